@@ -1,0 +1,50 @@
+// The one allocator of the runner's own code. Every block carries a 16-byte
+// header in front of the caller's pointer, so any part of the runner can ask the
+// size of a block it was handed and tell its own blocks from foreign pointers.
+// Texts handed from one part of the runner to another are such blocks; the
+// receiver frees them with MemoryManager::Free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MemoryBlockHeader {
+  uint32_t size;    // bytes the caller asked for; bit 31 reserved
+  uint32_t guard1;  // 0xDEADC0DE
+  uint32_t guard2;  // 0xBAADB00B
+  uint32_t zero;
+};
+static_assert(sizeof(MemoryBlockHeader) == 16, "block header is four words");
+
+class MemoryManager {
+ public:
+  static constexpr uint32_t kGuard1 = 0xDEADC0DEu;
+  static constexpr uint32_t kGuard2 = 0xBAADB00Bu;
+
+  // Size 0 gives null and changes nothing. clear fills the block with zero.
+  static void* Alloc(uint32_t size, const char* file, int line, bool clear);
+  // Grow only: a request not larger than the block returns the block itself;
+  // a larger one moves the contents into a new zero-filled block.
+  static void* ReAlloc(void* p, uint32_t size, const char* file, int line);
+  // ReAlloc of the block held in *pp; the result is stored back and returned.
+  template <typename T>
+  static T* Resize(T** pp, uint32_t size, const char* file, int line) {
+    *pp = static_cast<T*>(ReAlloc(*pp, size, file, line));
+    return *pp;
+  }
+  // Null: nothing. Own block: released. Aligned piece: nothing. Anything
+  // else goes to the C runtime's free.
+  static void Free(void* p);
+  static uint32_t GetSize(const void* p);
+  static int IsAllocated(const void* p);
+  static void DumpMemory();
+  static void Tick();
+
+  // Running totals (diagnostics only).
+  static uint32_t BytesInUse();
+  static uint32_t BlocksInUse();
+  static uint32_t Frames();
+};
+
+// Copies a NUL-terminated text into a new block (null gives null).
+char* MemoryManager_StrDup(const char* text, const char* file, int line);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Packs one game project, plays it headless and checks what it produced.
+#   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR
+# The project's check.sh (if any) runs last with WORK_DIR as argument; without
+# one, expected.txt must appear, line by line in order, in the console.
+set -euo pipefail
+PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
+rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
+"$PACK" "$PROJECT" -o "$WORK/game/game.win"
+FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
+ARGS=(--headless --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
+      --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
+[ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
+set +e
+"$RUNNER" "${ARGS[@]}"
+echo $? > "$WORK/exit_code"
+set -e
+if [ -x "$PROJECT/check.sh" ]; then
+  exec "$PROJECT/check.sh" "$WORK"
+fi
+if [ -f "$PROJECT/expected.txt" ]; then
+  # Every expected line must appear, in order.
+  python3 - "$PROJECT/expected.txt" "$WORK/console.txt" <<'PY'
+import sys
+want = [l.rstrip("\n") for l in open(sys.argv[1], encoding="utf-8")]
+got = [l.rstrip("\n") for l in open(sys.argv[2], encoding="utf-8", errors="replace")]
+i = 0
+for line in got:
+    if i < len(want) and line == want[i]:
+        i += 1
+if i < len(want):
+    print("missing from console (in order):", want[i])
+    print("---- console ----"); print("\n".join(got))
+    sys.exit(1)
+PY
+fi

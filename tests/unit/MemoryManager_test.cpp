@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+std::string g_Host;
+void CaptureHost(const char* text) { g_Host += text; }
+
+TEST(MemoryManager, ZeroSizeAndNull) {
+  const uint32_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+  EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__, true), nullptr);
+  MemoryManager::Free(nullptr);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  EXPECT_EQ(MemoryManager::GetSize(nullptr), 0u);
+  EXPECT_EQ(MemoryManager::IsAllocated(nullptr), 0);
+}
+
+TEST(MemoryManager, HeaderTotalsAndClear) {
+  const uint32_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
+  auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(40, __FILE__, __LINE__, true));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(p[i], 0);
+  EXPECT_EQ(MemoryManager::GetSize(p), 40u);
+  EXPECT_EQ(MemoryManager::IsAllocated(p), 1);
+  const auto* header = reinterpret_cast<const MemoryBlockHeader*>(p) - 1;
+  EXPECT_EQ(header->guard1, 0xDEADC0DEu);
+  EXPECT_EQ(header->guard2, 0xBAADB00Bu);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 40);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks + 1);
+  MemoryManager::Free(p);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(MemoryManager, ReAllocGrowsOnly) {
+  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, false));
+  std::memcpy(p, "abcdefg", 8);
+  EXPECT_EQ(MemoryManager::ReAlloc(p, 4, __FILE__, __LINE__), p);
+  EXPECT_EQ(MemoryManager::ReAlloc(p, 0, __FILE__, __LINE__), p);
+  EXPECT_EQ(MemoryManager::IsAllocated(p), 1);
+  EXPECT_STREQ(p, "abcdefg");
+
+  const uint32_t bytes = MemoryManager::BytesInUse();
+  auto* q = static_cast<char*>(MemoryManager::ReAlloc(p, 32, __FILE__, __LINE__));
+  EXPECT_NE(q, p);
+  EXPECT_STREQ(q, "abcdefg");
+  for (int i = 8; i < 32; ++i) EXPECT_EQ(q[i], 0);
+  EXPECT_EQ(MemoryManager::GetSize(q), 32u);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 24);
+
+  char* same = q;
+  EXPECT_EQ(MemoryManager::Resize(&same, 16, __FILE__, __LINE__), q);
+  EXPECT_EQ(same, q);
+  MemoryManager::Free(q);
+
+  auto* fresh = static_cast<unsigned char*>(MemoryManager::ReAlloc(nullptr, 12, __FILE__, __LINE__));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(fresh[i], 0);
+  MemoryManager::Free(fresh);
+}
+
+TEST(MemoryManager, ForeignPointersAndAlignedPieces) {
+  void* foreign = std::malloc(64);
+  EXPECT_EQ(MemoryManager::IsAllocated(foreign), 0);
+  MemoryManager::Free(foreign);  // released through free; leak checker would tell otherwise
+
+  // An aligned piece: the word before it carries bit 31 and the distance.
+  auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(256, __FILE__, __LINE__, true));
+  const uint32_t distance = 64;
+  const uint32_t mark = 0x80000000u | distance;
+  std::memcpy(block + distance - 4, &mark, 4);
+  unsigned char* piece = block + distance;
+  EXPECT_EQ(MemoryManager::IsAllocated(piece), 1);
+  EXPECT_EQ(MemoryManager::ReAlloc(piece, 1000, __FILE__, __LINE__), piece);
+  MemoryManager::Free(piece);  // ignored
+  EXPECT_EQ(MemoryManager::IsAllocated(block), 1);
+  EXPECT_EQ(MemoryManager::IsAllocated(block + 32), 0);  // inside, but unmarked
+  MemoryManager::Free(block);
+}
+
+TEST(MemoryManagerDeathTest, ReAllocOfForeignPointerStops) {
+  void* foreign = std::malloc(8);
+  EXPECT_DEATH(MemoryManager::ReAlloc(foreign, 64, __FILE__, __LINE__), "");
+  std::free(foreign);
+}
+
+TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
+  // Only the two blocks of this test may be live for the exact total.
+  const uint32_t before = MemoryManager::BytesInUse();
+  void* a = MemoryManager::Alloc(100, __FILE__, __LINE__, false);
+  void* b = MemoryManager::Alloc(28, __FILE__, __LINE__, false);
+  g_Host.clear();
+  Console_SetHostSink(CaptureHost);
+  g_HostDebugOutput = true;
+  MemoryManager::DumpMemory();
+  g_HostDebugOutput = false;
+  Console_SetHostSink(nullptr);
+  if (before == 0) {
+    EXPECT_EQ(g_Host, "Total memory used = 128(0x00000080) bytes\n");
+  }
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Total memory used = %u(0x%08x) bytes\n", before + 128, before + 128);
+  EXPECT_EQ(g_Host, expected);
+  MemoryManager::Free(a);
+  MemoryManager::Free(b);
+}
+
+}  // namespace
