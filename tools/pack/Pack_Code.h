@@ -1,0 +1,29 @@
+// Code units as the packer holds them before the CODE, VARI and FUNC chunks
+// are written: the bytecode words of a unit and the places in it that name a
+// variable or a function. The VARI and FUNC writers chain those places per
+// name through the code so the loader can patch them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackRef {
+  uint32_t offset = 0;        // byte offset, inside the unit, of the instruction word that names it
+  std::string name;           // variable or function name
+  int32_t instanceType = -1;  // for variables: the instance kind the instruction addresses (self, global, local...)
+};
+
+struct PackCodeUnit {
+  std::string name;           // e.g. "gml_Object_obj_player_Step_0", "gml_Script_scr_add"
+  std::vector<uint8_t> code;  // little-endian bytecode words
+  uint32_t locals = 0;
+  uint32_t arguments = 0;
+  std::vector<PackRef> variables;
+  std::vector<PackRef> functions;
+};
+
+// Assembles the readable text form of bytecode into a unit. On failure returns
+// false with a message naming the line.
+bool PackAsm_Assemble(const std::string& unitName, const std::string& text, PackCodeUnit& out,
+                      std::string& error);
