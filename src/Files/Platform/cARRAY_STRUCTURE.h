@@ -1,0 +1,53 @@
+// A growable array of plain records held by value. Records past what the
+// user has filled are zero. Storage comes from the memory manager, which
+// moves the records bytewise when the array grows; no locking.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "Platform/MemoryManager.h"
+
+template <typename T>
+class cARRAY_STRUCTURE {
+  static_assert(std::is_trivially_copyable_v<T>, "records are moved bytewise");
+
+ public:
+  int32_t m_Length = 0;  // usable records
+  T* m_pArray = nullptr;
+
+  cARRAY_STRUCTURE() = default;
+  ~cARRAY_STRUCTURE() { SetLength(0); }
+
+  cARRAY_STRUCTURE(const cARRAY_STRUCTURE&) = delete;
+  cARRAY_STRUCTURE& operator=(const cARRAY_STRUCTURE&) = delete;
+
+  // 0 frees the array. Any other length regrows the array to n records, new
+  // records zero; shrinking keeps the block and zeroes the dropped records.
+  void SetLength(int32_t n) {
+    if (n == 0) {
+      MemoryManager::Free(m_pArray);
+      m_pArray = nullptr;
+      m_Length = 0;
+      return;
+    }
+    if (n == m_Length) return;
+    MemoryManager::Resize(&m_pArray, RecordBytes(n), __FILE__, __LINE__);
+    if (n < m_Length) {
+      std::memset(static_cast<void*>(m_pArray + n), 0, size_t(m_Length - n) * sizeof(T));
+    }
+    m_Length = n;
+  }
+
+  // Record i, null outside 0 .. m_Length - 1.
+  T* Get(int32_t i) const { return (i >= 0 && i < m_Length) ? &m_pArray[i] : nullptr; }
+
+ private:
+  // Bytes for n records; a count no block can hold (or a negative one) gives
+  // a size the memory manager refuses with a stop rather than a short block.
+  static uint32_t RecordBytes(int32_t n) {
+    const uint64_t bytes = uint64_t(int64_t(n)) * sizeof(T);
+    return (n < 0 || bytes > 0x7FFFFFFFu) ? 0xFFFFFFFFu : uint32_t(bytes);
+  }
+};
