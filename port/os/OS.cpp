@@ -1,0 +1,187 @@
+#include "port/os/OS.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string g_InstalledFolder;
+std::string g_LocalFolder;
+
+// Absolute, "/"-separated, "." and ".." resolved, no trailing separator.
+std::string OS_NormaliseFolder(const char* path) {
+  std::string raw(path);
+  for (char& c : raw) {
+    if (c == '\\') c = '/';
+  }
+  if (raw[0] != '/') {
+    std::vector<char> cwd(4096);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) return std::string();
+    raw = std::string(cwd.data()) + "/" + raw;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= raw.size()) {
+    size_t end = raw.find('/', start);
+    if (end == std::string::npos) end = raw.size();
+    const std::string part = raw.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) return "/";
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out;
+}
+
+void OS_SetFolder(std::string& folder, const char* path) {
+  folder = (path == nullptr || path[0] == '\0') ? std::string() : OS_NormaliseFolder(path);
+}
+
+}  // namespace
+
+void OS_SetInstalledFolder(const char* path) { OS_SetFolder(g_InstalledFolder, path); }
+void OS_SetLocalFolder(const char* path) { OS_SetFolder(g_LocalFolder, path); }
+const char* OS_GetInstalledFolder() {
+  return g_InstalledFolder.empty() ? nullptr : g_InstalledFolder.c_str();
+}
+const char* OS_GetLocalFolder() {
+  return g_LocalFolder.empty() ? nullptr : g_LocalFolder.c_str();
+}
+
+// The host's form of a path in the runner's form: "/" separators.
+static std::string OS_HostPath(const char* path) {
+  std::string host(path);
+  for (char& c : host) {
+    if (c == '\\') c = '/';
+  }
+  return host;
+}
+
+FILE* OS_OpenFile(const char* path, const char* mode) {
+  if (path == nullptr || path[0] == '\0' || mode == nullptr) return nullptr;
+  const std::string host = OS_HostPath(path);
+  // Only files and devices open: a folder, a pipe or a socket never does.
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  return std::fopen(host.c_str(), mode);
+}
+
+int OS_DirectoryExists(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  struct stat st;
+  return (stat(OS_HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+}
+
+int OS_CreateDirectory(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  return mkdir(OS_HostPath(path).c_str(), 0777) == 0 ? 1 : 0;
+}
+
+int OS_QueryPerformanceFrequency(int64_t* frequency) {
+  timespec ts;
+  if (clock_getres(CLOCK_MONOTONIC, &ts) != 0) return 0;
+  *frequency = 1000000;
+  return 1;
+}
+
+int OS_QueryPerformanceCounter(int64_t* count) {
+  timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
+  *count = int64_t(ts.tv_sec) * 1000000 + int64_t(ts.tv_nsec) / 1000;
+  return 1;
+}
+
+void OS_SleepMilliseconds(int64_t ms) {
+  if (ms <= 0) return;
+  timespec want;
+  want.tv_sec = time_t(ms / 1000);
+  want.tv_nsec = long(ms % 1000) * 1000000L;
+  timespec left;
+  while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
+}
+
+void OS_Yield() { sched_yield(); }
+
+struct OS_Event {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool set = false;
+  bool manualReset = false;
+};
+
+OS_Event* OS_CreateEvent(bool manualReset, bool initiallySet) {
+  OS_Event* event = new OS_Event;
+  event->manualReset = manualReset;
+  event->set = initiallySet;
+  return event;
+}
+
+int OS_WaitForEvent(OS_Event* event, uint32_t ms) {
+  std::unique_lock<std::mutex> hold(event->lock);
+  const auto isSet = [event] { return event->set; };
+  if (ms == kOSInfinite) {
+    event->changed.wait(hold, isSet);
+  } else if (!event->changed.wait_for(hold, std::chrono::milliseconds(ms), isSet)) {
+    return 0;
+  }
+  if (!event->manualReset) event->set = false;
+  return 1;
+}
+
+void OS_SetEvent(OS_Event* event) {
+  {
+    std::lock_guard<std::mutex> hold(event->lock);
+    event->set = true;
+  }
+  if (event->manualReset) {
+    event->changed.notify_all();
+  } else {
+    event->changed.notify_one();
+  }
+}
+
+void OS_ResetEvent(OS_Event* event) {
+  std::lock_guard<std::mutex> hold(event->lock);
+  event->set = false;
+}
+
+void OS_CloseEvent(OS_Event* event) { delete event; }
+
+struct OS_Mutex {
+  std::mutex lock;
+};
+
+OS_Mutex* OS_CreateMutex() { return new OS_Mutex; }
+void OS_LockMutex(OS_Mutex* mutex) { mutex->lock.lock(); }
+void OS_UnlockMutex(OS_Mutex* mutex) { mutex->lock.unlock(); }
+void OS_CloseMutex(OS_Mutex* mutex) { delete mutex; }
+
+int OS_RunWorkItem(OS_WorkRoutine routine, void* argument, int priority) {
+  (void)priority;  // every worker runs at the process's priority
+  try {
+    std::thread(routine, argument).detach();
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,69 @@
+// The operating-system layer: the two file roots, opening files, the
+// monotonic clock, sleeps, worker threads, mutexes and events with timed
+// waits. The runner reaches the file system and the thread primitives only
+// through here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// --- File roots -------------------------------------------------------------
+// The installed folder (the game's package root, read only) and the local
+// folder (everything the game writes); the host sets both before the runner
+// starts. A relative path is taken from the process's current directory. Each
+// is kept absolute, with "/" separators, "." and ".." resolved and no trailing
+// separator; null or "" unsets it.
+void OS_SetInstalledFolder(const char* path);
+void OS_SetLocalFolder(const char* path);
+// The kept text, or null while unset.
+const char* OS_GetInstalledFolder();
+const char* OS_GetLocalFolder();
+
+// Opens a file by a path in the runner's form ("\\" or "/" separators) with a
+// C runtime mode. Null for an empty path, and when the path names anything but
+// a regular file (a folder opens on this system, never on the phone's).
+FILE* OS_OpenFile(const char* path, const char* mode);
+// 1 when the path (runner's form) names an existing folder.
+int OS_DirectoryExists(const char* path);
+// Creates one folder (its parent must exist); 1 on success, 0 when it could
+// not be made or already exists.
+int OS_CreateDirectory(const char* path);
+
+// --- Clock ------------------------------------------------------------------
+// The counter is CLOCK_MONOTONIC in microseconds, so the frequency is 1000000.
+// Both return 1 on success, 0 when the clock cannot be read.
+int OS_QueryPerformanceFrequency(int64_t* frequency);
+int OS_QueryPerformanceCounter(int64_t* count);
+
+// Blocks the calling thread for ms milliseconds (nothing for ms <= 0).
+void OS_SleepMilliseconds(int64_t ms);
+// Gives the processor to another thread.
+void OS_Yield();
+
+// --- Events -----------------------------------------------------------------
+struct OS_Event;
+constexpr uint32_t kOSInfinite = 0xFFFFFFFFu;
+// An auto-reset event releases one waiter per Set and clears itself; a
+// manual-reset one stays set until Reset.
+OS_Event* OS_CreateEvent(bool manualReset, bool initiallySet);
+// 1 when the event was set, 0 when ms milliseconds passed first
+// (kOSInfinite waits for ever).
+int OS_WaitForEvent(OS_Event* event, uint32_t ms);
+void OS_SetEvent(OS_Event* event);
+void OS_ResetEvent(OS_Event* event);
+void OS_CloseEvent(OS_Event* event);
+
+// --- Mutexes (not recursive) ------------------------------------------------
+struct OS_Mutex;
+OS_Mutex* OS_CreateMutex();
+void OS_LockMutex(OS_Mutex* mutex);
+void OS_UnlockMutex(OS_Mutex* mutex);
+void OS_CloseMutex(OS_Mutex* mutex);
+
+// --- Work items -------------------------------------------------------------
+// Runs routine(argument) on a worker thread of its own, in place of the phone's
+// thread pool. Priority 0 low, 2 high, anything else normal: all run at the
+// process's normal priority here. 1 when the item was started, 0 when no
+// thread could be made.
+using OS_WorkRoutine = void (*)(void* argument);
+int OS_RunWorkItem(OS_WorkRoutine routine, void* argument, int priority);

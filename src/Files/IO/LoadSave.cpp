@@ -1,0 +1,388 @@
+#include "Files/IO/LoadSave.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
+
+namespace {
+
+// Owned memory-manager text; null while unset.
+char* g_pWorkingDirectory = nullptr;
+
+constexpr size_t kReadBufferSize = 32768;
+
+using PathParts = std::vector<std::string>;
+
+bool LoadSave_IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The parts of a path between separators of either kind; empty and "." parts
+// are dropped, ".." parts are kept for the caller to resolve.
+PathParts LoadSave_Split(const char* path) {
+  PathParts parts;
+  std::string part;
+  for (const char* p = path;; ++p) {
+    if (*p == '\0' || LoadSave_IsSeparator(*p)) {
+      if (!part.empty() && part != ".") parts.push_back(part);
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part += *p;
+    }
+  }
+  return parts;
+}
+
+bool LoadSave_StartsWith(const PathParts& path, const PathParts& root) {
+  if (path.size() < root.size()) return false;
+  for (size_t i = 0; i < root.size(); ++i) {
+    if (path[i] != root[i]) return false;
+  }
+  return true;
+}
+
+// A root in parts, or nothing when it is unset.
+struct Root {
+  bool set = false;
+  PathParts parts;
+};
+
+Root LoadSave_RootOf(const char* directory) {
+  Root root;
+  if (directory != nullptr) {
+    root.set = true;
+    root.parts = LoadSave_Split(directory);
+  }
+  return root;
+}
+
+// The working directory, resolved; while unset (or not absolute), the package
+// root.
+Root LoadSave_WorkingRoot() {
+  const char* wd = g_pWorkingDirectory;
+  if (wd == nullptr || !LoadSave_IsSeparator(wd[0])) return LoadSave_RootOf(WinPhone_GetBundleDirectory());
+  Root root;
+  root.set = true;
+  for (const std::string& part : LoadSave_Split(wd)) {
+    if (part != "..") {
+      root.parts.push_back(part);
+    } else if (!root.parts.empty()) {
+      root.parts.pop_back();
+    }
+  }
+  return root;
+}
+
+// The text of Path_MakeAbsolute, or false when a relative name has nothing to
+// be joined to.
+bool LoadSave_MakeAbsolute(const char* name, std::string& out) {
+  if (LoadSave_IsSeparator(name[0])) {
+    out = name;
+    return true;
+  }
+  const char* base = g_pWorkingDirectory != nullptr ? g_pWorkingDirectory : WinPhone_GetBundleDirectory();
+  if (base == nullptr) return false;
+  out = std::string(base) + "\\" + name;
+  return true;
+}
+
+// The absolute path of a name with "." and ".." resolved. It must begin in one
+// of the two roots (the deeper one when they nest), and no ".." may climb above
+// that root: anything else is refused (false).
+bool LoadSave_Resolve(const char* name, PathParts& out) {
+  std::string full;
+  if (!LoadSave_MakeAbsolute(name, full)) return false;
+  const PathParts parts = LoadSave_Split(full.c_str());
+
+  const Root roots[2] = {LoadSave_RootOf(WinPhone_GetBundleDirectory()),
+                         LoadSave_RootOf(WinPhone_GetSaveDirectory())};
+  const Root* base = nullptr;
+  for (const Root& root : roots) {
+    if (root.set && LoadSave_StartsWith(parts, root.parts) &&
+        (base == nullptr || root.parts.size() > base->parts.size())) {
+      base = &root;
+    }
+  }
+  if (base == nullptr) return false;
+
+  out = base->parts;
+  for (size_t i = base->parts.size(); i < parts.size(); ++i) {
+    if (parts[i] != "..") {
+      out.push_back(parts[i]);
+    } else if (out.size() > base->parts.size()) {
+      out.pop_back();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// root's parts followed by path's parts from index from on.
+PathParts LoadSave_Rebase(const PathParts& root, const PathParts& path, size_t from) {
+  PathParts out = root;
+  out.insert(out.end(), path.begin() + ptrdiff_t(from), path.end());
+  return out;
+}
+
+// Writes "\\a\\b..." into dest; the empty text when the parts are empty or
+// the result does not fit.
+void LoadSave_Write(const PathParts& parts, char* dest, size_t destSize) {
+  std::string text;
+  for (const std::string& part : parts) text += "\\" + part;
+  if (text.empty() || text.size() >= destSize) {
+    dest[0] = '\0';
+    return;
+  }
+  std::memcpy(dest, text.c_str(), text.size() + 1);
+}
+
+// Writes all bytes to a full path; -1 when it cannot be opened, 1 when every
+// byte went out and the file closed cleanly, else 0.
+int LoadSave_WriteAll(const char* fullPath, const void* data, int size) {
+  FILE* file = OS_OpenFile(fullPath, "wb");
+  if (file == nullptr) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  size_t written = 0;
+  while (written < size_t(size)) {
+    const size_t n = std::fwrite(bytes + written, 1, size_t(size) - written, file);
+    if (n == 0) break;
+    written += n;
+  }
+  const bool closed = std::fclose(file) == 0;
+  return (closed && written == size_t(size)) ? 1 : 0;
+}
+
+bool LoadSave_FileOpens(const char* fullPath) {
+  FILE* file = OS_OpenFile(fullPath, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+char* LoadSave_CopyRange(const char* text, size_t length) {
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+  if (length > 0) std::memcpy(out, text, length);
+  return out;
+}
+
+}  // namespace
+
+void LoadSave_SetWorkingDirectory(const char* directory) {
+  MemoryManager::Free(g_pWorkingDirectory);
+  g_pWorkingDirectory = nullptr;
+  if (directory != nullptr && directory[0] != '\0') {
+    g_pWorkingDirectory = MemoryManager_StrDup(directory, __FILE__, __LINE__);
+  }
+}
+
+const char* LoadSave_GetWorkingDirectory() { return g_pWorkingDirectory; }
+
+void Path_MakeAbsolute(const char* name, char* dest, size_t destSize) {
+  dest[0] = '\0';
+  std::string full;
+  if (name == nullptr || !LoadSave_MakeAbsolute(name, full) || full.size() >= destSize) return;
+  std::memcpy(dest, full.c_str(), full.size() + 1);
+}
+
+void LoadSave_BundlePath(const char* name, char* dest, size_t destSize) {
+  dest[0] = '\0';
+  PathParts full;
+  if (name == nullptr || !LoadSave_Resolve(name, full)) return;
+  const Root bundle = LoadSave_RootOf(WinPhone_GetBundleDirectory());
+  const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
+  const Root working = LoadSave_WorkingRoot();
+
+  PathParts result;
+  if (bundle.set && LoadSave_StartsWith(full, bundle.parts)) {
+    result = LoadSave_Rebase(working.parts, full, bundle.parts.size());
+  } else if (working.set && LoadSave_StartsWith(full, working.parts)) {
+    result = full;
+  } else {
+    return;
+  }
+  // Wherever the working directory points, the result stays in a root.
+  if ((bundle.set && LoadSave_StartsWith(result, bundle.parts)) ||
+      (save.set && LoadSave_StartsWith(result, save.parts))) {
+    LoadSave_Write(result, dest, destSize);
+  }
+}
+
+void LoadSave_SavePath(const char* name, char* dest, size_t destSize) {
+  dest[0] = '\0';
+  PathParts full;
+  if (name == nullptr || !LoadSave_Resolve(name, full)) return;
+  const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
+  if (!save.set) return;
+  const Root working = LoadSave_WorkingRoot();
+
+  PathParts result;
+  if (working.set && LoadSave_StartsWith(full, working.parts)) {
+    result = LoadSave_Rebase(save.parts, full, working.parts.size());
+  } else if (LoadSave_StartsWith(full, save.parts)) {
+    result = full;
+  } else {
+    return;
+  }
+  if (LoadSave_StartsWith(result, save.parts)) LoadSave_Write(result, dest, destSize);
+}
+
+uint8_t* LoadSave_ReadFile(const char* fullPath, int* size) {
+  if (size != nullptr) *size = 0;
+  FILE* file = OS_OpenFile(fullPath, "rb");
+  if (file == nullptr) return nullptr;
+  std::setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
+
+  long length = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  // A length the runner's sizes cannot hold is refused like an unreadable file.
+  if (length < 0 || length > long(INT_MAX) || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  const size_t want = size_t(length);
+  uint8_t* block = static_cast<uint8_t*>(
+      MemoryManager::Alloc(want == 0 ? 1u : uint32_t(want), __FILE__, __LINE__, true));
+  if (block == nullptr) {
+    std::fclose(file);
+    return nullptr;
+  }
+  size_t got = 0;
+  while (got < want) {
+    const size_t n = std::fread(block + got, 1, want - got, file);
+    if (n < want - got) DebugConsole->Output("read underflow detected");
+    if (n == 0) break;
+    got += n;
+  }
+  std::fclose(file);
+  if (size != nullptr) *size = int(length);
+  return block;
+}
+
+int LoadSave_BundleFileExists(const char* name) {
+  char path[kLoadSavePathSize];
+  LoadSave_BundlePath(name, path);
+  return LoadSave_FileOpens(path) ? 1 : 0;
+}
+
+int LoadSave_SaveFileExists(const char* name) {
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name, path);
+  return LoadSave_FileOpens(path) ? 1 : 0;
+}
+
+uint8_t* LoadSave_BundleLoadFile(const char* name, int* size) {
+  char path[kLoadSavePathSize];
+  LoadSave_BundlePath(name, path);
+  return LoadSave_ReadFile(path, size);
+}
+
+uint8_t* LoadSave_SaveLoadFile(const char* name, int* size) {
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name, path);
+  return LoadSave_ReadFile(path, size);
+}
+
+int LoadSave_SaveFile(const char* name, const void* data, int size) {
+  if (size < 0 || (size > 0 && data == nullptr)) return 0;
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name, path);
+  if (path[0] == '\0') return 0;
+  File_CreatePathDirectory(path);
+  return LoadSave_WriteAll(path, data, size) == 1 ? 1 : 0;
+}
+
+int _WriteFile(const char* fullPath, const void* data, int size) {
+  if (size < 0 || (size > 0 && data == nullptr)) return 0;
+  const int result = LoadSave_WriteAll(fullPath, data, size);
+  if (result < 0) {
+    ErrorConsole->Output("_WriteFile: %s\n", std::strerror(errno));
+    return 0;
+  }
+  return result;
+}
+
+int File_Exists(const char* name) {
+  return (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) ? 1 : 0;
+}
+
+int Directory_Exists(const char* path) { return OS_DirectoryExists(path); }
+
+int Directory_Create(char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  size_t length = std::strlen(path);
+  if (length >= 2 && LoadSave_IsSeparator(path[length - 1])) path[--length] = '\0';
+  // The file-system root always exists (in place of a bare drive).
+  if (length == 1 && LoadSave_IsSeparator(path[0])) return 1;
+  if (OS_DirectoryExists(path)) return 1;
+
+  // The parent ends at the last separator of either kind, so that a path
+  // mixing them still creates every level.
+  size_t cut = length;
+  while (cut > 0 && !LoadSave_IsSeparator(path[cut - 1])) --cut;
+  if (cut <= 1) return 0;  // no separator, or only the leading one
+  char* parent = LoadSave_CopyRange(path, cut - 1);
+  const int parentMade = Directory_Create(parent);
+  MemoryManager::Free(parent);
+  if (!parentMade) return 0;
+  return OS_CreateDirectory(path);
+}
+
+void File_CreatePathDirectory(const char* path) {
+  if (path == nullptr) return;
+  const size_t length = std::strlen(path);
+  if (length >= kLoadSavePathSize) return;
+  const char* cut = std::strrchr(path, '\\');
+  if (cut == nullptr) cut = std::strrchr(path, '/');
+  if (cut == nullptr) return;
+  char directory[kLoadSavePathSize];
+  std::memcpy(directory, path, size_t(cut - path));
+  directory[cut - path] = '\0';
+  Directory_Create(directory);
+}
+
+char* File_GetDrive(const char* path) {
+  if (path != nullptr && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    return LoadSave_CopyRange(path, 2);
+  }
+  return LoadSave_CopyRange("", 0);
+}
+
+char* File_GetExtension(const char* path) {
+  const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
+  return dot != nullptr ? LoadSave_CopyRange(dot, std::strlen(dot)) : LoadSave_CopyRange("", 0);
+}
+
+char* File_GetName(const char* path) {
+  if (path == nullptr) return LoadSave_CopyRange("", 0);
+  const char* cut = std::strrchr(path, '\\');
+  if (cut == nullptr) cut = std::strrchr(path, '/');
+  const char* name = cut != nullptr ? cut + 1 : path;
+  return LoadSave_CopyRange(name, std::strlen(name));
+}
+
+char* File_GetPath(const char* path) {
+  if (path == nullptr) return LoadSave_CopyRange("", 0);
+  const char* cut = std::strrchr(path, '\\');
+  if (cut == nullptr) cut = std::strrchr(path, '/');
+  if (cut == nullptr || cut == path) return LoadSave_CopyRange("", 0);
+  return LoadSave_CopyRange(path, size_t(cut - path));
+}
+
+void File_RemoveTrailingBackslash(char* text) {
+  if (text == nullptr) return;
+  const size_t length = std::strlen(text);
+  if (length >= 2 && text[length - 1] == '\\') text[length - 1] = '\0';
+}
+
+char* File_EmptyDirectory() { return LoadSave_CopyRange("", 0); }
+
+char* File_GetTempDirectory() { return nullptr; }

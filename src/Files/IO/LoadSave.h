@@ -1,0 +1,91 @@
+// Files and folders: the path builders and whole-file operations through which
+// all file access of the runner goes.
+//
+// The game sees two roots: the package root (the installed folder, read only:
+// the game data file and every file shipped with it) and the local folder
+// (everything the game writes). Names are UTF-8 texts; game code may separate
+// their parts with "\\" or "/". Paths built here use "\\" throughout, and an
+// absolute path begins with a separator; the separators become "/" only where
+// a file is opened (port/os). A name that would leave both roots, through ".."
+// parts that climb above the root it starts in or as an absolute path outside
+// them, maps to the empty path: opening it fails, so reads give null and writes
+// give 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Size of the areas the path builders write into, terminator included.
+constexpr size_t kLoadSavePathSize = 2048;
+
+// --- The working directory -------------------------------------------------
+// Relative names are joined to it. The component's first connection sets it to
+// the package root; while it is unset, the package root takes its place.
+// Set keeps a copy (null or "" unsets it); Get gives the stored text or null.
+void LoadSave_SetWorkingDirectory(const char* directory);
+const char* LoadSave_GetWorkingDirectory();
+
+// --- Path building (dest holds at least destSize bytes; a result that does not
+// fit gives the empty text) --------------------------------------------------
+// An absolute name is copied; any other is written as the working directory,
+// one "\\" and the name. Nothing is resolved or checked here.
+void Path_MakeAbsolute(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
+// The name's full path in the package: "" for null, or for a name that does
+// not lie in the package or the local folder.
+void LoadSave_BundlePath(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
+// The name's full path in the local folder: a relative name and a name inside
+// the package map to the same name in the local folder; a full path inside the
+// local folder stays as it is; anything else gives "".
+void LoadSave_SavePath(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
+
+// --- Whole files ------------------------------------------------------------
+// Reads the whole file at a full path into a new zero-filled memory-manager
+// block (1 byte for an empty file) that the caller frees with
+// MemoryManager::Free; *size (when not null) receives the file's length.
+// Null when the file cannot be opened or is not a regular file.
+uint8_t* LoadSave_ReadFile(const char* fullPath, int* size);
+// 1 when the name opens for reading in the package / in the local folder.
+int LoadSave_BundleFileExists(const char* name);
+int LoadSave_SaveFileExists(const char* name);
+// LoadSave_ReadFile of the name's package path / local-folder path.
+uint8_t* LoadSave_BundleLoadFile(const char* name, int* size);
+uint8_t* LoadSave_SaveLoadFile(const char* name, int* size);
+// Writes size bytes as the whole file of that name in the local folder, its
+// folders created first. 1 only when every byte was written and the file
+// closed cleanly; else 0.
+int LoadSave_SaveFile(const char* name, const void* data, int size);
+// The same write on a full path (no mapping); 0 on any failure, an open
+// failure reported on the console as "_WriteFile: <reason>".
+int _WriteFile(const char* fullPath, const void* data, int size);
+// 1 when the name exists in the local folder or, failing that, in the package.
+int File_Exists(const char* name);
+
+// --- Directories (full paths) -----------------------------------------------
+// 1 when the path names an existing directory.
+int Directory_Exists(const char* path);
+// Creates the directory and its missing parents; 1 when it exists afterwards
+// through this call or before it. One trailing separator is cut from the
+// caller's text in place. Null or "" gives 0, the file-system root counts as
+// existing, a path with no separator gives 0.
+int Directory_Create(char* path);
+// Creates the folder that holds a file's full path (cut at its last "\\", else
+// its last "/"), parents first; a path without a separator does nothing.
+void File_CreatePathDirectory(const char* path);
+
+// --- Name splitting (each result is a new memory-manager text that the caller
+// frees with MemoryManager::Free) ---------------------------------------------
+// A leading letter and colon ("C:"), else "".
+char* File_GetDrive(const char* path);
+// From the last '.' of the whole path on, dot included; "" without a dot.
+char* File_GetExtension(const char* path);
+// After the last '\\'; without one, after the last '/'; else the whole path.
+char* File_GetName(const char* path);
+// Before the last '\\' (without one, the last '/'); "" when there is none, when
+// it is the first character, or for null.
+char* File_GetPath(const char* path);
+// Cuts one final '\\' in place when the text has at least 2 characters.
+void File_RemoveTrailingBackslash(char* text);
+// A new empty text: the directory the program-launching builtins report.
+char* File_EmptyDirectory();
+// There is no temporary directory on this platform: null.
+char* File_GetTempDirectory();

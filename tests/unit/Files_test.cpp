@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_Console;
+void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+
+// The runner's form of a host path.
+std::string Sys(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string Bundle(const std::string& name) {
+  char path[kLoadSavePathSize];
+  LoadSave_BundlePath(name.c_str(), path);
+  return path;
+}
+
+std::string Save(const std::string& name) {
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name.c_str(), path);
+  return path;
+}
+
+void WriteHostFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A temporary folder holding the package root (inst) and the local folder
+// (local); the working directory is the package root, as after the first
+// connection.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tess_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Temp = pattern;
+    fs::create_directories(m_Temp + "/inst");
+    fs::create_directories(m_Temp + "/local");
+    OS_SetInstalledFolder((m_Temp + "/inst").c_str());
+    OS_SetLocalFolder((m_Temp + "/local/").c_str());
+    m_R = Sys(m_Temp + "/inst");
+    m_L = Sys(m_Temp + "/local");
+    ASSERT_STREQ(WinPhone_GetBundleDirectory(), m_R.c_str());
+    ASSERT_STREQ(WinPhone_GetSaveDirectory(), m_L.c_str());
+    LoadSave_SetWorkingDirectory(WinPhone_GetBundleDirectory());
+    g_Console.clear();
+    Console_SetHostSink(CaptureConsole);
+    g_HostDebugOutput = true;
+  }
+  void TearDown() override {
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+    LoadSave_SetWorkingDirectory(nullptr);
+    OS_SetInstalledFolder(nullptr);
+    OS_SetLocalFolder(nullptr);
+    fs::remove_all(m_Temp);
+  }
+
+  std::string m_Temp;  // host form
+  std::string m_R;     // package root, runner's form
+  std::string m_L;     // local folder, runner's form
+};
+
+TEST_F(FilesTest, OrdinaryNamesLandInTheirRoot) {
+  struct Case {
+    std::string name, bundle, save;
+  };
+  const std::string hostLocal = m_Temp + "/local";
+  const std::vector<Case> cases = {
+      {"data\\a.txt", m_R + "\\data\\a.txt", m_L + "\\data\\a.txt"},
+      {"data/a.txt", m_R + "\\data\\a.txt", m_L + "\\data\\a.txt"},
+      {"data/sub\\b.txt", m_R + "\\data\\sub\\b.txt", m_L + "\\data\\sub\\b.txt"},
+      {"a/./b//c.txt", m_R + "\\a\\b\\c.txt", m_L + "\\a\\b\\c.txt"},
+      {"a/b/../c.txt", m_R + "\\a\\c.txt", m_L + "\\a\\c.txt"},
+      // A full path in the package reads there and writes to the same name
+      // in the local folder.
+      {m_R + "\\x.txt", m_R + "\\x.txt", m_L + "\\x.txt"},
+      // A full path in the local folder is not in the package.
+      {m_L + "\\x.txt", "", m_L + "\\x.txt"},
+      {hostLocal + "/d/x.txt", "", m_L + "\\d\\x.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Bundle(c.name), c.bundle) << c.name;
+    EXPECT_EQ(Save(c.name), c.save) << c.name;
+  }
+}
+
+TEST_F(FilesTest, HostileNamesMapToNothing) {
+  const std::vector<std::string> names = {
+      "..\\x",
+      "../x",
+      "..",
+      "a/../../x",
+      "a\\..\\..\\x",
+      "a\\../..\\x",
+      "a/./../../inst/x",
+      "../local/x",
+      "/etc/passwd",
+      "\\etc\\passwd",
+      m_R + "\\..\\local\\x",
+      m_L + "\\..\\inst\\x",
+      m_L + "\\a\\..\\..\\local\\x",
+      m_R + "_evil\\x",  // shares the root's text but not its folder
+      Sys(m_Temp) + "\\x",
+      "x\\" + std::string(3000, 'y'),  // does not fit a path area
+  };
+  for (const std::string& name : names) {
+    EXPECT_EQ(Bundle(name), "") << name;
+    EXPECT_EQ(Save(name), "") << name;
+  }
+  char path[kLoadSavePathSize] = "junk";
+  LoadSave_BundlePath(nullptr, path);
+  EXPECT_STREQ(path, "");
+}
+
+TEST_F(FilesTest, WorkingDirectoryDecidesRelativeNames) {
+  LoadSave_SetWorkingDirectory(nullptr);  // unset: the package root stands in
+  EXPECT_EQ(Bundle("a.txt"), m_R + "\\a.txt");
+  EXPECT_EQ(Save("a.txt"), m_L + "\\a.txt");
+
+  LoadSave_SetWorkingDirectory((m_R + "\\").c_str());  // a trailing separator is one
+  EXPECT_EQ(Bundle("a.txt"), m_R + "\\a.txt");
+
+  LoadSave_SetWorkingDirectory("\\etc");  // outside both roots
+  EXPECT_EQ(Bundle("passwd"), "");
+  EXPECT_EQ(Save("passwd"), "");
+
+  char path[kLoadSavePathSize];
+  LoadSave_SetWorkingDirectory(m_R.c_str());
+  Path_MakeAbsolute("x\\y", path);
+  EXPECT_EQ(std::string(path), m_R + "\\x\\y");
+  Path_MakeAbsolute("/abs/y", path);
+  EXPECT_STREQ(path, "/abs/y");
+}
+
+TEST_F(FilesTest, SaveFileWritesIntoTheLocalFolderOnly) {
+  const std::string bytes("a\0b\xff", 4);
+  EXPECT_EQ(LoadSave_SaveFile("dir1/dir2\\f.bin", bytes.data(), int(bytes.size())), 1);
+  EXPECT_EQ(ReadHostFile(m_Temp + "/local/dir1/dir2/f.bin"), bytes);
+  EXPECT_FALSE(fs::exists(m_Temp + "/inst/dir1"));
+
+  int size = -1;
+  uint8_t* block = LoadSave_SaveLoadFile("dir1\\dir2\\f.bin", &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 4), bytes);
+  MemoryManager::Free(block);
+
+  EXPECT_EQ(LoadSave_SaveFileExists("dir1/dir2/f.bin"), 1);
+  EXPECT_EQ(LoadSave_BundleFileExists("dir1/dir2/f.bin"), 0);
+  EXPECT_EQ(LoadSave_BundleLoadFile("dir1/dir2/f.bin", &size), nullptr);
+  EXPECT_EQ(File_Exists("dir1/dir2/f.bin"), 1);
+}
+
+TEST_F(FilesTest, PackageFilesAreReadFromThePackage) {
+  WriteHostFile(m_Temp + "/inst/data/pkg.txt", "package");
+  int size = 0;
+  uint8_t* block = LoadSave_BundleLoadFile("data/pkg.txt", &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), size_t(size)), "package");
+  MemoryManager::Free(block);
+  EXPECT_EQ(LoadSave_SaveLoadFile("data/pkg.txt", &size), nullptr);
+  EXPECT_EQ(File_Exists("data\\pkg.txt"), 1);
+  EXPECT_EQ(File_Exists("data\\missing.txt"), 0);
+}
+
+TEST_F(FilesTest, HostileNamesNeitherReadNorWrite) {
+  WriteHostFile(m_Temp + "/secret.txt", "secret");
+  int size = 7;
+  EXPECT_EQ(LoadSave_BundleLoadFile("../secret.txt", &size), nullptr);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(LoadSave_SaveLoadFile("..\\secret.txt", &size), nullptr);
+  EXPECT_EQ(LoadSave_BundleLoadFile((Sys(m_Temp) + "\\secret.txt").c_str(), &size), nullptr);
+  EXPECT_EQ(File_Exists("../secret.txt"), 0);
+
+  EXPECT_EQ(LoadSave_SaveFile("../escape.txt", "x", 1), 0);
+  EXPECT_EQ(LoadSave_SaveFile("sub/../../escape.txt", "x", 1), 0);
+  EXPECT_EQ(LoadSave_SaveFile((m_Temp + "/escape.txt").c_str(), "x", 1), 0);
+  EXPECT_FALSE(fs::exists(m_Temp + "/escape.txt"));
+  EXPECT_FALSE(fs::exists(m_Temp + "/sub"));
+}
+
+TEST_F(FilesTest, ReadFileOfEmptyFileGivesOneZeroByte) {
+  WriteHostFile(m_Temp + "/inst/empty.bin", "");
+  int size = -1;
+  uint8_t* block = LoadSave_ReadFile((m_R + "\\empty.bin").c_str(), &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(MemoryManager::GetSize(block), 1u);
+  EXPECT_EQ(block[0], 0);
+  MemoryManager::Free(block);
+}
+
+TEST_F(FilesTest, FoldersAndMissingFilesDoNotRead) {
+  fs::create_directories(m_Temp + "/inst/folder");
+  int size = -1;
+  EXPECT_EQ(LoadSave_ReadFile((m_R + "\\folder").c_str(), &size), nullptr);
+  EXPECT_EQ(LoadSave_BundleFileExists("folder"), 0);
+  EXPECT_EQ(LoadSave_ReadFile((m_R + "\\nothing").c_str(), &size), nullptr);
+  EXPECT_EQ(LoadSave_ReadFile("", &size), nullptr);
+}
+
+TEST_F(FilesTest, WriteThatStopsPartWayFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // /dev/full refuses every byte: a small write fails only when the file is
+  // closed, a large one already while writing.
+  const std::string small(10, 'x');
+  const std::string large(1 << 20, 'x');
+  EXPECT_EQ(_WriteFile("\\dev\\full", small.data(), int(small.size())), 0);
+  EXPECT_EQ(_WriteFile("/dev/full", large.data(), int(large.size())), 0);
+
+  fs::create_symlink("/dev/full", m_Temp + "/local/full");
+  EXPECT_EQ(LoadSave_SaveFile("full", small.data(), int(small.size())), 0);
+  EXPECT_EQ(LoadSave_SaveFile("full", large.data(), int(large.size())), 0);
+}
+
+TEST_F(FilesTest, WriteFileOnAFullPath) {
+  const std::string path = Sys(m_Temp) + "\\local\\w.bin";
+  EXPECT_EQ(_WriteFile(path.c_str(), "abc", 3), 1);
+  EXPECT_EQ(ReadHostFile(m_Temp + "/local/w.bin"), "abc");
+  EXPECT_EQ(_WriteFile(path.c_str(), nullptr, 0), 1);
+  EXPECT_EQ(ReadHostFile(m_Temp + "/local/w.bin"), "");
+
+  g_Console.clear();
+  EXPECT_EQ(_WriteFile((Sys(m_Temp) + "\\missing\\w.bin").c_str(), "abc", 3), 0);
+  ASSERT_EQ(g_Console.size(), 1u);
+  EXPECT_EQ(g_Console[0].rfind("_WriteFile: ", 0), 0u) << g_Console[0];
+}
+
+TEST_F(FilesTest, DirectoryCreateMakesEveryMissingLevel) {
+  const std::string outer = Sys(m_Temp) + "\\local\\d1";
+  std::string text = outer + "\\d2\\";
+  EXPECT_EQ(Directory_Create(text.data()), 1);
+  EXPECT_STREQ(text.c_str(), (outer + "\\d2").c_str());  // trailing separator cut in place
+  EXPECT_TRUE(fs::is_directory(m_Temp + "/local/d1/d2"));
+  EXPECT_EQ(Directory_Exists(outer.c_str()), 1);
+
+  const auto stamp = fs::last_write_time(m_Temp + "/local/d1");
+  std::string again = outer + "\\d2\\";
+  EXPECT_EQ(Directory_Create(again.data()), 1);
+  EXPECT_EQ(fs::last_write_time(m_Temp + "/local/d1"), stamp);
+
+  std::string mixed = Sys(m_Temp) + "\\local\\m1/m2\\m3";
+  EXPECT_EQ(Directory_Create(mixed.data()), 1);
+  EXPECT_TRUE(fs::is_directory(m_Temp + "/local/m1/m2/m3"));
+
+  std::string bare = "nosep";
+  std::string empty;
+  EXPECT_EQ(Directory_Create(bare.data()), 0);
+  EXPECT_EQ(Directory_Create(empty.data()), 0);
+  EXPECT_EQ(Directory_Create(nullptr), 0);
+  WriteHostFile(m_Temp + "/local/file", "x");
+  EXPECT_EQ(Directory_Exists((m_L + "\\file").c_str()), 0);
+}
+
+TEST(FileNames, Splitting) {
+  struct Case {
+    char* (*split)(const char*);
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {File_GetExtension, "C:\\dir.d\\file", ".d\\file"},
+      {File_GetExtension, "C:\\dir\\file", ""},
+      {File_GetExtension, "a\\b.tar.gz", ".gz"},
+      {File_GetExtension, nullptr, ""},
+      {File_GetName, "a\\b/c", "b/c"},
+      {File_GetName, "a/b", "b"},
+      {File_GetName, "abc", "abc"},
+      {File_GetName, "a\\", ""},
+      {File_GetPath, "\\file", ""},
+      {File_GetPath, "a\\b\\c", "a\\b"},
+      {File_GetPath, "a/b/c", "a/b"},
+      {File_GetPath, "a/b\\c", "a/b"},
+      {File_GetPath, "abc", ""},
+      {File_GetPath, nullptr, ""},
+      {File_GetDrive, "C:\\x", "C:"},
+      {File_GetDrive, "\\x", ""},
+  };
+  for (const Case& c : cases) {
+    char* result = c.split(c.path);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(MemoryManager::IsAllocated(result));
+    EXPECT_STREQ(result, c.expected) << (c.path ? c.path : "(null)");
+    MemoryManager::Free(result);
+  }
+
+  char trailing[] = "a\\";
+  File_RemoveTrailingBackslash(trailing);
+  EXPECT_STREQ(trailing, "a");
+  char lone[] = "\\";
+  File_RemoveTrailingBackslash(lone);
+  EXPECT_STREQ(lone, "\\");
+
+  char* empty = File_EmptyDirectory();
+  EXPECT_STREQ(empty, "");
+  MemoryManager::Free(empty);
+  EXPECT_EQ(File_GetTempDirectory(), nullptr);
+  EXPECT_EQ(WinPhone_GetProgramPath(), nullptr);
+}
+
+TEST(FileRoots, FolderTextsAndTheirLog) {
+  g_Console.clear();
+  Console_SetHostSink(CaptureConsole);
+  g_HostDebugOutput = true;
+
+  OS_SetInstalledFolder("/srv/game/./assets/../assets/");
+  EXPECT_STREQ(OS_GetInstalledFolder(), "/srv/game/assets");
+  EXPECT_STREQ(WinPhone_GetBundleDirectory(), "\\srv\\game\\assets");
+  EXPECT_STREQ(WinPhone_GetBundleDirectory(), "\\srv\\game\\assets");
+  ASSERT_EQ(g_Console.size(), 1u);  // logged once
+  EXPECT_EQ(g_Console[0], "Installed directory = \\srv\\game\\assets\n");
+
+  OS_SetLocalFolder("\\srv\\save");
+  EXPECT_STREQ(WinPhone_GetSaveDirectory(), "\\srv\\save");
+  EXPECT_EQ(g_Console.back(), "Storage directory = \\srv\\save\n");
+
+  OS_SetInstalledFolder(nullptr);
+  OS_SetLocalFolder("");
+  EXPECT_EQ(WinPhone_GetBundleDirectory(), nullptr);
+  EXPECT_EQ(WinPhone_GetSaveDirectory(), nullptr);
+  Console_SetHostSink(nullptr);
+  g_HostDebugOutput = false;
+}
+
+TEST(FileRoots, NoRootsMeansNoPaths) {
+  OS_SetInstalledFolder(nullptr);
+  OS_SetLocalFolder(nullptr);
+  LoadSave_SetWorkingDirectory(nullptr);
+  EXPECT_EQ(Bundle("a.txt"), "");
+  EXPECT_EQ(Save("a.txt"), "");
+  EXPECT_EQ(LoadSave_SaveFile("a.txt", "x", 1), 0);
+}
+
+TEST(FileRoots, WideToUTF8) {
+  const char16_t text[] = {u'A', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, u'z', 0};
+  char* utf8 = WinPhone_WideToUTF8(text);
+  ASSERT_NE(utf8, nullptr);
+  EXPECT_STREQ(utf8, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDz");
+  MemoryManager::Free(utf8);  // a C-runtime block: passed on to free
+  EXPECT_EQ(WinPhone_WideToUTF8(nullptr), nullptr);
+}
+
+}  // namespace
