@@ -1,0 +1,138 @@
+#include "Files/Support/Support_String.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// One character of 1, 2 or 3 UTF-8 bytes, the way the runner's UTF-8 reader
+// takes them. Gives false, consuming nothing, when the terminator cuts the
+// sequence short.
+bool ReadChar(const char** text, uint32_t* cp) {
+  const auto* p = reinterpret_cast<const uint8_t*>(*text);
+  const uint8_t c = p[0];
+  if (c < 0x80) {
+    *cp = c;
+    *text += 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    if (p[1] == 0) return false;
+    *cp = (uint32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+    *text += 2;
+  } else {
+    if (p[1] == 0 || p[2] == 0) return false;
+    *cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    *text += 3;
+  }
+  return true;
+}
+
+// Writes a code point below 0x10000 as 1, 2 or 3 bytes. Never longer than the
+// bytes ReadChar consumed for it, so rewriting in place stays behind the reader.
+void WriteChar(char** text, uint32_t cp) {
+  auto* p = reinterpret_cast<uint8_t*>(*text);
+  if (cp < 0x80) {
+    p[0] = uint8_t(cp);
+    *text += 1;
+  } else if (cp < 0x800) {
+    p[0] = uint8_t(0xC0 | (cp >> 6));
+    p[1] = uint8_t(0x80 | (cp & 0x3F));
+    *text += 2;
+  } else {
+    p[0] = uint8_t(0xE0 | ((cp >> 12) & 0x0F));
+    p[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+    p[2] = uint8_t(0x80 | (cp & 0x3F));
+    *text += 3;
+  }
+}
+
+inline bool IsTrimmed(char c) { return int8_t(c) < 33; }
+
+}  // namespace
+
+char* Common_JoinStrings(char* destination, const char* part1, const char* part2,
+                         const char* part3, const char* part4, const char* part5,
+                         const char* part6, const char* part7, const char* part8,
+                         const char* part9, const char* part10) {
+  const char* const parts[10] = {part1, part2, part3, part4, part5,
+                                 part6, part7, part8, part9, part10};
+  size_t lengths[10];
+  size_t total = 0;
+  bool any = false;
+  for (int i = 0; i < 10; ++i) {
+    lengths[i] = (parts[i] != nullptr) ? std::strlen(parts[i]) : 0;
+    total += lengths[i];
+    if (lengths[i] != 0) any = true;
+  }
+  if (!any) return nullptr;
+
+  // When destination is the first part its text is already at the start of
+  // the (possibly moved) block, so it is not copied again.
+  const bool appending = destination != nullptr && part1 == destination;
+  char* const out =
+      static_cast<char*>(MemoryManager::ReAlloc(destination, uint32_t(total + 1), __FILE__, __LINE__));
+  size_t pos = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (lengths[i] == 0) continue;
+    if (!(i == 0 && appending)) std::memcpy(out + pos, parts[i], lengths[i]);
+    pos += lengths[i];
+  }
+  out[pos] = '\0';
+  return out;
+}
+
+void VCL_Trim(char** variable, const char* text) {
+  if (text == nullptr) {
+    MemoryManager::Free(*variable);
+    *variable = nullptr;
+    return;
+  }
+  const char* start = text;
+  const char* end = text + std::strlen(text);
+  while (start < end && IsTrimmed(*start)) ++start;
+  while (end > start && IsTrimmed(end[-1])) --end;
+  const size_t length = size_t(end - start);
+
+  char* block = *variable;
+  // Only the memory manager's own blocks have a size to reuse.
+  const uint32_t have = (block != nullptr && MemoryManager::IsAllocated(block)) ? MemoryManager::GetSize(block) : 0;
+  if (have >= length + 1) {
+    std::memmove(block, start, length);  // text may lie inside the block itself
+    block[length] = '\0';
+    return;
+  }
+  // Copy before freeing: text may be the variable's own block.
+  char* const fresh = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
+  std::memcpy(fresh, start, length);
+  fresh[length] = '\0';
+  MemoryManager::Free(block);
+  *variable = fresh;
+}
+
+int Misc_ConvertHashNewlines(char* text) {
+  if (text == nullptr) return 0;
+  const char* read = text;
+  char* write = text;
+  int count = 0;
+  bool afterBackslash = false;
+  while (*read != '\0') {
+    uint32_t cp;
+    if (!ReadChar(&read, &cp)) break;  // a sequence cut by the terminator is dropped
+    if (cp == '#') {
+      if (afterBackslash) {
+        write[-1] = '#';  // the pair becomes one '#', already counted
+      } else {
+        *write++ = '\r';
+        ++count;
+      }
+      afterBackslash = false;
+      continue;
+    }
+    WriteChar(&write, cp);
+    ++count;
+    afterBackslash = (cp == '\\');
+  }
+  *write = '\0';
+  return count;
+}
