@@ -1,0 +1,624 @@
+#include "Files/Code/Code_RValue.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+
+TArrayIndexError ArrayIndexError = {0, 0, 0, 0, -1};
+double g_MathEpsilon = 0.00001;
+
+namespace {
+
+RValueFatalErrorSink g_FatalSink = nullptr;
+
+// 2^63: reals in [-2^63, 2^63) convert to a 64-bit integer without overflow.
+constexpr double kTwoPow63 = 9223372036854775808.0;
+
+inline void SplitIndex(int32_t index, int32_t* row, int32_t* column) {
+  *row = index / ARRAY_INDEX_ROW_SIZE;
+  *column = index % ARRAY_INDEX_ROW_SIZE;
+}
+
+void FillIndexError(int32_t row, int32_t column, const RValueArray* array) {
+  ArrayIndexError.flag = 1;
+  ArrayIndexError.row = row;
+  ArrayIndexError.column = column;
+  ArrayIndexError.rowCount = array != nullptr ? array->rowCount : 0;
+  ArrayIndexError.rowLength = -1;
+  if (array != nullptr && row >= 0 && row < array->rowCount) {
+    ArrayIndexError.rowLength = array->pRows[row].length;
+  }
+}
+
+// Releases every row of an array whose last holder let go, then the array.
+void FreeArrayObject(RValueArray* array) {
+  for (int32_t r = 0; r < array->rowCount; ++r) {
+    RValueArrayRow* const row = &array->pRows[r];
+    for (int32_t c = 0; c < row->length; ++c) RValue_Free(&row->pItems[c]);
+    MemoryManager::Free(row->pItems);
+  }
+  MemoryManager::Free(array->pRows);
+  MemoryManager::Free(array);
+}
+
+using ArrayPath = RValueArrayPath;
+
+void AppendFormatted(char** cursor, char** start, int32_t* capacity, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void AppendFormatted(char** cursor, char** start, int32_t* capacity, const char* format, ...) {
+  // Large enough for "%.2f" of the largest double (309 digits).
+  char text[400];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) text[0] = '\0';
+  TextBuffer_Append(cursor, start, capacity, text);
+}
+
+void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value, ArrayPath* path) {
+  switch (value->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL: {
+      const double d = value->val;
+      if (std::isnan(d)) {
+        TextBuffer_Append(cursor, start, capacity, "NaN");
+      } else if (d >= -kTwoPow63 && d < kTwoPow63 && double(int64_t(d)) == d) {
+        AppendFormatted(cursor, start, capacity, "%lld", static_cast<long long>(int64_t(d)));
+      } else {
+        // Fractions, infinities ("inf", "-inf") and reals beyond the 64-bit range.
+        AppendFormatted(cursor, start, capacity, "%.2f", d);
+      }
+      break;
+    }
+    case VALUE_STRING:
+      if (value->pString != nullptr) TextBuffer_Append(cursor, start, capacity, value->pString);
+      break;
+    case VALUE_ARRAY: {
+      TextBuffer_Append(cursor, start, capacity, "{ ");
+      const RValueArray* const array = value->pArray;
+      if (array != nullptr && path->Enter(array)) {
+        for (int32_t r = 0; r < array->rowCount; ++r) {
+          const RValueArrayRow* const row = &array->pRows[r];
+          TextBuffer_Append(cursor, start, capacity, "{ ");
+          for (int32_t c = 0; c < row->length; ++c) {
+            if (c > 0) TextBuffer_Append(cursor, start, capacity, ",");
+            ToText(cursor, start, capacity, &row->pItems[c], path);
+          }
+          TextBuffer_Append(cursor, start, capacity, " }, ");
+        }
+        path->Leave();
+      }
+      TextBuffer_Append(cursor, start, capacity, " }");
+      break;
+    }
+    case VALUE_INT64:
+      AppendFormatted(cursor, start, capacity, "%lld", static_cast<long long>(value->v64));
+      break;
+    case VALUE_INT32:
+      AppendFormatted(cursor, start, capacity, "%d", value->v32);
+      break;
+    case VALUE_UNDEFINED:
+      TextBuffer_Append(cursor, start, capacity, "undefined");
+      break;
+    case VALUE_PTR:
+      AppendFormatted(cursor, start, capacity, "%p", value->ptr);
+      break;
+    default:
+      break;  // vectors and matrices have no text form
+  }
+}
+
+void WriteValue(const RValue* value, IValueStream* stream, ArrayPath* path) {
+  // The kind word is tested whole: upper bits set means the kind word alone.
+  stream->WriteS32(int32_t(value->kind));
+  switch (value->kind) {
+    case VALUE_REAL:
+      stream->WriteF64(value->val);
+      break;
+    case VALUE_STRING:
+      stream->WriteString(value->pString);
+      break;
+    case VALUE_INT32:
+      stream->WriteS32(value->v32);
+      break;
+    case VALUE_INT64:
+      stream->WriteU64(uint64_t(value->v64));
+      break;
+    case VALUE_ARRAY: {
+      // A missing array, one nested too deep or one that holds itself is
+      // written as an array without rows, so the form always reads back.
+      const RValueArray* const array = value->pArray;
+      if (array == nullptr || !path->Enter(array)) {
+        stream->WriteS32(0);
+        break;
+      }
+      stream->WriteS32(array->rowCount);
+      for (int32_t r = 0; r < array->rowCount; ++r) {
+        const RValueArrayRow* const row = &array->pRows[r];
+        const int32_t length = row->length > 0 ? row->length : 0;
+        stream->WriteS32(length);
+        for (int32_t c = 0; c < length; ++c) WriteValue(&row->pItems[c], stream, path);
+      }
+      path->Leave();
+      break;
+    }
+    default:
+      break;  // pointers, undefined and the rest: the kind word alone
+  }
+}
+
+bool ReadValue(RValue* value, IValueStream* stream, int depth) {
+  int32_t kind = 0;
+  if (!stream->ReadS32(&kind)) return false;
+  value->kind = uint32_t(kind);
+  switch (value->kind) {
+    case VALUE_REAL:
+      return stream->ReadF64(&value->val);
+    case VALUE_STRING:
+      value->pString = nullptr;
+      return stream->ReadString(&value->pString);
+    case VALUE_INT32:
+      return stream->ReadS32(&value->v32);
+    case VALUE_INT64: {
+      uint64_t v = 0;
+      if (!stream->ReadU64(&v)) return false;
+      value->v64 = int64_t(v);
+      return true;
+    }
+    case VALUE_ARRAY: {
+      value->pArray = nullptr;
+      if (depth >= RVALUE_MAX_NESTING) return false;
+      int32_t rowCount = 0;
+      if (!stream->ReadS32(&rowCount)) return false;
+      if (rowCount < 0 || rowCount > ARRAY_INDEX_ROW_SIZE) return false;
+      RValueArray* const array = RValueArray_Create(value);
+      value->pArray = array;
+      if (rowCount == 0) return true;
+      array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
+          uint32_t(rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+      array->rowCount = rowCount;
+      for (int32_t r = 0; r < rowCount; ++r) {
+        int32_t length = 0;
+        if (!stream->ReadS32(&length)) return false;
+        if (length < 0 || length > ARRAY_INDEX_ROW_SIZE) return false;
+        if (length == 0) continue;
+        RValueArrayRow* const row = &array->pRows[r];
+        // Zero-filled items read as real 0 and release cleanly on failure.
+        row->pItems = static_cast<RValue*>(
+            MemoryManager::Alloc(uint32_t(length) * sizeof(RValue), __FILE__, __LINE__, true));
+        row->length = length;
+        for (int32_t c = 0; c < length; ++c) {
+          if (!ReadValue(&row->pItems[c], stream, depth + 1)) return false;
+        }
+      }
+      return true;
+    }
+    default:
+      return true;  // the payload stays as it was
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Saved-form stream helpers
+
+void IValueStream::WriteS32(int32_t v) {
+  uint8_t b[4];
+  const uint32_t u = uint32_t(v);
+  for (int i = 0; i < 4; ++i) b[i] = uint8_t(u >> (8 * i));
+  WriteBytes(b, 4);
+}
+
+void IValueStream::WriteU64(uint64_t v) {
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
+  WriteBytes(b, 8);
+}
+
+void IValueStream::WriteF64(double v) {
+  uint64_t u = 0;
+  std::memcpy(&u, &v, sizeof u);
+  WriteU64(u);
+}
+
+void IValueStream::WriteString(const char* text) {
+  if (text == nullptr) text = "\x04";
+  WriteBytes(text, uint32_t(std::strlen(text)) + 1);
+}
+
+bool IValueStream::ReadS32(int32_t* out) {
+  uint8_t b[4];
+  if (ReadBytes(b, 4) != 4) return false;
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= uint32_t(b[i]) << (8 * i);
+  *out = int32_t(u);
+  return true;
+}
+
+bool IValueStream::ReadU64(uint64_t* out) {
+  uint8_t b[8];
+  if (ReadBytes(b, 8) != 8) return false;
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= uint64_t(b[i]) << (8 * i);
+  *out = u;
+  return true;
+}
+
+bool IValueStream::ReadF64(double* out) {
+  uint64_t u = 0;
+  if (!ReadU64(&u)) return false;
+  std::memcpy(out, &u, sizeof u);
+  return true;
+}
+
+bool IValueStream::ReadString(char** out) {
+  // Collected in a growing block until the terminator; the data bounds it.
+  uint32_t capacity = 64;
+  uint32_t length = 0;
+  char* text = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
+  for (;;) {
+    char c = 0;
+    if (ReadBytes(&c, 1) != 1) {
+      MemoryManager::Free(text);
+      return false;
+    }
+    if (length + 1 >= capacity) {
+      if (capacity >= 0x40000000u) {
+        MemoryManager::Free(text);
+        return false;
+      }
+      capacity *= 2;
+      text = static_cast<char*>(MemoryManager::ReAlloc(text, capacity, __FILE__, __LINE__));
+    }
+    text[length] = c;
+    if (c == '\0') break;
+    ++length;
+  }
+  if (length == 1 && text[0] == '\x04') {
+    MemoryManager::Free(text);
+    text = nullptr;
+  }
+  *out = text;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void RValue_SetFatalErrorSink(RValueFatalErrorSink sink) { g_FatalSink = sink; }
+
+void RValue_ReportFatal(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) text[0] = '\0';
+  if (g_FatalSink != nullptr) {
+    g_FatalSink(text);
+  } else {
+    ErrorConsole->Output("%s\n", text);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+void RValue_Free(RValue* v) {
+  switch (v->kind & VALUE_KIND_MASK) {
+    case VALUE_STRING:
+      if (v->pString != nullptr) MemoryManager::Free(v->pString);
+      break;
+    case VALUE_ARRAY: {
+      RValueArray* const array = v->pArray;
+      if (array != nullptr) {
+        --array->refCount;
+        if (array->pOwner == v) array->pOwner = nullptr;
+        if (array->refCount <= 0) FreeArrayObject(array);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  v->v64 = 0;
+  v->kind = VALUE_UNDEFINED;
+}
+
+void RValue_Copy(RValue* dest, const RValue* src) {
+  dest->kind = src->kind;
+  switch (src->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+      dest->v64 = src->v64;
+      break;
+    case VALUE_STRING:
+      dest->pString = src->pString != nullptr ? MemoryManager_StrDup(src->pString, __FILE__, __LINE__)
+                                              : nullptr;
+      break;
+    case VALUE_ARRAY:
+      dest->pArray = src->pArray;
+      if (dest->pArray != nullptr) ++dest->pArray->refCount;
+      break;
+    case VALUE_INT32:
+      dest->v32 = src->v32;
+      break;
+    case VALUE_PTR:
+      // A pointer is a full-width payload on this host.
+      dest->ptr = src->ptr;
+      break;
+    default:
+      break;
+  }
+}
+
+void RValue_SetString(RValue* v, const char* text) {
+  v->pString = text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr;
+  v->kind = VALUE_STRING;
+}
+
+void RValue_CopyInto(RValue* dest, const RValue* src) {
+  if (dest == src) return;
+  if ((dest->kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
+    // Not expected, but a held array is released rather than leaked; the copy
+    // is made first because the source may live inside that array.
+    RValue copy;
+    copy.flags = 0;
+    copy.kind = VALUE_UNDEFINED;
+    copy.v64 = 0;
+    RValue_CopyInto(&copy, src);
+    RValue_Free(dest);
+    dest->v64 = copy.v64;
+    dest->kind = copy.kind;
+    if ((dest->kind & VALUE_KIND_MASK) == VALUE_ARRAY && dest->pArray != nullptr) {
+      dest->pArray->pOwner = dest;
+    }
+    return;
+  }
+  const bool destHadString = (dest->kind & VALUE_KIND_MASK) == VALUE_STRING;
+  char* const oldText = destHadString ? dest->pString : nullptr;
+  dest->kind = src->kind;
+  switch (src->kind & VALUE_KIND_MASK) {
+    case VALUE_STRING: {
+      const char* const text = src->pString;
+      if (text == nullptr) {
+        MemoryManager::Free(oldText);
+        dest->pString = nullptr;
+        break;
+      }
+      const uint32_t needed = uint32_t(std::strlen(text)) + 1;
+      if (oldText != nullptr && MemoryManager::GetSize(oldText) >= needed) {
+        std::memmove(oldText, text, needed);
+        dest->pString = oldText;
+      } else {
+        MemoryManager::Free(oldText);
+        dest->pString = MemoryManager_StrDup(text, __FILE__, __LINE__);
+      }
+      break;
+    }
+    case VALUE_ARRAY:
+      MemoryManager::Free(oldText);
+      dest->pArray = RValueArray_Duplicate(src->pArray, dest);
+      break;
+    case VALUE_INT32:
+      MemoryManager::Free(oldText);
+      dest->v64 = 0;
+      dest->v32 = src->v32;
+      break;
+    default:
+      MemoryManager::Free(oldText);
+      dest->v64 = src->v64;
+      break;
+  }
+}
+
+RValueArray* RValueArray_Create(RValue* owner) {
+  RValueArray* const array = static_cast<RValueArray*>(
+      MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, true));
+  array->refCount = 1;
+  array->pRows = nullptr;
+  array->pOwner = owner;
+  array->rowCount = 0;
+  return array;
+}
+
+RValueArray* RValueArray_Duplicate(const RValueArray* array, RValue* owner) {
+  if (array == nullptr) return nullptr;
+  RValueArray* const copy = RValueArray_Create(owner);
+  copy->rowCount = array->rowCount;
+  if (array->rowCount > 0) {
+    copy->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
+        uint32_t(array->rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+  }
+  for (int32_t r = 0; r < array->rowCount; ++r) {
+    const RValueArrayRow* const from = &array->pRows[r];
+    RValueArrayRow* const to = &copy->pRows[r];
+    if (from->length <= 0) {
+      to->length = 0;
+      to->pItems = nullptr;
+      continue;
+    }
+    to->length = from->length;
+    to->pItems = static_cast<RValue*>(
+        MemoryManager::Alloc(uint32_t(from->length) * sizeof(RValue), __FILE__, __LINE__, true));
+    for (int32_t c = 0; c < from->length; ++c) RValue_Copy(&to->pItems[c], &from->pItems[c]);
+  }
+  return copy;
+}
+
+void RValueArray_SetElement(RValue* arrayValue, const RValue* value, int32_t index) {
+  if (arrayValue->pArray == nullptr) arrayValue->pArray = RValueArray_Create(arrayValue);
+  RValueArray* const array = arrayValue->pArray;
+  int32_t row = 0;
+  int32_t column = 0;
+  SplitIndex(index, &row, &column);
+  if (row < 0 || column < 0) {
+    FillIndexError(row, column, array);
+    return;
+  }
+  // The copy is taken first: the value may be an element of this very array,
+  // whose block may move as it grows or be released below.
+  RValue copy;
+  copy.flags = 0;
+  copy.kind = VALUE_UNDEFINED;
+  copy.v64 = 0;
+  RValue_Copy(&copy, value);
+
+  if (row >= array->rowCount) {
+    MemoryManager::Resize(&array->pRows, uint32_t(row + 1) * sizeof(RValueArrayRow), __FILE__, __LINE__);
+    array->rowCount = row + 1;
+  }
+  RValueArrayRow* const target = &array->pRows[row];
+  if (column >= target->length) {
+    MemoryManager::Resize(&target->pItems, uint32_t(column + 1) * sizeof(RValue), __FILE__, __LINE__);
+    target->length = column + 1;
+  }
+  RValue* const element = &target->pItems[column];
+  RValue_Free(element);
+  element->v64 = copy.v64;
+  element->kind = copy.kind;
+}
+
+void RValue_SetIndexed(RValue* slot, const RValue* value, int32_t index) {
+  if (index == ARRAY_INDEX_NO_INDEX) {
+    if (slot == value) return;
+    if ((slot->kind & VALUE_KIND_MASK) == VALUE_ARRAY && (value->kind & VALUE_KIND_MASK) == VALUE_ARRAY &&
+        value->pArray != nullptr && value->pArray->pOwner == nullptr) {
+      value->pArray->pOwner = const_cast<RValue*>(value);
+    }
+    // Copied before the release: the value may live inside the slot's array.
+    RValue copy;
+    copy.flags = 0;
+    copy.kind = VALUE_UNDEFINED;
+    copy.v64 = 0;
+    RValue_Copy(&copy, value);
+    RValue_Free(slot);
+    slot->v64 = copy.v64;
+    slot->kind = copy.kind;
+    return;
+  }
+
+  if ((slot->kind & VALUE_KIND_MASK) != VALUE_ARRAY) {
+    RValue_Free(slot);
+    slot->kind = VALUE_ARRAY;
+    slot->pArray = nullptr;
+  }
+  RValueArray* array = slot->pArray;
+  if (array == nullptr) {
+    slot->pArray = RValueArray_Create(slot);
+  } else if (array->pOwner != slot && array->refCount != 1) {
+    slot->pArray = RValueArray_Duplicate(array, slot);
+    --array->refCount;
+  }
+  if (slot->pArray->pOwner == nullptr) slot->pArray->pOwner = slot;
+  RValueArray_SetElement(slot, value, index);
+}
+
+int RValue_GetArrayElement(RValue* result, RValue* source, int32_t index) {
+  RValue copy;
+  copy.flags = 0;
+  copy.kind = VALUE_UNDEFINED;
+  copy.v64 = 0;
+  int ok = 1;
+
+  if ((source->kind & VALUE_KIND_MASK) == VALUE_ARRAY) {
+    RValueArray* const array = source->pArray;
+    if (array != nullptr && array->pOwner == nullptr) array->pOwner = source;
+    if (index == ARRAY_INDEX_NO_INDEX) {
+      RValue_Copy(&copy, source);
+    } else {
+      int32_t row = 0;
+      int32_t column = 0;
+      SplitIndex(index, &row, &column);
+      if (array != nullptr && row >= 0 && row < array->rowCount && column >= 0 &&
+          column < array->pRows[row].length) {
+        RValue_Copy(&copy, &array->pRows[row].pItems[column]);
+      } else {
+        FillIndexError(row, column, array);
+        copy.kind = VALUE_REAL;
+        copy.val = 0.0;
+        ok = 0;
+      }
+    }
+  } else {
+    if (index != ARRAY_INDEX_NO_INDEX) {
+      RValue_ReportFatal("trying to index a variable which is not an array");
+    }
+    RValue_Copy(&copy, source);
+  }
+
+  // The result's old payload is released only now: it may be the source.
+  RValue_Free(result);
+  result->v64 = copy.v64;
+  result->kind = copy.kind;
+  return ok;
+}
+
+int RValue_Equal(const RValue* a, const RValue* b) {
+  const uint32_t kind = a->kind & VALUE_KIND_MASK;
+  if (kind != (b->kind & VALUE_KIND_MASK)) return 0;
+  switch (kind) {
+    case VALUE_REAL:
+      return std::fabs(a->val - b->val) < g_MathEpsilon ? 1 : 0;
+    case VALUE_STRING:
+      if (a->pString == b->pString) return 1;
+      if (a->pString == nullptr || b->pString == nullptr) return 0;
+      return std::strcmp(a->pString, b->pString) == 0 ? 1 : 0;
+    case VALUE_INT64:
+      return a->v64 == b->v64 ? 1 : 0;
+    case VALUE_INT32:
+      return a->v32 == b->v32 ? 1 : 0;
+    case VALUE_PTR:
+      return a->ptr == b->ptr ? 1 : 0;
+    case VALUE_UNDEFINED:
+      return 1;
+    default:
+      return 0;  // arrays, vectors and matrices
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text form
+
+void TextBuffer_Append(char** cursor, char** start, int32_t* capacity, const char* text) {
+  if (text == nullptr) return;
+  const int64_t used = *start != nullptr ? int64_t(*cursor - *start) : 0;
+  const int64_t length = int64_t(std::strlen(text));
+  const int64_t needed = used + length + 1;
+  if (needed >= int64_t(INT32_MAX)) return;  // a text form stays below 2 GiB
+  if (*start == nullptr || int64_t(*capacity) < needed) {
+    int64_t grown = 2 * int64_t(*capacity);
+    if (grown < needed + 1) grown = needed + 1;
+    if (grown > int64_t(INT32_MAX)) grown = INT32_MAX;
+    *start = static_cast<char*>(MemoryManager::ReAlloc(*start, uint32_t(grown), __FILE__, __LINE__));
+    *cursor = *start + used;
+    *capacity = int32_t(grown);
+  }
+  std::memcpy(*cursor, text, size_t(length) + 1);
+  *cursor += length;
+}
+
+void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
+  ArrayPath path;
+  ToText(cursor, start, capacity, value, &path);
+}
+
+// ---------------------------------------------------------------------------
+// Byte form
+
+void RValue_WriteToBuffer(const RValue* value, IValueStream* buffer) {
+  ArrayPath path;
+  WriteValue(value, buffer, &path);
+}
+
+int RValue_ReadFromBuffer(RValue* value, IValueStream* buffer) {
+  if (ReadValue(value, buffer, 0)) return 1;
+  // Whatever was built so far (a partly read array, a text) is released.
+  RValue_Free(value);
+  return 0;
+}

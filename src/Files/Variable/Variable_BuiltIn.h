@@ -1,0 +1,63 @@
+// The builtin variable table: every builtin variable (x, room_speed,
+// view_xview...) is an entry with a name, a getter and, when it may be
+// assigned, a setter. A builtin variable's id is its index in the table (below
+// 10000); the registration order fixes the ids. The variable accessors send ids
+// below 10000 here.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Fills out with the variable's current value and returns 1; returns 0 and
+// leaves out alone when it cannot produce a value. index is the packed array
+// index or ARRAY_INDEX_NO_INDEX.
+using TGetVarRoutine = int (*)(CInstance* inst, int32_t index, RValue* out);
+// Applies the value and returns 1, or returns 0 when it refuses.
+using TSetVarRoutine = int (*)(CInstance* inst, int32_t index, const RValue* value);
+
+struct BuiltinVariable {
+  char* name;  // memory-manager block owned by the entry, or null
+  TGetVarRoutine getter;
+  TSetVarRoutine setter;  // null: read-only
+  uint8_t canSet;         // 1 exactly when a setter was given
+};
+
+constexpr int32_t kBuiltinVariableMax = 500;
+extern BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
+extern int32_t Builtin_Variable_Count;
+
+// Appends an entry at index = count. A full table prints "INTERNAL ERROR:
+// Adding too many variables" and adds nothing.
+void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine setter);
+// Index of the first entry with this name (case-sensitive), or -1.
+int32_t Variable_FindBuiltin(const char* name);
+// The entry's name; "<unknown built-in variable>" for an index out of range.
+const char* Variable_GetBuiltinName(int32_t index);
+// Empties the table, then registers the instance and then the global
+// variables; run once by the runner's global initialisation.
+void Variable_InitBuiltins();
+void Variable_InitInstanceBuiltins();
+// Registers the global variables, then the operating-system ones (through
+// g_pInitOSVariables when the platform services have installed it).
+void Variable_InitGlobalBuiltins();
+// Frees every name, zeroes the entries, count 0 (part of Variable_Free).
+void Variable_FreeBuiltins();
+
+// The platform services' InitOSVariables, which registers the six
+// operating-system variables last. Installed by that area; null adds none.
+using VariableInitRoutine = void (*)();
+extern VariableInitRoutine g_pInitOSVariables;
+
+// The element number of a builtin array variable with count elements: the
+// packed index when it lies in 0 .. count - 1, else element 0 (the no-index
+// value included).
+inline int32_t Variable_BuiltinElement(int32_t index, int32_t count) {
+  return (index >= 0 && index < count) ? index : 0;
+}
+
+// The stand-ins that the variable families replace in the registration lists
+// with their own routines: the getter produces nothing (0), the setter refuses.
+int Variable_GetUnavailable(CInstance* inst, int32_t index, RValue* out);
+int Variable_SetUnavailable(CInstance* inst, int32_t index, const RValue* value);

@@ -1,0 +1,483 @@
+#include "Files/Variable/Variable_Main.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+
+uint8_t VariableNotFound = 0;
+CVariableList* g_pGlobalVariables = nullptr;
+uint8_t* GlobalDeclFlags = nullptr;
+int32_t GlobalDeclFlagCount = 0;
+VariableNameOfId g_pVariableGetName = nullptr;
+VariableIdOfName g_pVariableFindExisting = nullptr;
+const VariableWorld* g_pVariableWorld = nullptr;
+
+namespace {
+
+constexpr int32_t kFirstUserId = 100000;
+constexpr int32_t kFirstMapId = 10000;
+constexpr int32_t kGlobalDeclStart = 10000;
+constexpr int32_t kGlobalDeclStep = 1000;
+constexpr int32_t kTargetAll = -3;
+constexpr int kPrintLimit = 30;
+
+// Free entries of every map. Entries come from the heap when it is empty and
+// never go back: clearing and refilling locals allocates nothing after the
+// first calls. The pool stays reachable for the process's whole life.
+VariableEntry* g_pEntryPool = nullptr;
+
+VariableEntry* Entry_Take(int32_t id) {
+  VariableEntry* entry = g_pEntryPool;
+  if (entry != nullptr) {
+    g_pEntryPool = entry->pNextInList;
+  } else {
+    entry = new VariableEntry;
+  }
+  entry->pNextInBucket = nullptr;
+  entry->pNextInList = nullptr;
+  entry->value.v64 = 0;
+  entry->value.flags = 0;
+  entry->value.kind = VALUE_REAL;
+  entry->id = id;
+  return entry;
+}
+
+void Entry_Return(VariableEntry* entry) {
+  entry->pNextInList = g_pEntryPool;
+  g_pEntryPool = entry;
+}
+
+CVariableList* InstanceMap(CInstance* inst) {
+  if (inst == nullptr || g_pVariableWorld == nullptr) return nullptr;
+  return g_pVariableWorld->instanceVariables(inst);
+}
+
+bool IsLive(CInstance* inst) {
+  return !g_pVariableWorld->isMarked(inst) && !g_pVariableWorld->isDeactivated(inst);
+}
+
+void PrintValue(tagIConsole* console, const RValue* value, RValueArrayPath* path) {
+  switch (value->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL: {
+      const double d = value->val;
+      if (std::isfinite(d) && std::nearbyint(d) == d) {
+        if (d >= double(INT32_MIN) && d <= double(INT32_MAX)) {
+          console->Output("%d", int(d));
+        } else {
+          // Integral but beyond an int: all its digits, never a wrapped int.
+          console->Output("%.0f", d);
+        }
+      } else {
+        console->Output("%f", d);
+      }
+      break;
+    }
+    case VALUE_STRING:
+      console->Output("\"%s\"", value->pString != nullptr ? value->pString : "");
+      break;
+    case VALUE_ARRAY: {
+      console->Output("{ ");
+      const RValueArray* const array = value->pArray;
+      if (array != nullptr && path->Enter(array)) {
+        const int32_t rows = array->rowCount < kPrintLimit ? array->rowCount : kPrintLimit;
+        for (int32_t r = 0; r < rows; ++r) {
+          const RValueArrayRow* const row = &array->pRows[r];
+          console->Output("{ ");
+          const int32_t columns = row->length < kPrintLimit ? row->length : kPrintLimit;
+          for (int32_t c = 0; c < columns; ++c) {
+            if (c > 0) console->Output(" ,");
+            PrintValue(console, &row->pItems[c], path);
+          }
+          if (row->length > kPrintLimit) console->Output(" ... ");
+          console->Output("},  ");
+        }
+        if (array->rowCount > kPrintLimit) console->Output(" ... ");
+        path->Leave();
+      }
+      console->Output(" }");
+      break;
+    }
+    case VALUE_INT64:
+      console->Output("%lld", static_cast<long long>(value->v64));
+      break;
+    case VALUE_INT32:
+      console->Output("%d", value->v32);
+      break;
+    case VALUE_UNDEFINED:
+      console->Output("undefined");
+      break;
+    case VALUE_PTR:
+      console->Output("%p", value->ptr);
+      break;
+    default:
+      break;
+  }
+}
+
+// Reads a variable of the first live instance a walk offers.
+struct TargetRead {
+  int32_t id;
+  int32_t index;
+  RValue* out;
+  int32_t object;  // -1: any object
+  int result;
+  bool found;
+};
+
+bool ReadFirstLive(CInstance* inst, void* context) {
+  TargetRead* const read = static_cast<TargetRead*>(context);
+  if (!IsLive(inst)) return true;
+  if (read->object >= 0 && g_pVariableWorld->objectIndex(inst) != read->object) return true;
+  read->result = Variable_GetValue(inst, read->id, read->index, read->out);
+  read->found = true;
+  return false;
+}
+
+// Writes a variable of every live instance a walk offers.
+struct TargetWrite {
+  int32_t id;
+  int32_t index;
+  const RValue* value;
+  int32_t object;  // -1: any object
+  int result;
+  int written;
+};
+
+bool WriteLive(CInstance* inst, void* context) {
+  TargetWrite* const write = static_cast<TargetWrite*>(context);
+  if (!IsLive(inst)) return true;
+  if (write->object >= 0 && g_pVariableWorld->objectIndex(inst) != write->object) return true;
+  write->result = Variable_SetValue(inst, write->id, write->index, write->value);
+  ++write->written;
+  return true;
+}
+
+void ReportNoInstance(int32_t target) {
+  RValue_ReportFatal("Unable to find any instance for object index '%d'", target);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CVariableList
+
+CVariableList::CVariableList() : m_Buckets{}, m_pList(nullptr), m_Count(0) {}
+
+CVariableList::~CVariableList() { Clear(); }
+
+VariableEntry* CVariableList::Find(int32_t id) const {
+  for (VariableEntry* e = m_Buckets[id & (kBuckets - 1)]; e != nullptr; e = e->pNextInBucket) {
+    if (e->id == id) return e;
+  }
+  return nullptr;
+}
+
+void CVariableList::Link(VariableEntry* entry) {
+  VariableEntry** const head = &m_Buckets[entry->id & (kBuckets - 1)];
+  entry->pNextInBucket = *head;
+  *head = entry;
+  entry->pNextInList = m_pList;
+  m_pList = entry;
+  ++m_Count;
+}
+
+VariableEntry* CVariableList::Add(int32_t id) {
+  VariableEntry* const entry = Entry_Take(id);
+  Link(entry);
+  return entry;
+}
+
+int CVariableList::Get(int32_t id, int32_t index, RValue* out) {
+  ArrayIndexError.flag = 0;
+  VariableNotFound = 0;
+  VariableEntry* const entry = Find(id);
+  if (entry != nullptr) return RValue_GetArrayElement(out, &entry->value, index);
+  RValue_Free(out);
+  if (g_GameOptions.uninitialisedAreErrors) {
+    RValue_SetReal(out, 12345678.9);
+    return 0;
+  }
+  RValue_SetReal(out, 0.0);
+  return 1;
+}
+
+void CVariableList::Set(int32_t id, int32_t index, const RValue* value) {
+  ArrayIndexError.flag = 0;
+  VariableEntry* entry = Find(id);
+  if (entry == nullptr) entry = Add(id);
+  RValue_SetIndexed(&entry->value, value, index);
+}
+
+int CVariableList::Contains(int32_t id) const { return Find(id) != nullptr ? 1 : 0; }
+
+void CVariableList::Ensure(int32_t id) {
+  if (Find(id) == nullptr) Add(id);
+}
+
+void CVariableList::Clear() {
+  VariableEntry* entry = m_pList;
+  while (entry != nullptr) {
+    VariableEntry* const next = entry->pNextInList;
+    RValue_Free(&entry->value);
+    Entry_Return(entry);
+    entry = next;
+  }
+  for (VariableEntry*& head : m_Buckets) head = nullptr;
+  m_pList = nullptr;
+  m_Count = 0;
+}
+
+void CVariableList::Assign(const CVariableList* source) {
+  if (source == this) return;
+  Clear();
+  for (VariableEntry* const head : source->m_Buckets) {
+    for (const VariableEntry* e = head; e != nullptr; e = e->pNextInBucket) {
+      VariableEntry* const entry = Entry_Take(e->id);
+      RValue_CopyInto(&entry->value, &e->value);
+      Link(entry);
+    }
+  }
+}
+
+void CVariableList::Save(IValueStream* buffer) const {
+  buffer->WriteS32(m_Count);
+  for (VariableEntry* const head : m_Buckets) {
+    for (const VariableEntry* e = head; e != nullptr; e = e->pNextInBucket) {
+      buffer->WriteString(Variable_GetName(e->id));
+      RValue_WriteToBuffer(&e->value, buffer);
+    }
+  }
+}
+
+int CVariableList::Load(IValueStream* buffer) {
+  Clear();
+  int32_t count = 0;
+  if (!buffer->ReadS32(&count) || count < 0) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (!buffer->ReadString(&name)) return 0;
+    const int32_t id = (name != nullptr && g_pVariableFindExisting != nullptr)
+                           ? g_pVariableFindExisting(name)
+                           : -1;
+    int ok = 0;
+    if (id >= kFirstUserId) {
+      VariableEntry* const entry = Entry_Take(id);
+      ok = RValue_ReadFromBuffer(&entry->value, buffer);
+      if (ok) {
+        Link(entry);
+      } else {
+        Entry_Return(entry);
+      }
+    } else {
+      DebugConsole->Output("WARNING: Load game failed to find variable \"%s\"\n",
+                           name != nullptr ? name : "");
+      RValue skipped;
+      skipped.flags = 0;
+      skipped.kind = VALUE_REAL;
+      skipped.v64 = 0;
+      ok = RValue_ReadFromBuffer(&skipped, buffer);
+      RValue_Free(&skipped);
+    }
+    MemoryManager::Free(name);
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
+void CVariableList::Dump(tagIConsole* console) const {
+  for (VariableEntry* const head : m_Buckets) {
+    for (const VariableEntry* e = head; e != nullptr; e = e->pNextInBucket) {
+      console->Output("%s(%d) = ", Variable_GetName(e->id), e->id);
+      Variable_PrintValue(console, &e->value);
+      console->Output("\n");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names and text
+
+const char* Variable_GetName(int32_t id) {
+  if (g_pVariableGetName != nullptr) return g_pVariableGetName(id);
+  if (id < kFirstUserId) return Variable_GetBuiltinName(id);
+  return "<unknown variable>";
+}
+
+void Variable_PrintValue(tagIConsole* console, const RValue* value) {
+  RValueArrayPath path;
+  PrintValue(console, value, &path);
+}
+
+// ---------------------------------------------------------------------------
+// Accessors
+
+int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
+  if (id >= kFirstMapId) {
+    CVariableList* const map = InstanceMap(inst);
+    return map != nullptr ? map->Get(id, index, out) : 0;
+  }
+  if (id < 0 || id >= Builtin_Variable_Count) return 0;
+  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  return getter != nullptr ? getter(inst, index, out) : 0;
+}
+
+int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* value) {
+  if (id >= kFirstMapId) {
+    CVariableList* const map = InstanceMap(inst);
+    if (map == nullptr) return 0;
+    map->Set(id, index, value);
+    return 1;
+  }
+  if (id < 0 || id >= Builtin_Variable_Count) return 0;
+  const BuiltinVariable& entry = Builtin_Variable_Table[id];
+  if (entry.canSet == 0 || entry.setter == nullptr) return 0;
+  return entry.setter(inst, index, value);
+}
+
+int Variable_GetGlobal(int32_t id, int32_t index, RValue* out) {
+  if (g_pGlobalVariables == nullptr) return 0;
+  return g_pGlobalVariables->Get(id, index, out);
+}
+
+void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
+  if (g_pGlobalVariables == nullptr) return;
+  g_pGlobalVariables->Set(id, index, value);
+}
+
+int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out) {
+  VariableNotFound = 0;
+  TargetRead read = {id, index, out, -1, 0, false};
+  const VariableWorld* const world = g_pVariableWorld;
+  if (world != nullptr) {
+    if (target == kTargetAll) {
+      world->forEachInRoom(ReadFirstLive, &read);
+    } else if (target >= kFirstUserId) {
+      CInstance* const inst = world->findById(target);
+      // A deactivated instance is still found by its id.
+      if (inst != nullptr && !world->isMarked(inst)) {
+        read.result = Variable_GetValue(inst, id, index, out);
+        read.found = true;
+      }
+    } else if (target >= 0) {
+      world->forEachOfObject(target, ReadFirstLive, &read);
+      // Instances given this object or (de)activated this step count too.
+      read.object = target;
+      if (!read.found) world->forEachPendingObjectChange(ReadFirstLive, &read);
+      if (!read.found) world->forEachPendingActivation(ReadFirstLive, &read);
+    }
+  }
+  if (!read.found) {
+    VariableNotFound = 1;
+    return 0;
+  }
+  return read.result;
+}
+
+int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue* value) {
+  if (target < 0 && target != kTargetAll) return 0;
+  const VariableWorld* const world = g_pVariableWorld;
+  TargetWrite write = {id, index, value, -1, 0, 0};
+  if (world != nullptr) {
+    if (target == kTargetAll) {
+      world->forEachInRoom(WriteLive, &write);
+    } else if (target >= kFirstUserId) {
+      CInstance* const inst = world->findById(target);
+      if (inst != nullptr && !world->isMarked(inst)) {
+        write.result = Variable_SetValue(inst, id, index, value);
+        ++write.written;
+      }
+    } else {
+      world->forEachOfObject(target, WriteLive, &write);
+      write.object = target;
+      world->forEachPendingObjectChange(WriteLive, &write);
+    }
+  }
+  if (write.written == 0) {
+    ReportNoInstance(target);
+    return 0;
+  }
+  return write.result;
+}
+
+// ---------------------------------------------------------------------------
+// Globals
+
+int Variable_IsGlobal(int32_t id) {
+  const int32_t slot = id - kFirstUserId;
+  if (slot < 0 || slot >= GlobalDeclFlagCount) return 0;
+  return GlobalDeclFlags[slot];
+}
+
+void Variable_DeclareGlobal(int32_t id) {
+  const int32_t slot = id - kFirstUserId;
+  if (slot < 0) return;
+  if (slot >= GlobalDeclFlagCount) {
+    int32_t count = GlobalDeclFlagCount;
+    while (slot >= count) count += kGlobalDeclStep;
+    MemoryManager::Resize(&GlobalDeclFlags, uint32_t(count), __FILE__, __LINE__);
+    GlobalDeclFlagCount = count;
+  }
+  GlobalDeclFlags[slot] = 1;
+  if (g_pGlobalVariables != nullptr) g_pGlobalVariables->Ensure(id);
+}
+
+void Variable_InitGlobals() {
+  delete g_pGlobalVariables;
+  g_pGlobalVariables = new CVariableList;
+  MemoryManager::Free(GlobalDeclFlags);
+  GlobalDeclFlags =
+      static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, true));
+  GlobalDeclFlagCount = kGlobalDeclStart;
+}
+
+void Variable_SaveGlobals(IValueStream* buffer) {
+  if (g_pGlobalVariables != nullptr) {
+    g_pGlobalVariables->Save(buffer);
+  } else {
+    buffer->WriteS32(0);
+  }
+  buffer->WriteS32(GlobalDeclFlagCount);
+  for (int32_t i = 0; i < GlobalDeclFlagCount; ++i) buffer->WriteS32(GlobalDeclFlags[i]);
+}
+
+int Variable_LoadGlobals(IValueStream* buffer) {
+  if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList;
+  if (!g_pGlobalVariables->Load(buffer)) return 0;
+  int32_t count = 0;
+  if (!buffer->ReadS32(&count) || count < 0) return 0;
+  // The flags are read into a block that grows with what the data holds, so a
+  // large stored length cannot demand memory the data does not back.
+  uint32_t capacity = count < kGlobalDeclStart ? uint32_t(count) : uint32_t(kGlobalDeclStart);
+  uint8_t* flags =
+      count > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true))
+                : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t flag = 0;
+    if (!buffer->ReadS32(&flag)) {
+      MemoryManager::Free(flags);
+      return 0;
+    }
+    if (uint32_t(i) >= capacity) {
+      capacity = capacity * 2 < uint32_t(count) ? capacity * 2 : uint32_t(count);
+      MemoryManager::Resize(&flags, capacity, __FILE__, __LINE__);
+    }
+    flags[i] = flag != 0 ? 1 : 0;
+  }
+  MemoryManager::Free(GlobalDeclFlags);
+  GlobalDeclFlags = flags;
+  GlobalDeclFlagCount = count;
+  return 1;
+}
+
+void Variable_Free() {
+  delete g_pGlobalVariables;
+  g_pGlobalVariables = nullptr;
+  MemoryManager::Free(GlobalDeclFlags);
+  GlobalDeclFlags = nullptr;
+  GlobalDeclFlagCount = 0;
+  Variable_FreeBuiltins();
+}

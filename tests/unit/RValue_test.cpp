@@ -1,0 +1,656 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/VMState.h"
+#include "Files/Function/Function_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+RValue Real(double d) {
+  RValue v{};
+  RValue_SetReal(&v, d);
+  return v;
+}
+
+RValue Str(const char* text) {
+  RValue v{};
+  RValue_SetString(&v, text);
+  return v;
+}
+
+RValue Undef() {
+  RValue v{};
+  RValue_SetUndefined(&v);
+  return v;
+}
+
+int32_t Idx(int32_t row, int32_t column) { return row * ARRAY_INDEX_ROW_SIZE + column; }
+
+// What game code's "b = a" does: a is read whole onto the stack, the stack
+// value is assigned to b, the stack value is released.
+void Assign(RValue* dest, RValue* source) {
+  RValue tmp = Undef();
+  RValue_GetArrayElement(&tmp, source, ARRAY_INDEX_NO_INDEX);
+  RValue_SetIndexed(dest, &tmp, ARRAY_INDEX_NO_INDEX);
+  RValue_Free(&tmp);
+}
+
+void SetElem(RValue* slot, int32_t index, double d) {
+  RValue v = Real(d);
+  RValue_SetIndexed(slot, &v, index);
+}
+
+double GetElem(RValue* slot, int32_t index, int* ok = nullptr) {
+  RValue out = Undef();
+  const int r = RValue_GetArrayElement(&out, slot, index);
+  if (ok != nullptr) *ok = r;
+  EXPECT_EQ(RValue_Kind(&out), VALUE_REAL);
+  const double d = out.val;
+  RValue_Free(&out);
+  return d;
+}
+
+std::string Text(const RValue& v) {
+  char* start = nullptr;
+  char* cursor = nullptr;
+  int32_t capacity = 0;
+  RValue_ToText(&cursor, &start, &capacity, &v);
+  std::string s = start != nullptr ? std::string(start, size_t(cursor - start)) : std::string();
+  MemoryManager::Free(start);
+  return s;
+}
+
+// A value stream over memory, for the byte form.
+class MemoryValueStream : public IValueStream {
+ public:
+  void WriteBytes(const void* data, uint32_t n) override {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + n);
+  }
+  uint32_t ReadBytes(void* data, uint32_t n) override {
+    const size_t left = bytes.size() - pos;
+    const uint32_t count = n < left ? n : uint32_t(left);
+    if (count > 0) std::memcpy(data, bytes.data() + pos, count);
+    pos += count;
+    return count;
+  }
+  std::vector<uint8_t> bytes;
+  size_t pos = 0;
+};
+
+std::vector<uint8_t> S32(int32_t v) {
+  std::vector<uint8_t> b(4);
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<std::string> g_Fatal;
+void CollectFatal(const char* text) { g_Fatal.emplace_back(text); }
+BuiltinFunction g_DrawSprite = {"draw_sprite", nullptr, 3};
+
+class RValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Fatal.clear();
+    RValue_SetFatalErrorSink(CollectFatal);
+    g_VMState.pCurrentBuiltin = &g_DrawSprite;
+    ArrayIndexError = TArrayIndexError{0, 0, 0, 0, -1};
+    blocks = MemoryManager::BlocksInUse();
+  }
+  void TearDown() override {
+    // Every test releases what it made: nothing of the values may stay behind.
+    EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+    RValue_SetFatalErrorSink(nullptr);
+    g_VMState.pCurrentBuiltin = nullptr;
+    g_MathEpsilon = 0.00001;
+  }
+  uint32_t blocks = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Copy on write
+
+TEST_F(RValueTest, OwnerWritesAreSeenByHoldersNonOwnerWritesAreNot) {
+  RValue a = Real(0);
+  RValue b = Real(0);
+  SetElem(&a, 0, 1);
+  Assign(&b, &a);
+  ASSERT_EQ(a.pArray, b.pArray);
+  EXPECT_EQ(a.pArray->pOwner, &a);
+
+  SetElem(&a, 0, 5);  // a owns the array: written in place
+  EXPECT_EQ(GetElem(&b, 0), 5);
+
+  SetElem(&b, 0, 7);  // b shares without owning: takes a private copy
+  EXPECT_NE(a.pArray, b.pArray);
+  EXPECT_EQ(b.pArray->pOwner, &b);
+  EXPECT_EQ(b.pArray->refCount, 1);
+  EXPECT_EQ(a.pArray->refCount, 1);
+  EXPECT_EQ(GetElem(&a, 0), 5);
+  EXPECT_EQ(GetElem(&b, 0), 7);
+  RValue_Free(&a);
+  RValue_Free(&b);
+}
+
+TEST_F(RValueTest, CopyThenWriteLeavesTheOriginalUnchanged) {
+  RValue a = Real(0);
+  RValue b = Real(0);
+  SetElem(&a, 0, 1);
+  SetElem(&a, 1, 2);
+  Assign(&b, &a);
+  SetElem(&b, 0, 5);
+  EXPECT_EQ(GetElem(&a, 0), 1);
+  EXPECT_EQ(GetElem(&a, 1), 2);
+  EXPECT_EQ(GetElem(&b, 0), 5);
+  EXPECT_EQ(GetElem(&b, 1), 2);
+  RValue_Free(&a);
+  RValue_Free(&b);
+}
+
+TEST_F(RValueTest, OnlyRemainingHolderWritesInPlaceAndBecomesOwner) {
+  RValue a = Real(0);
+  RValue b = Real(0);
+  SetElem(&a, 0, 1);
+  Assign(&b, &a);
+  RValueArray* const shared = b.pArray;
+  RValue zero = Real(0);
+  RValue_SetIndexed(&a, &zero, ARRAY_INDEX_NO_INDEX);  // a = 0
+  EXPECT_EQ(shared->refCount, 1);
+  EXPECT_EQ(shared->pOwner, nullptr);
+
+  SetElem(&b, 0, 9);
+  EXPECT_EQ(b.pArray, shared);
+  EXPECT_EQ(shared->pOwner, &b);
+  EXPECT_EQ(GetElem(&b, 0), 9);
+  RValue_Free(&b);
+}
+
+TEST_F(RValueTest, SelfAssignmentAndElementOfItselfAreSafe) {
+  RValue a = Real(0);
+  SetElem(&a, 0, 3);
+  RValue_SetIndexed(&a, &a, ARRAY_INDEX_NO_INDEX);  // a = a
+  EXPECT_EQ(GetElem(&a, 0), 3);
+
+  // a[1] = a[0], handing the element itself: the row grows (and moves) first.
+  RValue_SetIndexed(&a, &a.pArray->pRows[0].pItems[0], Idx(0, 40));
+  EXPECT_EQ(GetElem(&a, Idx(0, 40)), 3);
+
+  // The result may be the source itself.
+  RValue_GetArrayElement(&a, &a, Idx(0, 0));
+  EXPECT_EQ(RValue_Kind(&a), VALUE_REAL);
+  EXPECT_EQ(a.val, 3);
+}
+
+TEST_F(RValueTest, WritingPastTheEndCreatesRaggedRows) {
+  RValue a = Real(0);
+  SetElem(&a, Idx(2, 5), 8);
+  ASSERT_EQ(a.pArray->rowCount, 3);
+  EXPECT_EQ(a.pArray->pRows[0].length, 0);
+  EXPECT_EQ(a.pArray->pRows[1].length, 0);
+  EXPECT_EQ(a.pArray->pRows[2].length, 6);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(GetElem(&a, Idx(2, c)), 0);
+  EXPECT_EQ(GetElem(&a, Idx(2, 5)), 8);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueTest, FailedReadsFillTheIndexErrorRecord) {
+  RValue a = Real(0);
+  SetElem(&a, Idx(1, 2), 4);
+
+  struct Case {
+    int32_t index, row, column, rowCount, rowLength;
+  } const cases[] = {
+      {Idx(1, 3), 1, 3, 2, 3},     // column past the row's length
+      {Idx(5, 0), 5, 0, 2, -1},    // row that does not exist
+      {Idx(0, 0), 0, 0, 2, 0},     // empty row
+      {-1, 0, -1, 2, 0},           // negative packed index
+  };
+  for (const Case& c : cases) {
+    ArrayIndexError.flag = 0;
+    RValue out = Str("old");
+    EXPECT_EQ(RValue_GetArrayElement(&out, &a, c.index), 0) << c.index;
+    EXPECT_EQ(RValue_Kind(&out), VALUE_REAL);
+    EXPECT_EQ(out.val, 0);
+    EXPECT_EQ(ArrayIndexError.flag, 1);
+    EXPECT_EQ(ArrayIndexError.row, c.row);
+    EXPECT_EQ(ArrayIndexError.column, c.column);
+    EXPECT_EQ(ArrayIndexError.rowCount, c.rowCount);
+    EXPECT_EQ(ArrayIndexError.rowLength, c.rowLength);
+  }
+  EXPECT_TRUE(g_Fatal.empty());
+
+  // A negative index on write stores nothing.
+  ArrayIndexError.flag = 0;
+  SetElem(&a, -32001, 1);
+  EXPECT_EQ(ArrayIndexError.flag, 1);
+  EXPECT_EQ(ArrayIndexError.row, -1);
+  EXPECT_EQ(ArrayIndexError.column, -1);
+  EXPECT_EQ(a.pArray->rowCount, 2);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueTest, IndexingANonArrayIsFatalAndGivesTheValue) {
+  RValue s = Str("text");
+  RValue out = Undef();
+  EXPECT_EQ(RValue_GetArrayElement(&out, &s, Idx(0, 1)), 1);
+  ASSERT_EQ(g_Fatal.size(), 1u);
+  EXPECT_EQ(g_Fatal[0], "trying to index a variable which is not an array");
+  ASSERT_EQ(RValue_Kind(&out), VALUE_STRING);
+  EXPECT_STREQ(out.pString, "text");
+  EXPECT_NE(out.pString, s.pString);
+  RValue_Free(&out);
+  RValue_Free(&s);
+}
+
+TEST_F(RValueTest, IndexedWriteTurnsAStringIntoAnArray) {
+  RValue v = Str("gone");
+  SetElem(&v, 0, 1);
+  EXPECT_EQ(RValue_Kind(&v), VALUE_ARRAY);
+  EXPECT_EQ(GetElem(&v, 0), 1);
+  RValue_Free(&v);
+}
+
+TEST_F(RValueTest, NestedArraysAndStringsAreReleased) {
+  RValue inner = Real(0);
+  SetElem(&inner, 0, 1);
+  RValue outer = Real(0);
+  RValue_SetIndexed(&outer, &inner, Idx(0, 0));
+  RValue s = Str("abc");
+  RValue_SetIndexed(&outer, &s, Idx(3, 2));
+  RValue_Free(&s);
+  EXPECT_EQ(inner.pArray->refCount, 2);
+  RValue_Free(&inner);
+  RValue_Free(&outer);
+  EXPECT_EQ(RValue_Kind(&outer), VALUE_UNDEFINED);
+  EXPECT_EQ(outer.v64, 0);
+}
+
+TEST_F(RValueTest, DeepCopyDuplicatesArraysAndReusesTextBlocks) {
+  RValue a = Real(0);
+  SetElem(&a, Idx(0, 0), 1);
+  RValue s = Str("x");
+  RValue_SetIndexed(&a, &s, Idx(1, 1));
+  RValue_Free(&s);
+
+  RValue copy = Real(0);
+  copy.flags = 0xABCD;
+  RValue_CopyInto(&copy, &a);
+  EXPECT_EQ(copy.flags, 0xABCDu);  // a copy keeps the destination's flags word
+  ASSERT_NE(copy.pArray, a.pArray);
+  EXPECT_EQ(copy.pArray->pOwner, &copy);
+  EXPECT_EQ(copy.pArray->pRows[0].length, 1);
+  EXPECT_EQ(copy.pArray->pRows[1].length, 2);
+  EXPECT_NE(copy.pArray->pRows[1].pItems[1].pString, a.pArray->pRows[1].pItems[1].pString);
+  SetElem(&copy, 0, 9);
+  EXPECT_EQ(GetElem(&a, 0), 1);
+  RValue_Free(&copy);
+  RValue_Free(&a);
+
+  RValue dest = Str("a longer text");
+  char* const block = dest.pString;
+  RValue src = Str("short");
+  RValue_CopyInto(&dest, &src);
+  EXPECT_EQ(dest.pString, block);
+  EXPECT_STREQ(dest.pString, "short");
+  RValue big = Str("a text too long for that block");
+  RValue_CopyInto(&dest, &big);
+  EXPECT_STREQ(dest.pString, "a text too long for that block");
+  RValue none = Str(nullptr);
+  RValue_CopyInto(&dest, &none);
+  EXPECT_EQ(dest.pString, nullptr);
+  RValue_Free(&dest);
+  RValue_Free(&src);
+  RValue_Free(&big);
+}
+
+// ---------------------------------------------------------------------------
+// Equality
+
+TEST_F(RValueTest, Equality) {
+  RValue a = Real(0.1 + 0.2), b = Real(0.3);
+  EXPECT_EQ(RValue_Equal(&a, &b), 1);
+  RValue c = Real(1.0), d = Real(1.00002);
+  EXPECT_EQ(RValue_Equal(&c, &d), 0);
+  g_MathEpsilon = 0.001;
+  EXPECT_EQ(RValue_Equal(&c, &d), 1);
+  g_MathEpsilon = 0;
+  EXPECT_EQ(RValue_Equal(&c, &c), 0);  // a difference of 0 is not below 0
+
+  RValue s1 = Str("abc"), s2 = Str("abc"), s3 = Str("abd"), n1 = Str(nullptr), n2 = Str(nullptr);
+  EXPECT_EQ(RValue_Equal(&s1, &s2), 1);
+  EXPECT_EQ(RValue_Equal(&s1, &s3), 0);
+  EXPECT_EQ(RValue_Equal(&n1, &n2), 1);
+  EXPECT_EQ(RValue_Equal(&s1, &n1), 0);
+
+  RValue one = Real(1);
+  RValue i32{};
+  i32.kind = VALUE_INT32;
+  i32.v32 = 1;
+  EXPECT_EQ(RValue_Equal(&one, &i32), 0);  // different kinds
+  RValue u1 = Undef(), u2 = Undef();
+  EXPECT_EQ(RValue_Equal(&u1, &u2), 1);
+
+  RValue arr = Real(0);
+  SetElem(&arr, 0, 1);
+  EXPECT_EQ(RValue_Equal(&arr, &arr), 0);
+  RValue_Free(&arr);
+  RValue_Free(&s1);
+  RValue_Free(&s2);
+  RValue_Free(&s3);
+}
+
+// ---------------------------------------------------------------------------
+// Text form
+
+TEST_F(RValueTest, TextOfScalars) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double d;
+    const char* text;
+  } const reals[] = {
+      {3.0, "3"},
+      {2.5, "2.50"},
+      {-0.0, "0"},
+      {-7.126, "-7.13"},
+      {1e15, "1000000000000000"},
+      {-9223372036854775808.0, "-9223372036854775808"},
+      {9223372036854775808.0, "9223372036854775808.00"},  // beyond the 64-bit range
+      {inf, "inf"},
+      {-inf, "-inf"},
+      {std::nan(""), "NaN"},
+  };
+  for (const Case& c : reals) EXPECT_EQ(Text(Real(c.d)), c.text) << c.d;
+
+  EXPECT_EQ(Text(Real(1e300)).size(), 304u);  // 301 digits and ".00"
+
+  RValue v{};
+  v.kind = VALUE_INT64;
+  v.v64 = -1234567890123LL;
+  EXPECT_EQ(Text(v), "-1234567890123");
+  v.kind = VALUE_INT32;
+  v.v64 = 0;
+  v.v32 = -42;
+  EXPECT_EQ(Text(v), "-42");
+  EXPECT_EQ(Text(Undef()), "undefined");
+  v.kind = VALUE_VEC;
+  EXPECT_EQ(Text(v), "");
+  RValue s = Str("hi");
+  EXPECT_EQ(Text(s), "hi");
+  RValue_Free(&s);
+  EXPECT_EQ(Text(Str(nullptr)), "");
+}
+
+TEST_F(RValueTest, TextOfArrays) {
+  RValue a = Real(0);
+  SetElem(&a, 0, 1);
+  RValue s = Str("a");
+  RValue_SetIndexed(&a, &s, 1);
+  RValue_Free(&s);
+  EXPECT_EQ(Text(a), "{ { 1,a },  }");
+
+  SetElem(&a, Idx(2, 0), 2.5);
+  EXPECT_EQ(Text(a), "{ { 1,a }, {  }, { 2.50 },  }");
+  RValue_Free(&a);
+
+  RValue empty{};
+  empty.kind = VALUE_ARRAY;
+  empty.pArray = RValueArray_Create(&empty);
+  EXPECT_EQ(Text(empty), "{  }");
+  RValue_Free(&empty);
+}
+
+TEST_F(RValueTest, ArrayHoldingItselfPrintsFinitely) {
+  RValue a = Real(0);
+  SetElem(&a, 0, 1);
+  RValue self = Undef();
+  RValue_GetArrayElement(&self, &a, ARRAY_INDEX_NO_INDEX);
+  RValue_SetIndexed(&a, &self, 1);  // a[1] = a, written in place by the owner
+  RValue_Free(&self);
+  EXPECT_EQ(Text(a), "{ { 1,{  } },  }");
+  // Break the cycle so the array can be released.
+  SetElem(&a, 1, 0);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueTest, TextBufferGrowsAndKeepsContents) {
+  char* start = nullptr;
+  char* cursor = nullptr;
+  int32_t capacity = 0;
+  std::string expect;
+  for (int i = 0; i < 200; ++i) {
+    const std::string piece = std::to_string(i) + ";";
+    TextBuffer_Append(&cursor, &start, &capacity, piece.c_str());
+    expect += piece;
+  }
+  EXPECT_EQ(std::string(start), expect);
+  EXPECT_EQ(cursor - start, ptrdiff_t(expect.size()));
+  EXPECT_GE(capacity, int32_t(expect.size()) + 1);
+  MemoryManager::Free(start);
+}
+
+// ---------------------------------------------------------------------------
+// Byte form
+
+TEST_F(RValueTest, ByteFormOfScalarsIsExact) {
+  MemoryValueStream out;
+  RValue r = Real(2.5);
+  RValue_WriteToBuffer(&r, &out);
+  std::vector<uint8_t> f64(8);
+  const double d = 2.5;
+  std::memcpy(f64.data(), &d, 8);
+  EXPECT_EQ(out.bytes, Cat({S32(0), f64}));
+
+  out.bytes.clear();
+  RValue s = Str("ab");
+  RValue_WriteToBuffer(&s, &out);
+  EXPECT_EQ(out.bytes, Cat({S32(1), {'a', 'b', 0}}));
+  RValue_Free(&s);
+
+  out.bytes.clear();
+  RValue n = Str(nullptr);
+  RValue_WriteToBuffer(&n, &out);
+  EXPECT_EQ(out.bytes, Cat({S32(1), {4, 0}}));
+
+  out.bytes.clear();
+  RValue u = Undef();
+  RValue_WriteToBuffer(&u, &out);
+  EXPECT_EQ(out.bytes, S32(5));
+
+  // Upper kind bits: the kind word alone.
+  out.bytes.clear();
+  RValue flagged = Real(1);
+  flagged.kind = 0x01000000u;
+  RValue_WriteToBuffer(&flagged, &out);
+  EXPECT_EQ(out.bytes, S32(0x01000000));
+}
+
+TEST_F(RValueTest, SavedIntegersKeepTheirValues) {
+  MemoryValueStream stream;
+  RValue i32{};
+  i32.kind = VALUE_INT32;
+  i32.v32 = -123456;
+  RValue i64{};
+  i64.kind = VALUE_INT64;
+  i64.v64 = 0x123456789ABCDEFLL;
+  RValue_WriteToBuffer(&i32, &stream);
+  RValue_WriteToBuffer(&i64, &stream);
+  EXPECT_EQ(std::vector<uint8_t>(stream.bytes.begin(), stream.bytes.begin() + 8),
+            Cat({S32(4), S32(-123456)}));
+
+  RValue back32{}, back64{};
+  ASSERT_EQ(RValue_ReadFromBuffer(&back32, &stream), 1);
+  ASSERT_EQ(RValue_ReadFromBuffer(&back64, &stream), 1);
+  EXPECT_EQ(back32.kind, VALUE_INT32);
+  EXPECT_EQ(back32.v32, -123456);
+  EXPECT_EQ(back64.kind, VALUE_INT64);
+  EXPECT_EQ(back64.v64, 0x123456789ABCDEFLL);
+}
+
+TEST_F(RValueTest, ArraysRoundTripThroughTheByteForm) {
+  RValue inner = Real(0);
+  SetElem(&inner, 0, 7);
+  RValue a = Real(0);
+  SetElem(&a, 0, 1.5);
+  RValue s = Str("t");
+  RValue_SetIndexed(&a, &s, 1);
+  RValue_SetIndexed(&a, &inner, Idx(2, 0));
+  RValue_Free(&s);
+  RValue_Free(&inner);
+
+  MemoryValueStream stream;
+  RValue_WriteToBuffer(&a, &stream);
+  RValue back{};
+  ASSERT_EQ(RValue_ReadFromBuffer(&back, &stream), 1);
+  EXPECT_EQ(stream.pos, stream.bytes.size());
+  EXPECT_EQ(Text(back), Text(a));
+  EXPECT_EQ(back.pArray->pOwner, &back);
+  EXPECT_EQ(back.pArray->rowCount, 3);
+  EXPECT_EQ(back.pArray->pRows[1].length, 0);
+  RValue_Free(&back);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueTest, ArrayHoldingItselfSavesAReadableForm) {
+  RValue a = Real(0);
+  RValue self = Undef();
+  SetElem(&a, 0, 1);
+  RValue_GetArrayElement(&self, &a, ARRAY_INDEX_NO_INDEX);
+  RValue_SetIndexed(&a, &self, 1);
+  RValue_Free(&self);
+  MemoryValueStream stream;
+  RValue_WriteToBuffer(&a, &stream);
+  RValue back{};
+  ASSERT_EQ(RValue_ReadFromBuffer(&back, &stream), 1);
+  EXPECT_EQ(Text(back), "{ { 1,{  } },  }");
+  RValue_Free(&back);
+  SetElem(&a, 1, 0);
+  RValue_Free(&a);
+}
+
+TEST_F(RValueTest, BrokenByteFormsFailCleanly) {
+  RValue a = Real(0);
+  SetElem(&a, Idx(1, 1), 3);
+  RValue s = Str("text");
+  RValue_SetIndexed(&a, &s, 0);
+  RValue_Free(&s);
+  MemoryValueStream full;
+  RValue_WriteToBuffer(&a, &full);
+  RValue_Free(&a);
+
+  // Every cut of the data fails and leaves nothing allocated.
+  for (size_t cut = 0; cut < full.bytes.size(); ++cut) {
+    MemoryValueStream part;
+    part.bytes.assign(full.bytes.begin(), full.bytes.begin() + long(cut));
+    RValue v{};
+    EXPECT_EQ(RValue_ReadFromBuffer(&v, &part), 0) << cut;
+    EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+  }
+
+  const std::vector<std::vector<uint8_t>> bad = {
+      Cat({S32(2), S32(-1)}),                // negative row count
+      Cat({S32(2), S32(40000)}),             // more rows than an index can name
+      Cat({S32(2), S32(1), S32(-5)}),        // negative row length
+      Cat({S32(2), S32(1), S32(0x7FFFFFFF)}),  // absurd row length
+  };
+  for (const auto& bytes : bad) {
+    MemoryValueStream stream;
+    stream.bytes = bytes;
+    RValue v{};
+    EXPECT_EQ(RValue_ReadFromBuffer(&v, &stream), 0);
+  }
+
+  // Arrays nested deeper than the limit are refused.
+  MemoryValueStream deep;
+  for (int i = 0; i <= RVALUE_MAX_NESTING; ++i) deep.bytes = Cat({deep.bytes, S32(2), S32(1), S32(1)});
+  deep.bytes = Cat({deep.bytes, S32(0), std::vector<uint8_t>(8, 0)});
+  RValue v{};
+  EXPECT_EQ(RValue_ReadFromBuffer(&v, &deep), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Argument readers
+
+TEST_F(RValueTest, ArgumentReadersAcceptNumbers) {
+  RValue args[4] = {Real(-3.7), {}, {}, {}};
+  args[1].kind = VALUE_INT64;
+  args[1].v64 = 0x1FFFFFFFFLL;
+  args[2].kind = VALUE_INT32;
+  args[2].v32 = -9;
+  args[3].kind = VALUE_PTR;
+  args[3].ptr = reinterpret_cast<void*>(uintptr_t(0x123456789AULL));
+
+  EXPECT_EQ(Code_GetArgReal(args, 0), -3.7);
+  EXPECT_EQ(Code_GetArgReal(args, 1), double(0x1FFFFFFFFLL));
+  EXPECT_EQ(Code_GetArgReal(args, 2), -9);
+  EXPECT_EQ(Code_GetArgInt(args, 0), -3);
+  EXPECT_EQ(Code_GetArgInt(args, 1), -1);  // the low word
+  EXPECT_EQ(Code_GetArgInt(args, 2), -9);
+  EXPECT_EQ(Code_GetArgPointer(args, 2), -9);
+  EXPECT_EQ(Code_GetArgPointer(args, 3), intptr_t(0x123456789AULL));  // full width
+  EXPECT_TRUE(g_Fatal.empty());
+
+  // Reals that do not fit convert without undefined behaviour.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double d;
+    int32_t asInt;
+  } const cases[] = {
+      {4294967295.0, -1},  // a colour keeps its bits
+      {2147483648.0, INT32_MIN},
+      {1e30, -1},          // saturates at the 64-bit maximum, low word
+      {-1e30, 0},          // the 64-bit minimum's low word
+      {inf, -1},
+      {std::nan(""), 0},
+  };
+  for (const Case& c : cases) {
+    RValue v = Real(c.d);
+    EXPECT_EQ(Code_GetArgInt(&v, 0), c.asInt) << c.d;
+  }
+  RValue huge = Real(1e30);
+  EXPECT_EQ(Code_GetArgPointer(&huge, 0), intptr_t(INT64_MAX));
+}
+
+TEST_F(RValueTest, ArgumentReadersReportWrongKinds) {
+  RValue args[2] = {Str("s"), Undef()};
+  EXPECT_EQ(Code_GetArgReal(args, 0), 0);
+  EXPECT_EQ(Code_GetArgInt(args, 1), 0);
+  EXPECT_EQ(Code_GetArgPointer(args, 0), -1);
+  EXPECT_STREQ(Code_GetArgString(args, 0), "s");
+  EXPECT_EQ(Code_GetArgString(args, 1), nullptr);
+  const std::vector<std::string> expect = {
+      "draw_sprite argument 1 incorrect type expecting a Number",
+      "draw_sprite argument 2 incorrect type expecting a Number",
+      "draw_sprite argument 1 incorrect type expecting a Number or Pointer",
+      "draw_sprite argument 2 incorrect type expecting a String",
+  };
+  EXPECT_EQ(g_Fatal, expect);
+  RValue_Free(&args[0]);
+}
+
+TEST_F(RValueTest, FatalMessagesAreBounded) {
+  const std::string longText(5000, 'n');
+  RValue_ReportFatal("%s argument %d", longText.c_str(), 1);
+  ASSERT_EQ(g_Fatal.size(), 1u);
+  EXPECT_EQ(g_Fatal[0].size(), 1023u);
+
+  g_VMState.pCurrentBuiltin = nullptr;  // no builtin under way: an empty name
+  RValue arg = Undef();
+  Code_GetArgReal(&arg, 0);
+  EXPECT_EQ(g_Fatal.back(), " argument 1 incorrect type expecting a Number");
+}
+
+}  // namespace
