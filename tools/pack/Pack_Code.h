@@ -4,15 +4,19 @@
 // name through the code so the loader can patch them.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct PackRef {
   uint32_t offset = 0;        // byte offset, inside the unit, of the instruction word that names it
-  std::string name;           // variable or function name
-  int32_t instanceType = -1;  // for variables: the instance kind the instruction addresses (self, global, local...)
+  std::string name;           // variable or function name (for strings: the text)
+  int32_t instanceType = -1;  // for variables: the instance kind the instruction addresses (self, global, local...);
+                              // kPackInstanceFromStack when the instance is taken from the stack
 };
+
+constexpr int32_t kPackInstanceFromStack = INT32_MIN;
 
 struct PackCodeUnit {
   std::string name;           // e.g. "gml_Object_obj_player_Step_0", "gml_Script_scr_add"
@@ -21,9 +25,10 @@ struct PackCodeUnit {
   uint32_t arguments = 0;
   std::vector<PackRef> variables;
   std::vector<PackRef> functions;
+  std::vector<PackRef> strings;  // push.s of a text: the CODE writer puts the text's STRG index in the operand
 };
 
-// Assembles the readable text form of bytecode into a unit. On failure returns
-// false with a message naming the line.
+// Assembles the readable text form of bytecode (tools/pack/ASSEMBLY.md) into a
+// unit. On failure returns false with a message naming the line.
 bool PackAsm_Assemble(const std::string& unitName, const std::string& text, PackCodeUnit& out,
                       std::string& error);

@@ -1,0 +1,114 @@
+// Run-time and compile error reporting. A compile error is recorded once as the
+// last code error text (Code_CompileError). A run-time error is reported by
+// Code_RuntimeError: where it happened (event and object, timeline moment or
+// shader), the position in the code and the virtual machine's call stack, shown
+// through Code_ShowError, then the variables in scope. Code_ShowError is the one
+// place that shows an error; a fatal one ends the game at the end of the frame.
+//
+// Every text made here is bounded: the heading is cut at 32767 bytes, the box
+// at twice the text's length + 256 bytes, and the collecting console grows as
+// needed.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "Files/Base/Console.h"
+
+class CCode;
+class CInstance;
+class CVariableList;
+
+// The error form: the last boxed text and whether the user may abort.
+struct ErrorForm {
+  char* pText;           // memory-manager block, or null
+  uint8_t abortAllowed;
+};
+
+struct ErrorState {
+  uint8_t codeError;        // set by Code_CompileError and by captured VM errors
+  uint8_t errorOccurred;    // error_occurred
+  uint8_t fatalError;       // once set, nothing more is shown
+  ErrorForm* pErrorForm;    // from the start-up step "Create Error Form"
+  char* pLastCodeError;     // first compile error since codeError was cleared
+  char* pLastError;         // error_last
+  uint8_t showErrors;       // 0: no box and no variable dumps ("-noerrors")
+  uint8_t errorCapture;     // the debugger evaluates code: no "ERROR!!! :: " line
+};
+extern ErrorState g_ErrorState;
+
+// A console that collects its output into a growing memory-manager block.
+class TErrStreamConsole : public tagIConsole {
+ public:
+  static constexpr int32_t kInitialCapacity = 102400;
+  static constexpr int kScratchSize = 16384;  // one Output is cut to 16383 bytes
+
+  TErrStreamConsole();
+  ~TErrStreamConsole() override;
+  TErrStreamConsole(const TErrStreamConsole&) = delete;
+  TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
+
+  int StartBuffering() override { return 1; }
+  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+  // Appends text as it stands (no formatting, no cut).
+  void AppendText(const char* text);
+
+  const char* Text() const { return m_pText; }
+  int32_t Length() const { return m_length; }
+  int32_t Capacity() const { return m_capacity; }
+
+ private:
+  int32_t m_capacity;
+  char* m_pText;
+  int32_t m_length = 0;
+};
+
+// Records the first compile error since the code-error flag was cleared.
+void Code_CompileError(CCode* code, int32_t position, const char* message);
+// Builds the run-time error report and shows it. message may be null.
+void Code_RuntimeError(const char* message, bool fatal);
+// Shows an error: the box, error_last, "ERROR!!! :: %s\n" on ErrorConsole,
+// error_occurred; a fatal error sets the room-change code -400.
+void Code_ShowError(const char* text, bool fatal);
+// Boxes and prints the text; 1 when the user chose to abort (never here).
+int Code_DisplayError(const char* text, bool abortAllowed);
+// The start-up step "Create Error Form".
+void Code_CreateErrorForm();
+// Teardown: the error form and the held texts.
+void Code_FreeErrors();
+
+// The one way a fatal error ends the process: the installed handler runs (the
+// host flushes what it writes and may end the process itself, a test may throw);
+// when it returns, or without one, the process exits with the code.
+using CodeEndProcessHandler = void (*)(int exitCode);
+void Code_SetEndProcessHandler(CodeEndProcessHandler handler);
+[[noreturn]] void Code_EndProcess(int exitCode);
+
+// What the error report asks of the areas around it, installed by each area
+// when it starts. An empty entry gives the neutral answer noted beside it.
+struct CodeErrorHooks {
+  // The event being performed: kind, subtype, object index and action number
+  // (event_type, event_number, event_object, event_action). Empty: all 0.
+  void (*currentEvent)(int32_t* kind, int32_t* subtype, int32_t* object, int32_t* action);
+  // Event_GetDisplayName. Empty: "<Unknown Event>".
+  const char* (*eventDisplayName)(int32_t kind, int32_t subtype);
+  // Object_Name and TimeLine_Name. Empty: "<undefined>".
+  const char* (*objectName)(int32_t index);
+  const char* (*timeLineName)(int32_t index);
+  // The shader being compiled (event kind -1): fragment (1) or vertex (0), and
+  // its name. Empty: a vertex shader without a name.
+  void (*shaderCompiling)(int* fragment, const char** name);
+  // The game option "abort on all errors". Empty: off.
+  bool (*abortOnAllErrors)();
+  // IO_Clear. Empty: nothing.
+  void (*ioClear)();
+  // Sets the room-change code (-400 after a fatal error). Empty: nothing.
+  void (*setNewRoom)(int32_t code);
+  // The debugger link: Debug_IsConnected; holding a message (the box becomes
+  // the pending message, the game pauses and the background poll starts) and
+  // releasing it (poll stopped, pending message cleared). Empty: no debugger.
+  int (*debugIsConnected)();
+  void (*debugHoldMessage)(const char* box);
+  void (*debugReleaseMessage)();
+};
+extern CodeErrorHooks g_CodeErrorHooks;

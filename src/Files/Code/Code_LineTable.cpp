@@ -1,0 +1,89 @@
+#include "Files/Code/Code_LineTable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+char g_LineText[255];
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+const VMDebugEntry* VM_FindDebugEntry(const VMBuffer* table, int32_t position) {
+  if (table == nullptr || table->m_pData == nullptr) return nullptr;
+  const int32_t count = table->m_size / int32_t(sizeof(VMDebugEntry));
+  const VMDebugEntry* entries = reinterpret_cast<const VMDebugEntry*>(table->m_pData);
+  const VMDebugEntry* found = nullptr;
+  for (int32_t i = 0; i < count && entries[i].codePosition <= position; ++i) found = &entries[i];
+  return found;
+}
+
+int32_t VM_GetSourceLine(const VMDebugEntry* entry, const char* text, char** name) {
+  if (name != nullptr) *name = nullptr;
+  if (entry == nullptr || text == nullptr) return -1;
+  const int32_t length = int32_t(std::strlen(text));
+  int32_t pos = entry->sourcePosition;
+  if (pos >= length) pos = length - 1;
+  if (pos < 0) return -1;
+
+  int32_t lineFeeds = 0;
+  while (pos > 0) {
+    if (text[pos] == '\n') {
+      if (std::strncmp(text + pos + 1, "#line ", 6) == 0) {
+        // "#line NAME N": the lines after it count from N.
+        const char* p = text + pos + 7;
+        const char* nameStart = p;
+        while (*p != '\0' && !IsBlank(*p) && *p != '\r' && *p != '\n') ++p;
+        const size_t nameLength = size_t(p - nameStart);
+        while (IsBlank(*p)) ++p;
+        const int32_t number = std::atoi(p);
+        if (name != nullptr) {
+          *name = static_cast<char*>(MemoryManager::Alloc(uint32_t(nameLength) + 1, __FILE__, __LINE__, false));
+          std::memcpy(*name, nameStart, nameLength);
+          (*name)[nameLength] = '\0';
+        }
+        return number + lineFeeds - 1;
+      }
+      ++lineFeeds;
+    }
+    // Back one UTF-8 character.
+    --pos;
+    while (pos > 0 && IsContinuation(text[pos])) --pos;
+  }
+  return lineFeeds + 1;
+}
+
+const char* VM_GetSourceLineText(const VMDebugEntry* entry, const char* text) {
+  if (entry == nullptr || text == nullptr) return "<unknown source line>";
+  // The source position counts characters here.
+  int32_t characters = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!IsContinuation(*p)) ++characters;
+  }
+  int32_t pos = entry->sourcePosition;
+  if (pos > characters - 1) pos = characters - 1;
+
+  const char* p = text;
+  const char* lineStart = text;
+  for (int32_t i = 0; i < pos && *p != '\0'; ++i) {
+    const bool lineFeed = *p == '\n';
+    ++p;
+    while (*p != '\0' && IsContinuation(*p)) ++p;
+    if (lineFeed) lineStart = p;
+  }
+  size_t n = 0;
+  for (const char* q = lineStart; *q != '\0' && *q != '\r' && *q != '\n';) {
+    size_t charLength = 1;
+    while (q[charLength] != '\0' && IsContinuation(q[charLength])) ++charLength;
+    if (n + charLength > sizeof g_LineText - 1) break;
+    std::memcpy(g_LineText + n, q, charLength);
+    n += charLength;
+    q += charLength;
+  }
+  g_LineText[n] = '\0';
+  return g_LineText;
+}

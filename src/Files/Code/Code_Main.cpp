@@ -1,0 +1,412 @@
+#include "Files/Code/Code_Main.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/VMState.h"
+#include "Platform/MemoryManager.h"
+
+bool g_fCodeBytecode = false;
+bool g_fCodeUseVM = true;
+bool g_fCodeNative = false;
+
+CCode** g_ppCodeTable = nullptr;
+int32_t g_CodeTableCount = 0;
+int32_t g_CodeTableCapacity = 0;
+CCode* g_pCodeList = nullptr;
+int32_t g_CodeListCount = 0;
+
+CodeEngines g_CodeEngines = {};
+
+VMState g_VMState = {nullptr, 0, 0, nullptr, 0, {0, 0, nullptr}, 0, {-1, -1, nullptr, 0}};
+RValue ScriptArgumentSlots[kScriptArgumentSlots] = {};
+
+namespace {
+
+// The stored CODE table and the file it lies in.
+uint8_t* g_pCodeChunk = nullptr;  // the chunk body: u32 count, count u32 entry offsets
+uint32_t g_CodeChunkLength = 0;
+int32_t g_CodeEntryCount = 0;
+uint8_t* g_pCodeFile = nullptr;
+uint32_t g_CodeFileSize = 0;
+
+// The game file for text offsets.
+const uint8_t* g_pTextFile = nullptr;
+uint32_t g_TextFileSize = 0;
+
+// The debug-information file's tables.
+const uint8_t* g_pDebugImage = nullptr;
+uint32_t g_DebugImageSize = 0;
+const uint8_t* g_pDebugDBGI = nullptr;
+uint32_t g_DebugDBGICount = 0;
+const uint8_t* g_pDebugSCPT = nullptr;
+uint32_t g_DebugSCPTCount = 0;
+
+// A NUL-terminated text at offset inside [base, base + size), or null.
+const char* TextAt(const uint8_t* base, uint32_t size, uint32_t offset) {
+  if (base == nullptr || offset == 0 || offset >= size) return nullptr;
+  if (std::memchr(base + offset, 0, size - offset) == nullptr) return nullptr;
+  return reinterpret_cast<const char*>(base + offset);
+}
+
+struct CodeEntry {
+  const char* name;
+  uint8_t* bytecode;
+  int32_t length;
+};
+
+// Reads and checks code entry index. 1 when sound; 0 with a reason otherwise
+// (reason null for an absent entry).
+int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
+  *reason = nullptr;
+  if (g_pCodeChunk == nullptr || index < 0 || index >= g_CodeEntryCount) return 0;
+  const uint32_t offset = VM_ReadWord(g_pCodeChunk + 4 + 4 * uint32_t(index));
+  if (offset == 0) return 0;
+  if (offset > g_CodeFileSize || g_CodeFileSize - offset < 8) {
+    *reason = "entry outside the file";
+    return 0;
+  }
+  const uint32_t nameOffset = VM_ReadWord(g_pCodeFile + offset);
+  const uint32_t length = VM_ReadWord(g_pCodeFile + offset + 4);
+  if (length > g_CodeFileSize - offset - 8) {
+    *reason = "bytecode runs past the end of the file";
+    return 0;
+  }
+  if (length % 4 != 0 || length > 0x7FFFFFFFu) {
+    *reason = "bytecode is not whole words";
+    return 0;
+  }
+  const char* name = nullptr;
+  if (nameOffset != 0) {
+    name = TextAt(g_pCodeFile, g_CodeFileSize, nameOffset);
+    if (name == nullptr) {
+      *reason = "name outside the file";
+      return 0;
+    }
+  }
+  uint8_t* bytecode = g_pCodeFile + offset + 8;
+  int32_t bad = 0;
+  if (VM_CheckBytecode(bytecode, int32_t(length), &bad) == 0) {
+    *reason = "an instruction runs past the end of the bytecode";
+    return 0;
+  }
+  entry->name = name;
+  entry->bytecode = bytecode;
+  entry->length = int32_t(length);
+  return 1;
+}
+
+void CopyConstant(const CCode* code, RValue* result) {
+  if (result == nullptr) return;
+  RValue_Free(result);
+  RValue_Copy(result, &code->m_constant);
+}
+
+}  // namespace
+
+// --- The CODE chunk ------------------------------------------------------------
+
+int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) {
+  g_pCodeChunk = nullptr;
+  g_CodeEntryCount = 0;
+  if (body == nullptr) return 0;
+  if (file == nullptr || body < file || uint64_t(body - file) + length > fileSize) {
+    ErrorConsole->Output("Code_Load: the chunk lies outside the file\n");
+    return 0;
+  }
+  if (length < 4) {
+    ErrorConsole->Output("Code_Load: the chunk has no entry count\n");
+    return 0;
+  }
+  const uint32_t count = VM_ReadWord(body);
+  if (count > (length - 4) / 4) {
+    ErrorConsole->Output("Code_Load: %u entries do not fit a chunk of %u bytes\n", count, length);
+    return 0;
+  }
+  g_pCodeChunk = body;
+  g_CodeChunkLength = length;
+  g_CodeEntryCount = int32_t(count);
+  g_pCodeFile = file;
+  g_CodeFileSize = fileSize;
+  g_fCodeBytecode = true;
+
+  int sound = 1;
+  for (int32_t i = 0; i < g_CodeEntryCount; ++i) {
+    CodeEntry entry;
+    const char* reason = nullptr;
+    if (ReadEntry(i, &entry, &reason) == 0 && reason != nullptr) {
+      ErrorConsole->Output("Code_Load: code entry %d: %s\n", i, reason);
+      sound = 0;
+    }
+  }
+  return sound;
+}
+
+int32_t Code_EntryCount() { return g_CodeEntryCount; }
+
+int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length) {
+  CodeEntry entry;
+  const char* reason = nullptr;
+  if (ReadEntry(index, &entry, &reason) == 0) return 0;
+  *name = entry.name;
+  *bytecode = entry.bytecode;
+  *length = entry.length;
+  return 1;
+}
+
+void Code_SetGameFile(const uint8_t* file, uint32_t fileSize) {
+  g_pTextFile = file;
+  g_TextFileSize = fileSize;
+}
+
+void Code_SetDebugInfo(const uint8_t* image, uint32_t size, const uint8_t* dbgiTable, uint32_t dbgiCount,
+                       const uint8_t* scptTable, uint32_t scptCount) {
+  g_pDebugImage = image;
+  g_DebugImageSize = size;
+  g_pDebugDBGI = dbgiTable;
+  g_DebugDBGICount = dbgiTable != nullptr ? dbgiCount : 0;
+  g_pDebugSCPT = scptTable;
+  g_DebugSCPTCount = scptTable != nullptr ? scptCount : 0;
+}
+
+// --- CCode ---------------------------------------------------------------------
+
+CCode::~CCode() {
+  if (m_madeFromText == 0) {
+    for (CCode** link = &g_pCodeList; *link != nullptr; link = &(*link)->m_pNext) {
+      if (*link == this) {
+        *link = m_pNext;
+        --g_CodeListCount;
+        break;
+      }
+    }
+  }
+  if (m_pTree != nullptr && g_CodeEngines.pFreeTree != nullptr) g_CodeEngines.pFreeTree(this);
+  RValue_Free(&m_constant);
+  delete m_pVMInstructions;
+  delete m_pVMDebugInfo;
+  if (m_ownsName) MemoryManager::Free(const_cast<char*>(m_pName));
+  if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
+}
+
+void CCode::InitFromIndex(int32_t index, int isExpression) {
+  m_pVMInstructions = nullptr;
+  m_pVMDebugInfo = nullptr;
+  m_pNativeEntry = nullptr;
+  m_index = index;
+  m_madeFromText = 0;
+  m_pName = nullptr;
+  m_pText = nullptr;
+
+  CodeEntry entry;
+  const char* reason = nullptr;
+  if (g_fCodeNative) {
+    if (index >= 0 && index < g_CodeEngines.nativeCount && g_CodeEngines.pNativeTable != nullptr) {
+      m_pNativeEntry = &g_CodeEngines.pNativeTable[index];
+      m_pName = m_pNativeEntry->name;
+    }
+    m_pText = "";
+  } else if (ReadEntry(index, &entry, &reason) == 0) {
+    m_pText = "";
+  } else {
+    m_pVMInstructions = new VMBuffer(entry.bytecode, entry.length, false);
+    m_pName = entry.name;
+    // Text and line table from the debug-information file, when it has them.
+    if (uint32_t(index) < g_DebugSCPTCount) {
+      const uint32_t record = VM_ReadWord(g_pDebugSCPT + 4 * uint32_t(index));
+      if (record != 0 && g_DebugImageSize >= 4 && record <= g_DebugImageSize - 4)
+        m_pText = TextAt(g_pDebugImage, g_DebugImageSize, VM_ReadWord(g_pDebugImage + record));
+    }
+    if (uint32_t(index) < g_DebugDBGICount) {
+      const uint32_t record = VM_ReadWord(g_pDebugDBGI + 4 * uint32_t(index));
+      // Records are read as 8-byte entries in place: they must be word-aligned.
+      if (record != 0 && record % 4 == 0 && g_DebugImageSize >= 4 && record <= g_DebugImageSize - 4) {
+        const uint32_t words = VM_ReadWord(g_pDebugImage + record);
+        if (words <= (g_DebugImageSize - record - 4) / 4) {
+          m_pVMDebugInfo =
+              new VMBuffer(const_cast<uint8_t*>(g_pDebugImage + record + 4), int32_t(words * 4), false);
+        }
+      }
+    }
+  }
+  m_pSourceText = m_pText;
+  m_compiled = 1;
+  m_kind = isExpression == 1 ? eCODE_EXPRESSION : eCODE_PROGRAM;
+  m_pTree = nullptr;
+  m_constant = RValue{};
+  if (index >= 0) {
+    m_pNext = g_pCodeList;
+    g_pCodeList = this;
+    ++g_CodeListCount;
+  }
+}
+
+void CCode::InitFromText(const char* text, int isExpression) {
+  m_pName = nullptr;
+  m_compiled = 0;
+  m_pVMInstructions = nullptr;
+  m_pVMDebugInfo = nullptr;
+  m_pNativeEntry = nullptr;
+  m_index = -1;
+  m_pText = text;
+  m_pSourceText = nullptr;
+  m_kind = isExpression == 1 ? eCODE_EXPRESSION : eCODE_PROGRAM;
+  m_pTree = nullptr;
+  m_constant = RValue{};
+  m_madeFromText = 1;
+}
+
+int CCode::Compile(const char* name) {
+  // The code's own copy of its name, blanks made "_".
+  if (name == nullptr) {
+    if (m_ownsName) MemoryManager::Free(const_cast<char*>(m_pName));
+    m_pName = nullptr;
+    m_ownsName = false;
+  } else {
+    const uint32_t size = uint32_t(std::strlen(name)) + 1;
+    char* copy = const_cast<char*>(m_pName);
+    if (!m_ownsName || MemoryManager::GetSize(copy) < size) {
+      if (m_ownsName) MemoryManager::Free(copy);
+      copy = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    }
+    std::memcpy(copy, name, size);
+    for (char* p = copy; *p != '\0'; ++p) {
+      if (std::isspace(static_cast<unsigned char>(*p))) *p = '_';
+    }
+    m_pName = copy;
+    m_ownsName = true;
+  }
+
+  if (m_compiled) {
+    Code_CompileError(this, 0, "Internal Error: Recompiling compiled code.");
+    return 0;
+  }
+  if (g_CodeEngines.pFrontEnd == nullptr) {
+    Code_CompileError(this, 0, "Internal Error: No compiler for code text.");
+    return 0;
+  }
+  if (g_CodeEngines.pFrontEnd(this) == 0) return 0;
+  m_compiled = 1;
+
+  if (g_fCodeUseVM && g_CodeEngines.pGenerate != nullptr) {
+    if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
+    m_pSourceText = MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
+    m_ownsSourceText = true;
+    VMBuffer* bytecode = nullptr;
+    VMBuffer* debugInfo = nullptr;
+    g_CodeEngines.pGenerate(this, &bytecode, &debugInfo);
+    if (bytecode != nullptr && bytecode->m_size == 0) {
+      delete bytecode;
+      bytecode = nullptr;
+    }
+    delete m_pVMInstructions;
+    delete m_pVMDebugInfo;
+    m_pVMInstructions = bytecode;
+    m_pVMDebugInfo = debugInfo;
+  }
+  return 1;
+}
+
+// --- The code table ----------------------------------------------------------
+
+int32_t Code_AddEntry(int32_t entry, int isExpression) {
+  if (g_CodeTableCount + 1 > g_CodeTableCapacity) {
+    int32_t capacity = (3 * g_CodeTableCapacity + 1) / 2;
+    if (capacity == 0) capacity = g_CodeEntryCount;
+    if (capacity < g_CodeTableCount + 1) capacity = g_CodeTableCount + 1;
+    MemoryManager::Resize(&g_ppCodeTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
+    g_CodeTableCapacity = capacity;
+  }
+  CCode* code = nullptr;
+  if (g_fCodeBytecode || g_fCodeNative) {
+    if (entry != -1) {
+      code = new CCode();
+      code->InitFromIndex(entry, isExpression);
+    }
+  } else {
+    code = new CCode();
+    code->InitFromText(TextAt(g_pTextFile, g_TextFileSize, uint32_t(entry)), isExpression);
+  }
+  g_ppCodeTable[g_CodeTableCount] = code;
+  return g_CodeTableCount++;
+}
+
+CCode* Code_GetByIndex(int32_t index) {
+  if (index < 0 || index >= g_CodeTableCount) return nullptr;
+  return g_ppCodeTable[index];
+}
+
+void Code_FreeTable() {
+  for (int32_t i = 0; i < g_CodeTableCount; ++i) delete g_ppCodeTable[i];
+  MemoryManager::Free(g_ppCodeTable);
+  g_ppCodeTable = nullptr;
+  g_CodeTableCount = 0;
+  g_CodeTableCapacity = 0;
+}
+
+// --- Running code --------------------------------------------------------------
+
+int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  g_ErrorState.codeError = 0;
+  if (code == nullptr) return 1;
+
+  if (g_fCodeUseVM) {
+    if (code->m_kind == eCODE_PROGRAM || code->m_kind == eCODE_EXPRESSION) {
+      if (code->m_pNativeEntry != nullptr) {
+        if (code->m_pNativeEntry->routine != nullptr) code->m_pNativeEntry->routine(self, other);
+      } else if (code->m_pVMInstructions != nullptr && code->m_pVMInstructions->m_size >= 1 &&
+                 g_CodeEngines.pVMExecute != nullptr) {
+        const bool profile = g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
+                             g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
+        if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
+        g_CodeEngines.pVMExecute(code->m_pName, self, other, code->m_pVMInstructions, result, code->m_pVMDebugInfo,
+                                 code->m_pSourceText);
+        if (profile) g_CodeEngines.pProfilerEnd();
+      }
+    } else if (code->m_kind == eCODE_CONSTANT) {
+      CopyConstant(code, result);
+    }
+    return 1;
+  }
+
+  if (!code->m_compiled) {
+    Code_CompileError(code, 0, "Internal Error: Executing non-compiled code->");
+    return 0;
+  }
+  if (code->m_kind == eCODE_CONSTANT) {
+    CopyConstant(code, result);
+    return 1;
+  }
+  if (self == nullptr || other == nullptr) {
+    Code_CompileError(code, 0, "Internal Error: Executing code for nil instance.");
+    return 0;
+  }
+  if (result != nullptr) RValue_Free(result);
+  if (g_CodeEngines.pInterpret == nullptr) return 0;
+  return g_CodeEngines.pInterpret(self, other, code, result) != 0 ? 1 : 0;
+}
+
+int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  const int ok = Code_Execute(self, other, code, result);
+  if (ok == 0 && result != nullptr) {
+    RValue_Free(result);
+    RValue_SetString(result, "ERROR");
+  }
+  return ok;
+}
+
+int Code_ExecuteReportErrors(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  const int ok = Code_Execute(self, other, code, result);
+  if (ok == 0) {
+    Code_RuntimeError(g_ErrorState.pLastCodeError, false);
+    g_ErrorState.codeError = 0;
+  }
+  return ok;
+}
+
+void Code_FreeArguments() {
+  for (RValue& slot : ScriptArgumentSlots) RValue_Free(&slot);
+}

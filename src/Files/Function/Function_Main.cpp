@@ -1,0 +1,99 @@
+#include "Files/Function/Function_Main.h"
+
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Main.h"
+#include "Platform/MemoryManager.h"
+
+BuiltinFunction* g_pBuiltinFunctions = nullptr;
+int32_t g_BuiltinFunctionCount = 0;
+int32_t g_BuiltinFunctionCapacity = 0;
+
+FunctionFindByName g_pScriptFind = nullptr;
+FunctionFindByName g_pExtensionFindFunction = nullptr;
+FunctionArgCountById g_pExtensionGetArgCount = nullptr;
+
+void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount) {
+  if (name == nullptr) {
+    ErrorConsole->Output("Code_Function_Add: no name\n");
+    return;
+  }
+  const size_t length = std::strlen(name);
+  if (length >= size_t(kBuiltinNameSize)) {
+    ErrorConsole->Output("Code_Function_Add: name too long for the table: %s\n", name);
+    return;
+  }
+  if (g_BuiltinFunctionCount >= g_BuiltinFunctionCapacity) {
+    g_BuiltinFunctionCapacity += kBuiltinTableStep;
+    MemoryManager::Resize(&g_pBuiltinFunctions, uint32_t(g_BuiltinFunctionCapacity) * sizeof(BuiltinFunction),
+                          __FILE__, __LINE__);
+  }
+  BuiltinFunction& record = g_pBuiltinFunctions[g_BuiltinFunctionCount++];
+  std::memset(record.name, 0, sizeof record.name);
+  std::memcpy(record.name, name, length + 1);
+  record.routine = routine;
+  record.argCount = argCount;
+}
+
+void Code_Function_Replace(const char* name, TRoutine routine) {
+  if (name == nullptr) return;
+  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+    if (std::strcmp(g_pBuiltinFunctions[i].name, name) == 0) {
+      g_pBuiltinFunctions[i].routine = routine;
+      return;
+    }
+  }
+}
+
+int32_t Code_Function_ArgCount(int32_t id) {
+  if (id > kCallableScriptExecute) {
+    return g_pExtensionGetArgCount != nullptr ? g_pExtensionGetArgCount(id - kCallableExtensionBase) : kArgCountNone;
+  }
+  if (id >= kCallableScriptBase) return kArgCountAny;
+  if (id < 0 || id >= g_BuiltinFunctionCount) return kArgCountNone;
+  return g_pBuiltinFunctions[id].argCount;
+}
+
+int Code_Function_Find(const char* name, int32_t* id) {
+  *id = -1;
+  if (name == nullptr || name[0] == '\0') return 0;
+
+  if (g_pScriptFind != nullptr) {
+    const int index = g_pScriptFind(name);
+    if (index >= 0) {
+      *id = kCallableScriptBase + index;
+      return 1;
+    }
+  }
+  if (g_pExtensionFindFunction != nullptr) {
+    const int index = g_pExtensionFindFunction(name);
+    if (index >= 0) {
+      *id = kCallableExtensionBase + index;
+      return 1;
+    }
+  }
+  if (!g_fCodeNative && std::strcmp(name, "script_execute") == 0) {
+    *id = kCallableScriptExecute;
+    return 1;
+  }
+  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+    if (std::strcmp(g_pBuiltinFunctions[i].name, name) == 0) {
+      *id = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+const BuiltinFunction* Code_Function_Get(int32_t id) {
+  if (id < 0 || id >= g_BuiltinFunctionCount) return nullptr;
+  return &g_pBuiltinFunctions[id];
+}
+
+void Code_Function_Free() {
+  MemoryManager::Free(g_pBuiltinFunctions);
+  g_pBuiltinFunctions = nullptr;
+  g_BuiltinFunctionCount = 0;
+  g_BuiltinFunctionCapacity = 0;
+}

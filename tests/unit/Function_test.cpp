@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+
+namespace {
+
+void F_One(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1); }
+void F_Two(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 2); }
+
+int FindScript(const char* name) { return std::strcmp(name, "draw_text") == 0 ? 7 : -1; }
+int FindExtension(const char* name) {
+  return std::strcmp(name, "draw_text") == 0 || std::strcmp(name, "ext_fn") == 0 ? 3 : -1;
+}
+int ExtensionArgs(int id) { return id == 3 ? 4 : -100; }
+
+class FunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    Code_Function_Free();
+    g_pScriptFind = nullptr;
+    g_pExtensionFindFunction = nullptr;
+    g_pExtensionGetArgCount = nullptr;
+    g_fCodeNative = false;
+  }
+};
+
+TEST_F(FunctionTest, FirstRegistrationWinsAndReplaceChangesOnlyIt) {
+  Code_Function_Add("draw_text", F_One, 3);
+  Code_Function_Add("draw_text", F_One, 5);
+  int32_t id = -5;
+  ASSERT_EQ(Code_Function_Find("draw_text", &id), 1);
+  EXPECT_EQ(id, 0);
+  Code_Function_Replace("draw_text", F_Two);
+  EXPECT_EQ(g_pBuiltinFunctions[0].routine, F_Two);
+  EXPECT_EQ(g_pBuiltinFunctions[1].routine, F_One);
+  Code_Function_Replace("nothing_like_it", F_Two);
+  EXPECT_EQ(g_pBuiltinFunctions[1].routine, F_One);
+  EXPECT_EQ(Code_Function_ArgCount(1), 5);
+  // Names compare byte for byte.
+  EXPECT_EQ(Code_Function_Find("Draw_text", &id), 0);
+  EXPECT_EQ(id, -1);
+}
+
+TEST_F(FunctionTest, LookupOrderScriptsExtensionsScriptExecuteBuiltins) {
+  Code_Function_Add("script_execute", F_One, -1);
+  Code_Function_Add("draw_text", F_One, 3);
+  Code_Function_Add("ext_fn", F_One, 3);
+  int32_t id = 0;
+  EXPECT_EQ(Code_Function_Find("script_execute", &id), 1);
+  EXPECT_EQ(id, 499999);
+
+  g_pExtensionFindFunction = FindExtension;
+  EXPECT_EQ(Code_Function_Find("ext_fn", &id), 1);
+  EXPECT_EQ(id, 500003);
+  g_pScriptFind = FindScript;
+  EXPECT_EQ(Code_Function_Find("draw_text", &id), 1);  // a script named like a builtin wins
+  EXPECT_EQ(id, 100007);
+
+  // In a native-compiled game script_execute is the builtin of that name.
+  g_fCodeNative = true;
+  EXPECT_EQ(Code_Function_Find("script_execute", &id), 1);
+  EXPECT_EQ(id, 0);
+
+  EXPECT_EQ(Code_Function_Find("", &id), 0);
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(Code_Function_Find(nullptr, &id), 0);
+}
+
+TEST_F(FunctionTest, ArgCountByIdRange) {
+  Code_Function_Add("a", F_One, 2);
+  Code_Function_Add("b", F_One, -1);
+  EXPECT_EQ(Code_Function_ArgCount(0), 2);
+  EXPECT_EQ(Code_Function_ArgCount(1), -1);
+  EXPECT_EQ(Code_Function_ArgCount(2), -100);
+  EXPECT_EQ(Code_Function_ArgCount(-1), -100);
+  EXPECT_EQ(Code_Function_ArgCount(499999), -1);
+  EXPECT_EQ(Code_Function_ArgCount(100000), -1);
+  EXPECT_EQ(Code_Function_ArgCount(100042), -1);
+  EXPECT_EQ(Code_Function_ArgCount(500003), -100);  // no extension area
+  g_pExtensionGetArgCount = ExtensionArgs;
+  EXPECT_EQ(Code_Function_ArgCount(500003), 4);
+  EXPECT_EQ(Code_Function_ArgCount(500004), -100);
+}
+
+TEST_F(FunctionTest, TableGrowsBy500AndKeepsEarlierRecords) {
+  for (int i = 0; i < 500; ++i) Code_Function_Add(("f_" + std::to_string(i)).c_str(), F_One, i % 7);
+  EXPECT_EQ(g_BuiltinFunctionCapacity, 500);
+  Code_Function_Add("f_500", F_Two, 1);
+  EXPECT_EQ(g_BuiltinFunctionCapacity, 1000);
+  EXPECT_EQ(g_BuiltinFunctionCount, 501);
+  int32_t id = 0;
+  ASSERT_EQ(Code_Function_Find("f_123", &id), 1);
+  EXPECT_EQ(id, 123);
+  EXPECT_EQ(Code_Function_ArgCount(123), 123 % 7);
+  ASSERT_NE(Code_Function_Get(500), nullptr);
+  EXPECT_STREQ(Code_Function_Get(500)->name, "f_500");
+  EXPECT_EQ(Code_Function_Get(501), nullptr);
+  EXPECT_EQ(Code_Function_Get(-1), nullptr);
+  Code_Function_Free();
+  EXPECT_EQ(g_BuiltinFunctionCount, 0);
+  EXPECT_EQ(g_BuiltinFunctionCapacity, 0);
+  EXPECT_EQ(g_pBuiltinFunctions, nullptr);
+}
+
+TEST_F(FunctionTest, NamesAreCheckedAgainstTheFieldSize) {
+  const std::string longest(63, 'n');
+  Code_Function_Add(longest.c_str(), F_One, 0);
+  EXPECT_EQ(g_BuiltinFunctionCount, 1);
+  EXPECT_EQ(std::strlen(g_pBuiltinFunctions[0].name), 63u);
+  const std::string tooLong(64, 'n');
+  Code_Function_Add(tooLong.c_str(), F_One, 0);
+  Code_Function_Add(nullptr, F_One, 0);
+  EXPECT_EQ(g_BuiltinFunctionCount, 1);
+  int32_t id = 0;
+  EXPECT_EQ(Code_Function_Find(tooLong.c_str(), &id), 0);
+  EXPECT_EQ(Code_Function_Find(longest.c_str(), &id), 1);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// CODE: u32 count, count u32 entry offsets, then each entry: the u32 offset of
+// its name, the u32 byte length of its bytecode and the bytecode words. The
+// positions of the units are kept for the VARI and FUNC writers, which chain
+// references through the code; texts that push.s names get their STRG index
+// here.
+#include "Files/Code/Code_Bytecode.h"
+#include "Pack_Game.h"
+
+namespace {
+
+// Every instruction and its operand inside the unit, references on instruction
+// words of the right kind.
+void CheckUnit(const PackCodeUnit& unit) {
+  const std::string where = "code unit " + unit.name + ": ";
+  if (unit.code.size() % 4 != 0) throw PackError(where + "bytecode is not whole words");
+  if (unit.code.size() > 0x7FFFFFFFu) throw PackError(where + "bytecode too large");
+  int32_t bad = 0;
+  if (VM_CheckBytecode(unit.code.data(), int32_t(unit.code.size()), &bad) == 0)
+    throw PackError(where + "the instruction at byte " + std::to_string(bad) + " runs past the end");
+  for (const PackRef& ref : unit.strings) {
+    if (ref.offset % 4 != 0 || size_t(ref.offset) + 8 > unit.code.size() ||
+        VM_ReadWord(&unit.code[ref.offset]) >> 16 != ((uint32_t(eVM_PUSH) << 8) | eVMT_STRING))
+      throw PackError(where + "string reference at byte " + std::to_string(ref.offset) + " is not a push.s");
+  }
+}
+
+}  // namespace
+
+void PackChunk_CODE(PackImage& image, const PackGame& game) {
+  image.codeStart.clear();
+  if (game.code.empty()) return;
+  for (const PackCodeUnit& unit : game.code) CheckUnit(unit);
+
+  const uint32_t chunk = image.BeginChunk("CODE");
+  image.U32(static_cast<uint32_t>(game.code.size()));
+  const uint32_t table = image.Pos();
+  image.Zero(4 * game.code.size());
+  for (size_t i = 0; i < game.code.size(); i++) {
+    const PackCodeUnit& unit = game.code[i];
+    while (image.Pos() % 4 != 0) image.U8(0);  // bytecode on word boundaries of the file
+    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.StringRefOrNone(unit.name);
+    image.U32(static_cast<uint32_t>(unit.code.size()));
+    const uint32_t start = image.Pos();
+    image.codeStart.push_back(start);
+    image.Raw(unit.code.data(), unit.code.size());
+    for (const PackRef& ref : unit.strings) image.PatchU32(start + ref.offset + 4, image.Intern(ref.name));
+  }
+  image.EndChunk(chunk);
+}
