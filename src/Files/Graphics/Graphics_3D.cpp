@@ -1,0 +1,225 @@
+#include "Files/Graphics/Graphics_3D.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+
+uint8_t g_3DMode = 0;
+float g_DrawingDepth = 0.0f;
+float g_WorldStack[kWorldStackSize][16];
+int32_t g_WorldStackTop = -1;
+GR_3D_ProjectionStateRecord GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
+uint8_t g_OrthographicProjection = 0;
+
+namespace {
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+void SetWorld(const float* m) {
+  GR_D3D_Set_Matrix(MATRIX_WORLD, m);
+  GR_View_Invalidate_Bounds();
+}
+
+// Add: the new transform applies after those in force (world x m).
+void AddWorld(const float* m) {
+  float world[16], result[16];
+  GR_D3D_Get_Matrix(MATRIX_WORLD, world);
+  Matrix_Multiply(result, world, m);
+  SetWorld(result);
+}
+
+void Translation(float* m, float x, float y, float z) {
+  std::memcpy(m, kIdentity, 64);
+  m[12] = x;
+  m[13] = y;
+  m[14] = z;
+}
+
+void Scaling(float* m, float x, float y, float z) {
+  std::memcpy(m, kIdentity, 64);
+  m[0] = x;
+  m[5] = y;
+  m[10] = z;
+}
+
+void AxisRotation(float* m, float x, float y, float z, float angle) {
+  Vector3 axis = {x, y, z};
+  Matrix_RotationAxis(m, &axis, -angle);
+}
+
+void ViewRectangle(float x, float y, float w, float h, float angle, bool orthographic) {
+  const float cx = x + w / 2.0f, cy = y + h / 2.0f;
+  const double r = -static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+  const Vector3 up = {static_cast<float>(std::sin(r)), static_cast<float>(std::cos(r)), 0.0f};
+  const Vector3 target = {cx, cy, 0.0f};
+  float view[16], projection[16];
+  if (orthographic) {
+    Matrix_LookAt(view, Vector3{cx, cy, -16000.0f}, target, up);
+    Matrix_Ortho(projection, w, -h, 1.0f, 32000.0f);
+  } else {
+    Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
+    Matrix_Perspective(projection, 1.0f, h / w, 1.0f, 32000.0f);
+  }
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  GR_View_Invalidate_Bounds();
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_View_Invalidate_Bounds();
+}
+
+}  // namespace
+
+int GR_3D_Set(int on) {
+  const uint8_t flag = on ? 1 : 0;
+  if (flag != g_3DMode) {
+    GR_D3D_Flush_Batch();
+    g_3DMode = flag;
+    GR_D3D_Set_Perspective(flag != 0);
+    GR_D3D_Set_Hidden(flag != 0);
+  }
+  return 1;
+}
+
+void GR_3D_SetDepth(float z) {
+  if (!g_3DMode) {
+    g_DrawingDepth = 0.0f;
+    return;
+  }
+  g_DrawingDepth = z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
+}
+
+void GR_3D_StackClear() { g_WorldStackTop = -1; }
+bool GR_3D_StackEmpty() { return g_WorldStackTop < 0; }
+
+bool GR_3D_StackPush() {
+  if (g_WorldStackTop >= kWorldStackSize - 1) return false;
+  ++g_WorldStackTop;
+  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  return true;
+}
+
+bool GR_3D_StackPop() {
+  if (g_WorldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  GR_View_Invalidate_Bounds();
+  --g_WorldStackTop;
+  return true;
+}
+
+bool GR_3D_StackTop() {
+  if (g_WorldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  return true;
+}
+
+bool GR_3D_StackDiscard() {
+  if (g_WorldStackTop < 0) return false;
+  --g_WorldStackTop;
+  return true;
+}
+
+void GR_3D_TransformVertex(float* x, float* y, float* z) {
+  float w[16];
+  GR_D3D_Get_Matrix(MATRIX_WORLD, w);
+  const float px = *x, py = *y, pz = *z;
+  *x = px * w[0] + py * w[4] + pz * w[8] + w[12];
+  *y = px * w[1] + py * w[5] + pz * w[9] + w[13];
+  *z = px * w[2] + py * w[6] + pz * w[10] + w[14];
+}
+
+void GR_3D_TransformSetIdentity() { SetWorld(kIdentity); }
+
+void GR_3D_TransformSetTranslation(float x, float y, float z) {
+  float m[16];
+  Translation(m, x, y, z);
+  SetWorld(m);
+}
+void GR_3D_TransformAddTranslation(float x, float y, float z) {
+  float m[16];
+  Translation(m, x, y, z);
+  AddWorld(m);
+}
+void GR_3D_TransformSetScaling(float x, float y, float z) {
+  float m[16];
+  Scaling(m, x, y, z);
+  SetWorld(m);
+}
+void GR_3D_TransformAddScaling(float x, float y, float z) {
+  float m[16];
+  Scaling(m, x, y, z);
+  AddWorld(m);
+}
+void GR_3D_TransformSetRotationX(float angle) {
+  float m[16];
+  Matrix_RotationX(m, angle);
+  SetWorld(m);
+}
+void GR_3D_TransformAddRotationX(float angle) {
+  float m[16];
+  Matrix_RotationX(m, angle);
+  AddWorld(m);
+}
+void GR_3D_TransformSetRotationY(float angle) {
+  float m[16];
+  Matrix_RotationY(m, angle);
+  SetWorld(m);
+}
+void GR_3D_TransformAddRotationY(float angle) {
+  float m[16];
+  Matrix_RotationY(m, angle);
+  AddWorld(m);
+}
+void GR_3D_TransformSetRotationZ(float angle) {
+  float m[16];
+  Matrix_RotationZ(m, angle);
+  SetWorld(m);
+}
+void GR_3D_TransformAddRotationZ(float angle) {
+  float m[16];
+  Matrix_RotationZ(m, angle);
+  AddWorld(m);
+}
+void GR_3D_TransformSetRotationAxis(float x, float y, float z, float angle) {
+  float m[16];
+  AxisRotation(m, x, y, z, angle);
+  SetWorld(m);
+}
+void GR_3D_TransformAddRotationAxis(float x, float y, float z, float angle) {
+  float m[16];
+  AxisRotation(m, x, y, z, angle);
+  AddWorld(m);
+}
+
+void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz) {
+  float view[16];
+  Matrix_LookAt(view, Vector3{fx, fy, fz}, Vector3{tx, ty, tz}, Vector3{ux, uy, uz});
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  GR_View_Invalidate_Bounds();
+}
+
+void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz, float angle, float aspect,
+                            float znear, float zfar) {
+  GR_3D_SetProjection(fx, fy, fz, tx, ty, tz, ux, uy, uz);
+  float projection[16];
+  Matrix_PerspectiveFov(projection, angle * 0.017453292f, aspect, znear, zfar);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_View_Invalidate_Bounds();
+  GR_3D_ProjectionState = {0, znear, zfar};
+  g_OrthographicProjection = 0;
+}
+
+void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
+  ViewRectangle(x, y, w, h, angle, true);
+  GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
+  g_OrthographicProjection = 1;
+}
+
+void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
+  ViewRectangle(x, y, w, h, angle, false);
+  GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
+  g_OrthographicProjection = 0;
+}

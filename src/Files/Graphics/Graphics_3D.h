@@ -1,0 +1,48 @@
+// 3D mode, the drawing depth of 2D drawing, the world-matrix stack and the
+// transform and projection workers of the d3d builtins. The matrices live in
+// the device layer (GR_D3D_Get_Matrix / GR_D3D_Set_Matrix).
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t g_3DMode;
+extern float g_DrawingDepth;
+constexpr int kWorldStackSize = 51;
+extern float g_WorldStack[kWorldStackSize][16];
+extern int32_t g_WorldStackTop;
+
+struct GR_3D_ProjectionStateRecord {
+  uint8_t orthographic;
+  float znear;
+  float zfar;
+};
+extern GR_3D_ProjectionStateRecord GR_3D_ProjectionState;
+extern uint8_t g_OrthographicProjection;
+
+int GR_3D_Set(int on);
+void GR_3D_SetDepth(float z);
+void GR_3D_StackClear();
+bool GR_3D_StackEmpty();
+bool GR_3D_StackPush();
+bool GR_3D_StackPop();
+bool GR_3D_StackTop();
+bool GR_3D_StackDiscard();
+void GR_3D_TransformVertex(float* x, float* y, float* z);
+void GR_3D_TransformSetIdentity();
+void GR_3D_TransformSetTranslation(float x, float y, float z);
+void GR_3D_TransformAddTranslation(float x, float y, float z);
+void GR_3D_TransformSetScaling(float x, float y, float z);
+void GR_3D_TransformAddScaling(float x, float y, float z);
+void GR_3D_TransformSetRotationX(float angle);
+void GR_3D_TransformAddRotationX(float angle);
+void GR_3D_TransformSetRotationY(float angle);
+void GR_3D_TransformAddRotationY(float angle);
+void GR_3D_TransformSetRotationZ(float angle);
+void GR_3D_TransformAddRotationZ(float angle);
+void GR_3D_TransformSetRotationAxis(float x, float y, float z, float angle);
+void GR_3D_TransformAddRotationAxis(float x, float y, float z, float angle);
+void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz);
+void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz, float angle, float aspect,
+                            float znear, float zfar);
+void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle);
+void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle);

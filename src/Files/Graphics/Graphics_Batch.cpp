@@ -1,0 +1,340 @@
+#include "Files/Graphics/Graphics_Batch.h"
+
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Platform/MemoryManager.h"
+
+BatchState g_Batch = {-1, 0, 0, nullptr, 0};
+int g_BaseTextureStage = 0;
+uint32_t g_BatchDrawCount = 0;
+VertexRing g_VertexRing = {{0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36}, 0, 0};
+
+namespace {
+
+// Callers write their vertices here; a batch is copied out at its flush.
+alignas(16) uint8_t s_Staging[kBatchStagingBytes];
+
+enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3 };
+
+struct BuiltinShaders {
+  gpu::Buffer* ring[kVertexRingBuffers];
+  gpu::VertexShader* vertex[4];
+  gpu::PixelShader* pixel[4];
+  uint8_t* vertexCode[4];  // kept for matching input layouts
+  uint32_t vertexCodeSize[4];
+  gpu::InputLayout* layout36;
+  gpu::InputLayout* layout16;
+  gpu::InputLayout* layout24;
+  InputLayoutCache caches[4];
+};
+BuiltinShaders s_Shaders = {{}, {}, {}, {}, {}, nullptr, nullptr, nullptr, {{0, nullptr, -1}, {0, nullptr, -1}, {0, nullptr, -1}, {0, nullptr, -1}}};
+
+const char* const kVertexFiles[4] = {"SVN_VertexShader.cso", "SVN_Lit_VertexShader.cso", "SVS_VertexShader.cso", "SV_VertexShader.cso"};
+const char* const kPixelFiles[4] = {"SVN_PixelShader.cso", "SVN_Lit_PixelShader.cso", "SVS_PixelShader.cso", "SV_PixelShader.cso"};
+
+// The vertex inputs of each built-in vertex shader.
+const ShaderSemantic kSemanticsSVN[] = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
+const ShaderSemantic kSemanticsSVS[] = {{1, 0}, {2, 0}};
+const ShaderSemantic kSemanticsSV[] = {{1, 0}, {2, 0}, {4, 0}};
+
+const gpu::InputElementDesc kLayout36[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+    {"NORMAL", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 24, gpu::InputClassification::PerVertex, 0},
+    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 28, gpu::InputClassification::PerVertex, 0},
+};
+const gpu::InputElementDesc kLayout16[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 12, gpu::InputClassification::PerVertex, 0},
+};
+const gpu::InputElementDesc kLayout24[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 8, gpu::InputClassification::PerVertex, 0},
+    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+};
+
+template <typename T>
+void ReleaseObject(T*& o) {
+  if (o != nullptr) o->Release();
+  o = nullptr;
+}
+
+// Bytes per vertex of a size or format id; an unknown format id is reported
+// (when asked to) and counts 1.
+uint32_t StrideOf(int32_t size, bool report) {
+  if (!(size & kVertexFormatFlag)) return static_cast<uint32_t>(size > 0 ? size : 0);
+  const VertexFormat* f = VertexFormat_Get(size);
+  if (f == nullptr) {
+    if (report) DebugConsole->Output("Invalid vertex format: 0x%x\n", static_cast<unsigned>(size));
+    return 1;
+  }
+  return f->stride;
+}
+
+}  // namespace
+
+void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
+  if (count < 0) count = 0;
+  BatchState& b = g_Batch;
+  if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
+      b.count + count <= kMaxBatchVertices && static_cast<uint64_t>(b.count + count) * b.stride <= kBatchStagingBytes && !GR_RenderState_Any_Dirty()) {
+    void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
+    b.count += count;
+    return result;
+  }
+  GR_D3D_Flush_Batch();
+  b.kind = kind;
+  b.texture = texture;
+  b.size = size;
+  b.stride = StrideOf(size, true);
+  // A custom format wider than 36 bytes could overrun the staging area.
+  if (static_cast<uint64_t>(count) * b.stride > kBatchStagingBytes) {
+    DebugConsole->Output("Too many vertices in one request: %d\n", count);
+    b.kind = -1;
+    b.count = 0;
+    return nullptr;
+  }
+  b.count = count;
+  return s_Staging;
+}
+
+void GR_D3D_Unalloc_Vertices(int n) {
+  g_Batch.count -= n;
+  if (g_Batch.count < 0) g_Batch.count = 0;
+}
+
+int GR_D3D_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
+
+void GR_D3D_Reset_Batch() {
+  g_Batch.kind = -1;
+  g_Batch.count = 0;
+}
+
+void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
+  if (g_Batch.texture == texture) g_Batch.texture = nullptr;
+}
+
+void GR_D3D_Flush_Batch() {
+  BatchState& b = g_Batch;
+  if (b.kind >= 0) {
+    int kind = b.kind;
+    uint32_t n = static_cast<uint32_t>(b.count);
+    const uint32_t stride = b.stride;
+    if (kind == PRIM_TRIANGLEFAN) {
+      n = b.count >= 3 ? 3u * static_cast<uint32_t>(b.count) - 6u : 0u;
+      kind = PRIM_TRIANGLELIST;
+    }
+    VertexRing& ring = g_VertexRing;
+    const uint64_t bytes64 = static_cast<uint64_t>(n) * stride;
+    if (GR_D3D_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= ring.capacity[0]) {
+      const uint32_t bytes = static_cast<uint32_t>(bytes64);
+      ring.offset = (ring.offset + stride - 1) / stride * stride;
+      if (static_cast<uint64_t>(ring.offset) + bytes > ring.capacity[ring.current]) {
+        ring.offset = 0;
+        for (int k = 1; k < kVertexRingBuffers; ++k) {
+          const int next = (ring.current + k) % kVertexRingBuffers;
+          if (ring.capacity[next] >= bytes) {
+            ring.current = next;
+            break;
+          }
+        }
+      }
+      gpu::Buffer* buffer = s_Shaders.ring[ring.current];
+      gpu::MappedSubresource mapped;
+      const gpu::MapType type = ring.offset > 0 ? gpu::MapType::WriteNoOverwrite : gpu::MapType::WriteDiscard;
+      if (buffer != nullptr && !GR_Check_HRESULT(g_D3DState.context->Map(buffer, 0, type, 0, &mapped))) {
+        uint8_t* dest = static_cast<uint8_t*>(mapped.data) + ring.offset;
+        if (b.kind == PRIM_TRIANGLEFAN) {
+          // A fan becomes a list: 0 i i+1 for each inner vertex.
+          for (int i = 1; i + 1 < b.count; ++i) {
+            std::memcpy(dest, s_Staging, stride);
+            std::memcpy(dest + stride, s_Staging + static_cast<size_t>(i) * stride, static_cast<size_t>(stride) * 2);
+            dest += stride * 3;
+          }
+        } else {
+          std::memcpy(dest, s_Staging, bytes);
+        }
+        g_D3DState.context->Unmap(buffer, 0);
+        GR_D3D_Set_Texture(g_BaseTextureStage, b.texture);
+        GR_D3D_Draw_Vertices(kind, static_cast<int>(n), b.size);
+        ring.offset += bytes;
+        ++g_BatchDrawCount;
+      }
+    }
+    b.kind = -1;
+    b.count = 0;
+  }
+  GR_RenderState_Flush();
+}
+
+void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
+  if (!GR_D3D_Ready()) return;
+  const bool custom = (size & kVertexFormatFlag) != 0;
+  const uint32_t stride = (g_Batch.size == size && g_Batch.kind >= 0) ? g_Batch.stride : StrideOf(size, true);
+  gpu::InputLayout* layout = nullptr;
+  gpu::VertexShader* vs = nullptr;
+  gpu::PixelShader* ps = nullptr;
+  bool builtin = true;
+  ShaderObject* program = GR_Shader_Current_Program();
+  if (program != nullptr) {
+    vs = program->vertexShader;
+    ps = program->pixelShader;
+    GR_Shader_Apply_Constants(program);
+    layout = GR_Shader_Get_Input_Layout(program, size);
+    GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
+    builtin = false;
+  } else {
+    // The lighting this batch was built under: the cache's value reaches the
+    // device values only after the batch is drawn.
+    const bool lit = g_D3DStateValues.lighting != 0;
+    int shader = SHADER_SV;
+    layout = s_Shaders.layout36;
+    const VertexFormat* f = custom ? VertexFormat_Get(size) : nullptr;
+    if (f != nullptr) {
+      bool has[5] = {};
+      for (int32_t i = 0; i < f->count; ++i) {
+        if (f->elements[i].usage >= 1 && f->elements[i].usage <= 4) has[f->elements[i].usage] = true;
+      }
+      const bool pos = has[1], col = has[2], nrm = has[3], tex = has[4];
+      const ShaderSemantic* semantics = nullptr;
+      int32_t semanticCount = 0;
+      if (pos && col && !nrm && !tex) {
+        shader = SHADER_SVS;
+        semantics = kSemanticsSVS;
+        semanticCount = 2;
+      } else if (pos && col && tex && !nrm) {
+        shader = SHADER_SV;
+        semantics = kSemanticsSV;
+        semanticCount = 3;
+      } else if (pos && col && tex && nrm) {
+        shader = lit ? SHADER_SVN_LIT : SHADER_SVN;
+        semantics = kSemanticsSVN;
+        semanticCount = 4;
+      }
+      if (semantics != nullptr) {
+        layout = GR_D3D_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
+                                         s_Shaders.vertexCodeSize[shader]);
+      }
+    } else if (size == 16) {
+      shader = SHADER_SVS;
+      layout = s_Shaders.layout16;
+    } else if (size == 24) {
+      layout = s_Shaders.layout24;
+    } else if (size == 36) {
+      shader = lit ? SHADER_SVN_LIT : SHADER_SVN;
+    }
+    vs = s_Shaders.vertex[shader];
+    ps = s_Shaders.pixel[shader];
+  }
+  gpu::Context* context = g_D3DState.context;
+  gpu::Buffer* buffer = s_Shaders.ring[g_VertexRing.current];
+  const uint32_t offset = g_VertexRing.offset;
+  context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+  gpu::Topology topology;
+  switch (kind) {
+    case PRIM_LINELIST: topology = gpu::Topology::LineList; break;
+    case PRIM_LINESTRIP: topology = gpu::Topology::LineStrip; break;
+    case PRIM_TRIANGLELIST: topology = gpu::Topology::TriangleList; break;
+    case PRIM_TRIANGLESTRIP: topology = gpu::Topology::TriangleStrip; break;
+    default: topology = gpu::Topology::PointList; break;
+  }
+  context->IASetPrimitiveTopology(topology);
+  context->IASetInputLayout(layout);
+  context->VSSetShader(vs);
+  context->PSSetShader(ps);
+  GR_D3D_Apply_States(builtin);
+  context->Draw(static_cast<uint32_t>(count), 0);
+}
+
+void GR_D3D_Release_Shaders() {
+  for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
+  ReleaseObject(s_Shaders.layout36);
+  ReleaseObject(s_Shaders.layout16);
+  ReleaseObject(s_Shaders.layout24);
+  for (int i = 0; i < 4; ++i) {
+    ReleaseObject(s_Shaders.vertex[i]);
+    ReleaseObject(s_Shaders.pixel[i]);
+    MemoryManager::Free(s_Shaders.vertexCode[i]);
+    s_Shaders.vertexCode[i] = nullptr;
+    s_Shaders.vertexCodeSize[i] = 0;
+    InputLayoutCache_Release(&s_Shaders.caches[i]);
+  }
+}
+
+void GR_D3D_Create_Shaders() {
+  GR_D3D_Release_Shaders();
+  g_VertexRing.current = 0;
+  g_VertexRing.offset = 0;
+  gpu::Device* device = g_D3DState.device;
+  if (device == nullptr) return;
+  for (int i = 0; i < kVertexRingBuffers; ++i) {
+    const gpu::BufferDesc desc = {g_VertexRing.capacity[i], gpu::Usage::Dynamic, gpu::BIND_VERTEX_BUFFER, gpu::CPU_ACCESS_WRITE, 0, 0};
+    GR_Check_HRESULT(device->CreateBuffer(desc, nullptr, &s_Shaders.ring[i]));
+  }
+  for (int i = 0; i < 4; ++i) {
+    uint32_t size = 0;
+    const uint8_t* code = GR_D3D_Find_Shader_File(kVertexFiles[i], &size);
+    if (code == nullptr) {
+      GR_Check_HRESULT(gpu::E_FAIL);
+      continue;
+    }
+    s_Shaders.vertexCode[i] = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    std::memcpy(s_Shaders.vertexCode[i], code, size);
+    s_Shaders.vertexCodeSize[i] = size;
+    GR_Check_HRESULT(device->CreateVertexShader(code, size, &s_Shaders.vertex[i]));
+  }
+  for (int i = 0; i < 4; ++i) {
+    uint32_t size = 0;
+    const uint8_t* code = GR_D3D_Find_Shader_File(kPixelFiles[i], &size);
+    if (code == nullptr) {
+      GR_Check_HRESULT(gpu::E_FAIL);
+      continue;
+    }
+    GR_Check_HRESULT(device->CreatePixelShader(code, size, &s_Shaders.pixel[i]));
+  }
+  if (s_Shaders.vertexCode[SHADER_SVN] != nullptr) {
+    GR_Check_HRESULT(device->CreateInputLayout(kLayout36, 4, s_Shaders.vertexCode[SHADER_SVN], s_Shaders.vertexCodeSize[SHADER_SVN], &s_Shaders.layout36));
+  }
+  if (s_Shaders.vertexCode[SHADER_SVS] != nullptr) {
+    GR_Check_HRESULT(device->CreateInputLayout(kLayout16, 2, s_Shaders.vertexCode[SHADER_SVS], s_Shaders.vertexCodeSize[SHADER_SVS], &s_Shaders.layout16));
+  }
+  if (s_Shaders.vertexCode[SHADER_SV] != nullptr) {
+    GR_Check_HRESULT(device->CreateInputLayout(kLayout24, 3, s_Shaders.vertexCode[SHADER_SV], s_Shaders.vertexCodeSize[SHADER_SV], &s_Shaders.layout24));
+  }
+}
+
+void VertexFormat_BuildInputElements(VertexFormat* format) {
+  if (format == nullptr) return;
+  MemoryManager::Free(format->deviceElements);
+  format->deviceElements = nullptr;
+  if (format->count <= 0) return;
+  format->deviceElements = static_cast<gpu::InputElementDesc*>(
+      MemoryManager::Alloc(static_cast<uint32_t>(format->count) * sizeof(gpu::InputElementDesc), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < format->count; ++i) {
+    const VertexFormatElement& e = format->elements[i];
+    gpu::InputElementDesc& d = format->deviceElements[i];
+    uint32_t index = 0;
+    for (int32_t k = 0; k < i; ++k) index += format->elements[k].usage == e.usage ? 1 : 0;
+    d.semanticName = GR_Shader_Semantic_Name(e.usage);
+    d.semanticIndex = index;
+    switch (e.type) {
+      case VERTEX_TYPE_FLOAT1: d.format = gpu::Format::R32_Float; break;
+      case VERTEX_TYPE_FLOAT2: d.format = gpu::Format::R32G32_Float; break;
+      case VERTEX_TYPE_FLOAT3: d.format = gpu::Format::R32G32B32_Float; break;
+      case VERTEX_TYPE_COLOUR: d.format = gpu::Format::R8G8B8A8_UNorm; break;
+      case VERTEX_TYPE_UBYTE4: d.format = gpu::Format::R8G8B8A8_UInt; break;
+      default: d.format = gpu::Format::R32G32B32A32_Float; break;
+    }
+    d.inputSlot = 0;
+    d.alignedByteOffset = e.offset;
+    d.inputSlotClass = gpu::InputClassification::PerVertex;
+    d.instanceDataStepRate = 0;
+  }
+}

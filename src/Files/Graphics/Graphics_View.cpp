@@ -1,0 +1,141 @@
+#include "Files/Graphics/Graphics_View.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Platform/MemoryManager.h"
+
+GR_ViewParameters g_ViewParameters;
+GR_IntRect g_ViewRect;
+GR_IntRect g_WorldBounds;
+uint8_t g_WorldBoundsValid = 0;
+int32_t g_DrawingAreaWidth = 0;
+int32_t g_DrawingAreaHeight = 0;
+float g_ProjectionVerticalSign = 1.0f;
+
+void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
+  if (std::fabs(angle) < 0.001f) {
+    g_ViewRect = {static_cast<int32_t>(x - 0.999f), static_cast<int32_t>(y - 0.999f), static_cast<int32_t>(x + w + 0.999f),
+                  static_cast<int32_t>(y + h + 0.999f)};
+    return;
+  }
+  const float a = angle * 0.017453292f;
+  const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
+  const float bw = c * w + s * h;
+  const float bh = s * w + c * h;
+  g_ViewRect = {static_cast<int32_t>(x + (w - bw) * 0.5f), static_cast<int32_t>(y + (h - bh) * 0.5f), static_cast<int32_t>(x + (w + bw) * 0.5f),
+                static_cast<int32_t>(y + (h + bh) * 0.5f)};
+}
+
+void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
+  g_ViewParameters = {x, y, w, h, angle};
+  GR_View_Compute_Bounds(x, y, w, h, angle);
+  const float cx = x + w / 2.0f, cy = y + h / 2.0f;
+  const float r = -angle * 0.017453292f;
+  const Vector3 up = {std::sin(r), std::cos(r), 0.0f};
+  const Vector3 target = {cx, cy, 0.0f};
+  float view[16], projection[16];
+  if (g_3DMode && g_RenderSettings.perspective) {
+    Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+    GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
+    Matrix_Perspective(projection, w / w, (h / w) * g_ProjectionVerticalSign, 1.0f, 32000.0f);
+  } else {
+    Matrix_LookAt(view, Vector3{cx, cy, -16000.0f}, target, up);
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+    GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
+    float height = g_ProjectionVerticalSign * h;
+    if (!g_3DMode) height = -height;
+    Matrix_Ortho(projection, w, height, 1.0f, 32000.0f);
+  }
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_View_Invalidate_Bounds();
+}
+
+void GR_View_Invalidate_Bounds() { g_WorldBoundsValid = 0; }
+
+int Matrix_Inverse(float* m) {
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0.0f) return 0;
+  const float r = 1.0f / det;
+  for (int i = 0; i < 16; ++i) m[i] = inv[i] * r;
+  return 1;
+}
+
+const GR_IntRect& GR_View_Get_World_Bounds() {
+  if (g_WorldBoundsValid) return g_WorldBounds;
+  float m[16];
+  std::memcpy(m, g_Matrices[MATRIX_WORLD], 64);
+  Matrix_Inverse(m);  // a singular world maps the corners itself
+  const GR_IntRect& v = g_ViewRect;
+  const float corners[4][2] = {{static_cast<float>(v.left), static_cast<float>(v.top)},
+                               {static_cast<float>(v.right), static_cast<float>(v.top)},
+                               {static_cast<float>(v.right), static_cast<float>(v.bottom)},
+                               {static_cast<float>(v.left), static_cast<float>(v.bottom)}};
+  GR_IntRect b = {0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN};
+  for (const auto& c : corners) {
+    const int32_t x = static_cast<int32_t>(c[0] * m[0] + c[1] * m[4] + m[12]);
+    const int32_t y = static_cast<int32_t>(c[0] * m[1] + c[1] * m[5] + m[13]);
+    if (x < b.left) b.left = x;
+    if (y < b.top) b.top = y;
+    if (x > b.right) b.right = x;
+    if (y > b.bottom) b.bottom = y;
+  }
+  g_WorldBounds = b;
+  g_WorldBoundsValid = 1;
+  return g_WorldBounds;
+}
+
+void GR_D3D_Set_Viewport(int x, int y, int w, int h) {
+  if (!GR_D3D_Ready()) return;
+  GR_D3D_Flush_Batch();
+  GR_D3D_Apply_Viewport(x, y, w, h);
+}
+
+void GR_D3D_Set_Window_Size(int w, int h) {
+  if (w > g_DisplayWidth) w = g_DisplayWidth;
+  if (h > g_DisplayHeight) h = g_DisplayHeight;
+  if (w == g_DrawingAreaWidth && h == g_DrawingAreaHeight) return;
+  g_DrawingAreaWidth = w;
+  g_DrawingAreaHeight = h;
+  if (GR_D3D_Ready()) {
+    GR_D3D_Flush_Batch();
+    GR_D3D_Apply_Viewport(0, 0, w, h);
+  }
+  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f);
+}
+
+void GR_D3D_Get_Window_Size(int* w, int* h) {
+  *w = g_DrawingAreaWidth;
+  *h = g_DrawingAreaHeight;
+}
+
+uint32_t GR_Screen_Get_Pixel(int x, int y) {
+  uint8_t* block = GR_D3D_Read_Screen_Pixels(g_DrawingAreaWidth, g_DrawingAreaHeight, x, y, 1, 1);
+  if (block == nullptr) return 0;
+  const uint32_t pixel = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<uint32_t>(block[3]) << 24);
+  MemoryManager::Free(block);
+  return pixel;
+}

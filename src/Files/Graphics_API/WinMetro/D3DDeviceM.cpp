@@ -1,0 +1,425 @@
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Platform/MemoryManager.h"
+
+D3DDeviceState g_D3DState;
+int32_t g_DisplayWidth = 0;
+int32_t g_DisplayHeight = 0;
+int32_t g_DisplayOrientation = 1;
+int32_t g_AllowedOrientations = 15;
+int32_t g_OrientationHold = 0;
+bool g_GraphicsInterpolate = false;
+bool g_GraphicsKeepAspect = false;
+CTexture* g_pScreenTarget = nullptr;
+float g_Matrices[5][16] = {
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+D3DViewportRecord g_D3DViewport;
+
+namespace {
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+void SetIdentity(int slot) { GR_D3D_Set_Matrix(slot, kIdentity); }
+}  // namespace
+
+bool GR_Check_HRESULT(gpu::HRESULT hr) {
+  if (hr >= 0) return false;
+  char text[64];
+  std::snprintf(text, sizeof(text), "Win32 function failed: HRESULT: 0x%x", static_cast<unsigned>(hr));
+  Console_PrintMessage(text);
+  return true;
+}
+
+void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
+  const int32_t larger = hostWidth > hostHeight ? hostWidth : hostHeight;
+  const int32_t smaller = hostWidth > hostHeight ? hostHeight : hostWidth;
+  if (g_DisplayOrientation == 1 || g_DisplayOrientation == 2) {
+    g_DisplayWidth = larger;
+    g_DisplayHeight = smaller;
+  } else {
+    g_DisplayWidth = smaller;
+    g_DisplayHeight = larger;
+  }
+}
+
+// --- Matrices --------------------------------------------------------------------
+
+void GR_D3D_Get_Matrix(int slot, float* out) {
+  if (slot < 0 || slot > 2) return;
+  std::memcpy(out, g_Matrices[slot], 64);
+}
+
+void GR_D3D_Set_Matrix(int slot, const float* m) {
+  if (!GR_D3D_Ready() || slot < 0 || slot > 2) return;
+  GR_D3D_Flush_Batch();
+  std::memcpy(g_Matrices[slot], m, 64);
+  Matrix_Multiply(g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW]);
+  Matrix_Multiply(g_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_PROJECTION]);
+  GR_Shader_Write_Current_Matrices();
+  GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES);
+}
+
+// --- Frames ----------------------------------------------------------------------
+
+int GR_D3D_Start_Frame() {
+  if (!GR_D3D_Ready()) return 0;
+  GR_D3D_Begin_Frame();
+  return 1;
+}
+
+void GR_D3D_Begin_Frame() {
+  if (g_D3DState.inFrame || !GR_D3D_Ready()) return;
+  GR_D3D_Unbind_All_Stages();
+  GR_D3D_Set_Render_Target(0, g_pScreenTarget);
+  g_D3DState.inFrame = 1;
+}
+
+int GR_D3D_Finish_Frame(int present) {
+  if (!GR_D3D_Ready()) return 0;
+  GR_D3D_End_Frame();
+  if (present) GR_D3D_Present();
+  return 1;
+}
+
+void GR_D3D_End_Frame() {
+  if (!g_D3DState.inFrame) return;
+  GR_D3D_Flush_Batch();
+  GR_D3D_Reset_Batch();
+  g_D3DState.inFrame = 0;
+}
+
+int GR_D3D_Present() {
+  GR_D3D_Present_Screen();
+  return 1;
+}
+
+// --- Device objects --------------------------------------------------------------------
+
+int GR_D3D_Create_Device_Objects(void*, int, int, uint32_t flags) {
+  GR_D3D_Recreate_Device_Objects();
+  g_GraphicsInterpolate = (flags & 0x8) != 0;
+  g_GraphicsKeepAspect = (flags & 0x10) != 0;
+  return 1;
+}
+
+int GR_D3D_Recreate_Device_Objects() {
+  if (g_D3DState.device == nullptr || g_D3DState.context == nullptr) return 0;
+  // The device's own messages (shader compile logs) go to the console.
+  gpu::SetMessageSink(Console_PrintMessage);
+  GR_D3D_Create_Screen_Targets();
+  GR_D3D_Create_Shaders();
+  GR_Shader_Restore_All();
+  GR_D3D_Mark_Dirty(D3D_DIRTY_ALL);
+  g_D3DState.ready = 1;
+  // A new context starts with nothing bound: give it the last viewport.
+  const D3DViewportRecord v = g_D3DViewport;
+  GR_D3D_Apply_Viewport(v.x, v.y, v.w, v.h);
+  return 1;
+}
+
+void GR_D3D_Release_Device() {
+  GR_D3D_Reset_Batch();
+  if (g_D3DState.context != nullptr) g_D3DState.context->ClearState();
+  g_D3DState.device = nullptr;
+  g_D3DState.context = nullptr;
+  GR_D3D_Free_Screen_Targets();
+  GR_D3D_Release_Shaders();
+  GR_Shader_Release_All();
+  CTexture_ReleaseAllD3DObjects();
+  GR_D3D_Release_States_And_Buffers();
+  for (CTexture*& stage : g_TextureStages) stage = nullptr;
+  g_D3DState.ready = 0;
+  g_D3DState.inFrame = 0;
+}
+
+void GR_D3D_Shutdown_Device() {
+  GR_D3D_Reset_Batch();
+  GR_D3D_Free_Screen_Targets();
+  GR_D3D_Release_Shaders();
+  GR_Shader_Release_All();
+  GR_D3D_Release_States_And_Buffers();
+  if (g_D3DState.context != nullptr) g_D3DState.context->ClearState();
+  g_D3DState.ready = 0;
+  g_D3DState.inFrame = 0;
+}
+
+void GR_D3D_Create_Screen_Targets() {
+  GR_D3D_Free_Screen_Targets();
+  GR_D3D_Create_White_Texture();
+  GR_D3D_Recreate_Screen_Target();
+}
+
+void GR_D3D_Recreate_Screen_Target() {
+  if (g_pScreenTarget != nullptr) {
+    CTexture_Free(g_pScreenTarget);
+    g_pScreenTarget = nullptr;
+  }
+  g_pScreenTarget = CTexture_Create(g_DisplayWidth, g_DisplayHeight, 1, TEXTURE_FLAG_RENDER_TARGET, TEXTURE_FORMAT_RGBA32);
+  CTexture_EnsureD3DObjects(g_pScreenTarget);
+}
+
+void GR_D3D_Free_Screen_Targets() {
+  if (g_pWhiteTexture != nullptr) CTexture_Free(g_pWhiteTexture);
+  g_pWhiteTexture = nullptr;
+  if (g_pScreenTarget != nullptr) CTexture_Free(g_pScreenTarget);
+  g_pScreenTarget = nullptr;
+}
+
+// --- Viewport and clearing -------------------------------------------------------------
+
+void GR_D3D_Apply_Viewport(int x, int y, int w, int h) {
+  g_D3DViewport = {x, y, w, h};
+  if (!GR_D3D_Ready()) return;
+  const gpu::Viewport vp = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f};
+  g_D3DState.context->RSSetViewports(1, &vp);
+  const gpu::Rect r = {x, y, x + w, y + h};
+  g_D3DState.context->RSSetScissorRects(1, &r);
+}
+
+void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
+  if (!GR_D3D_Ready() || flags == 0) return;
+  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  gpu::RenderTargetView* views[4] = {};
+  CTexture* targets[4] = {};
+  int count = 0;
+  int tw = g_DisplayWidth, th = g_DisplayHeight;
+  for (CTexture* t : top.colour) {
+    if (t == nullptr) continue;
+    CTexture_EnsureD3DObjects(t);
+    if (count == 0) {
+      tw = t->Width();
+      th = t->Height();
+    }
+    targets[count] = t;
+    views[count++] = (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord) ? t->pD3D->targetView : nullptr;
+  }
+  gpu::DepthStencilView* depthView = nullptr;
+  if (top.depth != nullptr) {
+    CTexture_EnsureD3DObjects(top.depth);
+    if (top.depth->pD3D != nullptr && top.depth->pD3D != kFreedTextureRecord) depthView = top.depth->pD3D->depthView;
+  }
+  if (count == 0) {
+    views[0] = g_D3DState.hostView;
+    depthView = g_D3DState.hostDepthView;
+    count = 1;
+  }
+  const D3DViewportRecord& vp = g_D3DViewport;
+  if (vp.x == 0 && vp.y == 0 && vp.w == tw && vp.h == th) {
+    GR_D3D_Flush_Batch();
+    if (flags & 1) {
+      const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                             static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f};
+      for (int i = 0; i < count; ++i) {
+        if (views[i] != nullptr) g_D3DState.context->ClearRenderTargetView(views[i], rgba);
+      }
+    }
+    if ((flags & 2) && depthView != nullptr) {
+      g_D3DState.context->ClearDepthStencilView(depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+    }
+    return;
+  }
+  // Only the viewport: draw a quad over it with the states a clear needs.
+  float saved[3][16];
+  for (int s = 0; s < 3; ++s) GR_D3D_Get_Matrix(s, saved[s]);
+  GR_D3D_Save_States();
+  for (int s = 0; s < 3; ++s) SetIdentity(s);
+  GR_D3D_Apply_Render_State(8, 0);
+  GR_D3D_Apply_Render_State(5, 0);
+  GR_D3D_Apply_Render_State(12, 0);
+  GR_D3D_Apply_Render_State(24, (flags & 1) ? 15 : 0);
+  if (flags & 2) {
+    GR_D3D_Apply_Render_State(1, 1);
+    GR_D3D_Apply_Render_State(9, 8);
+    GR_D3D_Apply_Render_State(4, 1);
+  } else {
+    GR_D3D_Apply_Render_State(1, 0);
+  }
+  const bool several = count > 1 && top.colour[0] != nullptr;
+  if (several) GR_D3D_Push_Render_Target();
+  for (int i = 0; i < count; ++i) {
+    if (several) GR_D3D_Set_Render_Target(0, targets[i]);
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+    if (v != nullptr) {
+      const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+      for (int k = 0; k < 4; ++k) v[k] = {corners[k][0], corners[k][1], depth, colour};
+    }
+    GR_D3D_Flush_Batch();
+  }
+  if (several) GR_D3D_Pop_Render_Target();
+  for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
+  GR_D3D_Restore_States();
+  GR_View_Invalidate_Bounds();
+}
+
+// --- Presenting ----------------------------------------------------------------------------
+
+void GR_D3D_Present_Screen() {
+  if (!GR_D3D_Ready()) return;
+  GR_D3D_Push_Render_Target();
+  for (int slot = 3; slot >= 0; --slot) GR_D3D_Set_Render_Target(slot, nullptr);
+  float saved[3][16];
+  for (int s = 0; s < 3; ++s) GR_D3D_Get_Matrix(s, saved[s]);
+  SetIdentity(MATRIX_WORLD);
+  SetIdentity(MATRIX_VIEW);
+  // The display orientation turns the picture on the host's surface.
+  float projection[16];
+  std::memcpy(projection, kIdentity, 64);
+  switch (g_DisplayOrientation) {
+    case 1: projection[0] = 0; projection[1] = 1; projection[4] = -1; projection[5] = 0; break;
+    case 2: projection[0] = 0; projection[1] = -1; projection[4] = 1; projection[5] = 0; break;
+    case 8: projection[0] = -1; projection[1] = 0; projection[4] = 0; projection[5] = -1; break;
+    default: break;
+  }
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Apply_Render_State(12, 0);
+  GR_D3D_Save_States();
+  GR_D3D_Apply_Render_State(24, 15);
+  GR_D3D_Apply_Render_State(5, 0);
+  GR_D3D_Apply_Viewport(0, 0, g_D3DState.hostWidth, g_D3DState.hostHeight);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, g_pScreenTarget, 24, 4));
+  if (v != nullptr) {
+    const uint32_t white = 0xFFFFFFFFu;
+    v[0] = {0, 1, white, -1, -1, 0};
+    v[1] = {0, 0, white, -1, 1, 0};
+    v[2] = {1, 1, white, 1, -1, 0};
+    v[3] = {1, 0, white, 1, 1, 0};
+  }
+  GR_D3D_Flush_Batch();
+  for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
+  GR_D3D_Restore_States();
+  GR_D3D_Apply_Render_State(12, 1);
+  if (g_OrientationHold >= 1) --g_OrientationHold;
+  GR_D3D_Apply_Viewport(0, 0, g_DisplayWidth, g_DisplayHeight);
+  GR_D3D_Pop_Render_Target();
+  GR_View_Invalidate_Bounds();
+}
+
+// --- Read-back and copy -------------------------------------------------------------------
+
+uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h) {
+  GR_D3D_Flush_Batch();
+  if (texture == nullptr || w < 1 || h < 1 || !GR_D3D_Ready()) return nullptr;
+  const int tw = texture->Width(), th = texture->Height();
+  int dx = 0, dy = 0, cw = w, ch = h;
+  if (x < 0) {
+    dx = -x;
+    cw += x;
+    x = 0;
+  }
+  if (y < 0) {
+    dy = -y;
+    ch += y;
+    y = 0;
+  }
+  if (cw > tw - x) cw = tw - x;
+  if (ch > th - y) ch = th - y;
+  if (cw < 1 || ch < 1) return nullptr;
+  gpu::Texture2DDesc desc{};
+  desc.width = static_cast<uint32_t>(w);
+  desc.height = static_cast<uint32_t>(h);
+  desc.mipLevels = 1;
+  desc.arraySize = 1;
+  desc.format = gpu::Format::R8G8B8A8_UNorm;
+  desc.sampleDesc = {1, 0};
+  desc.usage = gpu::Usage::Staging;
+  desc.cpuAccessFlags = gpu::CPU_ACCESS_READ;
+  gpu::Texture2D* staging = nullptr;
+  if (GR_Check_HRESULT(g_D3DState.device->CreateTexture2D(desc, nullptr, &staging))) return nullptr;
+  CTexture_EnsureD3DObjects(texture);
+  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, __FILE__, __LINE__, true));
+  if (texture->pD3D != nullptr && texture->pD3D != kFreedTextureRecord && texture->pD3D->texture != nullptr) {
+    const gpu::Box box = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, static_cast<uint32_t>(x + cw), static_cast<uint32_t>(y + ch), 1};
+    g_D3DState.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->pD3D->texture, 0, &box);
+    gpu::MappedSubresource mapped;
+    if (!GR_Check_HRESULT(g_D3DState.context->Map(staging, 0, gpu::MapType::Read, 0, &mapped))) {
+      for (int r = 0; r < ch; ++r) {
+        std::memcpy(block + (static_cast<size_t>(dy + r) * w + dx) * 4, static_cast<const uint8_t*>(mapped.data) + static_cast<size_t>(r) * mapped.rowPitch,
+                    static_cast<size_t>(cw) * 4);
+      }
+      g_D3DState.context->Unmap(staging, 0);
+    }
+  }
+  staging->Release();
+  return block;
+}
+
+uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h) { return GR_D3D_Read_Texture_Pixels(texture, x, y, w, h); }
+
+uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h) {
+  GR_D3D_Flush_Batch();
+  // Window pixels to display pixels.
+  const float sx = g_DrawingAreaWidth > 0 ? static_cast<float>(g_DisplayWidth) / static_cast<float>(g_DrawingAreaWidth) : 1.0f;
+  const float sy = g_DrawingAreaHeight > 0 ? static_cast<float>(g_DisplayHeight) / static_cast<float>(g_DrawingAreaHeight) : 1.0f;
+  int px = static_cast<int>(sx * static_cast<float>(x) + 0.5f);
+  int py = static_cast<int>(sy * static_cast<float>(y) + 0.5f);
+  if (px < 0) px = 0;
+  if (py < 0) py = 0;
+  if (px + w > maxW) w = maxW - px;
+  if (py + h > maxH) h = maxH - py;
+  return GR_D3D_Read_Texture_Pixels(g_pScreenTarget, px, py, w, h);
+}
+
+void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {
+  if (dest == nullptr || src == nullptr) return;
+  GR_D3D_Flush_Batch();
+  float saved[5][16];
+  std::memcpy(saved, g_Matrices, sizeof(saved));
+  GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
+  const float srcW = static_cast<float>(src->Width()), srcH = static_cast<float>(src->Height());
+  const float u0 = static_cast<float>(sx) / srcW, v0 = static_cast<float>(sy) / srcH;
+  const float u1 = static_cast<float>(sx + sw) / srcW, v1 = static_cast<float>(sy + sh) / srcH;
+  const float x0 = static_cast<float>(dx), y0 = static_cast<float>(dy);
+  const float x1 = static_cast<float>(dx + sw), y1 = static_cast<float>(dy + sh);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
+  if (v != nullptr) {
+    const uint32_t white = 0xFFFFFFFFu;
+    const float z = g_DrawingDepth;
+    v[0] = {u0, v0, white, x0, y0, z};
+    v[1] = {u1, v0, white, x1, y0, z};
+    v[2] = {u1, v1, white, x1, y1, z};
+    v[3] = {u1, v1, white, x1, y1, z};
+    v[4] = {u0, v1, white, x0, y1, z};
+    v[5] = {u0, v0, white, x0, y0, z};
+  }
+  GR_D3D_Flush_Batch();
+  std::memcpy(g_Matrices, saved, sizeof(saved));
+  GR_D3D_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+  const D3DViewportRecord vp = g_D3DViewport;
+  GR_D3D_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
+}
+
+// --- Display -------------------------------------------------------------------------------
+
+int GR_D3D_Get_Display_Width() { return g_DisplayWidth; }
+int GR_D3D_Get_Display_Height() { return g_DisplayHeight; }
+int GR_D3D_Get_Display_Frequency() { return 60; }
+int GR_D3D_Get_Colour_Depth() { return 32; }
+
+void Display_ChooseOrientation() {
+  if ((g_AllowedOrientations & 1) && !(g_AllowedOrientations & 4)) {
+    g_DisplayOrientation = 1;
+    g_OrientationHold = 30;
+  }
+  if (!(g_AllowedOrientations & g_DisplayOrientation)) {
+    g_DisplayOrientation = (g_AllowedOrientations & 1) ? 1 : (g_AllowedOrientations & 2) ? 2 : (g_AllowedOrientations & 4) ? 4 : 8;
+  }
+  Display_SetSizeFromHost(g_D3DState.hostWidth, g_D3DState.hostHeight);
+}
+
+void Display_OrientationChanged(int turned) {
+  if (turned) GR_D3D_Recreate_Screen_Target();
+}

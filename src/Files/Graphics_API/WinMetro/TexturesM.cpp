@@ -1,0 +1,332 @@
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+
+#include <cstring>
+
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+CTexture* s_pTextures = nullptr;
+D3DTextureRecord s_FreedRecord;
+
+uint32_t NextPowerOfTwo(int v) {
+  uint32_t p = 1;
+  while (p < static_cast<uint32_t>(v) && p < 4096) p <<= 1;
+  return p;
+}
+
+template <typename T>
+void ReleaseObject(T*& o) {
+  if (o != nullptr) o->Release();
+  o = nullptr;
+}
+}  // namespace
+
+D3DTextureRecord* const kFreedTextureRecord = &s_FreedRecord;
+CTexture* g_pWhiteTexture = nullptr;
+CTexture* g_TextureStages[kTextureStages];
+RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
+int g_RenderTargetTop = 0;
+
+CTexture* CTexture_First() { return s_pTextures; }
+
+CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int32_t format) {
+  CTexture* t = new CTexture();
+  t->format = format;
+  t->index = -1;
+  t->pNext = s_pTextures;
+  s_pTextures = t;
+  if (width <= 0 || height <= 0) {
+    t->packedSize = 0xFFFFFFFFu;
+    return t;
+  }
+  uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+  if (!(flags & TEXTURE_FLAG_RENDER_TARGET)) {
+    w = NextPowerOfTwo(width);
+    h = NextPowerOfTwo(height);
+  }
+  if (w > 8192) w = 8192;
+  if (h > 8192) h = 8192;
+  t->packedSize = ((w - 1) & 0x1FFFu) | (((h - 1) & 0x1FFFu) << 13) | ((static_cast<uint32_t>(spare - 1) & 0x3Fu) << 26);
+  if (!(flags & TEXTURE_FLAG_RENDER_TARGET)) {
+    t->pPixels = static_cast<uint32_t*>(
+        MemoryManager::Alloc((w * h + 4) * 4, "..\\..\\..\\Files\\Graphics_API\\WinMetro\\TexturesM.cpp", __LINE__, false));
+  }
+  return t;
+}
+
+void CTexture_ReleaseD3DRecord(CTexture* t) {
+  D3DTextureRecord* r = t->pD3D;
+  if (r == nullptr || r == kFreedTextureRecord) return;
+  ReleaseObject(r->targetView);
+  ReleaseObject(r->shaderView);
+  ReleaseObject(r->texture);
+  ReleaseObject(r->depthView);
+  ReleaseObject(r->depthTexture);
+  MemoryManager::Free(r);
+  t->pD3D = nullptr;
+}
+
+void CTexture_ReleaseD3DObjects(CTexture* t) {
+  if (t == nullptr) return;
+  GR_D3D_Batch_Forget_Texture(t);
+  GR_D3D_Forget_Render_Target(t);
+  CTexture_ReleaseD3DRecord(t);
+}
+
+void CTexture_ReleaseAllD3DObjects() {
+  for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
+}
+
+void CTexture_Free(CTexture* t) {
+  if (t == nullptr) return;
+  GR_D3D_Batch_Forget_Texture(t);
+  GR_D3D_Forget_Render_Target(t);
+  for (CTexture*& stage : g_TextureStages) {
+    if (stage == t) stage = nullptr;
+  }
+  CTexture_ReleaseD3DRecord(t);
+  t->pD3D = kFreedTextureRecord;
+  t->index = -1;
+  MemoryManager::Free(t->pPixels);
+  if (t->ownsSource) MemoryManager::Free(const_cast<uint8_t*>(t->pSource));
+  for (CTexture** link = &s_pTextures; *link != nullptr; link = &(*link)->pNext) {
+    if (*link == t) {
+      *link = t->pNext;
+      break;
+    }
+  }
+  if (g_pWhiteTexture == t) g_pWhiteTexture = nullptr;
+  delete t;
+}
+
+void CTexture_EnsureD3DObjects(CTexture* t) {
+  if (t == nullptr || t->pD3D == kFreedTextureRecord) return;
+  if (t->pD3D == nullptr) {
+    CTexture_CreateD3DObjects(t);
+  } else if (t->pD3D->generation != g_D3DState.generation) {
+    CTexture_ReleaseD3DRecord(t);
+    CTexture_CreateD3DObjects(t);
+  }
+}
+
+void CTexture_CreateD3DObjects(CTexture* t) {
+  gpu::Device* device = g_D3DState.device;
+  if (device == nullptr || t->packedSize == 0xFFFFFFFFu) return;
+  // The initial pixels: an image source, else the CPU copy, else none (a
+  // render target).
+  int width = t->Width(), height = t->Height();
+  const void* pixels = nullptr;
+  if (t->pSource != nullptr) {
+    if (t->sourceSize >= 16 && std::memcmp(t->pSource, "RAW ", 4) == 0) {
+      uint32_t w, h;
+      std::memcpy(&w, t->pSource + 4, 4);
+      std::memcpy(&h, t->pSource + 8, 4);
+      const uint32_t bpp = t->format == TEXTURE_FORMAT_RGB565 ? 2 : 4;
+      // The header's size must fit the image bytes that follow it.
+      if (w >= 1 && h >= 1 && w <= 8192 && h <= 8192 && static_cast<uint64_t>(w) * h * bpp <= t->sourceSize - 16) {
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        pixels = t->pSource + 16;
+      }
+    }
+    // PNG sources are decoded by the image layer when it hands them over.
+  } else if (t->pPixels != nullptr) {
+    pixels = t->pPixels;
+  }
+  const bool target = t->IsRenderTarget();
+  D3DTextureRecord* r = static_cast<D3DTextureRecord*>(MemoryManager::Alloc(sizeof(D3DTextureRecord), __FILE__, __LINE__, true));
+  gpu::Texture2DDesc& d = r->desc;
+  d.width = static_cast<uint32_t>(width);
+  d.height = static_cast<uint32_t>(height);
+  d.mipLevels = 1;
+  d.arraySize = 1;
+  d.format = t->format == TEXTURE_FORMAT_RGB565 ? gpu::Format::B5G6R5_UNorm : gpu::Format::R8G8B8A8_UNorm;
+  d.sampleDesc = {1, 0};
+  d.usage = gpu::Usage::Default;
+  d.bindFlags = gpu::BIND_SHADER_RESOURCE | (target ? gpu::BIND_RENDER_TARGET : 0u);
+  if (!GR_Check_HRESULT(device->CreateTexture2D(d, nullptr, &r->texture))) {
+    if (pixels != nullptr) {
+      const uint32_t pitch = d.width * (t->format == TEXTURE_FORMAT_RGB565 ? 2 : 4);
+      g_D3DState.context->UpdateSubresource1(r->texture, 0, nullptr, pixels, pitch, pitch * d.height, 0);
+    }
+    GR_Check_HRESULT(device->CreateShaderResourceView(r->texture, nullptr, &r->shaderView));
+    if (target) {
+      GR_Check_HRESULT(device->CreateRenderTargetView(r->texture, nullptr, &r->targetView));
+      gpu::Texture2DDesc dd = d;
+      dd.format = gpu::Format::D24_UNorm_S8_UInt;
+      dd.bindFlags = gpu::BIND_DEPTH_STENCIL;
+      if (!GR_Check_HRESULT(device->CreateTexture2D(dd, nullptr, &r->depthTexture))) {
+        GR_Check_HRESULT(device->CreateDepthStencilView(r->depthTexture, nullptr, &r->depthView));
+      }
+    }
+  }
+  r->generation = g_D3DState.generation;
+  t->pD3D = r;
+}
+
+int CTexture_Upload(CTexture* t, int width, int height, const uint32_t* pixels) {
+  if (t == nullptr || width <= 0 || height <= 0 || pixels == nullptr) return 1;
+  const int tw = t->Width(), th = t->Height();
+  if (t->format == TEXTURE_FORMAT_RGBA32 && t->pPixels != nullptr) {
+    const int w = width < tw ? width : tw;
+    const int h = height < th ? height : th;
+    for (int y = 0; y < h; ++y) std::memcpy(t->pPixels + static_cast<size_t>(y) * tw, pixels + static_cast<size_t>(y) * width, static_cast<size_t>(w) * 4);
+    // The spare edge: one column and one row beyond the image repeat its last
+    // pixels, so filtering at the image's edge does not pull in garbage.
+    if (w < tw) {
+      for (int y = 0; y < h; ++y) t->pPixels[static_cast<size_t>(y) * tw + w] = t->pPixels[static_cast<size_t>(y) * tw + w - 1];
+    }
+    if (h < th) {
+      std::memcpy(t->pPixels + static_cast<size_t>(h) * tw, t->pPixels + static_cast<size_t>(h - 1) * tw, static_cast<size_t>(w) * 4);
+    }
+    if (w < tw && h < th) t->pPixels[static_cast<size_t>(h) * tw + w] = t->pPixels[static_cast<size_t>(h - 1) * tw + w - 1];
+  }
+  CTexture_EnsureD3DObjects(t);
+  if (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord && t->pD3D->texture != nullptr && t->pPixels != nullptr && g_D3DState.context != nullptr) {
+    g_D3DState.context->UpdateSubresource1(t->pD3D->texture, 0, nullptr, t->pPixels, static_cast<uint32_t>(tw) * 4,
+                                           static_cast<uint32_t>(tw * th) * 4, 0);
+  }
+  return 1;
+}
+
+int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
+  if (t == nullptr || t->pPixels == nullptr) return 0;
+  if (t->pD3D == nullptr || t->pD3D == kFreedTextureRecord || t->pD3D->texture == nullptr || g_D3DState.context == nullptr) return 1;
+  const int tw = t->Width(), th = t->Height();
+  int right = x + w, bottom = y + h;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (right > tw) right = tw;
+  if (bottom > th) bottom = th;
+  if (right <= x || bottom <= y) return 1;
+  const int cw = right - x, ch = bottom - y;
+  uint32_t* block = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(cw * ch) * 4, __FILE__, __LINE__, false));
+  for (int r = 0; r < ch; ++r) std::memcpy(block + static_cast<size_t>(r) * cw, t->pPixels + static_cast<size_t>(y + r) * tw + x, static_cast<size_t>(cw) * 4);
+  const gpu::Box box = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, static_cast<uint32_t>(right), static_cast<uint32_t>(bottom), 1};
+  g_D3DState.context->UpdateSubresource1(t->pD3D->texture, 0, &box, block, static_cast<uint32_t>(cw) * 4, static_cast<uint32_t>(cw * ch) * 4, 0);
+  MemoryManager::Free(block);
+  return 1;
+}
+
+void GR_D3D_Create_White_Texture() {
+  g_pWhiteTexture = CTexture_Create(16, 16, 1, 0, TEXTURE_FORMAT_RGBA32);
+  uint32_t pixels[256];
+  for (uint32_t& p : pixels) p = 0xFFFFFFFFu;
+  CTexture_Upload(g_pWhiteTexture, 16, 16, pixels);
+}
+
+int GR_D3D_Get_Max_Texture_Size() { return 4096; }
+
+// --- Stages ------------------------------------------------------------------
+
+static gpu::ShaderResourceView* WhiteView() {
+  if (g_pWhiteTexture == nullptr) return nullptr;
+  CTexture_EnsureD3DObjects(g_pWhiteTexture);
+  return g_pWhiteTexture->pD3D != nullptr ? g_pWhiteTexture->pD3D->shaderView : nullptr;
+}
+
+void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
+  if (stage < 0 || stage >= kTextureStages) return;
+  if (!force) {
+    if (g_TextureStages[stage] == texture) return;
+    // A texture being drawn into is not sampled at the same time.
+    if (texture != nullptr && g_RenderTargetTop >= 1) {
+      const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+      if (top.depth == texture) return;
+      for (CTexture* c : top.colour) {
+        if (c == texture) return;
+      }
+    }
+  }
+  if (!GR_D3D_Ready()) return;
+  g_TextureStages[stage] = texture;
+  gpu::ShaderResourceView* view = nullptr;
+  if (texture == nullptr) {
+    view = WhiteView();
+  } else {
+    CTexture_EnsureD3DObjects(texture);
+    if (texture->pD3D != nullptr && texture->pD3D != kFreedTextureRecord) view = texture->pD3D->shaderView;
+    if (view == nullptr) {
+      view = WhiteView();
+      g_TextureStages[stage] = nullptr;
+    }
+  }
+  g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
+}
+
+void GR_D3D_Set_Texture(int stage, CTexture* texture) { GR_D3D_Set_Texture_Stage(stage, texture, false); }
+
+void GR_D3D_Unbind_All_Stages() {
+  if (!GR_D3D_Ready()) return;
+  gpu::ShaderResourceView* view = WhiteView();
+  for (int i = 0; i < kTextureStages; ++i) {
+    g_TextureStages[i] = nullptr;
+    g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(i), 1, &view);
+  }
+}
+
+// --- Render targets ------------------------------------------------------------
+
+int GR_D3D_Push_Render_Target() {
+  if (g_RenderTargetTop >= kRenderTargetStackSize - 1) return 0;
+  ++g_RenderTargetTop;
+  g_RenderTargetStack[g_RenderTargetTop] = g_RenderTargetStack[g_RenderTargetTop - 1];
+  return 1;
+}
+
+int GR_D3D_Pop_Render_Target() {
+  GR_D3D_Flush_Batch();
+  if (g_RenderTargetTop > 0) --g_RenderTargetTop;
+  GR_D3D_Apply_Render_Targets();
+  return 1;
+}
+
+int GR_D3D_Set_Render_Target(int slot, CTexture* texture) {
+  GR_D3D_Flush_Batch();
+  if (slot < 0 || slot > 3) return 0;
+  RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
+  e.colour[slot] = texture;
+  if (slot == 0) e.depth = texture;
+  GR_D3D_Apply_Render_Targets();
+  return 1;
+}
+
+void GR_D3D_Apply_Render_Targets() {
+  if (!GR_D3D_Ready()) return;
+  const RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
+  gpu::RenderTargetView* views[4] = {};
+  bool any = false;
+  for (int i = 0; i < 4; ++i) {
+    CTexture* t = e.colour[i];
+    if (t == nullptr) continue;
+    CTexture_EnsureD3DObjects(t);
+    if (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord) views[i] = t->pD3D->targetView;
+    any = any || views[i] != nullptr;
+    for (int s = 0; s < kTextureStages; ++s) {
+      if (g_TextureStages[s] == t) GR_D3D_Set_Texture_Stage(s, nullptr, true);
+    }
+  }
+  gpu::DepthStencilView* depth = nullptr;
+  if (e.depth != nullptr) {
+    CTexture_EnsureD3DObjects(e.depth);
+    if (e.depth->pD3D != nullptr && e.depth->pD3D != kFreedTextureRecord) depth = e.depth->pD3D->depthView;
+  }
+  if (!any && depth == nullptr) {
+    gpu::RenderTargetView* host = g_D3DState.hostView;
+    g_D3DState.context->OMSetRenderTargets(1, &host, g_D3DState.hostDepthView);
+  } else {
+    g_D3DState.context->OMSetRenderTargets(4, views, depth);
+  }
+}
+
+void GR_D3D_Forget_Render_Target(CTexture* texture) {
+  for (int i = 0; i <= g_RenderTargetTop; ++i) {
+    RenderTargetEntry& e = g_RenderTargetStack[i];
+    for (CTexture*& c : e.colour) {
+      if (c == texture) c = nullptr;
+    }
+    if (e.depth == texture) e.depth = nullptr;
+  }
+}
