@@ -1,0 +1,83 @@
+#include "Files/Support/DS_Stack.h"
+
+#include "Files/Base/MemoryStream.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+constexpr int32_t kStackVersion = 101;
+}
+
+CDS_Stack::CDS_Stack() : m_Count(0), m_Capacity(0), m_pItems(nullptr) {}
+
+CDS_Stack::~CDS_Stack() {
+  DS_FreeSlots(m_pItems);
+  m_pItems = nullptr;
+}
+
+void CDS_Stack::Push(const RValue* value) {
+  if (m_Count >= m_Capacity) {
+    const int64_t slots = int64_t(m_Count) + 16;
+    if (!DS_GrowSlots(&m_pItems, slots)) return;
+    m_Capacity = int32_t(slots);
+  }
+  DS_SlotCopy(&m_pItems[m_Count], value);
+  ++m_Count;
+}
+
+RValue* CDS_Stack::Pop() {
+  if (m_Count <= 0) return nullptr;
+  --m_Count;
+  return &m_pItems[m_Count];
+}
+
+RValue* CDS_Stack::Top() const { return m_Count > 0 ? &m_pItems[m_Count - 1] : nullptr; }
+
+void CDS_Stack::Clear() {
+  // The whole block is released: slots past the capacity may hold values of
+  // an earlier, larger copy.
+  if (m_pItems != nullptr) {
+    const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
+    for (uint32_t i = 0; i < held; ++i) DS_SlotFree(&m_pItems[i]);
+  }
+  m_Count = 0;
+  m_Capacity = 0;
+}
+
+void CDS_Stack::Assign(const CDS_Stack* source) {
+  if (source == this) return;
+  const int32_t capacity = source->m_Capacity;
+  if (!DS_GrowSlots(&m_pItems, capacity)) return;
+  const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
+  for (uint32_t i = uint32_t(capacity); i < held; ++i) DS_SlotFree(&m_pItems[i]);
+  for (int32_t i = 0; i < capacity; ++i) DS_SlotCopy(&m_pItems[i], &source->m_pItems[i]);
+  m_Count = source->m_Count;
+  m_Capacity = capacity;
+}
+
+char* CDS_Stack::WriteText() const {
+  MemoryStream stream(0);
+  stream.WriteInteger(kStackVersion);
+  stream.WriteInteger(m_Count);
+  for (int32_t i = 0; i < m_Count; ++i) DS_WriteValue(&stream, &m_pItems[i]);
+  return DS_StreamToText(&stream);
+}
+
+bool CDS_Stack::ReadText(const char* text, bool legacy) {
+  MemoryStream stream(0);
+  if (!DS_OpenText(&stream, text, kStackVersion)) return false;
+  int32_t count = 0;
+  if (!DS_ReadCount(&stream, &count, DS_ValueMinBytes(legacy))) return false;
+  RValue* items = nullptr;
+  if (!DS_GrowSlots(&items, count)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!DS_ReadValue(&stream, &items[i], legacy)) {
+      DS_FreeSlots(items);
+      return false;
+    }
+  }
+  DS_FreeSlots(m_pItems);
+  m_pItems = items;
+  m_Count = count;
+  m_Capacity = count;
+  return true;
+}

@@ -1,0 +1,525 @@
+#include "Files/Support/Support_Data_Structures.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/MemoryStream.h"
+#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS_Priority.h"
+#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS_Stack.h"
+#include "Platform/MemoryManager.h"
+
+const char* const DS_ERROR_NO_INDEX = "Data structure with index does not exist.";
+
+DS_Pool<CDS_Map> g_DSMapPool = {0, nullptr, 0};
+DS_Pool<CDS_List> g_DSListPool = {0, nullptr, 0};
+DS_Pool<CDS_Stack> g_DSStackPool = {0, nullptr, 0};
+DS_Pool<CDS_Queue> g_DSQueuePool = {0, nullptr, 0};
+DS_Pool<CDS_Grid> g_DSGridPool = {0, nullptr, 0};
+DS_Pool<CDS_Priority> g_DSPriorityPool = {0, nullptr, 0};
+
+double DS_Epsilon = 1e-08;
+
+namespace {
+
+int64_t g_NextSerial = 1;
+
+// A double narrowed to single precision; values beyond the float range become
+// infinities, as the hardware conversion gives, without undefined behaviour.
+float ToSingle(double x) {
+  if (x > double(FLT_MAX)) return INFINITY;
+  if (x < -double(FLT_MAX)) return -INFINITY;
+  return float(x);
+}
+
+bool IsNumberKind(const RValue* v) {
+  const uint32_t kind = v->kind & VALUE_KIND_MASK;
+  return kind == VALUE_REAL || kind == VALUE_INT64 || kind == VALUE_INT32;
+}
+
+double NumberOf(const RValue* v) {
+  switch (v->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+      return v->val;
+    case VALUE_INT64:
+      return double(v->v64);
+    case VALUE_INT32:
+      return double(v->v32);
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
+void* DS_Object::operator new(std::size_t size) {
+  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true);
+}
+
+void DS_Object::operator delete(void* p) { MemoryManager::Free(p); }
+
+// ---------------------------------------------------------------------------
+// Pools
+
+template <typename T>
+int32_t DS_Pool<T>::TakeIndex() {
+  for (int32_t i = 0; i < count; ++i) {
+    if (slots[i] == nullptr) return i;
+  }
+  // Slot arrays stay far below the memory manager's limit.
+  if (count >= 0x7FFFFFFF / int32_t(sizeof(T*)) - 16) return -1;
+  if (count >= capacity) {
+    MemoryManager::Resize(&slots, uint32_t(count + 16) * uint32_t(sizeof(T*)), __FILE__, __LINE__);
+    capacity = count + 16;
+  }
+  slots[count] = nullptr;
+  return count++;
+}
+
+template <typename T>
+int32_t DS_Pool<T>::Store(T* obj) {
+  const int32_t index = TakeIndex();
+  if (index >= 0) slots[index] = obj;
+  return index;
+}
+
+template struct DS_Pool<CDS_Map>;
+template struct DS_Pool<CDS_List>;
+template struct DS_Pool<CDS_Stack>;
+template struct DS_Pool<CDS_Queue>;
+template struct DS_Pool<CDS_Grid>;
+template struct DS_Pool<CDS_Priority>;
+
+int32_t DS_Stack_New() {
+  CDS_Stack* const stack = new CDS_Stack();
+  const int32_t index = g_DSStackPool.Store(stack);
+  if (index < 0) delete stack;
+  return index;
+}
+
+int32_t DS_Grid_New(int32_t width, int32_t height) {
+  CDS_Grid* const grid = new CDS_Grid(width, height);
+  const int32_t index = g_DSGridPool.Store(grid);
+  if (index < 0) delete grid;
+  return index;
+}
+
+int32_t DS_List_NewIndex() { return g_DSListPool.TakeIndex(); }
+int32_t DS_Map_NewIndex() { return g_DSMapPool.TakeIndex(); }
+
+CDS_Stack** DS_Stack_GetPool(int32_t* count) {
+  *count = g_DSStackPool.count;
+  return g_DSStackPool.slots;
+}
+
+CDS_Queue** DS_Queue_GetPool(int32_t* count) {
+  *count = g_DSQueuePool.count;
+  return g_DSQueuePool.slots;
+}
+
+CDS_Priority** DS_Priority_GetPool(int32_t* count) {
+  *count = g_DSPriorityPool.count;
+  return g_DSPriorityPool.slots;
+}
+
+CDS_Grid** DS_Grid_GetPool(int32_t* count) {
+  *count = g_DSGridPool.count;
+  return g_DSGridPool.slots;
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+void DS_SetEpsilon(double x) { DS_Epsilon = std::fabs(x); }
+
+int DS_CompareValues(const RValue* a, const RValue* b) {
+  if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
+    const float d = ToSingle(a->val) - ToSingle(b->val);
+    if (double(std::fabs(d)) < DS_Epsilon) return 0;
+    return d < 0.0f ? -1 : 1;
+  }
+  if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
+    if (a->pString == nullptr || b->pString == nullptr) return 1;
+    const int c = std::strcmp(a->pString, b->pString);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return a->kind == VALUE_REAL ? -1 : 1;
+}
+
+bool DS_ValuesEqual(const RValue* a, const RValue* b) {
+  if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
+    const float d = ToSingle(a->val) - ToSingle(b->val);
+    return DS_Epsilon > double(std::fabs(d));
+  }
+  if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
+    return a->pString != nullptr && b->pString != nullptr && std::strcmp(a->pString, b->pString) == 0;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+void DS_SlotCopy(RValue* slot, const RValue* value) {
+  if (slot == value) return;
+  // The copy is made before the slot is released: the value may live inside
+  // an array that only the slot keeps alive.
+  RValue copy;
+  copy.v64 = 0;
+  copy.flags = 0;
+  RValue_Copy(&copy, value);
+  RValue_Free(slot);
+  slot->v64 = copy.v64;
+  slot->kind = copy.kind;
+}
+
+void DS_SlotFree(RValue* slot) { RValue_Free(slot); }
+
+void DS_CopyOut(RValue* result, const RValue* slot) {
+  result->v64 = 0;
+  RValue_Copy(result, slot);
+  result->kind &= VALUE_KIND_MASK;
+}
+
+uint64_t DS_PayloadBits(const RValue* value) {
+  switch (value->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+    case VALUE_STRING:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+      return uint64_t(value->v64);
+    case VALUE_INT32:
+      return uint64_t(uint32_t(value->v32));
+    default:
+      return 0;
+  }
+}
+
+bool DS_GrowSlots(RValue** items, int64_t slots) {
+  if (slots < 0 || slots > DS_MAX_SLOTS) return false;
+  if (slots == 0) return true;
+  MemoryManager::Resize(items, uint32_t(slots) * uint32_t(sizeof(RValue)), __FILE__, __LINE__);
+  return true;
+}
+
+void DS_FreeSlots(RValue* items) {
+  if (items == nullptr) return;
+  const uint32_t n = MemoryManager::GetSize(items) / uint32_t(sizeof(RValue));
+  for (uint32_t i = 0; i < n; ++i) RValue_Free(&items[i]);
+  MemoryManager::Free(items);
+}
+
+// ---------------------------------------------------------------------------
+// Arguments
+
+int32_t DS_RoundReal(double x) {
+  if (std::isnan(x)) return -1;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  const double r = x > 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+  int32_t i = int32_t(r);
+  if (std::fabs(r - x) == 0.5 && (i & 1) != 0) i += i > 0 ? -1 : 1;
+  return i;
+}
+
+int32_t DS_TruncReal(double x) {
+  if (std::isnan(x)) return -1;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return int32_t(x);
+}
+
+int32_t DS_ReadIndex(const RValue* arg) {
+  if (!IsNumberKind(arg)) return -1;
+  return DS_RoundReal(NumberOf(arg));
+}
+
+int32_t DS_TruncIndex(const RValue* arg) {
+  if (!IsNumberKind(arg)) return -1;
+  return DS_TruncReal(NumberOf(arg));
+}
+
+double DS_ArgReal(const RValue* arg) { return NumberOf(arg); }
+
+// ---------------------------------------------------------------------------
+// Nested structures
+
+int64_t DS_NewSerial() { return g_NextSerial++; }
+
+void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
+  if (!DS_IsMarked(value->kind)) return;
+  const int32_t index = DS_TruncReal(value->val);
+  if ((value->kind & DS_MARK_MAP) != 0) {
+    CDS_Map* const map = g_DSMapPool.Get(index);
+    if (map != nullptr) map->m_OwnerSerial = holderSerial;
+  } else {
+    CDS_List* const list = g_DSListPool.Get(index);
+    if (list != nullptr) list->m_OwnerSerial = holderSerial;
+  }
+}
+
+void DS_NestedReleaser::Collect(const RValue* value, int64_t holderSerial) {
+  if (!DS_IsMarked(value->kind)) return;
+  const int32_t index = DS_TruncReal(value->val);
+  if ((value->kind & DS_MARK_MAP) != 0) {
+    CDS_Map* const map = g_DSMapPool.Get(index);
+    if (map != nullptr && map->m_OwnerSerial == holderSerial && !map->m_Busy) {
+      m_maps.push_back(g_DSMapPool.Detach(index));
+    }
+  } else {
+    CDS_List* const list = g_DSListPool.Get(index);
+    if (list != nullptr && list->m_OwnerSerial == holderSerial && !list->m_Busy) {
+      m_lists.push_back(g_DSListPool.Detach(index));
+    }
+  }
+}
+
+void DS_NestedReleaser::Run() {
+  // Each structure is emptied here (collecting what it owns) before it is
+  // deleted, so its destructor finds nothing more to release.
+  while (!m_lists.empty() || !m_maps.empty()) {
+    if (!m_lists.empty()) {
+      CDS_List* const list = m_lists.back();
+      m_lists.pop_back();
+      list->ReleaseValues(this);
+      delete list;
+    } else {
+      CDS_Map* const map = m_maps.back();
+      m_maps.pop_back();
+      map->ReleaseValues(this);
+      delete map;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Versioned text forms
+
+namespace {
+
+void WriteValue(MemoryStream* stream, const RValue* value, RValueArrayPath* path) {
+  stream->WriteInteger(int32_t(value->kind));
+  switch (value->kind) {
+    case VALUE_REAL:
+      stream->WriteReal(value->val);
+      break;
+    case VALUE_STRING:
+      stream->WriteString(value->pString);
+      break;
+    case VALUE_ARRAY: {
+      const RValueArray* const array = value->pArray;
+      if (array == nullptr || !path->Enter(array)) {
+        stream->WriteInteger(0);
+        break;
+      }
+      stream->WriteInteger(array->rowCount);
+      for (int32_t r = 0; r < array->rowCount; ++r) {
+        const RValueArrayRow* const row = &array->pRows[r];
+        const int32_t length = row->length > 0 ? row->length : 0;
+        stream->WriteInteger(length);
+        for (int32_t c = 0; c < length; ++c) WriteValue(stream, &row->pItems[c], path);
+      }
+      path->Leave();
+      break;
+    }
+    default:
+      break;  // the kind word alone
+  }
+}
+
+bool ReadBytes(MemoryStream* stream, void* out, int64_t n) {
+  if (n < 0 || stream->Remaining() < n) return false;
+  return stream->Read(out, n) == n;
+}
+
+bool ReadDouble(MemoryStream* stream, double* out) {
+  *out = 0.0;
+  uint8_t b[8];
+  if (!ReadBytes(stream, b, 8)) return false;
+  std::memcpy(out, b, 8);
+  return true;
+}
+
+// A 32-bit length and that many bytes into a new text; length 0 gives null.
+bool ReadText(MemoryStream* stream, char** out) {
+  *out = nullptr;
+  int32_t length = 0;
+  if (!DS_ReadInt(stream, &length)) return false;
+  if (length < 0 || stream->Remaining() < length) return false;
+  if (length == 0) return true;
+  char* const text =
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
+  stream->Read(text, length);
+  text[length] = '\0';
+  *out = text;
+  return true;
+}
+
+bool ReadValueAt(MemoryStream* stream, RValue* slot, int depth);
+
+bool ReadArray(MemoryStream* stream, RValue* slot, int depth) {
+  if (depth >= RVALUE_MAX_NESTING) return false;
+  int32_t rowCount = 0;
+  if (!DS_ReadCount(stream, &rowCount, 4) || rowCount > DS_MAX_SLOTS) return false;
+  RValueArray* const array = RValueArray_Create(slot);
+  slot->pArray = array;
+  if (rowCount == 0) return true;
+  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
+      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, true));
+  array->rowCount = rowCount;
+  for (int32_t r = 0; r < rowCount; ++r) {
+    int32_t length = 0;
+    if (!DS_ReadCount(stream, &length, 4) || length > DS_MAX_SLOTS) return false;
+    if (length == 0) continue;
+    RValueArrayRow* const row = &array->pRows[r];
+    // Zero-filled items read as real 0 and release cleanly on failure.
+    row->pItems = static_cast<RValue*>(MemoryManager::Alloc(
+        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, true));
+    row->length = length;
+    for (int32_t c = 0; c < length; ++c) {
+      if (!ReadValueAt(stream, &row->pItems[c], depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+// The normal layout into a slot that holds no payload.
+bool ReadValueAt(MemoryStream* stream, RValue* slot, int depth) {
+  int32_t kind = 0;
+  if (!DS_ReadInt(stream, &kind)) return false;
+  slot->v64 = 0;
+  slot->kind = uint32_t(kind);
+  switch (slot->kind) {
+    case VALUE_REAL:
+      return ReadDouble(stream, &slot->val);
+    case VALUE_STRING:
+      return ReadText(stream, &slot->pString);
+    case VALUE_ARRAY:
+      return ReadArray(stream, slot, depth);
+    default:
+      // A mark claims nothing: a marked real reads as a plain real 0.
+      if ((slot->kind & VALUE_KIND_MASK) == VALUE_REAL) slot->kind = VALUE_REAL;
+      return true;
+  }
+}
+
+}  // namespace
+
+void DS_WriteValue(MemoryStream* stream, const RValue* value) {
+  RValueArrayPath path;
+  WriteValue(stream, value, &path);
+}
+
+bool DS_ReadInt(MemoryStream* stream, int32_t* out) {
+  *out = 0;
+  uint8_t b[4];
+  if (!ReadBytes(stream, b, 4)) return false;
+  *out = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  return true;
+}
+
+bool DS_ReadCount(MemoryStream* stream, int32_t* out, int64_t bytesEach) {
+  if (!DS_ReadInt(stream, out)) return false;
+  if (*out < 0) return false;
+  return int64_t(*out) * bytesEach <= stream->Remaining();
+}
+
+bool DS_ReadValue(MemoryStream* stream, RValue* slot, bool legacy) {
+  RValue_Free(slot);
+  if (!legacy) return ReadValueAt(stream, slot, 0);
+  // Legacy: every value has a kind word, a double and a string.
+  int32_t kind = 0;
+  double real = 0.0;
+  char* text = nullptr;
+  if (!DS_ReadInt(stream, &kind)) return false;
+  slot->kind = uint32_t(kind);
+  if (!ReadDouble(stream, &real)) return false;
+  if (!ReadText(stream, &text)) return false;
+  if (slot->kind == VALUE_REAL) {
+    slot->val = real;
+  } else if (slot->kind == VALUE_STRING) {
+    slot->pString = text;
+    text = nullptr;
+  } else if ((slot->kind & VALUE_KIND_MASK) == VALUE_REAL) {
+    slot->kind = VALUE_REAL;  // a mark claims nothing
+  }
+  MemoryManager::Free(text);
+  return true;
+}
+
+char* DS_StreamToText(MemoryStream* stream) {
+  char* const text = stream->ToHexString();
+  return text != nullptr ? text : MemoryManager_StrDup("", __FILE__, __LINE__);
+}
+
+bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version) {
+  if (text == nullptr) return false;
+  stream->FromHexString(text);
+  int32_t word = 0;
+  DS_ReadInt(stream, &word);
+  return word == version;
+}
+
+// ---------------------------------------------------------------------------
+// Map text helpers
+
+namespace {
+
+inline bool IsSeparator(char c) { return c == ':' || c == ',' || c == '\0'; }
+
+// The digit rule of the map form: below 'A' the character minus '0', else the
+// character minus 55 (only upper-case letters give their hexadecimal value).
+inline int DigitOf(char c) { return c < 'A' ? c - '0' : c - 55; }
+
+}  // namespace
+
+void DS_WriteHex64(std::string* out, uint64_t bits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i) {
+    const uint64_t lower = i == 7 ? bits : bits & ((uint64_t(1) << (8 * (i + 1))) - 1);
+    if (lower == 0) break;
+    const unsigned byte = unsigned(bits >> (8 * i)) & 0xFFu;
+    out->push_back(kDigits[byte >> 4]);
+    out->push_back(kDigits[byte & 15]);
+  }
+}
+
+uint64_t DS_ReadHex64(const char** pos) {
+  const char* p = *pos;
+  uint64_t bits = 0;
+  int byteIndex = 7;
+  // Pairs until the separator; a lone last digit is passed over, and digits
+  // beyond the eighth byte are read past without effect.
+  while (!IsSeparator(p[0])) {
+    if (IsSeparator(p[1])) {
+      ++p;
+      break;
+    }
+    if (byteIndex >= 0) {
+      const uint64_t byte = uint64_t(uint8_t(DigitOf(p[0]) * 16 + DigitOf(p[1])));
+      bits |= byte << (8 * byteIndex);
+      --byteIndex;
+    }
+    p += 2;
+  }
+  *pos = p;
+  return bits;
+}
+
+char* DS_ReadHexText(const char** pos) {
+  const char* p = *pos;
+  size_t n = 0;
+  while (!IsSeparator(p[n])) ++n;
+  const size_t pairs = n / 2;
+  char* const text = static_cast<char*>(
+      MemoryManager::Alloc(uint32_t(pairs) + 1, __FILE__, __LINE__, false));
+  for (size_t i = 0; i < pairs; ++i) text[i] = char(DigitOf(p[2 * i]) * 16 + DigitOf(p[2 * i + 1]));
+  text[pairs] = '\0';
+  *pos = p + 2 * pairs;
+  return text;
+}
