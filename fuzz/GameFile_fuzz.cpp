@@ -1,0 +1,56 @@
+// Fuzz target: one input is one game file, run through both loading passes
+// as the start-up runs them. A name that resolves to nothing would end the
+// process; here the exit hook turns that into a return.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "Files/Function/Function_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct LoadExit {};
+
+void NoRoutine(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void RegisterBuiltins() {
+  Code_Function_Free();
+  for (const char* name : {"show_debug_message", "instance_create", "irandom"}) Code_Function_Add(name, NoRoutine, -1);
+}
+
+bool Setup() {
+  g_pRunnerVariableFind = [](const char*) -> int32_t { return 100000; };
+  g_pRunnerRegisterFunctions = RegisterBuiltins;
+  g_pRunnerExitHook = [](int) { throw LoadExit{}; };
+  g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int) {
+    // Touch the whole bound the loader promises is inside the file.
+    int sum = 0;
+    for (uint32_t i = 0; i < size; i++) sum += data[i];
+    return sum & 0x7FFF;
+  };
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool s_Ready = Setup();
+  (void)s_Ready;
+  if (size == 0 || size > (1u << 24)) return 0;
+  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, false));
+  std::memcpy(image, data, size);
+  GameFile_SetImage(image, static_cast<uint32_t>(size));
+  try {
+    if (Header_Scan(g_pGameFile, g_GameFileSize)) LoadGameData();
+  } catch (const LoadExit&) {
+  }
+  GameFile_Free();
+  Option_Free();
+  Room_Init();
+  return 0;
+}

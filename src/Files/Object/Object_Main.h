@@ -1,0 +1,10 @@
+// Objects: the object table and the OBJT chunk loader.
+// Chunk loaders take the chunk body, its length and the file base; offsets in
+// the body count from the base (see Files/Runner/Runner_Load.h for bounded
+// reading).
+#pragma once
+
+#include <cstdint>
+
+void Object_Init();
+int Object_Load(uint8_t* body, uint32_t length, uint8_t* base);

@@ -1,0 +1,793 @@
+// Loading the game data file: the image, the two passes over its chunks, the
+// chunks loaded here and the debug-information file.
+#include "Files/Runner/Runner_Load.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Platform/MemoryManager.h"
+
+uint8_t* g_pGameFile = nullptr;
+uint32_t g_GameFileSize = 0;
+char* g_pGameFileName = nullptr;
+char* g_pFirstGamePath = nullptr;
+
+uint8_t* g_pGEN8 = nullptr;
+uint32_t g_GEN8Length = 0;
+uint8_t g_GameFileFlags = 0;
+uint8_t g_BytecodeVersion = 0;
+const char* g_pGameName = nullptr;
+char* g_pGameConfigName = nullptr;
+char* g_pGameProjectName = nullptr;
+char* g_pGameDisplayName = nullptr;
+uint32_t g_GameID = 0;
+uint32_t g_HeaderStored24[4] = {};
+uint32_t g_HeaderStored72[6] = {};
+uint64_t g_HeaderStored104 = 0;
+uint64_t g_HeaderStored112 = UINT64_MAX;
+uint32_t g_HeaderStored120 = 0;
+uint32_t g_WindowWidth = 800;
+uint32_t g_WindowHeight = 480;
+uint32_t g_GraphicsFlags = 2;
+uint32_t g_DebuggerPort = 6502;
+bool g_StorePlatform = false;
+bool g_SteamSwitch = false;
+int g_GameVersion = 800;
+bool g_HeaderLoaded = false;
+
+bool g_CodeChunkSeen = false;
+uint32_t g_StringCount = 0;
+uint8_t* g_pStringTable = nullptr;
+uint8_t* g_pVARI = nullptr;
+uint32_t g_VARILength = 0;
+uint8_t* g_pTPAG = nullptr;
+uint32_t g_TPAGLength = 0;
+int32_t* g_pTextureIDs = nullptr;
+uint32_t g_TextureCount = 0;
+
+uint8_t* g_pDebugFile = nullptr;
+uint32_t g_DebugFileSize = 0;
+uint8_t* g_pDebugDBGI = nullptr;
+uint32_t g_DebugDBGICount = 0;
+uint8_t* g_pDebugSCPT = nullptr;
+uint32_t g_DebugSCPTCount = 0;
+uint8_t* g_pDebugINST = nullptr;
+uint32_t g_DebugINSTCount = 0;
+
+RunnerVariableFind g_pRunnerVariableFind = nullptr;
+RunnerStep g_pRunnerRegisterFunctions = nullptr;
+RunnerReadOptions g_pRunnerReadOptions = nullptr;
+RunnerExitHook g_pRunnerExitHook = nullptr;
+RunnerStep g_pSprite_Init = nullptr;
+RunnerStep g_pBackground_Init = nullptr;
+RunnerStep g_pFont_Init = nullptr;
+ChunkLoader g_pSprite_Load = nullptr;
+ChunkLoader g_pBackground_Load = nullptr;
+ChunkLoader g_pFont_Load = nullptr;
+ChunkLoader g_pShader_LoadChunk = nullptr;
+TextureFromData g_pGR_Texture_Create_From_Data = nullptr;
+WindowColourSet g_pGR_Window_Set_Colour = nullptr;
+
+namespace {
+
+// The image the running pass walks (Header_Scan and Chunk_Dispatch record it).
+uint8_t* s_pBase = nullptr;
+uint32_t s_Size = 0;
+bool s_Corrupt = false;
+// The body of the CODE chunk: reference chains must stay inside it.
+uint32_t s_CodeStart = 0;
+uint32_t s_CodeEnd = 0;
+
+constexpr uint32_t kChunkHeader = 8;
+constexpr uint32_t kRefEntrySize = 12;
+constexpr uint32_t kTPAGTextureField = 20;
+// Header fields beyond offset 100 exist for versions 10 to 14; from 15 on the
+// room order stands at 100 and those fields are not present.
+constexpr uint8_t kLastLongHeaderVersion = 14;
+
+bool TagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+void TagText(const uint8_t* p, char out[5]) {
+  std::memcpy(out, p, 4);
+  out[4] = 0;
+}
+
+bool InRange(uint64_t offset, uint64_t length) { return offset <= s_Size && length <= s_Size - offset; }
+
+bool HeaderHasLongField(uint8_t version, uint8_t from) {
+  return version >= from && version <= kLastLongHeaderVersion;
+}
+
+// Sets the image a pass walks and checks its frame: the container length and
+// every chunk inside the file. Also finds the CODE chunk's body.
+bool Frame_Check(uint8_t* file, uint32_t size) {
+  s_pBase = file;
+  s_Size = file != nullptr ? size : 0;
+  s_Corrupt = false;
+  s_CodeStart = s_CodeEnd = 0;
+  if (file == nullptr || size < kChunkHeader) {
+    GameFile_Corrupt("the file is too short for a container");
+    return false;
+  }
+  if (GameFile_U32(file + 4) != size - kChunkHeader) {
+    GameFile_Corrupt("the container length does not match the file size");
+    return false;
+  }
+  bool codeFound = false;
+  for (uint32_t at = kChunkHeader; at < size;) {
+    if (size - at < kChunkHeader) {
+      GameFile_Corrupt("a chunk header is cut off at the end of the file");
+      return false;
+    }
+    const uint32_t length = GameFile_U32(file + at + 4);
+    if (length > size - at - kChunkHeader) {
+      char tag[5];
+      TagText(file + at, tag);
+      char reason[96];
+      std::snprintf(reason, sizeof reason, "chunk %s runs past the end of the file", tag);
+      GameFile_Corrupt(reason);
+      return false;
+    }
+    if (!codeFound && length != 0 && TagIs(file + at, "CODE")) {
+      codeFound = true;
+      s_CodeStart = at + kChunkHeader;
+      s_CodeEnd = s_CodeStart + length;
+    }
+    at += kChunkHeader + length;
+  }
+  return true;
+}
+
+// The header chunk must hold every field its version reads and its room order.
+bool Header_Check(const uint8_t* body, uint32_t length) {
+  if (length < 2) return false;
+  const uint8_t version = body[1];
+  const uint32_t order = GEN8_RoomOrderOffset(version);
+  if (static_cast<uint64_t>(order) + 4 > length) return false;
+  const uint32_t count = GameFile_U32(body + order);
+  return count <= (length - order - 4) / 4;
+}
+
+const char* Header_Text(const uint8_t* body, uint32_t at, bool* bad) {
+  return GameFile_Text(GameFile_U32(body + at), bad);
+}
+
+char* DupText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+
+// The header pass's reading of the header chunk.
+void Header_Read(uint8_t* body, uint32_t length) {
+  if (!Header_Check(body, length)) {
+    GameFile_Corrupt("the header chunk is too short for its version");
+    return;
+  }
+  const uint8_t version = body[1];
+  bool bad = false;
+  g_pGEN8 = body;
+  g_GEN8Length = length;
+  g_GameFileFlags = body[0];
+  g_BytecodeVersion = version;
+  g_pGameName = Header_Text(body, 4, &bad);
+  std::free(g_pGameConfigName);
+  g_pGameConfigName = DupText(Header_Text(body, 8, &bad));
+  std::free(g_pGameProjectName);
+  g_pGameProjectName = length >= 44 ? DupText(Header_Text(body, 40, &bad)) : nullptr;
+  g_GameID = GameFile_U32(body + 20);
+  const uint32_t graphicsFlags = length >= 72 ? GameFile_U32(body + 68) : 0;
+  g_StorePlatform = (graphicsFlags & 0x1000) != 0 || g_SteamSwitch;
+  std::free(g_pGameDisplayName);
+  g_pGameDisplayName = HeaderHasLongField(version, 10) ? DupText(Header_Text(body, 100, &bad)) : nullptr;
+  if (HeaderHasLongField(version, 14)) g_DebuggerPort = GameFile_U32(body + 124);
+  if (version >= 8) {
+    g_WindowWidth = GameFile_U32(body + 60);
+    g_WindowHeight = GameFile_U32(body + 64);
+    g_GraphicsFlags = graphicsFlags;
+  }
+  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
+  if (version >= 8)
+    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
+  if (HeaderHasLongField(version, 11))
+    g_HeaderStored104 = GameFile_U32(body + 104) | (static_cast<uint64_t>(GameFile_U32(body + 108)) << 32);
+  g_HeaderStored112 = HeaderHasLongField(version, 12)
+                          ? GameFile_U32(body + 112) | (static_cast<uint64_t>(GameFile_U32(body + 116)) << 32)
+                          : UINT64_MAX;
+  if (HeaderHasLongField(version, 13)) g_HeaderStored120 = GameFile_U32(body + 120);
+  if (bad) GameFile_Corrupt("a header text lies outside the file");
+}
+
+// STRG: count, then the record offsets; every text must end inside the file.
+void String_TableRead(uint8_t* body, uint32_t length) {
+  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
+  if (length < 4 || count > (length - 4) / 4) {
+    GameFile_Corrupt("the STRG table runs past its chunk");
+    return;
+  }
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t record = GameFile_U32(body + 4 + 4 * i);
+    if (record == 0) continue;
+    bool bad = !InRange(record, 4);
+    if (!bad) GameFile_Text(record + 4, &bad);
+    if (bad) {
+      GameFile_Corrupt("a STRG text lies outside the file");
+      return;
+    }
+  }
+  g_StringCount = count;
+  g_pStringTable = body + 4;
+}
+
+// The dispatch pass only walks the bytecode; an operand that runs past its
+// entry marks the file as damaged.
+void Code_Walk() {
+  for (int32_t i = 0; i < Code_EntryCount(); i++) {
+    const char* name = nullptr;
+    uint8_t* code = nullptr;
+    int32_t length = 0;
+    if (!Code_GetEntry(i, &name, &code, &length) || length < 0) continue;
+    const uint32_t bytes = static_cast<uint32_t>(length);
+    for (uint32_t at = 0; at + 4 <= bytes;) {
+      const uint32_t word = GameFile_U32(code + at);
+      at += 4;
+      if ((word & 0x40000000u) != 0) {
+        const uint32_t operand = static_cast<uint32_t>(VM_OperandSize(VM_FirstType(word)));
+        if (operand > bytes - at) {
+          GameFile_Corrupt("an operand runs past the end of its code entry");
+          return;
+        }
+        at += operand;
+      }
+    }
+  }
+}
+
+void Step(RunnerStep step) {
+  if (step != nullptr) step();
+}
+
+void Load(ChunkLoader loader, uint8_t* body, uint32_t length, uint8_t* file) {
+  if (loader != nullptr) loader(body, length, file);
+}
+
+// Walks the occurrence chains of a VARI or FUNC chunk, writing each resolved id
+// into the operand word after each occurrence's instruction word.
+int References_Patch(uint8_t* body, uint32_t length, bool variables) {
+  const char* chunk = variables ? "VARI" : "FUNC";
+  char reason[96];
+  if (length % kRefEntrySize != 0) {
+    std::snprintf(reason, sizeof reason, "the %s chunk is not made of whole entries", chunk);
+    GameFile_Corrupt(reason);
+    return 1;
+  }
+  // Each occurrence takes an instruction word and its operand in CODE.
+  const uint64_t maxOccurrences = (s_CodeEnd - s_CodeStart) / 8;
+  uint64_t occurrences = 0;
+  for (uint32_t e = 0; e < length; e += kRefEntrySize) {
+    bool bad = false;
+    const char* name = GameFile_Text(GameFile_U32(body + e), &bad);
+    if (bad || name == nullptr) {
+      std::snprintf(reason, sizeof reason, "a %s name lies outside the file", chunk);
+      GameFile_Corrupt(reason);
+      return 1;
+    }
+    int32_t id = -1;
+    if (variables) {
+      id = g_pRunnerVariableFind != nullptr ? g_pRunnerVariableFind(name) : -1;
+    } else if (!Code_Function_Find(name, &id)) {
+      id = -1;
+    }
+    if (id < 0) {
+      char text[1024];
+      std::snprintf(text, sizeof text, variables ? "Error on load\nUnable to find variable %s\n"
+                                                 : "Error on load\nUnable to find function %s\n",
+                    name);
+      Code_ShowError(text, true);
+      Runner_Exit(1);
+    }
+    const int32_t count = GameFile_I32(body + e + 4);
+    if (count > 0) occurrences += static_cast<uint64_t>(count);
+    if (occurrences > maxOccurrences) {
+      std::snprintf(reason, sizeof reason, "%s names more occurrences than the code holds", chunk);
+      GameFile_Corrupt(reason);
+      return 1;
+    }
+    int64_t at = GameFile_U32(body + e + 8);
+    for (int32_t i = 0; i < count; i++) {
+      if (at < s_CodeStart || at + 8 > s_CodeEnd) {
+        std::snprintf(reason, sizeof reason, "a %s reference leaves the CODE chunk", chunk);
+        GameFile_Corrupt(reason);
+        return 1;
+      }
+      uint8_t* operand = s_pBase + at + 4;
+      const uint32_t word = GameFile_U32(operand);
+      int64_t distance;
+      uint32_t patched;
+      if (variables) {
+        distance = static_cast<int32_t>(word << 3) >> 3;
+        patched = (word & 0xE0000000u) | (static_cast<uint32_t>(id) & 0x1FFFFFFFu);
+      } else {
+        distance = static_cast<int32_t>(word);
+        patched = static_cast<uint32_t>(id);
+      }
+      for (int b = 0; b < 4; b++) operand[b] = static_cast<uint8_t>(patched >> (8 * b));
+      at += distance;
+    }
+  }
+  return 1;
+}
+
+bool Debug_Record(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record) {
+  if (table == nullptr || index >= count) return false;
+  const uint32_t at = GameFile_U32(table + 4 * index);
+  if (at == 0 || at > g_DebugFileSize || g_DebugFileSize - at < 4) return false;
+  *record = at;
+  return true;
+}
+
+const char* Debug_Text(uint32_t at) {
+  if (at == 0 || at >= g_DebugFileSize) return nullptr;
+  const uint8_t* p = g_pDebugFile + at;
+  return std::memchr(p, 0, g_DebugFileSize - at) != nullptr ? reinterpret_cast<const char*>(p) : nullptr;
+}
+
+void Debug_Clear() {
+  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = nullptr;
+  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = 0;
+  Code_SetDebugInfo(nullptr, 0, nullptr, 0, nullptr, 0);
+}
+
+}  // namespace
+
+// --- Bounded reading ------------------------------------------------------------------
+
+uint32_t GameFile_U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int32_t GameFile_I32(const uint8_t* p) { return static_cast<int32_t>(GameFile_U32(p)); }
+
+int GameFile_InRange(uint32_t offset, uint32_t length) { return InRange(offset, length) ? 1 : 0; }
+
+const char* GameFile_Text(uint32_t offset, bool* bad) {
+  if (offset == 0) return nullptr;
+  if (offset < s_Size) {
+    const uint8_t* p = s_pBase + offset;
+    if (std::memchr(p, 0, s_Size - offset) != nullptr) return reinterpret_cast<const char*>(p);
+  }
+  if (bad != nullptr) *bad = true;
+  return nullptr;
+}
+
+void GameFile_Corrupt(const char* reason) {
+  if (!s_Corrupt) DebugConsole->Output("Bad game file: %s\n", reason);
+  s_Corrupt = true;
+}
+
+bool GameFile_IsCorrupt() { return s_Corrupt; }
+
+const char* GameFile_String(uint32_t index) {
+  if (g_pStringTable == nullptr || index >= g_StringCount) return nullptr;
+  const uint32_t record = GameFile_U32(g_pStringTable + 4 * index);
+  return record != 0 ? reinterpret_cast<const char*>(s_pBase + record + 4) : nullptr;
+}
+
+const char* Debug_InstanceName(uint32_t index) {
+  uint32_t at = 0;
+  if (!Debug_Record(g_pDebugINST, g_DebugINSTCount, index, &at)) return nullptr;
+  return Debug_Text(GameFile_U32(g_pDebugFile + at));
+}
+
+// --- Exit ---------------------------------------------------------------------------------
+
+void Runner_Exit(int code) {
+  if (g_pRunnerExitHook != nullptr) g_pRunnerExitHook(code);
+  Code_EndProcess(code);
+}
+
+// --- The image ----------------------------------------------------------------------------
+
+void GameFile_SetImage(uint8_t* image, uint32_t size) {
+  if (g_pGameFile != image) MemoryManager::Free(g_pGameFile);
+  g_pGameFile = image;
+  g_GameFileSize = image != nullptr ? size : 0;
+}
+
+void GameFile_Free() {
+  MemoryManager::Free(g_pGameFile);
+  g_pGameFile = nullptr;
+  g_GameFileSize = 0;
+  s_pBase = nullptr;
+  s_Size = 0;
+  s_CodeStart = s_CodeEnd = 0;
+  std::free(g_pGameConfigName);
+  std::free(g_pGameProjectName);
+  std::free(g_pGameDisplayName);
+  g_pGameConfigName = g_pGameProjectName = g_pGameDisplayName = nullptr;
+  g_pGameName = nullptr;
+  g_pGEN8 = nullptr;
+  g_GameFileFlags = 0;
+  g_BytecodeVersion = 0;
+  g_GameID = 0;
+  g_WindowWidth = 800;
+  g_WindowHeight = 480;
+  g_GraphicsFlags = 2;
+  g_DebuggerPort = 6502;
+  g_StorePlatform = false;
+  g_GameVersion = 800;
+  g_GEN8Length = 0;
+  g_HeaderLoaded = false;
+  g_CodeChunkSeen = false;
+  g_StringCount = 0;
+  g_pStringTable = nullptr;
+  Code_SetGameFile(nullptr, 0);
+  g_pVARI = g_pTPAG = nullptr;
+  g_VARILength = g_TPAGLength = 0;
+  MemoryManager::Free(g_pTextureIDs);
+  g_pTextureIDs = nullptr;
+  g_TextureCount = 0;
+  MemoryManager::Free(g_pDebugFile);
+  g_pDebugFile = nullptr;
+  g_DebugFileSize = 0;
+  Debug_Clear();
+}
+
+// --- RunnerLoadGame -------------------------------------------------------------------------
+
+void RunnerLoadGame() {
+  if (g_pGameFileName == nullptr || g_pGameFileName[0] == 0) Runner_Exit(1);
+  DebugConsole->Output("RunnerLoadGame: %s\n", g_pGameFileName);
+
+  // The package is searched first.
+  char full[kLoadSavePathSize];
+  const bool inBundle = LoadSave_BundleFileExists(g_pGameFileName) != 0;
+  if (inBundle)
+    LoadSave_BundlePath(g_pGameFileName, full, sizeof full);
+  else
+    LoadSave_SavePath(g_pGameFileName, full, sizeof full);
+  DebugConsole->Output("RunnerLoadGame() - %s\n", full);
+  MemoryManager::Free(g_pGameFileName);
+  g_pGameFileName = MemoryManager_StrDup(full, __FILE__, __LINE__);
+  if (LoadSave_GetWorkingDirectory() == nullptr) {
+    char* folder = File_GetPath(full);
+    LoadSave_SetWorkingDirectory(folder);
+    MemoryManager::Free(folder);
+  }
+
+  // options.ini beside the game file.
+  const char* slash = std::strrchr(full, '/');
+  if (slash == nullptr) slash = std::strrchr(full, '\\');
+  if (slash != nullptr) {
+    char ini[kLoadSavePathSize];
+    std::snprintf(ini, sizeof ini, "%.*s/options.ini", static_cast<int>(slash - full), full);
+    DebugConsole->Output("Checking if INIFile %s Exists\n", ini);
+    if (File_Exists(ini)) {
+      if (g_pRunnerReadOptions != nullptr) g_pRunnerReadOptions(ini);
+    } else {
+      DebugConsole->Output("!!!!No INI File %s\n", ini);
+    }
+  }
+  if (TConsole* console = dynamic_cast<TConsole*>(DebugConsole)) console->FlushBuffer();
+
+  // The debug-information file, from the package only.
+  const char* dot = std::strrchr(full, '.');
+  if (dot != nullptr) {
+    char debugPath[kLoadSavePathSize];
+    std::snprintf(debugPath, sizeof debugPath, "%.*s.kvdebug", static_cast<int>(dot - full), full);
+    if (LoadSave_BundleFileExists(debugPath)) {
+      int debugSize = 0;
+      uint8_t* debugImage = LoadSave_BundleLoadFile(debugPath, &debugSize);
+      if (debugImage != nullptr) Debug_File_Load(debugImage, debugSize > 0 ? static_cast<uint32_t>(debugSize) : 0);
+    }
+  }
+
+  DebugConsole->Output("Reading File %s\n", full);
+  int size = 0;
+  uint8_t* image = LoadSave_ReadFile(full, &size);
+  if (image != nullptr && size < 0) {
+    MemoryManager::Free(image);
+    image = nullptr;
+  }
+  if (image != nullptr)
+    DebugConsole->Output("Loaded File %s(%d)\n", full, size);
+  else
+    DebugConsole->Output("FAILED to load File %s\n", full);
+
+  if (image == nullptr) {
+    char text[kLoadSavePathSize + 64];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_pGameFileName);
+    Console_PrintMessage(text);
+    Runner_Exit(1);
+  }
+  if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
+    DebugConsole->Output("IFF wad found\n");
+  if (g_pFirstGamePath == nullptr) g_pFirstGamePath = MemoryManager_StrDup(full, __FILE__, __LINE__);
+  GameFile_SetImage(image, static_cast<uint32_t>(size));
+}
+
+// --- The header pass --------------------------------------------------------------------------
+
+int Header_Scan(uint8_t* file, uint32_t size) {
+  if (!Frame_Check(file, size)) return 0;
+  Code_SetGameFile(file, size);
+  for (uint32_t at = kChunkHeader; at < size && !s_Corrupt;) {
+    uint8_t* tag = file + at;
+    const uint32_t length = GameFile_U32(file + at + 4);
+    uint8_t* body = file + at + kChunkHeader;
+    at += kChunkHeader + length;
+    if (length == 0) continue;
+    if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
+      DebugConsole->Output("Get Header Information\n");
+      Header_Read(body, length);
+      if (s_Corrupt) break;
+      g_GameVersion = 800;
+      DebugConsole->Output("InitTQLFunctions\n");
+      if (g_pRunnerRegisterFunctions != nullptr) g_pRunnerRegisterFunctions();
+    } else if (TagIs(tag, "CODE")) {
+      DebugConsole->Output("Code_Load()\n");
+      g_CodeChunkSeen = true;
+      if (!Code_Load(body, length, file, size)) GameFile_Corrupt("a CODE entry lies outside its chunk");
+    } else if (TagIs(tag, "STRG")) {
+      DebugConsole->Output("ID_STRG\n");
+      String_TableRead(body, length);
+    } else if (TagIs(tag, "VARI")) {
+      DebugConsole->Output("VARI_Load()\n");
+      VARI_Load(body, length, file);
+      g_pVARI = body;
+      g_VARILength = length;
+    }
+  }
+  return s_Corrupt ? 0 : 1;
+}
+
+// --- The loader pass ----------------------------------------------------------------------------
+
+int LoadGameData() {
+  DebugConsole->Output("LoadGameData()\n");
+  // A fault found by the header pass stands.
+  if (s_Corrupt) return 0;
+  return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+}
+
+int Chunk_Dispatch(uint8_t* file, uint32_t size) {
+  DebugConsole->Output("initialise everything!\n");
+  Sound_ClearAll();
+  Step(g_pSprite_Init);
+  Step(g_pBackground_Init);
+  Path_Init();
+  Script_Clear();
+  Step(g_pFont_Init);
+  TimeLine_Init();
+  Object_Init();
+  Room_Init();
+  Option_Init();
+
+  if (!Frame_Check(file, size)) return 0;
+  int result = 1;
+  for (uint32_t at = kChunkHeader; at < size && !s_Corrupt;) {
+    const uint8_t* tag = file + at;
+    const uint32_t length = GameFile_U32(file + at + 4);
+    uint8_t* body = file + at + kChunkHeader;
+    at += kChunkHeader + length;
+    char text[5];
+    TagText(tag, text);
+    DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
+    if (length == 0) continue;
+    const bool newAudio = g_GameOptions.newAudio;
+    if (TagIs(tag, "GEN8")) {
+      GEN8_Load(body, length);
+    } else if (TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
+      g_GameVersion = 700;
+      GEN8_Load(body, length);
+    } else if (TagIs(tag, "OPTN")) {
+      Option_Load(body, length, file);
+    } else if (TagIs(tag, "EXTN")) {
+      Extension_Load(body, length, file);
+    } else if (TagIs(tag, "SOND")) {
+      if (newAudio)
+        Audio_Load(body, length, file);
+      else
+        Sound_Init(body, length, file);
+    } else if (TagIs(tag, "AGRP")) {
+      if (newAudio) AudioGroup_Load(body, length, file);
+    } else if (TagIs(tag, "AUDO")) {
+      if (newAudio)
+        Audio_WAVs(body, length, file, 0);
+      else
+        Wave_Init(body, length, file);
+    } else if (TagIs(tag, "SPRT")) {
+      Load(g_pSprite_Load, body, length, file);
+    } else if (TagIs(tag, "BGND")) {
+      Load(g_pBackground_Load, body, length, file);
+    } else if (TagIs(tag, "PATH")) {
+      Path_Load(body, length, file);
+    } else if (TagIs(tag, "SCPT")) {
+      Script_LoadChunk(body, length, file);
+    } else if (TagIs(tag, "SHDR")) {
+      Load(g_pShader_LoadChunk, body, length, file);
+    } else if (TagIs(tag, "FONT")) {
+      Load(g_pFont_Load, body, length, file);
+    } else if (TagIs(tag, "TMLN")) {
+      TimeLine_Load(body, length, file);
+    } else if (TagIs(tag, "OBJT")) {
+      Object_Load(body, length, file);
+    } else if (TagIs(tag, "ROOM")) {
+      Room_Load(body, length, file);
+    } else if (TagIs(tag, "TPAG")) {
+      g_pTPAG = body;
+      g_TPAGLength = length;
+    } else if (TagIs(tag, "TXTR")) {
+      TXTR_Load(body, length);
+    } else if (TagIs(tag, "CODE")) {
+      Code_Walk();
+    } else if (TagIs(tag, "FUNC")) {
+      FUNC_Load(body, length, file);
+    } else if (TagIs(tag, "DAFL") || TagIs(tag, "STRG") || TagIs(tag, "VARI") || TagIs(tag, "HELP") ||
+               TagIs(tag, "STAT")) {
+      // Nothing to load.
+    } else {
+      DebugConsole->Output("unknown Chunk %s:%d\n", text, GameFile_I32(tag));
+      result = 0;
+    }
+  }
+  return s_Corrupt ? 0 : result;
+}
+
+// --- Loaders of this area ---------------------------------------------------------------------------
+
+uint32_t GEN8_RoomOrderOffset(uint8_t version) {
+  if (version < 8) return 36;
+  switch (version) {
+    case 10: return 104;
+    case 11: return 112;
+    case 12: return 120;
+    case 13: return 124;
+    case 14: return 128;
+    default: return 100;  // 8, 9 and 15 on
+  }
+}
+
+int GEN8_Load(uint8_t* body, uint32_t length) {
+  if (!Header_Check(body, length)) {
+    GameFile_Corrupt("the header chunk is too short for its version");
+    return 1;
+  }
+  const uint8_t version = body[1];
+  g_pGEN8 = body;
+  g_GEN8Length = length;
+  g_BytecodeVersion = version;
+  g_GameID = GameFile_U32(body + 20);
+  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
+  Room_SetLastInstanceID(GameFile_U32(body + 12));
+  Room_SetLastTileID(GameFile_U32(body + 16));
+  if (version >= 8) {
+    g_WindowWidth = GameFile_U32(body + 60);
+    g_WindowHeight = GameFile_U32(body + 64);
+    g_GraphicsFlags = GameFile_U32(body + 68);
+    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
+  }
+  Room_LoadOrder(body, length);
+  g_HeaderLoaded = true;
+  return 1;
+}
+
+int TXTR_Load(uint8_t* body, uint32_t length) {
+  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
+  if (length < 4 || count > (length - 4) / 4) {
+    GameFile_Corrupt("the TXTR table runs past its chunk");
+    return 1;
+  }
+  MemoryManager::Free(g_pTextureIDs);
+  g_pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true))
+                             : nullptr;
+  g_TextureCount = count;
+  for (uint32_t i = 0; i < count; i++) {
+    g_pTextureIDs[i] = -1;
+    const uint32_t record = GameFile_U32(body + 4 + 4 * i);
+    if (record == 0) continue;
+    if (!InRange(record, 8)) {
+      GameFile_Corrupt("a TXTR record lies outside the file");
+      return 1;
+    }
+    const uint32_t flags = GameFile_U32(s_pBase + record);
+    const uint32_t data = GameFile_U32(s_pBase + record + 4);
+    if (data == 0 || data >= s_Size) {
+      GameFile_Corrupt("a TXTR image lies outside the file");
+      return 1;
+    }
+    // The image may not be read past the end of the file.
+    const uint32_t bound = length < s_Size - data ? length : s_Size - data;
+    if (g_pGR_Texture_Create_From_Data != nullptr)
+      g_pTextureIDs[i] = g_pGR_Texture_Create_From_Data(s_pBase + data, bound, 0, static_cast<int>(flags & 1));
+  }
+  if (g_pTPAG != nullptr) {
+    const uint32_t items = g_TPAGLength >= 4 ? GameFile_U32(g_pTPAG) : 0;
+    if (g_TPAGLength < 4 || items > (g_TPAGLength - 4) / 4) {
+      GameFile_Corrupt("the TPAG table runs past its chunk");
+      return 1;
+    }
+    for (uint32_t i = 0; i < items; i++) {
+      const uint32_t item = GameFile_U32(g_pTPAG + 4 + 4 * i);
+      if (item == 0) continue;
+      if (!InRange(item, kTPAGTextureField + 2)) {
+        GameFile_Corrupt("a TPAG item lies outside the file");
+        return 1;
+      }
+      uint8_t* field = s_pBase + item + kTPAGTextureField;
+      const int16_t index = static_cast<int16_t>(field[0] | (field[1] << 8));
+      if (index >= 0 && static_cast<uint32_t>(index) < count) {
+        const uint16_t id = static_cast<uint16_t>(g_pTextureIDs[index]);
+        field[0] = static_cast<uint8_t>(id);
+        field[1] = static_cast<uint8_t>(id >> 8);
+      } else {
+        DebugConsole->Output("what!!!!\n");
+      }
+    }
+  }
+  return 1;
+}
+
+int VARI_Load(uint8_t* body, uint32_t length, uint8_t* file) {
+  (void)file;
+  return References_Patch(body, length, true);
+}
+
+int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file) {
+  (void)file;
+  return References_Patch(body, length, false);
+}
+
+int Debug_File_Load(uint8_t* image, uint32_t size) {
+  if (g_pDebugFile != image) MemoryManager::Free(g_pDebugFile);
+  g_pDebugFile = image;
+  g_DebugFileSize = image != nullptr ? size : 0;
+  Debug_Clear();
+  if (image == nullptr || size < kChunkHeader || GameFile_U32(image + 4) != size - kChunkHeader) return 1;
+  for (uint32_t at = kChunkHeader; at < size;) {
+    // A chunk that does not fit the file leaves every table absent.
+    if (size - at < kChunkHeader) {
+      Debug_Clear();
+      return 1;
+    }
+    const uint8_t* tag = image + at;
+    const uint32_t length = GameFile_U32(image + at + 4);
+    if (length > size - at - kChunkHeader) {
+      Debug_Clear();
+      return 1;
+    }
+    uint8_t* body = image + at + kChunkHeader;
+    at += kChunkHeader + length;
+    char text[5];
+    TagText(tag, text);
+    DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
+    if (length == 0) continue;
+    const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
+    if (length < 4 || count > (length - 4) / 4) continue;
+    if (TagIs(tag, "DBGI")) {
+      g_pDebugDBGI = body + 4;
+      g_DebugDBGICount = count;
+    } else if (TagIs(tag, "SCPT")) {
+      g_pDebugSCPT = body + 4;
+      g_DebugSCPTCount = count;
+    } else if (TagIs(tag, "INST")) {
+      g_pDebugINST = body + 4;
+      g_DebugINSTCount = count;
+    }
+  }
+  // The line tables and source texts are read by the code objects.
+  Code_SetDebugInfo(g_pDebugFile, g_DebugFileSize, g_pDebugDBGI, g_DebugDBGICount, g_pDebugSCPT, g_DebugSCPTCount);
+  return 1;
+}

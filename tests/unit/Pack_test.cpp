@@ -1,0 +1,242 @@
+// tessarine-pack: the chunk writers against hand-checked bytes, the project
+// format, and the files it writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "GameFile_fixture.h"
+#include "Pack_Game.h"
+
+namespace {
+
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A little builder for expected bytes, written out by hand below.
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& W(uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Bytes& Zeros(int words) {
+    for (int i = 0; i < words; i++) W(0);
+    return *this;
+  }
+  Bytes& T(const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+    return *this;
+  }
+  Bytes& B(std::initializer_list<uint8_t> bytes) {
+    b.insert(b.end(), bytes);
+    return *this;
+  }
+};
+
+std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(reinterpret_cast<const char*>(b.data() + at));
+}
+
+int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
+  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
+    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return int64_t(at);
+  return -1;
+}
+
+}  // namespace
+
+TEST(PackWriter, SmallGameMatchesHandCheckedBytes) {
+  const std::vector<uint8_t> expected = gamefile_test::HandGameBytes();
+  ASSERT_EQ(expected.size(), 244u);
+  const std::vector<uint8_t> bytes = Pack_WriteGame(gamefile_test::HandGame());
+  ASSERT_EQ(bytes.size(), expected.size());
+  for (size_t i = 0; i < bytes.size(); i++) ASSERT_EQ(bytes[i], expected[i]) << "byte " << i;
+}
+
+TEST(PackWriter, OldLayoutOptionsPutEachSettingInItsWord) {
+  PackGame game;
+  game.options.newLayout = false;
+  game.options.fullScreen = true;
+  game.options.newAudio = false;
+  game.options.showCursor = true;
+  game.options.windowColour = 0x00FF00;
+  game.options.graphicsStartup = true;
+  game.options.abortOnAllErrors = true;
+  game.options.uninitialisedAreErrors = true;
+  game.options.constants = {{"K", "V"}};
+  const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+  const int64_t optn = FindChunk(bytes, "OPTN");
+  ASSERT_GT(optn, 0);
+  const size_t body = size_t(optn) + 8;
+  EXPECT_EQ(WordAt(bytes, body - 4), 144u + 8u);
+  const std::pair<int, uint32_t> words[] = {{0, 1},     {8, 0},   {16, 1},  {32, 0x00FF00},
+                                            {36, 1},    {128, 1}, {132, 1}, {136, 0}, {140, 1}};
+  for (const auto& [at, value] : words) EXPECT_EQ(WordAt(bytes, body + at), value) << at;
+  EXPECT_EQ(TextAt(bytes, WordAt(bytes, body + 144)), "K");
+  EXPECT_EQ(TextAt(bytes, WordAt(bytes, body + 148)), "V");
+}
+
+TEST(PackWriter, ReferencesAreChainedThroughTheOperandWords) {
+  PackGame game;
+  game.header.config = "";
+  PackCodeUnit u;
+  u.name = "u";
+  auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) u.code.push_back(uint8_t(v >> (8 * i)));
+  };
+  u.variables.push_back({0, "score", -1});
+  word(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
+  word(0xA0000000u);
+  u.variables.push_back({8, "score", -1});
+  word(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
+  word(0xE0000000u);
+  u.functions.push_back({16, "f", -1});
+  word(VM_MakeWord(eVM_CALL, eVMT_INT, 0, 0));
+  word(0);
+  game.code = {u};
+  const std::vector<uint8_t> b = Pack_WriteGame(game);
+
+  const int64_t found = FindChunk(b, "CODE");
+  ASSERT_GT(found, 0);
+  const size_t c = size_t(found);
+  const size_t entry = c + 16;
+  const size_t start = c + 24;
+  Bytes code;
+  code.T("CODE").W(40).W(1).W(uint32_t(entry)).W(WordAt(b, entry)).W(24);
+  code.W(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1)).W(0xA0000000u | 8);  // 8 bytes to the next "score"
+  code.W(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1)).W(0xE0000000u);      // the last: distance 0
+  code.W(VM_MakeWord(eVM_CALL, eVMT_INT, 0, 0)).W(0);
+  code.T("VARI").W(12).W(WordAt(b, c + 48 + 8)).W(2).W(uint32_t(start));
+  code.T("FUNC").W(12).W(WordAt(b, c + 68 + 8)).W(1).W(uint32_t(start + 16));
+  ASSERT_GE(b.size(), c + code.b.size());
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + c, b.begin() + c + code.b.size()), code.b);
+  EXPECT_EQ(TextAt(b, WordAt(b, entry)), "u");
+  EXPECT_EQ(TextAt(b, WordAt(b, c + 56)), "score");
+  EXPECT_EQ(TextAt(b, WordAt(b, c + 76)), "f");
+}
+
+TEST(PackWriter, BadReferencesAndDuplicateStringsAreRefused) {
+  PackGame game;
+  PackCodeUnit u;
+  u.name = "u";
+  u.code.assign(8, 0);
+  u.variables.push_back({4, "v", -1});  // its operand would lie past the code
+  game.code = {u};
+  EXPECT_THROW(Pack_WriteGame(game), PackError);
+  game.code[0].variables[0].offset = 2;  // not an instruction word
+  EXPECT_THROW(Pack_WriteGame(game), PackError);
+  game.code.clear();
+  game.strings = {"a", "a"};
+  EXPECT_THROW(Pack_WriteGame(game), PackError);
+}
+
+TEST(PackProject, ReadsEverySectionOfProjectJson) {
+  const PackGame game = Pack_ParseProject(R"({
+    "name": "demo", "config": "Release", "project_name": "demoProj", "display_name": "Demo",
+    "version": 12, "debug": true, "game_id": 9, "last_instance_id": 100010, "last_tile_id": 10000020,
+    "window": {"width": 320, "height": 240}, "graphics_flags": 4098, "debugger_port": 7001,
+    "room_order": [1, 0],
+    "options": {"layout": "old", "full_screen": true, "new_audio": false, "show_cursor": false,
+                "graphics_startup": true, "abort_on_all_errors": true,
+                "uninitialised_variables_are_errors": true, "flags": 512, "window_colour": 255,
+                "constants": {"VersionMajor": "1", "B": "two"}},
+    "options_ini": {"WinPhone": {"Debug": "1", "debugIP": "127.0.0.1:6502"}},
+    "strings": ["s0", "s1"]
+  })",
+                                          ".");
+  const PackHeader& h = game.header;
+  EXPECT_EQ(h.name, "demo");
+  EXPECT_EQ(h.config, "Release");
+  EXPECT_EQ(h.projectName, "demoProj");
+  EXPECT_EQ(h.displayName, "Demo");
+  EXPECT_EQ(h.version, 12);
+  EXPECT_EQ(h.flags, 0);
+  EXPECT_EQ(h.gameId, 9u);
+  EXPECT_EQ(h.lastInstanceId, 100010u);
+  EXPECT_EQ(h.lastTileId, 10000020u);
+  EXPECT_EQ(h.windowWidth, 320u);
+  EXPECT_EQ(h.windowHeight, 240u);
+  EXPECT_EQ(h.graphicsFlags, 4098u);
+  EXPECT_EQ(h.debuggerPort, 7001u);
+  EXPECT_EQ(h.roomOrder, (std::vector<uint32_t>{1, 0}));
+  const PackOptions& o = game.options;
+  EXPECT_FALSE(o.newLayout);
+  EXPECT_TRUE(o.fullScreen);
+  EXPECT_FALSE(o.newAudio);
+  EXPECT_FALSE(o.showCursor);
+  EXPECT_TRUE(o.graphicsStartup);
+  EXPECT_TRUE(o.abortOnAllErrors);
+  EXPECT_TRUE(o.uninitialisedAreErrors);
+  EXPECT_EQ(o.extraFlags, 512u);
+  EXPECT_EQ(o.windowColour, 255u);
+  ASSERT_EQ(o.constants.size(), 2u);
+  EXPECT_EQ(o.constants[1], (std::pair<std::string, std::string>{"B", "two"}));
+  EXPECT_EQ(game.strings, (std::vector<std::string>{"s0", "s1"}));
+  EXPECT_EQ(Pack_WriteIni(game), "[WinPhone]\r\nDebug=1\r\ndebugIP=127.0.0.1:6502\r\n");
+}
+
+TEST(PackProject, DefaultsNameTheProjectAfterTheGame) {
+  const PackGame game = Pack_ParseProject(R"({"name": "solo"})", ".");
+  EXPECT_EQ(game.header.projectName, "solo");
+  EXPECT_EQ(game.header.version, 14);
+  EXPECT_EQ(game.header.flags, 1);
+  EXPECT_TRUE(game.options.newLayout);
+  EXPECT_EQ(Pack_WriteIni(game), "");
+}
+
+TEST(PackProject, MistakesAreReportedWithTheirKey) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"nmae": "x"})", "nmae"},
+      {R"({"name": 3})", "name"},
+      {R"({"version": 0})", "version"},
+      {R"({"window": {"width": 10, "depth": 3}})", "depth"},
+      {R"({"room_order": [0, -1]})", "room_order"},
+      {R"({"options": {"layout": "sideways"}})", "layout"},
+      {R"({"options": {"constants": {"A": 1}}})", "A"},
+      {R"({"options_ini": {"WinPhone": {"Debug": 1}}})", "Debug"},
+      {R"({"code": [{"name": "u", "asm": "missing.asm"}]})", "missing.asm"},
+      {R"({"name" "x"})", "project.json"},
+      {R"([1, 2])", "project.json"},
+  };
+  for (const auto& [json, mention] : cases) {
+    SCOPED_TRACE(json);
+    try {
+      Pack_ParseProject(json, "/nonexistent-project");
+      ADD_FAILURE() << "accepted";
+    } catch (const PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(mention), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(PackRun, WritesTheGameAndItsOptionsIntoADirectoryOrBesideAFile) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("h5_pack_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "proj");
+  std::ofstream(root / "proj" / "project.json")
+      << R"({"name": "p", "options_ini": {"WinPhone": {"Trace": "0"}}})";
+  std::string error;
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "out").string(), error)) << error;
+  EXPECT_TRUE(fs::exists(root / "out" / "game.win"));
+  EXPECT_TRUE(fs::exists(root / "out" / "options.ini"));
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "other" / "x.win").string(), error)) << error;
+  EXPECT_TRUE(fs::exists(root / "other" / "x.win"));
+  EXPECT_TRUE(fs::exists(root / "other" / "options.ini"));
+
+  std::ofstream(root / "proj" / "project.json") << R"({"name": "p"})";
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "bare").string(), error)) << error;
+  EXPECT_TRUE(fs::exists(root / "bare" / "game.win"));
+  EXPECT_FALSE(fs::exists(root / "bare" / "options.ini"));
+
+  EXPECT_FALSE(Pack_Run((root / "absent").string(), (root / "x").string(), error));
+  EXPECT_NE(error.find("project.json"), std::string::npos);
+  fs::remove_all(root);
+}

@@ -1,0 +1,82 @@
+// Lays out a whole game file: "FORM", its length, then the chunks in the order
+// the runner's loaders rely on (the header first; options before the sounds;
+// scripts before FUNC; TPAG before TXTR; CODE before the references into it;
+// STRG last, so every name is known when it is written).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Pack_Game.h"
+
+namespace {
+
+struct ChunkEntry {
+  const char* tag;
+  PackChunkWriter writer;
+};
+
+// A new chunk writer is one more file of tools/pack and one more line here.
+const ChunkEntry kChunks[] = {
+    {"GEN8", PackChunk_GEN8},
+    {"OPTN", PackChunk_OPTN},
+    {"CODE", PackChunk_CODE},
+    {"VARI", PackChunk_VARI},
+    {"FUNC", PackChunk_FUNC},
+    {"STRG", PackChunk_STRG},
+};
+
+void WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw PackError("cannot write " + path.string());
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) throw PackError("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::vector<uint8_t> Pack_WriteGame(const PackGame& game) {
+  PackImage image;
+  // The project's strings take the first STRG indices.
+  for (const std::string& text : game.strings) {
+    if (image.stringIndex.count(text) != 0) throw PackError("string listed twice: " + text);
+    image.Intern(text);
+  }
+  image.Raw("FORM", 4);
+  image.U32(0);
+  for (const ChunkEntry& chunk : kChunks) chunk.writer(image, game);
+  if (!image.stringFixups.empty()) throw PackError("internal: a text was referenced after STRG");
+  image.PatchU32(4, image.Pos() - 8);
+  return std::move(image.bytes);
+}
+
+std::string Pack_WriteIni(const PackGame& game) {
+  std::string text;
+  for (const auto& [section, keys] : game.ini) {
+    text += "[" + section + "]\r\n";
+    for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  }
+  return text;
+}
+
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error) {
+  try {
+    const PackGame game = Pack_ReadProject(projectDir);
+    const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+    std::filesystem::path gamePath(outPath);
+    std::filesystem::path dir;
+    if (gamePath.extension() == ".win") {
+      dir = gamePath.parent_path();
+    } else {
+      dir = gamePath;
+      gamePath = dir / "game.win";
+    }
+    if (!dir.empty()) std::filesystem::create_directories(dir);
+    WriteFile(gamePath, bytes.data(), bytes.size());
+    const std::string ini = Pack_WriteIni(game);
+    if (!ini.empty()) WriteFile(dir / "options.ini", ini.data(), ini.size());
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}

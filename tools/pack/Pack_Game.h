@@ -1,0 +1,125 @@
+// The packer's model of a game and the image it writes. A project folder is
+// read into a PackGame (Pack_Project.cpp); Pack_WriteGame lays the game out as
+// one "FORM" container, one chunk writer per chunk tag (Pack_<TAG>.cpp), in
+// the order the runner's loaders rely on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Pack_Code.h"
+
+// Any fault in a project or while writing: the message names what is wrong.
+struct PackError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// GEN8: the header chunk.
+struct PackHeader {
+  uint8_t flags = 1;            // bit 0 set: built without debugging
+  uint8_t version = 14;         // format (bytecode) version
+  std::string name;             // the game's name
+  std::string config = "Default";
+  std::string projectName;
+  std::string displayName;      // written from version 10 on
+  uint32_t lastInstanceId = 100000;
+  uint32_t lastTileId = 10000000;
+  uint32_t gameId = 0;
+  uint32_t windowWidth = 800;   // written from version 8 on
+  uint32_t windowHeight = 480;
+  uint32_t graphicsFlags = 2;
+  uint32_t debuggerPort = 6502; // written from version 14 on
+  std::vector<uint32_t> roomOrder;
+};
+
+// OPTN: the game's settings and constants.
+struct PackOptions {
+  bool newLayout = true;
+  uint32_t layoutVersion = 2;   // new layout only
+  bool fullScreen = false;
+  bool newAudio = true;
+  bool showCursor = true;
+  bool graphicsStartup = false;
+  bool abortOnAllErrors = false;
+  bool uninitialisedAreErrors = false;
+  uint32_t extraFlags = 0;      // further new-layout flag bits, or'ed in as given
+  uint32_t windowColour = 0xFFFFFF;
+  std::vector<std::pair<std::string, std::string>> constants;
+};
+
+struct PackGame {
+  PackHeader header;
+  PackOptions options;
+  std::vector<std::string> strings;       // STRG entries 0.. in this order (".s" operands index them)
+  std::vector<PackCodeUnit> code;         // CODE entries in this order
+  // options.ini beside the game: section -> (key, value) in order. Empty: no file.
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> ini;
+};
+
+// The image being written. Texts are written as offsets whose value is known
+// only once STRG is laid out: StringRef leaves a placeholder and a fix-up.
+class PackImage {
+ public:
+  std::vector<uint8_t> bytes;
+
+  uint32_t Pos() const { return static_cast<uint32_t>(bytes.size()); }
+  void U8(uint8_t v) { bytes.push_back(v); }
+  void U16(uint16_t v);
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void U64(uint64_t v);
+  void Raw(const void* data, size_t size);
+  void Zero(size_t count) { bytes.insert(bytes.end(), count, 0); }
+  void PatchU32(uint32_t at, uint32_t v);
+  uint32_t ReadU32(uint32_t at) const;
+
+  // Writes a u32 that will hold the offset of the text (its first character).
+  void StringRef(const std::string& text);
+  // The same, or 0 for an empty text.
+  void StringRefOrNone(const std::string& text);
+  // Index of a text in STRG (added at the end when new).
+  uint32_t Intern(const std::string& text);
+
+  // A chunk: tag and a length word patched by EndChunk.
+  uint32_t BeginChunk(const char* tag);
+  void EndChunk(uint32_t start);
+
+  // Texts in STRG order and the fix-ups waiting for their offsets.
+  std::vector<std::string> strings;
+  std::map<std::string, uint32_t> stringIndex;
+  std::vector<std::pair<uint32_t, std::string>> stringFixups;
+
+  // Where the CODE writer placed each unit's first bytecode byte (file offsets).
+  std::vector<uint32_t> codeStart;
+};
+
+// One writer per chunk; a writer that has nothing to write writes nothing.
+using PackChunkWriter = void (*)(PackImage& image, const PackGame& game);
+void PackChunk_GEN8(PackImage& image, const PackGame& game);
+void PackChunk_OPTN(PackImage& image, const PackGame& game);
+void PackChunk_CODE(PackImage& image, const PackGame& game);
+void PackChunk_VARI(PackImage& image, const PackGame& game);
+void PackChunk_FUNC(PackImage& image, const PackGame& game);
+void PackChunk_STRG(PackImage& image, const PackGame& game);
+
+// Offset of the room order in the header body for a format version.
+uint32_t Pack_RoomOrderOffset(uint8_t version);
+
+// The whole file. Throws PackError.
+std::vector<uint8_t> Pack_WriteGame(const PackGame& game);
+// The text of options.ini (empty when the game has none).
+std::string Pack_WriteIni(const PackGame& game);
+
+// Reads PROJECT_DIR/project.json and the files it names. Throws PackError.
+PackGame Pack_ReadProject(const std::string& projectDir);
+// Parses project.json text; files are looked up under projectDir. Throws PackError.
+PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir);
+
+// Packs a project: outPath is a directory (game.win and options.ini inside it)
+// or a file name ending in ".win" (options.ini beside it). Returns false with
+// a message on failure.
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error);
