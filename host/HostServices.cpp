@@ -1,0 +1,387 @@
+#include "HostServices.h"
+
+#include <dirent.h>
+#include <sys/utsname.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace tessarine {
+
+using Scallenwick::S_OK;
+
+namespace {
+
+char* NewText(const std::string& text) { return strdup(text.c_str()); }
+
+// A text as one quoted log field: quotes, backslashes and control characters
+// escaped, so that game texts cannot break the line structure of the log.
+std::string Quoted(const char* text) {
+  std::string out = "\"";
+  for (const char* p = text != nullptr ? text : ""; *p != '\0'; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      out += code;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Keys of the advertising and analytics services are not written out.
+std::string Hidden(const char* key) {
+  return "<" + std::to_string(key != nullptr ? std::strlen(key) : 0) + " characters>";
+}
+
+// The locale the user runs under, as "language_REGION.charset".
+std::string Locale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+}  // namespace
+
+HostServices::HostServices(const char* consolePath, const std::string& localFolder)
+    : m_consolePath(consolePath != nullptr ? consolePath : ""), m_logPath(localFolder + "/tessarine_services.log") {
+  if (!m_consolePath.empty()) m_console = std::fopen(m_consolePath.c_str(), "wb");
+}
+
+HostServices::~HostServices() {
+  if (m_console != nullptr) std::fclose(m_console);
+  if (m_log != nullptr) std::fclose(m_log);
+}
+
+void HostServices::WriteConsole(const char* text) {
+  std::lock_guard<std::mutex> lock(m_consoleLock);
+  std::fputs(text, stderr);
+  if (m_console != nullptr) {
+    std::fputs(text, m_console);
+    std::fflush(m_console);
+  }
+}
+
+void HostServices::Say(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  WriteConsole(text);
+}
+
+void HostServices::Flush() {
+  {
+    std::lock_guard<std::mutex> lock(m_consoleLock);
+    std::fflush(stderr);
+    if (m_console != nullptr) std::fflush(m_console);
+  }
+  std::lock_guard<std::mutex> lock(m_logLock);
+  if (m_log != nullptr) std::fflush(m_log);
+}
+
+void HostServices::Record(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(m_logLock);
+  if (m_log == nullptr) {
+    m_log = std::fopen(m_logPath.c_str(), "ab");
+    if (m_log == nullptr) return;
+  }
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(m_log, format, args);
+  va_end(args);
+  std::fputc('\n', m_log);
+  std::fflush(m_log);
+}
+
+HRESULT HostServices::RequestAdditionalFrame() {
+  m_framesRequested.fetch_add(1);
+  return S_OK;
+}
+
+HRESULT HostServices::Initialise(int32_t, int32_t, int32_t* out) {
+  if (out != nullptr) *out = 0;
+  return S_OK;
+}
+
+#define TILE_TEXT(NAME)                           \
+  HRESULT HostServices::NAME(const char* text) {  \
+    Record(#NAME " %s", Quoted(text).c_str());    \
+    return S_OK;                                  \
+  }
+TILE_TEXT(SetTileTitle)
+TILE_TEXT(SetTileBackTitle)
+TILE_TEXT(SetTileBackContent)
+TILE_TEXT(SetTileBackContentWide)
+TILE_TEXT(SetTileFrontImage)
+TILE_TEXT(SetTileFrontImageSmall)
+TILE_TEXT(SetTileFrontImageWide)
+TILE_TEXT(SetTileBackImage)
+TILE_TEXT(SetTileBackImageWide)
+TILE_TEXT(SetTileIconImage)
+TILE_TEXT(SetTileSmallIconImage)
+TILE_TEXT(SetTileSmallBackgroundImage)
+#undef TILE_TEXT
+
+HRESULT HostServices::SetTileCount(int32_t count) {
+  Record("SetTileCount %d", count);
+  return S_OK;
+}
+HRESULT HostServices::SetTileBackgroundColour(int32_t colour) {
+  Record("SetTileBackgroundColour 0x%08x", unsigned(colour));
+  return S_OK;
+}
+HRESULT HostServices::SetTileWideContent(const char* text, int32_t value) {
+  Record("SetTileWideContent %s %d", Quoted(text).c_str(), value);
+  return S_OK;
+}
+HRESULT HostServices::SetTileCycleImages(int32_t count, const char* const* texts) {
+  std::string line = "SetTileCycleImages " + std::to_string(count);
+  for (int32_t i = 0; i < count && texts != nullptr; i++) line += " " + Quoted(texts[i]);
+  Record("%s", line.c_str());
+  return S_OK;
+}
+
+// Dialogs wait for an answer that this host does not give yet: they are
+// recorded only.
+HRESULT HostServices::ShowMessageAsync(const char* caption, const char* text, int32_t id) {
+  Record("ShowMessageAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  return S_OK;
+}
+HRESULT HostServices::GetStringAsync(const char* caption, const char* text, const char* def, int32_t id) {
+  Record("GetStringAsync %d %s %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str(), Quoted(def).c_str());
+  return S_OK;
+}
+HRESULT HostServices::ShowQuestionAsync(const char* caption, const char* text, int32_t id) {
+  Record("ShowQuestionAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  return S_OK;
+}
+HRESULT HostServices::GetLoginAsync(const char* caption, const char* text, int32_t id) {
+  Record("GetLoginAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  return S_OK;
+}
+
+HRESULT HostServices::NotifyExit(int32_t* out) {
+  if (out != nullptr) *out = 0;
+  m_gameEnded.store(true);
+  Say("tessarine: the game has ended\n");
+  return S_OK;
+}
+
+HRESULT HostServices::GetDeviceType(int32_t* out) {
+  *out = 0;
+  return S_OK;
+}
+HRESULT HostServices::GetAdsTestMode(bool* out) {
+  *out = false;
+  return S_OK;
+}
+
+HRESULT HostServices::IsNetworkConnected(bool* out) {
+  // Connected when any interface but the loopback one is up.
+  *out = false;
+  if (DIR* dir = opendir("/sys/class/net")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.' || std::strcmp(entry->d_name, "lo") == 0) continue;
+      std::ifstream state(std::string("/sys/class/net/") + entry->d_name + "/operstate");
+      std::string word;
+      if (state >> word && word == "up") *out = true;
+    }
+    closedir(dir);
+  }
+  return S_OK;
+}
+
+HRESULT HostServices::IsOtherMusicPlaying(bool* out) {
+  *out = false;
+  return S_OK;
+}
+HRESULT HostServices::FrameUpdate() { return S_OK; }
+
+HRESULT HostServices::GetOSVersion(double* out) {
+  // The kernel's major.minor version.
+  utsname name;
+  *out = uname(&name) == 0 ? std::atof(name.release) : 0.0;
+  return S_OK;
+}
+
+HRESULT HostServices::GetLanguage(char** out) {
+  const std::string locale = Locale();
+  const size_t end = locale.find_first_of("_.@");
+  std::string language = locale.substr(0, end);
+  if (language.empty() || language == "C" || language == "POSIX") language = "en";
+  *out = NewText(language);
+  return S_OK;
+}
+
+HRESULT HostServices::GetRegion(char** out) {
+  const std::string locale = Locale();
+  const size_t start = locale.find('_');
+  std::string region;
+  if (start != std::string::npos) region = locale.substr(start + 1, locale.find_first_of(".@", start) - start - 1);
+  *out = NewText(region);
+  return S_OK;
+}
+
+HRESULT HostServices::OpenURL(const char* url, bool* out) {
+  Record("OpenURL %s", Quoted(url).c_str());
+  *out = false;
+  return S_OK;
+}
+
+// HTTP requests are recorded; this host does not answer them yet.
+HRESULT HostServices::HttpPost(const char* url, const char*, int32_t id) {
+  Record("HttpPost %d %s", id, Quoted(url).c_str());
+  return S_OK;
+}
+HRESULT HostServices::HttpGet(const char* url, int32_t id) {
+  Record("HttpGet %d %s", id, Quoted(url).c_str());
+  return S_OK;
+}
+HRESULT HostServices::HttpRequest(const char* url, const char* method, const char*, const char*, int32_t id) {
+  Record("HttpRequest %d %s %s", id, Quoted(method).c_str(), Quoted(url).c_str());
+  return S_OK;
+}
+
+// No accelerometer: the reading stays at rest.
+HRESULT HostServices::GetTiltX(double* out) {
+  *out = 0.0;
+  return S_OK;
+}
+HRESULT HostServices::GetTiltY(double* out) {
+  *out = 0.0;
+  return S_OK;
+}
+HRESULT HostServices::GetTiltZ(double* out) {
+  *out = 0.0;
+  return S_OK;
+}
+
+HRESULT HostServices::SetPowerSave(int32_t on) {
+  Record("SetPowerSave %d", on);
+  return S_OK;
+}
+HRESULT HostServices::GetDisplayDpi(float* out) {
+  *out = 96.0f;
+  return S_OK;
+}
+
+HRESULT HostServices::AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index) {
+  Record("AddAdUnit %d app %s unit %s type %d", index, Hidden(appId).c_str(), Quoted(unitId).c_str(), type);
+  if (index + 1 > m_adCount) m_adCount = index + 1;
+  return S_OK;
+}
+HRESULT HostServices::ShowAd(int32_t x, int32_t y, double, double, int32_t turns, int32_t index) {
+  Record("ShowAd %d at %d,%d turns %d", index, x, y, turns);
+  return S_OK;
+}
+HRESULT HostServices::MoveAd(int32_t x, int32_t y, double, double, int32_t turns, int32_t index) {
+  Record("MoveAd %d at %d,%d turns %d", index, x, y, turns);
+  return S_OK;
+}
+HRESULT HostServices::SetAdVisible(int32_t index, bool visible) {
+  Record("SetAdVisible %d %d", index, visible ? 1 : 0);
+  return S_OK;
+}
+HRESULT HostServices::IsAdVisible(int32_t, bool* out) {
+  *out = false;
+  return S_OK;
+}
+HRESULT HostServices::GetAdX(int32_t, int32_t* out) {
+  *out = 0;
+  return S_OK;
+}
+HRESULT HostServices::GetAdY(int32_t, int32_t* out) {
+  *out = 0;
+  return S_OK;
+}
+HRESULT HostServices::GetAdDisplayWidth(int32_t, int32_t* out) {
+  *out = 0;
+  return S_OK;
+}
+HRESULT HostServices::GetAdDisplayHeight(int32_t, int32_t* out) {
+  *out = 0;
+  return S_OK;
+}
+HRESULT HostServices::GetAdCount(int32_t* out) {
+  *out = m_adCount;
+  return S_OK;
+}
+
+HRESULT HostServices::StartAnalyticsSession(const char* id) {
+  Record("StartAnalyticsSession %s", Hidden(id).c_str());
+  return S_OK;
+}
+HRESULT HostServices::LogAnalyticsEvent(const char* text) {
+  Record("LogAnalyticsEvent %s", Quoted(text).c_str());
+  return S_OK;
+}
+HRESULT HostServices::LogAnalyticsEventParams(const char* text, int32_t pairCount, const char* const* names,
+                                              const char* const* values) {
+  std::string line = "LogAnalyticsEventParams " + Quoted(text);
+  for (int32_t i = 0; i < pairCount && names != nullptr && values != nullptr; i++) {
+    line += " " + Quoted(names[i]) + "=" + Quoted(values[i]);
+  }
+  Record("%s", line.c_str());
+  return S_OK;
+}
+HRESULT HostServices::StartTrackingSession(const char* id) {
+  Record("StartTrackingSession %s", Hidden(id).c_str());
+  return S_OK;
+}
+HRESULT HostServices::LogTrackingEvent(const char* category, const char* action, int32_t value) {
+  Record("LogTrackingEvent %s %s %d", Quoted(category).c_str(), Quoted(action).c_str(), value);
+  return S_OK;
+}
+
+HRESULT HostServices::BeginProductList(uint8_t flag) {
+  Record("BeginProductList %d", flag);
+  return S_OK;
+}
+HRESULT HostServices::AddProduct(const char* productId) {
+  Record("AddProduct %s", Quoted(productId).c_str());
+  return S_OK;
+}
+HRESULT HostServices::EndProductList() {
+  Record("EndProductList");
+  return S_OK;
+}
+HRESULT HostServices::AcquireProduct(const char* productId, int32_t value) {
+  Record("AcquireProduct %s %d", Quoted(productId).c_str(), value);
+  return S_OK;
+}
+HRESULT HostServices::ConsumeProduct(const char* productId) {
+  Record("ConsumeProduct %s", Quoted(productId).c_str());
+  return S_OK;
+}
+
+HRESULT HostServices::GetDeviceIdentifier(char** out) {
+  std::ifstream file("/etc/machine-id");
+  std::string id;
+  if (!(file >> id)) id = "linux";
+  *out = NewText(id);
+  return S_OK;
+}
+
+HRESULT HostServices::SetDebugOutput(const char* address, int32_t port) {
+  // The console already comes here; the address is noted, nothing is sent.
+  Record("SetDebugOutput %s %d", Quoted(address).c_str(), port);
+  return S_OK;
+}
+
+HRESULT HostServices::OutputDebugText(const char* text) {
+  WriteConsole(text);
+  return S_OK;
+}
+
+}  // namespace tessarine

@@ -1,0 +1,119 @@
+// The host's side of the component's host interface on Linux: debug text to the
+// terminal and the console file, the end-of-game notice, device and OS facts of
+// this machine, tilt, and the phone services (live tiles, advertising,
+// analytics, store) recorded line by line to a log in the local folder.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "Scallenwick/IHostInterface.h"
+
+namespace tessarine {
+
+using Scallenwick::HRESULT;
+
+class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDrawingSurfaceRuntimeHost {
+ public:
+  // consolePath: also write the console there (null: the terminal only);
+  // localFolder: where the services log goes.
+  HostServices(const char* consolePath, const std::string& localFolder);
+  ~HostServices() override;
+  HostServices(const HostServices&) = delete;
+  HostServices& operator=(const HostServices&) = delete;
+
+  bool ConsoleOpen() const { return m_consolePath.empty() || m_console != nullptr; }
+  // A line of the host's own, on the terminal and in the console file.
+  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Writes out what is buffered (before the process ends).
+  void Flush();
+  bool GameEnded() const { return m_gameEnded.load(); }
+  int FramesRequested() const { return m_framesRequested.load(); }
+
+  // IDrawingSurfaceRuntimeHost
+  HRESULT RequestAdditionalFrame() override;
+
+  // IHostInterface
+  HRESULT Initialise(int32_t a, int32_t b, int32_t* out) override;
+  HRESULT SetTileTitle(const char* text) override;
+  HRESULT SetTileCount(int32_t count) override;
+  HRESULT SetTileBackTitle(const char* text) override;
+  HRESULT SetTileBackContent(const char* text) override;
+  HRESULT SetTileBackContentWide(const char* text) override;
+  HRESULT SetTileFrontImage(const char* text) override;
+  HRESULT SetTileFrontImageSmall(const char* text) override;
+  HRESULT SetTileFrontImageWide(const char* text) override;
+  HRESULT SetTileBackImage(const char* text) override;
+  HRESULT SetTileBackImageWide(const char* text) override;
+  HRESULT SetTileBackgroundColour(int32_t colour) override;
+  HRESULT SetTileIconImage(const char* text) override;
+  HRESULT SetTileSmallIconImage(const char* text) override;
+  HRESULT SetTileWideContent(const char* text, int32_t value) override;
+  HRESULT SetTileCycleImages(int32_t count, const char* const* texts) override;
+  HRESULT SetTileSmallBackgroundImage(const char* text) override;
+  HRESULT ShowMessageAsync(const char* caption, const char* text, int32_t id) override;
+  HRESULT GetStringAsync(const char* caption, const char* text, const char* def, int32_t id) override;
+  HRESULT ShowQuestionAsync(const char* caption, const char* text, int32_t id) override;
+  HRESULT GetLoginAsync(const char* caption, const char* text, int32_t id) override;
+  HRESULT NotifyExit(int32_t* out) override;
+  HRESULT GetDeviceType(int32_t* out) override;
+  HRESULT GetAdsTestMode(bool* out) override;
+  HRESULT IsNetworkConnected(bool* out) override;
+  HRESULT IsOtherMusicPlaying(bool* out) override;
+  HRESULT FrameUpdate() override;
+  HRESULT GetOSVersion(double* out) override;
+  HRESULT GetLanguage(char** out) override;
+  HRESULT GetRegion(char** out) override;
+  HRESULT OpenURL(const char* url, bool* out) override;
+  HRESULT HttpPost(const char* url, const char* body, int32_t id) override;
+  HRESULT HttpGet(const char* url, int32_t id) override;
+  HRESULT HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t id) override;
+  HRESULT GetTiltX(double* out) override;
+  HRESULT GetTiltY(double* out) override;
+  HRESULT GetTiltZ(double* out) override;
+  HRESULT SetPowerSave(int32_t on) override;
+  HRESULT GetDisplayDpi(float* out) override;
+  HRESULT AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index) override;
+  HRESULT ShowAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) override;
+  HRESULT MoveAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) override;
+  HRESULT SetAdVisible(int32_t index, bool visible) override;
+  HRESULT IsAdVisible(int32_t index, bool* out) override;
+  HRESULT GetAdX(int32_t index, int32_t* out) override;
+  HRESULT GetAdY(int32_t index, int32_t* out) override;
+  HRESULT GetAdDisplayWidth(int32_t index, int32_t* out) override;
+  HRESULT GetAdDisplayHeight(int32_t index, int32_t* out) override;
+  HRESULT GetAdCount(int32_t* out) override;
+  HRESULT StartAnalyticsSession(const char* id) override;
+  HRESULT LogAnalyticsEvent(const char* text) override;
+  HRESULT LogAnalyticsEventParams(const char* text, int32_t pairCount, const char* const* names,
+                                  const char* const* values) override;
+  HRESULT StartTrackingSession(const char* id) override;
+  HRESULT LogTrackingEvent(const char* category, const char* action, int32_t value) override;
+  HRESULT BeginProductList(uint8_t flag) override;
+  HRESULT AddProduct(const char* productId) override;
+  HRESULT EndProductList() override;
+  HRESULT AcquireProduct(const char* productId, int32_t value) override;
+  HRESULT ConsumeProduct(const char* productId) override;
+  HRESULT GetDeviceIdentifier(char** out) override;
+  HRESULT SetDebugOutput(const char* address, int32_t port) override;
+  HRESULT OutputDebugText(const char* text) override;
+
+ private:
+  // One line of the services log (created on first use).
+  void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void WriteConsole(const char* text);
+
+  std::string m_consolePath;
+  std::string m_logPath;
+  std::FILE* m_console = nullptr;
+  std::FILE* m_log = nullptr;
+  std::mutex m_consoleLock;  // debug text comes from any thread
+  std::mutex m_logLock;
+  std::atomic<bool> m_gameEnded{false};
+  std::atomic<int> m_framesRequested{0};
+  int32_t m_adCount = 0;
+};
+
+}  // namespace tessarine

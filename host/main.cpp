@@ -1,0 +1,231 @@
+// tessarine: the host program. It plays the role of the phone application: it
+// makes the graphics device and a surface, constructs the component
+// (Direct3DBackground), connects it, calls Draw once per frame until the game
+// has ended and the runner has shut down, disconnects, and implements the host
+// interface (HostServices).
+//
+//   tessarine --headless --game DIR [--local DIR] [--frames N] [--console FILE]
+//             [--screenshot F.png] [--audio-out F.wav] [--answers F]
+//
+// DIR holds game.win and the game's files (read only); the local folder takes
+// everything the game writes (default: $XDG_DATA_HOME/tessarine/<game>, else
+// ~/.local/share/tessarine/<game>). With --frames the game is asked to end after
+// N frames, as when a player closes it. Exit code: 0 when the game ran and
+// ended, 1 when it could not start, hit a fatal error or the host failed, 2 for
+// a wrong command line.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "HostServices.h"
+#include "Scallenwick/Direct3DBackground.h"
+#include "port/gpu/Gpu.h"
+#include "port/os/OS.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Scallenwick::Direct3DBackground;
+using Scallenwick::Direct3DContentProvider;
+using Scallenwick::FrameState;
+
+// The host surface: a phone screen held upright; the game starts in landscape.
+constexpr uint32_t kSurfaceWidth = 480;
+constexpr uint32_t kSurfaceHeight = 800;
+constexpr int32_t kHostOrientation = 1;
+
+struct Options {
+  bool headless = false;
+  std::string game;
+  std::string local;
+  long frames = -1;  // -1: until the game ends
+  const char* console = nullptr;
+  const char* screenshot = nullptr;
+  const char* audioOut = nullptr;
+  const char* answers = nullptr;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]\n"
+               "                 [--screenshot F.png] [--audio-out F.wav] [--answers F]\n");
+}
+
+bool ParseArguments(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg == "--game" && hasValue) {
+      options->game = argv[++i];
+    } else if (arg == "--local" && hasValue) {
+      options->local = argv[++i];
+    } else if (arg == "--frames" && hasValue) {
+      char* end = nullptr;
+      errno = 0;
+      options->frames = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || end == argv[i] || *end != '\0' || options->frames < 0) return false;
+    } else if (arg == "--console" && hasValue) {
+      options->console = argv[++i];
+    } else if (arg == "--screenshot" && hasValue) {
+      options->screenshot = argv[++i];
+    } else if (arg == "--audio-out" && hasValue) {
+      options->audioOut = argv[++i];
+    } else if (arg == "--answers" && hasValue) {
+      options->answers = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return !options->game.empty();
+}
+
+// The default local folder: one per game under the user's data directory.
+std::string DefaultLocalFolder(const std::string& game) {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = ".";
+  }
+  std::string name = fs::path(game).lexically_normal().filename().string();
+  if (name.empty()) name = fs::absolute(game).lexically_normal().parent_path().filename().string();
+  if (name.empty() || name == "." || name == "..") name = "game";
+  return base + "/tessarine/" + name;
+}
+
+std::atomic<bool> g_Interrupted{false};
+void OnSignal(int) { g_Interrupted.store(true); }
+
+tessarine::HostServices* g_pHost = nullptr;
+// A fatal error ends the process from inside the runner: what the host wrote
+// reaches its files first.
+void OnEndProcess(int) {
+  if (g_pHost != nullptr) g_pHost->Flush();
+}
+
+// The device, the surface texture and its render-target view.
+struct Surface {
+  gpu::Device* device = nullptr;
+  gpu::Context* context = nullptr;
+  gpu::Texture2D* texture = nullptr;
+  gpu::RenderTargetView* view = nullptr;
+
+  bool Create() {
+    if (gpu::Failed(gpu::CreateDevice(&device, &context))) return false;
+    gpu::Texture2DDesc desc{};
+    desc.width = kSurfaceWidth;
+    desc.height = kSurfaceHeight;
+    desc.mipLevels = 1;
+    desc.arraySize = 1;
+    desc.format = gpu::Format::R8G8B8A8_UNorm;
+    desc.sampleDesc = {1, 0};
+    desc.usage = gpu::Usage::Default;
+    desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+    if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
+    return !gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view));
+  }
+  ~Surface() {
+    if (view != nullptr) view->Release();
+    if (texture != nullptr) texture->Release();
+    if (context != nullptr) context->Release();
+    if (device != nullptr) device->Release();
+  }
+};
+
+void DeviceMessage(const char* text) {
+  if (g_pHost != nullptr) g_pHost->Say("tessarine: graphics: %s\n", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, &options)) {
+    Usage();
+    return 2;
+  }
+  if (!fs::is_directory(options.game)) {
+    std::fprintf(stderr, "tessarine: %s is not a folder\n", options.game.c_str());
+    return 2;
+  }
+  if (options.local.empty()) options.local = DefaultLocalFolder(options.game);
+  std::error_code ec;
+  fs::create_directories(options.local, ec);
+  if (!fs::is_directory(options.local)) {
+    std::fprintf(stderr, "tessarine: cannot make the local folder %s\n", options.local.c_str());
+    return 1;
+  }
+
+  tessarine::HostServices host(options.console, options.local);
+  if (!host.ConsoleOpen()) {
+    std::fprintf(stderr, "tessarine: cannot write %s\n", options.console);
+    return 1;
+  }
+  g_pHost = &host;
+  if (!options.headless) host.Say("tessarine: no window host yet; playing headless\n");
+
+  // The console reaches this host always: the terminal and the console file.
+  g_HostDebugOutput = true;
+  Code_SetEndProcessHandler(OnEndProcess);
+  gpu::SetMessageSink(DeviceMessage);
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+
+  OS_SetInstalledFolder(options.game.c_str());
+  OS_SetLocalFolder(options.local.c_str());
+
+  int exitCode = 0;
+  {
+    Surface surface;
+    if (!surface.Create()) {
+      host.Say("tessarine: no graphics device could be made\n");
+      return 1;
+    }
+
+    Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
+    background->SetHostInterface(&host);
+    Direct3DContentProvider* provider = nullptr;
+    background->CreateContentProvider(&provider);
+    provider->Connect(&host, surface.device);
+
+    long framesPlayed = 0;
+    while (!background->IsShutDown()) {
+      if (background->GetFrameState() == FrameState::Running) {
+        // The game is asked to end in the frame that reaches the limit.
+        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || g_Interrupted.load()) {
+          background->RequestExit();
+        }
+        framesPlayed++;
+      }
+      provider->PrepareResources(0);
+      const Scallenwick::HRESULT hr = provider->Draw(surface.device, surface.context, surface.view);
+      if (Scallenwick::Failed(hr)) {
+        host.Say("tessarine: the runner failed (0x%08x)\n", unsigned(hr));
+        exitCode = 1;
+        break;
+      }
+    }
+    provider->Disconnect();
+    provider->Release();
+    const bool started = background->StartedGame();
+    background->Close();
+    background->Release();
+    if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0)) exitCode = 1;
+  }
+  host.Flush();
+  g_pHost = nullptr;
+  return exitCode;
+}

@@ -1,0 +1,351 @@
+#include "Files/Run/Run_Main.h"
+
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Extension/Extension_Calls.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sound/Sound_System.h"
+#include "Platform/MemoryManager.h"
+
+int32_t g_NewRoom = kNewRoomNone;
+uint8_t g_RunRunning = 0;
+uint8_t g_RunDebuggerPaused = 0;
+uint8_t g_DrawEventsEnabled = 1;
+CRoom* g_pRunRoom = nullptr;
+int32_t g_CurrentRoom = 0;
+CRoom** g_ppStoredRooms = nullptr;
+int32_t g_StoredRoomCount = 0;
+int32_t g_StepCount = 0;
+double g_Score = 0.0;
+double g_Lives = -1.0;
+double g_Health = 100.0;
+int32_t g_CursorSprite = -1;
+int32_t g_TransitionKind = 0;
+int32_t g_CurrentView = 0;
+uint8_t g_ShowScore = 1;
+uint8_t g_ShowLives = 0;
+uint8_t g_ShowHealth = 0;
+uint8_t g_CaptionChanged = 0;
+char* g_pScoreCaption = nullptr;
+char* g_pLivesCaption = nullptr;
+char* g_pHealthCaption = nullptr;
+uint8_t g_AnotherGameRequested = 0;
+int32_t g_DisplayResetCountdown = 0;
+RunFrameTiming g_FrameTiming = {0, 0, 0, 0, 0, 0, 0, 1};
+int64_t g_StepClock = 0;
+
+namespace {
+
+constexpr int32_t kSpeedWithoutRoom = 60;
+constexpr int64_t kMaxSleep = 1000000;
+// The profiler's section for the driver's sleep.
+constexpr int32_t kProfileEngine = 6;
+constexpr int32_t kProfileSleep = 20;
+
+RunClockRoutine g_pClock = nullptr;
+RunSleepRoutine g_pSleep = nullptr;
+
+void Run_Sleep(int64_t us) {
+  if (g_pSleep != nullptr) {
+    g_pSleep(us);
+  } else {
+    Misc_Sleep(us);
+  }
+}
+
+void Run_SetCaption(char** caption, const char* text) {
+  MemoryManager::Free(*caption);
+  *caption = text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr;
+}
+
+// Frees the stored copy in a slot; the current room never points at a freed
+// copy.
+void Run_FreeStoredRoom(int32_t index) {
+  if (index < 0 || index >= g_StoredRoomCount || g_ppStoredRooms[index] == nullptr) return;
+  CRoom* room = g_ppStoredRooms[index];
+  g_ppStoredRooms[index] = nullptr;
+  if (room == g_pRunRoom) g_pRunRoom = nullptr;
+  Room_FreeRunCopy(room);
+}
+
+// Makes room for index + 1 slots (new slots empty).
+void Run_GrowStoredRooms(int32_t count) {
+  if (count <= g_StoredRoomCount) return;
+  MemoryManager::Resize(&g_ppStoredRooms, uint32_t(count) * sizeof(CRoom*), __FILE__, __LINE__);
+  for (int32_t i = g_StoredRoomCount; i < count; i++) g_ppStoredRooms[i] = nullptr;
+  g_StoredRoomCount = count;
+}
+
+void Run_FreeStoredRooms() {
+  for (int32_t i = 0; i < g_StoredRoomCount; i++) Run_FreeStoredRoom(i);
+  MemoryManager::Free(g_ppStoredRooms);
+  g_ppStoredRooms = nullptr;
+  g_StoredRoomCount = 0;
+  g_pRunRoom = nullptr;
+}
+
+}  // namespace
+
+void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep) {
+  g_pClock = clock;
+  g_pSleep = sleep;
+}
+
+int64_t Run_Now() { return g_pClock != nullptr ? g_pClock() : Timing_Time(); }
+
+void Run_SetNewRoom(int32_t code) { g_NewRoom = code; }
+
+void Run_Global_Init() {
+  g_StepCount = 0;
+  g_Score = 0.0;
+  g_Lives = -1.0;
+  g_Health = 100.0;
+  g_ShowScore = 1;
+  g_ShowLives = 0;
+  g_ShowHealth = 0;
+  g_TransitionKind = 0;
+  g_DrawEventsEnabled = 1;
+  g_GameID = 0;
+  g_RunRunning = 0;
+  g_RunDebuggerPaused = 0;
+  g_CurrentView = 0;
+  g_CursorSprite = -1;
+  GR_AppSurface_Reset();
+  Run_SetCaption(&g_pHealthCaption, "Health: ");
+  Run_SetCaption(&g_pScoreCaption, nullptr);
+  Run_SetCaption(&g_pLivesCaption, nullptr);
+}
+
+int32_t Run_RoomSpeed() {
+  if (g_pRunRoom == nullptr) return kSpeedWithoutRoom;
+  int32_t speed = Room_GetSpeed(g_pRunRoom);
+  if (speed < 1) {
+    speed = 1;
+    Room_SetSpeed(g_pRunRoom, speed);
+  }
+  return speed;
+}
+
+int64_t Run_PaceFrame(int32_t speed) {
+  RunFrameTiming& t = g_FrameTiming;
+  if (speed < 1) speed = 1;
+  t.now = Run_Now();
+  if (t.frameTarget > t.now) t.frameTarget = t.now;
+
+  t.elapsed = t.now - t.frameTarget;
+  if (Profiler_IsRecording()) t.elapsed -= Profiler_OwnTime();
+
+  // The budget runs from the time the previous step began, so the step itself
+  // is inside it; a late frame is not made up for.
+  const float budget = 1000000.0f / float(speed);
+  float remaining = budget - float(t.elapsed);
+  if (remaining < 0.0f) remaining = 0.0f;
+  int64_t sleep = int64_t(remaining);
+  if (sleep > kMaxSleep) sleep = kMaxSleep;
+  t.sleepTime = sleep;
+
+  if (t.sleepEnabled != 0) {
+    const bool profiled = Profiler_IsRecording();
+    if (profiled) Profiler_Begin(kProfileEngine, kProfileSleep);
+    Run_Sleep(sleep);
+    if (profiled) Profiler_End();
+  }
+  t.frameTarget = t.now + sleep;
+
+  // fps: the frames of the previous whole second of the frame target.
+  if (t.frameTarget < t.secondStart) t.secondStart = t.frameTarget;
+  if (t.frameTarget / 1000000 > t.secondStart / 1000000) {
+    t.fps = t.frameCount;
+    t.secondStart = t.frameTarget;
+    t.frameCount = 1;
+  } else {
+    t.frameCount++;
+  }
+  return sleep;
+}
+
+int32_t Run_Frame() {
+  Profiler_BeginFrame();
+  MemoryManager::Tick();
+  Run_PaceFrame(Run_RoomSpeed());
+  Sound_Tick();
+
+  // Without a current room (start-up failed, or no room yet) the frame only
+  // paces, ticks the audio and services the debugger.
+  if (g_RunDebuggerPaused == 0 && g_pRunRoom != nullptr) {
+    if (g_DisplayResetCountdown > 1) {
+      g_DisplayResetCountdown--;
+    } else if (g_DisplayResetCountdown == 1) {
+      GR_Display_Reset();
+      g_DisplayResetCountdown = 0;
+    }
+    GR_D3D_Start_Frame();
+    Profiler_BeginStep();
+    Run_Step();
+    Profiler_EndStep();
+    IO_VirtualKey_Draw();
+    GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
+
+    switch (g_NewRoom) {
+      case kNewRoomNone:
+        break;
+      case kNewRoomEndGame:
+      case kNewRoomEndAtOnce:
+        g_RunRunning = 0;
+        return kSpeedWithoutRoom;
+      case kNewRoomRestart:
+        EndGame();
+        StartGame();
+        break;
+      default:
+        Room_End(false);
+        Room_Start(g_NewRoom, false);
+        break;
+    }
+  }
+  Profiler_EndFrame();
+  Debug_Update();
+  return Run_RoomSpeed();
+}
+
+void Run_InitMainLoop() {
+  const int64_t now = Run_Now();
+  g_FrameTiming.frameTarget = now;
+  g_FrameTiming.secondStart = now;
+  g_FrameTiming.fps = 0;
+  g_FrameTiming.frameCount = 0;
+  DebugConsole->Output("**********************************.\n");
+  DebugConsole->Output("Entering main loop.\n");
+  DebugConsole->Output("**********************************.\n");
+  g_StepClock = now;
+}
+
+void Run_Start() {
+  if (g_RunRunning == 0) {
+    g_RunRunning = 1;
+    StartGame();
+  }
+  g_RunRunning = 1;
+  g_RunDebuggerPaused = 0;
+  Run_InitMainLoop();
+  if (g_WaitingForDebugger) {
+    g_RunDebuggerPaused = 1;
+    Profiler_Init(nullptr, 0, true);
+    ErrorConsole->Output("...Waiting for debugger to connect...\n");
+  } else if (g_pProfileDumpFile != nullptr) {
+    Profiler_Init(g_pProfileDumpFile, g_ProfileDumpCount, false);
+  }
+}
+
+void StartGame() {
+  DebugConsole->Output("StartGame()\n");
+  Object_Lists_Build();
+  g_Score = 0.0;
+  g_Lives = -1.0;
+  g_CursorSprite = -1;
+  g_StepCount = 0;
+  g_TransitionKind = 0;
+  Event_RunLibraryInit();
+  if (Extension_Initialise() == 0) return;
+  GR_Window_Set_Cursor(g_GameOptions.showCursor ? -1 : 0);
+
+  Run_FreeStoredRooms();
+  Run_GrowStoredRooms(Room_TableCount());
+  Run_FreeCarriedInstances();
+
+  if (!g_WaitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
+    Room_Start(g_pRoomOrder[0], true);
+  }
+  DebugConsole->Output("StartGame() - DONE\n");
+  MemoryManager::DumpMemory();
+}
+
+void Room_SetCurrent(CRoom* room) { g_pRunRoom = room; }
+
+void Room_Start(int32_t index, bool gameStart) {
+  g_NewRoom = kNewRoomNone;
+  if (gameStart) IO_Clear();
+  Effect_Clear();
+
+  if (index < 0) return;
+  Run_GrowStoredRooms(index + 1);
+  g_CurrentRoom = index;
+  CRoom* room = g_ppStoredRooms[index];
+  const bool firstVisit = room == nullptr;
+  if (firstVisit) {
+    room = Room_MakeRunCopy(index);
+    g_ppStoredRooms[index] = room;
+  } else {
+    Room_EnterStoredCopy(room);
+  }
+  Room_SetCurrent(room);
+  if (room == nullptr) return;  // no such room in the room table
+
+  Room_SetWindowSize(room);
+  Run_EnterCarriedInstances(room);
+  if (firstVisit) Room_CreateInstances(room);
+  Room_RemoveMarkedInstances(room);
+  if (gameStart) {
+    PerformEvent_All(kEventOther, kOtherGameStart);
+    Room_RemoveMarkedInstances(room);
+  }
+  if (firstVisit) Room_RunCreationCode(room);
+  PerformEvent_All(kEventOther, kOtherRoomStart);
+  Room_RemoveMarkedInstances(room);
+  if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
+}
+
+void Room_End(bool gameEnd) {
+  CRoom* room = g_pRunRoom;
+  if (room == nullptr) return;
+
+  Room_RemoveMarkedInstances(room);
+  const int32_t saved = g_NewRoom;
+  g_NewRoom = kNewRoomNone;  // so that the events below run
+  PerformEvent_All(kEventOther, kOtherRoomEnd);
+  Room_RemoveMarkedInstances(room);
+  if (gameEnd) {
+    PerformEvent_All(kEventOther, kOtherGameEnd);
+    Room_RemoveMarkedInstances(room);
+  }
+  g_NewRoom = saved;
+
+  IO_VirtualKey_DeleteAll();
+  Run_CarryPersistentInstances(room);
+  Room_RemoveMarkedInstances(room);
+
+  if (Room_IsPersistent(room)) {
+    Room_LeaveStoredCopy(room);
+  } else {
+    for (int32_t i = 0; i < g_StoredRoomCount; i++) {
+      if (g_ppStoredRooms[i] == room) {
+        Run_FreeStoredRoom(i);
+        break;
+      }
+    }
+    // A room not held in a slot is freed here; nothing keeps pointing at it.
+    if (g_pRunRoom == room) {
+      g_pRunRoom = nullptr;
+      Room_FreeRunCopy(room);
+    }
+  }
+}
+
+void EndGame() {
+  Room_End(true);
+  Run_FreeStoredRooms();
+  if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);
+}
+
+void Run_FreeCarriedInstances() { Run_ClearCarriedInstances(); }

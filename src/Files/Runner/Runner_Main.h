@@ -1,0 +1,71 @@
+// Start-up and shutdown: the command line, the global set-up that precedes any
+// loading, the start-up sequence that loads the game, registers every builtin,
+// brings up graphics and input and starts the main loop, the fixed order of the
+// builtin registration, and the two stages of the teardown. The component's
+// frame state machine calls these on the host's render thread.
+#pragma once
+
+#include <cstdint>
+
+// The runner's version, shown in the start-up banner.
+constexpr int kRunnerVersionMajor = 1;
+constexpr int kRunnerVersionMinor = 0;
+constexpr int kRunnerBuild = 1;
+constexpr int kRunnerRevision = 1;
+
+// --- Command-line state ------------------------------------------------------------
+constexpr int32_t kMaxParameters = 100;
+constexpr int32_t kCommandTokenSize = 4096;
+// The tokens of the command line (memory-manager copies), for parameter_count
+// and parameter_string.
+extern char* g_pParameters[kMaxParameters];
+extern int32_t g_ParameterCount;
+// The launch-argument text of a "tqplayer:" target (memory-manager text), or null.
+extern char* g_pLaunchArgs;
+extern bool g_DebugMode;
+extern int32_t g_DebugOverlayFlags;
+extern bool g_ExternalCallsOff;        // "-ext"
+extern bool g_AudioOn;                 // cleared by "-noaudio"
+extern bool g_NetworkDebug;            // "-networkdebug"
+extern bool g_RecordInput;             // "-record"
+extern bool g_PlaybackInput;           // "-playback"
+extern char* g_pInputFileName;         // the record or playback file
+extern char* g_pProfileDumpFile;       // "-profiledump" file, or null
+extern int32_t g_ProfileDumpCount;
+// Stored and not read: "-exit", "-dir", "-output", "-debugoutput".
+extern char* g_pExitArgument;
+extern char* g_pDirArgument;
+extern char* g_pOutputArgument;
+extern char* g_pDebugOutputArgument;
+extern bool g_SoftwareSwitch;
+extern bool g_IntelSwitch;
+extern bool g_VanillaGFXSwitch;
+
+// --- Debugger flags ------------------------------------------------------------------
+extern bool g_DebuggerRequested;   // set by the options
+extern bool g_WaitingForDebugger;  // the server was created at start-up
+
+// --- Operations ------------------------------------------------------------------------
+// Parses a command line; every token lands in the parameter list (at most 100).
+void RunnerParseCommandLine(const char* text);
+// Reads one token into the 4096-byte token buffer, appends a copy to the
+// parameter list and returns the position after it. When only blanks remain
+// the buffer is left empty and nothing is appended.
+int32_t NextCommandLineToken(int32_t position, const char* text, char* token);
+// Frees the parameter list, the launch arguments and the stored arguments.
+void RunnerFreeCommandLine();
+// The global set-up before anything is loaded. 1.
+int RunnerInitGlobals();
+// The start-up sequence: 1 on success, 0 when graphics failed or DoTheWork failed.
+int RunnerInit();
+// Loads the game data, prepares the game and starts the main loop.
+int DoTheWork();
+// Runs every preparer in order; 0 at the first that fails.
+int PrepareGame();
+// Registers every builtin family in the fixed order (run by the header pass).
+void RunnerRegisterFunctions();
+// Re-binds the checking or the fast routines of a few builtins.
+void SetReleaseMode(bool release);
+// The two stages of the teardown.
+void RunnerEndGame();
+void RunnerShutdown();

@@ -1,0 +1,114 @@
+// Stand-ins for the areas not built yet (see Runner_Seams.h). The game world
+// has no rooms yet: no run copy is ever made, so the frame driver paces frames
+// without a game step until the rooms arrive.
+#include "Files/Runner/Runner_Seams.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "Files/IO/Input/Gamepad_Class.h"
+#include "Files/IO/Input/Input_Keys.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Scallenwick/Scallenwick_State.h"
+
+namespace {
+std::atomic<bool> g_PauseEvent{false};
+}  // namespace
+
+// --- Code execution ---------------------------------------------------------------------
+TESS_SEAM void VM_Breakpoint_Init() {}
+
+// --- Game world ----------------------------------------------------------------------------
+TESS_SEAM int TimeLine_Prepare() { return 1; }
+TESS_SEAM void TimeLine_FreeAll() {}
+TESS_SEAM int Object_Prepare() { return 1; }
+TESS_SEAM void Object_Lists_Build() {}
+TESS_SEAM void Object_Lists_Free() {}
+TESS_SEAM void Object_Free() {}
+TESS_SEAM int Room_Prepare() { return 1; }
+TESS_SEAM void Room_Free() {}
+TESS_SEAM int32_t Room_TableCount() { return 0; }
+TESS_SEAM void Path_ClearTable() {}
+TESS_SEAM void MotionGrid_FreeAll() {}
+TESS_SEAM void HighScore_Load() {}
+TESS_SEAM void HighScore_Save() {}
+TESS_SEAM void HighScore_Clear() {}
+TESS_SEAM void Event_RunLibraryInit() {}
+TESS_SEAM void PerformEvent_All(int32_t, int32_t) {}
+
+TESS_SEAM CRoom* Room_MakeRunCopy(int32_t) { return nullptr; }
+TESS_SEAM void Room_FreeRunCopy(CRoom*) {}
+TESS_SEAM int32_t Room_GetSpeed(const CRoom*) { return 30; }
+TESS_SEAM void Room_SetSpeed(CRoom*, int32_t) {}
+TESS_SEAM bool Room_IsPersistent(const CRoom*) { return false; }
+TESS_SEAM void Room_EnterStoredCopy(CRoom*) {}
+TESS_SEAM void Room_LeaveStoredCopy(CRoom*) {}
+TESS_SEAM void Room_SetWindowSize(CRoom*) {}
+TESS_SEAM void Room_CreateInstances(CRoom*) {}
+TESS_SEAM void Room_RemoveMarkedInstances(CRoom*) {}
+TESS_SEAM void Room_RunCreationCode(CRoom*) {}
+TESS_SEAM void Run_CarryPersistentInstances(CRoom*) {}
+TESS_SEAM void Run_EnterCarriedInstances(CRoom*) {}
+TESS_SEAM void Run_ClearCarriedInstances() {}
+
+// --- The game step ------------------------------------------------------------------------
+TESS_SEAM void Run_Step() {}
+TESS_SEAM void Run_ClearPendingLists() {}
+
+// --- Input: the key and mouse state is not built; its life cycle ends the gamepads and
+// the key-event queue, which are. ------------------------------------------------------------
+TESS_SEAM void IO_ReadOptions(IniFile*) {}
+TESS_SEAM void IO_Init() {}
+TESS_SEAM void IO_End() {
+  Gamepad_End();
+  IO_FreeKeyEvents();
+}
+TESS_SEAM void IO_Clear() {}
+TESS_SEAM void IO_VirtualKey_Draw() {}
+TESS_SEAM void IO_VirtualKey_DeleteAll() {}
+
+// --- Builtin families ------------------------------------------------------------------------
+TESS_SEAM void InitInstanceFunctions() {}
+TESS_SEAM void InitMathFunctions() {}
+TESS_SEAM void InitActionFunctions() {}
+TESS_SEAM void InitFileFunctions() {}
+TESS_SEAM void InitInteractionFunctions() {}
+TESS_SEAM void InitGamepadFunctions() { Gamepad_Init(); }
+TESS_SEAM void InitBufferFunctions() {}
+TESS_SEAM void InitKivoFunctions() {}
+TESS_SEAM void InitSteamFunctions() {}
+TESS_SEAM void InitPushFunctions() {}
+TESS_SEAM void InitWin8Functions() {}
+TESS_SEAM void Function_Graphics_Register() {}
+TESS_SEAM void Function_Resource_Register() {}
+TESS_SEAM void Function_D3D_Register() {}
+TESS_SEAM void Function_Particle_Register() {}
+TESS_SEAM void Vertex_Register_Builtins() {}
+TESS_SEAM void InitShaderFunctions() {}
+TESS_SEAM void InitVertexFormatFunctions() {}
+TESS_SEAM void Vertex_Register_Fast(bool) {}
+
+// --- Asynchronous requests: there is no request list yet, so no id is pending. -------------
+TESS_SEAM int HTTP_DeliverResult(int32_t, int32_t, char* data, int32_t, int32_t, const char*) {
+  std::free(data);
+  return 0;
+}
+
+// --- General builtins and platform services ------------------------------------------------
+TESS_SEAM void FileText_CloseAll() {}
+TESS_SEAM void AchievementCache_SaveAtExit() {}
+TESS_SEAM void OS_NotifyPause() { g_PauseEvent.store(true); }
+TESS_SEAM bool OS_TakePauseEvent() { return g_PauseEvent.exchange(false); }
+
+TESS_SEAM void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
+  int32_t mask = (landscape ? 1 : 0) | (landscapeFlipped ? 2 : 0) | (portrait ? 4 : 0) | (portraitFlipped ? 8 : 0);
+  if (mask == 0) mask = 15;
+  g_AllowedOrientations = mask;
+  // Landscape without portrait: the display turns to landscape now and the
+  // automatic choice waits 30 frames.
+  if ((mask & 1) != 0 && (mask & 4) == 0) {
+    g_OrientationHold = 30;
+    g_DisplayOrientationFlags.store(1);
+    g_DisplayOrientation = 1;
+  }
+}

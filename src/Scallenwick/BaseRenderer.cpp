@@ -1,0 +1,74 @@
+#include "Scallenwick/BaseRenderer.h"
+
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Scallenwick/Scallenwick_State.h"
+
+namespace Scallenwick {
+
+void BaseRenderer::DeviceChanged() { g_D3DState.generation++; }
+
+void BaseRenderer::ChooseOrientation(int32_t hostOrientation) {
+  int32_t flags;
+  if ((hostOrientation & g_AllowedOrientations) != 0) {
+    flags = hostOrientation;
+  } else if (m_currentOrientation > 0) {
+    flags = m_currentOrientation;
+  } else if ((g_AllowedOrientations & 1) != 0) {
+    flags = 1;
+  } else if ((g_AllowedOrientations & 2) != 0) {
+    flags = 2;
+  } else if ((g_AllowedOrientations & 4) != 0) {
+    flags = 4;
+  } else {
+    flags = 8;
+  }
+  g_DisplayOrientationFlags.store(flags);
+  g_DisplayOrientation = flags;
+}
+
+void BaseRenderer::UpdateFrame() {
+  const Direct3DSize size = GetCurrentSize();
+  const int32_t w = int32_t(size.Width);
+  const int32_t h = int32_t(size.Height);
+  g_D3DState.device = m_d3dDevice;
+  g_D3DState.context = m_d3dContext;
+  g_D3DState.hostWidth = w;
+  g_D3DState.hostHeight = h;
+  g_RenderTargetWidthPublished.store(w);
+  g_RenderTargetHeightPublished.store(h);
+
+  const int32_t hostOrientation = g_HostOrientation.load();
+  if (m_currentOrientation != -1 && g_OrientationHold == 0) ChooseOrientation(hostOrientation);
+  BaseRenderer_SetDisplaySize(w, h);
+
+  if (m_currentOrientation == -1) {
+    m_currentOrientation = 0;
+    g_D3DState.hostView = m_renderTargetView;
+    return;
+  }
+  const int32_t flags = g_DisplayOrientationFlags.load();
+  if (flags != m_currentOrientation) {
+    Display_OrientationChanged(1);
+  } else if (hostOrientation != m_lastHostOrientation) {
+    Display_OrientationChanged(0);
+  }
+  m_currentOrientation = flags;
+  m_lastHostOrientation = hostOrientation;
+  g_D3DState.hostView = m_renderTargetView;
+}
+
+}  // namespace Scallenwick
+
+void BaseRenderer_SetDisplaySize(int32_t w, int32_t h) {
+  const int32_t larger = w > h ? w : h;
+  const int32_t smaller = w > h ? h : w;
+  const int32_t flags = g_DisplayOrientationFlags.load();
+  g_DisplayOrientation = flags;
+  if ((flags & 3) != 0) {
+    g_DisplayWidth = larger;
+    g_DisplayHeight = smaller;
+  } else {
+    g_DisplayWidth = smaller;
+    g_DisplayHeight = larger;
+  }
+}

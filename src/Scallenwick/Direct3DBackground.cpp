@@ -1,0 +1,387 @@
+#include "Scallenwick/Direct3DBackground.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IAP/IAP_Main.h"
+#include "Files/IO/Input/Input_Keys.h"
+#include "Files/IO/Input/Input_Pointer.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sound/Sound_System.h"
+#include "Scallenwick/HostInterface.h"
+#include "Scallenwick/Scallenwick_State.h"
+
+std::atomic<int32_t> g_DisplayOrientationFlags{4};
+std::atomic<int32_t> g_HostOrientation{4};
+std::atomic<int32_t> g_RenderTargetWidthPublished{0};
+std::atomic<int32_t> g_RenderTargetHeightPublished{0};
+float g_TiltX = 0.0f;
+float g_TiltY = 0.0f;
+float g_TiltZ = 0.0f;
+char* g_pBaseDirectory = nullptr;
+std::atomic<uint8_t> g_ActiveFlag{1};
+
+namespace Scallenwick {
+
+namespace {
+
+// The most recently constructed instance, holding one reference.
+std::atomic<Direct3DBackground*> g_pCurrentInstance{nullptr};
+
+// The fixed command line of this platform.
+constexpr const char* kCommandLine = " -game game.win";
+
+// A C-heap copy of the first length bytes of a text, NUL-terminated.
+char* Host_CopyBytes(const void* data, size_t length) {
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy == nullptr) throw std::bad_alloc();
+  if (length > 0) std::memcpy(copy, data, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+// The byte length of the first count UTF-8 characters of a text (all of it
+// when it has fewer).
+size_t UTF8_PrefixBytes(const char* text, int32_t count) {
+  size_t at = 0;
+  for (int32_t n = 0; n < count && text[at] != '\0'; n++) {
+    at++;
+    while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+  }
+  return at;
+}
+
+}  // namespace
+
+template <typename F>
+HRESULT Direct3DBackground::Entry(F&& body) {
+  if (m_disposed.load()) return RO_E_CLOSED;
+  try {
+    return body();
+  } catch (const PlatformException& e) {
+    return e.hr;
+  } catch (const std::bad_alloc&) {
+    return gpu::E_OUTOFMEMORY;
+  } catch (const std::exception&) {
+    return E_FAIL;
+  }
+}
+
+Direct3DBackground* Direct3DBackground::CreateInstance(int32_t orientation) {
+  return new Direct3DBackground(orientation);
+}
+
+Direct3DBackground::Direct3DBackground(int32_t orientation) {
+  m_pTimer = new BasicTimer();
+  g_DisplayOrientationFlags.store(orientation);
+  g_HostOrientation.store(orientation);
+  // The input mutex exists before the host can send its first event.
+  Direct3DBackground_LockInput();
+  Direct3DBackground_UnlockInput();
+  AddRef();
+  Direct3DBackground* previous = g_pCurrentInstance.exchange(this);
+  if (previous != nullptr) previous->Release();
+  Direct3DBackground_ClearTouchSlots();
+}
+
+Direct3DBackground::~Direct3DBackground() {
+  delete m_pRenderer;
+  if (m_pTimer != nullptr) m_pTimer->Release();
+}
+
+IHostInterface* Direct3DBackground::HostInterface() { return Host_GetInterface(); }
+Direct3DBackground* Direct3DBackground::CurrentInstance() { return g_pCurrentInstance.load(); }
+
+void Direct3DBackground::Close() {
+  if (m_disposed.exchange(true)) return;
+  // The component lets go of the instance it kept as the current one.
+  Direct3DBackground* self = this;
+  if (g_pCurrentInstance.compare_exchange_strong(self, nullptr)) Release();
+}
+
+HRESULT Direct3DBackground::RequestExit() {
+  return Entry([&] {
+    m_exitRequested.store(true);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::CreateContentProvider(Direct3DContentProvider** out) {
+  return Entry([&] {
+    *out = new Direct3DContentProvider(this);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::SetOrientation(int32_t orientation) {
+  return Entry([&] {
+    g_HostOrientation.store(orientation);
+    // A rotation ends every touch without release events; the slots are
+    // freed on the render thread at the next swap.
+    Direct3DBackground_RequestTouchSlotReset();
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::SetHostInterface(IHostInterface* host) {
+  return Entry([&] {
+    if (host != Host_GetInterface()) Host_SetInterface(host);
+    Host_Initialise();
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::SetStoredValue(int32_t value) {
+  return Entry([&] {
+    m_storedValue = value;
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnHttpResult(int32_t id, int32_t status, const char* body) {
+  return Entry([&] {
+    const char* text = body != nullptr ? body : "";
+    const size_t length = std::strlen(text);
+    char* data = Host_CopyBytes(text, length);
+    HTTP_DeliverResult(id, status, data, int32_t(length + 1), int32_t(length + 1), nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* text) {
+  return Entry([&] {
+    const char* source = text != nullptr ? text : "";
+    const size_t length = std::strlen(source);
+    char* data = Host_CopyBytes(source, length);
+    // The first count characters become a text of their own; the rest
+    // follows it as a second text.
+    data[UTF8_PrefixBytes(data, count)] = '\0';
+    HTTP_DeliverResult(id, int32_t(std::strlen(data) + 1), data, int32_t(length + 1), count, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status,
+                                              const char* headers, int32_t id) {
+  return Entry([&] {
+    const size_t size = bytes != nullptr && length > 0 ? size_t(length) : 0;
+    char* data = Host_CopyBytes(bytes, size);
+    HTTP_DeliverResult(id, status, data, int32_t(size), int32_t(size), headers != nullptr ? headers : "");
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::TransformPoint(float x, float y, float* outX, float* outY) {
+  return Entry([&] {
+    Direct3DBackground_TransformPointFor(x, y, g_RenderTargetWidthPublished.load(), g_RenderTargetHeightPublished.load(),
+                                         g_DisplayOrientationFlags.load(), outX, outY);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnPointerPressed(int32_t x, int32_t y, int32_t pointerId) {
+  return Entry([&] {
+    Direct3DBackground_QueuePointerEvent(kPointerPressed, float(x), float(y), pointerId);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnPointerMoved(int32_t x, int32_t y, int32_t pointerId) {
+  return Entry([&] {
+    Direct3DBackground_QueuePointerEvent(kPointerMoved, float(x), float(y), pointerId);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnPointerReleased(int32_t x, int32_t y, int32_t pointerId) {
+  return Entry([&] {
+    Direct3DBackground_QueuePointerEvent(kPointerReleased, float(x), float(y), pointerId);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::QueryFlag(bool* out) {
+  return Entry([&] {
+    *out = false;
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnBackPressed() {
+  return Entry([] {
+    IO_QueueKeyEvent(kKeyEventPress, kKeySourceBack);
+    IO_QueueKeyEvent(kKeyEventRelease, kKeySourceBack);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::SetActiveState(bool active) {
+  return Entry([&] {
+    const uint8_t value = active ? 1 : 0;
+    if (g_ActiveFlag.exchange(value) == value) return S_OK;
+    if (active) {
+      OS_NotifyPause();
+      Options_RestartAnalytics();
+    }
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::RaisePauseEvent() {
+  return Entry([] {
+    OS_NotifyPause();
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnPurchaseStatus(int32_t status) {
+  return Entry([&] {
+    IAP_PostStatusEvent(status);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnProductDetails(const char* text) {
+  return Entry([&] {
+    IAP_PostProductDetailsEvent(text != nullptr ? text : "");
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnPurchaseResult(const char* text) {
+  return Entry([&] {
+    IAP_PostPurchaseEvent(text != nullptr ? text : "");
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnConsumeResult(const char* text) {
+  return Entry([&] {
+    IAP_PostConsumeEvent(text != nullptr ? text : "");
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::Connect(gpu::Device* device) {
+  return Entry([&] {
+    delete m_pRenderer;
+    m_pRenderer = new BaseRenderer();
+    m_pRenderer->SetDevice(device);
+    if (m_started) {
+      m_deviceResetPending = true;
+      return S_OK;
+    }
+    // First connection: the package root is the working directory and the
+    // base directory; the fixed command line is parsed; the timer restarts.
+    const char* bundle = WinPhone_GetBundleDirectory();
+    std::free(g_pBaseDirectory);
+    g_pBaseDirectory = Host_CopyBytes(bundle != nullptr ? bundle : "", bundle != nullptr ? std::strlen(bundle) : 0);
+    LoadSave_SetWorkingDirectory(bundle);
+    RunnerParseCommandLine(kCommandLine);
+    m_pTimer->Reset();
+    m_started = true;
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::Disconnect() {
+  return Entry([&] {
+    GR_D3D_Release_Device();
+    delete m_pRenderer;
+    m_pRenderer = nullptr;
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::Draw(gpu::Device* device, gpu::Context* context, gpu::RenderTargetView* target) {
+  return Entry([&] {
+    Direct3DBackground_SwapInput();
+    if (m_pRenderer == nullptr) return S_OK;  // not connected
+    m_pRenderer->UpdateDevice(device, context, target);
+    if (device->GetDeviceRemovedReason() != gpu::S_OK) return S_OK;
+    DrawFrame(device);
+    return S_OK;
+  });
+}
+
+void Direct3DBackground::DrawFrame(gpu::Device*) {
+  m_pRenderer->UpdateFrame();
+  if (m_deviceResetPending) {
+    GR_D3D_Recreate_Device_Objects();
+    m_deviceResetPending = false;
+  }
+  double x = 0.0, y = 0.0, z = 0.0;
+  Host_GetTilt(&x, &y, &z);
+  g_TiltX = float(x);
+  g_TiltY = float(y);
+  g_TiltZ = float(z);
+  Host_FrameUpdate();
+
+  switch (m_frameState) {
+    case FrameState::StartupPending:
+      // The whole game is loaded inside this one Draw.
+      RunnerInitGlobals();
+      m_startupSucceeded = RunnerInit() == 1;
+      m_frameState = FrameState::Running;
+      break;
+    case FrameState::Running:
+      Run_Frame();
+      if (m_exitRequested.load()) g_RunRunning = 0;
+      if (g_RunRunning == 0) {
+        EndGame();
+        Host_NotifyExit(Host_GetInterface());
+        m_frameState = FrameState::Finished;
+      }
+      break;
+    case FrameState::Finished:
+      if (!m_shutdownDone) {
+        m_shutdownDone = true;
+        RunnerEndGame();
+        RunnerShutdown();
+      }
+      break;
+  }
+}
+
+Direct3DContentProvider::Direct3DContentProvider(Direct3DBackground* owner) : m_pOwner(owner) { m_pOwner->AddRef(); }
+
+Direct3DContentProvider::~Direct3DContentProvider() { m_pOwner->Release(); }
+
+HRESULT Direct3DContentProvider::Connect(IDrawingSurfaceRuntimeHost* host, gpu::Device* device) {
+  m_pHost = host;
+  return m_pOwner->Connect(device);
+}
+
+HRESULT Direct3DContentProvider::Disconnect() {
+  m_pOwner->Disconnect();
+  m_pHost = nullptr;
+  return S_OK;
+}
+
+HRESULT Direct3DContentProvider::PrepareResources(int64_t) {
+  m_pOwner->Timer()->Update();
+  return S_OK;
+}
+
+HRESULT Direct3DContentProvider::Draw(gpu::Device* device, gpu::Context* context, gpu::RenderTargetView* target) {
+  if (device == nullptr || context == nullptr || target == nullptr) return E_INVALIDARG;
+  const HRESULT hr = m_pOwner->Draw(device, context, target);
+  if (Failed(hr)) return hr;
+  return m_pHost != nullptr ? m_pHost->RequestAdditionalFrame() : S_OK;
+}
+
+HRESULT AudioInterface::RunMixer() {
+  while (OpenAL_PhoneMixStep(nullptr) == 0) {
+  }
+  return S_OK;
+}
+
+}  // namespace Scallenwick

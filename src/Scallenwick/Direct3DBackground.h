@@ -1,0 +1,134 @@
+// The component's runtime classes: Direct3DBackground (the host's entry: the
+// host interface, orientation, pointer events, HTTP results and the frame state
+// machine), Direct3DContentProvider (connect, disconnect, prepare and draw,
+// called by the host's drawing surface on its render thread) and AudioInterface
+// (the mixer on the host's audio thread).
+//
+// The whole runner runs inside these calls: the first Draw loads the game, every
+// later Draw performs one game frame, and after the game has ended one Draw
+// tells the host and the next one tears the runner down.
+//
+// Every public method first tests whether the object was closed (RO_E_CLOSED),
+// then runs; a failure raised inside (a failed host call) comes back as its
+// status.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Scallenwick/BaseRenderer.h"
+#include "Scallenwick/BasicTimer.h"
+#include "Scallenwick/IHostInterface.h"
+#include "Scallenwick/RuntimeObject.h"
+
+namespace Scallenwick {
+
+class Direct3DContentProvider;
+
+enum class FrameState : int32_t { StartupPending = 0, Running = 1, Finished = 2 };
+
+class Direct3DBackground : public RuntimeObject, public ICSInterface {
+ public:
+  // The factory: the orientation becomes the display orientation flags and the
+  // host orientation. The caller holds the one reference returned.
+  static Direct3DBackground* CreateInstance(int32_t orientation);
+
+  // Static read-only properties.
+  static IHostInterface* HostInterface();
+  // The most recently constructed instance (no reference added).
+  static Direct3DBackground* CurrentInstance();
+  static int32_t StoredConstant() { return -1; }
+  static const char* EmptyText() { return ""; }
+
+  // Public methods.
+  HRESULT CreateContentProvider(Direct3DContentProvider** out);
+  HRESULT SetOrientation(int32_t orientation);
+  HRESULT SetHostInterface(IHostInterface* host);
+  HRESULT SetStoredValue(int32_t value);
+  HRESULT OnHttpResult(int32_t id, int32_t status, const char* body);
+  HRESULT OnHttpData(int32_t id, int32_t count, const char* text);
+  HRESULT OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status, const char* headers, int32_t id);
+  HRESULT TransformPoint(float x, float y, float* outX, float* outY);
+  HRESULT OnPointerPressed(int32_t x, int32_t y, int32_t pointerId);
+  HRESULT OnPointerMoved(int32_t x, int32_t y, int32_t pointerId);
+  HRESULT OnPointerReleased(int32_t x, int32_t y, int32_t pointerId);
+
+  // ICSInterface: the host's notices, on host threads.
+  HRESULT QueryFlag(bool* out) override;
+  HRESULT OnBackPressed() override;
+  HRESULT SetActiveState(bool active) override;
+  HRESULT RaisePauseEvent() override;
+  HRESULT OnPurchaseStatus(int32_t status) override;
+  HRESULT OnProductDetails(const char* text) override;
+  HRESULT OnPurchaseResult(const char* text) override;
+  HRESULT OnConsumeResult(const char* text) override;
+
+  // The shell of this platform: the host closes the object when it is done
+  // with it, and asks the game to end (its window closed, its frame limit
+  // reached); the game then ends after the next frame as if game code had
+  // ended it. Any thread.
+  void Close();
+  HRESULT RequestExit();
+
+  // Called by the content provider on the render thread.
+  HRESULT Connect(gpu::Device* device);
+  HRESULT Disconnect();
+  HRESULT Draw(gpu::Device* device, gpu::Context* context, gpu::RenderTargetView* target);
+
+  FrameState GetFrameState() const { return m_frameState; }
+  bool IsShutDown() const { return m_shutdownDone; }
+  // Whether the start-up loaded and started the game.
+  bool StartedGame() const { return m_startupSucceeded; }
+  BasicTimer* Timer() const { return m_pTimer; }
+
+ private:
+  explicit Direct3DBackground(int32_t orientation);
+  ~Direct3DBackground() override;
+  // The entry of every public method: closed objects refuse, raised failures
+  // become their status.
+  template <typename F>
+  HRESULT Entry(F&& body);
+  void DrawFrame(gpu::Device* device);
+
+  BaseRenderer* m_pRenderer = nullptr;  // owned; replaced at every connection
+  BasicTimer* m_pTimer = nullptr;       // one reference
+  FrameState m_frameState = FrameState::StartupPending;
+  int32_t m_storedValue = -1;
+  bool m_started = false;
+  bool m_deviceResetPending = false;
+  bool m_shutdownDone = false;
+  bool m_startupSucceeded = false;
+  std::atomic<bool> m_disposed{false};
+  std::atomic<bool> m_exitRequested{false};
+};
+
+class Direct3DContentProvider : public RuntimeObject {
+ public:
+  // Holds a reference to its background.
+  explicit Direct3DContentProvider(Direct3DBackground* owner);
+
+  HRESULT Connect(IDrawingSurfaceRuntimeHost* host, gpu::Device* device);
+  HRESULT Disconnect();
+  // Advances the frame timer.
+  HRESULT PrepareResources(int64_t presentTargetTime);
+  // Invalid-argument when any of the three is null; otherwise draws and asks
+  // the host for the next frame.
+  HRESULT Draw(gpu::Device* device, gpu::Context* context, gpu::RenderTargetView* target);
+
+ private:
+  ~Direct3DContentProvider() override;
+  Direct3DBackground* m_pOwner;
+  IDrawingSurfaceRuntimeHost* m_pHost = nullptr;  // the host keeps it alive while connected
+};
+
+class AudioInterface : public RuntimeObject {
+ public:
+  AudioInterface() = default;
+  // Runs the audio back end's mixing loop until it reports a stop.
+  HRESULT RunMixer();
+
+ private:
+  ~AudioInterface() override = default;
+};
+
+}  // namespace Scallenwick

@@ -1,0 +1,75 @@
+// The component's one reference to the host's IHostInterface and the wrappers
+// through which the rest of the runner calls the host. Each wrapper calls the
+// method on the held interface and raises a failure status as a
+// PlatformException, which the runtime-class boundary turns back into a status.
+// Texts go in and come out as UTF-8; a text result is a new text the caller
+// frees with MemoryManager::Free. Without an interface a wrapper does nothing
+// and gives 0, false or null.
+#pragma once
+
+#include <cstdint>
+
+#include "Scallenwick/IHostInterface.h"
+
+// The held interface (null until Direct3DBackground::SetHostInterface).
+Scallenwick::IHostInterface* Host_GetInterface();
+// Holds the interface (null releases it) and routes the console's host output
+// to it.
+void Host_SetInterface(Scallenwick::IHostInterface* host);
+
+void Host_Initialise();
+// The end-of-game notice, given to the host once per run however many paths
+// reach it (the frame state machine, then the last step of the shutdown).
+void Host_NotifyExit(Scallenwick::IHostInterface* host);
+void Host_NotifyExitGlobal();
+// Whether the host has been told of the end of the game; Reset allows a new
+// notice (a new component).
+bool Host_ExitNotified();
+void Host_ResetExitNotice();
+
+// Live tiles.
+void Host_SetTileTitle(const char* text);
+void Host_SetTileBackTitle(const char* text);
+void Host_SetTileBackContent(const char* text);
+void Host_SetTileBackContentWide(const char* text);
+void Host_SetTileFrontImage(const char* text);
+void Host_SetTileFrontImageSmall(const char* text);
+void Host_SetTileFrontImageWide(const char* text);
+void Host_SetTileBackImage(const char* text);
+void Host_SetTileBackImageWide(const char* text);
+void Host_SetTileIconImage(const char* text);
+void Host_SetTileSmallIconImage(const char* text);
+void Host_SetTileSmallBackgroundImage(const char* text);
+void Host_SetTileWideContent(const char* text, int32_t value);
+void Host_SetTileCount(int32_t count);
+void Host_SetTileBackgroundColour(int32_t colour);
+void Host_SetTileCycleImages(const char* const* texts, int32_t count);
+// Dialogs; a null caption is passed as "".
+void Host_ShowMessageAsync(const char* caption, const char* text, int32_t id);
+void Host_ShowQuestionAsync(const char* caption, const char* text, int32_t id);
+void Host_GetLoginAsync(const char* caption, const char* text, int32_t id);
+void Host_GetStringAsync(const char* caption, const char* text, const char* def, int32_t id);
+// 1.0 when the host answered true, else 0.0.
+double Host_OpenURL(const char* url);
+void Host_HttpGet(const char* url, int32_t id);
+void Host_HttpPost(const char* url, const char* body, int32_t id);
+void Host_HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t id);
+char* Host_GetLanguage();
+char* Host_GetRegion();
+
+// Device facts, per-frame calls and start-up settings.
+int32_t Host_GetDeviceType();
+double Host_GetOSVersion();
+bool Host_IsNetworkConnected();
+float Host_GetDisplayDpi();
+char* Host_GetDeviceIdentifier();
+void Host_GetTilt(double* x, double* y, double* z);
+void Host_FrameUpdate();
+void Host_SetPowerSave(int32_t on);
+bool Host_GetAdsTestMode();
+void Host_AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index);
+void Host_StartAnalyticsSession(const char* id);
+void Host_StartTrackingSession(const char* id);
+void Host_SetDebugOutput(const char* address, int32_t port);
+// The console's host output; a failure is ignored (it may run on any thread).
+void Host_OutputDebugText(const char* text);

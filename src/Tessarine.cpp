@@ -1,0 +1,296 @@
+// Start-up and shutdown: from the host's first frame to the first room, and
+// from the end of the game to the last freed table.
+#include <cstdlib>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Extension/Extension_Calls.h"
+#include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Networking/Networking_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/Physics_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_System.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_Hash.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Scallenwick/HostInterface.h"
+
+namespace {
+
+// The services of this area that the loader and the error reporter call.
+void Runner_WireServices() {
+  g_pRunnerRegisterFunctions = RunnerRegisterFunctions;
+  g_pRunnerReadOptions = Runner_ReadOptions;
+  g_CodeErrorHooks.setNewRoom = Run_SetNewRoom;
+  g_CodeErrorHooks.ioClear = IO_Clear;
+}
+
+void VertexFormats_Free() { VertexFormat_Free_All(); }
+void GameData_Free() {
+  Path_ClearTable();
+  GameFile_Free();
+}
+void Notify_Host() { Host_NotifyExitGlobal(); }
+
+struct RunnerStepEntry {
+  const char* name;
+  void (*routine)();
+};
+
+// One line per step as it runs, so that the console shows how far the
+// teardown came.
+void Runner_RunSteps(const RunnerStepEntry* steps, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    DebugConsole->Output("%s\n", steps[i].name);
+    steps[i].routine();
+  }
+}
+
+int Runner_InitGraphics() {
+  DebugConsole->Output("GR_D3D_Init()\n");
+  if (GR_D3D_Init(nullptr, int(g_WindowWidth), int(g_WindowHeight), g_GraphicsFlags) == 0) return 0;
+  DebugConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  DebugConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+  DebugConsole->Output("Font_InitTextures()\n");
+  Font_InitTextures();
+  return 1;
+}
+
+bool g_DebugServerMade = false;
+
+}  // namespace
+
+int RunnerInitGlobals() {
+  Runner_WireServices();
+  GR_SetBuiltinImages(nullptr);
+  Timing_Init();
+  CRC32_InitTable();
+  GR_Init_Circle_Precision();
+  Code_Constant_Init();
+  GR_View_Region_Clear_All();
+  Particle_Init();
+  Run_Global_Init();
+  Variable_InitBuiltins();
+  Path_ClearTable();
+  HighScore_Clear();
+  Run_ClearPendingLists();
+  return 1;
+}
+
+int RunnerInit() {
+  DebugConsole->Output(
+      "\n***************************************\n*     Kivo Works Runner v%d.%d(%d)[r%d]    "
+      "*\n***************************************\t \n",
+      kRunnerVersionMajor, kRunnerVersionMinor, kRunnerBuild, kRunnerRevision);
+  RunnerLoadGame();
+
+  DebugConsole->Output("Get Resolution\n");
+  Header_Scan(g_pGameFile, g_GameFileSize);
+
+  DebugConsole->Output("Create Window\n");
+  GR_Window_Create(int32_t(g_WindowWidth), int32_t(g_WindowHeight));
+
+  DebugConsole->Output("Init Graphics\n");
+  if (Runner_InitGraphics() == 0) return 0;
+
+  DebugConsole->Output("IO Init\n");
+  IO_Init();
+  DebugConsole->Output("Process Messages\n");
+  DebugConsole->Output("Start Frame\n");
+  GR_D3D_Start_Frame();
+  DebugConsole->Output("Part Create Textures\n");
+  Particle_InitShapes();
+  DebugConsole->Output("Debug Init Remote Interface\n");
+  DebugConsole->Output("VM Init\n");
+  VM_Breakpoint_Init();
+
+  if (g_DebuggerRequested && g_GameFileFlags == 0 && !g_DebugServerMade) {
+    ErrorConsole->Output("Start debug server\n");
+    DebugServer_Init();
+    g_DebugServerMade = true;
+    if (Debug_CreateServer() != 0) {
+      g_DebuggerLinkActive = true;
+      DebuggerCreateIPSocket();
+      g_WaitingForDebugger = true;
+      Host_SetPowerSave(0);
+    } else {
+      ErrorConsole->Output("Failed to create debug server\n");
+      DebugServer_Free();
+      g_DebugServerMade = false;
+    }
+  }
+
+  DebugConsole->Output("Create Score Form\n");
+  DebugConsole->Output("Create Load Form\n");
+  DebugConsole->Output("Create Error Form\n");
+  Code_CreateErrorForm();
+
+  DebugConsole->Output("Do The Work\n");
+  return DoTheWork();
+}
+
+int DoTheWork() {
+  std::srand(2101988);
+  if (LoadGameData() == 0) {
+    DebugConsole->Output("Failed to load the game\n");
+    return 0;
+  }
+  Variable_InitGlobals();
+  DebugConsole->Output("PrepareGame()\n");
+  if (PrepareGame() == 0) return 0;
+  DebugConsole->Output("Run_Start\n");
+  Run_Start();
+  return 1;
+}
+
+namespace {
+
+int Sound_Prepare() {
+  Sound_PrepareSystems();
+  return Sound_PrepareAll();
+}
+
+}  // namespace
+
+int PrepareGame() {
+  struct Preparer {
+    const char* line;
+    int (*routine)();
+    const char* failure;
+  };
+  static const Preparer kPreparers[] = {
+      {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+      {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+      {"Room_Prepare() \n", Room_Prepare, "Failed to compile the actions in the objects."},
+      {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
+  };
+  for (const Preparer& p : kPreparers) {
+    DebugConsole->Output("%s", p.line);
+    if (p.routine() != 1) {
+      Console_PrintMessage(p.failure);
+      return 0;
+    }
+  }
+  Audio_PrepareSounds();
+  DebugConsole->Output("InitGraphics() \n");
+  DebugConsole->Output("Finished PrepareGame() \n");
+  return 1;
+}
+
+void RunnerRegisterFunctions() {
+  const auto buffers = [] {
+    InitBufferFunctions();
+    Vertex_Register_Builtins();
+  };
+  const auto shaders = [] {
+    InitShaderFunctions();
+    InitVertexFormatFunctions();
+    InitSteamFunctions();
+    InitPushFunctions();
+  };
+  const auto kivo = [] {
+    InitKivoFunctions();
+    InitWin8Functions();
+  };
+  const RunnerStepEntry families[] = {
+      {"HighScore..", HighScore_Load},
+      {"Game..", InitInstanceFunctions},
+      {"Math..", InitMathFunctions},
+      {"Graphic..", Function_Graphics_Register},
+      {"Action..", InitActionFunctions},
+      {"File..", InitFileFunctions},
+      {"Resource..", Function_Resource_Register},
+      {"Interaction..", InitInteractionFunctions},
+      {"3D..", Function_D3D_Register},
+      {"Particle..", Function_Particle_Register},
+      {"Misc..", InitMiscFunctions},
+      {"DS..", InitDataStructureFunctions},
+      {"Sound..", InitSoundFunctions},
+      {"Physics..", InitPhysicsFunctions},
+      {"Gamepad..", InitGamepadFunctions},
+      {"Buffers..", buffers},
+      {"Networking..", InitNetworkFunctions},
+      {"Shaders..", shaders},
+      {"Kivo..", kivo},
+  };
+  for (const RunnerStepEntry& family : families) {
+    DebugConsole->Output("%s", family.name);
+    family.routine();
+  }
+  DebugConsole->Output("Fini\n");
+}
+
+void SetReleaseMode(bool release) {
+  DS_Grid_SelectAccessors(release);
+  Vertex_Register_Fast(release);
+}
+
+void RunnerEndGame() {
+  static const RunnerStepEntry kSteps[] = {
+      {"IO_End()", IO_End},
+      {"Sound_End()", Sound_End},
+      {"Profiler_Finish()", Profiler_Finish},
+  };
+  Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);
+}
+
+void RunnerShutdown() {
+  static const RunnerStepEntry kSteps[] = {
+      {"AchievementCache_SaveAtExit()", AchievementCache_SaveAtExit},
+      {"Network_Shutdown()", Network_Shutdown},
+      {"HighScore_Save()", HighScore_Save},
+      {"Code_Constant_Free()", Code_Constant_Free},
+      {"Code_Function_Free()", Code_Function_Free},
+      {"Code_FreeArguments()", Code_FreeArguments},
+      {"MotionGrid_FreeAll()", MotionGrid_FreeAll},
+      {"Room_Free()", Room_Free},
+      {"Instance_FreeAll()", Instance_FreeAll},
+      {"Run_FreeCarriedInstances()", Run_FreeCarriedInstances},
+      {"Object_Lists_Free()", Object_Lists_Free},
+      {"Object_Free()", Object_Free},
+      {"Particle_Free()", Particle_Free},
+      {"Sprite_Free()", Sprite_Free},
+      {"VertexFormat_Free_All()", VertexFormats_Free},
+      {"Background_Free()", Background_Free},
+      {"GR_Texture_Free_All()", GR_Texture_Free_All},
+      {"Script_FreeAll()", Script_FreeAll},
+      {"Variable_Free()", Variable_Free},
+      {"Font_Free()", Font_Free},
+      {"GR_Text_Reset()", GR_Text_Reset},
+      {"Profiler_FreeNames()", Profiler_FreeNames},
+      {"FileText_CloseAll()", FileText_CloseAll},
+      {"TimeLine_FreeAll()", TimeLine_FreeAll},
+      {"GameFile_Free()", GameData_Free},
+      {"Sound_FreeAll()", Sound_FreeAll},
+      {"Profiler_Free()", Profiler_Free},
+      {"GR_D3D_End()", GR_D3D_End},
+      {"Host_NotifyExitGlobal()", Notify_Host},
+  };
+  Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);
+  // What the start-up kept for the whole run.
+  Options_Free();
+  RunnerFreeCommandLine();
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Run/Run_Main.h"
+
+namespace {
+
+// A clock that only moves when the driver sleeps or a test says time passed.
+int64_t g_Now = 0;
+std::vector<int64_t> g_Sleeps;
+int64_t FakeClock() { return g_Now; }
+void FakeSleep(int64_t us) {
+  g_Sleeps.push_back(us);
+  g_Now += us;
+}
+
+std::vector<std::string> g_Console;
+void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+
+class FrameDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Now = 5000000;  // any start: the driver works from its own targets
+    g_Sleeps.clear();
+    g_Console.clear();
+    Console_SetHostSink(CaptureConsole);
+    g_HostDebugOutput = true;
+    Run_SetClock(FakeClock, FakeSleep);
+    g_FrameTiming.sleepEnabled = 1;
+    Run_InitMainLoop();
+  }
+  void TearDown() override {
+    Run_SetClock(nullptr, nullptr);
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+    g_FrameTiming.sleepEnabled = 1;
+  }
+};
+
+TEST_F(FrameDriverTest, MainLoopBannerAndTimingReset) {
+  ASSERT_EQ(g_Console.size(), 3u);
+  EXPECT_EQ(g_Console[0], "**********************************.\n");
+  EXPECT_EQ(g_Console[1], "Entering main loop.\n");
+  EXPECT_EQ(g_Console[2], "**********************************.\n");
+  EXPECT_EQ(g_FrameTiming.frameTarget, g_Now);
+  EXPECT_EQ(g_FrameTiming.fps, 0);
+  EXPECT_EQ(g_StepClock, g_Now);
+}
+
+TEST_F(FrameDriverTest, SleepIsTheRestOfTheBudgetWithoutCatchUp) {
+  EXPECT_EQ(Run_PaceFrame(30), 33333);  // nothing elapsed yet
+  g_Now += 10000;                       // a 10 ms step
+  EXPECT_EQ(Run_PaceFrame(30), 23333);
+  g_Now += 50000;                       // a step longer than the budget
+  EXPECT_EQ(Run_PaceFrame(30), 0);
+  g_Now += 10000;                       // the next frame keeps its own budget
+  EXPECT_EQ(Run_PaceFrame(30), 23333);
+  EXPECT_EQ(g_Sleeps, (std::vector<int64_t>{33333, 23333, 0, 23333}));
+}
+
+TEST_F(FrameDriverTest, SpeedBelowOneReadsAsOneAndSleepIsCapped) {
+  EXPECT_EQ(Run_PaceFrame(0), 1000000);
+  EXPECT_EQ(Run_PaceFrame(-5), 1000000);
+  g_Now += 400000;
+  EXPECT_EQ(Run_PaceFrame(1), 600000);
+}
+
+TEST_F(FrameDriverTest, FrameTargetNeverAheadOfNowWhenSleepingIsOff) {
+  g_FrameTiming.sleepEnabled = 0;
+  EXPECT_EQ(Run_PaceFrame(30), 33333);
+  EXPECT_EQ(g_FrameTiming.frameTarget, g_Now + 33333);
+  // No time passed: the target is pulled back to now and the budget is whole.
+  EXPECT_EQ(Run_PaceFrame(30), 33333);
+  EXPECT_TRUE(g_Sleeps.empty());
+}
+
+TEST_F(FrameDriverTest, FpsCountsTheFramesOfThePreviousWholeSecond) {
+  g_Now = 0;
+  Run_InitMainLoop();
+  // 60 frames per second with instant steps: the targets fall at k x 16666 us.
+  for (int frame = 1; frame <= 60; frame++) {
+    Run_PaceFrame(60);
+    EXPECT_EQ(g_FrameTiming.fps, 0) << frame;
+  }
+  Run_PaceFrame(60);  // frame 61 crosses the first second
+  EXPECT_EQ(g_FrameTiming.fps, 60);
+  // At 30 frames per second from here, the next whole second reports 30.
+  for (int frame = 62; frame <= 120; frame++) Run_PaceFrame(30);
+  EXPECT_EQ(g_FrameTiming.fps, 30);
+}
+
+TEST_F(FrameDriverTest, FrameWithoutRoomPacesAtSixtyAndRunsNoStep) {
+  ASSERT_EQ(g_pRunRoom, nullptr);
+  g_NewRoom = kNewRoomEndGame;  // no room: nothing carries a change out
+  g_RunRunning = 1;
+  EXPECT_EQ(Run_Frame(), 60);
+  EXPECT_EQ(g_Sleeps.back(), 16666);
+  EXPECT_EQ(g_RunRunning, 1);
+  g_NewRoom = kNewRoomNone;
+  g_RunRunning = 0;
+}
+
+TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
+  // Stand-in room objects: the room area's operations do not touch them yet.
+  static char roomA;
+  static char roomB;
+  CRoom* a = reinterpret_cast<CRoom*>(&roomA);
+  CRoom* b = reinterpret_cast<CRoom*>(&roomB);
+  Room_Start(3, false);  // grows the stored rooms; no definition: no room
+  ASSERT_EQ(g_StoredRoomCount, 4);
+  EXPECT_EQ(g_pRunRoom, nullptr);
+  g_ppStoredRooms[1] = a;
+  g_ppStoredRooms[3] = b;
+  Room_SetCurrent(b);
+  // Leaving a room that is not persistent frees its copy and forgets it.
+  Room_End(false);
+  EXPECT_EQ(g_ppStoredRooms[3], nullptr);
+  EXPECT_EQ(g_pRunRoom, nullptr);
+  Room_SetCurrent(a);
+  EndGame();
+  EXPECT_EQ(g_pRunRoom, nullptr);
+  EXPECT_EQ(g_ppStoredRooms, nullptr);
+  EXPECT_EQ(g_StoredRoomCount, 0);
+}
+
+TEST_F(FrameDriverTest, GlobalStartValues) {
+  g_Score = 12;
+  g_Lives = 3;
+  g_RunRunning = 1;
+  Run_Global_Init();
+  EXPECT_EQ(g_StepCount, 0);
+  EXPECT_EQ(g_Score, 0.0);
+  EXPECT_EQ(g_Lives, -1.0);
+  EXPECT_EQ(g_Health, 100.0);
+  EXPECT_EQ(g_ShowScore, 1);
+  EXPECT_EQ(g_ShowLives, 0);
+  EXPECT_EQ(g_RunRunning, 0);
+  EXPECT_EQ(g_CursorSprite, -1);
+  EXPECT_EQ(g_DrawEventsEnabled, 1);
+  ASSERT_NE(g_pHealthCaption, nullptr);
+  EXPECT_STREQ(g_pHealthCaption, "Health: ");
+  EXPECT_EQ(g_pScoreCaption, nullptr);
+  EXPECT_EQ(g_pLivesCaption, nullptr);
+}
+
+}  // namespace

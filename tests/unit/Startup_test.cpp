@@ -1,0 +1,497 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/Input/Input_Keys.h"
+#include "Files/IO/Input/Input_Pointer.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Platform/MemoryManager.h"
+#include "Scallenwick/BaseRenderer.h"
+#include "Scallenwick/BasicTimer.h"
+#include "Scallenwick/Direct3DBackground.h"
+#include "Scallenwick/HostInterface.h"
+#include "Scallenwick/Scallenwick_State.h"
+
+namespace {
+
+using namespace Scallenwick;
+
+// A host that records every call as a line and answers from its settings.
+class FakeHost : public IHostInterface {
+ public:
+  std::vector<std::string> calls;
+  bool adsTestMode = false;
+  bool openURLAnswer = false;
+  HRESULT failWith = S_OK;  // the status of every call
+
+  HRESULT Note(const std::string& line) {
+    calls.push_back(line);
+    return failWith;
+  }
+  static std::string S(const char* text) { return text != nullptr ? text : "<null>"; }
+
+  HRESULT Initialise(int32_t, int32_t, int32_t*) override { return Note("Initialise"); }
+  HRESULT SetTileTitle(const char* t) override { return Note("SetTileTitle " + S(t)); }
+  HRESULT SetTileCount(int32_t) override { return Note("SetTileCount"); }
+  HRESULT SetTileBackTitle(const char*) override { return Note("SetTileBackTitle"); }
+  HRESULT SetTileBackContent(const char*) override { return Note("SetTileBackContent"); }
+  HRESULT SetTileBackContentWide(const char*) override { return Note("SetTileBackContentWide"); }
+  HRESULT SetTileFrontImage(const char*) override { return Note("SetTileFrontImage"); }
+  HRESULT SetTileFrontImageSmall(const char*) override { return Note("SetTileFrontImageSmall"); }
+  HRESULT SetTileFrontImageWide(const char*) override { return Note("SetTileFrontImageWide"); }
+  HRESULT SetTileBackImage(const char*) override { return Note("SetTileBackImage"); }
+  HRESULT SetTileBackImageWide(const char*) override { return Note("SetTileBackImageWide"); }
+  HRESULT SetTileBackgroundColour(int32_t) override { return Note("SetTileBackgroundColour"); }
+  HRESULT SetTileIconImage(const char*) override { return Note("SetTileIconImage"); }
+  HRESULT SetTileSmallIconImage(const char*) override { return Note("SetTileSmallIconImage"); }
+  HRESULT SetTileWideContent(const char*, int32_t) override { return Note("SetTileWideContent"); }
+  HRESULT SetTileCycleImages(int32_t, const char* const*) override { return Note("SetTileCycleImages"); }
+  HRESULT SetTileSmallBackgroundImage(const char*) override { return Note("SetTileSmallBackgroundImage"); }
+  HRESULT ShowMessageAsync(const char* c, const char* t, int32_t) override {
+    return Note("ShowMessageAsync [" + S(c) + "] " + S(t));
+  }
+  HRESULT GetStringAsync(const char*, const char*, const char*, int32_t) override { return Note("GetStringAsync"); }
+  HRESULT ShowQuestionAsync(const char*, const char*, int32_t) override { return Note("ShowQuestionAsync"); }
+  HRESULT GetLoginAsync(const char*, const char*, int32_t) override { return Note("GetLoginAsync"); }
+  HRESULT NotifyExit(int32_t*) override { return Note("NotifyExit"); }
+  HRESULT GetDeviceType(int32_t* o) override {
+    *o = 0;
+    return Note("GetDeviceType");
+  }
+  HRESULT GetAdsTestMode(bool* o) override {
+    *o = adsTestMode;
+    return Note("GetAdsTestMode");
+  }
+  HRESULT IsNetworkConnected(bool* o) override {
+    *o = false;
+    return Note("IsNetworkConnected");
+  }
+  HRESULT IsOtherMusicPlaying(bool* o) override {
+    *o = false;
+    return Note("IsOtherMusicPlaying");
+  }
+  HRESULT FrameUpdate() override { return Note("FrameUpdate"); }
+  HRESULT GetOSVersion(double* o) override {
+    *o = 6.1;
+    return Note("GetOSVersion");
+  }
+  HRESULT GetLanguage(char** o) override {
+    *o = strdup("en");
+    return Note("GetLanguage");
+  }
+  HRESULT GetRegion(char** o) override {
+    *o = strdup("GB");
+    return Note("GetRegion");
+  }
+  HRESULT OpenURL(const char* u, bool* o) override {
+    *o = openURLAnswer;
+    return Note("OpenURL " + S(u));
+  }
+  HRESULT HttpPost(const char*, const char*, int32_t) override { return Note("HttpPost"); }
+  HRESULT HttpGet(const char*, int32_t) override { return Note("HttpGet"); }
+  HRESULT HttpRequest(const char*, const char*, const char*, const char*, int32_t) override { return Note("HttpRequest"); }
+  HRESULT GetTiltX(double* o) override {
+    *o = 0.25;
+    return Note("GetTiltX");
+  }
+  HRESULT GetTiltY(double* o) override {
+    *o = -0.5;
+    return Note("GetTiltY");
+  }
+  HRESULT GetTiltZ(double* o) override {
+    *o = 1.0;
+    return Note("GetTiltZ");
+  }
+  HRESULT SetPowerSave(int32_t on) override { return Note("SetPowerSave " + std::to_string(on)); }
+  HRESULT GetDisplayDpi(float* o) override {
+    *o = 96.0f;
+    return Note("GetDisplayDpi");
+  }
+  HRESULT AddAdUnit(const char* app, const char* unit, int32_t type, int32_t index) override {
+    return Note("AddAdUnit " + S(app) + " " + S(unit) + " " + std::to_string(type) + " " + std::to_string(index));
+  }
+  HRESULT ShowAd(int32_t, int32_t, double, double, int32_t, int32_t) override { return Note("ShowAd"); }
+  HRESULT MoveAd(int32_t, int32_t, double, double, int32_t, int32_t) override { return Note("MoveAd"); }
+  HRESULT SetAdVisible(int32_t, bool) override { return Note("SetAdVisible"); }
+  HRESULT IsAdVisible(int32_t, bool* o) override {
+    *o = false;
+    return Note("IsAdVisible");
+  }
+  HRESULT GetAdX(int32_t, int32_t* o) override {
+    *o = 0;
+    return Note("GetAdX");
+  }
+  HRESULT GetAdY(int32_t, int32_t* o) override {
+    *o = 0;
+    return Note("GetAdY");
+  }
+  HRESULT GetAdDisplayWidth(int32_t, int32_t* o) override {
+    *o = 0;
+    return Note("GetAdDisplayWidth");
+  }
+  HRESULT GetAdDisplayHeight(int32_t, int32_t* o) override {
+    *o = 0;
+    return Note("GetAdDisplayHeight");
+  }
+  HRESULT GetAdCount(int32_t* o) override {
+    *o = 0;
+    return Note("GetAdCount");
+  }
+  HRESULT StartAnalyticsSession(const char* id) override { return Note("StartAnalyticsSession " + S(id)); }
+  HRESULT LogAnalyticsEvent(const char*) override { return Note("LogAnalyticsEvent"); }
+  HRESULT LogAnalyticsEventParams(const char*, int32_t, const char* const*, const char* const*) override {
+    return Note("LogAnalyticsEventParams");
+  }
+  HRESULT StartTrackingSession(const char* id) override { return Note("StartTrackingSession " + S(id)); }
+  HRESULT LogTrackingEvent(const char*, const char*, int32_t) override { return Note("LogTrackingEvent"); }
+  HRESULT BeginProductList(uint8_t) override { return Note("BeginProductList"); }
+  HRESULT AddProduct(const char*) override { return Note("AddProduct"); }
+  HRESULT EndProductList() override { return Note("EndProductList"); }
+  HRESULT AcquireProduct(const char*, int32_t) override { return Note("AcquireProduct"); }
+  HRESULT ConsumeProduct(const char*) override { return Note("ConsumeProduct"); }
+  HRESULT GetDeviceIdentifier(char** o) override {
+    *o = strdup("id");
+    return Note("GetDeviceIdentifier");
+  }
+  HRESULT SetDebugOutput(const char* a, int32_t p) override {
+    return Note("SetDebugOutput " + S(a) + " " + std::to_string(p));
+  }
+  HRESULT OutputDebugText(const char* t) override {
+    console += t;
+    return S_OK;
+  }
+  std::string console;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunnerFreeCommandLine();
+    MemoryManager::Free(g_pGameFileName);
+    g_pGameFileName = nullptr;
+    Options_Free();
+    g_DebuggerRequested = false;
+    g_DebugMode = false;
+    g_HostDebugOutput = false;
+    Host_SetInterface(&m_host);
+    Host_ResetExitNotice();
+  }
+  void TearDown() override {
+    Host_SetInterface(nullptr);
+    g_HostDebugOutput = false;
+    RunnerFreeCommandLine();
+    MemoryManager::Free(g_pGameFileName);
+    g_pGameFileName = nullptr;
+    Options_Free();
+    g_AllowedOrientations = 15;
+    g_OrientationHold = 0;
+  }
+  // Reads a "WinPhone" section made of the given lines.
+  void ReadOptions(const std::string& lines) {
+    IniFile ini;
+    ini.OpenFromString(("[WinPhone]\n" + lines).c_str());
+    Options_ReadHost(&ini);
+  }
+  std::vector<std::string> Parameters() const {
+    return std::vector<std::string>(g_pParameters, g_pParameters + g_ParameterCount);
+  }
+  FakeHost m_host;
+};
+
+// --- Command line ---------------------------------------------------------------------
+
+TEST_F(StartupTest, FixedCommandLineNamesTheGameAndKeepsBothTokens) {
+  RunnerParseCommandLine(" -game game.win");
+  ASSERT_NE(g_pGameFileName, nullptr);
+  EXPECT_STREQ(g_pGameFileName, "game.win");
+  EXPECT_EQ(Parameters(), (std::vector<std::string>{"-game", "game.win"}));
+}
+
+TEST_F(StartupTest, QuotedTokensAndQuotesInsideATokenToggle) {
+  RunnerParseCommandLine("  \"a b\"\tx\"y z\"w  \"\"  ");
+  EXPECT_EQ(Parameters(), (std::vector<std::string>{"a b", "xy zw", ""}));
+}
+
+TEST_F(StartupTest, DebugCountsOnlyBeforeTheGameIsNamed) {
+  RunnerParseCommandLine("-game g.win -debug");
+  EXPECT_FALSE(g_DebugMode);
+  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  MemoryManager::Free(g_pGameFileName);
+  g_pGameFileName = nullptr;
+  RunnerParseCommandLine("-debug -audiodebug -game g.win -noaudio");
+  EXPECT_TRUE(g_DebugMode);
+  EXPECT_EQ(g_DebugOverlayFlags, 2 | 16);
+  EXPECT_FALSE(g_AudioOn);
+}
+
+TEST_F(StartupTest, LaunchTargetKeepsOnlyTheTarget) {
+  for (const char* line : {"tqplayer://level5/", "tqplayer:level5"}) {
+    RunnerParseCommandLine(line);
+    ASSERT_NE(g_pLaunchArgs, nullptr) << line;
+    EXPECT_STREQ(g_pLaunchArgs, "level5") << line;
+  }
+}
+
+TEST_F(StartupTest, ArgumentSwitchesAndTheParameterLimit) {
+  RunnerParseCommandLine("-record in.rec -profiledump prof.txt 25");
+  EXPECT_TRUE(g_RecordInput);
+  EXPECT_STREQ(g_pInputFileName, "in.rec");
+  EXPECT_STREQ(g_pProfileDumpFile, "prof.txt");
+  EXPECT_EQ(g_ProfileDumpCount, 25);
+  EXPECT_EQ(g_ParameterCount, 5);
+
+  RunnerFreeCommandLine();
+  std::string many;
+  for (int i = 0; i < 130; i++) many += " t" + std::to_string(i);
+  RunnerParseCommandLine((many + " -game last.win").c_str());
+  EXPECT_EQ(g_ParameterCount, kMaxParameters);
+  EXPECT_STREQ(g_pParameters[99], "t99");
+  EXPECT_STREQ(g_pGameFileName, "last.win");  // read and acted on past the limit
+}
+
+TEST_F(StartupTest, LongTokenIsCutTo4095Characters) {
+  const std::string longToken(5000, 'x');
+  RunnerParseCommandLine((longToken + " next").c_str());
+  ASSERT_EQ(g_ParameterCount, 2);
+  EXPECT_EQ(std::strlen(g_pParameters[0]), 4095u);
+  EXPECT_STREQ(g_pParameters[1], "next");
+}
+
+// --- Host options -------------------------------------------------------------------------
+
+TEST_F(StartupTest, AdvertisingUnitsFromTheKeyList) {
+  ReadOptions("KVAdvertising=1\nKVAdvertisingAppID='\"app7\"'\nKVAdvertisingKey=unitA|0|unitB|1|orphan\n");
+  std::vector<std::string> units;
+  for (const std::string& c : m_host.calls) {
+    if (c.rfind("AddAdUnit", 0) == 0) units.push_back(c);
+  }
+  EXPECT_EQ(units, (std::vector<std::string>{"AddAdUnit app7 unitA 0 0", "AddAdUnit app7 unitB 1 1"}));
+}
+
+TEST_F(StartupTest, AdvertisingTestModeReplacesTheUnits) {
+  m_host.adsTestMode = true;
+  ReadOptions("KVAdvertising=1\nKVAdvertisingKey='\"unitA\"|0|\"unitB\"|1|c|2|d|7'\n");
+  std::vector<std::string> units;
+  for (const std::string& c : m_host.calls) {
+    if (c.rfind("AddAdUnit", 0) == 0) units.push_back(c);
+  }
+  EXPECT_EQ(units, (std::vector<std::string>{"AddAdUnit test_client Image480_80 0 0",
+                                             "AddAdUnit test_client Image300_50 1 1",
+                                             "AddAdUnit test_client TextAd 2 2",
+                                             "AddAdUnit test_client Image480_80 7 3"}));
+  EXPECT_STREQ(g_HostOptions.pAdvertisingAppID, "NoAppID");
+}
+
+TEST_F(StartupTest, AnalyticsWinsOverTrackingAndRestartsOnReactivation) {
+  ReadOptions("FlurryId=\"flurry-1\"\nTrackingID=track-1\n");
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"StartAnalyticsSession flurry-1"}));
+  m_host.calls.clear();
+  Options_RestartAnalytics();
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"StartAnalyticsSession flurry-1"}));
+
+  Options_Free();
+  m_host.calls.clear();
+  ReadOptions("TrackingID=track-1\n");
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"StartTrackingSession track-1"}));
+  m_host.calls.clear();
+  Options_RestartAnalytics();
+  EXPECT_TRUE(m_host.calls.empty());
+}
+
+TEST_F(StartupTest, DebugOutputNeedsAddressAndPort) {
+  ReadOptions("DebugOutputIP=10.1.2.3\n");
+  EXPECT_FALSE(g_HostDebugOutput);
+  ReadOptions("DebugOutputIP=\"10.1.2.3\"\nDebugOutputPort=6510\n");
+  EXPECT_TRUE(g_HostDebugOutput);
+  EXPECT_EQ(m_host.calls.back(), "SetDebugOutput 10.1.2.3 6510");
+}
+
+TEST_F(StartupTest, DebuggerAddressAndPort) {
+  g_HostDebugOutput = true;
+  ReadOptions("debugIP=192.168.1.20:6502\n");
+  EXPECT_TRUE(g_DebuggerRequested);
+  EXPECT_STREQ(g_HostOptions.pDebuggerAddress, "192.168.1.20");
+  EXPECT_EQ(g_HostOptions.debuggerPort, 6502);
+  EXPECT_NE(m_host.console.find("debugIP=192.168.1.20 Port=6502\n"), std::string::npos);
+
+  Options_Free();
+  g_DebuggerRequested = false;
+  ReadOptions("debugIP=192.168.1.20\n");
+  EXPECT_FALSE(g_DebuggerRequested);
+  EXPECT_EQ(g_HostOptions.debuggerPort, 0);
+  ReadOptions("NewDebugger=1\n");
+  EXPECT_TRUE(g_DebuggerRequested);
+}
+
+TEST_F(StartupTest, OrientationKeysBuildTheAllowedMask) {
+  ReadOptions("OrientPortrait=0\n");
+  EXPECT_EQ(g_AllowedOrientations, 1 | 2 | 8);
+  // Landscape without portrait turns the display to landscape at once.
+  EXPECT_EQ(g_OrientationHold, 30);
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 1);
+  g_OrientationHold = 0;
+  ReadOptions("OrientPortrait=1\nOrientLandscape=0\nOrientLandscapeFlipped=0\nOrientPortraitFlipped=0\n");
+  EXPECT_EQ(g_AllowedOrientations, 4);
+  EXPECT_EQ(g_OrientationHold, 0);
+  ReadOptions("OrientPortrait=0\nOrientLandscape=0\nOrientLandscapeFlipped=0\nOrientPortraitFlipped=0\n");
+  EXPECT_EQ(g_AllowedOrientations, 15);  // none allowed means all
+}
+
+// --- Host wrappers ----------------------------------------------------------------------
+
+TEST_F(StartupTest, HostIsToldOfTheEndOfTheGameOnce) {
+  Host_NotifyExit(Host_GetInterface());
+  Host_NotifyExitGlobal();
+  Host_NotifyExit(Host_GetInterface());
+  int told = 0;
+  for (const std::string& c : m_host.calls) told += c == "NotifyExit";
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(Host_ExitNotified());
+}
+
+TEST_F(StartupTest, WrappersPassTextsAndRaiseFailures) {
+  EXPECT_EQ(Host_OpenURL("http://a"), 0.0);
+  m_host.openURLAnswer = true;
+  EXPECT_EQ(Host_OpenURL("http://a"), 1.0);
+  Host_ShowMessageAsync(nullptr, "hello", 3);
+  EXPECT_EQ(m_host.calls.back(), "ShowMessageAsync [] hello");
+  char* language = Host_GetLanguage();
+  EXPECT_STREQ(language, "en");
+  MemoryManager::Free(language);
+  m_host.failWith = E_FAIL;
+  EXPECT_THROW(Host_SetTileTitle("t"), PlatformException);
+  // Debug text never raises: it may come from any thread.
+  Host_OutputDebugText("still fine\n");
+  m_host.failWith = S_OK;
+  Host_SetInterface(nullptr);
+  EXPECT_EQ(Host_OpenURL("http://a"), 0.0);  // no host: nothing asked
+}
+
+// --- The component ------------------------------------------------------------------
+
+TEST_F(StartupTest, ComponentNoticesFromTheHost) {
+  Direct3DBackground* bg = Direct3DBackground::CreateInstance(4);
+  EXPECT_EQ(Direct3DBackground::CurrentInstance(), bg);
+  m_host.calls.clear();
+  ASSERT_EQ(bg->SetHostInterface(&m_host), S_OK);
+  ASSERT_EQ(bg->SetHostInterface(&m_host), S_OK);  // the same host: Initialise again
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"Initialise", "Initialise"}));
+
+  // The active flag starts set: only a false then a true counts.
+  Options_Free();
+  ReadOptions("FlurryId=f\n");
+  m_host.calls.clear();
+  OS_TakePauseEvent();
+  EXPECT_EQ(bg->SetActiveState(true), S_OK);
+  EXPECT_FALSE(OS_TakePauseEvent());
+  EXPECT_EQ(bg->SetActiveState(false), S_OK);
+  EXPECT_FALSE(OS_TakePauseEvent());
+  EXPECT_EQ(bg->SetActiveState(true), S_OK);
+  EXPECT_TRUE(OS_TakePauseEvent());
+  EXPECT_EQ(bg->SetActiveState(true), S_OK);
+  EXPECT_FALSE(OS_TakePauseEvent());
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"StartAnalyticsSession f"}));
+
+  IO_TakeKeyEvents(nullptr, nullptr);
+  EXPECT_EQ(bg->OnBackPressed(), S_OK);
+  EXPECT_EQ(IO_KeyEventCount(), 2);
+  IO_TakeKeyEvents(nullptr, nullptr);
+
+  bool flag = true;
+  EXPECT_EQ(bg->QueryFlag(&flag), S_OK);
+  EXPECT_FALSE(flag);
+
+  // A failed host call comes back as its status.
+  m_host.failWith = E_FAIL;
+  EXPECT_EQ(bg->SetHostInterface(&m_host), E_FAIL);
+  m_host.failWith = S_OK;
+
+  bg->Close();
+  EXPECT_EQ(bg->SetStoredValue(1), RO_E_CLOSED);
+  EXPECT_EQ(Direct3DBackground::CurrentInstance(), nullptr);
+  bg->Release();
+}
+
+TEST_F(StartupTest, DrawWithoutTargetIsRefusedBeforeAnythingChanges) {
+  Direct3DBackground* bg = Direct3DBackground::CreateInstance(4);
+  Direct3DContentProvider* provider = nullptr;
+  ASSERT_EQ(bg->CreateContentProvider(&provider), S_OK);
+  Direct3DBackground_ResetInput();
+  g_RenderTargetWidthPublished = 480;
+  g_RenderTargetHeightPublished = 800;
+  EXPECT_EQ(bg->OnPointerPressed(10, 20, 1), S_OK);
+  EXPECT_EQ(provider->Draw(nullptr, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(bg->GetFrameState(), FrameState::StartupPending);
+  // The event is still waiting: the refused Draw did not swap the buffers.
+  Direct3DBackground_SwapInput();
+  int32_t count = 0;
+  const PointerEvent* events = Direct3DBackground_HandedOverEvents(&count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(events[0].x, 10);
+  EXPECT_EQ(events[0].y, 20);
+  float x = 0, y = 0;
+  EXPECT_EQ(bg->TransformPoint(100, 200, &x, &y), S_OK);
+  EXPECT_FLOAT_EQ(x, 100);
+  EXPECT_FLOAT_EQ(y, 200);
+  provider->Release();
+  bg->Close();
+  bg->Release();
+  Direct3DBackground_ResetInput();
+}
+
+TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
+  BaseRenderer renderer;
+  g_AllowedOrientations = 15;
+  renderer.ChooseOrientation(4);
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 4);
+  BaseRenderer_SetDisplaySize(480, 800);
+  EXPECT_EQ(g_DisplayWidth, 480);
+  EXPECT_EQ(g_DisplayHeight, 800);
+
+  g_AllowedOrientations = 3;
+  renderer.m_currentOrientation = 2;
+  renderer.ChooseOrientation(4);
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 2);  // the current one is kept
+  renderer.m_currentOrientation = 0;
+  renderer.ChooseOrientation(4);
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 1);
+  g_AllowedOrientations = 8;
+  renderer.ChooseOrientation(1);
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 8);
+
+  for (int32_t flags : {1, 2}) {
+    g_DisplayOrientationFlags = flags;
+    BaseRenderer_SetDisplaySize(480, 800);
+    EXPECT_EQ(g_DisplayWidth, 800);
+    EXPECT_EQ(g_DisplayHeight, 480);
+  }
+  g_DisplayOrientationFlags = 8;
+  BaseRenderer_SetDisplaySize(800, 480);
+  EXPECT_EQ(g_DisplayWidth, 480);
+  EXPECT_EQ(g_DisplayHeight, 800);
+  g_AllowedOrientations = 15;
+}
+
+TEST_F(StartupTest, TimerReportsOneSixtiethAfterAReset) {
+  BasicTimer* timer = new BasicTimer();
+  timer->Update();
+  EXPECT_FLOAT_EQ(timer->Delta(), 1.0f / 60.0f);
+  timer->Update();
+  EXPECT_LT(timer->Delta(), 1.0f / 60.0f);  // a real delta: microseconds here
+  timer->Reset();
+  timer->Update();
+  EXPECT_FLOAT_EQ(timer->Delta(), 1.0f / 60.0f);
+  EXPECT_GE(timer->Total(), 0.0f);
+  timer->Release();
+}
+
+}  // namespace
