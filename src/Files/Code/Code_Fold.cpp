@@ -1,0 +1,310 @@
+#include "Files/Code/Code_Fold.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_Parse.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// A string made by an operator never grows beyond this many bytes.
+constexpr int64_t kMaxStringLength = 0x7FFFFFF0;
+
+// The ids declared by "var" statements met so far in the running fold.
+std::vector<int32_t> g_LocalNames;
+
+bool IsReal(const RValue* v) { return v->kind == VALUE_REAL; }
+bool IsString(const RValue* v) { return v->kind == VALUE_STRING; }
+const char* TextOf(const RValue* v) { return v->pString != nullptr ? v->pString : ""; }
+
+// The real truncated toward zero as a 32-bit integer (saturated; NaN gives 0).
+int32_t TruncToInt(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t >= 2147483647.0) return INT32_MAX;
+  if (t <= -2147483648.0) return INT32_MIN;
+  return int32_t(t);
+}
+
+void SetResult(RValue* left, double value) {
+  RValue_Free(left);
+  RValue_SetReal(left, value);
+}
+
+// Hands a new text block to the value as its string.
+void SetOwnedString(RValue* v, char* text) {
+  RValue_Free(v);
+  v->pString = text;
+  v->kind = VALUE_STRING;
+}
+
+int Fail(CCode* code, int32_t position, const char* message) {
+  Code_CompileError(code, position, message);
+  return 0;
+}
+
+int Compare(CCode* code, int32_t position, int32_t op, RValue* left, const RValue* right) {
+  if (left->kind != right->kind) return Fail(code, position, "Cannot compare arguments.");
+  double d;
+  if (IsString(left)) {
+    d = std::strcmp(TextOf(left), TextOf(right));
+  } else {
+    d = left->val - right->val;
+  }
+  bool result = false;
+  switch (op) {
+    case eTOKEN_LESS: result = d < 0; break;
+    case eTOKEN_LESSEQUAL: result = d <= 0; break;
+    case eTOKEN_GREATER: result = d > 0; break;
+    case eTOKEN_GREATEREQUAL: result = d >= 0; break;
+    case eTOKEN_NOTEQUAL: result = d != 0; break;
+    default: result = d == 0; break;  // "==" and "=" in an expression
+  }
+  SetResult(left, result ? 1.0 : 0.0);
+  return 1;
+}
+
+// count copies of text, or null when the result would be too long.
+char* Repeat(const char* text, int32_t count) {
+  const int64_t length = int64_t(std::strlen(text));
+  const int64_t copies = count > 0 ? count : 0;
+  if (length * copies > kMaxStringLength) return nullptr;
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length * copies + 1), __FILE__, __LINE__, false));
+  for (int64_t k = 0; k < copies; ++k) std::memcpy(out + k * length, text, size_t(length));
+  out[length * copies] = '\0';
+  return out;
+}
+
+// The rest of left / right: left - right * q with q the quotient truncated
+// toward zero. Quotients beyond the 32-bit range use the exact fmod rather than
+// a clipped quotient.
+double Modulo(double left, double right) {
+  const double q = std::trunc(left / right);
+  if (q >= -2147483648.0 && q <= 2147483647.0) return left - right * double(int32_t(q));
+  return std::fmod(left, right);
+}
+
+void FoldNode(CCode* code, ParseNode* node);
+
+void MakeConstant(ParseNode* node, const RValue* value) {
+  for (int32_t k = 0; k < node->childCount; ++k) ParseNode_Free(&node->pChildren[k], false);
+  MemoryManager::Free(node->pChildren);
+  node->pChildren = nullptr;
+  node->childCount = 0;
+  RValue_Free(&node->value);
+  RValue_Copy(&node->value, value);
+  node->kind = eNODE_CONSTANT;
+}
+
+bool IsLocalName(int32_t id) {
+  for (int32_t local : g_LocalNames) {
+    if (local == id) return true;
+  }
+  return false;
+}
+
+void FoldNode(CCode* code, ParseNode* node) {
+  for (int32_t k = 0; k < node->childCount; ++k) {
+    FoldNode(code, &node->pChildren[k]);
+    if (g_ErrorState.codeError) return;
+  }
+  switch (node->kind) {
+    case eNODE_VAR:
+      for (int32_t k = 0; k < node->childCount; ++k) g_LocalNames.push_back(node->pChildren[k].id);
+      break;
+    case eNODE_VARIABLE: {
+      if (node->childCount < 1) break;
+      ParseNode* target = &node->pChildren[0];
+      if (target->kind != eNODE_CONSTANT) break;
+      if (IsReal(&target->value) && target->value.val == double(kNodeTargetNone) && IsLocalName(node->id))
+        RValue_SetReal(&target->value, double(eVMI_LOCAL));
+      if (node->childCount == 1) {
+        if (!IsReal(&target->value)) {
+          Code_CompileError(code, target->position, "Left hand side must be a real value.");
+          return;
+        }
+        node->kind = eNODE_VARIABLE_CONST_TARGET;
+        node->target = Code_RoundToInt(target->value.val);
+      }
+      break;
+    }
+    case eNODE_UNARY:
+      if (node->childCount == 1 && node->pChildren[0].kind == eNODE_CONSTANT) {
+        RValue value{};
+        RValue_Copy(&value, &node->pChildren[0].value);
+        if (Code_Operator_Unary(code, node->position, node->id, &value)) MakeConstant(node, &value);
+        RValue_Free(&value);
+      }
+      break;
+    case eNODE_BINARY:
+      if (node->childCount == 2 && node->pChildren[0].kind == eNODE_CONSTANT &&
+          node->pChildren[1].kind == eNODE_CONSTANT) {
+        RValue left{};
+        RValue_Copy(&left, &node->pChildren[0].value);
+        if (Code_Operator_Binary(code, node->pChildren[1].position, node->id, &left, &node->pChildren[1].value))
+          MakeConstant(node, &left);
+        RValue_Free(&left);
+      }
+      break;
+    case eNODE_CASE:
+      if (node->childCount >= 1 && node->pChildren[0].kind == eNODE_CONSTANT) node->kind = eNODE_CONSTANT_CASE;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t Code_RoundToInt(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::nearbyint(value);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return int32_t(r);
+}
+
+int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left, const RValue* right) {
+  const bool reals = IsReal(left) && IsReal(right);
+  switch (op) {
+    case eTOKEN_ASSIGN:
+    case eTOKEN_EQUAL:
+    case eTOKEN_NOTEQUAL:
+    case eTOKEN_LESS:
+    case eTOKEN_LESSEQUAL:
+    case eTOKEN_GREATER:
+    case eTOKEN_GREATEREQUAL:
+      return Compare(code, position, op, left, right);
+
+    case eTOKEN_AND:
+      if (!reals) return Fail(code, position, "Wrong type of arguments for &&.");
+      SetResult(left, left->val >= 0.5 && right->val >= 0.5 ? 1.0 : 0.0);
+      return 1;
+    case eTOKEN_OR:
+      if (!reals) return Fail(code, position, "Wrong type of arguments for ||.");
+      SetResult(left, left->val >= 0.5 || right->val >= 0.5 ? 1.0 : 0.0);
+      return 1;
+    case eTOKEN_XOR:
+      if (!reals) return Fail(code, position, "Wrong type of arguments for ^^.");
+      SetResult(left, (left->val >= 0.5) != (right->val >= 0.5) ? 1.0 : 0.0);
+      return 1;
+
+    case eTOKEN_PLUS:
+      if (reals) {
+        left->val += right->val;
+        return 1;
+      }
+      if (IsString(left) && IsString(right)) {
+        const char* a = TextOf(left);
+        const char* b = TextOf(right);
+        const int64_t la = int64_t(std::strlen(a));
+        const int64_t lb = int64_t(std::strlen(b));
+        if (la + lb > kMaxStringLength) return Fail(code, position, "Wrong type of arguments to +.");
+        char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, false));
+        std::memcpy(text, a, size_t(la));
+        std::memcpy(text + la, b, size_t(lb) + 1);
+        SetOwnedString(left, text);
+        return 1;
+      }
+      return Fail(code, position, "Wrong type of arguments to +.");
+    case eTOKEN_MINUS:
+      if (!reals) return Fail(code, position, "Wrong type of arguments to -.");
+      left->val -= right->val;
+      return 1;
+    case eTOKEN_TIMES:
+      if (reals) {
+        left->val *= right->val;
+        return 1;
+      }
+      if (IsReal(left) && IsString(right)) {
+        char* text = Repeat(TextOf(right), Code_RoundToInt(left->val));
+        if (text == nullptr) return Fail(code, position, "Wrong type of arguments to *.");
+        SetOwnedString(left, text);
+        return 1;
+      }
+      return Fail(code, position, "Wrong type of arguments to *.");
+    case eTOKEN_DIVIDE:
+      if (!reals) return Fail(code, position, "Wrong type of arguments to /.");
+      if (right->val == 0) return Fail(code, position, "Division by 0.");
+      left->val /= right->val;
+      return 1;
+    case eTOKEN_DIV: {
+      if (!reals) return Fail(code, position, "Wrong type of arguments to div.");
+      // The divisor is checked after truncation: 7 div 0.5 divides by 0.
+      const int64_t a = TruncToInt(left->val);
+      const int64_t b = TruncToInt(right->val);
+      if (right->val == 0 || b == 0) return Fail(code, position, "Division by 0.");
+      // In 64 bits the smallest integer divided by -1 does not overflow.
+      left->val = double(a / b);
+      return 1;
+    }
+    case eTOKEN_MOD:
+      if (!reals) return Fail(code, position, "Wrong type of arguments to mod.");
+      if (right->val == 0) return Fail(code, position, "Modulo by 0.");
+      left->val = Modulo(left->val, right->val);
+      return 1;
+
+    case eTOKEN_BITOR:
+    case eTOKEN_BITAND:
+    case eTOKEN_BITXOR: {
+      if (!reals) {
+        return Fail(code, position,
+                    op == eTOKEN_BITOR    ? "Wrong type of arguments for |."
+                    : op == eTOKEN_BITAND ? "Wrong type of arguments for &."
+                                          : "Wrong type of arguments for ^.");
+      }
+      const int32_t a = Code_RoundToInt(left->val);
+      const int32_t b = Code_RoundToInt(right->val);
+      left->val = double(op == eTOKEN_BITOR ? (a | b) : op == eTOKEN_BITAND ? (a & b) : (a ^ b));
+      return 1;
+    }
+    case eTOKEN_SHIFTLEFT: {
+      if (!reals) return Fail(code, position, "Wrong type of arguments for <<.");
+      const int32_t a = Code_RoundToInt(left->val);
+      const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
+      left->val = count < 32 ? double(int32_t(uint32_t(a) << count)) : 0.0;
+      return 1;
+    }
+    case eTOKEN_SHIFTRIGHT: {
+      if (!reals) return Fail(code, position, "Wrong type of arguments for >>.");
+      const int32_t a = Code_RoundToInt(left->val);
+      const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
+      left->val = double(a >> (count < 32 ? count : 31));
+      return 1;
+    }
+    default:
+      return Fail(code, position, "Internal error: unknown binary operator.");
+  }
+}
+
+int Code_Operator_Unary(CCode* code, int32_t position, int32_t op, RValue* value) {
+  if (!IsReal(value)) return Fail(code, position, "Wrong type of arguments to unary operator.");
+  switch (op) {
+    case eTOKEN_NOT:
+      value->val = value->val >= 0.5 ? 0.0 : 1.0;
+      return 1;
+    case eTOKEN_PLUS:
+      return 1;
+    case eTOKEN_MINUS:
+      value->val = -value->val;
+      return 1;
+    case eTOKEN_BITNEGATE:
+      value->val = double(~Code_RoundToInt(value->val));
+      return 1;
+    default:
+      return Fail(code, position, "Internal error: unknown unary operator.");
+  }
+}
+
+int Code_Phase4_Fold(CCode* code, ParseNode* root) {
+  g_ErrorState.codeError = 0;
+  g_LocalNames.clear();
+  if (root != nullptr) FoldNode(code, root);
+  return g_ErrorState.codeError ? 0 : 1;
+}

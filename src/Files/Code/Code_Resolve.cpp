@@ -1,0 +1,161 @@
+#include "Files/Code/Code_Resolve.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Lex.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The variable-name table: entry i is the user variable 100000 + i. The map
+// only speeds up the search by name.
+char** g_ppVariableNames = nullptr;
+int32_t g_VariableNameCount = 0;
+std::unordered_map<std::string, int32_t>* g_pVariableIndex = nullptr;
+
+std::unordered_map<std::string, int32_t>& VariableIndex() {
+  if (g_pVariableIndex == nullptr) g_pVariableIndex = new std::unordered_map<std::string, int32_t>();
+  return *g_pVariableIndex;
+}
+
+}  // namespace
+
+// --- The variable-name table ------------------------------------------------------
+
+int32_t Code_Variable_FindExisting(const char* name) {
+  if (name == nullptr || g_pVariableIndex == nullptr) return -1;
+  const auto it = g_pVariableIndex->find(name);
+  return it != g_pVariableIndex->end() ? kUserVariableBase + it->second : -1;
+}
+
+int32_t Code_Variable_FindOrAdd(const char* name) {
+  if (name == nullptr) name = "";
+  const int32_t existing = Code_Variable_FindExisting(name);
+  if (existing >= 0) return existing;
+  MemoryManager::Resize(&g_ppVariableNames, uint32_t(g_VariableNameCount + 1) * sizeof(char*), __FILE__, __LINE__);
+  g_ppVariableNames[g_VariableNameCount] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  VariableIndex().emplace(name, g_VariableNameCount);
+  return kUserVariableBase + g_VariableNameCount++;
+}
+
+int32_t Code_Variable_Find(const char* name) {
+  const int32_t builtin = name != nullptr ? Variable_FindBuiltin(name) : -1;
+  return builtin >= 0 ? builtin : Code_Variable_FindOrAdd(name);
+}
+
+const char* Code_Variable_GetName(int32_t id) {
+  if (id < kUserVariableBase) return Variable_GetBuiltinName(id);
+  const int64_t index = int64_t(id) - kUserVariableBase;
+  if (index >= g_VariableNameCount) return "<unknown variable>";
+  return g_ppVariableNames[index];
+}
+
+int32_t Code_Variable_Count() { return g_VariableNameCount; }
+
+void Code_Variable_Free() {
+  for (int32_t i = 0; i < g_VariableNameCount; ++i) MemoryManager::Free(g_ppVariableNames[i]);
+  MemoryManager::Free(g_ppVariableNames);
+  g_ppVariableNames = nullptr;
+  g_VariableNameCount = 0;
+  delete g_pVariableIndex;
+  g_pVariableIndex = nullptr;
+}
+
+// --- Resolution -------------------------------------------------------------------
+
+double Code_NumberValue(const char* text) {
+  double value = 0.0;
+  bool hex = false;
+  bool fraction = false;
+  double scale = 1.0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const char c = *p;
+    if (c == '$') {
+      hex = true;
+    } else if (c == '.') {
+      fraction = true;
+    } else if (hex) {
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit >= 0) value = value * 16.0 + digit;
+    } else if (c >= '0' && c <= '9') {
+      if (fraction) {
+        scale /= 10.0;
+        value += (c - '0') * scale;
+      } else {
+        value = value * 10.0 + (c - '0');
+      }
+    }
+  }
+  return value;
+}
+
+int Code_Phase2_Resolve(CCode* code, const TokenList* tokens, ResolvedList* resolved) {
+  g_ErrorState.codeError = 0;
+  resolved->count = tokens->count;
+  resolved->pTokens = static_cast<ResolvedToken*>(
+      MemoryManager::Alloc(uint32_t(tokens->count > 0 ? tokens->count : 1) * sizeof(ResolvedToken), __FILE__,
+                           __LINE__, true));
+  for (int32_t i = 0; i < tokens->count; ++i) {
+    ResolvedToken& out = resolved->pTokens[i];
+    out.value = RValue{};
+    RValue_SetReal(&out.value, 0.0);
+    out.id = 0;
+    out.kind = tokens->pTokens[i].kind;
+    out.position = tokens->pTokens[i].position;
+  }
+
+  for (int32_t i = 0; i < tokens->count; ++i) {
+    const CodeToken& token = tokens->pTokens[i];
+    ResolvedToken& out = resolved->pTokens[i];
+    switch (token.kind) {
+      case eTOKEN_IDENTIFIER: {
+        const bool call = i + 1 < tokens->count && tokens->pTokens[i + 1].kind == eTOKEN_OPEN;
+        if (call) {
+          int32_t id = -1;
+          if (Code_Function_Find(token.text, &id)) {
+            out.kind = eTOKEN_FUNCTION;
+            out.id = id;
+          } else {
+            out.kind = eTOKEN_ERROR;
+            const std::string message = std::string("Unknown function or script: ") + token.text;
+            Code_CompileError(code, token.position, message.c_str());
+          }
+        } else if (Code_Constant_Lookup(token.text, &out.value)) {
+          out.kind = eTOKEN_CONSTANT;
+        } else {
+          out.kind = eTOKEN_VARIABLE;
+          out.id = Code_Variable_Find(token.text);
+        }
+        break;
+      }
+      case eTOKEN_NUMBER:
+        out.kind = eTOKEN_CONSTANT;
+        RValue_SetReal(&out.value, Code_NumberValue(token.text));
+        break;
+      case eTOKEN_STRING:
+        out.kind = eTOKEN_CONSTANT;
+        RValue_SetString(&out.value, token.text);
+        break;
+      default:
+        break;
+    }
+    if (g_ErrorState.codeError) return 0;
+  }
+  return 1;
+}
+
+void ResolvedList_Free(ResolvedList* list) {
+  for (int32_t i = 0; i < list->count; ++i) RValue_Free(&list->pTokens[i].value);
+  MemoryManager::Free(list->pTokens);
+  list->count = 0;
+  list->pTokens = nullptr;
+}

@@ -1,0 +1,245 @@
+#include <cmath>
+
+#include "Compile_fixture.h"
+#include "Files/Code/Code_Fold.h"
+
+using namespace compile_fixture;
+
+namespace {
+
+RValue Real(double d) {
+  RValue v{};
+  RValue_SetReal(&v, d);
+  return v;
+}
+RValue Text(const char* s) {
+  RValue v{};
+  RValue_SetString(&v, s);
+  return v;
+}
+
+struct Result {
+  int ok;
+  RValue value;
+  std::string message;
+};
+
+Result Binary(int32_t op, RValue left, RValue right) {
+  SetUpWorld();
+  TextCode t("x");
+  g_ErrorState.codeError = 0;
+  Result r{Code_Operator_Binary(&t.code, 0, op, &left, &right), left, ""};
+  if (!r.ok) r.message = LastMessage();
+  RValue_Free(&right);
+  return r;
+}
+
+void ExpectReal(int32_t op, RValue l, RValue r, double expected, const char* what) {
+  Result res = Binary(op, l, r);
+  EXPECT_EQ(res.ok, 1) << what << ": " << res.message;
+  EXPECT_EQ(res.value.kind, uint32_t(VALUE_REAL)) << what;
+  EXPECT_EQ(res.value.val, expected) << what;
+  RValue_Free(&res.value);
+}
+
+void ExpectText(int32_t op, RValue l, RValue r, const char* expected, const char* what) {
+  Result res = Binary(op, l, r);
+  ASSERT_EQ(res.ok, 1) << what << ": " << res.message;
+  ASSERT_EQ(res.value.kind, uint32_t(VALUE_STRING)) << what;
+  EXPECT_STREQ(res.value.pString, expected) << what;
+  RValue_Free(&res.value);
+}
+
+void ExpectError(int32_t op, RValue l, RValue r, const char* message, const char* what) {
+  Result res = Binary(op, l, r);
+  EXPECT_EQ(res.ok, 0) << what;
+  EXPECT_EQ(res.message, message) << what;
+  RValue_Free(&res.value);
+}
+
+TEST(Operators, Arithmetic) {
+  ExpectReal(eTOKEN_DIV, Real(7), Real(2), 3, "7 div 2");
+  ExpectReal(eTOKEN_DIV, Real(-7), Real(2), -3, "-7 div 2");
+  ExpectReal(eTOKEN_DIV, Real(7.9), Real(2), 3, "7.9 div 2");
+  ExpectReal(eTOKEN_MOD, Real(7), Real(3), 1, "7 mod 3");
+  ExpectReal(eTOKEN_MOD, Real(-7), Real(3), -1, "-7 mod 3");
+  ExpectReal(eTOKEN_MOD, Real(7.5), Real(2), 1.5, "7.5 mod 2");
+  ExpectReal(eTOKEN_MOD, Real(7), Real(-3), 1, "7 mod -3");
+  ExpectReal(eTOKEN_PLUS, Real(0.5), Real(0.25), 0.75, "+");
+  ExpectReal(eTOKEN_MINUS, Real(1), Real(3), -2, "-");
+  ExpectReal(eTOKEN_TIMES, Real(1.5), Real(4), 6, "*");
+  ExpectReal(eTOKEN_DIVIDE, Real(1), Real(4), 0.25, "/");
+  // Beyond the 32-bit quotient range mod stays exact.
+  ExpectReal(eTOKEN_MOD, Real(1e10 + 1), Real(3), std::fmod(1e10 + 1, 3), "1e10+1 mod 3");
+}
+
+TEST(Operators, IntegerDivisionNeverTraps) {
+  // The divisor is tested after truncation, and the smallest integer divided by
+  // -1 gives the true quotient rather than overflowing.
+  ExpectError(eTOKEN_DIV, Real(7), Real(0.5), "Division by 0.", "7 div 0.5");
+  ExpectError(eTOKEN_DIV, Real(7), Real(-0.9), "Division by 0.", "7 div -0.9");
+  ExpectError(eTOKEN_DIV, Real(7), Real(0), "Division by 0.", "7 div 0");
+  ExpectError(eTOKEN_DIV, Real(7), Real(NAN), "Division by 0.", "7 div NaN");
+  ExpectReal(eTOKEN_DIV, Real(-2147483648.0), Real(-1), 2147483648.0, "INT_MIN div -1");
+  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), 2147483647.0, "1e12 div 1 saturates");
+  ExpectError(eTOKEN_DIVIDE, Real(1), Real(0), "Division by 0.", "1 / 0");
+  ExpectError(eTOKEN_MOD, Real(1), Real(0), "Modulo by 0.", "1 mod 0");
+}
+
+TEST(Operators, Strings) {
+  ExpectText(eTOKEN_TIMES, Real(3), Text("ab"), "ababab", "3 * ab");
+  ExpectText(eTOKEN_TIMES, Real(2.5), Text("ab"), "abab", "2.5 * ab");
+  ExpectText(eTOKEN_TIMES, Real(-1), Text("ab"), "", "-1 * ab");
+  ExpectText(eTOKEN_PLUS, Text("ab"), Text("cd"), "abcd", "ab + cd");
+  ExpectError(eTOKEN_TIMES, Text("ab"), Real(3), "Wrong type of arguments to *.", "ab * 3");
+  ExpectError(eTOKEN_TIMES, Real(2e9), Text("abc"), "Wrong type of arguments to *.", "a text too long");
+  ExpectError(eTOKEN_PLUS, Text("a"), Real(1), "Wrong type of arguments to +.", "a + 1");
+  ExpectError(eTOKEN_MINUS, Text("a"), Text("b"), "Wrong type of arguments to -.", "a - b");
+  ExpectError(eTOKEN_DIVIDE, Text("a"), Real(1), "Wrong type of arguments to /.", "a / 1");
+  ExpectError(eTOKEN_DIV, Text("a"), Real(1), "Wrong type of arguments to div.", "a div 1");
+  ExpectError(eTOKEN_MOD, Text("a"), Real(1), "Wrong type of arguments to mod.", "a mod 1");
+}
+
+TEST(Operators, ComparisonsAndLogic) {
+  ExpectReal(eTOKEN_LESS, Text("abc"), Text("abd"), 1, "abc < abd");
+  ExpectReal(eTOKEN_EQUAL, Text("abc"), Text("abc"), 1, "abc == abc");
+  ExpectReal(eTOKEN_ASSIGN, Real(2), Real(2), 1, "2 = 2");
+  ExpectReal(eTOKEN_NOTEQUAL, Real(2), Real(3), 1, "2 != 3");
+  ExpectReal(eTOKEN_GREATEREQUAL, Real(2), Real(3), 0, "2 >= 3");
+  ExpectReal(eTOKEN_GREATER, Real(3), Real(2), 1, "3 > 2");
+  ExpectReal(eTOKEN_LESSEQUAL, Real(3), Real(3), 1, "3 <= 3");
+  ExpectReal(eTOKEN_EQUAL, Real(0.1 + 0.2), Real(0.3), 0, "no epsilon");
+  ExpectError(eTOKEN_EQUAL, Text("a"), Real(1), "Cannot compare arguments.", "a == 1");
+  ExpectReal(eTOKEN_AND, Real(0.5), Real(1), 1, "0.5 && 1");
+  ExpectReal(eTOKEN_AND, Real(0.49), Real(1), 0, "0.49 && 1");
+  ExpectReal(eTOKEN_OR, Real(0), Real(0.5), 1, "0 || 0.5");
+  ExpectReal(eTOKEN_XOR, Real(1), Real(1), 0, "1 ^^ 1");
+  ExpectReal(eTOKEN_XOR, Real(1), Real(0), 1, "1 ^^ 0");
+  ExpectError(eTOKEN_AND, Text("a"), Real(1), "Wrong type of arguments for &&.", "a && 1");
+  ExpectError(eTOKEN_OR, Text("a"), Real(1), "Wrong type of arguments for ||.", "a || 1");
+  ExpectError(eTOKEN_XOR, Text("a"), Real(1), "Wrong type of arguments for ^^.", "a ^^ 1");
+}
+
+TEST(Operators, BitsAndShifts) {
+  ExpectReal(eTOKEN_SHIFTLEFT, Real(1), Real(32), 0, "1 << 32");
+  ExpectReal(eTOKEN_SHIFTLEFT, Real(1), Real(31), -2147483648.0, "1 << 31");
+  ExpectReal(eTOKEN_SHIFTLEFT, Real(1), Real(257), 2, "count's low 8 bits");
+  ExpectReal(eTOKEN_SHIFTRIGHT, Real(-8), Real(40), -1, "-8 >> 40");
+  ExpectReal(eTOKEN_SHIFTRIGHT, Real(-8), Real(1), -4, "-8 >> 1");
+  ExpectReal(eTOKEN_BITOR, Real(2.5), Real(0), 2, "2.5 rounds to 2");
+  ExpectReal(eTOKEN_BITOR, Real(3.5), Real(0), 4, "3.5 rounds to 4");
+  ExpectReal(eTOKEN_BITOR, Real(-2.5), Real(0), -2, "-2.5 rounds to -2");
+  ExpectReal(eTOKEN_BITAND, Real(12), Real(10), 8, "&");
+  ExpectReal(eTOKEN_BITXOR, Real(12), Real(10), 6, "^");
+  ExpectError(eTOKEN_BITOR, Text("a"), Real(1), "Wrong type of arguments for |.", "|");
+  ExpectError(eTOKEN_BITAND, Text("a"), Real(1), "Wrong type of arguments for &.", "&");
+  ExpectError(eTOKEN_BITXOR, Text("a"), Real(1), "Wrong type of arguments for ^.", "^");
+  ExpectError(eTOKEN_SHIFTLEFT, Text("a"), Real(1), "Wrong type of arguments for <<.", "<<");
+  ExpectError(eTOKEN_SHIFTRIGHT, Text("a"), Real(1), "Wrong type of arguments for >>.", ">>");
+  ExpectError(eTOKEN_COMMA, Real(1), Real(1), "Internal error: unknown binary operator.", "unknown");
+}
+
+TEST(Operators, Unary) {
+  SetUpWorld();
+  TextCode t("x");
+  struct Case {
+    int32_t op;
+    double in, out;
+  };
+  const Case cases[] = {{eTOKEN_NOT, 0.5, 0}, {eTOKEN_NOT, 0.4, 1}, {eTOKEN_PLUS, 3, 3},
+                        {eTOKEN_MINUS, 3, -3}, {eTOKEN_BITNEGATE, 2.5, -3}};
+  for (const Case& c : cases) {
+    RValue v = Real(c.in);
+    EXPECT_EQ(Code_Operator_Unary(&t.code, 0, c.op, &v), 1);
+    EXPECT_EQ(v.val, c.out) << c.op;
+  }
+  RValue s = Text("a");
+  g_ErrorState.codeError = 0;
+  EXPECT_EQ(Code_Operator_Unary(&t.code, 0, eTOKEN_MINUS, &s), 0);
+  EXPECT_EQ(LastMessage(), "Wrong type of arguments to unary operator.");
+  RValue_Free(&s);
+  RValue v = Real(1);
+  g_ErrorState.codeError = 0;
+  EXPECT_EQ(Code_Operator_Unary(&t.code, 0, eTOKEN_TIMES, &v), 0);
+  EXPECT_EQ(LastMessage(), "Internal error: unknown unary operator.");
+}
+
+struct Folded {
+  int ok;
+  std::string tree;
+};
+
+Folded Fold(const std::string& text, bool expression = false) {
+  SetUpWorld();
+  TextCode t(text, expression);
+  Folded f{Code_Compile_FrontEnd(&t.code), ""};
+  if (f.ok) f.tree = Dump(*t.code.m_pTree);
+  return f;
+}
+
+TEST(Fold, Trees) {
+  struct Case {
+    const char* text;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {"a = 2 + 3 * 4", "{(= a@-6 14)}"},
+      {"a = -(-3) + ~0 + !1", "{(= a@-6 2)}"},
+      {"a = 'ab' + 'cd'", "{(= a@-6 \"abcd\")}"},
+      {"a = b + 1 * 2", "{(= a@-6 (+ b@-6 2))}"},
+      {"var a; a = 1", "{(var a) (= a@-7 1)}"},
+      {"a = 1; var a; a = 2", "{(= a@-6 1) (var a) (= a@-7 2)}"},
+      {"var a; a[3] = 1", "{(var a) (= (a@-7 3) 1)}"},
+      {"other.x = 3", "{(= x@-2 3)}"},
+      {"global.g = self.x", "{(= g@-5 x@-1)}"},
+      {"(100000 + 1).h = 0", "{(= h@100001 0)}"},
+      {"(2.5).h = 0", "{(= h@2 0)}"},
+      {"a.b = 1", "{(= (b@a@-6) 1)}"},
+      {"switch (a) { case 1 + 1: b = 1; case c: b = 2 }", "{(switch a@-6 (case! 2) (= b@-6 1) (case c@-6) (= b@-6 2))}"},
+  };
+  for (const Case& c : cases) {
+    const Folded f = Fold(c.text);
+    EXPECT_EQ(f.ok, 1) << c.text << ": " << LastError();
+    EXPECT_EQ(f.tree, c.tree) << c.text;
+  }
+}
+
+TEST(Fold, ErrorsAtTheRightOperand) {
+  EXPECT_EQ(Fold("a = 1 + 'x'").ok, 0);
+  EXPECT_EQ(LastError(), "Error in code at line 1:\n   a = 1 + 'x'\n\nat position 10: Wrong type of arguments to +.");
+  EXPECT_EQ(Fold("a = 7 div 0.5").ok, 0);
+  EXPECT_EQ(LastMessage(), "Division by 0.");
+  EXPECT_EQ(Fold("('s').x = 1").ok, 0);
+  EXPECT_EQ(LastError(), "Error in code at line 1:\n   ('s').x = 1\n\nat position 3: Left hand side must be a real value.");
+  EXPECT_EQ(Fold("a = -'s'").ok, 0);
+  EXPECT_EQ(LastMessage(), "Wrong type of arguments to unary operator.");
+}
+
+TEST(Fold, ConstantExpressions) {
+  SetUpWorld();
+  TextCode t("2 * 3", true);
+  ASSERT_EQ(Code_Compile_FrontEnd(&t.code), 1);
+  EXPECT_EQ(t.code.m_kind, eCODE_CONSTANT);
+  EXPECT_EQ(t.code.m_constant.val, 6);
+
+  TextCode s("3 * 'ab'", true);
+  ASSERT_EQ(Code_Compile_FrontEnd(&s.code), 1);
+  EXPECT_EQ(s.code.m_kind, eCODE_CONSTANT);
+  EXPECT_STREQ(s.code.m_constant.pString, "ababab");
+
+  TextCode v("a + 1", true);
+  ASSERT_EQ(Code_Compile_FrontEnd(&v.code), 1);
+  EXPECT_EQ(v.code.m_kind, eCODE_EXPRESSION);
+}
+
+TEST(Fold, ManyLocalNames) {
+  // Every declared name counts, however many there are.
+  std::string text;
+  for (int i = 0; i < 10050; ++i) text += "var l" + std::to_string(i) + ";";
+  text += "l10040 = 1";
+  const Folded f = Fold(text);
+  ASSERT_EQ(f.ok, 1) << LastError();
+  EXPECT_NE(f.tree.find("(= l10040@-7 1)"), std::string::npos);
+}
+
+}  // namespace

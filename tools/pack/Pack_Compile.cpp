@@ -1,0 +1,195 @@
+#include "Pack_Compile.h"
+
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Generate.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Parse.h"
+#include "Files/Code/Code_Resolve.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+using NameIndex = std::unordered_map<std::string, int32_t>;
+
+// The project's names, one map per resource kind (first name wins).
+struct ProjectNames {
+  NameIndex objects, sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms;
+  std::vector<std::string> scriptNames;
+};
+ProjectNames* g_pNames = nullptr;
+
+void Fill(NameIndex& index, const std::vector<std::string>& names) {
+  index.clear();
+  for (size_t i = 0; i < names.size(); i++) index.emplace(names[i], int32_t(i));
+}
+
+int32_t Find(const NameIndex ProjectNames::*which, const char* name) {
+  if (g_pNames == nullptr || name == nullptr) return -1;
+  const NameIndex& index = g_pNames->*which;
+  const auto it = index.find(name);
+  return it != index.end() ? it->second : -1;
+}
+
+int32_t FindObject(const char* name) { return Find(&ProjectNames::objects, name); }
+int32_t FindSprite(const char* name) { return Find(&ProjectNames::sprites, name); }
+int32_t FindSound(const char* name) { return Find(&ProjectNames::sounds, name); }
+int32_t FindBackground(const char* name) { return Find(&ProjectNames::backgrounds, name); }
+int32_t FindPath(const char* name) { return Find(&ProjectNames::paths, name); }
+int32_t FindFont(const char* name) { return Find(&ProjectNames::fonts, name); }
+int32_t FindTimeLine(const char* name) { return Find(&ProjectNames::timelines, name); }
+int32_t FindScript(const char* name) { return Find(&ProjectNames::scripts, name); }
+int32_t FindRoom(const char* name) { return Find(&ProjectNames::rooms, name); }
+int FindScriptForCalls(const char* name) { return Find(&ProjectNames::scripts, name); }
+
+std::string TakeError() {
+  std::string text = g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "compile error";
+  g_ErrorState.codeError = 0;
+  return text;
+}
+
+// The name a call operand stands for in the FUNC chunk.
+bool CallableName(int32_t id, std::string& name) {
+  if (id >= 0 && id < kCallableScriptBase) {
+    const BuiltinFunction* f = Code_Function_Get(id);
+    if (f == nullptr) return false;
+    name = f->name;
+    return true;
+  }
+  if (id == kCallableScriptExecute) {
+    name = "script_execute";
+    return true;
+  }
+  if (id >= kCallableScriptBase && id < kCallableScriptExecute && g_pNames != nullptr) {
+    const size_t index = size_t(id - kCallableScriptBase);
+    if (index >= g_pNames->scriptNames.size()) return false;
+    name = g_pNames->scriptNames[index];
+    return true;
+  }
+  return false;
+}
+
+void CollectGlobalvars(const ParseNode* node) {
+  if (node->kind == eNODE_GLOBALVAR) {
+    for (int32_t k = 0; k < node->childCount; k++) Variable_DeclareGlobal(node->pChildren[k].id);
+  }
+  for (int32_t k = 0; k < node->childCount; k++) CollectGlobalvars(&node->pChildren[k]);
+}
+
+// A program code object over the text, through the front end. False with the
+// compile error.
+bool FrontEnd(CCode& code, const std::string& unitName, const std::string& text, std::string& error) {
+  code.InitFromText(text.c_str(), 0);
+  if (Code_Compile_FrontEnd(&code) == 0) {
+    error = unitName + ": " + TakeError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
+  PackCompile_End();
+  g_pNames = new ProjectNames();
+  Fill(g_pNames->objects, names.objects);
+  Fill(g_pNames->sprites, names.sprites);
+  Fill(g_pNames->sounds, names.sounds);
+  Fill(g_pNames->backgrounds, names.backgrounds);
+  Fill(g_pNames->paths, names.paths);
+  Fill(g_pNames->fonts, names.fonts);
+  Fill(g_pNames->timelines, names.timelines);
+  Fill(g_pNames->scripts, names.scripts);
+  Fill(g_pNames->rooms, names.rooms);
+  g_pNames->scriptNames = names.scripts;
+
+  Code_Compile_Install();
+  g_fCodeUseVM = true;
+  if (Builtin_Variable_Count == 0) Variable_InitBuiltins();
+  g_ConstantResourceFinders = {FindObject, FindSprite, FindSound,    nullptr,    FindBackground,
+                               FindPath,   FindFont,   FindTimeLine, FindScript, FindRoom};
+  g_pScriptFind = FindScriptForCalls;
+  Code_Constant_Free();
+  Code_Constant_Init();
+  for (const auto& constant : names.constants) {
+    if (Code_Constant_AddChecked(constant.first.c_str(), constant.second.c_str()) == 0) {
+      error = "constant name \"" + constant.first + "\" is not valid";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PackCompile_Declare(const std::string& unitName, const std::string& text, std::string& error) {
+  CCode code;
+  if (!FrontEnd(code, unitName, text, error)) return false;
+  if (code.m_pTree != nullptr) CollectGlobalvars(code.m_pTree);
+  Code_Compile_FreeTree(&code);
+  return true;
+}
+
+bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error) {
+  out = PackCodeUnit{};
+  out.name = unitName;
+  CCode code;
+  if (!FrontEnd(code, unitName, text, error)) return false;
+
+  VMCodeGenReferences references;
+  VMCodeGenContext context;
+  VMCodeGen_Init(&context);
+  VMCodeGen_CreateBuffers(&context, 16, 16);
+  context.pReferences = &references;
+  VMCodeGen_Program(&context, code.m_pTree);
+  VMBuffer* bytecode = nullptr;
+  VMBuffer* debugInfo = nullptr;
+  VMCodeGen_Finish(&context, &bytecode, &debugInfo);
+  VMCodeGen_Free(&context);
+  Code_Compile_FreeTree(&code);
+  out.code.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+  delete bytecode;
+  delete debugInfo;
+
+  std::set<int32_t> locals;
+  for (const VMCodeGenReferences::Variable& v : references.variables) {
+    PackRef ref;
+    ref.offset = uint32_t(v.offset);
+    ref.name = Code_Variable_GetName(v.id);
+    ref.instanceType = v.instance == INT32_MIN ? kPackInstanceFromStack : v.instance;
+    if (v.instance == eVMI_LOCAL) locals.insert(v.id);
+    out.variables.push_back(ref);
+  }
+  for (const VMCodeGenReferences::Call& c : references.calls) {
+    PackRef ref;
+    ref.offset = uint32_t(c.offset);
+    if (!CallableName(c.id, ref.name)) {
+      error = unitName + ": a call names no builtin or script of the project";
+      out = PackCodeUnit{};
+      return false;
+    }
+    out.functions.push_back(ref);
+  }
+  for (const VMCodeGenReferences::String& s : references.strings) {
+    PackRef ref;
+    ref.offset = uint32_t(s.offset);
+    ref.name = s.text;
+    out.strings.push_back(ref);
+  }
+  out.locals = uint32_t(locals.size());
+  return true;
+}
+
+void PackCompile_End() {
+  delete g_pNames;
+  g_pNames = nullptr;
+  g_ConstantResourceFinders = {};
+  g_pScriptFind = nullptr;
+}

@@ -1,0 +1,44 @@
+// Code text of a project compiled into code units by the runner's own
+// compiler (lexer, name resolution, parser, constant folding, bytecode
+// generator). The names a unit uses become references that the VARI, FUNC
+// and STRG writers resolve, exactly as for assembled units, so the runner's
+// loader patches them the same way.
+//
+// Use: PackCompile_Begin with the project's names, PackCompile_Declare for
+// every unit's text (so that every unit sees every globalvar declaration),
+// PackCompile_Code for every unit, PackCompile_End.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Pack_Code.h"
+
+// The names code text can refer to, each list in index order (the index the
+// game file gives the resource), and the game's constants.
+struct PackCompileNames {
+  std::vector<std::string> objects;
+  std::vector<std::string> sprites;
+  std::vector<std::string> sounds;
+  std::vector<std::string> backgrounds;
+  std::vector<std::string> paths;
+  std::vector<std::string> fonts;
+  std::vector<std::string> timelines;
+  std::vector<std::string> scripts;  // callable id 100000 + index
+  std::vector<std::string> rooms;
+  std::vector<std::pair<std::string, std::string>> constants;  // name, value text (OPTN order)
+};
+
+// Sets the compiler up for one project: builtin variables and constants, the
+// resource and script names, the game's constants. The runner's builtin
+// functions must be registered already (Code_Function_Add). False with a
+// message when a constant is refused.
+bool PackCompile_Begin(const PackCompileNames& names, std::string& error);
+// Declares the globalvar names of a unit's text. False with the compile error.
+bool PackCompile_Declare(const std::string& unitName, const std::string& text, std::string& error);
+// Compiles a program text into a unit. False with the compile error (the
+// runner's text: "Error in code at line ...").
+bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error);
+// Releases what PackCompile_Begin set up.
+void PackCompile_End();
