@@ -1,0 +1,293 @@
+// Calls, returns and exit: builtins, extension functions and scripts. A script
+// call writes a call frame on the value stack in place of its arguments, moves
+// the arguments into the 16 global argument slots and switches the context to
+// the script's code; a return puts the caller back from the frame.
+#include <cstddef>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Context.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Frames sit on 16-byte boundaries so that the error report can read them in
+// place.
+constexpr uintptr_t kFrameAlign = 16;
+
+bool ProfilerActive() {
+  return g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
+         g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
+}
+
+RValue RealValue(double d) {
+  RValue v;
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// Releases n argument values from the stack and puts the result where they
+// lay (one value in place of n).
+uint8_t* ReplaceArguments(uint8_t* sp, RValue* args, int n, const RValue& result) {
+  for (int k = 0; k < n; ++k) VM_DropValue(&args[k]);
+  sp += 16 * n - 16;
+  VM_Store(sp, result);
+  return sp;
+}
+
+// The arguments as an array of values: in place when the stack pointer suits a
+// value, else moved into the aligned scratch array.
+RValue* ArgumentArray(uint8_t* sp, int n, RValue* scratch) {
+  if (reinterpret_cast<uintptr_t>(sp) % alignof(RValue) == 0) return reinterpret_cast<RValue*>(sp);
+  std::memcpy(static_cast<void*>(scratch), sp, size_t(16 * n));
+  return scratch;
+}
+
+uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
+  const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+  g_VMState.pCurrentBuiltin = function;
+  if (g_VMState.callTrace) DebugConsole->Output("func call = %s\n", function->name);
+  RValue result = RealValue(0.0);
+  alignas(16) RValue scratch[kVMMaxArguments];
+  RValue* const args = ArgumentArray(sp, n, scratch);
+  const bool profile = ProfilerActive();
+  if (profile) g_CodeEngines.pProfilerBegin(0, id);
+  if (function->routine != nullptr) function->routine(result, ctx->pSelf, ctx->pOther, n, args);
+  if (profile) g_CodeEngines.pProfilerEnd();
+  return ReplaceArguments(sp, args, n, result);
+}
+
+uint8_t* CallExtension(int32_t index, int n, uint8_t* sp) {
+  RValue result = RealValue(0.0);
+  alignas(16) RValue scratch[kVMMaxArguments];
+  RValue* const args = ArgumentArray(sp, n, scratch);
+  if (g_pVMExtensionCall != nullptr) g_pVMExtensionCall(index, n, args, &result);
+  return ReplaceArguments(sp, args, n, result);
+}
+
+// A script's code, checked before its first run; null (after reporting) when
+// it is malformed.
+bool ScriptCodeIsSound(CScript* script, CCode* code, VMRunContext* ctx) {
+  if (script->m_verified == 0) {
+    int32_t at = 0;
+    const char* why = nullptr;
+    script->m_verified = VM_IsVerified(code->m_pVMInstructions, &at, &why) ? 1 : -1;
+    if (script->m_verified < 0) {
+      VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", why, at,
+               code->m_pName != nullptr ? code->m_pName : script->m_pName);
+      return false;
+    }
+  }
+  if (script->m_verified < 0) {
+    VM_Error(ctx, "Malformed bytecode :: in %s", script->m_pName);
+    return false;
+  }
+  return true;
+}
+
+uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
+  if (id == kCallableScriptExecute) {
+    // script_execute: argument 0 names the script, the rest are its arguments.
+    if (n < 1) {
+      VM_Error(ctx, "call to non-existent script\n");
+      return sp;
+    }
+    RValue first = VM_Load<RValue>(sp);
+    const int32_t index = Code_GetArgInt(&first, 0);
+    RValue_Free(&first);
+    sp += 16;
+    --n;
+    id = index < 0 || index > kCallableScriptExecute - kCallableScriptBase ? -1 : kCallableScriptBase + index;
+  }
+  CScript* const script = id >= kCallableScriptBase ? Script_Get(id - kCallableScriptBase) : nullptr;
+  if (script == nullptr) {
+    VM_Error(ctx, "call to non-existent script\n");
+    return sp;
+  }
+  CCode* const code = script->GetCode();
+  if (code == nullptr || code->m_pVMInstructions == nullptr || code->m_pVMInstructions->m_size <= 0 ||
+      code->m_pVMInstructions->m_pData == nullptr) {
+    alignas(16) RValue scratch[kVMMaxArguments];
+    return ReplaceArguments(sp, ArgumentArray(sp, n, scratch), n, RealValue(0.0));
+  }
+  if (!ScriptCodeIsSound(script, code, ctx)) return sp;
+  if (ctx->callDepth >= kVMMaxCallDepth) {
+    VM_Error(ctx, "DoCall :: Script calls nested more than %d deep", kVMMaxCallDepth);
+    return sp;
+  }
+  if (g_VMState.callTrace) DebugConsole->Output("script call = %s\n", script->m_pName);
+
+  // The frame ends where the arguments ended; its record lies below it and
+  // the script's stack starts below that.
+  uint8_t* const argsEnd = sp + 16 * n;
+  uint8_t* const frameAt = reinterpret_cast<uint8_t*>(
+      (reinterpret_cast<uintptr_t>(argsEnd) - sizeof(VMCallFrame)) & ~(kFrameAlign - 1));
+  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
+
+  // The arguments move (not copy) into the slots; the caller's slots move
+  // into the frame.
+  alignas(16) RValue arguments[kVMMaxArguments];
+  std::memcpy(static_cast<void*>(arguments), sp, size_t(16 * n));
+  VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
+  std::memcpy(static_cast<void*>(frame->savedArguments), ScriptArgumentSlots, sizeof ScriptArgumentSlots);
+  std::memcpy(static_cast<void*>(ScriptArgumentSlots), arguments, size_t(16 * n));
+  std::memset(static_cast<void*>(&ScriptArgumentSlots[n]), 0, sizeof(RValue) * size_t(kVMMaxArguments - n));
+
+  frame->returnPosition = ctx->position;
+  frame->savedArgumentCount = g_VMState.argument_count;
+  frame->callerFrame = VM_DistanceOf(ctx, ctx->pFrame);
+  frame->pSelf = ctx->pSelf;
+  frame->pOther = ctx->pOther;
+  frame->pBytecode = ctx->pBytecode;
+  frame->pDebugInfo = ctx->pDebugInfo;
+  frame->pSourceText = ctx->pSourceText;
+  frame->pName = ctx->pName;
+  frame->pLocals = ctx->pLocals;
+  const VMCallRecord record{kVMCallRecordTag, VM_DistanceOf(ctx, argsEnd), VM_DistanceOf(ctx, ctx->pFloor)};
+  VM_Store(recordAt, record);
+
+  VMBuffer* const bytecode = code->m_pVMInstructions;
+  ctx->position = 0;
+  ctx->pBytecode = bytecode;
+  ctx->pCode = bytecode->m_pData;
+  ctx->codeSize = bytecode->m_size;
+  ctx->pDebugInfo = code->m_pVMDebugInfo;
+  ctx->pSourceText = code->m_pSourceText;
+  ctx->pName = code->m_pName;
+  ctx->pFrame = frameAt;
+  ctx->pFloor = recordAt;
+  g_VMState.argument_count = n;
+  ctx->pLocals = VM_NewLocals();
+  ++ctx->callDepth;
+  if (ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
+  return recordAt;
+}
+
+// Ends the innermost script call with value as its result.
+uint8_t* ReturnWith(uint8_t* sp, VMRunContext* ctx, const RValue& value) {
+  (void)sp;
+  --ctx->callDepth;
+  if (ProfilerActive()) g_CodeEngines.pProfilerEnd();
+  uint8_t* const frameAt = ctx->pFrame;
+  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
+  // With frames the script left open end with it.
+  VM_ReleaseWithFrames(ctx, recordAt);
+  const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
+  const VMCallRecord record = VM_Load<VMCallRecord>(recordAt);
+
+  CVariableList* const calleeLocals = ctx->pLocals;
+  ctx->pSelf = frame->pSelf;
+  ctx->pOther = frame->pOther;
+  ctx->position = frame->returnPosition;
+  ctx->pBytecode = frame->pBytecode;
+  ctx->pCode = frame->pBytecode->m_pData;
+  ctx->codeSize = frame->pBytecode->m_size;
+  ctx->pDebugInfo = frame->pDebugInfo;
+  ctx->pSourceText = frame->pSourceText;
+  ctx->pName = frame->pName;
+  ctx->pFrame = VM_AtDistance(ctx, frame->callerFrame);
+  ctx->pLocals = frame->pLocals;
+  if (calleeLocals != nullptr && calleeLocals->m_Count != 0) calleeLocals->Clear();
+  if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+  g_VMState.argument_count = frame->savedArgumentCount;
+  for (RValue& slot : ScriptArgumentSlots) VM_DropValue(&slot);
+  std::memcpy(static_cast<void*>(ScriptArgumentSlots), frame->savedArguments, sizeof ScriptArgumentSlots);
+
+  // The result takes the 16 bytes that end where the arguments ended (the
+  // frame is no longer read).
+  uint8_t* const slot = VM_AtDistance(ctx, record.argsEnd) - 16;
+  VM_Store(slot, value);
+  ctx->pFloor = VM_AtDistance(ctx, record.callerFloor);
+  return slot;
+}
+
+}  // namespace
+
+CVariableList* VM_NewLocals() {
+  VMLocalsPool& pool = g_VMState.locals;
+  if (pool.depth >= pool.capacity) {
+    // Doubling keeps deep recursion from copying the array on every call.
+    pool.capacity = pool.capacity * 2 > pool.depth + 1 ? pool.capacity * 2 : pool.depth + 1;
+    pool.ppLists = static_cast<CVariableList**>(MemoryManager::ReAlloc(
+        pool.ppLists, uint32_t(sizeof(CVariableList*)) * uint32_t(pool.capacity), __FILE__, __LINE__));
+  }
+  CVariableList*& entry = pool.ppLists[pool.depth];
+  if (entry == nullptr) entry = new CVariableList();
+  else if (entry->m_Count != 0) entry->Clear();
+  ++pool.depth;
+  return entry;
+}
+
+void VM_Free() {
+  VMLocalsPool& pool = g_VMState.locals;
+  for (int32_t i = 0; i < pool.capacity; ++i) delete pool.ppLists[i];
+  MemoryManager::Free(pool.ppLists);
+  pool.ppLists = nullptr;
+  pool.capacity = 0;
+  pool.depth = 0;
+  VM_ForgetVerified();
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx) {
+  if (VM_FirstType(word) != eVMT_INT) {
+    VM_Error(ctx, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  const int32_t id = VM_Load<int32_t>(operand);
+  const int n = VM_Immediate(word);  // 0 to 16: checked before the unit ran
+  if (ctx->pFloor - sp < ptrdiff_t(16 * n)) return VM_Underflow(ctx, sp);
+  if (id < kCallableScriptBase) return CallBuiltin(id, n, sp, ctx);
+  // Extension functions from 500000 on, extension 0 included.
+  if (id >= kCallableExtensionBase) return CallExtension(id - kCallableExtensionBase, n, sp);
+  return CallScript(id, n, sp, ctx);
+}
+
+uint8_t* VM_ReturnFromScript(uint8_t* sp, VMRunContext* ctx) {
+  RValue zero;
+  zero.v64 = 0;
+  zero.flags = 0;
+  zero.kind = VALUE_REAL;
+  return ReturnWith(sp, ctx, zero);
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
+  const uint8_t type = VM_FirstType(word);
+  const int32_t width = type <= eVMT_STRING ? VM_ItemSize(type) : 0;
+  if (ctx->pFloor - sp < ptrdiff_t(width)) return VM_Underflow(ctx, sp);
+  if (ctx->callDepth == 0) {
+    // The value stays on top of the stack: the unit's result.
+    ctx->position = ctx->codeSize;
+    return sp;
+  }
+  // The returned item as a value.
+  RValue value;
+  value.flags = 0;
+  value.v64 = 0;
+  value.kind = VALUE_REAL;
+  switch (type) {
+    case eVMT_VARIABLE: value = VM_Load<RValue>(sp); break;
+    case eVMT_DOUBLE: value.val = VM_Load<double>(sp); break;
+    case eVMT_FLOAT: value.val = double(VM_Load<float>(sp)); break;
+    case eVMT_INT: value.val = double(VM_Load<int32_t>(sp)); break;
+    case eVMT_LONG: value.val = double(VM_Load<int64_t>(sp)); break;
+    case eVMT_BOOL: value.val = VM_Load<uint32_t>(sp) != 0 ? 1.0 : 0.0; break;
+    case eVMT_STRING:
+      value.pString = VM_Load<char*>(sp);
+      value.kind = VALUE_STRING;
+      break;
+    default: break;
+  }
+  return ReturnWith(sp + width, ctx, value);
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
+  if (ctx->callDepth > 0) return VM_ReturnFromScript(sp, ctx);
+  ctx->position = ctx->codeSize;
+  return sp;
+}

@@ -1,0 +1,123 @@
+// What the virtual machine's own files share: the running context with its
+// stack bounds, the records it keeps on the value stack, item access and the
+// handlers that live outside the dispatch loop's file.
+//
+// The value stack grows toward lower addresses. Items keep their natural widths
+// one after the other, so an item may sit at any 4-byte boundary: every item is
+// read and written through VM_Load / VM_Store. The only records read in place
+// are call frames, which are placed on 16-byte boundaries.
+//
+// The floor: the address the stack pointer may not rise above. It is the
+// innermost with frame's top, else the running script's call record, else the
+// reserved top slot. Every handler checks the bytes it pops against it, so
+// code never reads or frees the machine's own records or anything above them.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/VMState.h"
+
+static_assert(std::endian::native == std::endian::little, "bytecode words and stack items are little-endian");
+
+constexpr int32_t kVMStackChunk = 16384;    // the first region, and each growth
+constexpr int32_t kVMStackReserve = 1024;   // the stack grows when less than this is free
+constexpr int32_t kVMTopSlot = 16;          // the reserved slot at the very top
+constexpr int32_t kVMMaxStackSize = 64 << 20;
+
+// Bytes an item of a type takes on the value stack: 8 for d and l, 16 for a
+// value, a full pointer for a string, 4 for the rest.
+constexpr int32_t VM_ItemSize(int type) {
+  return type == eVMT_VARIABLE                             ? 16
+         : (type == eVMT_DOUBLE || type == eVMT_LONG)      ? 8
+         : type == eVMT_STRING                             ? int32_t(sizeof(char*))
+                                                           : 4;
+}
+
+struct VMRunContext : VMContext {
+  uint8_t* pFloor;      // see above
+  uint8_t* pHeapStack;  // the region once it has grown (memory-manager block), else null
+  bool stopped;         // an error ended the unit
+};
+
+// Lies directly below every VMCallFrame; the called script's stack starts
+// below it. Distances count down from the end of the stack region, so they
+// survive a growth of the stack.
+struct VMCallRecord {
+  int64_t tag;          // kVMCallRecordTag: tells a call record from a with frame
+  int32_t argsEnd;      // where the call's arguments ended: the result slot ends there
+  int32_t callerFloor;  // the caller's floor
+};
+static_assert(sizeof(VMCallRecord) == 16, "a call record is one 16-byte slot");
+constexpr int64_t kVMCallRecordTag = 1;
+
+// With frames: 8-byte slots, top first. The top slot tells the form:
+//   simple: [0] [saved other] [saved self] [previous floor]
+//   two:    [second instance] [0] [saved other] [saved self] [previous floor]
+//   list:   [-1] [cursor] [list] [saved other] [saved self] [previous floor]
+// The list is a memory-manager block whose first entry is null; the cursor
+// points one past the next entry to take.
+constexpr int32_t kVMWithSlot = 8;
+constexpr int64_t kVMWithEnd = 0;
+constexpr int64_t kVMWithList = -1;
+
+template <typename T>
+inline T VM_Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+template <typename T>
+inline void VM_Store(uint8_t* p, const T& v) {
+  std::memcpy(p, &v, sizeof(T));
+}
+
+// Releases what a value popped from the stack owns (its text or its array
+// reference); the value itself is discarded.
+inline void VM_DropValue(RValue* v) {
+  const uint32_t kind = RValue_Kind(v);
+  if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(v);
+}
+
+inline uint8_t* VM_RegionEnd(const VMContext* ctx) { return ctx->pStackBase + ctx->stackSize; }
+inline uint8_t* VM_StackTop(const VMContext* ctx) { return VM_RegionEnd(ctx) - kVMTopSlot; }
+inline int32_t VM_DistanceOf(const VMContext* ctx, const uint8_t* p) { return int32_t(VM_RegionEnd(ctx) - p); }
+inline uint8_t* VM_AtDistance(const VMContext* ctx, int32_t distance) { return VM_RegionEnd(ctx) - distance; }
+
+// Byte offset of the instruction being run.
+inline int32_t VM_InstructionOffset(const VMContext* ctx) { return ctx->position - 4 - ctx->operandSize; }
+
+// A unit that breaks the rules of well-formed bytecode: a run error naming
+// what is wrong and where.
+void VM_Malformed(VMRunContext* ctx, const char* what);
+// The stack holds fewer bytes above the floor than the instruction takes.
+uint8_t* VM_Underflow(VMRunContext* ctx, uint8_t* sp);
+// Grows the region so that at least bytes more and the reserve fit below sp;
+// returns the moved stack pointer.
+uint8_t* VM_GrowStack(VMRunContext* ctx, uint8_t* sp, int32_t bytes);
+// Makes room for at least bytes more below sp; returns the (possibly moved)
+// stack pointer.
+inline uint8_t* VM_EnsureStack(VMRunContext* ctx, uint8_t* sp, int32_t bytes) {
+  if (sp - ctx->pStackBase >= int64_t(bytes) + kVMStackReserve) return sp;
+  return VM_GrowStack(ctx, sp, bytes);
+}
+
+// 1 when the unit of this buffer has passed VM_VerifyCode (checked once and
+// remembered); else 0 with the offset and reason of the fault.
+int VM_IsVerified(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
+
+// Walks the records from the floor up to the stack top, releasing the lists of
+// with frames that are still open; stops at stopAt when it is met.
+void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt);
+
+// Handlers kept outside the dispatch loop's file (calls, returns and with).
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+uint8_t* VM_ReturnFromScript(uint8_t* sp, VMRunContext* ctx);

@@ -1,0 +1,241 @@
+// The with statement: pushenv replaces its target by a with frame that keeps
+// the current self and other and the instances still to visit; popenv takes
+// the next instance (branching back to the body) or ends the frame. The
+// candidates are fixed when pushenv runs; an instance destroyed meanwhile is
+// passed over, so the body never runs on a destroyed instance.
+#include <cstddef>
+
+#include "Files/Code/VM_Context.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kListStartCapacity = 16;
+
+bool IsLive(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return world != nullptr && !world->isMarked(inst) && !world->isDeactivated(inst);
+}
+bool IsMarked(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return world != nullptr && world->isMarked(inst);
+}
+
+// The candidates of a with over all or an object: the first two are kept
+// aside, a third starts the list block [null, first, second, third, ...].
+struct Candidates {
+  int32_t count = 0;
+  CInstance* first = nullptr;
+  CInstance* second = nullptr;
+  CInstance** list = nullptr;  // memory-manager block, from the third candidate on
+  int32_t capacity = 0;
+  int32_t object = -1;  // pending lists: only instances of this object
+
+  void Add(CInstance* inst) {
+    if (count == 0) {
+      first = inst;
+    } else if (count == 1) {
+      second = inst;
+    } else {
+      if (count + 1 >= capacity) {
+        capacity = capacity == 0 ? kListStartCapacity : capacity * 2;
+        list = static_cast<CInstance**>(MemoryManager::ReAlloc(
+            list, uint32_t(sizeof(CInstance*)) * uint32_t(capacity), __FILE__, __LINE__));
+        if (count == 2) {
+          list[0] = nullptr;
+          list[1] = first;
+          list[2] = second;
+        }
+      }
+      list[count + 1] = inst;
+    }
+    ++count;
+  }
+};
+
+bool CollectLive(CInstance* inst, void* context) {
+  Candidates* const candidates = static_cast<Candidates*>(context);
+  if (IsLive(inst)) candidates->Add(inst);
+  return true;
+}
+bool CollectLiveOfObject(CInstance* inst, void* context) {
+  Candidates* const candidates = static_cast<Candidates*>(context);
+  if (g_pVariableWorld->objectIndex(inst) == candidates->object && IsLive(inst)) candidates->Add(inst);
+  return true;
+}
+
+inline void StoreSlot(uint8_t* p, int32_t slot, int64_t v) { VM_Store(p + slot * kVMWithSlot, v); }
+inline void StorePointer(uint8_t* p, int32_t slot, const void* v) { VM_Store(p + slot * kVMWithSlot, v); }
+inline int64_t SlotAt(const uint8_t* p, int32_t slot) { return VM_Load<int64_t>(p + slot * kVMWithSlot); }
+template <typename T>
+inline T* PointerAt(const uint8_t* p, int32_t slot) {
+  return VM_Load<T*>(p + slot * kVMWithSlot);
+}
+
+// Writes a with frame of `slots` slots below sp whose last slots keep other,
+// self and the floor; returns its top, which becomes the floor.
+uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots) {
+  uint8_t* const frame = sp - slots * kVMWithSlot;
+  StorePointer(frame, slots - 3, ctx->pOther);
+  StorePointer(frame, slots - 2, ctx->pSelf);
+  StoreSlot(frame, slots - 1, VM_DistanceOf(ctx, ctx->pFloor));
+  ctx->pFloor = frame;
+  return frame;
+}
+
+inline void TakeBranch(uint32_t word, VMRunContext* ctx) { ctx->position += (VM_BranchOffset(word) - 1) * 4; }
+
+// Restores self and other from the frame whose last slots begin at `tail`
+// (other, self, previous floor) and pops the frame.
+uint8_t* EndFrame(const uint8_t* tail, VMRunContext* ctx) {
+  ctx->pOther = PointerAt<CInstance>(tail, 0);
+  ctx->pSelf = PointerAt<CInstance>(tail, 1);
+  ctx->pFloor = VM_AtDistance(ctx, int32_t(SlotAt(tail, 2)));
+  return const_cast<uint8_t*>(tail) + 3 * kVMWithSlot;
+}
+
+// The stack must stand exactly at a with frame of this call.
+bool AtWithFrame(const uint8_t* sp, VMRunContext* ctx) {
+  if (sp != ctx->pFloor || sp == VM_StackTop(ctx)) return false;
+  return SlotAt(sp, 0) != kVMCallRecordTag;
+}
+
+}  // namespace
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
+  if (ctx->pFloor - sp < 4) return VM_Underflow(ctx, sp);
+  const int32_t target = VM_Load<int32_t>(sp);
+  sp += 4;
+  CInstance* const self = ctx->pSelf;
+  CInstance* const other = ctx->pOther;
+
+  switch (target) {
+    case eVMI_LOCAL:
+      VM_Error(ctx, "Cannot use local in with statement");
+      return sp;
+    case eVMI_GLOBAL:
+      VM_Error(ctx, "Cannot use global in with statement");
+      return sp;
+    case eVMI_SELF:
+    case eVMI_GLOBALVAR:
+      sp = PushFrame(sp, ctx, 4);
+      StoreSlot(sp, 0, kVMWithEnd);
+      ctx->pOther = self;
+      return sp;
+    case eVMI_OTHER:
+      sp = PushFrame(sp, ctx, 4);
+      StoreSlot(sp, 0, kVMWithEnd);
+      ctx->pSelf = other;
+      ctx->pOther = self;
+      return sp;
+    default: break;
+  }
+
+  const VariableWorld* const world = g_pVariableWorld;
+  if (target >= kFirstInstanceId) {
+    CInstance* const inst = world != nullptr ? world->findById(target) : nullptr;
+    sp = PushFrame(sp, ctx, 4);
+    StoreSlot(sp, 0, kVMWithEnd);
+    if (inst != nullptr && IsLive(inst)) {
+      ctx->pSelf = inst;
+      ctx->pOther = self;
+    } else {
+      TakeBranch(word, ctx);
+    }
+    return sp;
+  }
+  if (target < 0 && target != eVMI_ALL) {  // noone and every other code: nothing runs
+    sp = PushFrame(sp, ctx, 4);
+    StoreSlot(sp, 0, kVMWithEnd);
+    TakeBranch(word, ctx);
+    return sp;
+  }
+
+  // All instances, or the instances of an object, in the order of their lists.
+  Candidates candidates;
+  if (world != nullptr) {
+    if (target == eVMI_ALL) {
+      world->forEachInRoom(CollectLive, &candidates);
+    } else {
+      world->forEachOfObject(target, CollectLive, &candidates);
+      candidates.object = target;
+      world->forEachPendingObjectChange(CollectLiveOfObject, &candidates);
+      world->forEachPendingActivation(CollectLiveOfObject, &candidates);
+    }
+  }
+  switch (candidates.count) {
+    case 0:
+      sp = PushFrame(sp, ctx, 4);
+      StoreSlot(sp, 0, kVMWithEnd);
+      TakeBranch(word, ctx);
+      return sp;
+    case 1:
+      sp = PushFrame(sp, ctx, 4);
+      StoreSlot(sp, 0, kVMWithEnd);
+      ctx->pSelf = candidates.first;
+      ctx->pOther = self;
+      return sp;
+    case 2:
+      sp = PushFrame(sp, ctx, 5);
+      StorePointer(sp, 0, candidates.second);
+      StoreSlot(sp, 1, kVMWithEnd);
+      ctx->pSelf = candidates.first;
+      ctx->pOther = self;
+      return sp;
+    default: {
+      // The body runs for the last candidate first; popenv walks the list back
+      // to its null entry.
+      sp = PushFrame(sp, ctx, 6);
+      StoreSlot(sp, 0, kVMWithList);
+      StorePointer(sp, 1, candidates.list + candidates.count);
+      StorePointer(sp, 2, candidates.list);
+      ctx->pSelf = candidates.list[candidates.count];
+      ctx->pOther = self;
+      return sp;
+    }
+  }
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
+  if (!AtWithFrame(sp, ctx)) {
+    VM_Malformed(ctx, "popenv without its with frame on top of the stack");
+    return sp;
+  }
+  const bool unwind = VM_TypeByte(word) == kVMPopEnvUnwindType;
+  const int64_t top = SlotAt(sp, 0);
+
+  if (top == kVMWithList) {
+    CInstance** const list = PointerAt<CInstance*>(sp, 2);
+    if (!unwind) {
+      CInstance** cursor = PointerAt<CInstance*>(sp, 1);
+      while (cursor > list) {
+        --cursor;
+        CInstance* const next = *cursor;
+        if (next == nullptr) break;
+        if (IsMarked(next)) continue;
+        StorePointer(sp, 1, cursor);
+        ctx->pSelf = next;
+        TakeBranch(word, ctx);
+        return sp;
+      }
+    }
+    MemoryManager::Free(list);
+    return EndFrame(sp + 3 * kVMWithSlot, ctx);
+  }
+
+  if (top != kVMWithEnd) {
+    // The two-instance form: the second instance waits on top.
+    CInstance* const next = PointerAt<CInstance>(sp, 0);
+    sp += kVMWithSlot;
+    ctx->pFloor = sp;
+    if (!unwind && !IsMarked(next)) {
+      ctx->pSelf = next;
+      TakeBranch(word, ctx);
+      return sp;
+    }
+  }
+  return EndFrame(sp + kVMWithSlot, ctx);
+}

@@ -1,0 +1,42 @@
+#include "Files/Function/Function_Debug.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kTextStart = 256;
+
+}  // namespace
+
+void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  (void)Result;
+  if (argc < 1) return;
+  const RValue* const value = &arg[0];
+  if (RValue_Kind(value) == VALUE_STRING) {
+    DebugConsole->Output("%s\n", value->pString != nullptr ? value->pString : "");
+    return;
+  }
+  int32_t capacity = kTextStart;
+  char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+  start[0] = '\0';
+  char* cursor = start;
+  RValue_ToText(&cursor, &start, &capacity, value);
+  DebugConsole->Output("%s\n", start);
+  MemoryManager::Free(start);
+}
+
+void F_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void InitMiscFunctions() {
+  Code_Function_Add("window_handle", F_DoNothing, 0);
+  Code_Function_Add("window_device", F_DoNothing, 0);
+  Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
+  Code_Function_Add("set_program_priority", F_DoNothing, 1);
+  Code_Function_Add("set_application_title", F_DoNothing, 1);
+  Code_Function_Add("clipboard_has_text", F_DoNothing, 0);
+  Code_Function_Add("clipboard_set_text", F_DoNothing, 1);
+  Code_Function_Add("clipboard_get_text", F_DoNothing, 0);
+}

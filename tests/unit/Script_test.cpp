@@ -1,0 +1,244 @@
+#include "Pack_SCPT.h"
+#include "VM_fixture.h"
+
+namespace {
+
+using vm_test::ProcessEnd;
+using vm_test::SlotLog;
+using vm_test::VMFixture;
+
+struct Unit {
+  std::string name;
+  std::string code;
+};
+
+class ScriptTest : public VMFixture {
+ protected:
+  // Packs the units and scripts into a game file and loads it as the runner
+  // does: the header pass, the chunk loaders, then the scripts' code.
+  void LoadGame(const std::vector<Unit>& units, const std::vector<PackScript>& scripts) {
+    PackGame game;
+    game.header.name = "Scripts";
+    game.strings = vm_test::TestStrings();
+    for (const Unit& u : units) {
+      PackCodeUnit unit;
+      std::string error;
+      ASSERT_TRUE(PackAsm_Assemble(u.name, u.code, unit, error)) << error;
+      game.code.push_back(unit);
+    }
+    PackImage image;
+    for (const std::string& text : game.strings) image.Intern(text);
+    image.Raw("FORM", 4);
+    image.U32(0);
+    PackChunk_GEN8(image, game);
+    PackChunk_SCPTScripts(image, scripts, game.code.size());
+    PackChunk_CODE(image, game);
+    PackChunk_VARI(image, game);
+    PackChunk_FUNC(image, game);
+    PackChunk_STRG(image, game);
+    image.PatchU32(4, image.Pos() - 8);
+    vm_test::UseImage(image.bytes);
+    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(LoadGameData(), 1);
+    ASSERT_EQ(Script_Prepare(), 1);
+  }
+
+  // Runs code entry index as an event would, with self and other.
+  RValue RunEntry(int32_t index, CInstance* self = nullptr) {
+    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(Code_Execute(self, self, code, &result), 1);
+    return result;
+  }
+
+  std::string RunEntryError(int32_t index) {
+    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
+    RValue result{};
+    g_ErrorState.fatalError = 0;
+    try {
+      Code_Execute(nullptr, nullptr, code, &result);
+    } catch (const ProcessEnd&) {
+      return g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "";
+    }
+    ADD_FAILURE() << "no error";
+    return "";
+  }
+
+  static RValue Real(double d) {
+    RValue v;
+    v.val = d;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    return v;
+  }
+
+  // argument_count and the 16 slots as one test_slots call logged them.
+  static std::vector<double> Slots(double count, std::vector<double> values) {
+    values.insert(values.begin(), count);
+    values.resize(17, 0.0);
+    return values;
+  }
+  static std::vector<double> Logged(size_t call) {
+    return std::vector<double>(SlotLog().begin() + long(17 * call), SlotLog().begin() + long(17 * (call + 1)));
+  }
+};
+
+// scr_inner (a, b, c): logs the slots, returns a + b + c.
+const char* kInner =
+    "call.i test_slots 0\n"
+    "popz.v\n"
+    "push.v self.argument0\n"
+    "push.v self.argument1\n"
+    "add.v.v\n"
+    "push.v self.argument2\n"
+    "add.v.v\n"
+    "ret.v\n";
+// scr_outer (a, b): logs, calls scr_inner (1, 2, 3), logs again, returns
+// a + b + what scr_inner gave.
+const char* kOuter =
+    "call.i test_slots 0\n"
+    "popz.v\n"
+    "push.e 3\nconv.i.v\npush.e 2\nconv.i.v\npush.e 1\nconv.i.v\n"
+    "call.i scr_inner 3\n"
+    "call.i test_slots 0\n"
+    "popz.v\n"
+    "push.v self.argument0\n"
+    "add.v.v\n"
+    "push.v self.argument1\n"
+    "add.v.v\n"
+    "ret.v\n";
+
+TEST_F(ScriptTest, ArgumentSlotsAreTheCallsAndComeBackAfterIt) {
+  LoadGame({{"gml_Script_scr_inner", kInner}, {"gml_Script_scr_outer", kOuter}},
+           {{"scr_inner", 0}, {"scr_outer", 1}});
+  CInstance* self = AddInstance(100001, 0);
+  // The caller's own slots, as a running script would hold them.
+  for (int k = 0; k < 16; k++) ScriptArgumentSlots[k] = Real(100 + k);
+  g_VMState.argument_count = 16;
+
+  const RValue args[2] = {Real(10), Real(20)};
+  RValue result = Real(0);
+  ASSERT_EQ(Script_Run(1, self, self, 2, args, &result), 1);
+  EXPECT_EQ(result.val, 36.0);
+  ASSERT_EQ(SlotLog().size(), 3u * 17);
+  EXPECT_EQ(Logged(0), Slots(2, {10, 20})) << "scr_outer sees its 2 arguments and zeros";
+  EXPECT_EQ(Logged(1), Slots(3, {1, 2, 3})) << "scr_inner sees argument3..15 as 0";
+  EXPECT_EQ(Logged(2), Slots(2, {10, 20})) << "scr_outer's slots are back after the call";
+  // Script_Run puts the caller's slots and count back.
+  EXPECT_EQ(g_VMState.argument_count, 16);
+  for (int k = 0; k < 16; k++) EXPECT_EQ(ScriptArgumentSlots[k].val, 100 + k);
+}
+
+TEST_F(ScriptTest, CallsFromBytecodeScriptExecuteAndReturns) {
+  LoadGame(
+      {
+          {"gml_Script_scr_inner", kInner},
+          {"gml_Script_scr_end", "push.e 7\npopz.i\n"},                    // runs off its end
+          {"gml_Script_scr_exit", "exit.i\npush.e 1\nconv.i.v\nret.v\n"},  // exit returns 0
+          {"main",
+           "push.e 9\nconv.i.v\npush.e 8\nconv.i.v\npush.e 0\nconv.i.v\n"
+           "call.i script_execute 3\n"  // scr_inner (8, 9)
+           "call.i scr_end 0\nadd.v.v\n"
+           "call.i scr_exit 0\nadd.v.v\n"
+           "push.e 1000\nconv.i.v\nadd.v.v\n"},  // the caller goes on after exit
+      },
+      {{"scr_inner", 0}, {"scr_end", 1}, {"scr_exit", 2}});
+  RValue result = RunEntry(3, AddInstance(100001, 0));
+  EXPECT_EQ(result.val, 1017.0);
+  EXPECT_EQ(Logged(0), Slots(2, {8, 9})) << "script_execute passes the values after the index";
+  EXPECT_EQ(g_VMState.argument_count, 0);
+}
+
+TEST_F(ScriptTest, EachCallDepthGetsAnEmptyLocalsMap) {
+  // scr_local: returns local.t as it finds it, then sets it to 5.
+  LoadGame({{"gml_Script_scr_local", "push.v local.t\npush.e 5\npop.v.i local.t\nret.v\n"},
+            {"main", "call.i scr_local 0\ncall.i scr_local 0\nadd.v.v\npush.e 3\npop.v.i local.t\n"
+                     "call.i scr_local 0\nadd.v.v\npush.v local.t\nadd.v.v\n"}},
+           {{"scr_local", 0}});
+  EXPECT_EQ(RunEntry(1).val, 3.0);
+}
+
+TEST_F(ScriptTest, RecursionIsStoppedAtTheCallDepthLimit) {
+  LoadGame({{"gml_Script_scr_rec", "call.i scr_rec 0\nret.v\n"}, {"main", "call.i scr_rec 0\npopz.v\n"}},
+           {{"scr_rec", 0}});
+  const std::string text = RunEntryError(1);
+  EXPECT_NE(text.find("DoCall :: Script calls nested more than 10000 deep"), std::string::npos) << text;
+  EXPECT_NE(text.find("stack frame is"), std::string::npos) << text;
+}
+
+TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
+  LoadGame({{"gml_Script_scr_bad", "popz.v\n"},
+            {"main_missing", "push.e 50\nconv.i.v\ncall.i script_execute 1\npopz.v\n"},
+            {"main_bad", "call.i scr_bad 0\npopz.v\n"},
+            {"main_none", "call.i script_execute 0\npopz.v\n"}},
+           {{"scr_bad", 0}});
+  std::string text = RunEntryError(1);
+  EXPECT_NE(text.find("call to non-existent script\n"), std::string::npos) << text;
+  text = RunEntryError(3);
+  EXPECT_NE(text.find("call to non-existent script\n"), std::string::npos) << text;
+  text = RunEntryError(2);
+  EXPECT_NE(text.find("Malformed bytecode :: unbalanced stack at offset 0 in gml_Script_scr_bad"), std::string::npos)
+      << text;
+}
+
+TEST_F(ScriptTest, TableLookupsAndGaps) {
+  LoadGame({{"gml_Script_scr_a", "push.e 1\nconv.i.v\nret.v\n"}},
+           {{"scr_a", 0}, {"Scr_B", 0}, {"", -1}, {"scr_a", 0}});
+  EXPECT_EQ(g_ScriptCount, 4);
+  EXPECT_EQ(Script_Find("scr_a"), 0);
+  EXPECT_EQ(Script_Find("scr_b"), -1);
+  EXPECT_EQ(Script_Find("Scr_B"), 1);
+  EXPECT_STREQ(Script_GetName(-1), "<undefined>");
+  EXPECT_STREQ(Script_GetName(2), "<undefined>");
+  EXPECT_STREQ(Script_GetName(1), "Scr_B");
+  EXPECT_EQ(Script_Exists(2), 0);
+  EXPECT_EQ(Script_Exists(4), 0);
+  RValue result = Real(0);
+  EXPECT_EQ(Script_Run(2, nullptr, nullptr, 0, nullptr, &result), 0);
+  EXPECT_EQ(Script_Run(3, nullptr, nullptr, 0, nullptr, &result), 1);
+  EXPECT_EQ(result.val, 1.0);
+  // A script name is a callable id for the function lookup.
+  int32_t id = -1;
+  EXPECT_EQ(Code_Function_Find("Scr_B", &id), 1);
+  EXPECT_EQ(id, 100001);
+}
+
+TEST_F(ScriptTest, StringArgumentsAreCopiesOfTheCallers) {
+  // scr_set: argument0 = argument0 + "def"; returns it.
+  LoadGame({{"gml_Script_scr_set",
+             "push.v self.argument0\npush.s \"def\"\nconv.s.v\nadd.v.v\npop.v.v self.argument0\n"
+             "push.v self.argument0\nret.v\n"}},
+           {{"scr_set", 0}});
+  RValue arg;
+  arg.flags = 0;
+  RValue_SetString(&arg, "abc");
+  RValue result = Real(0);
+  ASSERT_EQ(Script_Run(0, nullptr, nullptr, 1, &arg, &result), 1);
+  EXPECT_STREQ(result.pString, "abcdef");
+  EXPECT_STREQ(arg.pString, "abc");
+  RValue_Free(&result);
+  RValue_Free(&arg);
+}
+
+TEST_F(ScriptTest, DamagedScriptChunksFailTheLoad) {
+  // Count words beyond the chunk, and a record offset beyond the file.
+  for (const std::vector<uint32_t>& body : {std::vector<uint32_t>{5, 0}, std::vector<uint32_t>{1, 0x7FFFFFF0u}}) {
+    PackImage image;
+    image.Raw("FORM", 4);
+    image.U32(0);
+    const uint32_t chunk = image.BeginChunk("SCPT");
+    for (uint32_t w : body) image.U32(w);
+    image.EndChunk(chunk);
+    image.PatchU32(4, image.Pos() - 8);
+    vm_test::UseImage(image.bytes);
+    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    EXPECT_EQ(LoadGameData(), 0) << body[1];
+    EXPECT_EQ(Script_Exists(0), 0);
+    GameFile_Free();
+  }
+}
+
+}  // namespace
