@@ -4,9 +4,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
+#include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
@@ -82,6 +84,9 @@ bool g_DebugServerMade = false;
 
 int RunnerInitGlobals() {
   Runner_WireServices();
+  // The compiler serves the loader's variable lookups, so it is installed
+  // before the first pass over the game file.
+  Code_Compile_Install();
   GR_SetBuiltinImages(nullptr);
   Timing_Init();
   CRC32_InitTable();
@@ -122,6 +127,8 @@ int RunnerInit() {
   Particle_InitShapes();
   DebugConsole->Output("Debug Init Remote Interface\n");
   DebugConsole->Output("VM Init\n");
+  VM_Init();
+  Instance_Init();
   VM_Breakpoint_Init();
 
   if (g_DebuggerRequested && g_GameFileFlags == 0 && !g_DebugServerMade) {
@@ -265,6 +272,8 @@ void RunnerShutdown() {
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Code_Function_Free()", Code_Function_Free},
       {"Code_FreeArguments()", Code_FreeArguments},
+      {"VM_Free()", VM_Free},
+      {"Code_Compile_Free()", Code_Compile_Free},
       {"MotionGrid_FreeAll()", MotionGrid_FreeAll},
       {"Room_Free()", Room_Free},
       {"Instance_FreeAll()", Instance_FreeAll},

@@ -1,0 +1,66 @@
+// Image decoding: PNG (libpng), JPEG (libjpeg) and GIF (giflib) files held
+// whole in memory become 32-bit pixels, 4 bytes each in the memory order red,
+// green, blue, alpha (a little-endian word has red in its low byte). Also the
+// 2 x 2 averaging used to halve images, and the table of pictures built into
+// the program (Graphics_ImageBuiltin.cpp).
+//
+// Every size read from a file is checked before it is used: an image whose
+// header asks for more than kImageMaxSide pixels on a side is refused, so no
+// size computed from a header can overflow.
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+
+// The largest side a decoder accepts. Textures are cut to 4096 by the texture
+// layer; decoded pictures for bitmaps may be larger.
+constexpr int32_t kImageMaxSide = 16384;
+
+// --- PNG -------------------------------------------------------------------------------
+// One decoder state exists between a decode and the matching free (render
+// thread only). While it exists, a decode returns its pixels again whatever
+// data it is given.
+struct PNGDecoderState;
+
+// The pixels (rowbytes x height bytes, owned by the decoder state) and the
+// size; null with -1 x -1 when the data is not a PNG or libpng fails.
+uint8_t* JPEG_Main_Decode_PNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+// Frees the decoder state and its pixels.
+void JPEG_Main_Free_PNG();
+// 1 with the size from the header alone, or 0 with -1 x -1.
+int JPEG_Main_Get_PNG_Size(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+
+// --- JPEG and GIF ----------------------------------------------------------------------
+// New memory-manager blocks of width x height x 4 bytes that the caller frees,
+// or null. A JPEG that ends early is finished as if its end marker followed;
+// a GIF is read at the size of its first frame.
+uint8_t* JPEG_Main_Decode_JPEG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+uint8_t* JPEG_Main_Decode_GIF(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+
+// Resamples a 32-bit image by averaging 2 x 2 neighbourhoods (the neighbours
+// of the last row and column are the row and column themselves). The output
+// may be the input buffer.
+void HalfTextureRGB(int32_t outWidth, int32_t outHeight, uint32_t* out, int32_t inWidth, int32_t inHeight, const uint32_t* in);
+
+// --- Built-in images ----------------------------------------------------------------
+// Table layout: u32 count, then count pairs {u32 size, u32 offset from the
+// start of the table}. Entry 0: a 64 x 64 "RAW " picture; 1 to 14: the
+// particle shapes (shape + 1), 64 x 64 "RAW "; 15: the 256 x 128 "RAW " font
+// page; 16: a 64 x 64 PNG.
+constexpr uint32_t kEmbeddedImageCount = 17;
+constexpr int kEmbeddedFontImage = 15;
+
+// The program's table, drawn on first use; lives for the run.
+const uint8_t* EmbeddedImages_BuiltinTable();
+// Keeps the table's address (runner start-up).
+void EmbeddedImages_SetTable(const uint8_t* table);
+// A texture of entry n of the kept table; null for n outside the table (or
+// no table).
+CTexture* EmbeddedImages_CreateTexture(int n);
+
+// The glyphs of the font page (entry 15): for characters 32 to 136, four
+// bytes each: x, y, width, height in pixels of the page.
+constexpr int kEmbeddedFontFirst = 32;
+constexpr int kEmbeddedFontLast = 136;
+const uint8_t* EmbeddedImages_FontGlyphs();

@@ -1,0 +1,347 @@
+// Textured quads: every form writes 24-byte vertices (u, v, colour, x, y, z)
+// straight into the batcher, six per quad as two triangles (slots 0-1-2 and
+// 3-4-5, slot 3 = slot 2 and slot 5 = slot 0), at the current drawing depth.
+#include <cmath>
+
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+
+uint8_t g_CornerIDEnabled = 0;
+TextureAlphaSource g_pGR_Texture_Alpha_Source = nullptr;
+
+namespace {
+
+// Alpha 0..1 to a byte: truncated, or to the nearest integer (halves to even).
+uint32_t AlphaByte(float alpha) {
+  if (!(alpha > 0.0f)) return 0;
+  if (alpha >= 1.0f) return 255;
+  return static_cast<uint32_t>(alpha * 255.0f);
+}
+uint32_t AlphaByteNearest(float alpha) {
+  if (!(alpha > 0.0f)) return 0;
+  if (alpha >= 1.0f) return 255;
+  return static_cast<uint32_t>(std::nearbyint(alpha * 255.0f));
+}
+uint32_t WithAlpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
+
+uint32_t DrawAlphaByte() { return g_pGR_Texture_Alpha_Source != nullptr ? (g_pGR_Texture_Alpha_Source() & 0xFF) : 255; }
+
+// The corner of a slot in bit 0 (red) and bit 16 (blue).
+constexpr uint32_t kCornerBits[6] = {0x00000000u, 0x00000001u, 0x00010000u, 0x00010000u, 0x00010001u, 0x00000000u};
+uint32_t CornerID(uint32_t colour, int slot) { return (colour & ~0x00010001u) | kCornerBits[slot]; }
+
+void CornerIDs(VertexTCP* v, int count) {
+  for (int i = 0; i < count; ++i) v[i].colour = CornerID(v[i].colour, i % 6);
+}
+
+struct Corners {
+  float x[4], y[4];  // top-left, top-right, bottom-right, bottom-left
+};
+
+// Corner offsets (l, t) and (r, b) around the anchor, turned by the angle when
+// it is not below the threshold.
+Corners Quad_Corners(float x, float y, float l, float t, float r, float b, float angle, float threshold) {
+  const float px[4] = {l, r, r, l}, py[4] = {t, t, b, b};
+  Corners c;
+  if (std::fabs(angle) < threshold) {
+    for (int i = 0; i < 4; ++i) {
+      c.x[i] = x + px[i];
+      c.y[i] = y + py[i];
+    }
+  } else {
+    const float co = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < 4; ++i) {
+      c.x[i] = x + co * px[i] + s * py[i];
+      c.y[i] = y - s * px[i] + co * py[i];
+    }
+  }
+  return c;
+}
+
+// One quad: slot 0 top-left, 1 top-right, 2 and 3 bottom-right, 4 bottom-left,
+// 5 top-left. Colours in corner order.
+int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, const uint32_t colours[4], bool cornerIDs) {
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 6));
+  if (v == nullptr) return 0;
+  const float z = g_DrawingDepth;
+  v[0] = {ua, va, colours[0], c.x[0], c.y[0], z};
+  v[1] = {ub, va, colours[1], c.x[1], c.y[1], z};
+  v[2] = {ub, vb, colours[2], c.x[2], c.y[2], z};
+  v[3] = v[2];
+  v[4] = {ua, vb, colours[3], c.x[3], c.y[3], z};
+  v[5] = v[0];
+  if (cornerIDs && g_CornerIDEnabled) CornerIDs(v, 6);
+  return 1;
+}
+
+int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, uint32_t colour, bool cornerIDs) {
+  const uint32_t colours[4] = {colour, colour, colour, colour};
+  return Quad_Write(texture, c, ua, va, ub, vb, colours, cornerIDs);
+}
+
+// The page entry's texture entry, or null when the entry or its page is not
+// valid.
+TextureEntry* PageOf(const TPageEntry* entry) { return entry != nullptr ? GR_Texture_Entry(entry->texture) : nullptr; }
+
+struct SourceUV {
+  float ua, va, ub, vb;
+};
+SourceUV PageUV(const TPageEntry* e, const TextureEntry* page) {
+  return {e->sourceX * page->uScale, e->sourceY * page->vScale, (e->sourceX + e->sourceWidth) * page->uScale,
+          (e->sourceY + e->sourceHeight) * page->vScale};
+}
+
+// A drawn target width or height of 0 would be an empty quad: it becomes 1,
+// written back into the entry.
+void FixTargetSize(TPageEntry* e) {
+  if (e->targetWidth == 0) e->targetWidth = 1;
+  if (e->targetHeight == 0) e->targetHeight = 1;
+}
+
+// The requested rectangle of a part form (untrimmed-frame pixels) cut to the
+// trimmed area; moves the anchor and gives the offset into the trimmed area.
+struct PartCut {
+  float x, y, width, height, ox, oy;
+};
+PartCut Part_Cut(const TPageEntry* e, float left, float top, float width, float height, float x, float y, float xScale,
+                 float yScale, float angle) {
+  PartCut p{x, y, width, height, 0.0f, 0.0f};
+  if (left < e->targetX) {
+    const float d = e->targetX - left;
+    p.x += static_cast<float>(static_cast<int>(d * std::cos(angle) * xScale));
+    p.y -= static_cast<float>(static_cast<int>(d * std::sin(angle) * yScale));
+    p.width -= d;
+  } else {
+    p.ox = left - e->targetX;
+  }
+  if (top < e->targetY) {
+    const float d = e->targetY - top;
+    p.x += static_cast<float>(static_cast<int>(d * std::sin(angle) * xScale));
+    p.y += static_cast<float>(static_cast<int>(d * std::cos(angle) * yScale));
+    p.height -= d;
+  } else {
+    p.oy = top - e->targetY;
+  }
+  if (p.width > e->targetWidth) p.width = e->targetWidth;
+  if (p.height > e->targetHeight) p.height = e->targetHeight;
+  return p;
+}
+
+}  // namespace
+
+// --- Plain ----------------------------------------------------------------------------------
+
+int GR_Texture_Draw(int id, float x, float y) {
+  const TextureEntry* t = GR_Texture_Entry(id);
+  if (t == nullptr) return 0;
+  const Corners c = Quad_Corners(x, y, 0, 0, t->imageWidth, t->imageHeight, 0, 1);
+  return Quad_Write(t->texture, c, 0, 0, t->imageWidth * t->uScale, t->imageHeight * t->vScale,
+                    WithAlpha(0xFFFFFF, DrawAlphaByte()), true);
+}
+
+int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr) return 0;
+  FixTargetSize(e);
+  const Corners c = Quad_Corners(x + e->targetX, y + e->targetY, 0, 0, e->targetWidth, e->targetHeight, 0, 1);
+  const SourceUV uv = PageUV(e, page);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(0xFFFFFF, DrawAlphaByte()), true);
+}
+
+// --- Extended --------------------------------------------------------------------------------
+
+int GR_Texture_Draw_Ext(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
+                        uint32_t colour, float alpha) {
+  TextureEntry* t = GR_Texture_Entry(id);
+  if (t == nullptr) return 0;
+  if (t->imageWidth == 0 || t->imageHeight == 0) {
+    t->imageWidth = t->imageHeight = 8;
+    t->uScale = t->vScale = 0.125f;
+  }
+  const float l = -xOrigin * xScale, top = -yOrigin * yScale;
+  const Corners c = Quad_Corners(x, y, l, top, l + t->imageWidth * xScale, top + t->imageHeight * yScale, angle, 0.001f);
+  return Quad_Write(t->texture, c, 0, 0, t->imageWidth * t->uScale, t->imageHeight * t->vScale,
+                    WithAlpha(colour, AlphaByte(alpha)), false);
+}
+
+int GR_Texture_Draw_Ext_TPE(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                            float angle, uint32_t colour, float alpha) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr) return 0;
+  FixTargetSize(e);
+  const float l = (e->targetX - xOrigin) * xScale, t = (e->targetY - yOrigin) * yScale;
+  const Corners c = Quad_Corners(x, y, l, t, l + e->targetWidth * xScale, t + e->targetHeight * yScale, angle, 0.001f);
+  const SourceUV uv = PageUV(e, page);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(colour, AlphaByte(alpha)), true);
+}
+
+// --- Part ---------------------------------------------------------------------------------------
+
+int GR_Texture_Draw_Part(int id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t colour, float alpha) {
+  const TextureEntry* t = GR_Texture_Entry(id);
+  if (t == nullptr) return 0;
+  const Corners c = Quad_Corners(x, y, 0, 0, width * xScale, height * yScale, angle, 0.001f);
+  return Quad_Write(t->texture, c, left * t->uScale, top * t->vScale, (left + width) * t->uScale,
+                    (top + height) * t->vScale, WithAlpha(colour, AlphaByte(alpha)), false);
+}
+
+int GR_Texture_Draw_Part_TPE(TPageEntry* e, float left, float top, float width, float height, float x, float y,
+                             float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr) return 0;
+  const PartCut p = Part_Cut(e, left, top, width, height, x, y, xScale, yScale, angle);
+  const Corners c = Quad_Corners(p.x, p.y, 0, 0, p.width * xScale, p.height * yScale, angle, 0.001f);
+  // Requested pixels are untrimmed-frame pixels; the page may hold the picture
+  // at another size.
+  const float kx = static_cast<float>(e->sourceWidth) / (e->targetWidth != 0 ? e->targetWidth : 1);
+  const float ky = static_cast<float>(e->sourceHeight) / (e->targetHeight != 0 ? e->targetHeight : 1);
+  const float ua = (e->sourceX + kx * p.ox) * page->uScale, ub = (e->sourceX + kx * p.ox + kx * p.width) * page->uScale;
+  const float va = (e->sourceY + ky * p.oy) * page->vScale, vb = (e->sourceY + ky * p.oy + ky * p.height) * page->vScale;
+  return Quad_Write(page->texture, c, ua, va, ub, vb, WithAlpha(colour, AlphaByte(alpha)), true);
+}
+
+// --- General ------------------------------------------------------------------------------------
+
+int GR_Texture_Draw_General(int id, float left, float top, float width, float height, float x, float y, float xScale,
+                            float yScale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                            uint32_t colour4, float alpha) {
+  const TextureEntry* t = GR_Texture_Entry(id);
+  if (t == nullptr) return 0;
+  const uint32_t a = AlphaByte(alpha);
+  const uint32_t colours[4] = {WithAlpha(colour1, a), WithAlpha(colour2, a), WithAlpha(colour3, a), WithAlpha(colour4, a)};
+  const Corners c = Quad_Corners(x, y, 0, 0, width * xScale, height * yScale, angle, 0.01f);
+  return Quad_Write(t->texture, c, left * t->uScale, top * t->vScale, (left + width) * t->uScale,
+                    (top + height) * t->vScale, colours, false);
+}
+
+int GR_Texture_Draw_General_TPE(TPageEntry* e, float left, float top, float width, float height, float x, float y,
+                                float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
+                                uint32_t colour3, uint32_t colour4, float alpha) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr) return 0;
+  const PartCut p = Part_Cut(e, left, top, width, height, x, y, xScale, yScale, angle);
+  const Corners c = Quad_Corners(p.x, p.y, 0, 0, p.width * xScale, p.height * yScale, angle, 0.01f);
+  const float ua = (e->sourceX + p.ox) * page->uScale, va = (e->sourceY + p.oy) * page->vScale;
+  const float ub = (e->sourceX + p.ox + p.width) * page->uScale, vb = (e->sourceY + p.oy + p.height) * page->vScale;
+  const uint32_t a = AlphaByteNearest(alpha);
+  const uint32_t colours[4] = {WithAlpha(colour1, a), WithAlpha(colour2, a), WithAlpha(colour3, a), WithAlpha(colour4, a)};
+  return Quad_Write(page->texture, c, ua, va, ub, vb, colours, true);
+}
+
+// --- Four corners and quads -------------------------------------------------------------------
+
+int GR_Texture_Draw_Pos_TPE(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                            float y4, uint32_t colour, float alpha) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr) return 0;
+  const Corners c = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
+  const SourceUV uv = PageUV(e, page);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(colour, AlphaByte(alpha)), true);
+}
+
+int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                         float ua, float va, float ub, float vb, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                         uint32_t colour4) {
+  const Corners c = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
+  const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
+  return Quad_Write(texture, c, ua, va, ub, vb, colours, false);
+}
+
+// --- Tiled -------------------------------------------------------------------------------------
+
+int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uint32_t colour, float xOrigin,
+                              float yOrigin, float x, float y, float xScale, float yScale, float alpha) {
+  const TextureEntry* page = PageOf(e);
+  if (page == nullptr || xScale < 0.0001f || yScale < 0.0001f) return 0;
+  if (!tileAcross && !tileDown) return GR_Texture_Draw_Ext_TPE(e, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
+  // An untrimmed frame of no size gives no step to tile by.
+  if ((tileAcross && e->untrimmedWidth < 1) || (tileDown && e->untrimmedHeight < 1)) return 0;
+  const GR_IntRect& view = g_ViewRect;
+  const float sx = e->untrimmedWidth * xScale, sy = e->untrimmedHeight * yScale;
+  int columns = 1, rows = 1;
+  float firstX = x, firstY = y;
+  // Counts that do not fit an integer are not drawn.
+  if (tileAcross) {
+    const double n = (static_cast<double>(view.right) - view.left + sx - 1) / sx + 2;
+    if (!(n >= 1 && n < 2147483647.0)) return 0;
+    columns = static_cast<int>(n);
+    firstX = view.left + std::fmod(x - view.left, sx) - sx;
+  }
+  if (tileDown) {
+    const double n = (static_cast<double>(view.bottom) - view.top + sy - 1) / sy + 2;
+    if (!(n >= 1 && n < 2147483647.0)) return 0;
+    rows = static_cast<int>(n);
+    firstY = view.top + std::fmod(y - view.top, sy) - sy;
+  }
+  const uint32_t c = WithAlpha(colour, AlphaByte(alpha));
+  const SourceUV uv = PageUV(e, page);
+  const float w = e->targetWidth * xScale, h = e->targetHeight * yScale;
+  const float z = g_DrawingDepth;
+  // Whole rows per request while they fit the batcher's limit.
+  const int64_t total = static_cast<int64_t>(columns) * rows;
+  const int64_t perChunk = static_cast<int64_t>(columns) * 6 <= kMaxBatchVertices
+                               ? static_cast<int64_t>(kMaxBatchVertices / (columns * 6)) * columns
+                               : kMaxBatchVertices / 6;
+  for (int64_t done = 0; done < total;) {
+    const int64_t n = total - done < perChunk ? total - done : perChunk;
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, page->texture, sizeof(VertexTCP), static_cast<int>(n * 6)));
+    if (v == nullptr) return 0;
+    for (int64_t k = 0; k < n; ++k, v += 6) {
+      const int64_t tile = done + k;
+      const int i = static_cast<int>(tile / columns), j = static_cast<int>(tile % columns);
+      const float left = firstX + j * sx + e->targetX * xScale, top = firstY + i * sy + e->targetY * yScale;
+      v[0] = {uv.ua, uv.vb, c, left, top + h, z};
+      v[1] = {uv.ua, uv.va, c, left, top, z};
+      v[2] = {uv.ub, uv.va, c, left + w, top, z};
+      v[3] = v[2];
+      v[4] = {uv.ub, uv.vb, c, left + w, top + h, z};
+      v[5] = v[0];
+      if (g_CornerIDEnabled) CornerIDs(v, 6);
+    }
+    done += n;
+  }
+  return 1;
+}
+
+int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colour, float xOrigin, float yOrigin, float x,
+                          float y, float xScale, float yScale, float regionLeft, float regionTop, float regionWidth,
+                          float regionHeight, float alpha) {
+  const TextureEntry* t = GR_Texture_Entry(id);
+  if (t == nullptr) return 0;
+  const float fw = t->imageWidth * xScale, fh = t->imageHeight * yScale;
+  if (!(fw >= 1.0f) || !(fh >= 1.0f) || fw > 2147483647.0f || fh > 2147483647.0f) return 0;
+  const int w = static_cast<int>(fw), h = static_cast<int>(fh);
+  // Positions that do not fit an integer are not drawn.
+  if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f) || !(std::fabs(regionLeft) < 2.0e9f) || !(std::fabs(regionTop) < 2.0e9f))
+    return 0;
+  const uint32_t c = WithAlpha(colour, AlphaByteNearest(alpha));
+  int64_t x0 = static_cast<int64_t>(std::nearbyint(x)), y0 = static_cast<int64_t>(std::nearbyint(y));
+  if (tileAcross) {
+    x0 -= w * (x0 / w);
+    if (x0 > 0) x0 -= w;
+    while (x0 + w < regionLeft) x0 += w;
+  }
+  if (tileDown) {
+    y0 -= h * (y0 / h);
+    if (y0 > 0) y0 -= h;
+    while (y0 + h < regionTop) y0 += h;
+  }
+  const float ub = t->imageWidth * t->uScale, vb = t->imageHeight * t->vScale;
+  const float z = g_DrawingDepth;
+  const float dx = xOrigin * xScale, dy = yOrigin * yScale;
+  for (int64_t tx = x0; tileAcross ? tx < regionLeft + regionWidth : tx == x0; tx += w) {
+    for (int64_t ty = y0; tileDown ? ty < regionTop + regionHeight : ty == y0; ty += h) {
+      VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, t->texture, sizeof(VertexTCP), 4));
+      if (v == nullptr) return 0;
+      const float left = tx - dx, top = ty - dy;
+      v[0] = {0, 0, c, left, top, z};
+      v[1] = {ub, 0, c, left + fw, top, z};
+      v[2] = {ub, vb, c, left + fw, top + fh, z};
+      v[3] = {0, vb, c, left, top + fh, z};
+    }
+  }
+  return 1;
+}

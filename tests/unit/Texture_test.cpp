@@ -1,0 +1,683 @@
+// The texture table, textures from images, page items and texture values, and
+// the textured quads on the headless device: a project's pictures packed into
+// TPAG and TXTR, loaded by the game-file loader and drawn, then read back.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Image.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Pack_Game.h"
+#include "Pack_Texture.h"
+#include "Platform/MemoryManager.h"
+#include "Scallenwick/Direct3DBase.h"
+#include "port/gpu/Gpu.h"
+
+namespace {
+
+std::string g_console;
+
+void CaptureConsole() {
+  g_console.clear();
+  g_HostDebugOutput = true;
+  Console_SetHostSink([](const char* text) { g_console += text; });
+}
+
+constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
+constexpr uint32_t kRed = RGBA(255, 0, 0), kGreen = RGBA(0, 255, 0), kBlue = RGBA(0, 0, 255), kBlack = RGBA(0, 0, 0);
+
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> b(pixels.size() * 4);
+  std::memcpy(b.data(), pixels.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> PNG(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) { return Pack_EncodePNG(w, h, Bytes(pixels)); }
+
+std::vector<uint8_t> Raw(uint32_t w, uint32_t h, uint32_t depth, const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> raw = {'R', 'A', 'W', ' '};
+  for (uint32_t v : {w, h, depth})
+    for (int i = 0; i < 4; ++i) raw.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  raw.insert(raw.end(), pixels.begin(), pixels.end());
+  return raw;
+}
+
+// The table and the list of textures start and end empty.
+class TextureTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CaptureConsole();
+    m_Blocks = MemoryManager::BlocksInUse();
+  }
+  void TearDown() override {
+    GR_Texture_Free_All();
+    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+    GR_D3D_Reset_Batch();
+    EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+  uint32_t m_Blocks = 0;
+};
+
+}  // namespace
+
+// --- Table and textures ------------------------------------------------------------------
+
+TEST_F(TextureTableTest, BlankTexturesRoundUpButRenderTargetsKeepTheirSize) {
+  const int blank = GR_Texture_Create_Blank(100, 60, false);
+  ASSERT_TRUE(GR_Texture_Exists(blank));
+  EXPECT_EQ(GR_Texture_Get(blank)->Width(), 128);
+  EXPECT_EQ(GR_Texture_Get(blank)->Height(), 64);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Width(blank), 100.0f / 128);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Height(blank), 60.0f / 64);
+  const int target = GR_Texture_Create_Blank(100, 60, true);
+  EXPECT_EQ(GR_Texture_Get(target)->Width(), 100);
+  EXPECT_EQ(GR_Texture_Get(target)->Height(), 60);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Width(target), 1.0f);
+  // Sides past the largest texture are cut to 4096, and the CPU copy is made
+  // for the cut size.
+  const int wide = GR_Texture_Create_Blank(5000, 10, false);
+  CTexture* t = GR_Texture_Get(wide);
+  EXPECT_EQ(t->Width(), 4096);
+  EXPECT_EQ(t->Height(), 16);
+  EXPECT_EQ(MemoryManager::GetSize(t->pPixels), (4096u * 16 + 4) * 4);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Width(12345), 1.0f);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Height(-1), 1.0f);
+}
+
+TEST_F(TextureTableTest, FreedIdsAreReused) {
+  int ids[5];
+  for (int& id : ids) id = GR_Texture_Create_Blank(8, 8, false);
+  EXPECT_EQ(ids[3], 3);
+  GR_Texture_Free(3);
+  EXPECT_FALSE(GR_Texture_Exists(3));
+  EXPECT_EQ(GR_Texture_Get(3), nullptr);
+  GR_Texture_Free(3);  // twice: nothing
+  EXPECT_EQ(GR_Texture_Create_Blank(4, 4, false), 3);
+  EXPECT_EQ(GR_Texture_Get(3)->Width(), 4);
+  EXPECT_EQ(GR_Texture_Create_Blank(4, 4, false), 5);
+}
+
+TEST_F(TextureTableTest, PixelBuffersAndImageBuffers) {
+  const std::vector<uint32_t> pixels = {kRed, kGreen, kBlue};
+  const std::vector<uint8_t> bytes = Bytes(pixels);
+  const int id = GR_Texture_Create_From_Buffer(3, 1, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CTexture* t = GR_Texture_Get(id);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Width(), 4);
+  EXPECT_EQ(t->Height(), 1);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Width(id), 0.75f);
+  // The spare column repeats the last pixel.
+  EXPECT_EQ(t->pPixels[2], kBlue);
+  EXPECT_EQ(t->pPixels[3], kBlue);
+
+  // Image data is copied: the caller's buffer may go.
+  std::vector<uint8_t> png = PNG(3, 2, {kRed, kGreen, kBlue, kBlue, kGreen, kRed});
+  const int image = GR_Texture_Create_From_Buffer(3, 2, png.data(), static_cast<uint32_t>(png.size()));
+  png.assign(png.size(), 0);
+  CTexture* u = GR_Texture_Get(image);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->Width(), 3);
+  EXPECT_EQ(u->Height(), 2);
+  EXPECT_EQ(u->pPixels[5], kRed);
+  EXPECT_EQ(GR_Texture_Create_From_Buffer(0, 0, nullptr, 0), 2);
+  EXPECT_EQ(GR_Texture_Get(2), nullptr);
+}
+
+TEST_F(TextureTableTest, RawImagesAreCheckedAgainstTheirData) {
+  ImageInfo info{};
+  const std::vector<uint8_t> good = Raw(2, 2, 0, std::vector<uint8_t>(16, 0x7F));
+  CTexture* t = CTexture_CreateFromImage(good.data(), static_cast<uint32_t>(good.size()), &info);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Width(), 2);
+  EXPECT_EQ(t->pPixels, nullptr);
+  EXPECT_EQ(t->pSource, good.data());
+  EXPECT_EQ(info.bitsPerPixel, 32);
+  EXPECT_EQ(info.format, TEXTURE_FORMAT_RGBA32);
+  CTexture_Free(t);
+
+  const std::vector<uint8_t> rgb565 = Raw(3, 1, 1, std::vector<uint8_t>(6, 0));
+  t = CTexture_CreateFromImage(rgb565.data(), static_cast<uint32_t>(rgb565.size()), &info);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->format, TEXTURE_FORMAT_RGB565);
+  EXPECT_EQ(info.bitsPerPixel, 16);
+  CTexture_Free(t);
+
+  for (const std::vector<uint8_t>& bad : {Raw(2, 2, 0, std::vector<uint8_t>(15, 0)), Raw(0x40000000, 0x40000000, 0, {}),
+                                          Raw(0, 5, 0, {}), std::vector<uint8_t>{'R', 'A', 'W', ' ', 1}}) {
+    g_console.clear();
+    EXPECT_EQ(CTexture_CreateFromImage(bad.data(), static_cast<uint32_t>(bad.size()), &info), nullptr);
+  }
+  const uint8_t junk[] = {'J', 'U', 'N', 'K', 0, 0, 0, 0};
+  EXPECT_EQ(CTexture_CreateFromImage(junk, sizeof junk, &info), nullptr);
+  // The table keeps an entry for a page it could not make.
+  const int id = GR_Texture_Create_From_Data(junk, sizeof junk, 0);
+  EXPECT_TRUE(GR_Texture_Exists(id));
+  EXPECT_EQ(GR_Texture_Get(id), nullptr);
+  EXPECT_EQ(GR_Texture_Draw(id, 0, 0), 1);  // an empty quad, not a crash
+}
+
+TEST_F(TextureTableTest, PNGPagesTakeTheirDecodedSize) {
+  const std::vector<uint8_t> png = PNG(3, 2, {kRed, kGreen, kBlue, 1, 2, 3});
+  const int id = GR_Texture_Create_From_Data(png.data(), static_cast<uint32_t>(png.size()), 0);
+  CTexture* t = GR_Texture_Get(id);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Width(), 3);
+  EXPECT_EQ(t->Height(), 2);
+  EXPECT_EQ(t->format, TEXTURE_FORMAT_RGBA32);
+  EXPECT_FLOAT_EQ(GR_Texture_Get_Width(id), 1.0f);
+  EXPECT_EQ(std::vector<uint32_t>(t->pPixels, t->pPixels + 6), (std::vector<uint32_t>{kRed, kGreen, kBlue, 1, 2, 3}));
+
+  // A page wider than the largest texture is cut to it, row by row.
+  std::vector<uint32_t> wide(5000 * 2);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint32_t>(i) | 0xFF000000u;
+  const std::vector<uint8_t> widePNG = PNG(5000, 2, wide);
+  CTexture* c = CTexture_CreateFromImage(widePNG.data(), static_cast<uint32_t>(widePNG.size()), nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Width(), 4096);
+  EXPECT_EQ(c->Height(), 2);
+  EXPECT_EQ(MemoryManager::GetSize(c->pPixels), (4096u * 2 + 4) * 4);
+  EXPECT_EQ(c->pPixels[4095], wide[4095]);
+  EXPECT_EQ(c->pPixels[4096], wide[5000]);
+  CTexture_Free(c);
+
+  // A PNG that does not decode leaves a 1 x 1 texture.
+  std::vector<uint8_t> broken(png.begin(), png.begin() + 40);
+  CTexture* b = CTexture_CreateFromImage(broken.data(), static_cast<uint32_t>(broken.size()), nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Width(), 1);
+  EXPECT_EQ(b->Height(), 1);
+  EXPECT_NE(g_console.find("an error occured"), std::string::npos) << g_console;
+  CTexture_Free(b);
+}
+
+TEST_F(TextureTableTest, AlphaMapsBecomeWhitePixels) {
+  const uint8_t alpha[6] = {0, 0x40, 0x80, 0xC0, 0xFF, 1};
+  const int id = GR_Texture_Create_From_Alpha(3, 2, alpha);
+  CTexture* t = GR_Texture_Get(id);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Width(), 4);
+  EXPECT_EQ(t->Height(), 2);
+  EXPECT_EQ(t->pPixels[0], 0x00FFFFFFu);
+  EXPECT_EQ(t->pPixels[2], 0x80FFFFFFu);
+  EXPECT_EQ(t->pPixels[4 + 1], 0xFFFFFFFFu);
+  EXPECT_EQ(GR_Texture_Create_From_Alpha(0, 2, alpha), -1);
+}
+
+TEST_F(TextureTableTest, TextureValuesAreClassifiedThroughTheTables) {
+  const int id = GR_Texture_Create_Blank(8, 8, false);
+  TPageEntry entry{};
+  entry.texture = static_cast<int16_t>(id);
+  TPageEntry other{};
+  int32_t outId = 0;
+  TPageEntry* outEntry = nullptr;
+  EXPECT_EQ(GR_Texture_Classify(-1, &outId, &outEntry), TEXVALUE_NONE);
+  EXPECT_EQ(GR_Texture_Classify(id, &outId, &outEntry), TEXVALUE_ID);
+  EXPECT_EQ(outId, id);
+  // Unused ids, stray numbers and addresses are none of ours.
+  EXPECT_EQ(GR_Texture_Classify(id + 1, &outId, &outEntry), TEXVALUE_UNKNOWN);
+  EXPECT_EQ(GR_Texture_Classify(-5, &outId, &outEntry), TEXVALUE_UNKNOWN);
+  EXPECT_EQ(GR_Texture_Classify(reinterpret_cast<intptr_t>(&entry), &outId, &outEntry), TEXVALUE_UNKNOWN);
+  EXPECT_EQ(GR_Texture_Classify(kTPageHandleBase, &outId, &outEntry), TEXVALUE_UNKNOWN);
+
+  const int64_t handle = GR_TPageEntry_Handle(&entry);
+  EXPECT_GT(handle, 16384);
+  EXPECT_LT(handle, int64_t{1} << 31);
+  EXPECT_EQ(GR_TPageEntry_Handle(&entry), handle);
+  EXPECT_EQ(GR_Texture_Classify(handle, &outId, &outEntry), TEXVALUE_PAGE_ENTRY);
+  EXPECT_EQ(outEntry, &entry);
+  EXPECT_EQ(outId, id);
+  const int64_t second = GR_TPageEntry_Handle(&other);
+  EXPECT_NE(second, handle);
+  GR_TPageEntry_Forget(&entry);
+  EXPECT_EQ(GR_Texture_Classify(handle, &outId, &outEntry), TEXVALUE_UNKNOWN);
+  EXPECT_EQ(GR_TPageEntry_FromHandle(second), &other);
+  // The freed handle goes to the next entry registered.
+  EXPECT_EQ(GR_TPageEntry_Handle(&entry), handle);
+  GR_Texture_Free_All();
+  EXPECT_EQ(GR_TPageEntry_FromHandle(handle), nullptr);
+  EXPECT_EQ(GR_Texture_Classify(id, &outId, &outEntry), TEXVALUE_UNKNOWN);
+}
+
+TEST_F(TextureTableTest, PageItemsMustLieInsideTheGameFile) {
+  uint8_t* saved = g_pGameFile;
+  const uint32_t savedSize = g_GameFileSize;
+  g_pGameFile = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+  g_GameFileSize = 64;
+  EXPECT_EQ(TPageEntry_FromOffset(8), reinterpret_cast<TPageEntry*>(g_pGameFile + 8));
+  EXPECT_EQ(TPageEntry_FromOffset(42), reinterpret_cast<TPageEntry*>(g_pGameFile + 42));
+  EXPECT_EQ(TPageEntry_FromOffset(43), nullptr);
+  EXPECT_EQ(TPageEntry_FromOffset(0), nullptr);
+  EXPECT_EQ(TPageEntry_FromOffset(0xFFFFFFF0u), nullptr);
+  MemoryManager::Free(g_pGameFile);
+  g_pGameFile = saved;
+  g_GameFileSize = savedSize;
+}
+
+// --- The packer -------------------------------------------------------------------------------
+
+TEST(TexturePackTest, PicturesShareAPageWithoutOverlapping) {
+  PackTextures textures;
+  textures.pageSize = 64;
+  const uint32_t a = textures.AddPixels(40, 20, std::vector<uint8_t>(40 * 20 * 4, 1), "a");
+  const uint32_t b = textures.AddPixels(20, 30, std::vector<uint8_t>(20 * 30 * 4, 2), "b");
+  const uint32_t c = textures.AddPixels(10, 10, std::vector<uint8_t>(10 * 10 * 4, 3), "c");
+  const uint32_t d = textures.AddPixels(100, 5, std::vector<uint8_t>(100 * 5 * 4, 4), "d");  // wider than a page
+  const uint32_t e = textures.AddPixels(60, 60, std::vector<uint8_t>(60 * 60 * 4, 5), "e");  // needs a page of its own
+  const PackTextureLayout layout = textures.Layout();
+  ASSERT_EQ(layout.placements.size(), 5u);
+  for (uint32_t i = 0; i < 5; ++i) {
+    const PackTexturePlacement& p = layout.placements[i];
+    const auto& [pw, ph] = layout.pageSizes[p.page];
+    EXPECT_LE(p.x + textures.Picture(i).width, pw) << i;
+    EXPECT_LE(p.y + textures.Picture(i).height, ph) << i;
+    for (uint32_t j = 0; j < i; ++j) {
+      const PackTexturePlacement& q = layout.placements[j];
+      if (p.page != q.page) continue;
+      const bool apart = p.x + textures.Picture(i).width <= q.x || q.x + textures.Picture(j).width <= p.x ||
+                         p.y + textures.Picture(i).height <= q.y || q.y + textures.Picture(j).height <= p.y;
+      EXPECT_TRUE(apart) << i << " overlaps " << j;
+    }
+  }
+  EXPECT_EQ(layout.placements[a].page, layout.placements[b].page);
+  EXPECT_EQ(layout.placements[c].page, layout.placements[a].page);
+  EXPECT_NE(layout.placements[d].page, layout.placements[a].page);
+  EXPECT_EQ(layout.pageSizes[layout.placements[d].page], std::make_pair(128u, 8u));
+  EXPECT_NE(layout.placements[e].page, layout.placements[a].page);
+
+  EXPECT_THROW(textures.AddPixels(4097, 1, std::vector<uint8_t>(4097 * 4), "huge"), PackError);
+  EXPECT_THROW(textures.AddPixels(2, 2, std::vector<uint8_t>(3), "short"), PackError);
+  EXPECT_THROW(textures.AddPNG({1, 2, 3}, "junk"), PackError);
+  textures.pageSize = 100;
+  EXPECT_THROW(textures.Layout(), PackError);
+}
+
+TEST(TexturePackTest, ItemReferencesAfterTPAGAreRefused) {
+  PackTextures textures;
+  textures.AddPixels(1, 1, {1, 2, 3, 4}, "dot");
+  PackImage image;
+  textures.WriteTPAG(image);
+  textures.ItemRef(image, 0);
+  EXPECT_THROW(textures.WriteTXTR(image), PackError);
+  EXPECT_THROW(textures.ItemRef(image, 1), PackError);
+}
+
+// --- Drawing on the device --------------------------------------------------------------------
+
+namespace {
+
+class TestRenderer : public Direct3DBase {
+ public:
+  void DeviceChanged() override { ++g_D3DState.generation; }
+  void Render() override {}
+};
+
+constexpr int kSize = 100;
+
+// A packed game of TPAG and TXTR, loaded by the game-file loader.
+struct PackedPages {
+  std::vector<uint32_t> itemOffsets;
+};
+
+class TextureDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
+    CaptureConsole();
+    gpu::SetMessageSink([](const char* text) { g_console += text; });
+    g_3DMode = 0;
+    g_DrawingDepth = 0.0f;
+    g_DisplayOrientation = 4;
+    g_AllowedOrientations = 15;
+    g_OrientationHold = 0;
+    g_CornerIDEnabled = 0;
+    ASSERT_FALSE(gpu::Failed(gpu::CreateDevice(&m_Device, &m_Context)));
+    gpu::Texture2DDesc d{};
+    d.width = d.height = kSize;
+    d.mipLevels = d.arraySize = 1;
+    d.format = gpu::Format::R8G8B8A8_UNorm;
+    d.sampleDesc = {1, 0};
+    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+    ASSERT_FALSE(gpu::Failed(m_Device->CreateTexture2D(d, nullptr, &m_Surface)));
+    ASSERT_FALSE(gpu::Failed(m_Device->CreateRenderTargetView(m_Surface, nullptr, &m_View)));
+    m_Renderer.UpdateDevice(m_Device, m_Context, m_View);
+    g_D3DState.device = m_Renderer.GetDevice();
+    g_D3DState.context = m_Renderer.GetContext();
+    g_D3DState.hostView = m_Renderer.GetRenderTargetView();
+    g_D3DState.hostWidth = g_D3DState.hostHeight = kSize;
+    Display_SetSizeFromHost(kSize, kSize);
+    g_D3DState.ready = 0;
+    ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
+    ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+    GR_D3D_Set_Interpolation_All(false);
+    GR_View_Set_2D(0, 0, kSize, kSize, 0);
+    GR_D3D_Clear(kBlack, 7, 1.0f);
+  }
+  void TearDown() override {
+    if (m_Device == nullptr) return;
+    GR_D3D_Finish_Frame(0);
+    GR_Texture_Free_All();
+    GR_D3D_Reset_Batch();
+    GR_Shader_Free_All();
+    VertexFormat_Free_All();
+    GR_D3D_End();
+    GR_D3D_Release_Device();
+    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+    g_RenderTargetTop = 0;
+    std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
+    m_Renderer.UpdateDevice(nullptr, nullptr, nullptr);
+    m_View->Release();
+    m_Surface->Release();
+    m_Context->Release();
+    m_Device->Release();
+    MemoryManager::Free(g_pGameFile);
+    g_pGameFile = nullptr;
+    g_GameFileSize = 0;
+    g_pGR_Texture_Create_From_Data = nullptr;
+    gpu::SetMessageSink(nullptr);
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+
+  // Packs the pictures into a game file and loads its TPAG and TXTR chunks;
+  // returns the page items in picture order.
+  std::vector<TPageEntry*> PackAndLoad(PackTextures& textures) {
+    PackImage image;
+    image.Raw("FORM", 4);
+    image.U32(0);
+    textures.WriteTPAG(image);
+    textures.WriteTXTR(image);
+    image.PatchU32(4, image.Pos() - 8);
+    g_pGameFile = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
+    std::memcpy(g_pGameFile, image.bytes.data(), image.bytes.size());
+    g_GameFileSize = image.Pos();
+    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
+      return GR_Texture_Create_From_Data(data, size, flag);
+    };
+    EXPECT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << g_console;
+    // TPAG is the first chunk: count at 16, then the item offsets.
+    std::vector<TPageEntry*> items;
+    uint32_t count;
+    std::memcpy(&count, g_pGameFile + 16, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t offset;
+      std::memcpy(&offset, g_pGameFile + 20 + 4 * i, 4);
+      items.push_back(TPageEntry_FromOffset(offset));
+    }
+    return items;
+  }
+
+  std::vector<uint32_t> Screen() {
+    GR_D3D_Flush_Batch();
+    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
+    std::vector<uint32_t> out(kSize * kSize);
+    if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
+    MemoryManager::Free(block);
+    return out;
+  }
+  // The w x h pixels of the screen at (x, y).
+  std::vector<uint32_t> Region(const std::vector<uint32_t>& screen, int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
+    return out;
+  }
+  // The vertices of the pending batch.
+  const VertexTCP* Pending(CTexture* texture) {
+    const int count = g_Batch.count;
+    auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 0));
+    return end - count;
+  }
+
+  gpu::Device* m_Device = nullptr;
+  gpu::Context* m_Context = nullptr;
+  gpu::Texture2D* m_Surface = nullptr;
+  gpu::RenderTargetView* m_View = nullptr;
+  TestRenderer m_Renderer;
+};
+
+// A 4 x 3 picture with every pixel different.
+std::vector<uint32_t> Picture4x3() {
+  std::vector<uint32_t> p(12);
+  for (int i = 0; i < 12; ++i) p[i] = RGBA(20 * i + 10, 255 - 20 * i, (i % 3) * 100);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(TextureDrawTest, PackedPageItemsDrawTheirPictures) {
+  PackTextures textures;
+  textures.AddPixels(8, 8, Bytes(std::vector<uint32_t>(64, kGreen)), "green");
+  const std::vector<uint32_t> picture = Picture4x3();
+  textures.AddPixels(4, 3, Bytes(picture), "picture");
+  textures.AddPixels(2, 2, Bytes(std::vector<uint32_t>(4, kBlue)), "blue");
+  const std::vector<TPageEntry*> items = PackAndLoad(textures);
+  ASSERT_EQ(items.size(), 3u);
+  for (TPageEntry* e : items) ASSERT_NE(e, nullptr);
+  TPageEntry* e = items[1];
+  EXPECT_EQ(e->sourceWidth, 4);
+  EXPECT_EQ(e->untrimmedHeight, 3);
+  ASSERT_TRUE(GR_Texture_Exists(e->texture)) << "the loader put the page's texture id into the item";
+
+  // Plain.
+  EXPECT_EQ(GR_Texture_Draw_TPE(e, 10, 20), 1);
+  std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(Region(screen, 10, 20, 4, 3), picture);
+  EXPECT_EQ(screen[20 * kSize + 9], kBlack);
+  EXPECT_EQ(screen[23 * kSize + 10], kBlack);
+
+  // Stretched: every pixel twice as wide and three times as high.
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  EXPECT_EQ(GR_Texture_Draw_Ext_TPE(e, 0, 0, 30, 40, 2, 3, 0, 0xFFFFFF, 1), 1);
+  screen = Screen();
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(screen[(40 + y) * kSize + 30 + x], picture[(y / 3) * 4 + x / 2]) << x << "," << y;
+  EXPECT_EQ(screen[40 * kSize + 38], kBlack);
+
+  // Part: columns 1 and 2 of rows 1 and 2.
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 1, 1, 2, 2, 50, 50, 1, 1, 0, 0xFFFFFF, 1), 1);
+  screen = Screen();
+  EXPECT_EQ(Region(screen, 50, 50, 2, 2), (std::vector<uint32_t>{picture[5], picture[6], picture[9], picture[10]}));
+  EXPECT_EQ(screen[50 * kSize + 52], kBlack);
+
+  // The colour tints and the alpha blends.
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  EXPECT_EQ(GR_Texture_Draw_Ext_TPE(items[0], 0, 0, 0, 0, 1, 1, 0, 0x0000FF, 1), 1);
+  screen = Screen();
+  EXPECT_EQ(screen[0], kBlack) << "green tinted red is black";
+  EXPECT_EQ(GR_Texture_Draw_Ext_TPE(items[2], 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 0.5f), 1);
+  screen = Screen();
+  EXPECT_NEAR(static_cast<int>((screen[0] >> 16) & 0xFF), 127, 2);
+}
+
+TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
+  // 32 x 4 with a red first column.
+  std::vector<uint32_t> stripe(32 * 4, kGreen);
+  for (int y = 0; y < 4; ++y) stripe[y * 32] = kRed;
+  PackTextures textures;
+  textures.AddPixels(32, 4, Bytes(stripe), "stripe");
+  TPageEntry* e = PackAndLoad(textures)[0];
+  ASSERT_NE(e, nullptr);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(g_ViewRect.left, 0);
+  ASSERT_EQ(g_ViewRect.right, 100);
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, false, 0xFFFFFF, 0, 0, 10, 30, 1, 1, 1), 1);
+  EXPECT_EQ(g_Batch.count, 6 * 6) << "six columns, one row";
+  const VertexTCP* v = Pending(GR_Texture_Get(e->texture));
+  EXPECT_FLOAT_EQ(v[1].x, -22.0f) << "slot 1 is the first tile's top-left";
+  EXPECT_FLOAT_EQ(v[1].y, 30.0f);
+  EXPECT_FLOAT_EQ(v[6 * 5 + 1].x, -22.0f + 5 * 32);
+  const std::vector<uint32_t> screen = Screen();
+  for (int x = 0; x < kSize; ++x) {
+    const bool red = (x - 10) % 32 == 0;
+    ASSERT_EQ(screen[31 * kSize + x], red ? kRed : kGreen) << x;
+  }
+  EXPECT_EQ(screen[29 * kSize + 50], kBlack);
+  EXPECT_EQ(screen[34 * kSize + 50], kBlack);
+
+  // Neither direction tiled: one picture.
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, false, false, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
+  EXPECT_EQ(g_Batch.count, 6);
+  // Both directions: columns x rows.
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
+  EXPECT_EQ(g_Batch.count, 6 * (6 * 27));
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 0.00001f, 1, 1), 0);
+}
+
+TEST_F(TextureDrawTest, TextureIdFormsAndTiledById) {
+  const std::vector<uint32_t> picture = Picture4x3();
+  const std::vector<uint8_t> bytes = Bytes(picture);
+  const int id = GR_Texture_Create_From_Buffer(4, 3, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  EXPECT_EQ(GR_Texture_Draw(id, 5, 5), 1);
+  EXPECT_EQ(GR_Texture_Draw(id + 1, 5, 5), 0);
+  std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(Region(screen, 5, 5, 4, 3), picture);
+  // Rotated a quarter turn counter-clockwise about the anchor: the top row
+  // becomes the left column, read upward.
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  EXPECT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 20, 20, 1, 1, static_cast<float>(M_PI / 2), 0xFFFFFF, 1), 1);
+  screen = Screen();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(screen[(19 - i) * kSize + 20], picture[i]) << i;
+  // Tiled by id over a region: each tile is its own fan.
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  const uint32_t draws = g_BatchDrawCount;
+  EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, 6, 1), 1);
+  GR_D3D_Flush_Batch();
+  // x0: 1 - 4 x 0 = 1 > 0, so -3; columns -3, 1, 5; rows -2, 1, 4.
+  EXPECT_EQ(g_BatchDrawCount - draws, 9u);
+  screen = Screen();
+  EXPECT_EQ(screen[1 * kSize + 1], picture[0]);
+  EXPECT_EQ(screen[0 * kSize + 0], picture[2 * 4 + 3]);
+  EXPECT_EQ(screen[4 * kSize + 5], picture[0]);
+}
+
+TEST_F(TextureDrawTest, CornerIdsMarkEachSlot) {
+  const std::vector<uint8_t> bytes = Bytes(std::vector<uint32_t>(4, 0xFFFFFFFF));
+  const int id = GR_Texture_Create_From_Buffer(2, 2, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  g_CornerIDEnabled = 1;
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw(id, 0, 0), 1);
+  const VertexTCP* v = Pending(GR_Texture_Get(id));
+  const uint32_t expected[6] = {0xFFFEFFFE, 0xFFFEFFFF, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFEFFFE};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, expected[i]) << i;
+  // The extended form by id carries no corner ids.
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1), 1);
+  v = Pending(GR_Texture_Get(id));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
+  g_CornerIDEnabled = 0;
+}
+
+TEST_F(TextureDrawTest, RawPagesAndDeviceLoss) {
+  const std::vector<uint32_t> picture = Picture4x3();
+  std::vector<uint8_t> raw = Raw(4, 3, 0, Bytes(picture));
+  const int rawId = GR_Texture_Create_From_Data(raw.data(), static_cast<uint32_t>(raw.size()), 0);
+  const std::vector<uint8_t> png = PNG(4, 3, picture);
+  const int pngId = GR_Texture_Create_From_Data(png.data(), static_cast<uint32_t>(png.size()), 0);
+  EXPECT_EQ(GR_Texture_Draw(rawId, 0, 0), 1);
+  EXPECT_EQ(GR_Texture_Draw(pngId, 10, 0), 1);
+  std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(Region(screen, 0, 0, 4, 3), picture);
+  EXPECT_EQ(Region(screen, 10, 0, 4, 3), picture);
+  // Device objects dropped between frames: both come back from what the
+  // textures keep.
+  GR_D3D_Finish_Frame(0);
+  GR_Texture_Flush();
+  EXPECT_EQ(GR_Texture_Get(pngId)->pD3D, nullptr);
+  EXPECT_EQ(GR_Texture_Get(rawId)->pD3D, nullptr);
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  GR_View_Set_2D(0, 0, kSize, kSize, 0);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
+  EXPECT_EQ(GR_Texture_Draw(rawId, 0, 0), 1);
+  EXPECT_EQ(GR_Texture_Draw(pngId, 10, 0), 1);
+  screen = Screen();
+  EXPECT_EQ(Region(screen, 0, 0, 4, 3), picture);
+  EXPECT_EQ(Region(screen, 10, 0, 4, 3), picture);
+}
+
+TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
+  const std::vector<uint8_t> bytes = Bytes(std::vector<uint32_t>(16, kGreen));
+  const int id = GR_Texture_Create_From_Buffer(4, 4, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  CTexture* texture = GR_Texture_Get(id);
+  // A 4 x 3 picture trimmed out of a 16 x 8 frame at (5, 2).
+  TPageEntry e = {0, 0, 4, 3, 5, 2, 4, 3, 16, 8, static_cast<int16_t>(id)};
+  auto corners = [&](const VertexTCP* v) {
+    return std::vector<float>{v[0].x, v[0].y, v[2].x, v[2].y};  // top-left, bottom-right
+  };
+
+  // Origin at the frame's centre: the picture sits where it lies in the frame.
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_Ext_TPE(&e, 8, 4, 100, 100, 1, 1, 0, 0xFFFFFF, 0.5f), 1);
+  const VertexTCP* v = Pending(texture);
+  EXPECT_EQ(corners(v), (std::vector<float>{97, 98, 101, 101}));
+  EXPECT_EQ(v[0].colour >> 24, 0x7Fu) << "alpha truncated";
+
+  // A part starting 5 pixels left of the trimmed area: 5 to the right, 5
+  // narrower (times the scale).
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_Part_TPE(&e, 0, 2, 9, 3, 50, 50, 2, 1, 0, 0xFFFFFF, 1), 1);
+  v = Pending(texture);
+  EXPECT_EQ(corners(v), (std::vector<float>{60, 50, 68, 53}));
+  EXPECT_FLOAT_EQ(v[0].u, 0.0f);
+  EXPECT_FLOAT_EQ(v[2].u, 1.0f);
+
+  // General: four colours by corner, alpha to the nearest byte.
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_General_TPE(&e, 6, 2, 2, 3, 0, 0, 1, 1, 0, 0x000001, 0x000002, 0x000003, 0x000004, 0.5f), 1);
+  v = Pending(texture);
+  const uint32_t slotColours[6] = {0x80000001, 0x80000002, 0x80000003, 0x80000003, 0x80000004, 0x80000001};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, slotColours[i]) << i;
+  EXPECT_FLOAT_EQ(v[0].u, 0.25f) << "one pixel into the trimmed area";
+  EXPECT_FLOAT_EQ(v[1].u, 0.75f);
+
+  // Four free corners.
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_Pos_TPE(&e, 1, 2, 3, 4, 5, 6, 7, 8, 0xFFFFFF, 1), 1);
+  v = Pending(texture);
+  const float xy[6][2] = {{1, 2}, {3, 4}, {5, 6}, {5, 6}, {7, 8}, {1, 2}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(v[i].x, xy[i][0]) << i;
+    EXPECT_FLOAT_EQ(v[i].y, xy[i][1]) << i;
+  }
+
+  // A target size of 0 is drawn as 1 and written back.
+  TPageEntry flat = e;
+  flat.targetWidth = 0;
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_TPE(&flat, 0, 0), 1);
+  EXPECT_EQ(flat.targetWidth, 1);
+
+  // Entries whose page is not a texture draw nothing.
+  TPageEntry stray = e;
+  stray.texture = 77;
+  EXPECT_EQ(GR_Texture_Draw_TPE(&stray, 0, 0), 0);
+  EXPECT_EQ(GR_Texture_Draw_Ext_TPE(nullptr, 0, 0, 0, 0, 1, 1, 0, 0, 1), 0);
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(&stray, true, true, 0, 0, 0, 0, 0, 1, 1, 1), 0);
+
+  // An id with no picture size draws 8 x 8.
+  const int empty = GR_Texture_Add_CTexture(texture, 0, 0);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_Texture_Draw_Ext(empty, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1), 1);
+  v = Pending(texture);
+  EXPECT_EQ(corners(v), (std::vector<float>{10, 10, 18, 18}));
+  EXPECT_FLOAT_EQ(v[2].u, 1.0f);
+  GR_Texture_Entry(empty)->texture = nullptr;  // the texture belongs to id
+}

@@ -1,0 +1,219 @@
+// Texture pages: layout, page images and the TPAG and TXTR chunks.
+#include "Pack_Texture.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Pack_Game.h"
+
+namespace {
+
+uint32_t PowerOfTwoAtLeast(uint32_t v) {
+  uint32_t p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+void AlignTo(PackImage& image, uint32_t alignment) {
+  while (image.Pos() % alignment != 0) image.U8(0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Pack_EncodePNG(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) throw PackError("internal: page pixels of the wrong size");
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> png;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+    png.resize(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) png.clear();
+    png.resize(size);
+  }
+  const std::string message = image.message;
+  png_image_free(&image);
+  if (png.empty()) throw PackError("cannot write a texture page: " + message);
+  return png;
+}
+
+uint32_t PackTextures::AddPNGFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) throw PackError("cannot read " + path);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return AddPNG(bytes, path);
+}
+
+uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string& name) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+    const std::string message = image.message;
+    png_image_free(&image);
+    throw PackError(name + ": not a readable PNG (" + message + ")");
+  }
+  image.format = PNG_FORMAT_RGBA;
+  if (image.width > kMaxSide || image.height > kMaxSide) {
+    png_image_free(&image);
+    throw PackError(name + ": a picture may be at most 4096 pixels on a side");
+  }
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    const std::string message = image.message;
+    png_image_free(&image);
+    throw PackError(name + ": not a readable PNG (" + message + ")");
+  }
+  return AddPixels(image.width, image.height, std::move(rgba), name);
+}
+
+uint32_t PackTextures::AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    throw PackError(name + ": a picture must be 1 to 4096 pixels on a side");
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) throw PackError(name + ": pixel data of the wrong size");
+  m_Pictures.push_back(PackTexturePicture{name, width, height, std::move(rgba)});
+  return static_cast<uint32_t>(m_Pictures.size() - 1);
+}
+
+void PackTextures::ItemRef(PackImage& image, uint32_t item) const {
+  if (item >= m_Pictures.size()) throw PackError("internal: no texture item " + std::to_string(item));
+  m_Fixups.emplace_back(image.Pos(), item);
+  image.U32(0);
+}
+
+PackTextureLayout PackTextures::Layout() const {
+  if (!IsPowerOfTwo(pageSize) || pageSize < 64 || pageSize > kMaxSide)
+    throw PackError("texture_page_size must be a power of two from 64 to 4096");
+  PackTextureLayout layout;
+  layout.placements.resize(m_Pictures.size());
+  std::vector<uint32_t> order(m_Pictures.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+    if (m_Pictures[a].height != m_Pictures[b].height) return m_Pictures[a].height > m_Pictures[b].height;
+    return m_Pictures[a].width > m_Pictures[b].width;
+  });
+
+  struct Shelf {
+    uint32_t y, height, x;
+  };
+  struct Page {
+    std::vector<Shelf> shelves;
+    uint32_t nextY = 0;
+    uint32_t right = 0, bottom = 0;
+    bool full = false;  // holds one picture larger than a page
+  };
+  std::vector<Page> pages;
+  auto place = [&](uint32_t item, uint32_t page, uint32_t x, uint32_t y) {
+    layout.placements[item] = {page, x, y};
+    Page& p = pages[page];
+    p.right = std::max(p.right, x + m_Pictures[item].width);
+    p.bottom = std::max(p.bottom, y + m_Pictures[item].height);
+  };
+  for (const uint32_t item : order) {
+    const uint32_t w = m_Pictures[item].width, h = m_Pictures[item].height;
+    if (w > pageSize || h > pageSize) {
+      pages.emplace_back();
+      pages.back().full = true;
+      place(item, static_cast<uint32_t>(pages.size() - 1), 0, 0);
+      continue;
+    }
+    bool placed = false;
+    for (uint32_t p = 0; p < pages.size() && !placed; ++p) {
+      Page& page = pages[p];
+      if (page.full) continue;
+      for (Shelf& shelf : page.shelves) {
+        if (shelf.x + w <= pageSize && h <= shelf.height) {
+          place(item, p, shelf.x, shelf.y);
+          shelf.x += w + kSpacing;
+          placed = true;
+          break;
+        }
+      }
+      if (!placed && page.nextY + h <= pageSize) {
+        page.shelves.push_back(Shelf{page.nextY, h, w + kSpacing});
+        place(item, p, 0, page.nextY);
+        page.nextY += h + kSpacing;
+        placed = true;
+      }
+    }
+    if (!placed) {
+      pages.emplace_back();
+      pages.back().shelves.push_back(Shelf{0, h, w + kSpacing});
+      pages.back().nextY = h + kSpacing;
+      place(item, static_cast<uint32_t>(pages.size() - 1), 0, 0);
+    }
+  }
+  for (const Page& page : pages) layout.pageSizes.emplace_back(PowerOfTwoAtLeast(page.right), PowerOfTwoAtLeast(page.bottom));
+  return layout;
+}
+
+void PackTextures::WriteTPAG(PackImage& image) const {
+  if (m_Pictures.empty()) {
+    if (!m_Fixups.empty()) throw PackError("internal: a texture item was referenced with no pictures");
+    return;
+  }
+  const PackTextureLayout layout = Layout();
+  const uint32_t start = image.BeginChunk("TPAG");
+  image.U32(static_cast<uint32_t>(m_Pictures.size()));
+  const uint32_t table = image.Pos();
+  for (size_t i = 0; i < m_Pictures.size(); ++i) image.U32(0);
+  std::vector<uint32_t> offsets(m_Pictures.size());
+  for (uint32_t i = 0; i < m_Pictures.size(); ++i) {
+    AlignTo(image, 4);
+    offsets[i] = image.Pos();
+    image.PatchU32(table + 4 * i, offsets[i]);
+    const PackTexturePicture& p = m_Pictures[i];
+    const PackTexturePlacement& at = layout.placements[i];
+    const uint32_t fields[11] = {at.x, at.y, p.width, p.height, 0, 0, p.width, p.height, p.width, p.height, at.page};
+    for (const uint32_t f : fields) image.U16(static_cast<uint16_t>(f));
+  }
+  image.EndChunk(start);
+  for (const auto& [position, item] : m_Fixups) image.PatchU32(position, offsets[item]);
+  m_Fixups.clear();
+}
+
+void PackTextures::WriteTXTR(PackImage& image) const {
+  if (!m_Fixups.empty()) throw PackError("internal: a texture item was referenced after TPAG");
+  if (m_Pictures.empty()) return;
+  const PackTextureLayout layout = Layout();
+  const uint32_t pageCount = static_cast<uint32_t>(layout.pageSizes.size());
+  std::vector<std::vector<uint8_t>> pages(pageCount);
+  for (uint32_t p = 0; p < pageCount; ++p) pages[p].assign(static_cast<size_t>(layout.pageSizes[p].first) * layout.pageSizes[p].second * 4, 0);
+  for (uint32_t i = 0; i < m_Pictures.size(); ++i) {
+    const PackTexturePicture& picture = m_Pictures[i];
+    const PackTexturePlacement& at = layout.placements[i];
+    const uint32_t pageWidth = layout.pageSizes[at.page].first;
+    for (uint32_t y = 0; y < picture.height; ++y)
+      std::memcpy(pages[at.page].data() + (static_cast<size_t>(at.y + y) * pageWidth + at.x) * 4,
+                  picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4, static_cast<size_t>(picture.width) * 4);
+  }
+  const uint32_t start = image.BeginChunk("TXTR");
+  image.U32(pageCount);
+  const uint32_t table = image.Pos();
+  for (uint32_t p = 0; p < pageCount; ++p) image.U32(0);
+  std::vector<uint32_t> dataFields(pageCount);
+  for (uint32_t p = 0; p < pageCount; ++p) {
+    image.PatchU32(table + 4 * p, image.Pos());
+    image.U32(0);  // flags
+    dataFields[p] = image.Pos();
+    image.U32(0);
+  }
+  for (uint32_t p = 0; p < pageCount; ++p) {
+    AlignTo(image, 16);
+    image.PatchU32(dataFields[p], image.Pos());
+    const std::vector<uint8_t> png = Pack_EncodePNG(layout.pageSizes[p].first, layout.pageSizes[p].second, pages[p]);
+    image.Raw(png.data(), png.size());
+  }
+  image.EndChunk(start);
+}
