@@ -1,0 +1,289 @@
+#include "Files/IO/HTTP_Request.h"
+
+#include <cstring>
+
+#include "Files/Base/Thread.h"
+#include "Files/Support/DS_Map.h"
+#include "Platform/MemoryManager.h"
+#include "Scallenwick/HostInterface.h"
+
+HTTP_BufferDelete g_pHTTP_BufferDelete = nullptr;
+
+namespace {
+
+// A host result waiting for the next stage.
+struct HTTP_QueuedResult {
+  HTTP_QueuedResult* pNext;
+  int32_t id;
+  int32_t status;
+  char* pData;  // owned; C heap or memory manager
+  int32_t dataSize;
+  int32_t received;
+  char* pHeaders;  // memory-manager copy, or null
+};
+
+// The lock of the list head, the id counter and the result queue. Made once
+// and kept for the whole process, so threads that outlive the game never
+// meet a destroyed lock.
+Mutex& HTTP_Lock() {
+  static Mutex* const s_pLock = new Mutex("HTTP request list");
+  return *s_pLock;
+}
+
+class HTTP_Locked {
+ public:
+  HTTP_Locked() { HTTP_Lock().Lock(); }
+  ~HTTP_Locked() { HTTP_Lock().Unlock(); }
+  HTTP_Locked(const HTTP_Locked&) = delete;
+  HTTP_Locked& operator=(const HTTP_Locked&) = delete;
+};
+
+HTTP_REQ_CONTEXT* s_pHead = nullptr;  // under the lock
+int32_t s_NextID = 0;                 // under the lock
+HTTP_QueuedResult* s_pQueueFirst = nullptr;
+HTTP_QueuedResult* s_pQueueLast = nullptr;
+
+void HTTP_Unlink(HTTP_REQ_CONTEXT* record) {
+  HTTP_Locked lock;
+  for (HTTP_REQ_CONTEXT** link = &s_pHead; *link != nullptr; link = &(*link)->m_pNext) {
+    if (*link == record) {
+      *link = record->m_pNext;
+      record->m_pNext = nullptr;
+      return;
+    }
+  }
+}
+
+HTTP_REQ_CONTEXT* HTTP_FindListed(int32_t id) {
+  for (HTTP_REQ_CONTEXT* record = s_pHead; record != nullptr; record = record->m_pNext) {
+    if (record->m_ID == id) return record;
+  }
+  return nullptr;
+}
+
+// Moves the queued host results into their records (game thread). A result
+// whose record was delivered meanwhile is dropped.
+void HTTP_ApplyQueuedResults() {
+  HTTP_QueuedResult* result;
+  {
+    HTTP_Locked lock;
+    result = s_pQueueFirst;
+    s_pQueueFirst = s_pQueueLast = nullptr;
+  }
+  while (result != nullptr) {
+    HTTP_QueuedResult* const next = result->pNext;
+    HTTP_REQ_CONTEXT* record;
+    {
+      HTTP_Locked lock;
+      record = HTTP_FindListed(result->id);
+    }
+    if (record != nullptr) {
+      MemoryManager::Free(record->m_pData);
+      record->m_Status = result->status;
+      record->m_pData = reinterpret_cast<uint8_t*>(result->pData);
+      record->m_DataSize = result->dataSize;
+      record->m_Received = result->received;
+      if (result->pHeaders != nullptr) HTTP_ParseResponseHeaders(record, result->pHeaders);
+      record->m_State = kHTTPComplete;
+    } else {
+      MemoryManager::Free(result->pData);
+    }
+    MemoryManager::Free(result->pHeaders);
+    MemoryManager::Free(result);
+    result = next;
+  }
+}
+
+// The user record of a posted map event.
+struct HTTP_MapEvent {
+  int32_t mapIndex;
+  int32_t bufferId;
+  int32_t kind;
+};
+
+int32_t HTTP_MapEventComplete(HTTP_REQ_CONTEXT*, void* userData, int32_t* mapIndex) {
+  const HTTP_MapEvent* event = static_cast<const HTTP_MapEvent*>(userData);
+  *mapIndex = event->mapIndex;
+  return event->kind;
+}
+
+void HTTP_MapEventCleanup(HTTP_REQ_CONTEXT* record) {
+  HTTP_MapEvent* event = static_cast<HTTP_MapEvent*>(record->m_pUserData);
+  if (event == nullptr) return;
+  if (DS_Map_Get(event->mapIndex) != nullptr) DS_Map_Destroy(event->mapIndex);
+  if (event->bufferId >= 0 && g_pHTTP_BufferDelete != nullptr) g_pHTTP_BufferDelete(event->bufferId);
+  MemoryManager::Free(event);
+  record->m_pUserData = nullptr;
+}
+
+void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
+  HTTP_MapEvent* event =
+      static_cast<HTTP_MapEvent*>(MemoryManager::Alloc(sizeof(HTTP_MapEvent), __FILE__, __LINE__, true));
+  event->mapIndex = mapIndex;
+  event->bufferId = bufferId;
+  event->kind = kind;
+  new HTTP_REQ_CONTEXT(nullptr, 0, HTTP_MapEventComplete, HTTP_MapEventCleanup, event, kHTTPComplete);
+}
+
+}  // namespace
+
+// --- The record -----------------------------------------------------------------
+
+void* HTTP_REQ_CONTEXT::operator new(std::size_t size) {
+  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, true);
+}
+
+void HTTP_REQ_CONTEXT::operator delete(void* p) { MemoryManager::Free(p); }
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t receiveLength, HTTP_CompletionRoutine completion,
+                                   HTTP_CleanupRoutine cleanup, void* userData, int32_t state)
+    : m_State(state), m_pCompletion(completion), m_pCleanup(cleanup), m_pUserData(userData) {
+  if (receiveLength > 0) {
+    m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(receiveLength), __FILE__, __LINE__, false));
+    std::memset(m_pData, 0xFF, size_t(receiveLength));
+    m_DataSize = receiveLength;
+  }
+  m_pURL = MemoryManager_StrDup(url, __FILE__, __LINE__);
+  HTTP_Locked lock;
+  m_ID = s_NextID++;
+  m_pNext = s_pHead;
+  s_pHead = this;
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+  MemoryManager::Free(m_pData);
+  MemoryManager::Free(m_pURL);
+  if (m_ResponseHeaders >= 0 && DS_Map_Get(m_ResponseHeaders) != nullptr) DS_Map_Destroy(m_ResponseHeaders);
+}
+
+// --- Requests handed to the host ----------------------------------------------------
+
+HTTP_REQ_CONTEXT* HTTP_Get(const char* url, HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup,
+                           void* userData) {
+  HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData);
+  Host_HttpGet(url, record->m_ID);
+  return record;
+}
+
+HTTP_REQ_CONTEXT* HTTP_Post(const char* url, const char* body, HTTP_CompletionRoutine completion,
+                            HTTP_CleanupRoutine cleanup, void* userData) {
+  HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData);
+  Host_HttpPost(url, body, record->m_ID);
+  return record;
+}
+
+HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* headers, const char* body,
+                               HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup, void* userData) {
+  HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData);
+  Host_HttpRequest(url, method, headers, body, record->m_ID);
+  return record;
+}
+
+// --- Results ------------------------------------------------------------------------
+
+int HTTP_QueueResult(int32_t id, int32_t status, char* data, int32_t dataSize, int32_t received,
+                     const char* headers) {
+  HTTP_QueuedResult* result =
+      static_cast<HTTP_QueuedResult*>(MemoryManager::Alloc(sizeof(HTTP_QueuedResult), __FILE__, __LINE__, true));
+  result->id = id;
+  result->status = status;
+  result->pData = data;
+  result->dataSize = dataSize;
+  result->received = received;
+  result->pHeaders = MemoryManager_StrDup(headers, __FILE__, __LINE__);
+  {
+    HTTP_Locked lock;
+    HTTP_REQ_CONTEXT* record = HTTP_FindListed(id);
+    if (record != nullptr && !record->m_ResultQueued) {
+      record->m_ResultQueued = true;
+      if (s_pQueueLast != nullptr)
+        s_pQueueLast->pNext = result;
+      else
+        s_pQueueFirst = result;
+      s_pQueueLast = result;
+      return 1;
+    }
+  }
+  MemoryManager::Free(result->pData);
+  MemoryManager::Free(result->pHeaders);
+  MemoryManager::Free(result);
+  return 0;
+}
+
+void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
+  if (record == nullptr || text == nullptr) return;
+  const int32_t map = DS_Map_CreateFromPairs(0);
+  record->m_ResponseHeaders = map;
+  char* line = text;
+  while (*line != '\0') {
+    char* end = line + std::strcspn(line, "\r\n");
+    const bool more = *end != '\0';
+    *end = '\0';
+    char* colon = std::strstr(line, ": ");
+    if (colon != nullptr) {
+      *colon = '\0';
+      DS_Map_AddString(map, line, colon + 2);
+    }
+    line = more ? end + 1 : end;
+  }
+}
+
+void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind) { HTTP_PostMapEvent(mapIndex, -1, kind); }
+
+void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
+  HTTP_PostMapEvent(mapIndex, bufferId, kind);
+}
+
+// --- The asynchronous stage -------------------------------------------------------------
+
+HTTP_REQ_CONTEXT* HTTP_ListHead() {
+  HTTP_Locked lock;
+  return s_pHead;
+}
+
+int32_t HTTP_NextID() {
+  HTTP_Locked lock;
+  return s_NextID;
+}
+
+void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
+  HTTP_ApplyQueuedResults();
+  // Only this thread unlinks records, and other threads only add at the head,
+  // so the links behind the head are read without the lock.
+  HTTP_REQ_CONTEXT* record = HTTP_ListHead();
+  while (record != nullptr) {
+    HTTP_REQ_CONTEXT* next = record->m_pNext;
+    if (!record->m_Active) {
+      record = next;
+      continue;
+    }
+    if (record->m_pPoll != nullptr) record->m_pPoll(record);
+    if (record->m_State == kHTTPProgress) {
+      *asyncLoad = -1;
+      if (record->m_pCompletion != nullptr) {
+        const char* const none = nullptr;
+        const char* const url = record->m_pURL != nullptr ? record->m_pURL : "";
+        const int32_t map = DS_Map_CreateFromPairs(5, "id", double(record->m_ID), none, "status", 1.0, none, "url",
+                                                   0.0, url, "contentLength", double(record->m_ContentLength), none,
+                                                   "sizeDownloaded", double(record->m_Received), none);
+        *asyncLoad = map;
+        if (dispatch != nullptr) dispatch(kAsyncEventHTTP);
+        DS_Map_Destroy(map);
+      }
+      *asyncLoad = -1;
+    } else if (record->m_State == kHTTPComplete) {
+      HTTP_Unlink(record);
+      *asyncLoad = -1;
+      if (record->m_pCompletion != nullptr) {
+        const int32_t kind = record->m_pCompletion(record, record->m_pUserData, asyncLoad);
+        if (kind >= kAsyncEventFirst && dispatch != nullptr) dispatch(kind);
+        if (*asyncLoad >= 0) DS_Map_Destroy(*asyncLoad);
+      }
+      *asyncLoad = -1;
+      if (record->m_pCleanup != nullptr) record->m_pCleanup(record);
+      delete record;
+      next = HTTP_ListHead();
+    }
+    record = next;
+  }
+}

@@ -1,0 +1,108 @@
+// PATH: the path table, read from project.json's "paths" and written in the
+// runner's record layout.
+#include "Pack_Path.h"
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Pack_Game.h"
+
+namespace {
+
+std::string Where(size_t index) { return "paths[" + std::to_string(index) + "]"; }
+
+bool IsNumber(json_object* v) { return json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double); }
+
+float ReadCoordinate(json_object* v, const std::string& where) {
+  if (!IsNumber(v)) throw PackError(where + ": every coordinate is a number");
+  const double value = json_object_get_double(v);
+  if (!std::isfinite(value) || std::fabs(value) > 3.4e38) throw PackError(where + ": a coordinate is out of range");
+  return static_cast<float>(value);
+}
+
+int32_t ReadInt32(json_object* v, const char* key, const std::string& where) {
+  if (!json_object_is_type(v, json_type_int)) throw PackError(where + ": \"" + key + "\" must be an integer");
+  const int64_t n = json_object_get_int64(v);
+  if (n < INT32_MIN || n > INT32_MAX) throw PackError(where + ": \"" + key + "\" is out of range");
+  return static_cast<int32_t>(n);
+}
+
+PackPath ReadPath(json_object* entry, size_t index) {
+  const std::string where = Where(index);
+  PackPath path;
+  if (entry == nullptr) {
+    path.present = false;
+    return path;
+  }
+  if (!json_object_is_type(entry, json_type_object)) throw PackError(where + ": an entry is an object or null");
+  json_object_object_foreach(entry, key, value) {
+    if (std::strcmp(key, "name") == 0) {
+      if (!json_object_is_type(value, json_type_string)) throw PackError(where + ": \"name\" must be a string");
+      path.name = json_object_get_string(value);
+    } else if (std::strcmp(key, "kind") == 0) {
+      path.kind = ReadInt32(value, key, where);
+    } else if (std::strcmp(key, "closed") == 0) {
+      if (!json_object_is_type(value, json_type_boolean)) throw PackError(where + ": \"closed\" must be a boolean");
+      path.closed = json_object_get_boolean(value);
+    } else if (std::strcmp(key, "precision") == 0) {
+      path.precision = ReadInt32(value, key, where);
+    } else if (std::strcmp(key, "points") == 0) {
+      if (!json_object_is_type(value, json_type_array)) throw PackError(where + ": \"points\" must be an array");
+      for (size_t i = 0; i < json_object_array_length(value); i++) {
+        json_object* point = json_object_array_get_idx(value, i);
+        const size_t n = json_object_is_type(point, json_type_array) ? json_object_array_length(point) : 0;
+        if (n != 2 && n != 3) throw PackError(where + ": a point is [x, y] or [x, y, speed]");
+        PackPathPoint p;
+        p.x = ReadCoordinate(json_object_array_get_idx(point, 0), where);
+        p.y = ReadCoordinate(json_object_array_get_idx(point, 1), where);
+        if (n == 3) p.speed = ReadCoordinate(json_object_array_get_idx(point, 2), where);
+        path.points.push_back(p);
+      }
+    } else {
+      throw PackError(where + ": unknown key \"" + key + "\"");
+    }
+  }
+  return path;
+}
+
+void WriteFloat(PackImage& image, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  image.U32(bits);
+}
+
+}  // namespace
+
+std::vector<PackPath> PackPath_Read(json_object* paths) {
+  if (paths == nullptr || !json_object_is_type(paths, json_type_array)) throw PackError("paths: must be an array");
+  std::vector<PackPath> result;
+  for (size_t i = 0; i < json_object_array_length(paths); i++)
+    result.push_back(ReadPath(json_object_array_get_idx(paths, i), i));
+  return result;
+}
+
+void PackChunk_PATHPaths(PackImage& image, const std::vector<PackPath>& paths) {
+  if (paths.empty()) return;
+  const uint32_t chunk = image.BeginChunk("PATH");
+  image.U32(static_cast<uint32_t>(paths.size()));
+  const uint32_t table = image.Pos();
+  image.Zero(4 * paths.size());
+  for (size_t i = 0; i < paths.size(); i++) {
+    const PackPath& path = paths[i];
+    if (!path.present) continue;
+    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.StringRefOrNone(path.name);
+    image.I32(path.kind);
+    image.I32(path.closed ? 1 : 0);
+    image.I32(path.precision);
+    image.U32(static_cast<uint32_t>(path.points.size()));
+    for (const PackPathPoint& p : path.points) {
+      WriteFloat(image, p.x);
+      WriteFloat(image, p.y);
+      WriteFloat(image, p.speed);
+    }
+  }
+  image.EndChunk(chunk);
+}
