@@ -14,6 +14,7 @@ void BasicTimer::Reset() {
   m_startTime = m_currentTime;
   m_total = 0.0f;
   m_delta = kDefaultDelta;
+  m_firstUpdate = true;
 }
 
 void BasicTimer::Update() {
@@ -21,8 +22,11 @@ void BasicTimer::Update() {
   OS_QueryPerformanceCounter(&now);
   m_currentTime = now;
   m_total = float(double(m_currentTime - m_startTime) / double(m_frequency));
-  if (m_lastTime == m_startTime) {
+  // A clock that has not moved since the reset must not be taken for the
+  // first update: only the update right after a reset reports the default.
+  if (m_firstUpdate) {
     m_delta = kDefaultDelta;
+    m_firstUpdate = false;
   } else {
     m_delta = float(double(m_currentTime - m_lastTime) / double(m_frequency));
   }

@@ -26,6 +26,7 @@ class BasicTimer : public RuntimeObject {
   int64_t m_currentTime = 0;
   int64_t m_startTime = 0;
   int64_t m_lastTime = 0;
+  bool m_firstUpdate = true;  // the first Update after a reset reports the default step
   float m_total = 0.0f;
   float m_delta = kDefaultDelta;
 };
