@@ -14,7 +14,11 @@
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
@@ -38,8 +42,16 @@
 namespace {
 
 // The services of this area that the loader and the error reporter call.
+// Texture pages of the game file become textures of the texture table.
+int Runner_TextureFromData(const uint8_t* data, uint32_t size, int, int flag) {
+  return GR_Texture_Create_From_Data(data, size, flag);
+}
+
 void Runner_WireServices() {
   g_pRunnerRegisterFunctions = RunnerRegisterFunctions;
+  g_pGR_Texture_Create_From_Data = Runner_TextureFromData;
+  Sprite_InstallLoader();
+  Background_InstallLoader();
   g_pRunnerReadOptions = Runner_ReadOptions;
   g_CodeErrorHooks.setNewRoom = Run_SetNewRoom;
   g_CodeErrorHooks.ioClear = IO_Clear;
@@ -47,7 +59,7 @@ void Runner_WireServices() {
 
 void VertexFormats_Free() { VertexFormat_Free_All(); }
 void GameData_Free() {
-  Path_ClearTable();
+  Path_Free();
   GameFile_Free();
 }
 void Notify_Host() { Host_NotifyExitGlobal(); }
@@ -87,7 +99,7 @@ int RunnerInitGlobals() {
   // The compiler serves the loader's variable lookups, so it is installed
   // before the first pass over the game file.
   Code_Compile_Install();
-  GR_SetBuiltinImages(nullptr);
+  EmbeddedImages_SetTable(EmbeddedImages_BuiltinTable());
   Timing_Init();
   CRC32_InitTable();
   GR_Init_Circle_Precision();

@@ -1,0 +1,80 @@
+// The colour builtins: colours from red, green and blue or from hue,
+// saturation and value, one channel or HSV component read back, and the merge
+// of two colours. Colours are red + green x 256 + blue x 65536.
+#include "Files/Base/Colour.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Main.h"
+
+namespace {
+
+// 32-bit arithmetic without masking, wrapping like the system's integers.
+int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+void F_MakeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const int64_t r = Graphics_ArgTruncated(argc, arg, 0), g = Graphics_ArgTruncated(argc, arg, 1),
+                b = Graphics_ArgTruncated(argc, arg, 2);
+  Graphics_ReturnReal(Result, Wrap32(r + g * 256 + b * 65536));
+}
+
+void F_MakeColourHSV(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const ColourHSV hsv = Colour_MakeHSV(Graphics_ArgRounded(argc, arg, 0), Graphics_ArgRounded(argc, arg, 1),
+                                       Graphics_ArgRounded(argc, arg, 2));
+  Graphics_ReturnUnsigned(Result, Colour_HSVToInt(hsv));
+}
+
+// Channels by 32-bit signed division and remainder (a negative colour gives
+// negative channels).
+void F_ColourGetRed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnReal(Result, Graphics_ArgRounded(argc, arg, 0) % 256);
+}
+void F_ColourGetGreen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnReal(Result, (Graphics_ArgRounded(argc, arg, 0) / 256) % 256);
+}
+void F_ColourGetBlue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnReal(Result, (Graphics_ArgRounded(argc, arg, 0) / 65536) % 256);
+}
+
+uint32_t HSVOf(int argc, const RValue* arg) {
+  return Colour_IntToHSV(static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 0)));
+}
+void F_ColourGetHue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnUnsigned(Result, HSVOf(argc, arg) & 0xFF);
+}
+void F_ColourGetSaturation(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnUnsigned(Result, (HSVOf(argc, arg) >> 8) & 0xFF);
+}
+void F_ColourGetValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnUnsigned(Result, (HSVOf(argc, arg) >> 16) & 0xFF);
+}
+
+void F_MergeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Graphics_ReturnUnsigned(Result, Colour_Merge(static_cast<uint32_t>(Graphics_ArgRoundedSingle(argc, arg, 0)),
+                                               static_cast<uint32_t>(Graphics_ArgRoundedSingle(argc, arg, 1)),
+                                               Graphics_ArgSingle(argc, arg, 2)));
+}
+
+}  // namespace
+
+void Function_Colour_Register() {
+  Code_Function_Add("make_colour", F_MakeColour, 3);
+  Code_Function_Add("make_color", F_MakeColour, 3);
+  Code_Function_Add("make_colour_rgb", F_MakeColour, 3);
+  Code_Function_Add("make_color_rgb", F_MakeColour, 3);
+  Code_Function_Add("make_colour_hsv", F_MakeColourHSV, 3);
+  Code_Function_Add("make_color_hsv", F_MakeColourHSV, 3);
+  Code_Function_Add("colour_get_red", F_ColourGetRed, 1);
+  Code_Function_Add("color_get_red", F_ColourGetRed, 1);
+  Code_Function_Add("colour_get_green", F_ColourGetGreen, 1);
+  Code_Function_Add("color_get_green", F_ColourGetGreen, 1);
+  Code_Function_Add("colour_get_blue", F_ColourGetBlue, 1);
+  Code_Function_Add("color_get_blue", F_ColourGetBlue, 1);
+  Code_Function_Add("colour_get_hue", F_ColourGetHue, 1);
+  Code_Function_Add("color_get_hue", F_ColourGetHue, 1);
+  Code_Function_Add("colour_get_saturation", F_ColourGetSaturation, 1);
+  Code_Function_Add("color_get_saturation", F_ColourGetSaturation, 1);
+  Code_Function_Add("colour_get_value", F_ColourGetValue, 1);
+  Code_Function_Add("color_get_value", F_ColourGetValue, 1);
+  Code_Function_Add("merge_colour", F_MergeColour, 3);
+  Code_Function_Add("merge_color", F_MergeColour, 3);
+}

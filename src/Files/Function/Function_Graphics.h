@@ -1,0 +1,55 @@
+// The drawing builtins' shared conventions: the argument conversions every
+// table of the drawing families names, the result kinds, and the sprite and
+// sub-image rule of the sprite-drawing builtins. Function_Graphics_Register
+// binds every drawing builtin name in the system's order.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class CRoom;
+
+// Registers the drawing builtins (called once by RunnerRegisterFunctions).
+void Function_Graphics_Register();
+// The colour builtins, registered in their place of the drawing order.
+void Function_Colour_Register();
+
+// --- Argument conversions (an argument past argc reads as 0) -------------------------------------
+double Graphics_ArgReal(int argc, const RValue* arg, int i);
+float Graphics_ArgSingle(int argc, const RValue* arg, int i);
+// Whole numbers keep their low 32 bits (so 0xFF0000FF stays that colour);
+// NaN gives 0.
+// Toward zero.
+int32_t Graphics_ArgTruncated(int argc, const RValue* arg, int i);
+uint32_t Graphics_ArgUnsigned(int argc, const RValue* arg, int i);
+// To the nearest integer, halves to the even neighbour.
+int32_t Graphics_ArgRounded(int argc, const RValue* arg, int i);
+// The same on the value narrowed to a float first.
+int32_t Graphics_ArgRoundedSingle(int argc, const RValue* arg, int i);
+// Narrowed, floored and saturated at the 32-bit limits.
+int32_t Graphics_ArgFlooredSingle(int argc, const RValue* arg, int i);
+// Flags: at least 0.5, above 0.5, and at least 0.5 after narrowing.
+bool Graphics_ArgFlagAtLeast(int argc, const RValue* arg, int i);
+bool Graphics_ArgFlagAbove(int argc, const RValue* arg, int i);
+bool Graphics_ArgFlagAtLeastSingle(int argc, const RValue* arg, int i);
+
+// --- Results -----------------------------------------------------------------------------------
+void Graphics_ReturnReal(RValue& result, double value);
+void Graphics_ReturnUnsigned(RValue& result, uint32_t value);
+// Makes the result a one-row array of count reals.
+void Function_ReturnRealArray(RValue& result, int count, ...);
+
+// The sprite and sub-image of (sprite, sub-image, ...): the sub-image is
+// argument 1 narrowed and floored, or the caller's image_index floored when
+// negative; the sprite argument 0 truncated. False, after "Trying to draw
+// non-existing sprite.", when the sprite does not exist.
+bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage);
+
+// The instance whose sprite is being drawn (draw_self and the room's instance
+// drawing), read by the skeleton renderer; null otherwise.
+extern CInstance* g_pDrawingInstance;
+
+// The width and height of a room (the tiled builtins tile over the current
+// room). The room area provides it; until then it stands in with 0 x 0.
+void Room_GetSize(const CRoom* room, int32_t* width, int32_t* height);

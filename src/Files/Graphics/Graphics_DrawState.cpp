@@ -1,0 +1,62 @@
+#include "Files/Graphics/Graphics_DrawState.h"
+
+#include "Files/Graphics/Graphics_Texture.h"
+
+uint32_t g_GR_Colour = 0xFF000000u;
+uint32_t g_GR_AlphaByte = 255;
+uint8_t g_SWFAntiAlias = 0;
+float g_SWFAntiAliasLevel = 1.0f;
+
+namespace {
+
+// The textured quads ask for the alpha byte through their hook. Until a setter
+// runs the hook may be empty, which they read as 255: the default.
+uint32_t DrawState_AlphaSource() { return g_GR_AlphaByte; }
+void DrawState_Install() { g_pGR_Texture_Alpha_Source = DrawState_AlphaSource; }
+
+}  // namespace
+
+void GR_DrawState_Reset() {
+  g_GR_AlphaByte = 255;
+  g_GR_Colour = 0xFF000000u;
+  DrawState_Install();
+}
+
+void GR_Set_Colour(uint32_t colour) { g_GR_Colour = GR_Colour_With_Alpha(colour, g_GR_AlphaByte); }
+uint32_t GR_Get_Colour() { return g_GR_Colour; }
+
+void GR_Set_Alpha(float alpha) {
+  if (!(alpha >= 0.0f)) alpha = 0.0f;  // NaN counts as 0
+  if (alpha > 1.0f) alpha = 1.0f;
+  g_GR_AlphaByte = static_cast<uint32_t>(alpha * 255.0f);
+  g_GR_Colour = GR_Colour_With_Alpha(g_GR_Colour, g_GR_AlphaByte);
+  DrawState_Install();
+}
+
+float GR_Get_Alpha() { return static_cast<float>(g_GR_AlphaByte) / 255.0f; }
+uint32_t GR_Get_Alpha_Byte() { return g_GR_AlphaByte; }
+
+uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue) {
+  return (static_cast<uint32_t>(red) & 0xFF) | ((static_cast<uint32_t>(green) & 0xFF) << 8) |
+         ((static_cast<uint32_t>(blue) & 0xFF) << 16);
+}
+
+uint32_t GR_Colour_With_Alpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
+
+uint32_t GR_Alpha_To_Byte(float alpha) {
+  if (alpha > 1.0f) return 255;
+  if (!(alpha >= 0.0f)) return 0;
+  return static_cast<uint32_t>(alpha * 255.0f);
+}
+
+uint32_t Colour_WithAlpha(uint32_t colour, float alpha) {
+  const float a = alpha * 255.0f;
+  uint32_t byte;
+  if (!(a >= 0.0f))
+    byte = 0;
+  else if (a >= 256.0f)
+    byte = 255;
+  else
+    byte = static_cast<uint32_t>(a) > 255 ? 255 : static_cast<uint32_t>(a);
+  return (colour & 0xFFFFFFu) | (byte << 24);
+}

@@ -1,0 +1,40 @@
+// The drawing state shared by every drawing path: the current colour (red in
+// the low byte) whose top byte always equals the current alpha byte, and the
+// few flags of the drawing builtins (vector-sprite antialiasing). The plain
+// textured forms read the alpha byte through g_pGR_Texture_Alpha_Source,
+// which the setters install.
+#pragma once
+
+#include <cstdint>
+
+// 0xFF000000 (opaque black) and 255 at start and after GR_DrawState_Reset.
+extern uint32_t g_GR_Colour;
+extern uint32_t g_GR_AlphaByte;
+
+// Vector-sprite antialiasing: off, level 1 at start (draw_enable_swf_aa,
+// draw_set_swf_aa_level).
+extern uint8_t g_SWFAntiAlias;
+extern float g_SWFAntiAliasLevel;
+
+// Colour and alpha back to opaque black.
+void GR_DrawState_Reset();
+
+// The colour's low 24 bits with the current alpha byte on top.
+void GR_Set_Colour(uint32_t colour);
+// The colour word, alpha byte included.
+uint32_t GR_Get_Colour();
+// Clamped to 0..1; the alpha byte is alpha x 255 truncated.
+void GR_Set_Alpha(float alpha);
+// The alpha byte / 255.
+float GR_Get_Alpha();
+uint32_t GR_Get_Alpha_Byte();
+
+// r | g << 8 | b << 16, each cut to its low byte.
+uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue);
+// (colour & 0xFFFFFF) | alphaByte << 24.
+uint32_t GR_Colour_With_Alpha(uint32_t colour, uint32_t alphaByte);
+// 255 above 1, 0 below 0, else alpha x 255 truncated.
+uint32_t GR_Alpha_To_Byte(float alpha);
+// The vertex colour of the textured quads: the colour's low 24 bits with the
+// integer part of alpha x 255 on top (255 from 256 on, 0 when negative).
+uint32_t Colour_WithAlpha(uint32_t colour, float alpha);

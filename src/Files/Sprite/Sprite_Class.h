@@ -1,0 +1,178 @@
+// CSprite: one sprite resource, a sequence of equally sized frames with an
+// origin, a bounding box, optional collision masks and the flags of the
+// authoring tool.
+//
+// A bitmap sprite (kind 0) holds its frames either as texture-page entries
+// borrowed from the game file (every sprite of the SPRT chunk), or as CBitmap32
+// frames of its own, each with a texture and a local page entry covering the
+// whole texture (sprites made or changed at run time). Vector sprites (kind 1)
+// and skeleton sprites (kind 2) keep their kind; their frame data belongs to
+// the vector and skeleton areas.
+//
+// Drawing (Sprite_Draw.cpp) culls against the view with the sprite's radius
+// and hands one quad to the textured-quad forms. The masks and pixel tests
+// (Sprite_Collision.cpp) answer the instance collision code once the room
+// boxes of two candidates overlap.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Graphics/Bitmap32.h"
+#include "Files/Sprite/Sprite_Main.h"  // the table, for users of the class
+
+struct TPageEntry;
+class IBitmap;
+class TBitmap;
+
+// An instance as the pixel tests see it: position, scales, angle in degrees
+// (counter-clockwise on screen) and its room-space bounding box (inclusive).
+struct SpritePose {
+  float x, y;
+  float xScale, yScale;
+  float angle;
+  int32_t left, top, right, bottom;
+};
+
+// One collision mask: byteCount bytes (width x height), row-major, 1 solid.
+struct SpriteMask {
+  int32_t byteCount;
+  uint8_t* pBytes;  // memory-manager block owned by the sprite
+};
+
+constexpr int32_t kSpriteKindBitmap = 0;
+constexpr int32_t kSpriteKindVector = 1;
+constexpr int32_t kSpriteKindSkeleton = 2;
+constexpr int32_t kSpriteSkeletonFrames = 2147483647;
+
+class CSprite {
+ public:
+  CSprite();
+  virtual ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // --- Resource (Sprite_Class.cpp) ---------------------------------------------------------
+  // Frees everything the sprite holds and restores the defaults.
+  void Clear();
+  // Fills the sprite from a SPRT record of `available` bytes. The caller has
+  // checked that the record's name is a text of the file. 1 on success, 0
+  // when a count, size or offset of the record does not fit the data (the
+  // sprite is then left cleared).
+  int LoadFromChunk(const uint8_t* record, uint32_t available);
+  // One texture per bitmap frame (none for texture-page frames).
+  void InitTexture();
+  // One local page entry per bitmap frame (none for texture-page frames).
+  void InitLocalTPE();
+  void FreeTexture();
+  // The texture value of a frame (wrapped): the texture id for a sprite
+  // without entries or with local ones, else the page entry's handle; -1 for
+  // a vector sprite or one without frames.
+  int64_t GetTexture(int32_t frame) const;
+  // A new 32-bit bitmap of a bitmap frame (index not wrapped), or null.
+  TBitmap* FrameToBitmap(int32_t frame) const;
+  // A new memory-manager rectangle the caller frees: a page frame's target
+  // offset to offset plus source size, a bitmap frame's non-transparent
+  // pixels; all zero for an index outside the frames.
+  Bitmap32Rect* GetFrameBounds(int32_t frame) const;
+  // Reads every page frame back into a bitmap frame at the untrimmed size.
+  // 1 when every frame was converted; 0 at the first frame that cannot be
+  // read (the frames before it stay converted).
+  int MakeBitmapsFromTexturePages();
+  // A one-frame sprite of the image, with texture, local entry, box and mask.
+  void CreateFromBitmap(IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload, int32_t xOrigin,
+                        int32_t yOrigin, bool keepAlpha);
+  // The frame index wrapped into 0 .. frame count - 1 (frame count > 0).
+  int32_t WrapFrame(int32_t frame) const;
+  // True when the frames are page entries of the game file.
+  bool HasBorrowedEntries() const { return m_ppEntries != nullptr && m_localEntries == 0; }
+
+  // --- Drawing (Sprite_Draw.cpp) -----------------------------------------------------------
+  void Draw(int32_t frame, float x, float y);
+  void DrawExt(int32_t frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+  void DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+               float y4, float alpha);
+  void DrawPart(int32_t frame, uint32_t colour, float left, float top, float width, float height, float x, float y,
+                float xScale, float yScale, float alpha);
+  void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                   float yScale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                   float alpha);
+  void DrawStretched(int32_t frame, uint32_t colour, float x, float y, float width, float height, float alpha);
+  void DrawTiled(int32_t frame, bool tileAcross, bool tileDown, float x, float y, float xScale, float yScale,
+                 uint32_t colour, float alpha, float areaLeft, float areaTop, float areaRight, float areaBottom);
+
+  // --- Bounding box and masks (Sprite_Collision.cpp) -----------------------------------------
+  void ComputeBoundingBox();
+  void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void SetBoundingBoxMode(int32_t mode);
+  void SetPrecise(bool precise);
+  void CreateMask();
+  // runLists[i] holds runLengths[i] run bytes for mask i.
+  void CreateMaskFromRuns(const uint8_t* const* runLists, const int32_t* runLengths, int32_t count);
+  // kind: 0 precise (alpha above tolerance), 1 rectangle, 2 ellipse, 3 diamond.
+  void SetCollisionMask(bool separateMasks, int32_t boxMode, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t kind, int32_t tolerance);
+  void BuildFrameMask(const SpriteMask* other, SpriteMask* target, const CBitmap32* frame, int32_t kind,
+                      int32_t tolerance) const;
+  void FreeMasks();
+
+  int CollidePoint(int32_t frame, const SpritePose& pose, float px, float py) const;
+  int CollideRectangle(int32_t frame, const SpritePose& pose, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) const;
+  int CollideEllipse(int32_t frame, const SpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+  int CollideLine(int32_t frame, const SpritePose& pose, float x1, float y1, float x2, float y2) const;
+  int CollideSprite(int32_t frame1, const SpritePose& pose1, const CSprite* sprite2, int32_t frame2,
+                    const SpritePose& pose2) const;
+  // The mask byte of frame pixel (u, v): 1 when solid, 0 outside the frame.
+  int MaskPixel(int32_t maskIndex, int32_t u, int32_t v) const;
+  int32_t WrapMask(int32_t frame) const;
+
+  // --- Fields --------------------------------------------------------------------------------
+  int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
+  int32_t m_bboxLeft = 0;
+  int32_t m_bboxTop = 0;
+  int32_t m_bboxRight = 0;
+  int32_t m_bboxBottom = 0;
+  int32_t m_numFrames = 0;
+  int32_t m_width = 1;
+  int32_t m_height = 1;
+  int32_t m_xOrigin = 0;
+  int32_t m_yOrigin = 0;
+  int32_t m_radius = 0;
+  uint8_t m_precise = 1;
+  uint8_t m_hasMasks = 0;
+  uint8_t m_transparent = 1;
+  uint8_t m_smooth = 0;
+  uint8_t m_preload = 1;
+  uint8_t m_maskPerFrame = 1;
+  uint8_t m_localEntries = 0;  // the entries were built from bitmap frames and are owned
+  int32_t m_localEntryCount = 0;
+  int32_t m_maskCount = 0;
+  SpriteMask* m_pMasks = nullptr;       // memory-manager block of m_maskCount masks
+  int32_t m_bitmapCount = 0;
+  CBitmap32** m_ppBitmaps = nullptr;    // memory-manager block; the bitmaps are owned
+  int32_t m_textureCount = 0;
+  int32_t* m_pTextureIDs = nullptr;     // memory-manager block; -1 where none
+  // One reference per frame (memory-manager block owned by the sprite): page
+  // entries of the game file (borrowed) or local ones (owned when
+  // m_localEntries is set). Null without entries.
+  TPageEntry** m_ppEntries = nullptr;
+  const char* m_pName = nullptr;        // the sprite table's copy (borrowed)
+  int32_t m_index = 0;
+  int32_t m_kind = kSpriteKindBitmap;
+
+ private:
+  void FreeLocalEntries();
+  void FreeBitmaps();
+  // Frame i's texture id, -1 when none.
+  int32_t FrameTextureID(int32_t frame) const;
+  // Skips a frame drawn at (x, y) whose circle of radius r (xr wide, yr high)
+  // lies wholly outside the visible room rectangle.
+  static bool Culled(float x, float y, float xr, float yr);
+  void ReportDrawError() const;
+};
+
+// The radius of a frame of size (w, h) with origin (x, y): the largest corner
+// distance, each rounded up.
+int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
+// Whether a surface is the render target (sprites are then not culled).
+bool Sprite_SurfaceIsTarget();

@@ -1,0 +1,151 @@
+// Sprite drawing: every form picks the frame (wrapped into range), skips a
+// frame that lies wholly outside the view where the form culls, and hands one
+// quad to the textured-quad forms: the page-entry form for a sprite with
+// entries (the game file's or its local ones), the texture-id form otherwise.
+// A quad that cannot be drawn (its texture is not in use) is reported once per
+// call on the debug console. Vector and skeleton frames belong to their own
+// areas; their sprites draw nothing here.
+#include <cmath>
+
+#include "Files/Base/Console.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+// Brackets a drawing call with its profiler section while the profiler records.
+class ProfilerSection {
+ public:
+  ProfilerSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
+    if (m_on) Profiler_Begin(kind, index);
+  }
+  ~ProfilerSection() {
+    if (m_on) Profiler_End();
+  }
+  ProfilerSection(const ProfilerSection&) = delete;
+  ProfilerSection& operator=(const ProfilerSection&) = delete;
+
+ private:
+  bool m_on;
+};
+
+}  // namespace
+
+// Surfaces are set as render targets by pushing the render-target stack, so
+// a surface is the target exactly while that stack is above its base.
+bool Sprite_SurfaceIsTarget() { return g_RenderTargetTop > 0; }
+
+bool CSprite::Culled(float x, float y, float xr, float yr) {
+  const GR_IntRect& b = GR_View_Get_World_Bounds();
+  return (static_cast<float>(b.top) - y > yr) || (y - static_cast<float>(b.bottom) > yr) ||
+         (static_cast<float>(b.left) - x > xr) || (x - static_cast<float>(b.right) > xr);
+}
+
+void CSprite::ReportDrawError() const {
+  DebugConsole->Output("Error attempting to draw sprite %s\n", m_pName != nullptr ? m_pName : "");
+}
+
+void CSprite::Draw(int32_t frame, float x, float y) {
+  const ProfilerSection section(6, 16);
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap) return;
+  if (!Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
+    const float r = static_cast<float>(m_radius);
+    if (Culled(x, y, r, r)) return;
+  }
+  const float left = x - static_cast<float>(m_xOrigin), top = y - static_cast<float>(m_yOrigin);
+  const int drawn = m_ppEntries != nullptr ? GR_Texture_Draw_TPE(m_ppEntries[f], left, top)
+                                           : GR_Texture_Draw(FrameTextureID(f), left, top);
+  if (!drawn) ReportDrawError();
+}
+
+void CSprite::DrawExt(int32_t frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                      float alpha) {
+  const ProfilerSection section(6, 15);
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap) return;
+  if (!g_3DMode && !g_OrthographicProjection) {
+    const float r = std::fmax(std::fabs(static_cast<float>(m_radius) * xScale), std::fabs(static_cast<float>(m_radius) * yScale));
+    if (Culled(x, y, r, r)) return;
+  }
+  const float a = angle * kDegreesToRadians;
+  const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
+  const int drawn = m_ppEntries != nullptr
+                        ? GR_Texture_Draw_Ext_TPE(m_ppEntries[f], xo, yo, x, y, xScale, yScale, a, colour, alpha)
+                        : GR_Texture_Draw_Ext(FrameTextureID(f), xo, yo, x, y, xScale, yScale, a, colour, alpha);
+  if (!drawn) ReportDrawError();
+}
+
+void CSprite::DrawPos(int32_t frame, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,
+                      float x4, float y4, float alpha) {
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap || m_ppEntries == nullptr) return;
+  if (!GR_Texture_Draw_Pos_TPE(m_ppEntries[f], x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportDrawError();
+}
+
+void CSprite::DrawPart(int32_t frame, uint32_t colour, float left, float top, float width, float height, float x,
+                       float y, float xScale, float yScale, float alpha) {
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap) return;
+  const int drawn =
+      m_ppEntries != nullptr
+          ? GR_Texture_Draw_Part_TPE(m_ppEntries[f], left, top, width, height, x, y, xScale, yScale, 0, colour, alpha)
+          : GR_Texture_Draw_Part(FrameTextureID(f), left, top, width, height, x, y, xScale, yScale, 0, colour, alpha);
+  if (!drawn) ReportDrawError();
+}
+
+void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                          float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                          uint32_t colour4, float alpha) {
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap) return;
+  if (!Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
+    const float r = static_cast<float>(m_radius);
+    if (Culled(x, y, std::fabs(r * xScale), std::fabs(r * yScale))) return;
+  }
+  const float a = angle * kDegreesToRadians;
+  const int drawn = m_ppEntries != nullptr
+                        ? GR_Texture_Draw_General_TPE(m_ppEntries[f], left, top, width, height, x, y, xScale, yScale, a,
+                                                      colour1, colour2, colour3, colour4, alpha)
+                        : GR_Texture_Draw_General(FrameTextureID(f), left, top, width, height, x, y, xScale, yScale, a,
+                                                  colour1, colour2, colour3, colour4, alpha);
+  if (!drawn) ReportDrawError();
+}
+
+void CSprite::DrawStretched(int32_t frame, uint32_t colour, float x, float y, float width, float height, float alpha) {
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (!(width > 0.0f) || !(height > 0.0f) || m_width < 1 || m_height < 1) return;
+  if (m_kind != kSpriteKindBitmap) return;
+  const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
+  const int drawn = m_ppEntries != nullptr
+                        ? GR_Texture_Draw_Ext_TPE(m_ppEntries[f], 0, 0, x, y, xs, ys, 0, colour, alpha)
+                        : GR_Texture_Draw_Ext(FrameTextureID(f), 0, 0, x, y, xs, ys, 0, colour, alpha);
+  if (!drawn) ReportDrawError();
+}
+
+void CSprite::DrawTiled(int32_t frame, bool tileAcross, bool tileDown, float x, float y, float xScale, float yScale,
+                        uint32_t colour, float alpha, float areaLeft, float areaTop, float areaRight, float areaBottom) {
+  if (m_numFrames < 1) return;
+  const int32_t f = WrapFrame(frame);
+  if (m_kind != kSpriteKindBitmap) return;
+  const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
+  const int drawn = m_ppEntries != nullptr
+                        ? GR_Texture_Draw_Tiled_TPE(m_ppEntries[f], tileAcross, tileDown, colour, xo, yo, x, y, xScale,
+                                                    yScale, alpha)
+                        : GR_Texture_Draw_Tiled(FrameTextureID(f), tileAcross, tileDown, colour, xo, yo, x, y, xScale,
+                                                yScale, areaLeft, areaTop, areaRight - areaLeft, areaBottom - areaTop,
+                                                alpha);
+  if (!drawn) ReportDrawError();
+}

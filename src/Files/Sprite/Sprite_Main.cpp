@@ -1,0 +1,150 @@
+#include "Files/Sprite/Sprite_Main.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Platform/MemoryManager.h"
+
+CSprite** g_ppSprites = nullptr;
+char** g_ppSpriteNames = nullptr;
+int32_t g_NumberOfSprites = 0;
+
+namespace {
+
+constexpr uint32_t kMaxSprites = 0x1000000;
+
+// Resizes both arrays to count slots; new slots are empty.
+void Sprite_Resize(int32_t count) {
+  const uint32_t old = static_cast<uint32_t>(g_NumberOfSprites);
+  const uint32_t n = static_cast<uint32_t>(count);
+  CSprite** sprites = static_cast<CSprite**>(MemoryManager::Alloc(n * sizeof(CSprite*), __FILE__, __LINE__, true));
+  char** names = static_cast<char**>(MemoryManager::Alloc(n * sizeof(char*), __FILE__, __LINE__, true));
+  const uint32_t keep = old < n ? old : n;
+  if (keep != 0) {
+    std::memcpy(sprites, g_ppSprites, keep * sizeof(CSprite*));
+    std::memcpy(names, g_ppSpriteNames, keep * sizeof(char*));
+  }
+  MemoryManager::Free(g_ppSprites);
+  MemoryManager::Free(g_ppSpriteNames);
+  g_ppSprites = sprites;
+  g_ppSpriteNames = names;
+  g_NumberOfSprites = count;
+}
+
+void Sprite_ClearTable() {
+  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
+    MemoryManager::Free(g_ppSpriteNames[i]);
+    delete g_ppSprites[i];
+  }
+  MemoryManager::Free(g_ppSprites);
+  MemoryManager::Free(g_ppSpriteNames);
+  g_ppSprites = nullptr;
+  g_ppSpriteNames = nullptr;
+  g_NumberOfSprites = 0;
+}
+
+int Sprite_Bad(const char* reason) {
+  GameFile_Corrupt(reason);
+  return 0;
+}
+
+}  // namespace
+
+void Sprite_InstallLoader() {
+  g_pSprite_Init = Sprite_Init;
+  g_pSprite_Load = Sprite_Load;
+}
+
+void Sprite_Init() { Sprite_ClearTable(); }
+
+int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base) {
+  // Records lie inside the chunk.
+  const uint64_t chunkStart = static_cast<uint64_t>(body - base);
+  const uint64_t chunkEnd = chunkStart + length;
+  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
+  if (length < 4 || count > (length - 4) / 4 || count > kMaxSprites) return Sprite_Bad("the SPRT table runs past its chunk");
+  Sprite_ClearTable();
+  if (count == 0) return 1;
+  Sprite_Resize(static_cast<int32_t>(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
+    if (offset == 0) continue;
+    if (offset < chunkStart || offset >= chunkEnd) return Sprite_Bad("a SPRT record lies outside its chunk");
+    const uint8_t* record = base + offset;
+    bool bad = false;
+    const char* name = GameFile_Text(GameFile_U32(record), &bad);
+    if (bad) return Sprite_Bad("a SPRT name lies outside the file");
+    CSprite* sprite = new CSprite();
+    if (!sprite->LoadFromChunk(record, static_cast<uint32_t>(chunkEnd - offset))) {
+      delete sprite;
+      return Sprite_Bad("a SPRT record does not fit its chunk");
+    }
+    MemoryManager::Free(g_ppSpriteNames[i]);
+    g_ppSpriteNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+    delete g_ppSprites[i];
+    g_ppSprites[i] = sprite;
+    sprite->m_index = static_cast<int32_t>(i);
+    sprite->m_pName = g_ppSpriteNames[i];
+  }
+  return 1;
+}
+
+void Sprite_InitTextures() {
+  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
+    if (g_ppSprites[i] == nullptr) continue;
+    g_ppSprites[i]->InitTexture();
+    g_ppSprites[i]->InitLocalTPE();
+  }
+}
+
+int Sprite_Exists(int32_t index) { return (index >= 0 && index < g_NumberOfSprites && g_ppSprites[index] != nullptr) ? 1 : 0; }
+
+CSprite* Sprite_Data(int32_t index) { return Sprite_Exists(index) ? g_ppSprites[index] : nullptr; }
+
+const char* Sprite_GetName(int32_t index) {
+  if (!Sprite_Exists(index) || g_ppSpriteNames[index] == nullptr) return "<undefined>";
+  return g_ppSpriteNames[index];
+}
+
+int32_t Sprite_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
+    if (g_ppSprites[i] != nullptr && g_ppSpriteNames[i] != nullptr && std::strcmp(g_ppSpriteNames[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+int Sprite_Delete(int32_t index) {
+  if (!Sprite_Exists(index)) return 0;
+  delete g_ppSprites[index];
+  g_ppSprites[index] = nullptr;
+  MemoryManager::Free(g_ppSpriteNames[index]);
+  g_ppSpriteNames[index] = nullptr;
+  return 1;
+}
+
+int32_t Sprite_CreateFromSurface() {
+  if (g_NumberOfSprites >= static_cast<int32_t>(kMaxSprites)) return -1;
+  const int32_t index = g_NumberOfSprites;
+  Sprite_Resize(index + 1);
+  char name[32];
+  std::snprintf(name, sizeof name, "__newsprite%d", index);
+  g_ppSpriteNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  CSprite* sprite = new CSprite();
+  sprite->m_index = index;
+  sprite->m_pName = g_ppSpriteNames[index];
+  g_ppSprites[index] = sprite;
+  return index;
+}
+
+void Sprite_Free() {
+  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
+    MemoryManager::Free(g_ppSpriteNames[i]);
+    g_ppSpriteNames[i] = nullptr;
+  }
+  for (int32_t i = 0; i < g_NumberOfSprites; ++i)
+    if (g_ppSprites[i] != nullptr) g_ppSprites[i]->FreeTexture();
+  Sprite_ClearTable();
+}

@@ -1,0 +1,195 @@
+// A headless device with a 100 x 100 screen for the sprite, background and
+// drawing-builtin tests, a game file of packed sprites and backgrounds loaded
+// by the game-file loader, and read-back of the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/VertexFormat.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Pack_Background.h"
+#include "Pack_Game.h"
+#include "Pack_Sprite.h"
+#include "Pack_Texture.h"
+#include "Platform/MemoryManager.h"
+#include "Scallenwick/Direct3DBase.h"
+#include "port/gpu/Gpu.h"
+
+namespace draw_fixture {
+
+inline std::string g_console;
+
+constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
+constexpr uint32_t kRed = RGBA(255, 0, 0), kGreen = RGBA(0, 255, 0), kBlue = RGBA(0, 0, 255), kBlack = RGBA(0, 0, 0),
+                   kWhite = RGBA(255, 255, 255);
+constexpr int kSize = 100;
+
+inline std::vector<uint8_t> Bytes(const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> b(pixels.size() * 4);
+  std::memcpy(b.data(), pixels.data(), b.size());
+  return b;
+}
+
+// A 4 x 3 picture with every pixel different.
+inline std::vector<uint32_t> Picture4x3() {
+  std::vector<uint32_t> p(12);
+  for (int i = 0; i < 12; ++i) p[i] = RGBA(20 * i + 10, 255 - 20 * i, (i % 3) * 100);
+  return p;
+}
+
+class TestRenderer : public Direct3DBase {
+ public:
+  void DeviceChanged() override { ++g_D3DState.generation; }
+  void Render() override {}
+};
+
+class DrawDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
+    g_console.clear();
+    g_HostDebugOutput = true;
+    Console_SetHostSink([](const char* text) { g_console += text; });
+    gpu::SetMessageSink([](const char* text) { g_console += text; });
+    g_3DMode = 0;
+    g_DrawingDepth = 0.0f;
+    g_DisplayOrientation = 4;
+    g_AllowedOrientations = 15;
+    g_OrientationHold = 0;
+    g_CornerIDEnabled = 0;
+    GR_DrawState_Reset();
+    Sprite_InstallLoader();
+    Background_InstallLoader();
+    ASSERT_FALSE(gpu::Failed(gpu::CreateDevice(&m_Device, &m_Context)));
+    gpu::Texture2DDesc d{};
+    d.width = d.height = kSize;
+    d.mipLevels = d.arraySize = 1;
+    d.format = gpu::Format::R8G8B8A8_UNorm;
+    d.sampleDesc = {1, 0};
+    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+    ASSERT_FALSE(gpu::Failed(m_Device->CreateTexture2D(d, nullptr, &m_Surface)));
+    ASSERT_FALSE(gpu::Failed(m_Device->CreateRenderTargetView(m_Surface, nullptr, &m_View)));
+    m_Renderer.UpdateDevice(m_Device, m_Context, m_View);
+    g_D3DState.device = m_Renderer.GetDevice();
+    g_D3DState.context = m_Renderer.GetContext();
+    g_D3DState.hostView = m_Renderer.GetRenderTargetView();
+    g_D3DState.hostWidth = g_D3DState.hostHeight = kSize;
+    Display_SetSizeFromHost(kSize, kSize);
+    g_D3DState.ready = 0;
+    ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
+    ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+    GR_D3D_Set_Interpolation_All(false);
+    GR_View_Set_2D(0, 0, kSize, kSize, 0);
+    GR_View_Invalidate_Bounds();
+    GR_D3D_Clear(kBlack, 7, 1.0f);
+  }
+  void TearDown() override {
+    if (m_Device == nullptr) return;
+    GR_D3D_Finish_Frame(0);
+    Sprite_Free();
+    Background_Free();
+    GR_Texture_Free_All();
+    GR_D3D_Reset_Batch();
+    GR_Shader_Free_All();
+    VertexFormat_Free_All();
+    GR_D3D_End();
+    GR_D3D_Release_Device();
+    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+    g_RenderTargetTop = 0;
+    std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
+    m_Renderer.UpdateDevice(nullptr, nullptr, nullptr);
+    m_View->Release();
+    m_Surface->Release();
+    m_Context->Release();
+    m_Device->Release();
+    GameFile_Free();
+    g_pGR_Texture_Create_From_Data = nullptr;
+    g_pSprite_Init = nullptr;
+    g_pSprite_Load = nullptr;
+    g_pBackground_Init = nullptr;
+    g_pBackground_Load = nullptr;
+    GR_DrawState_Reset();
+    gpu::SetMessageSink(nullptr);
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+
+  // Writes FORM { SPRT, BGND, TPAG, TXTR, STRG }, loads it and makes the
+  // textures of the in-memory resources; the loader's result.
+  int PackAndLoad(const std::vector<PackSprite>& sprites, const std::vector<PackBackground>& backgrounds,
+                  PackTextures& textures) {
+    PackImage image;
+    image.Raw("FORM", 4);
+    image.U32(0);
+    PackChunk_SPRTSprites(image, sprites, textures);
+    PackChunk_BGNDBackgrounds(image, backgrounds, textures);
+    textures.WriteTPAG(image);
+    textures.WriteTXTR(image);
+    PackChunk_STRG(image, PackGame{});
+    image.PatchU32(4, image.Pos() - 8);
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
+    std::memcpy(file, image.bytes.data(), image.bytes.size());
+    GameFile_SetImage(file, image.Pos());
+    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
+      return GR_Texture_Create_From_Data(data, size, flag);
+    };
+    const int result = Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+    Sprite_InitTextures();
+    Background_InitTextures();
+    return result;
+  }
+
+  // A sprite of the given frames (all w x h) as the packer makes it.
+  static PackSprite Sprite(PackTextures& textures, const std::string& name, int w, int h,
+                           const std::vector<std::vector<uint32_t>>& frames, int xOrigin = 0, int yOrigin = 0) {
+    PackSprite s;
+    s.name = name;
+    s.width = w;
+    s.height = h;
+    s.xOrigin = xOrigin;
+    s.yOrigin = yOrigin;
+    for (const auto& f : frames) s.frames.push_back(textures.AddPixels(w, h, Bytes(f), name));
+    PackSprite_Compute(s, textures);
+    return s;
+  }
+
+  std::vector<uint32_t> Screen() {
+    GR_D3D_Flush_Batch();
+    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
+    std::vector<uint32_t> out(kSize * kSize);
+    if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
+    MemoryManager::Free(block);
+    return out;
+  }
+  static std::vector<uint32_t> Region(const std::vector<uint32_t>& screen, int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
+    return out;
+  }
+  void Clear() { GR_D3D_Clear(kBlack, 7, 1.0f); }
+
+  gpu::Device* m_Device = nullptr;
+  gpu::Context* m_Context = nullptr;
+  gpu::Texture2D* m_Surface = nullptr;
+  gpu::RenderTargetView* m_View = nullptr;
+  TestRenderer m_Renderer;
+};
+
+}  // namespace draw_fixture

@@ -1,0 +1,534 @@
+// Sprites: the packer's SPRT chunk loaded by the game-file loader (fields,
+// masks, the table), damaged records refused, bounding boxes, mask building
+// and the pixel tests.
+#include <gtest/gtest.h>
+#include <json-c/json.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Pack_Game.h"
+#include "Pack_Sprite.h"
+#include "Pack_Texture.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+std::string g_console;
+
+constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
+
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> b(pixels.size() * 4);
+  std::memcpy(b.data(), pixels.data(), b.size());
+  return b;
+}
+
+// A w x h picture, clear except where solid(x, y).
+template <typename F>
+std::vector<uint32_t> Picture(int w, int h, F solid) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (solid(x, y)) p[static_cast<size_t>(y) * w + x] = RGBA(255, 255, 255);
+  return p;
+}
+
+// A sprite built as the packer builds it from PNG files.
+PackSprite MakeSprite(PackTextures& textures, const std::string& name, int w, int h,
+                      const std::vector<std::vector<uint32_t>>& frames, bool precise) {
+  PackSprite s;
+  s.name = name;
+  s.width = w;
+  s.height = h;
+  s.precise = precise;
+  for (size_t i = 0; i < frames.size(); ++i) s.frames.push_back(textures.AddPixels(w, h, Bytes(frames[i]), name));
+  PackSprite_Compute(s, textures);
+  return s;
+}
+
+class SpriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_console.clear();
+    g_HostDebugOutput = true;
+    Console_SetHostSink([](const char* text) { g_console += text; });
+    Sprite_InstallLoader();
+    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
+      return GR_Texture_Create_From_Data(data, size, flag);
+    };
+    // The loader's first pass sets up tables of other areas that live for
+    // the run; one pass over an empty file comes before the count.
+    static bool warmed = false;
+    if (!warmed) {
+      warmed = true;
+      LoadBytes({'F', 'O', 'R', 'M', 0, 0, 0, 0});
+      GameFile_Free();
+    }
+    m_Blocks = MemoryManager::BlocksInUse();
+  }
+  void TearDown() override {
+    Sprite_Free();
+    GR_Texture_Free_All();
+    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+    GameFile_Free();
+    EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
+    g_pSprite_Init = nullptr;
+    g_pSprite_Load = nullptr;
+    g_pGR_Texture_Create_From_Data = nullptr;
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+
+  // Writes FORM { SPRT, TPAG, TXTR, STRG } and loads it; the loader's result.
+  int Load(const std::vector<PackSprite>& sprites, PackTextures& textures, uint32_t* sprtBody = nullptr) {
+    PackImage image;
+    image.Raw("FORM", 4);
+    image.U32(0);
+    if (sprtBody != nullptr) *sprtBody = image.Pos() + 8;
+    PackChunk_SPRTSprites(image, sprites, textures);
+    textures.WriteTPAG(image);
+    textures.WriteTXTR(image);
+    PackChunk_STRG(image, PackGame{});
+    image.PatchU32(4, image.Pos() - 8);
+    m_Image = image.bytes;
+    return LoadBytes(m_Image);
+  }
+  int LoadBytes(const std::vector<uint8_t>& bytes) {
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+    std::memcpy(file, bytes.data(), bytes.size());
+    GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
+    return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+  }
+  void PatchU32(uint32_t at, uint32_t value) { std::memcpy(m_Image.data() + at, &value, 4); }
+  uint32_t ReadU32(uint32_t at) const {
+    uint32_t v;
+    std::memcpy(&v, m_Image.data() + at, 4);
+    return v;
+  }
+
+  uint32_t m_Blocks = 0;
+  std::vector<uint8_t> m_Image;
+};
+
+// A one-frame sprite of bitmap frames made from pixels (textures made on the
+// CPU side; no device needed).
+CSprite* BitmapSprite(int w, int h, const std::vector<std::vector<uint32_t>>& frames, bool precise = true) {
+  const int32_t index = Sprite_CreateFromSurface();
+  CSprite* s = Sprite_Data(index);
+  CBitmap32 first;
+  first.InitFilled(w, h, 0);
+  int32_t bytes = 0;
+  std::memcpy(first.GetData(&bytes), frames[0].data(), frames[0].size() * 4);
+  TBitmap* image = first.ToTBitmap();
+  // Kept alpha, no colour keyed out; transparent for the box and the masks.
+  s->CreateFromBitmap(image, precise, false, false, true, 0, 0, true);
+  delete image;
+  s->m_transparent = 1;
+  s->ComputeBoundingBox();
+  s->CreateMask();
+  // Further frames go straight into the frame list.
+  if (frames.size() > 1) {
+    auto** list = static_cast<CBitmap32**>(MemoryManager::Alloc(static_cast<uint32_t>(sizeof(CBitmap32*) * frames.size()), __FILE__, __LINE__, true));
+    list[0] = s->m_ppBitmaps[0];
+    for (size_t i = 1; i < frames.size(); ++i) {
+      list[i] = new CBitmap32();
+      list[i]->InitFilled(w, h, 0);
+      std::memcpy(list[i]->GetData(&bytes), frames[i].data(), frames[i].size() * 4);
+    }
+    MemoryManager::Free(s->m_ppBitmaps);
+    s->m_ppBitmaps = list;
+    s->m_bitmapCount = s->m_numFrames = static_cast<int32_t>(frames.size());
+    s->InitTexture();
+    s->InitLocalTPE();
+    s->ComputeBoundingBox();
+    s->CreateMask();
+  }
+  return s;
+}
+
+}  // namespace
+
+// --- The SPRT chunk --------------------------------------------------------------------------
+
+TEST_F(SpriteTest, PackedSpritesLoadWithTheirFieldsMasksAndNames) {
+  PackTextures textures;
+  // 10 x 3 with a solid column 8 in the middle row and a dot at (1, 0).
+  PackSprite dot = MakeSprite(textures, "spr_dot", 10, 3, {Picture(10, 3, [](int x, int y) { return (x == 8 && y == 1) || (x == 1 && y == 0); })}, true);
+  dot.xOrigin = 0;
+  PackSprite big = MakeSprite(textures, "spr_big", 32, 32, {Picture(32, 32, [](int, int) { return true; })}, false);
+  // Three frames sharing one mask.
+  PackSprite three = MakeSprite(textures, "spr_three", 4, 4,
+                                {Picture(4, 4, [](int x, int) { return x == 0; }), Picture(4, 4, [](int x, int) { return x == 1; }),
+                                 Picture(4, 4, [](int x, int) { return x == 3; })},
+                                true);
+  three.separateMasks = false;
+  three.xOrigin = 2;
+  three.yOrigin = 1;
+  PackSprite_Compute(three, textures);
+  PackSprite empty;
+  empty.present = false;
+  ASSERT_EQ(Load({dot, big, empty, three}, textures), 1) << g_console;
+
+  ASSERT_EQ(g_NumberOfSprites, 4);
+  CSprite* d = Sprite_Data(0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->m_pName, "spr_dot");
+  EXPECT_EQ(d->m_index, 0);
+  EXPECT_EQ(d->m_numFrames, 1);
+  EXPECT_EQ(d->m_width, 10);
+  EXPECT_EQ(d->m_height, 3);
+  // The box of the solid pixels, read back from its four words.
+  EXPECT_EQ(d->m_bboxLeft, 1);
+  EXPECT_EQ(d->m_bboxTop, 0);
+  EXPECT_EQ(d->m_bboxRight, 8);
+  EXPECT_EQ(d->m_bboxBottom, 1);
+  ASSERT_TRUE(d->m_hasMasks);
+  EXPECT_EQ(d->m_maskCount, 1);
+  // Column 8 lies in the second byte of its row.
+  EXPECT_EQ(d->MaskPixel(0, 8, 1), 1);
+  EXPECT_EQ(d->MaskPixel(0, 1, 0), 1);
+  EXPECT_EQ(d->MaskPixel(0, 9, 1), 0);
+  EXPECT_EQ(d->MaskPixel(0, 0, 0), 0);
+  ASSERT_TRUE(d->HasBorrowedEntries());
+  EXPECT_EQ(d->m_ppEntries[0]->sourceWidth, 10);
+
+  CSprite* b = Sprite_Data(1);
+  EXPECT_EQ(b->m_radius, 46) << "ceil of 45.25";
+  EXPECT_FALSE(b->m_hasMasks);
+  EXPECT_FALSE(b->m_precise);
+
+  EXPECT_FALSE(Sprite_Exists(2));
+  EXPECT_STREQ(Sprite_GetName(2), "<undefined>");
+  EXPECT_STREQ(Sprite_GetName(-5), "<undefined>");
+
+  CSprite* t = Sprite_Data(3);
+  EXPECT_EQ(t->m_numFrames, 3);
+  EXPECT_EQ(t->m_maskCount, 1);
+  EXPECT_FALSE(t->m_maskPerFrame);
+  EXPECT_EQ(t->m_radius, 4) << "origin (2, 1) on 4 x 4: ceil(sqrt(4 + 9))";
+  EXPECT_EQ(t->WrapMask(2), 0);
+  EXPECT_EQ(t->MaskPixel(0, 3, 2), 1) << "the one mask holds every frame's pixels";
+
+  EXPECT_EQ(Sprite_Find("spr_three"), 3);
+  EXPECT_EQ(Sprite_Find("spr_Three"), -1);
+  EXPECT_EQ(Sprite_Delete(3), 1);
+  EXPECT_EQ(Sprite_Delete(3), 0);
+  EXPECT_EQ(Sprite_Find("spr_three"), -1);
+  EXPECT_STREQ(Sprite_GetName(3), "<undefined>");
+
+  // Wrapping of frame indices.
+  CSprite four;
+  four.m_numFrames = 4;
+  EXPECT_EQ(four.WrapFrame(-1), 3);
+  EXPECT_EQ(four.WrapFrame(9), 1);
+  EXPECT_EQ(four.WrapFrame(-8), 0);
+}
+
+TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {
+  PackTextures textures;
+  PackSprite s = MakeSprite(textures, "spr", 9, 2, {Picture(9, 2, [](int x, int) { return x < 5; })}, true);
+  uint32_t body = 0;
+  ASSERT_EQ(Load({s}, textures, &body), 1) << g_console;
+  const std::vector<uint8_t> good = m_Image;
+  const uint32_t record = ReadU32(body + 4);
+  const uint32_t length = ReadU32(body - 4);
+  Sprite_Free();
+  GameFile_Free();
+
+  struct Case {
+    const char* what;
+    uint32_t at;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"count past the chunk", body, 1000},
+      {"record outside the chunk", body + 4, body + length + 16},
+      {"frame count past the record", record + 4 * 14, 0x40000000},
+      {"negative frame count", record + 4 * 14, 0xFFFFFFFE},
+      {"page item outside the file", record + 4 * 15, 0xFFFFFF00},
+      {"mask count past the chunk", record + 4 * 16, 0x00100000},
+      {"negative mask count", record + 4 * 16, 0xFFFFFFFF},
+      {"width past the masks", record + 4 * 1, 0x7FFFFFFF},
+      {"name outside the file", record, 0xFFFFFFF0},
+  };
+  for (const Case& c : cases) {
+    m_Image = good;
+    PatchU32(c.at, c.value);
+    g_console.clear();
+    EXPECT_EQ(LoadBytes(m_Image), 0) << c.what;
+    EXPECT_NE(g_console.find("Bad game file"), std::string::npos) << c.what << ": " << g_console;
+    Sprite_Free();
+    GameFile_Free();
+  }
+  // Untouched, it loads.
+  m_Image = good;
+  EXPECT_EQ(LoadBytes(m_Image), 1);
+}
+
+TEST_F(SpriteTest, RecordsOfOtherKindsKeepTheirKind) {
+  // A record with frame count -1: kind word 16, then (kind 0) no frames and
+  // the mask count in word 15.
+  PackImage image;
+  image.Raw("FORM", 4);
+  image.U32(0);
+  const uint32_t chunk = image.BeginChunk("SPRT");
+  image.U32(2);
+  const uint32_t table = image.Pos();
+  image.Zero(8);
+  for (int32_t kind : {0, 1}) {
+    image.PatchU32(table + 4 * static_cast<uint32_t>(kind), image.Pos());
+    image.U32(0);
+    for (int32_t v : {8, 8, 0, 7, 7, 0, 1, 0, 1, 0, 1, 4, 4, -1, 0, kind, 0}) image.I32(v);
+  }
+  image.EndChunk(chunk);
+  image.PatchU32(4, image.Pos() - 8);
+  ASSERT_EQ(LoadBytes(image.bytes), 1) << g_console;
+  EXPECT_EQ(Sprite_Data(0)->m_kind, kSpriteKindBitmap);
+  EXPECT_EQ(Sprite_Data(0)->m_numFrames, 0);
+  EXPECT_EQ(Sprite_Data(0)->m_radius, 6) << "a record without masks still has its radius";
+  EXPECT_EQ(Sprite_Data(1)->m_kind, kSpriteKindVector);
+  EXPECT_EQ(Sprite_Data(1)->GetTexture(0), -1);
+}
+
+// --- Bounding boxes ----------------------------------------------------------------------------
+
+TEST_F(SpriteTest, BoundingBoxByMode) {
+  CSprite* s = BitmapSprite(6, 5, {Picture(6, 5, [](int x, int y) { return x >= 2 && x <= 3 && y == 1; })});
+  EXPECT_EQ(s->m_bboxLeft, 2);
+  EXPECT_EQ(s->m_bboxTop, 1);
+  EXPECT_EQ(s->m_bboxRight, 3);
+  EXPECT_EQ(s->m_bboxBottom, 1);
+  // Mode 1: the whole frame, clear edges or not.
+  s->SetBoundingBoxMode(1);
+  EXPECT_EQ(std::vector<int32_t>({s->m_bboxLeft, s->m_bboxTop, s->m_bboxRight, s->m_bboxBottom}), std::vector<int32_t>({0, 0, 5, 4}));
+  // Out-of-range modes and the current mode change nothing.
+  s->m_bboxLeft = 99;
+  s->SetBoundingBoxMode(3);
+  s->SetBoundingBoxMode(-1);
+  s->SetBoundingBoxMode(1);
+  EXPECT_EQ(s->m_bboxLeft, 99);
+  EXPECT_EQ(s->m_bboxMode, 1);
+  // Manual: the box is kept and only then can it be set.
+  s->SetBoundingBoxMode(2);
+  s->SetBoundingBox(1, 1, 2, 2);
+  EXPECT_EQ(s->m_bboxRight, 2);
+  s->SetBoundingBoxMode(0);
+  s->SetBoundingBox(0, 0, 1, 1);
+  EXPECT_EQ(s->m_bboxLeft, 2) << "automatic again, and SetBoundingBox ignored";
+
+  // Wholly transparent: left = width - 1, top = height - 1, right = bottom = 0.
+  CSprite* clear = BitmapSprite(6, 5, {Picture(6, 5, [](int, int) { return false; })});
+  EXPECT_EQ(std::vector<int32_t>({clear->m_bboxLeft, clear->m_bboxTop, clear->m_bboxRight, clear->m_bboxBottom}),
+            std::vector<int32_t>({5, 4, 0, 0}));
+  EXPECT_TRUE(clear->m_hasMasks);
+  // Not transparent: the whole frame.
+  clear->m_transparent = 0;
+  clear->ComputeBoundingBox();
+  EXPECT_EQ(clear->m_bboxRight, 5);
+}
+
+// --- Masks -------------------------------------------------------------------------------------
+
+TEST_F(SpriteTest, CollisionMasksByKindToleranceAndSharing) {
+  // Frame 0: alpha 100 on the left half, 200 on the right; frame 1: only (0, 0).
+  std::vector<uint32_t> f0(10 * 10), f1(10 * 10, 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) f0[y * 10 + x] = RGBA(9, 9, 9, x < 5 ? 100 : 200);
+  f1[0] = RGBA(9, 9, 9, 255);
+  CSprite* s = BitmapSprite(10, 10, {f0, f1});
+  ASSERT_EQ(s->m_numFrames, 2);
+
+  // Precise with tolerance 128: only the 200 pixels; separate masks.
+  s->SetCollisionMask(true, 0, 0, 0, 0, 0, 0, 128);
+  EXPECT_EQ(s->MaskPixel(0, 4, 3), 0);
+  EXPECT_EQ(s->MaskPixel(0, 5, 3), 1);
+  EXPECT_EQ(s->MaskPixel(1, 5, 3), 0);
+  EXPECT_EQ(s->MaskPixel(1, 0, 0), 1);
+  // Shared: frame 1 also holds frame 0's solid pixels, frame 0 only its own.
+  s->SetCollisionMask(false, 0, 0, 0, 0, 0, 0, 128);
+  EXPECT_EQ(s->MaskPixel(1, 5, 3), 1);
+  EXPECT_EQ(s->MaskPixel(1, 0, 0), 1);
+  EXPECT_EQ(s->MaskPixel(0, 0, 0), 0);
+
+  // Rectangle on a manual box, cut to the image.
+  s->SetCollisionMask(true, 2, 8, 2, 12, 3, 1, 0);
+  EXPECT_EQ(s->m_bboxRight, 12);
+  EXPECT_EQ(s->MaskPixel(0, 8, 2), 1);
+  EXPECT_EQ(s->MaskPixel(0, 9, 3), 1);
+  EXPECT_EQ(s->MaskPixel(0, 7, 2), 0);
+  EXPECT_EQ(s->MaskPixel(0, 8, 4), 0);
+
+  // Ellipse on (0, 0, 9, 9): centre 4, radii 4.5.
+  s->SetCollisionMask(true, 1, 0, 0, 0, 0, 2, 0);
+  EXPECT_EQ(s->MaskPixel(0, 4, 0), 1);
+  EXPECT_EQ(s->MaskPixel(0, 0, 0), 0);
+  EXPECT_EQ(s->MaskPixel(0, 0, 4), 1);
+  EXPECT_EQ(s->MaskPixel(0, 9, 9), 0);
+  EXPECT_EQ(s->MaskPixel(0, 1, 1), 1);
+  // Diamond: |dx| + |dy| < 1.
+  s->SetCollisionMask(true, 1, 0, 0, 0, 0, 3, 0);
+  EXPECT_EQ(s->MaskPixel(0, 4, 0), 1);  // 0 + 4/4.5
+  EXPECT_EQ(s->MaskPixel(0, 2, 2), 1);  // 2/4.5 + 2/4.5
+  EXPECT_EQ(s->MaskPixel(0, 1, 1), 0);  // 3/4.5 + 3/4.5, inside the ellipse but not the diamond
+  EXPECT_EQ(s->MaskPixel(0, 4, 4), 1);
+
+  // Precise off and on again rebuilds from alpha (bitmap frames).
+  s->SetPrecise(false);
+  EXPECT_FALSE(s->m_hasMasks);
+  s->SetPrecise(true);
+  EXPECT_TRUE(s->m_hasMasks);
+  EXPECT_EQ(s->MaskPixel(0, 0, 0), 1);
+}
+
+TEST_F(SpriteTest, MasksFromRunsStayInsideTheMask) {
+  CSprite* s = BitmapSprite(4, 2, {Picture(4, 2, [](int, int) { return true; })});
+  // Runs: 3 solid, 2 clear, then 128 solid (cut at the mask's 8 bytes).
+  const uint8_t runs0[] = {0x82, 0x01, 0xFF};
+  const uint8_t* lists[] = {runs0, nullptr};
+  const int32_t lengths[] = {3, 0};
+  s->CreateMaskFromRuns(lists, lengths, 2);
+  ASSERT_TRUE(s->m_hasMasks);
+  EXPECT_EQ(s->m_maskCount, 2);
+  const std::vector<uint8_t> mask0(s->m_pMasks[0].pBytes, s->m_pMasks[0].pBytes + 8);
+  EXPECT_EQ(mask0, (std::vector<uint8_t>{1, 1, 1, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(s->m_pMasks[1].pBytes[0], 0);
+  // Missing lists change nothing; precise off leaves no masks.
+  s->CreateMaskFromRuns(nullptr, lengths, 2);
+  EXPECT_TRUE(s->m_hasMasks);
+  s->m_precise = 0;
+  s->CreateMaskFromRuns(lists, lengths, 2);
+  EXPECT_FALSE(s->m_hasMasks);
+}
+
+// --- Pixel tests -------------------------------------------------------------------------------
+
+TEST_F(SpriteTest, PixelTestsMapRoomPixelsIntoTheFrame) {
+  // 8 x 8, solid in its top-left 4 x 4 quarter, origin (0, 0).
+  CSprite* s = BitmapSprite(8, 8, {Picture(8, 8, [](int x, int y) { return x < 4 && y < 4; })});
+  SpritePose pose{100, 50, 1, 1, 0, 100, 50, 107, 57};
+  EXPECT_EQ(s->CollidePoint(0, pose, 101, 51), 1);
+  EXPECT_EQ(s->CollidePoint(0, pose, 105, 51), 0);
+  // Half a pixel left of the edge: u = -1 for the point test...
+  EXPECT_EQ(s->CollidePoint(0, pose, 99.5f, 51), 0);
+  // ...but 0 for the sprite test, which truncates.
+  CSprite* other = BitmapSprite(1, 1, {Picture(1, 1, [](int, int) { return true; })});
+  const SpritePose dot{99, 51, 1, 1, 0, 99, 51, 99, 51};
+  EXPECT_EQ(s->CollideSprite(0, SpritePose{99.5f, 50, 1, 1, 0, 99, 50, 107, 57}, other, 0, dot), 1);
+
+  // Rectangles: plain and scaled.
+  EXPECT_EQ(s->CollideRectangle(0, pose, 103, 53, 110, 60), 1);
+  EXPECT_EQ(s->CollideRectangle(0, pose, 104, 50, 110, 60), 0);
+  SpritePose scaled{100, 50, 2, 2, 0, 100, 50, 115, 65};
+  EXPECT_EQ(s->CollideRectangle(0, scaled, 107, 57, 120, 70), 1);
+  EXPECT_EQ(s->CollideRectangle(0, scaled, 108, 50, 120, 70), 0);
+
+  // Turned a quarter counter-clockwise: the solid quarter lies above.
+  SpritePose turned{100, 50, 1, 1, 90, 100, 42, 107, 50};
+  EXPECT_EQ(s->CollidePoint(0, turned, 101, 48), 1);
+  EXPECT_EQ(s->CollidePoint(0, turned, 101, 52), 0);
+
+  // Ellipse: the overlap pixels outside the ellipse are skipped.
+  EXPECT_EQ(s->CollideEllipse(0, pose, 101, 51, 109, 59), 1);
+  EXPECT_EQ(s->CollideEllipse(0, pose, 103, 53, 111, 61), 0) << "(103, 53) lies outside that ellipse";
+
+  // Lines: a horizontal one either way round, and a steep one.
+  EXPECT_EQ(s->CollideLine(0, pose, 150, 52, 90, 52), s->CollideLine(0, pose, 90, 52, 150, 52));
+  EXPECT_EQ(s->CollideLine(0, pose, 90, 52, 150, 52), 1);
+  EXPECT_EQ(s->CollideLine(0, pose, 90, 55, 150, 55), 0);
+  EXPECT_EQ(s->CollideLine(0, pose, 101, 40, 103, 70), 1);
+  EXPECT_EQ(s->CollideLine(0, pose, 106, 40, 107, 70), 0);
+
+  // Sprite against sprite: disjoint masks in overlapping boxes do not touch.
+  CSprite* corner = BitmapSprite(8, 8, {Picture(8, 8, [](int x, int y) { return x >= 6 && y >= 6; })});
+  const SpritePose at{100, 50, 1, 1, 0, 100, 50, 107, 57};
+  EXPECT_EQ(s->CollideSprite(0, pose, corner, 0, at), 0);
+  EXPECT_EQ(s->CollideSprite(0, pose, corner, 0, SpritePose{97, 47, 1, 1, 0, 97, 47, 104, 54}), 1);
+
+  // Without masks every test hits; without frames none does.
+  other->FreeMasks();
+  EXPECT_EQ(other->CollidePoint(0, dot, 500, 500), 1);
+  CSprite none;
+  none.m_hasMasks = 1;
+  none.m_maskCount = 1;
+  EXPECT_EQ(none.CollidePoint(0, dot, 99, 51), 0);
+  none.m_hasMasks = 0;
+  none.m_maskCount = 0;
+}
+
+// --- The packer's project entries ----------------------------------------------------------------
+
+TEST(SpritePackTest, ProjectEntriesReadFramesBoxesAndMasks) {
+  char pattern[] = "/tmp/tess_sprt_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  auto write = [&](const std::string& name, int w, int h, const std::vector<uint32_t>& pixels) {
+    const std::vector<uint8_t> png = Pack_EncodePNG(w, h, Bytes(pixels));
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+  };
+  write("a.png", 3, 2, Picture(3, 2, [](int x, int y) { return x == 1 && y == 1; }));
+  write("b.png", 3, 2, Picture(3, 2, [](int x, int y) { return x == 2 && y == 0; }));
+  write("c.png", 4, 2, Picture(4, 2, [](int, int) { return true; }));
+
+  auto read = [&](const char* text, PackTextures& textures) {
+    json_object* json = json_tokener_parse(text);
+    EXPECT_NE(json, nullptr) << text;
+    std::vector<PackSprite> sprites;
+    try {
+      sprites = PackSprite_Read(json, dir, textures);
+    } catch (...) {
+      json_object_put(json);
+      throw;
+    }
+    json_object_put(json);
+    return sprites;
+  };
+
+  PackTextures textures;
+  const std::vector<PackSprite> sprites =
+      read(R"([{"name": "spr", "frames": ["a.png", "b.png"], "origin": [1, 2], "precise": true}, null,
+               {"frames": ["a.png"], "bbox_mode": 2, "bbox": [0, 0, 9, 9], "precise": true, "separate_masks": false}])",
+           textures);
+  ASSERT_EQ(sprites.size(), 3u);
+  const PackSprite& s = sprites[0];
+  EXPECT_EQ(s.frames.size(), 2u);
+  EXPECT_EQ(s.xOrigin, 1);
+  EXPECT_EQ(s.yOrigin, 2);
+  EXPECT_EQ(std::vector<int32_t>({s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom}), std::vector<int32_t>({1, 0, 2, 1}));
+  ASSERT_EQ(s.masks.size(), 2u);
+  EXPECT_EQ(s.masks[0], (std::vector<uint8_t>{0, 0, 0, 0, 1, 0}));
+  EXPECT_FALSE(sprites[1].present);
+  EXPECT_EQ(sprites[2].bboxRight, 9) << "a manual box is kept";
+  EXPECT_EQ(sprites[2].masks.size(), 1u);
+
+  const char* faults[] = {
+      R"([{"frames": ["a.png", "c.png"]}])",         // sizes differ
+      R"([{"name": "x"}])",                          // no frames
+      R"([{"frames": ["a.png"], "bbox_mode": 2}])",  // manual without a box
+      R"([{"frames": ["a.png"], "tolerance": 300}])",
+      R"([{"frames": ["a.png"], "colour": 1}])",     // unknown key
+      R"([{"frames": ["missing.png"]}])",
+      R"([{"frames": ["a.png"], "origin": [1]}])",
+      R"({"frames": []})",
+  };
+  for (const char* text : faults) {
+    PackTextures t;
+    EXPECT_THROW(read(text, t), PackError) << text;
+  }
+  std::filesystem::remove_all(dir);
+}

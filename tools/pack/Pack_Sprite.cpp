@@ -1,0 +1,192 @@
+// SPRT: sprites read from project.json's "sprites", their boxes and masks
+// computed from the frames' alpha, written in the runner's record layout.
+#include "Pack_Sprite.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "Pack_Game.h"
+#include "Pack_Texture.h"
+
+namespace {
+
+std::string Where(size_t index) { return "sprites[" + std::to_string(index) + "]"; }
+
+int32_t ReadInt32(json_object* v, const std::string& what, const std::string& where) {
+  if (!json_object_is_type(v, json_type_int)) throw PackError(where + ": " + what + " must be an integer");
+  const int64_t n = json_object_get_int64(v);
+  if (n < INT32_MIN || n > INT32_MAX) throw PackError(where + ": " + what + " is out of range");
+  return static_cast<int32_t>(n);
+}
+
+bool ReadBool(json_object* v, const char* key, const std::string& where) {
+  if (!json_object_is_type(v, json_type_boolean)) throw PackError(where + ": \"" + key + "\" must be a boolean");
+  return json_object_get_boolean(v);
+}
+
+std::vector<int32_t> ReadInts(json_object* v, size_t count, const char* key, const std::string& where) {
+  if (!json_object_is_type(v, json_type_array) || json_object_array_length(v) != count)
+    throw PackError(where + ": \"" + key + "\" must be an array of " + std::to_string(count) + " integers");
+  std::vector<int32_t> out;
+  for (size_t i = 0; i < count; ++i) out.push_back(ReadInt32(json_object_array_get_idx(v, i), std::string("\"") + key + "\"", where));
+  return out;
+}
+
+PackSprite ReadSprite(json_object* entry, size_t index, const std::string& projectDir, PackTextures& textures) {
+  const std::string where = Where(index);
+  PackSprite sprite;
+  if (entry == nullptr) {
+    sprite.present = false;
+    return sprite;
+  }
+  if (!json_object_is_type(entry, json_type_object)) throw PackError(where + ": an entry is an object or null");
+  bool hasFrames = false, hasBox = false;
+  json_object_object_foreach(entry, key, value) {
+    if (std::strcmp(key, "name") == 0) {
+      if (!json_object_is_type(value, json_type_string)) throw PackError(where + ": \"name\" must be a string");
+      sprite.name = json_object_get_string(value);
+    } else if (std::strcmp(key, "frames") == 0) {
+      if (!json_object_is_type(value, json_type_array) || json_object_array_length(value) == 0)
+        throw PackError(where + ": \"frames\" must be a non-empty array of PNG files");
+      for (size_t i = 0; i < json_object_array_length(value); ++i) {
+        json_object* file = json_object_array_get_idx(value, i);
+        if (!json_object_is_type(file, json_type_string)) throw PackError(where + ": every frame is a file name");
+        const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(file);
+        sprite.frames.push_back(textures.AddPNGFile(path.string()));
+      }
+      hasFrames = true;
+    } else if (std::strcmp(key, "origin") == 0) {
+      const std::vector<int32_t> o = ReadInts(value, 2, key, where);
+      sprite.xOrigin = o[0];
+      sprite.yOrigin = o[1];
+    } else if (std::strcmp(key, "bbox_mode") == 0) {
+      sprite.bboxMode = ReadInt32(value, "\"bbox_mode\"", where);
+      if (sprite.bboxMode < 0 || sprite.bboxMode > 2) throw PackError(where + ": \"bbox_mode\" is 0, 1 or 2");
+    } else if (std::strcmp(key, "bbox") == 0) {
+      const std::vector<int32_t> b = ReadInts(value, 4, key, where);
+      sprite.bboxLeft = b[0];
+      sprite.bboxTop = b[1];
+      sprite.bboxRight = b[2];
+      sprite.bboxBottom = b[3];
+      hasBox = true;
+    } else if (std::strcmp(key, "precise") == 0) {
+      sprite.precise = ReadBool(value, key, where);
+    } else if (std::strcmp(key, "separate_masks") == 0) {
+      sprite.separateMasks = ReadBool(value, key, where);
+    } else if (std::strcmp(key, "tolerance") == 0) {
+      sprite.tolerance = ReadInt32(value, "\"tolerance\"", where);
+      if (sprite.tolerance < 0 || sprite.tolerance > 255) throw PackError(where + ": \"tolerance\" is 0 to 255");
+    } else if (std::strcmp(key, "transparent") == 0) {
+      sprite.transparent = ReadBool(value, key, where);
+    } else if (std::strcmp(key, "smooth") == 0) {
+      sprite.smooth = ReadBool(value, key, where);
+    } else if (std::strcmp(key, "preload") == 0) {
+      sprite.preload = ReadBool(value, key, where);
+    } else {
+      throw PackError(where + ": unknown key \"" + key + "\"");
+    }
+  }
+  if (!hasFrames) throw PackError(where + ": \"frames\" is required");
+  if (sprite.bboxMode == 2 && !hasBox) throw PackError(where + ": \"bbox\" is required with bbox_mode 2");
+  const PackTexturePicture& first = textures.Picture(sprite.frames[0]);
+  for (uint32_t item : sprite.frames) {
+    const PackTexturePicture& p = textures.Picture(item);
+    if (p.width != first.width || p.height != first.height)
+      throw PackError(where + ": every frame has the size of the first (" + p.name + ")");
+  }
+  sprite.width = static_cast<int32_t>(first.width);
+  sprite.height = static_cast<int32_t>(first.height);
+  PackSprite_Compute(sprite, textures);
+  return sprite;
+}
+
+uint8_t Alpha(const PackTexturePicture& p, int32_t x, int32_t y) {
+  return p.rgba[(static_cast<size_t>(y) * p.width + static_cast<size_t>(x)) * 4 + 3];
+}
+
+}  // namespace
+
+void PackSprite_Compute(PackSprite& sprite, const PackTextures& textures) {
+  const int32_t w = sprite.width, h = sprite.height;
+  if (sprite.bboxMode == 1 || (sprite.bboxMode == 0 && !sprite.transparent)) {
+    sprite.bboxLeft = sprite.bboxTop = 0;
+    sprite.bboxRight = w - 1;
+    sprite.bboxBottom = h - 1;
+  } else if (sprite.bboxMode == 0) {
+    // The pixels that show, over every frame; a wholly clear sprite keeps
+    // left > right as the runner computes it.
+    sprite.bboxLeft = w - 1;
+    sprite.bboxTop = h - 1;
+    sprite.bboxRight = sprite.bboxBottom = 0;
+    for (uint32_t item : sprite.frames) {
+      const PackTexturePicture& p = textures.Picture(item);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          if (Alpha(p, x, y) == 0) continue;
+          sprite.bboxLeft = std::min(sprite.bboxLeft, x);
+          sprite.bboxTop = std::min(sprite.bboxTop, y);
+          sprite.bboxRight = std::max(sprite.bboxRight, x);
+          sprite.bboxBottom = std::max(sprite.bboxBottom, y);
+        }
+    }
+  }
+  sprite.masks.clear();
+  if (!sprite.precise) return;
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  for (uint32_t item : sprite.frames) {
+    const PackTexturePicture& p = textures.Picture(item);
+    std::vector<uint8_t> mask(pixels, 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) mask[static_cast<size_t>(y) * w + x] = Alpha(p, x, y) > sprite.tolerance;
+    if (sprite.separateMasks || sprite.masks.empty()) {
+      sprite.masks.push_back(std::move(mask));
+    } else {
+      for (size_t i = 0; i < pixels; ++i) sprite.masks[0][i] |= mask[i];
+    }
+  }
+}
+
+std::vector<PackSprite> PackSprite_Read(json_object* sprites, const std::string& projectDir, PackTextures& textures) {
+  if (sprites == nullptr || !json_object_is_type(sprites, json_type_array)) throw PackError("sprites: must be an array");
+  std::vector<PackSprite> result;
+  for (size_t i = 0; i < json_object_array_length(sprites); ++i)
+    result.push_back(ReadSprite(json_object_array_get_idx(sprites, i), i, projectDir, textures));
+  return result;
+}
+
+void PackChunk_SPRTSprites(PackImage& image, const std::vector<PackSprite>& sprites, const PackTextures& textures) {
+  if (sprites.empty()) return;
+  const uint32_t chunk = image.BeginChunk("SPRT");
+  image.U32(static_cast<uint32_t>(sprites.size()));
+  const uint32_t table = image.Pos();
+  image.Zero(4 * sprites.size());
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const PackSprite& s = sprites[i];
+    if (!s.present) continue;
+    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.StringRefOrNone(s.name);
+    for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) image.I32(v);
+    for (bool flag : {s.transparent, s.smooth, s.preload}) image.U32(flag ? 1 : 0);
+    image.I32(s.bboxMode);
+    image.U32(s.precise ? 1 : 0);
+    image.I32(s.xOrigin);
+    image.I32(s.yOrigin);
+    image.U32(static_cast<uint32_t>(s.frames.size()));
+    for (uint32_t item : s.frames) textures.ItemRef(image, item);
+    image.U32(static_cast<uint32_t>(s.masks.size()));
+    const size_t rowBytes = (static_cast<size_t>(s.width) + 7) / 8;
+    for (const std::vector<uint8_t>& mask : s.masks) {
+      for (int32_t y = 0; y < s.height; ++y) {
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (int32_t x = 0; x < s.width; ++x)
+          if (mask[static_cast<size_t>(y) * s.width + x]) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        image.Raw(row.data(), row.size());
+      }
+    }
+    while (image.Pos() % 4 != 0) image.U8(0);
+  }
+  image.EndChunk(chunk);
+}
