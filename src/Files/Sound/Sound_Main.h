@@ -2,14 +2,15 @@
 // systems (SOND, AUDO, AGRP).
 // Chunk loaders take the chunk body, its length and the file base; offsets in
 // the body count from the base (see Files/Runner/Runner_Load.h for bounded
-// reading).
+// reading). The audio system's own loaders, Audio_Load and Audio_WAVs, are
+// declared in Files/Sound/Audio_Main.h.
 #pragma once
 
 #include <cstdint>
 
+#include "Files/Sound/Audio_Main.h"
+
 void Sound_ClearAll();
 int Sound_Init(uint8_t* body, uint32_t length, uint8_t* base);
 int Wave_Init(uint8_t* body, uint32_t length, uint8_t* base);
-int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base);
 int AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base);
-int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group);

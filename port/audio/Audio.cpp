@@ -1,0 +1,230 @@
+#include "port/audio/Audio.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "port/os/OS.h"
+
+uint32_t AudioEndpointFormat_FrameBytes(const AudioEndpointFormat& format) {
+  return static_cast<uint32_t>(format.channels) * (format.bitsPerSample / 8u);
+}
+
+namespace {
+
+AudioOutKind s_Kind = AudioOutKind::None;
+std::string s_WavPath;
+
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// --- WAV file ------------------------------------------------------------------------------------
+
+class WavEndpoint final : public AudioEndpoint {
+ public:
+  static constexpr uint32_t kRate = 44100;
+  static constexpr uint32_t kHeaderBytes = 44;
+
+  explicit WavEndpoint(FILE* file) : m_pFile(file) {
+    m_Format = {kAudioFormatPCM, 2, kRate, 16, false};
+    m_Buffer.resize(static_cast<size_t>(BufferFrames()) * AudioEndpointFormat_FrameBytes(m_Format));
+    WriteHeader();
+  }
+  ~WavEndpoint() override {
+    WriteHeader();
+    std::fclose(m_pFile);
+  }
+
+  const AudioEndpointFormat& MixFormat() const override { return m_Format; }
+  // One second: a whole game frame fits even at the lowest room speed.
+  uint32_t BufferFrames() const override { return kRate; }
+  int Start() override { return 1; }
+  void Stop() override {}
+
+  int WaitForBuffer(uint32_t ms) override {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_Pending > 0; }) ? 1 : 0;
+  }
+  // The frames not yet asked for count as queued: only posted frames are free.
+  int GetCurrentPadding(uint32_t* frames) override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    *frames = BufferFrames() - Wanted();
+    return 1;
+  }
+  uint8_t* GetBuffer(uint32_t frames) override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return frames <= Wanted() ? m_Buffer.data() : nullptr;
+  }
+  int ReleaseBuffer(uint32_t frames, bool silent) override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (frames > Wanted()) return 0;
+    const size_t bytes = static_cast<size_t>(frames) * AudioEndpointFormat_FrameBytes(m_Format);
+    if (silent) std::memset(m_Buffer.data(), 0, bytes);
+    const bool written = std::fwrite(m_Buffer.data(), 1, bytes, m_pFile) == bytes;
+    m_DataBytes += static_cast<uint32_t>(bytes);
+    // The header is kept current, so a run that ends abruptly still leaves a
+    // readable file.
+    WriteHeader();
+    m_Pending -= frames;
+    m_Changed.notify_all();
+    return written ? 1 : 0;
+  }
+
+  bool FrameStepped() const override { return true; }
+  void PostFrames(uint32_t frames) override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Pending += frames;
+    m_Changed.notify_all();
+  }
+  int WaitDrained(uint32_t ms) override {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_Pending == 0; }) ? 1 : 0;
+  }
+
+ private:
+  uint32_t Wanted() const { return m_Pending < BufferFrames() ? static_cast<uint32_t>(m_Pending) : BufferFrames(); }
+
+  void WriteHeader() {
+    uint8_t h[kHeaderBytes];
+    const uint32_t frameBytes = AudioEndpointFormat_FrameBytes(m_Format);
+    std::memcpy(h, "RIFF", 4);
+    PutU32(h + 4, 36 + m_DataBytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutU32(h + 16, 16);
+    PutU16(h + 20, m_Format.formatTag);
+    PutU16(h + 22, m_Format.channels);
+    PutU32(h + 24, m_Format.sampleRate);
+    PutU32(h + 28, m_Format.sampleRate * frameBytes);
+    PutU16(h + 32, static_cast<uint16_t>(frameBytes));
+    PutU16(h + 34, m_Format.bitsPerSample);
+    std::memcpy(h + 36, "data", 4);
+    PutU32(h + 40, m_DataBytes);
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, m_pFile);
+    std::fseek(m_pFile, end > 0 ? end : static_cast<long>(kHeaderBytes), SEEK_SET);
+    std::fflush(m_pFile);
+  }
+
+  FILE* m_pFile;
+  AudioEndpointFormat m_Format;
+  std::vector<uint8_t> m_Buffer;
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  uint64_t m_Pending = 0;
+  uint32_t m_DataBytes = 0;
+};
+
+// --- SDL2 audio --------------------------------------------------------------------------------
+
+class SdlEndpoint final : public AudioEndpoint {
+ public:
+  static SdlEndpoint* Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    return new SdlEndpoint(device, have);
+  }
+  ~SdlEndpoint() override {
+    SDL_CloseAudioDevice(m_Device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  const AudioEndpointFormat& MixFormat() const override { return m_Format; }
+  uint32_t BufferFrames() const override { return m_BufferFrames; }
+  int Start() override {
+    SDL_PauseAudioDevice(m_Device, 0);
+    return 1;
+  }
+  void Stop() override { SDL_PauseAudioDevice(m_Device, 1); }
+
+  // SDL's queue has no event: look at it every couple of milliseconds.
+  int WaitForBuffer(uint32_t ms) override {
+    const int64_t deadline = NowMs() + ms;
+    for (;;) {
+      if (Queued() < m_BufferFrames) return 1;
+      if (NowMs() >= deadline) return 0;
+      OS_SleepMilliseconds(2);
+    }
+  }
+  int GetCurrentPadding(uint32_t* frames) override {
+    const uint32_t queued = Queued();
+    *frames = queued < m_BufferFrames ? queued : m_BufferFrames;
+    return 1;
+  }
+  uint8_t* GetBuffer(uint32_t frames) override { return frames <= m_BufferFrames ? m_Scratch.data() : nullptr; }
+  int ReleaseBuffer(uint32_t frames, bool silent) override {
+    if (frames > m_BufferFrames) return 0;
+    const uint32_t bytes = frames * AudioEndpointFormat_FrameBytes(m_Format);
+    if (silent) std::memset(m_Scratch.data(), 0, bytes);
+    return SDL_QueueAudio(m_Device, m_Scratch.data(), bytes) == 0 ? 1 : 0;
+  }
+
+ private:
+  SdlEndpoint(SDL_AudioDeviceID device, const SDL_AudioSpec& spec) : m_Device(device) {
+    m_Format = {kAudioFormatFloat, spec.channels, static_cast<uint32_t>(spec.freq), 32, false};
+    // Four device periods queued at most: latency stays under 100 ms.
+    m_BufferFrames = static_cast<uint32_t>(spec.samples) * 4;
+    m_Scratch.resize(static_cast<size_t>(m_BufferFrames) * AudioEndpointFormat_FrameBytes(m_Format));
+  }
+  static int64_t NowMs() {
+    int64_t now = 0;
+    OS_QueryPerformanceCounter(&now);
+    return now / 1000;
+  }
+  uint32_t Queued() const { return SDL_GetQueuedAudioSize(m_Device) / AudioEndpointFormat_FrameBytes(m_Format); }
+
+  SDL_AudioDeviceID m_Device;
+  AudioEndpointFormat m_Format{};
+  uint32_t m_BufferFrames = 0;
+  std::vector<uint8_t> m_Scratch;
+};
+
+}  // namespace
+
+void AudioOut_Select(AudioOutKind kind, const char* wavPath) {
+  s_Kind = kind;
+  s_WavPath = wavPath != nullptr ? wavPath : "";
+}
+
+AudioOutKind AudioOut_Selected() { return s_Kind; }
+
+AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  FILE* const file = std::fopen(path, "w+b");
+  return file != nullptr ? new WavEndpoint(file) : nullptr;
+}
+
+AudioEndpoint* AudioOut_CreateEndpoint() {
+  switch (s_Kind) {
+    case AudioOutKind::SDL:
+      return SdlEndpoint::Open();
+    case AudioOutKind::WavFile:
+      return AudioOut_CreateWavEndpoint(s_WavPath.c_str());
+    case AudioOutKind::None:
+      break;
+  }
+  return nullptr;
+}

@@ -1,0 +1,325 @@
+// The audio builtins: each reads its arguments, calls one operation of the
+// audio system (Files/Sound) and stores the result. Integer arguments are
+// rounded to the nearest integer (halves to even); gains, pitches, positions
+// and distances are reals narrowed to floats. InitSoundFunctions registers
+// them.
+#include <cmath>
+#include <cstdint>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_System.h"
+
+namespace {
+
+// --- Argument conventions ---------------------------------------------------------------------------
+
+// The argument's real value whatever its kind (0 for a missing argument).
+double Real(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgReal(arg, i) : 0.0; }
+
+float Single(int argc, const RValue* arg, int i) { return static_cast<float>(Real(argc, arg, i)); }
+
+// Rounded to the nearest integer, halves to the even neighbour.
+int32_t Rounded(int argc, const RValue* arg, int i) {
+  const double r = std::nearbyint(Real(argc, arg, i));
+  if (!(r >= static_cast<double>(INT32_MIN))) return INT32_MIN;
+  if (r > static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+
+int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgInt(arg, i) : 0; }
+
+// The checked builtins: exactly `count` arguments, each of the given kind.
+bool CheckArguments(int argc, const RValue* arg, int count, uint32_t kind) {
+  if (argc != count) {
+    Code_RuntimeError("Illegal argument count", false);
+    return false;
+  }
+  for (int i = 0; i < argc; i++) {
+    if (RValue_Kind(&arg[i]) != kind) {
+      Code_RuntimeError("Illegal argument type", false);
+      return false;
+    }
+  }
+  return true;
+}
+
+void SetReal(RValue& result, double value) { RValue_SetReal(&result, value); }
+
+// --- Playing, stopping and state ----------------------------------------------------------------------
+
+void F_AudioPlaySound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1);
+  if (!CheckArguments(argc, arg, 3, VALUE_REAL)) return;
+  SetReal(Result, Audio_PlaySimpleSound(Rounded(argc, arg, 0), Rounded(argc, arg, 2), Single(argc, arg, 1)));
+}
+
+void F_AudioPlaySoundOn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_PlaySound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+                                  Single(argc, arg, 3)));
+}
+
+void F_AudioPlaySoundAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_PlaySoundAt(Rounded(argc, arg, 0), Rounded(argc, arg, 7), Single(argc, arg, 1),
+                                    Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
+                                    Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 8)));
+}
+
+void F_AudioStopSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_StopSound(Rounded(argc, arg, 0)); }
+void F_AudioStopAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_StopAll(false); }
+void F_AudioPauseSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_PauseSound(Rounded(argc, arg, 0)); }
+void F_AudioResumeSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_ResumeSound(Rounded(argc, arg, 0));
+}
+void F_AudioPauseAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_PauseAll(); }
+void F_AudioResumeAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_ResumeAll(); }
+
+void F_AudioIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_IsPlaying(Rounded(argc, arg, 0)));
+}
+void F_AudioIsPaused(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_IsPaused(Rounded(argc, arg, 0)));
+}
+void F_AudioExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_Exists(Rounded(argc, arg, 0)));
+}
+void F_AudioGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_GetType(Rounded(argc, arg, 0)));
+}
+void F_AudioGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetString(&Result, Audio_GetName(Rounded(argc, arg, 0)));
+}
+
+void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1), Rounded(argc, arg, 2));
+}
+void F_AudioSoundGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_GetGain(Rounded(argc, arg, 0)));
+}
+void F_AudioSoundPitch(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetPitch(Rounded(argc, arg, 0), Single(argc, arg, 1));
+}
+void F_AudioSoundGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_GetPitch(Rounded(argc, arg, 0)));
+}
+void F_AudioSoundLength(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_SoundLength(Rounded(argc, arg, 0)));
+}
+void F_AudioSoundGetTrackPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_GetTrackPos(Rounded(argc, arg, 0)));
+}
+void F_AudioSoundSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetTrackPos(Rounded(argc, arg, 0), Single(argc, arg, 1));
+}
+void F_AudioSoundGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_GetListenerMaskOfVoice(Integer(argc, arg, 0)));
+}
+void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetListenerMaskOfVoice(Integer(argc, arg, 0), Integer(argc, arg, 1));
+}
+void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetChannelCount(Rounded(argc, arg, 0));
+}
+void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, g_NewAudioOn ? 1 : 0); }
+void F_AudioFalloffSetModel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetFalloffModel(Rounded(argc, arg, 0));
+}
+
+// --- Emitters, listener and master gain --------------------------------------------------------------
+
+void F_AudioEmitterCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, Audio_CreateEmitter()); }
+void F_AudioEmitterFree(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_EmitterFree(Rounded(argc, arg, 0)); }
+void F_AudioEmitterExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_EmitterExists(Rounded(argc, arg, 0)));
+}
+void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetPosition(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+}
+void F_AudioEmitterVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetVelocity(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+}
+void F_AudioEmitterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetGain(Rounded(argc, arg, 0), Single(argc, arg, 1));
+}
+void F_AudioEmitterPitch(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetPitch(Rounded(argc, arg, 0), Single(argc, arg, 1));
+}
+void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetFalloff(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+}
+void F_AudioEmitterGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_EmitterGetGain(Rounded(argc, arg, 0)));
+}
+void F_AudioEmitterGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_EmitterGetPitch(Rounded(argc, arg, 0)));
+}
+
+template <int Component>
+void F_AudioEmitterGetPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  float v[3];
+  Audio_EmitterGetPosition(Rounded(argc, arg, 0), v);
+  SetReal(Result, v[Component]);
+}
+template <int Component>
+void F_AudioEmitterGetVelocity(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  float v[3];
+  Audio_EmitterGetVelocity(Rounded(argc, arg, 0), v);
+  SetReal(Result, v[Component]);
+}
+
+void F_AudioEmitterGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_EmitterGetListenerMask(Integer(argc, arg, 0)));
+}
+void F_AudioEmitterSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterSetListenerMask(Integer(argc, arg, 0), Integer(argc, arg, 1));
+}
+void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetPosition(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2));
+}
+void F_AudioListenerVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetVelocity(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2));
+}
+void F_AudioListenerOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetOrientation(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2),
+                               Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5));
+}
+void F_AudioListenerSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetPosition(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+}
+void F_AudioListenerSetVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetVelocity(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+}
+void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetOrientation(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2),
+                               Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5),
+                               Single(argc, arg, 6));
+}
+void F_AudioListenerGetData(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioListener_GetData(Rounded(argc, arg, 0)));
+}
+void F_AudioMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetGain(0, Single(argc, arg, 0));
+}
+void F_AudioSetMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  AudioListener_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1));
+}
+void F_AudioGetMasterGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioListener_GetGain(Rounded(argc, arg, 0)));
+}
+void F_AudioGetListenerMask(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  SetReal(Result, Audio_GetListenerMask());
+}
+void F_AudioSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_SetListenerMask(Integer(argc, arg, 0));
+}
+void F_AudioGetListenerInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioListener_GetInfo(Rounded(argc, arg, 0)));
+}
+void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, 1); }
+
+// --- Music of the older interface: gone from this system ------------------------------------------------
+
+void F_AudioPlayMusic(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_play_music :: deprecated function\n");
+}
+void F_AudioStopMusic(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_stop_music :: deprecated function\n");
+}
+void F_AudioPauseMusic(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_pause_music :: deprecated function\n");
+}
+void F_AudioResumeMusic(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_resume_music :: deprecated function\n");
+}
+void F_AudioMusicIsPlaying(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_music_is_playing :: deprecated function\n");
+}
+void F_AudioMusicGain(RValue&, CInstance*, CInstance*, int, RValue*) {
+  DebugConsole->Output("audio_music_gain :: deprecated function\n");
+}
+
+struct SoundBuiltin {
+  const char* name;
+  TRoutine routine;
+  int32_t argCount;
+};
+
+// Registration order: listener and emitter set-up, play, state, gains and
+// emitter queries, music, listener masks.
+const SoundBuiltin kSoundBuiltins[] = {
+    {"audio_listener_position", F_AudioListenerPosition, 3},
+    {"audio_listener_velocity", F_AudioListenerVelocity, 3},
+    {"audio_listener_orientation", F_AudioListenerOrientation, 6},
+    {"audio_emitter_position", F_AudioEmitterPosition, 4},
+    {"audio_emitter_create", F_AudioEmitterCreate, 0},
+    {"audio_emitter_free", F_AudioEmitterFree, 1},
+    {"audio_emitter_exists", F_AudioEmitterExists, 1},
+    {"audio_emitter_pitch", F_AudioEmitterPitch, 2},
+    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4},
+    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4},
+    {"audio_emitter_gain", F_AudioEmitterGain, 2},
+    {"audio_play_sound", F_AudioPlaySound, 3},
+    {"audio_play_sound_on", F_AudioPlaySoundOn, 4},
+    {"audio_play_sound_at", F_AudioPlaySoundAt, 9},
+    {"audio_stop_sound", F_AudioStopSound, 1},
+    {"audio_pause_sound", F_AudioPauseSound, 1},
+    {"audio_resume_sound", F_AudioResumeSound, 1},
+    {"audio_pause_all", F_AudioPauseAll, 0},
+    {"audio_resume_all", F_AudioResumeAll, 0},
+    {"audio_is_playing", F_AudioIsPlaying, 1},
+    {"audio_is_paused", F_AudioIsPaused, 1},
+    {"audio_exists", F_AudioExists, 1},
+    {"audio_system", F_AudioSystem, 0},
+    {"audio_emitter_get_gain", F_AudioEmitterGetGain, 1},
+    {"audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1},
+    {"audio_emitter_get_x", F_AudioEmitterGetPosition<0>, 1},
+    {"audio_emitter_get_y", F_AudioEmitterGetPosition<1>, 1},
+    {"audio_emitter_get_z", F_AudioEmitterGetPosition<2>, 1},
+    {"audio_emitter_get_vx", F_AudioEmitterGetVelocity<0>, 1},
+    {"audio_emitter_get_vy", F_AudioEmitterGetVelocity<1>, 1},
+    {"audio_emitter_get_vz", F_AudioEmitterGetVelocity<2>, 1},
+    {"audio_listener_set_position", F_AudioListenerSetPosition, 4},
+    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4},
+    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7},
+    {"audio_listener_get_data", F_AudioListenerGetData, 1},
+    {"audio_set_master_gain", F_AudioSetMasterGain, 2},
+    {"audio_get_master_gain", F_AudioGetMasterGain, 1},
+    {"audio_sound_gain", F_AudioSoundGain, 3},
+    {"audio_sound_pitch", F_AudioSoundPitch, 2},
+    {"audio_stop_all", F_AudioStopAll, 0},
+    {"audio_get_type", F_AudioGetType, 1},
+    {"audio_get_name", F_AudioGetName, 1},
+    {"audio_sound_get_gain", F_AudioSoundGetGain, 1},
+    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1},
+    {"audio_sound_length", F_AudioSoundLength, 1},
+    {"audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1},
+    {"audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2},
+    {"audio_channel_num", F_AudioChannelNum, 1},
+    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1},
+    {"audio_master_gain", F_AudioMasterGain, 1},
+    {"audio_play_music", F_AudioPlayMusic, 2},
+    {"audio_stop_music", F_AudioStopMusic, 0},
+    {"audio_pause_music", F_AudioPauseMusic, 0},
+    {"audio_resume_music", F_AudioResumeMusic, 0},
+    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0},
+    {"audio_music_gain", F_AudioMusicGain, 2},
+    {"audio_get_listener_count", F_AudioGetListenerCount, 0},
+    {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
+    {"audio_get_listener_mask", F_AudioGetListenerMask, 0},
+    {"audio_set_listener_mask", F_AudioSetListenerMask, 1},
+    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1},
+    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2},
+    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
+    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
+};
+
+}  // namespace
+
+void InitSoundFunctions() {
+  for (const SoundBuiltin& b : kSoundBuiltins) Code_Function_Add(b.name, b.routine, b.argCount);
+}

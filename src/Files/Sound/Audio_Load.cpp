@@ -1,0 +1,212 @@
+// Sound assets from the game file: the SOND records, their AUDO entries, and
+// their preparation into something OpenAL plays (an AL buffer for WAV data and
+// for Ogg data decoded on load; nothing for Ogg data decoded while playing or
+// streamed from its own file).
+#include <AL/al.h>
+#include <AL/alut.h>
+
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kSondRecordBytes = 36;
+
+// The file that holds a chunk: the game file, or a memory-manager block (an
+// audio-group file). Size 0 when the base is neither, so nothing is read.
+uint32_t FileSizeOf(const uint8_t* base) {
+  if (base == nullptr) return 0;
+  if (base == g_pGameFile) return g_GameFileSize;
+  return MemoryManager::IsAllocated(base) ? MemoryManager::GetSize(base) : 0;
+}
+
+uint32_t U32(const uint8_t* p) { return GameFile_U32(p); }
+
+// A fault in a chunk: the game file's load fails; a group file's chunk only
+// loses the entry.
+void Fault(const uint8_t* base, const char* reason) {
+  if (base == g_pGameFile)
+    GameFile_Corrupt(reason);
+  else
+    DebugConsole->Output("Bad audio group file: %s\n", reason);
+}
+
+// The text at a file offset: null for 0 or when it does not end inside the
+// file (*bad is set then).
+const char* TextAt(const uint8_t* base, uint32_t size, uint32_t offset, bool* bad) {
+  if (offset == 0) return nullptr;
+  if (offset >= size || std::memchr(base + offset, 0, size - offset) == nullptr) {
+    *bad = true;
+    return nullptr;
+  }
+  return reinterpret_cast<const char*>(base + offset);
+}
+
+void SetKindFlags(CAudioSound* sound, int32_t kind) {
+  sound->streamed = 0;
+  sound->compressed = 0;
+  sound->decompressOnLoad = 0;
+  if ((kind > 0 && kind < 100) || kind == 100) {
+    sound->streamed = 1;
+    sound->compressed = 1;
+  } else if (kind == 102) {
+    sound->compressed = 1;
+  } else if (kind == 103) {
+    sound->decompressOnLoad = 1;
+  }
+}
+
+void FreeNameTable() {
+  for (int32_t i = 0; i < g_AudioNameCount; i++) MemoryManager::Free(g_ppAudioNames[i]);
+  MemoryManager::Free(g_ppAudioNames);
+  g_ppAudioNames = nullptr;
+  g_AudioNameCount = 0;
+}
+
+}  // namespace
+
+int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
+  DebugConsole->Output("Audio_Load()\n");
+  const uint32_t size = FileSizeOf(base);
+  uint32_t count = length >= 4 ? U32(body) : 0;
+  if (count > (length - (length >= 4 ? 4 : length)) / 4) {
+    Fault(base, "SOND: the record table does not fit the chunk");
+    count = 0;
+  }
+  g_AudioAssets.Free();
+  FreeNameTable();
+  if (count == 0) return 1;
+  g_AudioAssets.SetLength(static_cast<int32_t>(count));
+  g_ppAudioNames = static_cast<char**>(
+      MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(char*)), __FILE__, __LINE__, true));
+  g_AudioNameCount = static_cast<int32_t>(count);
+
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t offset = U32(body + 4 + 4 * i);
+    if (offset == 0) continue;
+    if (offset > size || size - offset < kSondRecordBytes) {
+      Fault(base, "SOND: a record lies outside the file");
+      continue;
+    }
+    const uint8_t* const record = base + offset;
+    bool bad = false;
+    const char* const name = TextAt(base, size, U32(record + 0), &bad);
+    const char* const fileName = TextAt(base, size, U32(record + 12), &bad);
+    if (bad) {
+      Fault(base, "SOND: a text lies outside the file");
+      continue;
+    }
+    CAudioSound* const sound = new CAudioSound();
+    if (fileName != nullptr) sound->pFileName = MemoryManager_StrDup(fileName, __FILE__, __LINE__);
+    float volume = 1.0f;
+    std::memcpy(&volume, record + 20, sizeof volume);
+    sound->gain = volume;
+    sound->pitch = 1.0f;
+    sound->audioDataIndex = GameFile_I32(record + 32);
+    sound->alBuffer = 0;
+    sound->length = -1.0f;
+    sound->group = GameFile_I32(record + 28);
+    SetKindFlags(sound, GameFile_I32(record + 4));
+    g_AudioAssets.Set(static_cast<int32_t>(i), sound);
+    g_ppAudioNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+  }
+  return 1;
+}
+
+int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
+  DebugConsole->Output("Audio_WAVs()\n");
+  const uint32_t size = FileSizeOf(base);
+  // The chunk itself must lie inside its file.
+  if (body < base || static_cast<uint64_t>(body - base) + length > size) {
+    Fault(base, "AUDO: the chunk lies outside its file");
+    return 1;
+  }
+  uint32_t count = length >= 4 ? U32(body) : 0;
+  if (count > (length - (length >= 4 ? 4 : length)) / 4) {
+    Fault(base, "AUDO: the entry table does not fit the chunk");
+    count = 0;
+  }
+  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
+    CAudioSound* const sound = g_AudioAssets.Get(i);
+    if (sound == nullptr) continue;
+    if (g_AudioGroupCount == 0) sound->group = 0;
+    if (sound->group != group) continue;
+    sound->pData = nullptr;
+    const int32_t index = sound->audioDataIndex;
+    if (index < 0 || static_cast<uint32_t>(index) >= count) continue;
+    const uint32_t offset = U32(body + 4 + 4 * static_cast<uint32_t>(index));
+    if (offset == 0) continue;
+    // An entry is a length word and that many bytes, all inside the file.
+    if (offset > size || size - offset < 4 || U32(base + offset) > size - offset - 4) {
+      Fault(base, "AUDO: an entry lies outside the file");
+      continue;
+    }
+    sound->pData = base + offset;
+  }
+  return 1;
+}
+
+void Audio_PrepareSounds() {
+  if (Audio_NoAudio() || !g_NewAudioOn) return;
+  // The audio groups' sound lists are filled here once groups exist.
+  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
+    if (CAudioSound* const sound = g_AudioAssets.Get(i)) Audio_PrepareSound(sound, 0);
+  }
+}
+
+void Audio_PrepareSound(CAudioSound* sound, int32_t group) {
+  if (Audio_NoAudio() || sound == nullptr || sound->pData == nullptr) return;
+  if (g_AudioGroupCount == 0)
+    sound->group = 0;
+  else if (sound->group != group)
+    return;
+  const uint32_t bytes = U32(sound->pData);
+  const uint8_t* const data = sound->pData + 4;
+  if (sound->streamed) {
+    MemoryManager::Free(sound->pResolvedPath);
+    sound->pResolvedPath = nullptr;
+    return;
+  }
+  if (sound->decompressOnLoad) {
+    sound->pCompressedData = data;
+    sound->compressedSize = static_cast<int32_t>(bytes);
+    sound->alBuffer = static_cast<int32_t>(g_OggAudio.DecodeToBuffer(sound));
+    return;
+  }
+  if (sound->compressed) {
+    sound->pCompressedData = data;
+    sound->compressedSize = static_cast<int32_t>(bytes);
+    return;
+  }
+  const ALuint buffer = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(bytes));
+  const bool failed = alutGetError() != ALUT_ERROR_NO_ERROR;
+  if (failed || alGetError() != AL_NO_ERROR) return;
+  sound->alBuffer = static_cast<int32_t>(buffer);
+}
+
+int32_t Audio_FindByName(const char* name) {
+  if (name == nullptr) return -1;
+  int32_t found = -1;
+  for (int32_t i = 0; i < g_AudioNameCount; i++)
+    if (g_ppAudioNames[i] != nullptr && std::strcmp(g_ppAudioNames[i], name) == 0) found = i;
+  return found;
+}
+
+void Audio_FreeSoundData(CAudioSound* sound) {
+  if (sound == nullptr) return;
+  MemoryManager::Free(sound->pFileName);
+  sound->pFileName = nullptr;
+  MemoryManager::Free(sound->pResolvedPath);
+  sound->pResolvedPath = nullptr;
+  if (sound->alBuffer > 0 && alIsBuffer(static_cast<ALuint>(sound->alBuffer))) {
+    const ALuint buffer = static_cast<ALuint>(sound->alBuffer);
+    alDeleteBuffers(1, &buffer);
+  }
+  sound->alBuffer = -1;
+  sound->pQueueVoice = nullptr;
+}

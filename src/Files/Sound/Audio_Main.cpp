@@ -1,0 +1,600 @@
+// The audio system's core: its global state, start-up and shut-down, the
+// source pool, the choice of a voice, the three ways of playing, stopping,
+// pausing and the per-frame tick.
+#include "Files/Sound/Audio_Main.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Platform/MemoryManager.h"
+
+bool g_NewAudioOn = false;
+uint32_t* g_pAudioSources = nullptr;
+int32_t g_AudioChannelCount = kAudioDefaultChannels;
+int32_t g_AudioVoiceLimit = 0;
+cARRAY_CLASS<CAudioVoice> g_AudioVoices;
+int32_t g_NextVoiceHandle = kAudioFirstHandle;
+cARRAY_CLASS<CAudioSound> g_AudioAssets;
+cARRAY_CLASS<CAudioSound> g_AudioBufferSounds;
+cARRAY_CLASS<CAudioSound> g_AudioQueues;
+cARRAY_CLASS<CAudioSound> g_AudioStreams;
+char** g_ppAudioNames = nullptr;
+int32_t g_AudioNameCount = 0;
+int32_t g_AudioListenerMask = 1;
+int32_t g_AudioGroupCount = 0;
+
+CAudioSound::~CAudioSound() { Audio_FreeSoundData(this); }
+
+bool Audio_NoAudio() { return !g_AudioOn; }
+
+bool AudioGroup_IsLoaded(int32_t group) { return group == 0; }
+
+namespace {
+
+bool Off() { return Audio_NoAudio() || !g_NewAudioOn; }
+
+ALuint SourceOf(const CAudioVoice* voice) {
+  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
+  return g_pAudioSources[voice->sourceIndex];
+}
+
+ALint SourceState(ALuint source) {
+  ALint state = AL_INITIAL;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  return state;
+}
+
+const char* SoundName(int32_t id, const CAudioSound* sound) {
+  if (id >= 0 && id < g_AudioNameCount && g_ppAudioNames[id] != nullptr) return g_ppAudioNames[id];
+  return sound->pFileName != nullptr ? sound->pFileName : "";
+}
+
+// A fresh record appended to the voice list: it owns the next source.
+CAudioVoice* NewVoice() {
+  const int32_t index = Audio_VoiceCount();
+  CAudioVoice* const voice = new CAudioVoice();
+  voice->sourceIndex = index;
+  voice->listenerMask = g_AudioListenerMask;
+  g_AudioVoices.SetLength(index + 1);
+  g_AudioVoices.Set(index, voice);
+  return voice;
+}
+
+// Steps 1 to 4 shared by the three play operations: the sound, its group and
+// a voice with its new handle. Fills *result with the early answer when there
+// is none.
+CAudioVoice* BeginPlay(int32_t id, float priority, int32_t groupFailure, CAudioSound** soundOut, int32_t* result) {
+  *result = -1;
+  if (Off()) return nullptr;
+  CAudioSound* const sound = Audio_GetSound(id);
+  if (sound == nullptr) {
+    DebugConsole->Output("Error: no sound exists for soundid %d\n", id);
+    *result = 0;
+    return nullptr;
+  }
+  if (!AudioGroup_IsLoaded(sound->group)) {
+    DebugConsole->Output("%s: Audio Group %d is not loaded\n", SoundName(id, sound), sound->group);
+    *result = groupFailure;
+    return nullptr;
+  }
+  CAudioVoice* const voice = Audio_AllocVoice(id, priority);
+  if (voice == nullptr) return nullptr;
+  *soundOut = sound;
+  return voice;
+}
+
+void AssignVoice(CAudioVoice* voice, int32_t id, int32_t loop, float priority) {
+  voice->handle = g_NextVoiceHandle++;
+  voice->soundId = id;
+  voice->loop = loop > 0 ? 1 : 0;
+  voice->priority = priority;
+  voice->gain = 1.0f;
+  voice->gainStep = 0.0f;
+  voice->fadeFramesLeft = 0;
+}
+
+void FreeSoundList(cARRAY_CLASS<CAudioSound>& list) { list.Free(); }
+
+void FreeNames() {
+  for (int32_t i = 0; i < g_AudioNameCount; i++) MemoryManager::Free(g_ppAudioNames[i]);
+  MemoryManager::Free(g_ppAudioNames);
+  g_ppAudioNames = nullptr;
+  g_AudioNameCount = 0;
+}
+
+// Detaches every source from its buffer, deletes the pool and frees it.
+void DeleteSources() {
+  if (g_pAudioSources == nullptr) return;
+  for (int32_t i = 0; i < g_AudioChannelCount; i++) alSourcei(g_pAudioSources[i], AL_BUFFER, 0);
+  alDeleteSources(g_AudioChannelCount, g_pAudioSources);
+  MemoryManager::Free(g_pAudioSources);
+  g_pAudioSources = nullptr;
+}
+
+}  // namespace
+
+// --- Start-up -------------------------------------------------------------------------------------
+
+void Audio_CheckError(const char* tag) {
+  const ALenum error = alGetError();
+  if (error == AL_NO_ERROR) return;
+  if (tag != nullptr)
+    DebugConsole->Output("OpenAL error: %d (%s)\n", error, tag);
+  else
+    DebugConsole->Output("OpenAL error: %d\n", error);
+}
+
+void Audio_Init() {
+  g_NewAudioOn = g_GameOptions.newAudio;
+  if (Audio_NoAudio()) g_NewAudioOn = false;
+  if (!g_NewAudioOn) return;
+  // Without a current context (the device could not be opened) nothing can
+  // play: the system stays off rather than call OpenAL without one.
+  if (alcGetCurrentContext() == nullptr) {
+    DebugConsole->Output("Audio_Init: no audio device\n");
+    g_NewAudioOn = false;
+    return;
+  }
+  if (g_pAudioListener == nullptr) g_pAudioListener = new CAudioListener();
+  Audio_CreateSources(kAudioDefaultChannels);
+  alDistanceModel(AL_INVERSE_DISTANCE);
+  CAudioListener* const listener = g_pAudioListener;
+  listener->x = listener->y = listener->z = 0.0f;
+  listener->lookX = 0.0f;
+  listener->lookY = 0.0f;
+  listener->lookZ = 1.0f;
+  listener->upX = 0.0f;
+  listener->upY = 1.0f;
+  listener->upZ = 0.0f;
+  Audio_CheckError("Audio_Init");
+}
+
+void Audio_CreateSources(int32_t count) {
+  if (count < 0) count = 0;
+  g_AudioChannelCount = count;
+  g_pAudioSources = static_cast<uint32_t*>(
+      MemoryManager::Alloc(static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(uint32_t)), __FILE__, __LINE__,
+                           true));
+  if (count > 0) alGenSources(count, g_pAudioSources);
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("Error creating audio sources %d\n", error);
+  g_OggAudio.Init(4, count);
+  g_AudioVoiceLimit = count;
+  Audio_CheckError("Audio_CreateSources");
+}
+
+void Audio_SetChannelCount(int32_t count) {
+  if (!g_NewAudioOn) return;
+  if (count < 2) count = 2;
+  if (count == g_AudioChannelCount) return;
+  DebugConsole->Output("Audio setting channel count to %d\n", count);
+  Audio_StopAll(true);
+  g_OggAudio.Destroy();
+  Audio_ClearEmitterVoices();
+  DeleteSources();
+  g_AudioVoices.Free();
+  Audio_CreateSources(count);
+}
+
+// --- Lookups --------------------------------------------------------------------------------------
+
+CAudioSound* Audio_GetSound(int32_t id) {
+  if (id >= 0 && id < g_AudioAssets.m_Length) return g_AudioAssets.Get(id);
+  if (id >= kAudioBufferSoundBase && id - kAudioBufferSoundBase < g_AudioBufferSounds.m_Length)
+    return g_AudioBufferSounds.Get(id - kAudioBufferSoundBase);
+  if (id >= kAudioQueueBase && id - kAudioQueueBase < g_AudioQueues.m_Length)
+    return g_AudioQueues.Get(id - kAudioQueueBase);
+  if (id >= kAudioStreamBase && id - kAudioStreamBase < g_AudioStreams.m_Length)
+    return g_AudioStreams.Get(id - kAudioStreamBase);
+  return nullptr;
+}
+
+CAudioVoice* Audio_FindVoice(int32_t handle) {
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->handle == handle && voice->inUse && voice->stopCountdown == 0) return voice;
+  }
+  return nullptr;
+}
+
+CAudioVoice* Audio_FindQueueVoice(int32_t id) {
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->stopCountdown == 0 && voice->soundId == id) return voice;
+  }
+  return nullptr;
+}
+
+// --- Choosing a voice ----------------------------------------------------------------------------
+
+CAudioVoice* Audio_AllocVoice(int32_t id, float priority) {
+  if (Audio_NoAudio()) return nullptr;
+  CAudioSound* const sound = Audio_GetSound(id);
+  const bool newIsOgg = sound != nullptr && sound->OggPlayed();
+  if (sound != nullptr && sound->isQueue) {
+    if (CAudioVoice* const voice = Audio_FindQueueVoice(id)) return voice;
+  }
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice == nullptr) continue;
+    const ALuint source = SourceOf(voice);
+    if (Audio_IsQueueId(voice->soundId)) {
+      ALint queued = 0;
+      alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+      if (queued > 0) continue;
+    }
+    if (!voice->inUse) return voice;
+    if (!voice->oggPlayed) {
+      const ALint state = SourceState(source);
+      if (state == AL_STOPPED || state == AL_INITIAL) {
+        Audio_FreeVoice(voice);
+        return voice;
+      }
+    } else if (voice->oggStopped && newIsOgg && voice->stopCountdown == 0) {
+      if (voice->pEmitter != nullptr) Audio_EmitterRemoveVoice(voice->pEmitter, voice);
+      return voice;
+    }
+  }
+  if (Audio_VoiceCount() < g_AudioVoiceLimit) return NewVoice();
+  // Every voice is busy: take the one of lowest priority below the new one.
+  CAudioVoice* chosen = nullptr;
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice == nullptr || voice->priority >= priority) continue;
+    if (voice->oggPlayed && !newIsOgg) continue;
+    if (chosen == nullptr || voice->priority < chosen->priority) chosen = voice;
+  }
+  if (chosen != nullptr) Audio_StopVoice(chosen, true);
+  return chosen;
+}
+
+// --- Playing ----------------------------------------------------------------------------------------
+
+int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
+  CAudioSound* sound = nullptr;
+  int32_t result = -1;
+  CAudioVoice* const voice = BeginPlay(id, priority, -1, &sound, &result);
+  if (voice == nullptr) return result;
+  const ALuint source = SourceOf(voice);
+  if (sound->isQueue && SourceState(source) == AL_PLAYING) return -1;
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("Error before playing sample %d\n", error);
+  AssignVoice(voice, id, loop, priority);
+  voice->listenerMask = g_AudioListenerMask;
+  alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+  alSourcef(source, AL_GAIN, sound->gain);
+  alSourcef(source, AL_PITCH, sound->pitch);
+  alSourcei(source, AL_SOURCE_RELATIVE, 1);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+  Audio_StartVoice(sound, voice);
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("Error playing simple sound %d\n", error);
+  return voice->handle;
+}
+
+int32_t Audio_PlaySound(int32_t emitterIndex, int32_t id, int32_t loop, float priority) {
+  if (Off()) return -1;
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
+  if (emitterIndex < 0 || emitterIndex >= g_AudioEmitters.m_Length) return -1;
+  CAudioEmitter* const emitter = g_AudioEmitters.Get(emitterIndex);
+  if (emitter == nullptr || !emitter->active) {
+    DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
+    return -1;
+  }
+  CAudioSound* sound = nullptr;
+  int32_t result = -1;
+  CAudioVoice* const voice = BeginPlay(id, priority, 0, &sound, &result);
+  if (voice == nullptr) return result;
+  AssignVoice(voice, id, loop, priority);
+  Audio_EmitterAddVoice(emitter, voice);
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("Error prior to playing sample %d\n", error);
+  const ALuint source = SourceOf(voice);
+  alSourcei(source, AL_SOURCE_RELATIVE, 0);
+  alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMax);
+  alSourcef(source, AL_GAIN, sound->gain * emitter->gain);
+  alSourcef(source, AL_PITCH, emitter->pitch * sound->pitch);
+  alSourcef(source, AL_REFERENCE_DISTANCE, emitter->falloffRef);
+  alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
+  alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+  alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+  Audio_StartVoice(sound, voice);
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR) DebugConsole->Output("Error playing sample %d\n", error);
+  return voice->handle;
+}
+
+int32_t Audio_PlaySoundAt(int32_t id, int32_t loop, float x, float y, float z, float falloffRef, float falloffMax,
+                          float falloffFactor, float priority) {
+  CAudioSound* sound = nullptr;
+  int32_t result = -1;
+  CAudioVoice* const voice = BeginPlay(id, priority, 0, &sound, &result);
+  if (voice == nullptr) return result;
+  AssignVoice(voice, id, loop, priority);
+  if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
+  const ALuint source = SourceOf(voice);
+  alSourcei(source, AL_SOURCE_RELATIVE, 0);
+  alSourcef(source, AL_GAIN, sound->gain);
+  alSourcef(source, AL_PITCH, sound->pitch);
+  if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error setting sample buffer\n");
+  alSourcef(source, AL_MAX_DISTANCE, falloffMax);
+  if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error playing sample\n");
+  alSourcef(source, AL_REFERENCE_DISTANCE, falloffRef);
+  alSourcef(source, AL_ROLLOFF_FACTOR, falloffFactor);
+  alSource3f(source, AL_POSITION, x, y, z);
+  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+  if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating sample position\n");
+  Audio_StartVoice(sound, voice);
+  alGetError();
+  return voice->handle;
+}
+
+bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
+  if (Audio_NoAudio() || sound == nullptr || voice == nullptr) return false;
+  const ALuint source = SourceOf(voice);
+  bool started = false;
+  if (sound->isQueue) {
+    alSourcePlay(source);
+    started = true;
+  } else if (sound->OggPlayed()) {
+    if (sound->streamed && sound->pResolvedPath == nullptr && sound->pFileName != nullptr) {
+      char path[1024];
+      LoadSave_BundlePath(sound->pFileName, path, sizeof path);
+      if (path[0] != '\0' && LoadSave_BundleFileExists(sound->pFileName))
+        sound->pResolvedPath = MemoryManager_StrDup(path, __FILE__, __LINE__);
+    }
+    started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop != 0, sound->startPosition, -1) != 0;
+  } else if (sound->alBuffer >= 1) {
+    alSourcei(source, AL_BUFFER, sound->alBuffer);
+    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error setting sample buffer\n");
+    alSourcei(source, AL_LOOPING, voice->loop ? AL_TRUE : AL_FALSE);
+    if (sound->startPosition > 0.0f) {
+      alSourcef(source, AL_SEC_OFFSET, sound->startPosition);
+      Audio_CheckError("set track position offset failed");
+    }
+    alSourcePlay(source);
+    started = true;
+  }
+  if (started) {
+    voice->oggStopped = 0;
+    voice->oggPlayed = sound->OggPlayed() ? 1 : 0;
+    voice->inUse = 1;
+  }
+  return started;
+}
+
+// --- Stopping and pausing ------------------------------------------------------------------------
+
+void Audio_StopVoice(CAudioVoice* voice, bool immediate) {
+  if (Audio_NoAudio() || voice == nullptr) return;
+  if (!voice->inUse && !Audio_IsQueueId(voice->soundId)) return;
+  if (immediate) {
+    voice->oggStopped = 1;
+    if (voice->oggPlayed) {
+      g_OggAudio.StopSound(voice->sourceIndex);
+      return;
+    }
+    alSourceStop(SourceOf(voice));
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+      DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
+    Audio_FreeVoice(voice);
+    return;
+  }
+  if (voice->stopCountdown == 0) {
+    voice->stopCountdown = 1;
+    voice->gain = 0.0f;
+    voice->priority = kAudioSoftStopPriority;
+    alSourcef(SourceOf(voice), AL_GAIN, 0.0f);
+  }
+}
+
+void Audio_FreeVoice(CAudioVoice* voice) {
+  if (voice == nullptr) return;
+  voice->inUse = 0;
+  voice->stopCountdown = 0;
+  voice->oggStopped = 0;
+  if (voice->pEmitter != nullptr) Audio_EmitterRemoveVoice(voice->pEmitter, voice);
+  voice->pEmitter = nullptr;
+  alSourcei(SourceOf(voice), AL_BUFFER, 0);
+}
+
+void Audio_StopSound(int32_t id) {
+  if (Off()) return;
+  if (id >= kAudioHandleBase) {
+    Audio_StopVoice(Audio_FindVoice(id), false);
+    return;
+  }
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id && !voice->oggStopped) Audio_StopVoice(voice, false);
+  }
+}
+
+void Audio_StopAll(bool immediate) {
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) Audio_StopVoice(Audio_Voice(i), immediate);
+}
+
+void Audio_PauseVoice(CAudioVoice* voice) {
+  if (voice == nullptr || !voice->inUse || Audio_GetSound(voice->soundId) == nullptr) return;
+  if (voice->oggPlayed) {
+    g_OggAudio.PauseSound(voice->sourceIndex);
+    return;
+  }
+  const ALuint source = SourceOf(voice);
+  if (SourceState(source) == AL_PLAYING) {
+    alSourcePause(source);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+      DebugConsole->Output("Error pausing sound %d error code %d\n", voice->soundId, error);
+  }
+}
+
+void Audio_ResumeVoice(CAudioVoice* voice) {
+  if (voice == nullptr || !voice->inUse || Audio_GetSound(voice->soundId) == nullptr) return;
+  if (voice->oggPlayed) {
+    g_OggAudio.ResumeSound(voice->sourceIndex);
+    return;
+  }
+  const ALuint source = SourceOf(voice);
+  if (SourceState(source) == AL_PAUSED) {
+    alSourcePlay(source);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+      DebugConsole->Output("Error resuming sound %d error code %d\n", voice->soundId, error);
+  }
+}
+
+void Audio_PauseSound(int32_t id) {
+  if (Off()) return;
+  if (id >= kAudioHandleBase) {
+    Audio_PauseVoice(Audio_FindVoice(id));
+    return;
+  }
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id) Audio_PauseVoice(voice);
+  }
+}
+
+void Audio_ResumeSound(int32_t id) {
+  if (Off()) return;
+  if (id >= kAudioHandleBase) {
+    Audio_ResumeVoice(Audio_FindVoice(id));
+    return;
+  }
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id) Audio_ResumeVoice(voice);
+  }
+}
+
+void Audio_PauseAll() {
+  if (Off()) return;
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) Audio_PauseVoice(Audio_Voice(i));
+}
+
+void Audio_ResumeAll() {
+  if (Off()) return;
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) Audio_ResumeVoice(Audio_Voice(i));
+}
+
+// --- The per-frame tick ------------------------------------------------------------------------------
+
+namespace {
+
+void AdvanceFade(float* gain, float step, int32_t* framesLeft) {
+  *gain += step;
+  if (*gain < 0.0f) *gain = 0.0f;
+  if (*gain > 1.0f) *gain = 1.0f;
+  *framesLeft -= 1;
+}
+
+void FadeSounds(cARRAY_CLASS<CAudioSound>& list) {
+  for (int32_t i = 0; i < list.m_Length; i++) {
+    CAudioSound* const sound = list.Get(i);
+    if (sound != nullptr && sound->fadeFramesLeft > 0) AdvanceFade(&sound->gain, sound->gainStep, &sound->fadeFramesLeft);
+  }
+}
+
+}  // namespace
+
+void Audio_Tick() {
+  if (!g_NewAudioOn) return;
+  // Audio groups are advanced here once they exist.
+  if (g_pAudioListener != nullptr) AudioListener_Apply();
+  Audio_CheckError("Audio_Tick Start");
+  g_OggAudio.Update();
+
+  FadeSounds(g_AudioAssets);
+  FadeSounds(g_AudioBufferSounds);
+  FadeSounds(g_AudioQueues);
+
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice == nullptr || !voice->inUse) continue;
+    if (voice->stopCountdown == 0) {
+      if (voice->fadeFramesLeft > 0) AdvanceFade(&voice->gain, voice->gainStep, &voice->fadeFramesLeft);
+      if (voice->sourceIndex >= 0) {
+        const CAudioSound* const sound = Audio_GetSound(voice->soundId);
+        float gain = voice->gain * (sound != nullptr ? sound->gain : 1.0f);
+        if (voice->pEmitter != nullptr) gain *= voice->pEmitter->gain;
+        alSourcef(SourceOf(voice), AL_GAIN, gain);
+      }
+    } else {
+      voice->stopCountdown += 1;
+      if (voice->stopCountdown == 2)
+        Audio_StopVoice(voice, true);
+      else if (voice->stopCountdown >= 3)
+        voice->stopCountdown = 0;
+    }
+  }
+
+  for (int32_t e = 0; e < g_AudioEmitters.m_Length; e++) {
+    CAudioEmitter* const emitter = g_AudioEmitters.Get(e);
+    if (emitter == nullptr || !emitter->active) continue;
+    for (int32_t v = 0; v < emitter->voiceCount; v++) {
+      CAudioVoice* const voice = emitter->ppVoices[v];
+      if (voice == nullptr) continue;
+      const CAudioSound* const sound = Audio_GetSound(voice->soundId);
+      bool playing = false;
+      if (voice->inUse && sound != nullptr) {
+        if (sound->OggPlayed()) {
+          playing = true;
+        } else {
+          const ALint state = SourceState(SourceOf(voice));
+          playing = state == AL_PLAYING || state == AL_PAUSED;
+        }
+      }
+      if (playing) {
+        const ALuint source = SourceOf(voice);
+        alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+        alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+        if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating emitter\n");
+      } else {
+        voice->inUse = 0;
+        voice->stopCountdown = 0;
+        voice->oggStopped = 0;
+        voice->pEmitter = nullptr;
+        emitter->ppVoices[v] = nullptr;
+      }
+    }
+  }
+  // Recordings and play queues are served here once they exist.
+  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
+    DebugConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_Tick End");
+}
+
+// --- Shut-down --------------------------------------------------------------------------------------
+
+void Audio_End() {
+  if (!g_NewAudioOn) return;
+  Audio_StopAll(true);
+  g_OggAudio.Destroy();
+  Audio_ClearEmitterVoices();
+  DeleteSources();
+  Audio_FreeAll();
+  g_NewAudioOn = false;
+}
+
+void Audio_FreeAll() {
+  // No decoding thread may outlive the sounds it reads.
+  g_OggAudio.Destroy();
+  FreeSoundList(g_AudioAssets);
+  g_AudioVoices.Free();
+  FreeNames();
+  FreeSoundList(g_AudioBufferSounds);
+  FreeSoundList(g_AudioQueues);
+  FreeSoundList(g_AudioStreams);
+  g_AudioEmitters.Free();
+  delete g_pAudioListener;
+  g_pAudioListener = nullptr;
+  g_AudioListenerMask = 1;
+  g_AudioChannelCount = kAudioDefaultChannels;
+  g_AudioVoiceLimit = 0;
+  g_NextVoiceHandle = kAudioFirstHandle;
+}

@@ -1,0 +1,182 @@
+// The audio system over OpenAL: sounds (CAudioSound) named by sound ids,
+// voices (CAudioVoice) that play them on a fixed pool of OpenAL sources and are
+// named by voice handles, start-up and shut-down, the choice of a voice by
+// priority, playing, stopping, pausing, the per-frame tick, the controls and
+// queries over sounds and voices, and the loaders of the SOND and AUDO chunks.
+//
+// Sound ids: 0 .. n-1 a sound asset, 100000 + i a buffer sound, 200000 + i a
+// play queue, 300000 + i a stream; 400000 and above is a voice handle (from
+// 400001, never reused within a run). Everything runs on the game thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Platform/cARRAY_CLASS.h"
+
+struct CAudioVoice;
+struct CAudioEmitter;
+
+constexpr int32_t kAudioBufferSoundBase = 100000;
+constexpr int32_t kAudioQueueBase = 200000;
+constexpr int32_t kAudioStreamBase = 300000;
+constexpr int32_t kAudioHandleBase = 400000;
+constexpr int32_t kAudioFirstHandle = 400001;
+constexpr int32_t kAudioDefaultChannels = 128;
+constexpr float kAudioSoftStopPriority = -1000000000.0f;
+
+// One sound: an asset of the game file, a buffer sound, a play queue or a
+// stream. The texts are memory-manager blocks owned by the record.
+struct CAudioSound {
+  char* pFileName = nullptr;
+  float gain = 1.0f;
+  float pitch = 1.0f;
+  const uint8_t* pData = nullptr;  // AUDO entry: u32 byte length, then the bytes
+  int32_t bufferId = -1;
+  int32_t audioDataIndex = -1;
+  int32_t alBuffer = -1;           // -1 none yet; 0 none; else the AL buffer
+  float gainStep = 0.0f;
+  int32_t fadeFramesLeft = 0;
+  uint8_t streamed = 0;
+  uint8_t compressed = 0;
+  uint8_t decompressOnLoad = 0;
+  const uint8_t* pCompressedData = nullptr;
+  int32_t compressedSize = 0;
+  char* pResolvedPath = nullptr;
+  float length = 0.0f;
+  int32_t sampleRate = 0;
+  int32_t channels = 1;
+  int64_t totalSamples = 0;
+  float startPosition = 0.0f;
+  int32_t group = 0;
+  int32_t queueFormat = 0;
+  int32_t queueChannels = 0;
+  CAudioVoice* pQueueVoice = nullptr;
+  uint8_t isQueue = 0;
+
+  CAudioSound() = default;
+  ~CAudioSound();
+  CAudioSound(const CAudioSound&) = delete;
+  CAudioSound& operator=(const CAudioSound&) = delete;
+
+  // Played through the Ogg player rather than from an AL buffer.
+  bool OggPlayed() const { return streamed != 0 || compressed != 0; }
+};
+
+// One playing instance of a sound on one source of the pool.
+struct CAudioVoice {
+  uint8_t loop = 0;
+  uint8_t inUse = 0;
+  int32_t stopCountdown = 0;
+  uint8_t oggPlayed = 0;
+  uint8_t oggStopped = 0;
+  int32_t sourceIndex = -1;
+  int32_t handle = 0;
+  int32_t soundId = -1;
+  float priority = 1.0f;
+  float pitch = 1.0f;
+  float gain = 1.0f;
+  float gainStep = 0.0f;
+  int32_t fadeFramesLeft = 0;
+  int32_t syncGroup = -1;
+  int32_t listenerMask = 1;
+  CAudioEmitter* pEmitter = nullptr;
+};
+
+// --- Global state ---------------------------------------------------------------------------------
+// Audio on: the game uses this system and the "-noaudio" switch is not set.
+extern bool g_NewAudioOn;
+// The "-noaudio" switch of the command line.
+bool Audio_NoAudio();
+// The source pool (memory-manager block of AL source names) and its length.
+extern uint32_t* g_pAudioSources;
+extern int32_t g_AudioChannelCount;
+extern int32_t g_AudioVoiceLimit;
+// Voice i owns source i; records are appended only.
+extern cARRAY_CLASS<CAudioVoice> g_AudioVoices;
+extern int32_t g_NextVoiceHandle;
+extern cARRAY_CLASS<CAudioSound> g_AudioAssets;
+extern cARRAY_CLASS<CAudioSound> g_AudioBufferSounds;
+extern cARRAY_CLASS<CAudioSound> g_AudioQueues;
+extern cARRAY_CLASS<CAudioSound> g_AudioStreams;
+// The asset names, parallel to the assets (memory-manager texts, null for a
+// missing record).
+extern char** g_ppAudioNames;
+extern int32_t g_AudioNameCount;
+// The global listener mask (1 at start).
+extern int32_t g_AudioListenerMask;
+
+inline int32_t Audio_VoiceCount() { return g_AudioVoices.m_Length; }
+inline CAudioVoice* Audio_Voice(int32_t i) { return g_AudioVoices.Get(i); }
+inline bool Audio_IsQueueId(int32_t id) { return id >= kAudioQueueBase && id < kAudioStreamBase; }
+
+// Audio groups: group 0 always counts as loaded. Until the AGRP chunk is read
+// there are no groups, and every sound belongs to group 0.
+extern int32_t g_AudioGroupCount;
+bool AudioGroup_IsLoaded(int32_t group);
+
+// --- Core ---------------------------------------------------------------------------------------
+void Audio_Init();
+void Audio_CreateSources(int32_t count);
+void Audio_SetChannelCount(int32_t count);
+CAudioSound* Audio_GetSound(int32_t id);
+CAudioVoice* Audio_FindVoice(int32_t handle);
+CAudioVoice* Audio_FindQueueVoice(int32_t id);
+CAudioVoice* Audio_AllocVoice(int32_t id, float priority);
+int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority);
+int32_t Audio_PlaySound(int32_t emitter, int32_t id, int32_t loop, float priority);
+int32_t Audio_PlaySoundAt(int32_t id, int32_t loop, float x, float y, float z, float falloffRef, float falloffMax,
+                          float falloffFactor, float priority);
+bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice);
+void Audio_StopVoice(CAudioVoice* voice, bool immediate);
+void Audio_FreeVoice(CAudioVoice* voice);
+void Audio_StopSound(int32_t id);
+void Audio_StopAll(bool immediate);
+void Audio_PauseVoice(CAudioVoice* voice);
+void Audio_ResumeVoice(CAudioVoice* voice);
+void Audio_PauseSound(int32_t id);
+void Audio_ResumeSound(int32_t id);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+void Audio_Tick();
+void Audio_End();
+// Prints a pending OpenAL error with the tag.
+void Audio_CheckError(const char* tag);
+// Frees whatever Audio_End left (a run whose system never started).
+void Audio_FreeAll();
+
+// --- Controls and queries ------------------------------------------------------------------------
+// Frames of a fade of ms milliseconds at the current room's speed.
+int32_t Audio_FadeFrames(int32_t ms);
+void Audio_SetGain(int32_t id, float gain, int32_t ms);
+float Audio_GetGain(int32_t id);
+void Audio_SetPitch(int32_t id, float pitch);
+float Audio_GetPitch(int32_t id);
+float Audio_SoundLength(int32_t id);
+float Audio_GetTrackPos(int32_t id);
+void Audio_SetTrackPos(int32_t id, float seconds);
+int32_t Audio_IsPlaying(int32_t id);
+int32_t Audio_IsPaused(int32_t id);
+int32_t Audio_Exists(int32_t id);
+int32_t Audio_GetType(int32_t id);
+// The name (not a copy): the asset's name, or "<undefined>".
+const char* Audio_GetName(int32_t id);
+void Audio_SetListenerMaskOfVoice(int32_t handle, int32_t mask);
+int32_t Audio_GetListenerMaskOfVoice(int32_t handle);
+void Audio_SetVoiceGain(CAudioVoice* voice, int32_t ms, float gain);
+void Audio_ApplyVoiceGain(CAudioVoice* voice);
+void Audio_ApplySoundGain(int32_t id);
+float Audio_SoundGain(int32_t id);
+bool Audio_VoiceIsPlaying(const CAudioVoice* voice);
+bool Audio_VoiceIsPaused(const CAudioVoice* voice);
+
+// --- Loading ------------------------------------------------------------------------------------
+// SOND: the asset records. Prints "Audio_Load()\n"; 1.
+int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base);
+// AUDO: each asset of the group gets its entry. Offsets count from base; the
+// entries must lie inside the file that holds the chunk (the game file, or a
+// memory-manager block such as an audio-group file). Prints "Audio_WAVs()\n"; 1.
+int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group);
+void Audio_PrepareSounds();
+void Audio_PrepareSound(CAudioSound* sound, int32_t group);
+int32_t Audio_FindByName(const char* name);
+void Audio_FreeSoundData(CAudioSound* sound);

@@ -1,0 +1,83 @@
+// COggAudio: the player of compressed (Ogg Vorbis) sounds. A sound decoded on
+// load becomes one AL buffer; a sound kept compressed in memory or streamed
+// from its own file plays on a streaming channel: channel c is the pool source
+// of voice slot c, served by decoding thread c mod T, which refills the
+// channel's two AL buffers every 16 ms pass. The game thread drives a channel
+// through command bits under its thread's mutex; decoding threads never print:
+// their messages wait in the thread's text until the game thread's Update.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CAudioSound;
+struct SOggThread;
+struct SOggChannel;
+
+// Command bits of a channel.
+constexpr uint8_t kOggCommandPlay = 0x01;
+constexpr uint8_t kOggCommandLoop = 0x02;
+constexpr uint8_t kOggCommandPausePending = 0x04;
+constexpr uint8_t kOggCommandStop = 0x08;  // the whole byte
+constexpr uint8_t kOggCommandPosition = 0x10;
+
+// Bytes of one streaming buffer (half of a thread's decode buffer).
+constexpr int32_t kOggHalfBuffer = 65536;
+constexpr int32_t kOggMessageSize = 2048;
+
+class COggAudio {
+ public:
+  COggAudio() = default;
+  ~COggAudio();
+  COggAudio(const COggAudio&) = delete;
+  COggAudio& operator=(const COggAudio&) = delete;
+
+  void Init(int32_t threadCount, int32_t channelCount);
+  // Decodes a sound held in memory into a new AL buffer; 0 on failure.
+  uint32_t DecodeToBuffer(CAudioSound* sound);
+  void Prepare(CAudioSound* sound);
+  void ReadInfo(CAudioSound* sound);
+  // 1 accepted, 0 refused.
+  int PlaySound(int32_t channel, CAudioSound* sound, bool loop, float startSeconds, int32_t syncGroup);
+  void StopSound(int32_t channel);
+  void SetTrackPosition(int32_t channel, float seconds);
+  void PauseSound(int32_t channel);
+  void ResumeSound(int32_t channel);
+  // Game thread, once per frame: prints the threads' messages and releases
+  // the voices whose channels have closed.
+  void Update();
+  SOggChannel* FindChannel(int32_t voiceSlot, int32_t syncGroup);
+  void Destroy();
+
+  int32_t ThreadCount() const { return m_ThreadCount; }
+  int32_t ChannelCount() const { return m_ChannelCount; }
+  // Whether channel c's thread runs, and the channel's in-use flag (read
+  // under the thread's mutex).
+  bool ThreadRunning(int32_t channel) const;
+  bool ChannelInUse(int32_t channel);
+
+ private:
+  SOggThread* ThreadOf(int32_t channel, bool make);
+
+  SOggThread** m_ppThreads = nullptr;  // memory-manager block of records
+  int32_t m_ThreadCount = 0;
+  int32_t m_ChannelCount = 0;
+  int32_t m_DebugGroup = -1;
+};
+
+// The decoder's callbacks over a sound held in memory, with a channel as the
+// data source: read copies from the read position, seek (whence 0, 1, 2 as
+// SEEK_SET, SEEK_CUR, SEEK_END) refuses a position before the start and clamps
+// one past the end to the end (both give -1), tell gives the position.
+size_t ogg_mem_read(void* ptr, size_t size, size_t count, void* source);
+int ogg_mem_seek(void* source, int64_t offset, int whence);
+long ogg_mem_tell(void* source);
+// A channel record reading the sound (no AL buffers), and its release.
+SOggChannel* OggChannel_New(CAudioSound* sound);
+void OggChannel_Delete(SOggChannel* channel);
+
+// What the track position reads of a channel.
+int32_t OggChannel_BuffersConsumed(const SOggChannel* channel);
+float OggChannel_StartSeconds(const SOggChannel* channel);
+
+extern COggAudio g_OggAudio;

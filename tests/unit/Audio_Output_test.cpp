@@ -1,0 +1,229 @@
+// The output back end: the endpoint format the mixer renders, the mixing loop
+// on an audio thread (bounded to the endpoint's buffer, idle without
+// spinning, stopped by a close), the frame-stepped WAV endpoint, and the
+// capture side (no microphone is listed or opened).
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Files/Sound/OpenAL_Phone.h"
+#include "Files/Sound/Sound_System.h"
+#include "Scallenwick/Scallenwick_State.h"
+#include "port/audio/Audio.h"
+#include "port/os/OS.h"
+
+namespace {
+
+constexpr uint8_t kGuard = 0xAB;
+constexpr size_t kGuardBytes = 256;
+
+// What an endpoint saw, kept outside it: the device owns and deletes it.
+struct EndpointLog {
+  std::atomic<uint64_t> framesReleased{0};
+  std::atomic<uint64_t> silentFrames{0};
+  std::atomic<int> waits{0};
+  std::atomic<bool> released{false};
+  std::atomic<bool> guardsIntact{true};
+};
+
+// An endpoint that always wants a whole buffer, with guard bytes after it.
+class TestEndpoint final : public AudioEndpoint {
+ public:
+  TestEndpoint(const AudioEndpointFormat& format, uint32_t frames, EndpointLog* log)
+      : m_Format(format), m_Frames(frames), m_pLog(log) {
+    m_Buffer.assign(static_cast<size_t>(frames) * AudioEndpointFormat_FrameBytes(format) + kGuardBytes, kGuard);
+  }
+  ~TestEndpoint() override { m_pLog->released = true; }
+  const AudioEndpointFormat& MixFormat() const override { return m_Format; }
+  uint32_t BufferFrames() const override { return m_Frames; }
+  int Start() override { return 1; }
+  void Stop() override {}
+  int WaitForBuffer(uint32_t) override {
+    m_pLog->waits++;
+    OS_SleepMilliseconds(1);
+    return 1;
+  }
+  int GetCurrentPadding(uint32_t* frames) override {
+    *frames = 0;
+    return 1;
+  }
+  uint8_t* GetBuffer(uint32_t frames) override { return frames <= m_Frames ? m_Buffer.data() : nullptr; }
+  int ReleaseBuffer(uint32_t frames, bool silent) override {
+    const size_t end = static_cast<size_t>(m_Frames) * AudioEndpointFormat_FrameBytes(m_Format);
+    for (size_t i = end; i < m_Buffer.size(); i++)
+      if (m_Buffer[i] != kGuard) m_pLog->guardsIntact = false;
+    (silent ? m_pLog->silentFrames : m_pLog->framesReleased) += frames;
+    return 1;
+  }
+
+ private:
+  AudioEndpointFormat m_Format;
+  uint32_t m_Frames;
+  EndpointLog* m_pLog;
+  std::vector<uint8_t> m_Buffer;
+};
+
+AudioEndpointFormat Pcm(uint16_t channels, uint16_t bits) { return {kAudioFormatPCM, channels, 48000, bits, false}; }
+AudioEndpointFormat Float(uint16_t channels) { return {kAudioFormatFloat, channels, 48000, 32, false}; }
+
+// The mixing loop as the host runs it, with the CPU time the thread used.
+class MixerThread {
+ public:
+  MixerThread() {
+    m_Thread = std::thread([this] {
+      while (OpenAL_PhoneMixStep(nullptr) == 0) {
+      }
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      m_CpuMs = t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    });
+    while (!OpenAL_PhoneMixerAttached()) OS_SleepMilliseconds(1);
+  }
+  // Waits for the loop to end (a close or a stop request ends it).
+  double Join() {
+    m_Thread.join();
+    return m_CpuMs;
+  }
+
+ private:
+  std::thread m_Thread;
+  double m_CpuMs = 0;
+};
+
+class AudioOutputTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    OpenAL_CloseDevice();
+    g_ActiveFlag = 1;
+  }
+};
+
+}  // namespace
+
+TEST(AudioOutputFormat, EndpointFormatsMapToTheMixerFormats) {
+  struct Case {
+    AudioEndpointFormat format;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {Float(1), AL_FORMAT_MONO_FLOAT32},
+      {Float(2), AL_FORMAT_STEREO_FLOAT32},
+      {{kAudioFormatExtensible, 2, 48000, 32, true}, AL_FORMAT_STEREO_FLOAT32},
+      {{kAudioFormatExtensible, 8, 48000, 32, true}, AL_FORMAT_71CHN32},
+      {Float(4), AL_FORMAT_QUAD32},
+      {Float(7), AL_FORMAT_61CHN32},
+      {Float(5), AL_FORMAT_MONO_FLOAT32},  // any other count: mono of the type
+      {Pcm(6, 16), AL_FORMAT_51CHN16},
+      {Pcm(2, 16), AL_FORMAT_STEREO16},
+      {Pcm(3, 16), AL_FORMAT_MONO16},
+      {{kAudioFormatExtensible, 2, 48000, 16, false}, AL_FORMAT_STEREO16},
+      {Pcm(1, 8), AL_FORMAT_MONO8},
+      {Pcm(4, 8), AL_FORMAT_QUAD8},
+      {Pcm(8, 8), AL_FORMAT_71CHN8},
+      {Pcm(2, 24), AL_FORMAT_STEREO_FLOAT32},  // any other sample size
+      {Pcm(1, 32), AL_FORMAT_STEREO_FLOAT32},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OpenAL_PhoneFormat(c.format), c.expected)
+        << c.format.formatTag << " " << c.format.channels << "ch " << c.format.bitsPerSample << "bit";
+}
+
+TEST_F(AudioOutputTest, MixerStaysInsideTheEndpointBufferWhateverTheFormat) {
+  struct Case {
+    AudioEndpointFormat format;
+    bool rendered;  // false: the mixer cannot fill this frame exactly, so the null output takes the device
+  };
+  const Case cases[] = {
+      {Pcm(1, 8), true},   {Pcm(2, 16), true},  {Float(2), true},   {Float(6), true},
+      {Pcm(8, 16), true},  {Pcm(2, 24), false}, {Pcm(1, 32), false}, {Pcm(3, 16), false},
+      {Float(5), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format.channels << "ch " << c.format.bitsPerSample << "bit");
+    EndpointLog log;
+    ASSERT_EQ(OpenAL_OpenDevice(new TestEndpoint(c.format, 480, &log)), 1);
+    EXPECT_STREQ(OpenAL_DeviceOutputName(), c.rendered ? kPhoneDeviceName : kNullDeviceName);
+    ALuint source = 0;
+    alGenSources(1, &source);
+    alSourcePlay(source);
+    MixerThread mixer;
+    for (int i = 0; i < 200 && c.rendered && log.framesReleased < 4800; i++) OS_SleepMilliseconds(2);
+    OpenAL_CloseDevice();
+    mixer.Join();
+    EXPECT_TRUE(log.released);
+    EXPECT_TRUE(log.guardsIntact);
+    if (c.rendered)
+      EXPECT_GE(log.framesReleased.load(), 4800u);
+    else
+      EXPECT_EQ(log.framesReleased.load(), 0u);
+  }
+}
+
+TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
+  // No device at all: the loop idles until asked to stop.
+  {
+    MixerThread mixer;
+    OS_SleepMilliseconds(300);
+    OpenAL_PhoneRequestStop();
+    EXPECT_LT(mixer.Join(), 100.0);
+  }
+  // An open device while the application is inactive: nothing is mixed.
+  EndpointLog log;
+  ASSERT_EQ(OpenAL_OpenDevice(new TestEndpoint(Float(2), 480, &log)), 1);
+  g_ActiveFlag = 0;
+  {
+    MixerThread mixer;
+    OS_SleepMilliseconds(300);
+    OpenAL_PhoneRequestStop();
+    EXPECT_LT(mixer.Join(), 100.0);
+  }
+  EXPECT_EQ(log.framesReleased.load(), 0u);
+  EXPECT_EQ(log.waits.load(), 0);
+  // Active again: mixing resumes, and the close ends the loop.
+  g_ActiveFlag = 1;
+  MixerThread mixer;
+  for (int i = 0; i < 500 && log.framesReleased == 0; i++) OS_SleepMilliseconds(2);
+  OpenAL_CloseDevice();
+  mixer.Join();
+  EXPECT_GT(log.framesReleased.load(), 0u);
+  EXPECT_TRUE(log.released);
+}
+
+TEST_F(AudioOutputTest, WavEndpointTakesOneFrameOfSamplesPerGameFrame) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "tessarine_audio_frames.wav";
+  ASSERT_EQ(OpenAL_OpenDevice(AudioOut_CreateWavEndpoint(path.string().c_str())), 1);
+  // 44100 / 11 is not whole: the remainder is carried, so eleven frames hold
+  // exactly one second.
+  for (int i = 0; i < 11; i++) OpenAL_PhoneFrameStep(11);
+  OpenAL_CloseDevice();
+  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+  FILE* f = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  std::filesystem::remove(path);
+  ASSERT_EQ(bytes.size(), 44u + 44100u * 4);
+  const uint32_t dataBytes = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t(bytes[43]) << 24;
+  EXPECT_EQ(dataBytes, 44100u * 4);
+  EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+}
+
+TEST_F(AudioOutputTest, NoMicrophoneIsListedOrOpened) {
+  EndpointLog log;
+  ASSERT_EQ(OpenAL_OpenDevice(new TestEndpoint(Float(2), 480, &log)), 1);
+  const ALCchar* devices = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+  EXPECT_TRUE(devices == nullptr || devices[0] == '\0');
+  ALCdevice* capture = alcCaptureOpenDevice(nullptr, 16000, AL_FORMAT_MONO16, 32000);
+  EXPECT_EQ(capture, nullptr);
+  if (capture != nullptr) alcCaptureCloseDevice(capture);
+}

@@ -1,0 +1,49 @@
+// SOND and AUDO: the game's sounds. SOND holds one record per sound (name,
+// kind, extension, file name, effects, volume, pan, audio group, AUDO index);
+// AUDO holds the file image (WAV or Ogg Vorbis) of every sound that is not
+// streamed from its own file. A streamed sound's file is written beside the
+// game file instead. This header stands on its own, so that the game model
+// (Pack_Game.h) can hold the sounds.
+#pragma once
+
+#include <json-c/json.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PackImage;
+
+// Kinds as the runner reads them.
+constexpr int32_t kPackSoundWav = 0;          // uncompressed (WAV)
+constexpr int32_t kPackSoundOggStream = 100;  // Ogg played from its own file
+constexpr int32_t kPackSoundOggMemory = 102;  // Ogg held in memory, decoded while playing
+constexpr int32_t kPackSoundOggDecode = 103;  // Ogg decoded into a buffer when prepared
+
+struct PackSound {
+  std::string name;             // the sound's name (audio_get_name, asset lookups)
+  int32_t kind = kPackSoundWav;
+  std::string extension;        // with its dot: ".wav", ".ogg"
+  std::string fileName;         // the source file's name, without folders
+  int32_t effects = 0;
+  float volume = 1.0f;
+  float pan = 0.0f;
+  int32_t group = 0;            // audio group
+  std::vector<uint8_t> data;    // the file image
+};
+
+// Reads the "sounds" array of project.json (see README.md) and the files it
+// names, relative to projectDir. Throws PackError naming the fault.
+std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir);
+
+// Writes SOND: u32 count, count u32 record offsets, then the nine-word
+// records. Writes nothing for no sounds. AUDO indices are given in sound order
+// to every sound that is not streamed.
+void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds);
+// Writes AUDO: u32 count, count u32 entry offsets, then each entry as a u32
+// byte length and the bytes (each entry starts on a 4-byte boundary). Writes
+// nothing when no sound has an entry. Must follow SOND in the file.
+void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds);
+// Writes each streamed sound's file into outDir under its file name. Throws
+// PackError when a file cannot be written.
+void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir);
