@@ -4,15 +4,20 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine --headless --game DIR [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F]
+//
+// Without --headless the surface is shown in a window (HostWindow): the mouse
+// is the first finger and closing the window ends the game. Headless, the
+// device is an off-screen OpenGL ES context and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
 // everything the game writes (default: $XDG_DATA_HOME/tessarine/<game>, else
 // ~/.local/share/tessarine/<game>). With --frames the game is asked to end after
-// N frames, as when a player closes it. Exit code: 0 when the game ran and
-// ended, 1 when it could not start, hit a fatal error or the host failed, 2 for
-// a wrong command line.
+// N frames, as when a player closes it. --screenshot writes the last frame the
+// game presented, upright as the player sees it. Exit code: 0 when the game ran
+// and ended, 1 when it could not start, hit a fatal error or the host failed, 2
+// for a wrong command line.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -23,10 +28,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Screenshot.h"
 #include "HostServices.h"
+#include "HostWindow.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
@@ -39,6 +47,7 @@ using Scallenwick::Direct3DContentProvider;
 using Scallenwick::FrameState;
 
 // The host surface: a phone screen held upright; the game starts in landscape.
+// The window shows the phone held that way: turned, 800 x 480.
 constexpr uint32_t kSurfaceWidth = 480;
 constexpr uint32_t kSurfaceHeight = 800;
 constexpr int32_t kHostOrientation = 1;
@@ -116,15 +125,18 @@ void OnEndProcess(int) {
   if (g_pHost != nullptr) g_pHost->Flush();
 }
 
-// The device, the surface texture and its render-target view.
+// The device, the surface texture and its render-target view. Headless the
+// device has its own off-screen context; in a window it works on the window's.
 struct Surface {
   gpu::Device* device = nullptr;
   gpu::Context* context = nullptr;
   gpu::Texture2D* texture = nullptr;
   gpu::RenderTargetView* view = nullptr;
 
-  bool Create() {
-    if (gpu::Failed(gpu::CreateDevice(&device, &context))) return false;
+  bool Create(bool onCurrentContext) {
+    const gpu::HRESULT hr =
+        onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
+    if (gpu::Failed(hr)) return false;
     gpu::Texture2DDesc desc{};
     desc.width = kSurfaceWidth;
     desc.height = kSurfaceHeight;
@@ -135,7 +147,11 @@ struct Surface {
     desc.usage = gpu::Usage::Default;
     desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
     if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
-    return !gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view));
+    if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
+    // Until the game presents its first frame the surface is black.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    context->ClearRenderTargetView(view, black);
+    return true;
   }
   ~Surface() {
     if (view != nullptr) view->Release();
@@ -144,6 +160,18 @@ struct Surface {
     if (device != nullptr) device->Release();
   }
 };
+
+// The last frame the game presented, upright, as a PNG file.
+bool WriteScreenshot(const Surface& surface, const char* path) {
+  std::vector<uint8_t> pixels(size_t(kSurfaceWidth) * kSurfaceHeight * 4);
+  if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, kSurfaceWidth, kSurfaceHeight, pixels.data())) {
+    return false;
+  }
+  std::vector<uint8_t> upright;
+  uint32_t w = 0, h = 0;
+  GR_Screenshot_Turn(pixels.data(), kSurfaceWidth, kSurfaceHeight, kHostOrientation, &upright, &w, &h);
+  return GR_Screenshot_Write_PNG(path, upright.data(), w, h);
+}
 
 void DeviceMessage(const char* text) {
   if (g_pHost != nullptr) g_pHost->Say("tessarine: graphics: %s\n", text);
@@ -175,7 +203,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_pHost = &host;
-  if (!options.headless) host.Say("tessarine: no window host yet; playing headless\n");
 
   // The console reaches this host always: the terminal and the console file.
   g_HostDebugOutput = true;
@@ -189,8 +216,16 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   {
+    tessarine::HostWindow window;
+    if (!options.headless) {
+      std::string error;
+      if (!window.Open("Tessarine", int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
+        host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
+        return 1;
+      }
+    }
     Surface surface;
-    if (!surface.Create()) {
+    if (!surface.Create(!options.headless)) {
       host.Say("tessarine: no graphics device could be made\n");
       return 1;
     }
@@ -202,10 +237,15 @@ int main(int argc, char** argv) {
     provider->Connect(&host, surface.device);
 
     long framesPlayed = 0;
+    bool windowOpen = true;
     while (!background->IsShutDown()) {
+      if (!options.headless && windowOpen) {
+        windowOpen = window.PumpEvents(background, kSurfaceWidth, kSurfaceHeight, kHostOrientation);
+      }
       if (background->GetFrameState() == FrameState::Running) {
-        // The game is asked to end in the frame that reaches the limit.
-        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || g_Interrupted.load()) {
+        // The game is asked to end in the frame that reaches the limit, or
+        // once its window is closed.
+        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || g_Interrupted.load() || !windowOpen) {
           background->RequestExit();
         }
         framesPlayed++;
@@ -217,6 +257,11 @@ int main(int argc, char** argv) {
         exitCode = 1;
         break;
       }
+      if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
+    }
+    if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
+      host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
+      exitCode = 1;
     }
     provider->Disconnect();
     provider->Release();

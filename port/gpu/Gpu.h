@@ -498,6 +498,16 @@ class Context : public Object {
   void Finish();
   // Number of Draw calls that reached OpenGL since the context was made.
   uint64_t DrawCount() const;
+  // The topology and vertex count of the last Draw that reached OpenGL.
+  Topology LastDrawTopology() const;
+  uint32_t LastDrawVertexCount() const;
+  // For a window host that keeps its own surface: draws texture over the whole
+  // of the window's framebuffer (width x height pixels), turned so that the
+  // picture appears as a phone held in the given orientation (1 landscape-left,
+  // 2 landscape-right, 4 portrait, 8 portrait upside down) shows it upright.
+  // The recorded state is left as it was and reaches OpenGL again at the next
+  // draw; the window's buffers are swapped by the host.
+  void DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation);
 
  private:
   explicit Context(DeviceCore* core);

@@ -137,6 +137,8 @@ void Context::ClearState() {
 }
 
 uint64_t Context::DrawCount() const { return m_s->draws; }
+Topology Context::LastDrawTopology() const { return m_s->lastTopology; }
+uint32_t Context::LastDrawVertexCount() const { return m_s->lastVertexCount; }
 
 void Context::Finish() {
   m_core->MakeCurrent();
@@ -639,6 +641,131 @@ void Context::Draw(uint32_t vertexCount, uint32_t startVertex) {
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
   }
   ++s.draws;
+  s.lastTopology = s.topology;
+  s.lastVertexCount = vertexCount;
+}
+
+// ---------------------------------------------------------------------------
+// A window host's surface onto the window
+
+namespace {
+
+const char kWindowVertex[] =
+    "#version 300 es\n"
+    "uniform vec3 gpu_MapU;\n"
+    "uniform vec3 gpu_MapV;\n"
+    "out vec2 v_UV;\n"
+    "void main() {\n"
+    "    vec3 w = vec3(float(gl_VertexID & 1), float(gl_VertexID >> 1), 1.0);\n"
+    "    v_UV = vec2(dot(gpu_MapU, w), dot(gpu_MapV, w));\n"
+    "    gl_Position = vec4(w.x * 2.0 - 1.0, 1.0 - w.y * 2.0, 0.0, 1.0);\n"
+    "}\n";
+const char kWindowPixel[] =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform sampler2D gpu_Surface;\n"
+    "in vec2 v_UV;\n"
+    "out vec4 o_Colour;\n"
+    "void main() { o_Colour = texture(gpu_Surface, v_UV); }\n";
+
+GLuint CompileWindowStage(GLenum stage, const char* text) {
+  const GLuint name = glCreateShader(stage);
+  glShaderSource(name, 1, &text, nullptr);
+  glCompileShader(name);
+  GLint ok = 0;
+  glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(name, sizeof(log) - 1, nullptr, log);
+    Gpu_Message("gpu: window shader does not compile: %s", log);
+    glDeleteShader(name);
+    return 0;
+  }
+  return name;
+}
+
+bool MakeWindowProgram(DeviceCore* core) {
+  if (core->windowProgram != 0) return true;
+  const GLuint vs = CompileWindowStage(GL_VERTEX_SHADER, kWindowVertex);
+  const GLuint ps = CompileWindowStage(GL_FRAGMENT_SHADER, kWindowPixel);
+  if (vs == 0 || ps == 0) {
+    if (vs != 0) glDeleteShader(vs);
+    if (ps != 0) glDeleteShader(ps);
+    return false;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, ps);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(ps);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    Gpu_Message("gpu: window shaders do not link");
+    glDeleteProgram(program);
+    return false;
+  }
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "gpu_Surface"), static_cast<GLint>(kScratchTextureUnit));
+  core->windowMapLocation[0] = glGetUniformLocation(program, "gpu_MapU");
+  core->windowMapLocation[1] = glGetUniformLocation(program, "gpu_MapV");
+  core->windowProgram = program;
+  glGenVertexArrays(1, &core->windowVao);
+  return true;
+}
+
+}  // namespace
+
+void Context::DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation) {
+  if (texture == nullptr || texture->m_name == 0 || width == 0 || height == 0) return;
+  m_core->MakeCurrent();
+  if (!MakeWindowProgram(m_core)) return;
+  // Window point (u, v), both 0..1 from the top-left, to surface point
+  // (dot(mapU, (u, v, 1)), dot(mapV, (u, v, 1))): the turn a phone held in
+  // that orientation undoes.
+  float mapU[3] = {1, 0, 0}, mapV[3] = {0, 1, 0};
+  switch (orientation) {
+    case 1:
+      mapU[0] = 0; mapU[1] = 1; mapU[2] = 0;
+      mapV[0] = -1; mapV[1] = 0; mapV[2] = 1;
+      break;
+    case 2:
+      mapU[0] = 0; mapU[1] = -1; mapU[2] = 1;
+      mapV[0] = 1; mapV[1] = 0; mapV[2] = 0;
+      break;
+    case 8:
+      mapU[0] = -1; mapU[1] = 0; mapU[2] = 1;
+      mapV[0] = 0; mapV[1] = -1; mapV[2] = 1;
+      break;
+    default:
+      break;
+  }
+  ContextState& s = *m_s;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(m_core->windowProgram);
+  glUniform3fv(m_core->windowMapLocation[0], 1, mapU);
+  glUniform3fv(m_core->windowMapLocation[1], 1, mapV);
+  glActiveTexture(GL_TEXTURE0 + kScratchTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, texture->m_name);
+  glBindSampler(kScratchTextureUnit, 0);
+  glBindVertexArray(m_core->windowVao);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  // Back to the context's own vertex array, sampler and recorded state.
+  glBindVertexArray(s.vao);
+  SamplerState* sampler = s.sampler[kScratchTextureUnit];
+  glBindSampler(kScratchTextureUnit, sampler != nullptr ? sampler->m_name : 0);
+  ShaderResourceView* view = s.srv[kScratchTextureUnit];
+  glBindTexture(GL_TEXTURE_2D, view != nullptr ? view->m_texture->m_name : 0);
+  s.program = nullptr;
+  s.dirty = DIRTY_ALL;
 }
 
 // ---------------------------------------------------------------------------

@@ -100,6 +100,8 @@ void DeviceCore::Release() {
     delete p;
   }
   for (FramebufferEntry& f : framebuffers) glDeleteFramebuffers(1, &f.name);
+  if (windowProgram != 0) glDeleteProgram(windowProgram);
+  if (windowVao != 0) glDeleteVertexArrays(1, &windowVao);
   programs.clear();
   framebuffers.clear();
   if (ownsContext) {

@@ -74,6 +74,11 @@ struct DeviceCore {
   Context* context = nullptr;  // the immediate context (not counted)
   std::vector<Program*> programs;  // owned
   std::vector<FramebufferEntry> framebuffers;
+  // The program and empty vertex array that draw a surface onto a window,
+  // made on first use.
+  GLuint windowProgram = 0;
+  GLuint windowVao = 0;
+  GLint windowMapLocation[2] = {-1, -1};
 
   void AddRef() { ++refs; }
   void Release();
@@ -129,6 +134,8 @@ struct ContextState {
   std::vector<GLuint> lineIndices;
   uint32_t enabledAttribs = 0;
   uint64_t draws = 0;
+  Topology lastTopology = Topology::Undefined;
+  uint32_t lastVertexCount = 0;
 };
 
 GLenum Format_GLInternal(Format format);

@@ -3,16 +3,28 @@
 #   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR
 # The project's check.sh (if any) runs last with WORK_DIR as argument; without
 # one, expected.txt must appear, line by line in order, in the console.
+# A project with a file named "window" is played in a window on a virtual X
+# display (xvfb-run) instead, and skipped where xvfb-run is missing; its
+# lsan.supp, if any, names leaks of libraries that the window brings in.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
 "$PACK" "$PROJECT" -o "$WORK/game/game.win"
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
-ARGS=(--headless --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
+ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
+PLAY=("$RUNNER" --headless)
+if [ -f "$PROJECT/window" ]; then
+  if ! command -v xvfb-run >/dev/null; then
+    echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
+    exit 0
+  fi
+  PLAY=(xvfb-run -a -s "-screen 0 1024x768x24" "$RUNNER")
+  [ -f "$PROJECT/lsan.supp" ] && export LSAN_OPTIONS="suppressions=$PROJECT/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+fi
 set +e
-"$RUNNER" "${ARGS[@]}"
+"${PLAY[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
 set -e
 if [ -x "$PROJECT/check.sh" ]; then

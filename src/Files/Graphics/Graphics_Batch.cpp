@@ -84,7 +84,8 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
-      b.count + count <= kMaxBatchVertices && static_cast<uint64_t>(b.count + count) * b.stride <= kBatchStagingBytes && !GR_RenderState_Any_Dirty()) {
+      static_cast<int64_t>(b.count) + count <= kMaxBatchVertices &&
+      (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride <= kBatchStagingBytes && !GR_RenderState_Any_Dirty()) {
     void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
     b.count += count;
     return result;
@@ -106,6 +107,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
 }
 
 void GR_D3D_Unalloc_Vertices(int n) {
+  if (n <= 0) return;  // gives back only what was reserved
   g_Batch.count -= n;
   if (g_Batch.count < 0) g_Batch.count = 0;
 }

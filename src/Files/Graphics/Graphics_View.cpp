@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 
 GR_ViewParameters g_ViewParameters;
@@ -130,6 +131,40 @@ void GR_D3D_Set_Window_Size(int w, int h) {
 void GR_D3D_Get_Window_Size(int* w, int* h) {
   *w = g_DrawingAreaWidth;
   *h = g_DrawingAreaHeight;
+}
+
+void GR_D3D_Set_Default_View() {
+  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
+}
+
+TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
+  const int64_t viewW = static_cast<int64_t>(g_ViewRect.right) - g_ViewRect.left;
+  const int64_t viewH = static_cast<int64_t>(g_ViewRect.bottom) - g_ViewRect.top;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  int64_t cw = w, ch = h;
+  if (cw > viewW - x) cw = viewW - x;
+  if (ch > viewH - y) ch = viewH - y;
+  if (cw < 1 || ch < 1) return nullptr;
+  TBitmap* bitmap = TBitmap_Create();
+  bitmap->SetWidth(static_cast<int32_t>(cw));
+  bitmap->SetHeight(static_cast<int32_t>(ch));
+  bitmap->SetPixelFormat(BITMAP_FORMAT_32);
+  const int maxW = viewW > INT32_MAX ? INT32_MAX : static_cast<int>(viewW);
+  const int maxH = viewH > INT32_MAX ? INT32_MAX : static_cast<int>(viewH);
+  uint8_t* block = GR_D3D_Read_Screen_Pixels(maxW, maxH, x, y, static_cast<int>(cw), static_cast<int>(ch));
+  if (block != nullptr) {
+    const size_t rowBytes = static_cast<size_t>(cw) * 4;
+    for (int32_t r = 0; r < ch; ++r) {
+      uint8_t* row = nullptr;
+      int32_t rowSize = 0;
+      bitmap->GetScanLine(r, &row, &rowSize);
+      if (row != nullptr && static_cast<size_t>(rowSize) >= rowBytes) std::memcpy(row, block + rowBytes * static_cast<size_t>(r), rowBytes);
+    }
+    bitmap->ReleaseScanLine();
+    MemoryManager::Free(block);
+  }
+  return bitmap;
 }
 
 uint32_t GR_Screen_Get_Pixel(int x, int y) {

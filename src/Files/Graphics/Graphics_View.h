@@ -34,6 +34,12 @@ int Matrix_Inverse(float* m);
 void GR_D3D_Set_Viewport(int x, int y, int w, int h);
 void GR_D3D_Set_Window_Size(int w, int h);
 void GR_D3D_Get_Window_Size(int* w, int* h);
+// The default view: the whole display as a 2-D room rectangle.
+void GR_D3D_Set_Default_View();
+// A new 32-bit bitmap holding a rectangle of the screen at window
+// coordinates (the caller owns it), or null when nothing of it can be read.
+class TBitmap;
+TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h);
 // The colour (red low, alpha high) of one screen pixel at window
 // coordinates, or 0.
 uint32_t GR_Screen_Get_Pixel(int x, int y);

@@ -107,3 +107,9 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
 void GR_D3D_Reset_States();
 int GR_Display_Reset();
 void GR_D3D_End();
+// The 1 x 1 white texture of the texture table that vector sprites draw
+// with: made once by the start-up, freed by the shutdown (id -1: none).
+class CTexture;
+extern int32_t g_PixelTextureID;
+extern CTexture* g_pPixelTexture;
+void GR_D3D_Create_Pixel_Texture();

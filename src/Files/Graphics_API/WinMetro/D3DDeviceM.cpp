@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -162,12 +163,29 @@ void GR_D3D_Create_Screen_Targets() {
 }
 
 void GR_D3D_Recreate_Screen_Target() {
+  // A frame in progress goes on drawing into the screen target: the new one
+  // takes the old one's places in the render-target stack.
+  bool bound[kRenderTargetStackSize][5] = {};
+  bool any = false;
   if (g_pScreenTarget != nullptr) {
+    for (int i = 0; i <= g_RenderTargetTop; ++i) {
+      for (int slot = 0; slot < 4; ++slot) bound[i][slot] = g_RenderTargetStack[i].colour[slot] == g_pScreenTarget;
+      bound[i][4] = g_RenderTargetStack[i].depth == g_pScreenTarget;
+      for (const bool b : bound[i]) any = any || b;
+    }
     CTexture_Free(g_pScreenTarget);
     g_pScreenTarget = nullptr;
   }
   g_pScreenTarget = CTexture_Create(g_DisplayWidth, g_DisplayHeight, 1, TEXTURE_FLAG_RENDER_TARGET, TEXTURE_FORMAT_RGBA32);
   CTexture_EnsureD3DObjects(g_pScreenTarget);
+  if (!any) return;
+  for (int i = 0; i <= g_RenderTargetTop; ++i) {
+    for (int slot = 0; slot < 4; ++slot) {
+      if (bound[i][slot]) g_RenderTargetStack[i].colour[slot] = g_pScreenTarget;
+    }
+    if (bound[i][4]) g_RenderTargetStack[i].depth = g_pScreenTarget;
+  }
+  GR_D3D_Apply_Render_Targets();
 }
 
 void GR_D3D_Free_Screen_Targets() {
@@ -310,25 +328,29 @@ void GR_D3D_Present_Screen() {
 
 uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h) {
   GR_D3D_Flush_Batch();
-  if (texture == nullptr || w < 1 || h < 1 || !GR_D3D_Ready()) return nullptr;
-  const int tw = texture->Width(), th = texture->Height();
-  int dx = 0, dy = 0, cw = w, ch = h;
-  if (x < 0) {
-    dx = -x;
-    cw += x;
-    x = 0;
+  if (texture == nullptr || !GR_D3D_Ready()) return nullptr;
+  // The rectangle comes from game code: the block has the size asked for, so
+  // a size no texture can have is refused before anything is allocated.
+  if (w < 1 || h < 1 || w > kMaxReadBackSize || h > kMaxReadBackSize) return nullptr;
+  const int64_t tw = texture->Width(), th = texture->Height();
+  int64_t left = x, top = y, cw = w, ch = h, dx = 0, dy = 0;
+  if (left < 0) {
+    dx = -left;
+    cw += left;
+    left = 0;
   }
-  if (y < 0) {
-    dy = -y;
-    ch += y;
-    y = 0;
+  if (top < 0) {
+    dy = -top;
+    ch += top;
+    top = 0;
   }
-  if (cw > tw - x) cw = tw - x;
-  if (ch > th - y) ch = th - y;
+  if (cw > tw - left) cw = tw - left;
+  if (ch > th - top) ch = th - top;
   if (cw < 1 || ch < 1) return nullptr;
+  // The staging copy holds only the part that lies on the texture.
   gpu::Texture2DDesc desc{};
-  desc.width = static_cast<uint32_t>(w);
-  desc.height = static_cast<uint32_t>(h);
+  desc.width = static_cast<uint32_t>(cw);
+  desc.height = static_cast<uint32_t>(ch);
   desc.mipLevels = 1;
   desc.arraySize = 1;
   desc.format = gpu::Format::R8G8B8A8_UNorm;
@@ -338,15 +360,17 @@ uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   gpu::Texture2D* staging = nullptr;
   if (GR_Check_HRESULT(g_D3DState.device->CreateTexture2D(desc, nullptr, &staging))) return nullptr;
   CTexture_EnsureD3DObjects(texture);
-  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, __FILE__, __LINE__, true));
+  const size_t stride = static_cast<size_t>(w) * 4;
+  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(stride * static_cast<size_t>(h)), __FILE__, __LINE__, true));
   if (texture->pD3D != nullptr && texture->pD3D != kFreedTextureRecord && texture->pD3D->texture != nullptr) {
-    const gpu::Box box = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, static_cast<uint32_t>(x + cw), static_cast<uint32_t>(y + ch), 1};
+    const gpu::Box box = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), 0, static_cast<uint32_t>(left + cw),
+                          static_cast<uint32_t>(top + ch), 1};
     g_D3DState.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->pD3D->texture, 0, &box);
     gpu::MappedSubresource mapped;
     if (!GR_Check_HRESULT(g_D3DState.context->Map(staging, 0, gpu::MapType::Read, 0, &mapped))) {
-      for (int r = 0; r < ch; ++r) {
-        std::memcpy(block + (static_cast<size_t>(dy + r) * w + dx) * 4, static_cast<const uint8_t*>(mapped.data) + static_cast<size_t>(r) * mapped.rowPitch,
-                    static_cast<size_t>(cw) * 4);
+      for (int64_t r = 0; r < ch; ++r) {
+        std::memcpy(block + static_cast<size_t>(dy + r) * stride + static_cast<size_t>(dx) * 4,
+                    static_cast<const uint8_t*>(mapped.data) + static_cast<size_t>(r) * mapped.rowPitch, static_cast<size_t>(cw) * 4);
       }
       g_D3DState.context->Unmap(staging, 0);
     }
@@ -359,16 +383,19 @@ uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h)
 
 uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h) {
   GR_D3D_Flush_Batch();
-  // Window pixels to display pixels.
-  const float sx = g_DrawingAreaWidth > 0 ? static_cast<float>(g_DisplayWidth) / static_cast<float>(g_DrawingAreaWidth) : 1.0f;
-  const float sy = g_DrawingAreaHeight > 0 ? static_cast<float>(g_DisplayHeight) / static_cast<float>(g_DrawingAreaHeight) : 1.0f;
-  int px = static_cast<int>(sx * static_cast<float>(x) + 0.5f);
-  int py = static_cast<int>(sy * static_cast<float>(y) + 0.5f);
-  if (px < 0) px = 0;
-  if (py < 0) py = 0;
-  if (px + w > maxW) w = maxW - px;
-  if (py + h > maxH) h = maxH - py;
-  return GR_D3D_Read_Texture_Pixels(g_pScreenTarget, px, py, w, h);
+  // Window pixels to display pixels; positions from game code may lie far
+  // outside the window, so the arithmetic is done wide and clamped.
+  const double sx = g_DrawingAreaWidth > 0 ? static_cast<double>(g_DisplayWidth) / g_DrawingAreaWidth : 1.0;
+  const double sy = g_DrawingAreaHeight > 0 ? static_cast<double>(g_DisplayHeight) / g_DrawingAreaHeight : 1.0;
+  const double fx = static_cast<double>(static_cast<float>(sx) * static_cast<float>(x) + 0.5f);
+  const double fy = static_cast<double>(static_cast<float>(sy) * static_cast<float>(y) + 0.5f);
+  int64_t px = fx < 0.0 ? 0 : fx > INT32_MAX ? INT32_MAX : static_cast<int64_t>(fx);
+  int64_t py = fy < 0.0 ? 0 : fy > INT32_MAX ? INT32_MAX : static_cast<int64_t>(fy);
+  int64_t cw = w, ch = h;
+  if (px + cw > maxW) cw = maxW - px;
+  if (py + ch > maxH) ch = maxH - py;
+  if (cw < 1 || ch < 1) return nullptr;
+  return GR_D3D_Read_Texture_Pixels(g_pScreenTarget, static_cast<int>(px), static_cast<int>(py), static_cast<int>(cw), static_cast<int>(ch));
 }
 
 void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {

@@ -82,7 +82,9 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth);
 void GR_D3D_Present_Screen();
 
 // Read-back: new memory-manager blocks of w x h pixels (bytes R, G, B, A) that
-// the caller frees, or null.
+// the caller frees, or null. A width or height above kMaxReadBackSize (no
+// texture is larger) is refused.
+constexpr int kMaxReadBackSize = 8192;
 uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h);
 uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h);
 uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h);

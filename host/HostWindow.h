@@ -1,0 +1,54 @@
+// The window of the window host: an SDL2 window with an OpenGL ES 3 context,
+// standing for a phone held in the host's orientation. The runner draws into
+// the host's own surface texture, as on the phone; every frame the window
+// shows that surface turned upright, and the mouse acts as the first finger on
+// it: its position goes back through the same turn into the surface's page
+// coordinates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+
+namespace gpu {
+class Context;
+class Texture2D;
+}  // namespace gpu
+
+namespace Scallenwick {
+class Direct3DBackground;
+}
+
+namespace tessarine {
+
+class HostWindow {
+ public:
+  HostWindow() = default;
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  // Opens a window of width x height with its context current on this
+  // thread; false with the reason in error.
+  bool Open(const char* title, int width, int height, std::string* error);
+  // Hands the window's events to the component: the left mouse button and
+  // the mouse moving while it is held become pointer 0 on a surface of
+  // surfaceW x surfaceH shown in orientation; closing the window asks the
+  // game to end. Returns false once the window was closed.
+  bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
+  // Shows the surface and swaps the window's buffers.
+  void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
+
+ private:
+  // A window position as a point of the surface's page (what a phone's
+  // manipulation handler reports).
+  void PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const;
+
+  SDL_Window* m_window = nullptr;
+  void* m_context = nullptr;  // SDL_GLContext
+  bool m_closed = false;
+  bool m_pressed = false;
+};
+
+}  // namespace tessarine

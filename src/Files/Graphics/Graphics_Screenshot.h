@@ -1,0 +1,20 @@
+// Screenshots of the host's surface: the surface of a phone is upright only
+// when the phone is held in the display's orientation, so a picture of it is
+// turned the way the player turns the phone before it is written as a PNG
+// file. Pixels are R, G, B, A bytes, rows top first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Where a point of the upright picture (u, v: 0..1 from its top-left) lies on
+// the surface (su, sv: 0..1 from the surface's top-left), for a phone held in
+// orientation. A window host maps the mouse with it.
+void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* su, float* sv);
+// The surface (w x h) as seen on a phone held in orientation (1 landscape-left,
+// 2 landscape-right, 4 portrait, 8 portrait upside down); out receives
+// outW x outH pixels.
+void GR_Screenshot_Turn(const uint8_t* rgba, uint32_t w, uint32_t h, int32_t orientation, std::vector<uint8_t>* out, uint32_t* outW,
+                        uint32_t* outH);
+// Writes an 8-bit RGBA PNG file; false when the file cannot be written.
+bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, uint32_t h);
