@@ -28,12 +28,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "HostServices.h"
+#include "Files/Sound/OpenAL_Phone.h"
+#include "port/audio/Audio.h"
 #include "HostWindow.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
@@ -213,6 +216,25 @@ int main(int argc, char** argv) {
 
   OS_SetInstalledFolder(options.game.c_str());
   OS_SetLocalFolder(options.local.c_str());
+
+  // Where the mixed sound goes: a WAV file when asked, the sound card in a
+  // window, else nowhere. The mixer runs on an audio thread of the host.
+  if (options.audioOut != nullptr) {
+    AudioOut_Select(AudioOutKind::WavFile, options.audioOut);
+  } else if (!options.headless) {
+    AudioOut_Select(AudioOutKind::SDL, nullptr);
+  }
+  auto* audio = new Scallenwick::AudioInterface();
+  std::thread mixer([audio] { audio->RunMixer(); });
+  struct MixerStop {
+    std::thread& thread;
+    Scallenwick::AudioInterface* audio;
+    ~MixerStop() {
+      OpenAL_PhoneRequestStop();
+      thread.join();
+      audio->Release();
+    }
+  } mixerStop{mixer, audio};
 
   int exitCode = 0;
   {
