@@ -1,0 +1,439 @@
+#include "Files/Run/Run_Step.h"
+
+#include "Files/Debug/Profiler.h"
+#include "Files/Networking/Networking_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Collision.h"
+#include "Files/Object/Instance_Motion.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/timeline/TimeLine_Main.h"
+
+int64_t g_DeltaTime = 0;
+int32_t g_StepMouseX = 0;
+int32_t g_StepMouseY = 0;
+int32_t g_StepMouseXPrevious = 0;
+int32_t g_StepMouseYPrevious = 0;
+
+namespace {
+
+// Profiler marks of the stages (kind 6).
+constexpr int32_t kProfileStage = 6;
+constexpr int32_t kProfileCollisions = 0;
+constexpr int32_t kProfileStep = 4;
+constexpr int32_t kProfileMotion = 5;
+constexpr int32_t kProfileAlarms = 8;
+constexpr int32_t kProfileMouse = 9;
+constexpr int32_t kProfileOther = 10;
+
+// Subtypes of the other event.
+constexpr int32_t kOtherOutsideRoom = 0;
+constexpr int32_t kOtherBoundary = 1;
+constexpr int32_t kOtherAnimationEnd = 7;
+constexpr int32_t kOtherEndOfPath = 8;
+constexpr int32_t kOtherOutsideView = 40;
+constexpr int32_t kOtherBoundaryView = 50;
+
+// Subtypes of the mouse event.
+constexpr int32_t kMouseNoButton = 3;
+constexpr int32_t kMouseEnter = 10;
+constexpr int32_t kMouseLeave = 11;
+constexpr int32_t kMouseGlobalPressed = 12;
+constexpr int32_t kMouseGlobalReleased = 13;
+constexpr int32_t kMouseWheelUp = 60;
+constexpr int32_t kMouseWheelDown = 61;
+
+class ProfileMark {
+ public:
+  explicit ProfileMark(int32_t index) { Profiler_Begin(kProfileStage, index); }
+  ~ProfileMark() { Profiler_End(); }
+  ProfileMark(const ProfileMark&) = delete;
+  ProfileMark& operator=(const ProfileMark&) = delete;
+};
+
+bool Visitable(const CInstance* inst, uint64_t stamp) {
+  return !inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp;
+}
+
+// Calls visit(inst) for every visitable instance of every object of the
+// (kind, subtype) list, with a stamp taken by the caller. An event may delete
+// the object being walked (the deletion lands once the outermost event ends):
+// the walk of that object then stops.
+template <typename Visit>
+void ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
+  int32_t count = 0;
+  const int32_t* const objects = Object_EventList(kind, subtype, &count);
+  for (int32_t i = 0; i < count; i++) {
+    const CObject* const object = Object_FindById(objects[i]);
+    if (object == nullptr) continue;
+    for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
+      SLinkedListNode<CInstance>* const next = node->m_pNext;
+      CInstance* const inst = node->m_pValue;
+      if (Visitable(inst, stamp)) {
+        visit(inst);
+        if (Object_FindById(objects[i]) != object) break;
+      }
+      node = next;
+    }
+  }
+}
+
+// An ordinary event pass: the event on every visitable instance of the list.
+void EventPass(int32_t kind, int32_t subtype) {
+  const uint64_t stamp = Instance_TakePassStamp();
+  ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { PerformEvent_Instance(inst, inst, kind, subtype); });
+}
+
+bool HasShape(const CInstance* inst) { return Sprite_Exists(inst->m_spriteIndex) || Sprite_Exists(inst->m_maskIndex); }
+
+// Pending changes after a stage; true when the step must end (room change).
+bool AfterStage() {
+  Run_ApplyPendingChanges();
+  return g_NewRoom != kNewRoomNone;
+}
+
+// Stage 4: previous positions saved, images advanced, animation ends raised.
+void AnimateInstances(bool* anyTimeline, bool* anyPath) {
+  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    inst->m_xPrevious = inst->m_x;
+    inst->m_yPrevious = inst->m_y;
+    inst->m_pathPositionPrevious = inst->m_pathPosition;
+    inst->m_imageIndex += inst->m_imageSpeed;
+    const int32_t frames = inst->GetImageNumber();
+    bool wrapped = false;
+    if (int32_t(inst->m_imageIndex) >= frames) {
+      inst->m_imageIndex -= float(frames);
+      wrapped = true;
+    } else if (inst->m_imageIndex < 0.0f) {
+      inst->m_imageIndex += float(frames);
+      wrapped = true;
+    }
+    if (wrapped && !inst->m_marked) PerformEvent_Instance(inst, inst, eEventOther, kOtherAnimationEnd);
+    if (inst->m_timelineRunning) *anyTimeline = true;
+    if (inst->m_pathIndex >= 0) *anyPath = true;
+    inst = next;
+  }
+}
+
+// The view rectangle with its edges rounded.
+struct ViewRect {
+  int32_t left, top, right, bottom;
+};
+
+ViewRect ViewRectOf(const CView& view) {
+  return {Motion_Round(view.xview), Motion_Round(view.yview), Motion_Round(double(view.xview) + view.wview),
+          Motion_Round(double(view.yview) + view.hview)};
+}
+
+void Collide_MoveBack(CInstance* inst) {
+  inst->SetPosition(inst->m_xPrevious, inst->m_yPrevious);
+  inst->m_pathPosition = inst->m_pathPositionPrevious;
+}
+
+void Collide_MoveOn(CInstance* inst) {
+  Instance_AdvancePath(inst);
+  inst->SetPosition(inst->m_x + inst->m_hspeed, inst->m_y + inst->m_vspeed);
+}
+
+}  // namespace
+
+// --- Stages ---------------------------------------------------------------------------------
+
+void Run_HandleStep(int32_t subtype) {
+  const ProfileMark mark(kProfileStep);
+  EventPass(eEventStep, subtype);
+}
+
+void Run_HandleAlarms() {
+  const ProfileMark mark(kProfileAlarms);
+  const uint64_t stamp = Instance_TakePassStamp();
+  for (int32_t i = 0; i < kInstanceAlarmCount; i++) {
+    ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
+      if (inst->m_alarms[i] >= 0) inst->m_alarms[i]--;
+      if (inst->m_alarms[i] == 0) PerformEvent_Instance(inst, inst, eEventAlarm, i);
+    });
+  }
+}
+
+void Run_KeyboardEvent(int32_t key) { EventPass(eEventKeyboard, key); }
+void Run_KeyPressEvent(int32_t key) { EventPass(eEventKeyPress, key); }
+void Run_KeyReleaseEvent(int32_t key) { EventPass(eEventKeyRelease, key); }
+
+void Run_HandleKeyboard() {
+  bool anyDown = false, anyPressed = false, anyReleased = false;
+  for (int32_t key = 8; key <= 255; key++) {
+    const bool pressed = IO_KeyPressed(key) != 0;
+    if (IO_KeyDown(key) != 0 || pressed) {
+      anyDown = true;
+      Run_KeyboardEvent(key);
+    }
+    if (pressed) {
+      anyPressed = true;
+      Run_KeyPressEvent(key);
+    }
+    if (IO_KeyReleased(key) != 0) {
+      anyReleased = true;
+      Run_KeyReleaseEvent(key);
+    }
+  }
+  Run_KeyboardEvent(anyDown ? 1 : 0);
+  Run_KeyPressEvent(anyPressed ? 1 : 0);
+  Run_KeyReleaseEvent(anyReleased ? 1 : 0);
+}
+
+void Run_MouseEventLocal(int32_t subtype) {
+  const uint64_t stamp = Instance_TakePassStamp();
+  const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
+  ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
+    if (Instance_CollidePoint(inst, true, mx, my)) PerformEvent_Instance(inst, inst, eEventMouse, subtype);
+  });
+}
+
+void Run_MouseEventGlobal(int32_t subtype) { EventPass(eEventMouse, subtype); }
+
+void Run_MouseEnterLeave() {
+  const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
+  const float px = float(g_StepMouseXPrevious), py = float(g_StepMouseYPrevious);
+  uint64_t stamp = Instance_TakePassStamp();
+  ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
+    if (Instance_CollidePoint(inst, true, mx, my) && !Instance_CollidePoint(inst, true, px, py))
+      PerformEvent_Instance(inst, inst, eEventMouse, kMouseEnter);
+  });
+  stamp = Instance_TakePassStamp();
+  ForEachListed(eEventMouse, kMouseLeave, stamp, [&](CInstance* inst) {
+    if (Instance_CollidePoint(inst, true, px, py) && !Instance_CollidePoint(inst, true, mx, my))
+      PerformEvent_Instance(inst, inst, eEventMouse, kMouseLeave);
+  });
+}
+
+void Run_HandleMouse() {
+  const ProfileMark mark(kProfileMouse);
+  g_StepMouseXPrevious = g_StepMouseX;
+  g_StepMouseYPrevious = g_StepMouseY;
+  g_StepMouseX = GR_Window_Views_Mouse_Get_X(0);
+  g_StepMouseY = GR_Window_Views_Mouse_Get_Y(0);
+
+  bool anyHeld = false;
+  for (int32_t button = 1; button <= 3; button++) {
+    if (IO_MouseButtonDown(button, 0) != 0 || IO_MouseButtonPressed(button, 0) != 0) {
+      anyHeld = true;
+      Run_MouseEventLocal(button - 1);
+      Run_MouseEventGlobal(49 + button);
+    }
+  }
+  if (!anyHeld) Run_MouseEventLocal(kMouseNoButton);
+  for (int32_t button = 1; button <= 3; button++) {
+    if (IO_MouseButtonPressed(button, 0) == 0) continue;
+    Run_MouseEventLocal(3 + button);
+    Run_MouseEventGlobal(kMouseGlobalPressed);
+    Run_MouseEventGlobal(52 + button);
+  }
+  for (int32_t button = 1; button <= 3; button++) {
+    if (IO_MouseButtonReleased(button, 0) == 0) continue;
+    Run_MouseEventLocal(6 + button);
+    Run_MouseEventGlobal(kMouseGlobalReleased);
+    Run_MouseEventGlobal(55 + button);
+  }
+  Run_MouseEnterLeave();
+  if (IO_WheelUp(0) != 0) Run_MouseEventGlobal(kMouseWheelUp);
+  if (IO_WheelDown(0) != 0) Run_MouseEventGlobal(kMouseWheelDown);
+}
+
+int Run_UpdateMotion(bool anyPath) {
+  const ProfileMark mark(kProfileMotion);
+  if (g_pRunRoom != nullptr && Physics_StepRoomWorld(g_pRunRoom, Run_RoomSpeed(), anyPath)) return 1;
+  const uint64_t stamp = Instance_TakePassStamp();
+  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    Instance_ApplyFrictionGravity(inst);
+    if (Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
+      PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
+    inst->SetPosition(inst->m_x + inst->m_hspeed, inst->m_y + inst->m_vspeed);
+    inst = next;
+  }
+  return 0;
+}
+
+void Run_HandleOtherEvents() {
+  const ProfileMark mark(kProfileOther);
+  CRoom* const room = g_pRunRoom;
+  if (room == nullptr) return;
+  const float width = float(room->m_width);
+  const float height = float(room->m_height);
+
+  // Outside room: raised when the instance leaves, not while it stays out.
+  uint64_t stamp = Instance_TakePassStamp();
+  ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
+    bool outside;
+    if (HasShape(inst)) {
+      Instance_UpdateBoundingBox(inst);
+      outside = inst->m_bboxRight < 0 || float(inst->m_bboxLeft) > width || inst->m_bboxBottom < 0 ||
+                float(inst->m_bboxTop) > height;
+    } else {
+      outside = inst->m_x < 0.0f || inst->m_x > width || inst->m_y < 0.0f || inst->m_y > height;
+    }
+    const bool wasOutside = inst->m_outsideRoom;
+    inst->m_outsideRoom = outside;
+    if (outside && !wasOutside) PerformEvent_Instance(inst, inst, eEventOther, kOtherOutsideRoom);
+  });
+
+  // Intersect boundary: every step while the box is not wholly inside.
+  stamp = Instance_TakePassStamp();
+  ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
+    bool crossing;
+    if (HasShape(inst)) {
+      Instance_UpdateBoundingBox(inst);
+      crossing = inst->m_bboxLeft < 0 || float(inst->m_bboxRight) > width || inst->m_bboxTop < 0 ||
+                 float(inst->m_bboxBottom) > height;
+    } else {
+      crossing = inst->m_x < 0.0f || inst->m_x > width || inst->m_y < 0.0f || inst->m_y > height;
+    }
+    if (crossing) PerformEvent_Instance(inst, inst, eEventOther, kOtherBoundary);
+  });
+
+  if (!room->m_viewsEnabled) return;
+  // Outside view v and boundary view v, one stamp for all eight views each.
+  for (int32_t pass = 0; pass < 2; pass++) {
+    stamp = Instance_TakePassStamp();
+    for (int32_t v = 0; v < kRoomViews; v++) {
+      if (!room->m_pViews[v].visible) continue;
+      const ViewRect r = ViewRectOf(room->m_pViews[v]);
+      const int32_t subtype = (pass == 0 ? kOtherOutsideView : kOtherBoundaryView) + v;
+      ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+        bool hit;
+        if (HasShape(inst)) {
+          Instance_UpdateBoundingBox(inst);
+          const int32_t l = inst->m_bboxLeft, t = inst->m_bboxTop, rr = inst->m_bboxRight, b = inst->m_bboxBottom;
+          hit = pass == 0 ? (rr < r.left || l > r.right || b < r.top || t > r.bottom)
+                          : (l < r.left || rr > r.right || t < r.top || b > r.bottom);
+        } else {
+          hit = inst->m_x < float(r.left) || inst->m_x > float(r.right) || inst->m_y < float(r.top) ||
+                inst->m_y > float(r.bottom);
+        }
+        if (hit) PerformEvent_Instance(inst, inst, eEventOther, subtype);
+      });
+    }
+  }
+}
+
+void Run_HandleCollisions() {
+  const ProfileMark mark(kProfileCollisions);
+  int32_t pairCount = 0;
+  const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
+  for (int32_t p = 0; p < pairCount; p++) {
+    const CObject* const objectA = Object_FindById(pairs[p].first);
+    if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
+    const uint64_t stamp = Instance_TakePassStamp();
+    for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
+      SLinkedListNode<CInstance>* const nextA = na->m_pNext;
+      CInstance* const a = na->m_pValue;
+      if (Visitable(a, stamp)) {
+        const CObject* const objectB = Object_FindById(pairs[p].second);
+        for (SLinkedListNode<CInstance>* nb = objectB != nullptr ? objectB->m_Instances.m_pFirst : nullptr;
+             nb != nullptr;) {
+          SLinkedListNode<CInstance>* const nextB = nb->m_pNext;
+          CInstance* const b = nb->m_pValue;
+          if (Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
+            if (a->m_solid || b->m_solid) {
+              Collide_MoveBack(a);
+              Collide_MoveBack(b);
+            }
+            PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
+            PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+            if (a->m_solid || b->m_solid) {
+              Collide_MoveOn(a);
+              Collide_MoveOn(b);
+              if (Instance_CollideInstance(a, b, true)) {
+                Collide_MoveBack(a);
+                Collide_MoveBack(b);
+              }
+            }
+            // Events may delete either object: the walk of this pair ends.
+            if (Object_FindById(pairs[p].first) != objectA || Object_FindById(pairs[p].second) != objectB) return;
+          }
+          nb = nextB;
+        }
+      }
+      na = nextA;
+    }
+  }
+}
+
+// --- The step -------------------------------------------------------------------------------
+
+void Run_Step() {
+  const int64_t now = Run_Now();
+  g_DeltaTime = now - g_StepClock;
+  g_StepClock = now;
+
+  Run_ProcessQueuedLoad();
+
+  DebugOverlay_Timing_Push(0xFF00FF00u, "IO&Kivo");
+  IO_Update();
+  Kivo_FrameUpdate();
+  DebugOverlay_Timing_Pop();
+
+  DebugOverlay_Timing_Push(0xFF0000FFu, "Update");
+  bool anyTimeline = false, anyPath = false;
+  AnimateInstances(&anyTimeline, &anyPath);
+
+  // Stages 5 to 16; the step ends at once when a room change is pending.
+  const bool finished = [&] {
+    Run_HandleStep(1);
+    if (AfterStage()) return false;
+    Network_Poll();
+    if (AfterStage()) return false;
+    if (anyTimeline) Run_HandleTimelines();
+    if (AfterStage()) return false;
+    Run_HandleAlarms();
+    if (AfterStage()) return false;
+    Run_HandleKeyboard();
+    if (AfterStage()) return false;
+    Run_HandleMouse();
+    if (AfterStage()) return false;
+    Run_HandleStep(0);
+    if (AfterStage()) return false;
+    const int physicsMoved = Run_UpdateMotion(anyPath);
+    if (AfterStage()) return false;
+    Run_HandleOtherEvents();
+    if (AfterStage()) return false;
+    Run_HandleAsyncEvents();
+    if (AfterStage()) return false;
+    if (physicsMoved == 0) {
+      Run_HandleCollisions();
+      if (AfterStage()) return false;
+    }
+    Run_HandleStep(2);
+    if (AfterStage()) return false;
+    return true;
+  }();
+  if (!finished) {
+    DebugOverlay_Timing_Pop();
+    return;
+  }
+  Particle_UpdateAll();
+  DebugOverlay_Timing_Pop();
+
+  DebugOverlay_Timing_Push(0xFF00FFFFu, "Draw");
+  if (g_pRunRoom != nullptr) Room_RemoveMarkedInstances(g_pRunRoom);
+  if (g_DrawEventsEnabled != 0) {
+    Room_Draw();
+    Run_ApplyPendingChanges();
+  }
+  DebugOverlay_Timing_Pop();
+
+  DebugOverlay_Timing_Push(0xFF008080u, "Scroll");
+  if (g_pRunRoom != nullptr) g_pRunRoom->ScrollBackgrounds();
+  Run_ApplyPendingChanges();
+  g_StepCount++;
+  DebugOverlay_Timing_Pop();
+}

@@ -1,0 +1,72 @@
+// The game step: everything that happens to the game world between two frames.
+// Input is taken, instances animate, the event kinds run in a fixed order,
+// instances move and collide, particles update, the room is drawn and its
+// backgrounds scroll. After every stage from begin step to end step the
+// pending object, depth and activation changes are applied, and the step ends
+// at once when a room change is pending.
+//
+// An event pass (kind, subtype) takes the event-pass stamp and visits, for
+// every object of the per-event object list, that object's own instances
+// from the oldest to the newest, skipping the marked, the deactivated and
+// those created during the pass.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// delta_time: microseconds between the last two steps.
+extern int64_t g_DeltaTime;
+// The current and previous mouse positions in room coordinates (mouse stage).
+extern int32_t g_StepMouseX;
+extern int32_t g_StepMouseY;
+extern int32_t g_StepMouseXPrevious;
+extern int32_t g_StepMouseYPrevious;
+
+// One step (the frame driver calls it once per frame).
+void Run_Step();
+
+// --- Stages -------------------------------------------------------------------------------
+// subtype: 1 begin step, 0 step, 2 end step.
+void Run_HandleStep(int32_t subtype);
+void Run_HandleAlarms();
+void Run_HandleKeyboard();
+void Run_HandleMouse();
+// Friction, gravity, paths and speeds; 1 when the room's physics world moved
+// the instances in their place (the collision stage is then skipped).
+int Run_UpdateMotion(bool anyPath);
+// Outside room, intersect boundary, outside view and boundary view.
+void Run_HandleOtherEvents();
+void Run_HandleCollisions();
+
+// --- Event passes of the input stages ---------------------------------------------------------
+void Run_KeyboardEvent(int32_t key);
+void Run_KeyPressEvent(int32_t key);
+void Run_KeyReleaseEvent(int32_t key);
+// Local: only instances whose shape holds the mouse; global: every instance.
+void Run_MouseEventLocal(int32_t subtype);
+void Run_MouseEventGlobal(int32_t subtype);
+void Run_MouseEnterLeave();
+
+// --- Operations of other areas the step calls ------------------------------------------------
+// Until their areas are built each has a weak stand-in (Run_StepSeams.cpp);
+// an area that defines one replaces it at link time with this signature.
+void Run_ProcessQueuedLoad();
+void IO_Update();
+void Kivo_FrameUpdate();
+int32_t IO_KeyDown(int32_t key);
+int32_t IO_KeyPressed(int32_t key);
+int32_t IO_KeyReleased(int32_t key);
+int32_t IO_MouseButtonDown(int32_t button, int32_t device);
+int32_t IO_MouseButtonPressed(int32_t button, int32_t device);
+int32_t IO_MouseButtonReleased(int32_t button, int32_t device);
+int32_t IO_WheelUp(int32_t device);
+int32_t IO_WheelDown(int32_t device);
+int32_t GR_Window_Views_Mouse_Get_X(int32_t device);
+int32_t GR_Window_Views_Mouse_Get_Y(int32_t device);
+void DebugOverlay_Timing_Push(uint32_t colour, const char* label);
+void DebugOverlay_Timing_Pop();
+// Steps the room's physics world with the room speed; false when the room has
+// none (the ordinary motion then runs).
+bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath);

@@ -1,0 +1,90 @@
+#include "Files/Variable/Variable_Motion.h"
+
+#include "Files/Code/Code_RValue.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Collision.h"
+#include "Files/Object/Instance_Motion.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+namespace {
+
+// The assigned value as a real: reals as they are, integers converted, any
+// other kind 0.
+double Real(const RValue* value) {
+  switch (RValue_Kind(value)) {
+    case VALUE_REAL: return value->val;
+    case VALUE_INT32: return double(value->v32);
+    case VALUE_INT64: return double(value->v64);
+    default: return 0.0;
+  }
+}
+
+int Give(RValue* out, double v) {
+  RValue_SetReal(out, v);
+  return 1;
+}
+
+// A box edge, the box recomputed first when dirty.
+template <int32_t CInstance::*Edge>
+int BoxEdge(CInstance* inst, RValue* out) {
+  if (inst == nullptr) return 0;
+  Instance_UpdateBoundingBox(inst);
+  return Give(out, double(inst->*Edge));
+}
+
+// A size of the instance's sprite times a scale; 0 without the sprite.
+template <typename Measure>
+int SpriteMeasure(CInstance* inst, RValue* out, Measure measure) {
+  if (inst == nullptr) return 0;
+  const CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
+  return Give(out, sprite != nullptr ? measure(sprite) : 0.0);
+}
+
+}  // namespace
+
+int SV_HSpeed(CInstance* inst, int32_t, const RValue* value) {
+  if (inst == nullptr) return 0;
+  Instance_SetHSpeed(inst, float(Real(value)));
+  return 1;
+}
+
+int SV_VSpeed(CInstance* inst, int32_t, const RValue* value) {
+  if (inst == nullptr) return 0;
+  Instance_SetVSpeed(inst, float(Real(value)));
+  return 1;
+}
+
+int SV_Direction(CInstance* inst, int32_t, const RValue* value) {
+  if (inst == nullptr) return 0;
+  Instance_SetDirection(inst, float(Real(value)));
+  return 1;
+}
+
+int SV_Speed(CInstance* inst, int32_t, const RValue* value) {
+  if (inst == nullptr) return 0;
+  Instance_SetSpeed(inst, float(Real(value)));
+  return 1;
+}
+
+int GV_BboxLeft(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxLeft>(inst, out); }
+int GV_BboxRight(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxRight>(inst, out); }
+int GV_BboxTop(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxTop>(inst, out); }
+int GV_BboxBottom(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxBottom>(inst, out); }
+
+int GV_SpriteWidth(CInstance* inst, int32_t, RValue* out) {
+  return SpriteMeasure(inst, out, [&](const CSprite* s) { return double(float(s->m_width) * inst->m_imageXScale); });
+}
+int GV_SpriteHeight(CInstance* inst, int32_t, RValue* out) {
+  return SpriteMeasure(inst, out, [&](const CSprite* s) { return double(float(s->m_height) * inst->m_imageYScale); });
+}
+int GV_SpriteXOffset(CInstance* inst, int32_t, RValue* out) {
+  return SpriteMeasure(inst, out, [&](const CSprite* s) { return double(float(s->m_xOrigin) * inst->m_imageXScale); });
+}
+int GV_SpriteYOffset(CInstance* inst, int32_t, RValue* out) {
+  return SpriteMeasure(inst, out, [&](const CSprite* s) { return double(float(s->m_yOrigin) * inst->m_imageYScale); });
+}
+
+int GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Give(out, double(g_AsyncLoad)); }
+int GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Give(out, double(g_DeltaTime)); }
