@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 
 namespace {
@@ -104,11 +105,9 @@ TEST_F(FrameDriverTest, FrameWithoutRoomPacesAtSixtyAndRunsNoStep) {
 }
 
 TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
-  // Stand-in room objects: the room area's operations do not touch them yet.
-  static char roomA;
-  static char roomB;
-  CRoom* a = reinterpret_cast<CRoom*>(&roomA);
-  CRoom* b = reinterpret_cast<CRoom*>(&roomB);
+  // Two run copies that no room definition stands behind.
+  CRoom* a = new CRoom();
+  CRoom* b = new CRoom();
   Room_Start(3, false);  // grows the stored rooms; no definition: no room
   ASSERT_EQ(g_StoredRoomCount, 4);
   EXPECT_EQ(g_pRunRoom, nullptr);

@@ -1,12 +1,26 @@
 // Lays out a whole game file: "FORM", its length, then the chunks in the order
 // the runner's loaders rely on (the header first; options before the sounds;
-// scripts before FUNC; TPAG before TXTR; CODE before the references into it;
-// STRG last, so every name is known when it is written).
+// the resources in the order GEN8, OPTN, EXTN, SOND, AGRP, SPRT, BGND, PATH,
+// SCPT, SHDR, FONT, TMLN, OBJT, ROOM, DAFL, TPAG, TXTR; CODE before the
+// references into it; STRG last, so every name is known when it is written).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "Pack_Game.h"
+#include "Pack_SCPT.h"
+
+// Defined here, where every member type is complete.
+PackGame::PackGame() = default;
+PackGame::~PackGame() = default;
+PackGame::PackGame(const PackGame&) = default;
+PackGame::PackGame(PackGame&&) noexcept = default;
+PackGame& PackGame::operator=(const PackGame&) = default;
+PackGame& PackGame::operator=(PackGame&&) noexcept = default;
+
+void PackChunk_SCPT(PackImage& image, const PackGame& game) {
+  PackChunk_SCPTScripts(image, game.scripts, game.code.size());
+}
 
 namespace {
 
@@ -19,6 +33,10 @@ struct ChunkEntry {
 const ChunkEntry kChunks[] = {
     {"GEN8", PackChunk_GEN8},
     {"OPTN", PackChunk_OPTN},
+    {"SCPT", PackChunk_SCPT},
+    {"TMLN", PackChunk_TMLN},
+    {"OBJT", PackChunk_OBJT},
+    {"ROOM", PackChunk_ROOM},
     {"CODE", PackChunk_CODE},
     {"VARI", PackChunk_VARI},
     {"FUNC", PackChunk_FUNC},

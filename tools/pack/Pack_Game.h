@@ -51,13 +51,129 @@ struct PackOptions {
   std::vector<std::pair<std::string, std::string>> constants;
 };
 
+// SCPT entries (Pack_SCPT.h).
+struct PackScript;
+
+// OBJT: objects, each with its events; an event runs one code unit.
+struct PackEvent {
+  int32_t kind = 0;        // 0 create ... 10 key release
+  int32_t subtype = 0;     // alarm number, step kind, key, other object, ...
+  int32_t codeIndex = -1;  // unit of PackGame::code
+};
+
+struct PackObject {
+  bool present = true;     // false: an empty slot
+  std::string name;
+  int32_t sprite = -1;
+  bool visible = true;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parent = -1;
+  int32_t mask = -1;
+  std::vector<PackEvent> events;
+};
+
+// ROOM: rooms with their layers, views, instances and tiles.
+struct PackRoomBackground {
+  bool visible = false;
+  bool foreground = false;
+  int32_t index = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+  bool htiled = true;
+  bool vtiled = true;
+  int32_t hspeed = 0;
+  int32_t vspeed = 0;
+  bool stretch = false;
+};
+
+struct PackRoomView {
+  bool visible = false;
+  int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+  int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+  int32_t hborder = 32, vborder = 32;
+  int32_t hspeed = -1, vspeed = -1;
+  int32_t object = -1;
+};
+
+struct PackRoomInstance {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t object = 0;
+  int32_t id = 0;          // 0: the next id after the last one given
+  int32_t codeIndex = -1;  // creation code unit, -1 none
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;  // blend in the low 24 bits, alpha in the top byte
+  float rotation = 0.0f;
+};
+
+struct PackRoomTile {
+  int32_t x = 0, y = 0;
+  int32_t background = -1;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t depth = 0;
+  int32_t id = 0;          // 0: the next tile id
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+
+struct PackRoom {
+  bool present = true;
+  std::string name;
+  std::string caption;
+  int32_t width = 640;
+  int32_t height = 480;
+  int32_t speed = 30;
+  bool persistent = false;
+  int32_t colour = 0xC0C0C0;
+  bool showColour = true;
+  int32_t codeIndex = -1;  // creation code unit
+  bool viewsEnabled = false;
+  bool clearViewBackground = false;
+  bool clearDisplay = true;
+  bool physics = false;
+  float gravityX = 0.0f;
+  float gravityY = 10.0f;
+  float pixelToMetre = 0.1f;
+  std::vector<PackRoomBackground> backgrounds;
+  std::vector<PackRoomView> views;
+  std::vector<PackRoomInstance> instances;
+  std::vector<PackRoomTile> tiles;
+};
+
+// TMLN: timelines; a moment runs one code unit.
+struct PackMoment {
+  int32_t time = 0;
+  int32_t codeIndex = -1;
+};
+
+struct PackTimeline {
+  bool present = true;
+  std::string name;
+  std::vector<PackMoment> moments;
+};
+
 struct PackGame {
+  PackGame();
+  ~PackGame();
+  PackGame(const PackGame&);
+  PackGame(PackGame&&) noexcept;
+  PackGame& operator=(const PackGame&);
+  PackGame& operator=(PackGame&&) noexcept;
+
   PackHeader header;
   PackOptions options;
   std::vector<std::string> strings;       // STRG entries 0.. in this order (".s" operands index them)
   std::vector<PackCodeUnit> code;         // CODE entries in this order
   // options.ini beside the game: section -> (key, value) in order. Empty: no file.
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> ini;
+  std::vector<PackScript> scripts;        // SCPT entries in index order
+  std::vector<PackTimeline> timelines;    // TMLN
+  std::vector<PackObject> objects;        // OBJT
+  std::vector<PackRoom> rooms;            // ROOM
 };
 
 // The image being written. Texts are written as offsets whose value is known
@@ -105,6 +221,10 @@ void PackChunk_CODE(PackImage& image, const PackGame& game);
 void PackChunk_VARI(PackImage& image, const PackGame& game);
 void PackChunk_FUNC(PackImage& image, const PackGame& game);
 void PackChunk_STRG(PackImage& image, const PackGame& game);
+void PackChunk_SCPT(PackImage& image, const PackGame& game);
+void PackChunk_TMLN(PackImage& image, const PackGame& game);
+void PackChunk_OBJT(PackImage& image, const PackGame& game);
+void PackChunk_ROOM(PackImage& image, const PackGame& game);
 
 // Offset of the room order in the header body for a format version.
 uint32_t Pack_RoomOrderOffset(uint8_t version);
@@ -116,7 +236,10 @@ std::string Pack_WriteIni(const PackGame& game);
 
 // Reads PROJECT_DIR/project.json and the files it names. Throws PackError.
 PackGame Pack_ReadProject(const std::string& projectDir);
-// Parses project.json text; files are looked up under projectDir. Throws PackError.
+// Parses project.json text; files are looked up under projectDir. Code text
+// files (".code") are compiled by the runner's compiler into units of
+// PackGame::code; a compile error fails with "UNIT: Error in code at line ...".
+// Throws PackError.
 PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir);
 
 // Packs a project: outPath is a directory (game.win and options.ini inside it)

@@ -5,10 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
+#include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Networking/Networking_Main.h"
+#include "Files/Physics/Physics_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sound/Sound_System.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Pack_Compile.h"
 #include "Pack_Game.h"
+#include "Pack_SCPT.h"
 
 namespace {
 
@@ -161,6 +171,412 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
   }
 }
 
+// --- Code text ---------------------------------------------------------------------
+
+// A unit of code text waiting to be compiled, and where its CODE index goes.
+struct PendingUnit {
+  std::string name;
+  std::string text;
+  std::function<void(PackGame&, int32_t)> place;
+};
+
+struct ProjectReader {
+  std::filesystem::path dir;
+  std::vector<PendingUnit> units;
+
+  // Queues the .code file named by "code" (if any) under the unit name.
+  void Code(json_object* obj, const char* where, const std::string& unitName,
+            std::function<void(PackGame&, int32_t)> place) {
+    std::string file;
+    GetString(obj, "code", file, where);
+    if (file.empty()) return;
+    units.push_back({unitName, ReadText(dir / file), std::move(place)});
+  }
+};
+
+// An entry of a resource array: an object, or null for an empty slot.
+json_object* Entry(json_object* array, size_t i, const char* where) {
+  json_object* entry = json_object_array_get_idx(array, i);
+  if (entry == nullptr) return nullptr;
+  if (!json_object_is_type(entry, json_type_object))
+    throw PackError(std::string(where) + ": every entry is an object or null");
+  return entry;
+}
+
+int32_t Int(json_object* obj, const char* key, int32_t fallback, const char* where) {
+  int32_t value = fallback;
+  GetInt(obj, key, value, INT32_MIN, INT32_MAX, where);
+  return value;
+}
+
+float Float(json_object* obj, const char* key, float fallback, const char* where) {
+  json_object* v = nullptr;
+  if (!json_object_object_get_ex(obj, key, &v) || v == nullptr) return fallback;
+  if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+    throw PackError(std::string(where) + ": \"" + key + "\" must be a number");
+  return static_cast<float>(json_object_get_double(v));
+}
+
+bool Bool(json_object* obj, const char* key, bool fallback, const char* where) {
+  bool value = fallback;
+  GetBool(obj, key, value, where);
+  return value;
+}
+
+// A resource named by index or by name; names are looked up once every
+// section has been read.
+struct NameRef {
+  std::string name;  // empty: the index stands
+  int32_t index = -1;
+};
+
+NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* where) {
+  NameRef ref;
+  ref.index = fallback;
+  json_object* v = nullptr;
+  if (!json_object_object_get_ex(obj, key, &v) || v == nullptr) return ref;
+  if (json_object_is_type(v, json_type_string)) {
+    ref.name = json_object_get_string(v);
+  } else {
+    ref.index = static_cast<int32_t>(CheckedInt(v, key, INT32_MIN, INT32_MAX, where));
+  }
+  return ref;
+}
+
+template <typename T>
+int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what) {
+  if (ref.name.empty()) return ref.index;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (list[i].present && list[i].name == ref.name) return static_cast<int32_t>(i);
+  }
+  throw PackError(std::string(what) + " \"" + ref.name + "\" does not exist");
+}
+
+const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
+                                   "mouse",  "other",   "draw",  "keypress", "keyrelease"};
+const char* const kEventUnitNames[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
+                                       "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease"};
+constexpr int32_t kEventNameCount = 11;
+
+void ReadScripts(json_object* root, ProjectReader& reader, PackGame& game) {
+  json_object* scripts = Member(root, "scripts", json_type_array, "project.json");
+  if (scripts == nullptr) return;
+  for (size_t i = 0; i < json_object_array_length(scripts); i++) {
+    PackScript& script = game.scripts.emplace_back();
+    json_object* entry = Entry(scripts, i, "scripts");
+    if (entry == nullptr) continue;
+    CheckKeys(entry, "scripts", {"name", "code"});
+    GetString(entry, "name", script.name, "scripts");
+    if (script.name.empty()) throw PackError("scripts: an entry needs \"name\"");
+    reader.Code(entry, "scripts", "gml_Script_" + script.name,
+                [i](PackGame& g, int32_t unit) { g.scripts[i].codeIndex = unit; });
+  }
+}
+
+void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
+  json_object* timelines = Member(root, "timelines", json_type_array, "project.json");
+  if (timelines == nullptr) return;
+  for (size_t i = 0; i < json_object_array_length(timelines); i++) {
+    PackTimeline& timeline = game.timelines.emplace_back();
+    json_object* entry = Entry(timelines, i, "timelines");
+    if (entry == nullptr) {
+      timeline.present = false;
+      continue;
+    }
+    CheckKeys(entry, "timelines", {"name", "moments"});
+    GetString(entry, "name", timeline.name, "timelines");
+    json_object* moments = Member(entry, "moments", json_type_array, "timelines");
+    for (size_t k = 0; moments != nullptr && k < json_object_array_length(moments); k++) {
+      json_object* m = Entry(moments, k, "moments");
+      if (m == nullptr) throw PackError("moments: every entry is an object");
+      CheckKeys(m, "moments", {"time", "code"});
+      PackMoment& moment = timeline.moments.emplace_back();
+      moment.time = Int(m, "time", 0, "moments");
+      if (k > 0 && moment.time <= timeline.moments[k - 1].time)
+        throw PackError("timeline " + timeline.name + ": moment times must rise");
+      reader.Code(m, "moments", "gml_Timeline_" + timeline.name + "_moment_" + std::to_string(moment.time),
+                  [i, k](PackGame& g, int32_t unit) { g.timelines[i].moments[k].codeIndex = unit; });
+    }
+  }
+}
+
+void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::vector<NameRef>& parents,
+                 std::vector<std::vector<NameRef>>& collisions) {
+  json_object* objects = Member(root, "objects", json_type_array, "project.json");
+  if (objects == nullptr) return;
+  for (size_t i = 0; i < json_object_array_length(objects); i++) {
+    PackObject& obj = game.objects.emplace_back();
+    parents.emplace_back();
+    collisions.emplace_back();
+    json_object* entry = Entry(objects, i, "objects");
+    if (entry == nullptr) {
+      obj.present = false;
+      continue;
+    }
+    const char* where = "objects";
+    CheckKeys(entry, where, {"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events"});
+    GetString(entry, "name", obj.name, where);
+    obj.sprite = Int(entry, "sprite", -1, where);
+    obj.visible = Bool(entry, "visible", true, where);
+    obj.solid = Bool(entry, "solid", false, where);
+    obj.depth = Int(entry, "depth", 0, where);
+    obj.persistent = Bool(entry, "persistent", false, where);
+    parents.back() = Ref(entry, "parent", -1, where);
+    obj.mask = Int(entry, "mask", -1, where);
+    json_object* events = Member(entry, "events", json_type_array, where);
+    for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
+      json_object* ev = Entry(events, e, "events");
+      if (ev == nullptr) throw PackError("events: every entry is an object");
+      CheckKeys(ev, "events", {"event", "subtype", "code"});
+      PackEvent& event = obj.events.emplace_back();
+      json_object* kind = nullptr;
+      if (!json_object_object_get_ex(ev, "event", &kind) || kind == nullptr)
+        throw PackError("events: an entry needs \"event\"");
+      if (json_object_is_type(kind, json_type_string)) {
+        const std::string word = json_object_get_string(kind);
+        event.kind = -1;
+        for (int32_t k = 0; k < kEventNameCount; k++) {
+          if (word == kEventNames[k]) event.kind = k;
+        }
+        if (event.kind < 0) throw PackError("events: unknown event \"" + word + "\"");
+      } else {
+        event.kind = static_cast<int32_t>(CheckedInt(kind, "event", 0, 11, "events"));
+      }
+      const NameRef subtype = Ref(ev, "subtype", 0, "events");
+      collisions.back().push_back(subtype);
+      event.subtype = subtype.index;
+      const std::string kindName = event.kind < kEventNameCount ? kEventUnitNames[event.kind] : "Event11";
+      const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
+      reader.Code(ev, "events", "gml_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
+                  [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; });
+    }
+  }
+}
+
+void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
+               std::vector<std::vector<NameRef>>& instanceObjects) {
+  json_object* rooms = Member(root, "rooms", json_type_array, "project.json");
+  if (rooms == nullptr) return;
+  for (size_t i = 0; i < json_object_array_length(rooms); i++) {
+    PackRoom& room = game.rooms.emplace_back();
+    instanceObjects.emplace_back();
+    json_object* entry = Entry(rooms, i, "rooms");
+    if (entry == nullptr) {
+      room.present = false;
+      continue;
+    }
+    const char* where = "rooms";
+    CheckKeys(entry, where,
+              {"name", "caption", "width", "height", "speed", "persistent", "colour", "show_colour", "code",
+               "views_enabled", "clear_view_background", "clear_display", "physics", "gravity_x", "gravity_y",
+               "pixel_to_metre", "backgrounds", "views", "instances", "tiles"});
+    GetString(entry, "name", room.name, where);
+    GetString(entry, "caption", room.caption, where);
+    room.width = Int(entry, "width", room.width, where);
+    room.height = Int(entry, "height", room.height, where);
+    room.speed = Int(entry, "speed", room.speed, where);
+    room.persistent = Bool(entry, "persistent", false, where);
+    room.colour = Int(entry, "colour", room.colour, where);
+    room.showColour = Bool(entry, "show_colour", true, where);
+    room.viewsEnabled = Bool(entry, "views_enabled", false, where);
+    room.clearViewBackground = Bool(entry, "clear_view_background", false, where);
+    room.clearDisplay = Bool(entry, "clear_display", true, where);
+    room.physics = Bool(entry, "physics", false, where);
+    room.gravityX = Float(entry, "gravity_x", room.gravityX, where);
+    room.gravityY = Float(entry, "gravity_y", room.gravityY, where);
+    room.pixelToMetre = Float(entry, "pixel_to_metre", room.pixelToMetre, where);
+    reader.Code(entry, where, "gml_Room_" + room.name + "_Create",
+                [i](PackGame& g, int32_t unit) { g.rooms[i].codeIndex = unit; });
+
+    json_object* list = Member(entry, "backgrounds", json_type_array, where);
+    for (size_t b = 0; list != nullptr && b < json_object_array_length(list); b++) {
+      json_object* o = Entry(list, b, "backgrounds");
+      if (o == nullptr) throw PackError("backgrounds: every entry is an object");
+      CheckKeys(o, "backgrounds",
+                {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"});
+      PackRoomBackground& layer = room.backgrounds.emplace_back();
+      layer.visible = Bool(o, "visible", false, "backgrounds");
+      layer.foreground = Bool(o, "foreground", false, "backgrounds");
+      layer.index = Int(o, "index", -1, "backgrounds");
+      layer.x = Int(o, "x", 0, "backgrounds");
+      layer.y = Int(o, "y", 0, "backgrounds");
+      layer.htiled = Bool(o, "htiled", true, "backgrounds");
+      layer.vtiled = Bool(o, "vtiled", true, "backgrounds");
+      layer.hspeed = Int(o, "hspeed", 0, "backgrounds");
+      layer.vspeed = Int(o, "vspeed", 0, "backgrounds");
+      layer.stretch = Bool(o, "stretch", false, "backgrounds");
+    }
+    list = Member(entry, "views", json_type_array, where);
+    for (size_t v = 0; list != nullptr && v < json_object_array_length(list); v++) {
+      json_object* o = Entry(list, v, "views");
+      if (o == nullptr) throw PackError("views: every entry is an object");
+      CheckKeys(o, "views",
+                {"visible", "xview", "yview", "wview", "hview", "xport", "yport", "wport", "hport", "hborder",
+                 "vborder", "hspeed", "vspeed", "object"});
+      PackRoomView& view = room.views.emplace_back();
+      view.visible = Bool(o, "visible", false, "views");
+      view.xview = Int(o, "xview", view.xview, "views");
+      view.yview = Int(o, "yview", view.yview, "views");
+      view.wview = Int(o, "wview", view.wview, "views");
+      view.hview = Int(o, "hview", view.hview, "views");
+      view.xport = Int(o, "xport", view.xport, "views");
+      view.yport = Int(o, "yport", view.yport, "views");
+      view.wport = Int(o, "wport", view.wport, "views");
+      view.hport = Int(o, "hport", view.hport, "views");
+      view.hborder = Int(o, "hborder", view.hborder, "views");
+      view.vborder = Int(o, "vborder", view.vborder, "views");
+      view.hspeed = Int(o, "hspeed", view.hspeed, "views");
+      view.vspeed = Int(o, "vspeed", view.vspeed, "views");
+      view.object = Int(o, "object", view.object, "views");
+    }
+    list = Member(entry, "instances", json_type_array, where);
+    for (size_t n = 0; list != nullptr && n < json_object_array_length(list); n++) {
+      json_object* o = Entry(list, n, "instances");
+      if (o == nullptr) throw PackError("instances: every entry is an object");
+      CheckKeys(o, "instances", {"x", "y", "object", "id", "code", "xscale", "yscale", "colour", "rotation"});
+      PackRoomInstance& inst = room.instances.emplace_back();
+      inst.x = Int(o, "x", 0, "instances");
+      inst.y = Int(o, "y", 0, "instances");
+      instanceObjects.back().push_back(Ref(o, "object", 0, "instances"));
+      inst.id = Int(o, "id", 0, "instances");
+      inst.xscale = Float(o, "xscale", 1.0f, "instances");
+      inst.yscale = Float(o, "yscale", 1.0f, "instances");
+      GetInt(o, "colour", inst.colour, 0, UINT32_MAX, "instances");
+      inst.rotation = Float(o, "rotation", 0.0f, "instances");
+      reader.Code(o, "instances", "gml_RoomCC_" + room.name + "_" + std::to_string(n) + "_Create",
+                  [i, n](PackGame& g, int32_t unit) { g.rooms[i].instances[n].codeIndex = unit; });
+    }
+    list = Member(entry, "tiles", json_type_array, where);
+    for (size_t t = 0; list != nullptr && t < json_object_array_length(list); t++) {
+      json_object* o = Entry(list, t, "tiles");
+      if (o == nullptr) throw PackError("tiles: every entry is an object");
+      CheckKeys(o, "tiles",
+                {"x", "y", "background", "left", "top", "width", "height", "depth", "id", "xscale", "yscale",
+                 "colour"});
+      PackRoomTile& tile = room.tiles.emplace_back();
+      tile.x = Int(o, "x", 0, "tiles");
+      tile.y = Int(o, "y", 0, "tiles");
+      tile.background = Int(o, "background", -1, "tiles");
+      tile.left = Int(o, "left", 0, "tiles");
+      tile.top = Int(o, "top", 0, "tiles");
+      tile.width = Int(o, "width", 0, "tiles");
+      tile.height = Int(o, "height", 0, "tiles");
+      tile.depth = Int(o, "depth", 0, "tiles");
+      tile.id = Int(o, "id", 0, "tiles");
+      tile.xscale = Float(o, "xscale", 1.0f, "tiles");
+      tile.yscale = Float(o, "yscale", 1.0f, "tiles");
+      GetInt(o, "colour", tile.colour, 0, UINT32_MAX, "tiles");
+    }
+  }
+}
+
+// Names the world refers to, ids the file needs, the room order by default.
+void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
+                 const std::vector<std::vector<NameRef>>& collisions,
+                 const std::vector<std::vector<NameRef>>& instanceObjects, bool lastInstanceGiven,
+                 bool lastTileGiven) {
+  for (size_t i = 0; i < game.objects.size(); i++) {
+    PackObject& obj = game.objects[i];
+    obj.parent = Resolve(parents[i], game.objects, "parent object");
+    for (size_t e = 0; e < obj.events.size(); e++) {
+      const NameRef& subtype = collisions[i][e];
+      if (subtype.name.empty()) continue;
+      if (obj.events[e].kind != 4) throw PackError("events: only collision events name an object as subtype");
+      obj.events[e].subtype = Resolve(subtype, game.objects, "object");
+    }
+  }
+  uint32_t lastInstance = game.header.lastInstanceId;
+  uint32_t lastTile = game.header.lastTileId;
+  for (const PackRoom& room : game.rooms) {
+    for (const PackRoomInstance& inst : room.instances) {
+      if (inst.id > 0 && uint32_t(inst.id) > lastInstance) lastInstance = uint32_t(inst.id);
+    }
+    for (const PackRoomTile& tile : room.tiles) {
+      if (tile.id > 0 && uint32_t(tile.id) > lastTile) lastTile = uint32_t(tile.id);
+    }
+  }
+  for (size_t r = 0; r < game.rooms.size(); r++) {
+    PackRoom& room = game.rooms[r];
+    for (size_t n = 0; n < room.instances.size(); n++) {
+      room.instances[n].object = Resolve(instanceObjects[r][n], game.objects, "object");
+      if (room.instances[n].id == 0) room.instances[n].id = static_cast<int32_t>(++lastInstance);
+    }
+    for (PackRoomTile& tile : room.tiles) {
+      if (tile.id == 0) tile.id = static_cast<int32_t>(++lastTile);
+    }
+  }
+  if (!lastInstanceGiven) game.header.lastInstanceId = lastInstance;
+  if (!lastTileGiven) game.header.lastTileId = lastTile;
+  if (game.header.roomOrder.empty()) {
+    for (size_t r = 0; r < game.rooms.size(); r++) {
+      if (game.rooms[r].present) game.header.roomOrder.push_back(static_cast<uint32_t>(r));
+    }
+  }
+}
+
+// Every builtin family the runner registers, so that code text finds its
+// builtins (the runner's registration order, without the high-score load).
+void RegisterBuiltins() {
+  InitInstanceFunctions();
+  InitMathFunctions();
+  Function_Graphics_Register();
+  InitActionFunctions();
+  InitFileFunctions();
+  Function_Resource_Register();
+  InitInteractionFunctions();
+  Function_D3D_Register();
+  Function_Particle_Register();
+  InitMiscFunctions();
+  InitDataStructureFunctions();
+  InitSoundFunctions();
+  InitPhysicsFunctions();
+  InitGamepadFunctions();
+  InitBufferFunctions();
+  Vertex_Register_Builtins();
+  InitNetworkFunctions();
+  InitShaderFunctions();
+  InitVertexFormatFunctions();
+  InitSteamFunctions();
+  InitPushFunctions();
+  InitKivoFunctions();
+  InitWin8Functions();
+}
+
+template <typename T>
+std::vector<std::string> Names(const std::vector<T>& list) {
+  std::vector<std::string> names;
+  for (const T& item : list) names.push_back(item.name);
+  return names;
+}
+
+// Compiles the queued units into CODE, after every unit's globalvar names
+// are declared. A compile error fails the pack with the compiler's text.
+void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
+  if (units.empty()) return;
+  const bool registered = g_BuiltinFunctionCount == 0;
+  if (registered) RegisterBuiltins();
+  PackCompileNames names;
+  names.objects = Names(game.objects);
+  names.timelines = Names(game.timelines);
+  names.scripts = Names(game.scripts);
+  names.rooms = Names(game.rooms);
+  names.constants = game.options.constants;
+  std::string error;
+  bool ok = PackCompile_Begin(names, error);
+  for (size_t u = 0; ok && u < units.size(); u++) ok = PackCompile_Declare(units[u].name, units[u].text, error);
+  for (size_t u = 0; ok && u < units.size(); u++) {
+    PackCodeUnit unit;
+    ok = PackCompile_Code(units[u].name, units[u].text, unit, error);
+    if (!ok) break;
+    unit.name = units[u].name;
+    game.code.push_back(std::move(unit));
+    units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
+  }
+  PackCompile_End();
+  if (registered) Code_Function_Free();
+  if (!ok) throw PackError(error);
+}
+
 }  // namespace
 
 PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir) {
@@ -176,12 +592,26 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
     CheckKeys(root, "project.json",
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
-               "options", "options_ini", "strings", "code"});
+               "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);
     ReadStrings(root, game);
     ReadCode(root, projectDir, game);
+    ProjectReader reader;
+    reader.dir = projectDir;
+    std::vector<NameRef> parents;
+    std::vector<std::vector<NameRef>> collisions;
+    std::vector<std::vector<NameRef>> instanceObjects;
+    ReadScripts(root, reader, game);
+    ReadTimelines(root, reader, game);
+    ReadObjects(root, reader, game, parents, collisions);
+    ReadRooms(root, reader, game, instanceObjects);
+    json_object* unused = nullptr;
+    FinishWorld(game, parents, collisions, instanceObjects,
+                json_object_object_get_ex(root, "last_instance_id", &unused),
+                json_object_object_get_ex(root, "last_tile_id", &unused));
+    CompileUnits(game, reader.units);
   } catch (...) {
     json_object_put(root);
     throw;

@@ -1,7 +1,19 @@
 #include "Files/Object/Instance_Class.h"
 
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Hash.h"
+#include "Platform/List.h"
+
+uint64_t g_EventPassStamp = 0;
 
 namespace {
 
@@ -12,6 +24,26 @@ InstanceList g_EmptyRunList;
 Hash<CInstance>& InstanceTable() {
   static Hash<CInstance>* table = new Hash<CInstance>(kInstanceTableBuckets);  // lives to process exit
   return *table;
+}
+
+List<CInstance>& PendingList(InstancePendingList which) {
+  static List<CInstance>* lists = new List<CInstance>[3];  // lives to process exit
+  return lists[which];
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Takes the instance out of whichever object lists hold it.
+void Instance_LeaveObjectLists(CInstance* inst) {
+  if (!inst->m_inObjectLists) return;
+  CObject* const listObject = Object_FindById(inst->m_listObject);
+  if (listObject != nullptr) {
+    listObject->RemoveInstance(inst);
+  } else {
+    // The object was deleted; deleting it took the instance out of every list.
+    inst->m_inObjectLists = false;
+    inst->m_listObject = -1;
+  }
 }
 
 // --- The game world as the variable accessors see it -------------------------
@@ -31,40 +63,245 @@ void World_ForEachInRoom(VariableInstanceVisitor visit, void* context) {
   }
 }
 
-// Until objects keep their own instance lists, the instances of an object are
-// those of the running room's list with that object index.
+// The instances of an object and its descendants, oldest first. An index
+// without an object reaches the room's instances that still carry it (those
+// of a deleted object).
 void World_ForEachOfObject(int32_t object, VariableInstanceVisitor visit, void* context) {
-  CInstance* inst = g_pRunInstances->m_pFirst;
-  while (inst != nullptr) {
-    CInstance* const next = inst->m_pNext;
-    if (inst->m_objectIndex == object && !visit(inst, context)) return;
-    inst = next;
+  const CObject* const obj = Object_FindById(object);
+  if (obj == nullptr) {
+    CInstance* inst = g_pRunInstances->m_pFirst;
+    while (inst != nullptr) {
+      CInstance* const next = inst->m_pNext;
+      if (inst->m_objectIndex == object && !visit(inst, context)) return;
+      inst = next;
+    }
+    return;
+  }
+  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
+    SLinkedListNode<CInstance>* const next = node->m_pNext;
+    if (!visit(node->m_pValue, context)) return;
+    node = next;
   }
 }
 
-// No object changes or activations are pending until the game step has them.
-void World_ForEachNone(VariableInstanceVisitor, void*) {}
+void World_ForEachPending(InstancePendingList which, VariableInstanceVisitor visit, void* context) {
+  List<CInstance>& list = PendingList(which);
+  for (int32_t i = 0; i < list.m_Count; i++) {
+    if (!visit(list.m_pItems[i], context)) return;
+  }
+}
+
+void World_ForEachObjectChange(VariableInstanceVisitor visit, void* context) {
+  World_ForEachPending(ePendingObjectChange, visit, context);
+}
+
+void World_ForEachActivation(VariableInstanceVisitor visit, void* context) {
+  World_ForEachPending(ePendingActivation, visit, context);
+}
 
 const VariableWorld kInstanceWorld = {
-    World_Variables,      World_IsMarked,       World_IsDeactivated, World_ObjectIndex, Instance_FindById,
-    World_ForEachInRoom,  World_ForEachOfObject, World_ForEachNone,  World_ForEachNone,
+    World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
+    World_ForEachInRoom, World_ForEachOfObject, World_ForEachObjectChange, World_ForEachActivation,
 };
 
 }  // namespace
 
 InstanceList* g_pRunInstances = &g_EmptyRunList;
 
-CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
-    : m_id(id), m_objectIndex(objectIndex < 0 ? 0 : objectIndex), m_x(x), m_y(y),
-      m_pVariables(new CVariableList()) {}
+void Instance_SetRunList(InstanceList* list) { g_pRunInstances = list != nullptr ? list : &g_EmptyRunList; }
 
-CInstance::~CInstance() { delete m_pVariables; }
+// --- CInstance --------------------------------------------------------------------------
+
+CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
+    : m_creationStamp(g_EventPassStamp), m_id(id), m_pVariables(new CVariableList()) {
+  for (int32_t& alarm : m_alarms) alarm = -1;
+  SetObject(objectIndex, true);
+  m_x = m_xStart = m_xPrevious = x;
+  m_y = m_yStart = m_yPrevious = y;
+  m_bboxDirty = true;
+}
+
+CInstance::~CInstance() {
+  Instance_LeaveObjectLists(this);
+  for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
+  delete m_pVariables;
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool enterLists) {
+  Instance_LeaveObjectLists(this);
+  m_objectIndex = objectIndex < 0 ? 0 : objectIndex;
+  CObject* const obj = Object_FindById(m_objectIndex);
+  if (obj == nullptr) return;
+  if (enterLists) obj->AddInstance(this);
+  m_maskIndex = obj->m_maskIndex;
+  m_depth = float(obj->m_depth);
+  m_solid = (obj->m_flags & kObjectSolid) != 0;
+  m_visible = (obj->m_flags & kObjectVisible) != 0;
+  m_persistent = (obj->m_flags & kObjectPersistent) != 0;
+  SetSprite(obj->m_spriteIndex);
+  m_bboxDirty = true;
+}
+
+void CInstance::ChangeObject(int32_t objectIndex) {
+  Instance_AddPending(ePendingObjectChange, this);
+  if (m_pendingOldObject < 0) m_pendingOldObject = m_objectIndex;
+  m_objectIndex = objectIndex;
+  CObject* const obj = Object_FindById(objectIndex);
+  if (obj == nullptr) return;
+  m_maskIndex = obj->m_maskIndex;
+  m_depth = float(obj->m_depth);
+  m_solid = (obj->m_flags & kObjectSolid) != 0;
+  m_visible = (obj->m_flags & kObjectVisible) != 0;
+  m_persistent = (obj->m_flags & kObjectPersistent) != 0;
+  SetSprite(obj->m_spriteIndex);
+  Instance_AddPending(ePendingDepth, this);
+  m_bboxDirty = true;
+}
+
+void CInstance::ApplyObjectChange() {
+  // Until now the instance stayed in the lists of its old object, so that a
+  // walk over the old object still found it during the stage.
+  Instance_LeaveObjectLists(this);
+  m_pendingOldObject = -1;
+  if (m_deactivated) return;
+  CObject* const obj = Object_FindById(m_objectIndex);
+  if (obj != nullptr) obj->AddInstance(this);
+  InstanceList* const list = g_pRunInstances;
+  if (list->Holds(this)) {
+    list->Remove(this);
+    list->InsertByDepth(this);
+  }
+}
+
+void CInstance::CopyFrom(const CInstance* source, bool enterLists) {
+  Instance_LeaveObjectLists(this);
+  m_carriedOver = false;
+  m_id = source->m_id;
+  m_spriteIndex = source->m_spriteIndex;
+  m_imageIndex = source->m_imageIndex;
+  m_imageSpeed = source->m_imageSpeed;
+  m_imageXScale = source->m_imageXScale;
+  m_imageYScale = source->m_imageYScale;
+  m_imageAngle = source->m_imageAngle;
+  m_imageAlpha = source->m_imageAlpha;
+  m_imageBlend = source->m_imageBlend;
+  m_maskIndex = source->m_maskIndex;
+  m_depth = source->m_depth;
+  m_precise = source->m_precise;
+  m_x = source->m_x;
+  m_y = source->m_y;
+  m_xStart = source->m_xStart;
+  m_yStart = source->m_yStart;
+  m_xPrevious = source->m_xPrevious;
+  m_yPrevious = source->m_yPrevious;
+  m_direction = source->m_direction;
+  m_speed = source->m_speed;
+  m_friction = source->m_friction;
+  m_gravityDirection = source->m_gravityDirection;
+  m_gravity = source->m_gravity;
+  m_hspeed = source->m_hspeed;
+  m_vspeed = source->m_vspeed;
+  m_bboxDirty = source->m_bboxDirty;
+  m_bboxLeft = source->m_bboxLeft;
+  m_bboxTop = source->m_bboxTop;
+  m_bboxRight = source->m_bboxRight;
+  m_bboxBottom = source->m_bboxBottom;
+  m_visible = source->m_visible;
+  m_solid = source->m_solid;
+  m_persistent = source->m_persistent;
+  m_objectIndex = source->m_objectIndex;
+  if (enterLists) {
+    CObject* const obj = Object_FindById(m_objectIndex);
+    if (obj != nullptr) obj->AddInstance(this);
+  }
+  for (int32_t i = 0; i < kInstanceAlarmCount; i++) m_alarms[i] = source->m_alarms[i];
+  m_pVariables->Assign(source->m_pVariables);
+  m_marked = source->m_marked;
+  m_deactivated = source->m_deactivated;
+  m_pathIndex = source->m_pathIndex;
+  m_pathPosition = source->m_pathPosition;
+  m_pathPositionPrevious = source->m_pathPositionPrevious;
+  m_pathSpeed = source->m_pathSpeed;
+  m_pathScale = source->m_pathScale;
+  m_pathOrientation = source->m_pathOrientation;
+  m_pathEndAction = source->m_pathEndAction;
+  m_pathXStart = source->m_pathXStart;
+  m_pathYStart = source->m_pathYStart;
+  m_timelineIndex = source->m_timelineIndex;
+  m_timelinePrevious = source->m_timelinePrevious;
+  m_timelinePosition = source->m_timelinePosition;
+  m_timelineSpeed = source->m_timelineSpeed;
+  m_timelineRunning = source->m_timelineRunning;
+  m_timelineLoop = source->m_timelineLoop;
+  m_pCreationCode = source->m_pCreationCode;
+  m_outsideRoom = source->m_outsideRoom;
+}
+
+int32_t CInstance::GetAlarm(int32_t i) const { return (i >= 0 && i < kInstanceAlarmCount) ? m_alarms[i] : -1; }
+
+void CInstance::SetAlarm(int32_t i, int32_t value) {
+  if (i >= 0 && i < kInstanceAlarmCount) m_alarms[i] = value;
+}
+
+void CInstance::SetPosition(float x, float y) {
+  if (x == m_x && y == m_y) return;
+  m_x = x;
+  m_y = y;
+  m_bboxDirty = true;
+}
+
+void CInstance::SetImageXScale(float scale) {
+  if (scale == m_imageXScale) return;
+  m_imageXScale = scale;
+  m_bboxDirty = true;
+}
+
+void CInstance::SetImageYScale(float scale) {
+  if (scale == m_imageYScale) return;
+  m_imageYScale = scale;
+  m_bboxDirty = true;
+}
+
+void CInstance::SetImageAngle(float angle) {
+  if (angle == m_imageAngle) return;
+  m_imageAngle = angle;
+  m_bboxDirty = true;
+}
+
+void CInstance::SetMaskIndex(int32_t index) {
+  if (index == m_maskIndex) return;
+  m_maskIndex = index;
+  m_bboxDirty = true;
+}
+
+void CInstance::SetPathPosition(float position) { m_pathPosition = Clamp01(position); }
+void CInstance::SetPathPositionPrevious(float position) { m_pathPositionPrevious = Clamp01(position); }
+
+void CInstance::SetSprite(int32_t index) {
+  m_spriteIndex = index;
+  int32_t frames = 0;
+  if (Sprite_Exists(index)) {
+    const CSprite* const sprite = Sprite_Data(index);
+    if (sprite != nullptr) frames = sprite->m_numFrames;
+  }
+  if (int32_t(m_imageIndex) >= frames) m_imageIndex = 0.0f;
+  m_bboxDirty = true;
+}
+
+int32_t CInstance::GetImageNumber() const {
+  if (!Sprite_Exists(m_spriteIndex)) return 0;
+  const CSprite* const sprite = Sprite_Data(m_spriteIndex);
+  return sprite != nullptr ? sprite->m_numFrames : 0;
+}
+
+// --- InstanceList -------------------------------------------------------------------------
 
 void InstanceList::InsertByDepth(CInstance* inst) {
   ++m_Count;
   CInstance* at = m_pFirst;
   while (at != nullptr && !(at->m_sortDepth > inst->m_depth)) at = at->m_pNext;
   inst->m_sortDepth = inst->m_depth;
+  inst->m_pOwnerList = this;
   inst->m_pNext = at;
   if (at == nullptr) {
     inst->m_pPrev = m_pLast;
@@ -79,7 +316,19 @@ void InstanceList::InsertByDepth(CInstance* inst) {
   }
 }
 
+void InstanceList::Append(CInstance* inst) {
+  ++m_Count;
+  inst->m_pOwnerList = this;
+  inst->m_pNext = nullptr;
+  inst->m_pPrev = m_pLast;
+  if (m_pLast != nullptr) m_pLast->m_pNext = inst;
+  else m_pFirst = inst;
+  m_pLast = inst;
+}
+
 void InstanceList::Remove(CInstance* inst) {
+  if (inst->m_pOwnerList != this) return;
+  inst->m_pOwnerList = nullptr;
   if (inst->m_pPrev != nullptr) inst->m_pPrev->m_pNext = inst->m_pNext;
   else m_pFirst = inst->m_pNext;
   if (inst->m_pNext != nullptr) inst->m_pNext->m_pPrev = inst->m_pPrev;
@@ -89,10 +338,23 @@ void InstanceList::Remove(CInstance* inst) {
   --m_Count;
 }
 
-void Instance_AddToTable(CInstance* inst) { InstanceTable().Insert(inst->m_id, inst); }
+// --- The id table -----------------------------------------------------------------------
+
+void Instance_AddToTable(CInstance* inst) {
+  Hash<CInstance>& table = InstanceTable();
+  const CInstance* const holder = table.Find(inst->m_id);
+  if (holder != nullptr && holder != inst) {
+    const int32_t id = Instance_NewId();
+    DebugConsole->Output("Instance id %d is in use: the new instance takes id %d\n", inst->m_id, id);
+    inst->m_id = id;
+  } else if (holder == inst) {
+    return;
+  }
+  table.Insert(inst->m_id, inst);
+}
 
 void Instance_RemoveFromTable(CInstance* inst) {
-  // Duplicate ids are allowed in the table: remove this very instance.
+  // Remove this very instance, wherever it lies in its bucket.
   Hash<CInstance>& table = InstanceTable();
   HashBucket<CInstance>* const bucket = table.BucketOf(inst->m_id);
   for (HashNode<CInstance>* node = bucket->m_pFirst; node != nullptr; node = node->m_pNext) {
@@ -112,11 +374,55 @@ CInstance* Instance_FindById(int32_t id) {
   return InstanceTable().Find(id);
 }
 
+int32_t Instance_NewId() {
+  // Skips ids that an instance already holds (a game file's placed instances
+  // may lie above the recorded last id).
+  int32_t id;
+  do {
+    id = int32_t(Room_GetLastInstanceID() + 1);
+    Room_SetLastInstanceID(uint32_t(id));
+  } while (InstanceTable().Find(id) != nullptr);
+  return id;
+}
+
 void Instance_FreeAll() {
-  // Every instance leaves the room list before it is destroyed.
+  // Every instance leaves the running room's list before it is destroyed.
   InstanceList* const list = g_pRunInstances;
   while (list->m_pFirst != nullptr) list->Remove(list->m_pFirst);
   InstanceTable().Clear(1);
+  g_pRunInstances = &g_EmptyRunList;
 }
 
-void Instance_Init() { g_pVariableWorld = &kInstanceWorld; }
+// --- Pending lists --------------------------------------------------------------------------
+
+void Instance_AddPending(InstancePendingList list, CInstance* inst) { PendingList(list).Add(inst); }
+
+int32_t Instance_PendingCount(InstancePendingList list) { return PendingList(list).m_Count; }
+
+CInstance* Instance_PendingAt(InstancePendingList list, int32_t i) { return PendingList(list).Get(i); }
+
+void Instance_RemovePending(InstancePendingList which, CInstance* inst) {
+  List<CInstance>& list = PendingList(which);
+  for (int32_t i = 0; i < list.m_Count; i++) {
+    if (list.m_pItems[i] != inst) continue;
+    for (int32_t k = i + 1; k < list.m_Count; k++) list.m_pItems[k - 1] = list.m_pItems[k];
+    --list.m_Count;
+    return;
+  }
+}
+
+void Instance_ClearPending(InstancePendingList list) { PendingList(list).Clear(); }
+
+void Instance_Init() {
+  g_pVariableWorld = &kInstanceWorld;
+  // The error report names the event, object and timeline being run.
+  g_CodeErrorHooks.currentEvent = [](int32_t* kind, int32_t* subtype, int32_t* object, int32_t* action) {
+    *kind = g_EventType;
+    *subtype = g_EventNumber;
+    *object = g_EventObject;
+    *action = g_EventAction;
+  };
+  g_CodeErrorHooks.eventDisplayName = Event_GetDisplayName;
+  g_CodeErrorHooks.objectName = Object_Name;
+  g_CodeErrorHooks.timeLineName = TimeLine_Name;
+}

@@ -1,43 +1,164 @@
 // Instances: one running instance of an object in the current room, the
-// room's depth-ordered list of active instances, and the global id table.
+// room's depth-ordered list of active instances, the global id table, the
+// event-pass stamp and the pending lists that the game step applies between
+// its stages.
 //
-// This is the part of the instance that code execution relies on: the id, the
-// object index, the marked (destroyed) and deactivated flags, the instance's
-// own variable map and its links in the room's list. The game world's fields
-// (position, motion, sprite, alarms, paths, timelines) join it with the rooms.
+// An instance is in up to three kinds of list: the id table, the active (or
+// deactivated) list of its room, and the instance lists of its object and of
+// every ancestor of that object (CObject::AddInstance). Objects are always
+// reached through their index (Object_FindById), never through a pointer kept
+// in the instance, so an instance whose object was deleted keeps its object
+// index and simply finds no object any more.
 #pragma once
 
 #include <cstdint>
 
+class CCode;
 class CVariableList;
+struct InstanceList;
+
+constexpr int32_t kInstanceAlarmCount = 12;
+constexpr int32_t kFirstInstanceId = 100000;
+
+// Targets of instance builtins, with and variable access.
+constexpr int32_t kTargetSelf = -1;
+constexpr int32_t kTargetOther = -2;
+constexpr int32_t kTargetAll = -3;
+constexpr int32_t kTargetNoone = -4;
 
 class CInstance {
  public:
-  // A new instance of object index (-1 is stored as 0) at (x, y), with an
-  // empty variable map. It is in no list and not in the id table yet.
+  // A new instance of object index (-1 is stored as 0) at (x, y) with the
+  // defaults of a new instance and the object's sprite, mask, depth and flags;
+  // it enters its object's lists, but neither a room list nor the id table.
   CInstance(int32_t id, int32_t objectIndex, float x, float y);
-  // Deletes the variable map. The caller unlinks the instance from the room
-  // list and the id table first.
+  // Leaves the object lists and the pending lists; deletes the variable map.
+  // The caller unlinks the instance from the room list and the id table first.
   ~CInstance();
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
 
-  bool m_marked = false;       // destroyed: takes part in nothing; freed after the stage
-  bool m_deactivated = false;  // out of play, not in the room's active list
+  // Leaves the old object's lists, takes the index (-1 becomes 0) and, when
+  // the object exists, its mask, depth, flags and sprite; enters the new
+  // object's lists when asked.
+  void SetObject(int32_t objectIndex, bool enterLists);
+  // instance_change: the new object's settings now; the lists follow when the
+  // pending object changes are applied (ApplyObjectChange).
+  void ChangeObject(int32_t objectIndex);
+  void ApplyObjectChange();
+  // Takes the state of source (id included; not the stamp, the links, the
+  // sort depth, the destroy-event-done flag or the pending old object); leaves
+  // its object lists first and enters them again when asked.
+  void CopyFrom(const CInstance* source, bool enterLists);
+
+  // Alarm i for 0 <= i <= 11, else -1 / nothing.
+  int32_t GetAlarm(int32_t i) const;
+  void SetAlarm(int32_t i, int32_t value);
+
+  // Setters that mark the bounding box dirty when the value changes.
+  void SetPosition(float x, float y);
+  void SetImageXScale(float scale);
+  void SetImageYScale(float scale);
+  void SetImageAngle(float angle);
+  void SetMaskIndex(int32_t index);
+  // Stored clamped to 0 .. 1.
+  void SetPathPosition(float position);
+  void SetPathPositionPrevious(float position);
+  void SetPathSpeed(float speed) { m_pathSpeed = speed; }
+  // Stores the sprite index; image_index restarts at 0 when it is not below
+  // the sprite's frame count (0 for a missing sprite).
+  void SetSprite(int32_t index);
+  // The sprite's frame count, 0 without an existing sprite.
+  int32_t GetImageNumber() const;
+  // Recomputes the bounding box from the collision sprite when it is dirty
+  // (built with the instance's motion and collisions).
+  void ComputeBoundingBox();
+
+  // Flags.
+  bool m_bboxDirty = true;
+  bool m_visible = false;
+  bool m_solid = false;
+  bool m_persistent = false;
+  bool m_marked = false;            // destroyed: takes part in nothing; freed after the stage
+  bool m_deactivated = false;       // out of play, not in the room's active list
+  bool m_destroyEventDone = false;  // the destroy event runs once
+  bool m_carriedOver = false;       // a persistent instance moved into a new room: no create event
+  bool m_created = false;           // its create event was performed
+  bool m_inObjectLists = false;     // entered in the lists of m_listObject and its ancestors
   uint64_t m_creationStamp = 0;
   int32_t m_id = 0;
   int32_t m_objectIndex = 0;
+  int32_t m_listObject = -1;        // the object whose lists hold the instance
+  int32_t m_pendingOldObject = -1;  // the object before a change not yet applied, -1 none
+  void* m_pPhysicsBody = nullptr;   // body in the room's physics world (none without physics)
+  void* m_pSkeleton = nullptr;      // skeleton state of skeleton sprites (none yet)
+
+  // Sprite and image.
+  int32_t m_spriteIndex = -1;
+  float m_imageIndex = 0.0f;
+  float m_imageSpeed = 1.0f;
+  float m_imageXScale = 1.0f;
+  float m_imageYScale = 1.0f;
+  float m_imageAngle = 0.0f;
+  float m_imageAlpha = 1.0f;
+  uint32_t m_imageBlend = 0xFFFFFF;
+  int32_t m_maskIndex = -1;
+  bool m_precise = false;
+
+  // Position and motion.
   float m_x = 0.0f;
   float m_y = 0.0f;
+  float m_xStart = 0.0f;
+  float m_yStart = 0.0f;
+  float m_xPrevious = 0.0f;
+  float m_yPrevious = 0.0f;
+  float m_direction = 0.0f;
+  float m_speed = 0.0f;
+  float m_friction = 0.0f;
+  float m_gravityDirection = 270.0f;
+  float m_gravity = 0.0f;
+  float m_hspeed = 0.0f;
+  float m_vspeed = 0.0f;
+  int32_t m_bboxLeft = 0;
+  int32_t m_bboxTop = 0;
+  int32_t m_bboxRight = 0;
+  int32_t m_bboxBottom = 0;
+
+  int32_t m_alarms[kInstanceAlarmCount];
   CVariableList* m_pVariables = nullptr;  // owned
-  CInstance* m_pNext = nullptr;           // links in the room's InstanceList
+
+  // Path.
+  int32_t m_pathIndex = -1;
+  float m_pathPosition = 0.0f;
+  float m_pathPositionPrevious = 0.0f;
+  float m_pathSpeed = 0.0f;
+  float m_pathScale = 1.0f;
+  float m_pathOrientation = 0.0f;
+  int32_t m_pathEndAction = 0;
+  float m_pathXStart = 0.0f;
+  float m_pathYStart = 0.0f;
+
+  // Timeline.
+  int32_t m_timelineIndex = -1;
+  float m_timelinePrevious = 0.0f;
+  float m_timelinePosition = 0.0f;
+  float m_timelineSpeed = 1.0f;
+  bool m_timelineRunning = false;
+  bool m_timelineLoop = false;
+
+  bool m_outsideRoom = false;
+  CCode* m_pCreationCode = nullptr;  // given by the room; belongs to the code table
+
+  // Links in the room's InstanceList (or its deactivated list), and that list.
+  CInstance* m_pNext = nullptr;
   CInstance* m_pPrev = nullptr;
+  InstanceList* m_pOwnerList = nullptr;
   float m_depth = 0.0f;
   float m_sortDepth = 0.0f;  // the depth the instance is linked under
 };
 
-// A room's active instances in ascending sort depth; equal depths keep the
-// order in which they were linked.
+// A room's instances linked through their m_pNext / m_pPrev. The active list
+// is kept in ascending sort depth (equal depths keep their linking order).
 struct InstanceList {
   CInstance* m_pFirst = nullptr;
   CInstance* m_pLast = nullptr;
@@ -46,24 +167,48 @@ struct InstanceList {
   // Links inst in front of the first instance with a greater sort depth, or at
   // the end; its sort depth becomes its depth.
   void InsertByDepth(CInstance* inst);
-  // Unlinks inst (which must be in this list).
+  // Links inst after the last instance (the deactivated list).
+  void Append(CInstance* inst);
+  // Unlinks inst; nothing when inst is not in this list.
   void Remove(CInstance* inst);
+  bool Holds(const CInstance* inst) const { return inst->m_pOwnerList == this; }
 };
 
-// The running room's active list. It points at an empty list of its own until
-// the room area points it at the running room's list.
+// The running room's active list; an empty list of its own without a room.
 extern InstanceList* g_pRunInstances;
+// Points g_pRunInstances at a room's active list (null: the empty list).
+void Instance_SetRunList(InstanceList* list);
 
-// The id table: a hash of 512 buckets from instance id to instance.
+// --- The id table ------------------------------------------------------------------
+// A hash of 512 buckets from instance id to instance. Ids are unique in it: an
+// instance whose id is already held by another gets a new id first (reported
+// on the debug console).
 void Instance_AddToTable(CInstance* inst);
 void Instance_RemoveFromTable(CInstance* inst);
 // The instance with this id, or null (also for a negative id).
 CInstance* Instance_FindById(int32_t id);
-// Teardown: every instance of the id table is destroyed; the table and the
-// running room's list are emptied.
+// The next free instance id: the counter (Room_GetLastInstanceID) plus one.
+int32_t Instance_NewId();
+// Teardown: every instance still in the id table is unlinked and destroyed.
 void Instance_FreeAll();
 
+// --- Event-pass stamp ---------------------------------------------------------------
+// A pass takes the stamp and skips instances whose creation stamp is above it,
+// so instances created during the pass are not visited by it.
+extern uint64_t g_EventPassStamp;
+inline uint64_t Instance_TakePassStamp() { return g_EventPassStamp++; }
+
+// --- Pending lists ----------------------------------------------------------------------
+// Filled during a stage of the game step, applied after it. Each holds an
+// instance once; a destroyed instance leaves all three.
+enum InstancePendingList { ePendingObjectChange = 0, ePendingDepth = 1, ePendingActivation = 2 };
+void Instance_AddPending(InstancePendingList list, CInstance* inst);
+int32_t Instance_PendingCount(InstancePendingList list);
+// Entry i, or null.
+CInstance* Instance_PendingAt(InstancePendingList list, int32_t i);
+void Instance_RemovePending(InstancePendingList list, CInstance* inst);
+void Instance_ClearPending(InstancePendingList list);
+
 // Installs the game world that the variable accessors and the with statement
-// walk (g_pVariableWorld): instance variable maps, the flags, lookup by id, the
-// running room's list and the instances of an object.
+// walk (g_pVariableWorld).
 void Instance_Init();

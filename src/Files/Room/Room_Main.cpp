@@ -1,7 +1,15 @@
-// Until the Room area is built: the room order and the id counters are kept;
-// the ROOM chunk is accepted and skipped.
 #include "Files/Room/Room_Main.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
@@ -9,21 +17,108 @@ int32_t g_RoomOrderCount = 0;
 int32_t* g_pRoomOrder = nullptr;
 
 namespace {
+
 uint32_t s_LastInstanceID = 0;
 uint32_t s_LastTileID = 0;
 
-}  // namespace
+// The room table and the names, parallel; an empty slot holds null in both.
+CRoom** g_ppRooms = nullptr;
+char** g_ppRoomNames = nullptr;
+int32_t g_RoomCount = 0;
 
-void Room_Init() {
+// Definitions replaced by room_assign: run copies share their creation code,
+// which may even be running, so they are kept until the rooms are freed.
+CRoom** g_ppRetiredRooms = nullptr;
+int32_t g_RetiredRoomCount = 0;
+
+void Room_FreeOrder() {
   MemoryManager::Free(g_pRoomOrder);
   g_pRoomOrder = nullptr;
   g_RoomOrderCount = 0;
 }
 
-int Room_Load(uint8_t*, uint32_t, uint8_t*) { return 1; }
+void Room_FreeTable() {
+  for (int32_t i = 0; i < g_RoomCount; i++) {
+    delete g_ppRooms[i];
+    MemoryManager::Free(g_ppRoomNames[i]);
+  }
+  MemoryManager::Free(g_ppRooms);
+  MemoryManager::Free(g_ppRoomNames);
+  g_ppRooms = nullptr;
+  g_ppRoomNames = nullptr;
+  g_RoomCount = 0;
+  for (int32_t i = 0; i < g_RetiredRoomCount; i++) delete g_ppRetiredRooms[i];
+  MemoryManager::Free(g_ppRetiredRooms);
+  g_ppRetiredRooms = nullptr;
+  g_RetiredRoomCount = 0;
+}
+
+void Room_SizeTable(int32_t count) {
+  MemoryManager::Resize(&g_ppRooms, uint32_t(count) * sizeof(CRoom*), __FILE__, __LINE__);
+  MemoryManager::Resize(&g_ppRoomNames, uint32_t(count) * sizeof(char*), __FILE__, __LINE__);
+  for (int32_t i = g_RoomCount; i < count; i++) {
+    g_ppRooms[i] = nullptr;
+    g_ppRoomNames[i] = nullptr;
+  }
+  g_RoomCount = count;
+}
+
+// Appends a room under "__newroom<index>"; its index.
+int32_t Room_Append(CRoom* room) {
+  const int32_t index = g_RoomCount;
+  Room_SizeTable(index + 1);
+  char name[32];
+  std::snprintf(name, sizeof name, "__newroom%d", index);
+  room->SetName(name);
+  g_ppRooms[index] = room;
+  g_ppRoomNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  return index;
+}
+
+void ShowCompileError() {
+  char text[2048];
+  std::snprintf(text, sizeof text, "COMPILATION ERROR in room script\n%s",
+                g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "");
+  g_ErrorState.codeError = 0;
+  Code_RuntimeError(text, false);
+}
+
+}  // namespace
+
+void Room_Init() {
+  Room_FreeTable();
+  Room_FreeOrder();
+}
+
+int Room_Load(uint8_t* body, uint32_t length, uint8_t* base) {
+  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
+  if (length < 4 || count > (length - 4) / 4) {
+    GameFile_Corrupt("the ROOM table runs past its chunk");
+    return 1;
+  }
+  Room_FreeTable();
+  if (count == 0) return 1;
+  Room_SizeTable(int32_t(count));
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t record = GameFile_U32(body + 4 + 4 * i);
+    if (record == 0) continue;
+    CRoom* const room = new CRoom();
+    if (room->LoadFromChunk(base, record) == 0) {
+      delete room;
+      char reason[96];
+      std::snprintf(reason, sizeof reason, "the ROOM record of room %u does not fit the file", i);
+      GameFile_Corrupt(reason);
+      return 1;
+    }
+    g_ppRooms[i] = room;
+    MemoryManager::Free(g_ppRoomNames[i]);
+    g_ppRoomNames[i] = MemoryManager_StrDup(room->m_pName != nullptr ? room->m_pName : "", __FILE__, __LINE__);
+  }
+  return 1;
+}
 
 void Room_LoadOrder(const uint8_t* header, uint32_t length) {
-  Room_Init();
+  Room_FreeOrder();
   const uint32_t at = GEN8_RoomOrderOffset(header[1]);
   if (static_cast<uint64_t>(at) + 4 > length) return;
   const uint32_t count = GameFile_U32(header + at);
@@ -37,3 +132,178 @@ void Room_SetLastInstanceID(uint32_t id) { s_LastInstanceID = id; }
 void Room_SetLastTileID(uint32_t id) { s_LastTileID = id; }
 uint32_t Room_GetLastInstanceID() { return s_LastInstanceID; }
 uint32_t Room_GetLastTileID() { return s_LastTileID; }
+int32_t Room_NewTileID() { return int32_t(++s_LastTileID); }
+
+// --- The room table ------------------------------------------------------------------
+
+int32_t Room_Count() { return g_RoomCount; }
+
+CRoom* Room_Get(int32_t index) { return (index >= 0 && index < g_RoomCount) ? g_ppRooms[index] : nullptr; }
+
+int Room_Exists(int32_t index) { return Room_Get(index) != nullptr ? 1 : 0; }
+
+int32_t Room_Find(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < g_RoomCount; i++) {
+    if (g_ppRooms[i] != nullptr && g_ppRoomNames[i] != nullptr && std::strcmp(g_ppRoomNames[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+const char* Room_GetName(int32_t index) {
+  if (Room_Get(index) == nullptr || g_ppRoomNames[index] == nullptr) return "<undefined>";
+  return g_ppRoomNames[index];
+}
+
+int32_t Room_First() { return g_RoomOrderCount > 0 ? g_pRoomOrder[0] : -1; }
+int32_t Room_Last() { return g_RoomOrderCount > 0 ? g_pRoomOrder[g_RoomOrderCount - 1] : -1; }
+
+int32_t Room_Next(int32_t room) {
+  if (g_RoomOrderCount < 2) return -1;
+  for (int32_t i = g_RoomOrderCount - 2; i >= 0; i--) {
+    if (g_pRoomOrder[i] == room) return g_pRoomOrder[i + 1];
+  }
+  return -1;
+}
+
+int32_t Room_Previous(int32_t room) {
+  if (g_RoomOrderCount < 2) return -1;
+  for (int32_t i = 1; i < g_RoomOrderCount; i++) {
+    if (g_pRoomOrder[i] == room) return g_pRoomOrder[i - 1];
+  }
+  return -1;
+}
+
+int32_t Room_Add() {
+  CRoom* const room = new CRoom();
+  room->m_speed = 30;
+  return Room_Append(room);
+}
+
+int32_t Room_Duplicate(int32_t index) {
+  const CRoom* const source = Room_Get(index);
+  if (source == nullptr) return -1;
+  CRoom* const room = new CRoom();
+  room->m_ownsDefinition = true;
+  room->CopyFrom(source, false);
+  const int32_t added = Room_Append(room);
+  return added;
+}
+
+int Room_Assign(int32_t destination, int32_t source) {
+  const CRoom* const from = Room_Get(source);
+  CRoom* const old = Room_Get(destination);
+  if (from == nullptr || old == nullptr) return 0;
+  CRoom* const room = new CRoom();
+  room->CopyFrom(from, true);
+  room->SetName(old->m_pName);
+  g_ppRooms[destination] = room;
+  MemoryManager::Resize(&g_ppRetiredRooms, uint32_t(g_RetiredRoomCount + 1) * sizeof(CRoom*), __FILE__, __LINE__);
+  g_ppRetiredRooms[g_RetiredRoomCount++] = old;
+  return 1;
+}
+
+int Room_Prepare() {
+  if (g_fCodeBytecode || g_fCodeNative) return 1;
+  int result = 1;
+  char name[1024];
+  for (int32_t i = 0; i < g_RoomCount; i++) {
+    CRoom* const room = g_ppRooms[i];
+    if (room == nullptr) continue;
+    const char* const roomName = room->m_pName != nullptr ? room->m_pName : "";
+    if (room->m_pCodeText != nullptr && room->m_pCodeText[0] != '\0' && room->m_pCode != nullptr &&
+        !room->m_pCode->m_compiled) {
+      std::snprintf(name, sizeof name, "Room.%s", roomName);
+      result = room->m_pCode->Compile(name);
+      if (result == 0) {
+        ShowCompileError();
+        return 0;
+      }
+    }
+    for (int32_t r = 0; r < room->m_instanceRecordCount; r++) {
+      CCode* const code = Code_GetByIndex(room->m_pInstanceRecords[r].code);
+      if (code == nullptr || code->m_compiled || code->m_pText == nullptr) continue;
+      std::snprintf(name, sizeof name, "Instance.%s.%d", roomName, r);
+      result = code->Compile(name);
+      if (result == 0) {
+        ShowCompileError();
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+void Room_Free() {
+  Room_SetCurrent(nullptr);
+  Room_FreeTable();
+  Room_FreeOrder();
+  // The code table holds the creation codes of the rooms' instance records.
+  Code_FreeTable();
+}
+
+// --- Room changes ----------------------------------------------------------------------
+
+CRoom* Room_MakeRunCopy(int32_t index) {
+  const CRoom* const definition = Room_Get(index);
+  if (definition == nullptr) return nullptr;
+  CRoom* const room = new CRoom();
+  room->CopyFrom(definition, true);
+  return room;
+}
+
+void Room_FreeRunCopy(CRoom* room) { delete room; }
+
+int32_t Room_GetSpeed(const CRoom* room) { return room->m_speed; }
+void Room_SetSpeed(CRoom* room, int32_t speed) { room->m_speed = speed; }
+bool Room_IsPersistent(const CRoom* room) { return room->m_persistent; }
+
+void Room_EnterStoredCopy(CRoom* room) {
+  for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+    CObject* const obj = Object_FindById(inst->m_objectIndex);
+    if (obj != nullptr) obj->AddInstance(inst);
+    Instance_AddToTable(inst);
+  }
+}
+
+void Room_LeaveStoredCopy(CRoom* room) {
+  for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+    if (inst->m_marked || inst->m_deactivated || inst->m_persistent) continue;
+    CObject* const obj = Object_FindById(inst->m_listObject);
+    if (obj != nullptr) obj->RemoveInstance(inst);
+    Instance_RemoveFromTable(inst);
+  }
+}
+
+void Room_CreateInstances(CRoom* room) {
+  for (int32_t i = 0; i < room->m_createdCount; i++) {
+    CInstance* const inst = Instance_FindById(room->m_pCreatedIds[i]);
+    if (inst == nullptr) continue;
+    if (inst->m_carriedOver) {
+      inst->m_carriedOver = false;
+      continue;
+    }
+    if (inst->m_marked) continue;
+    PerformEvent_Object(inst, inst, inst->m_objectIndex, eEventCreate, 0);
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    Code_ExecuteReportErrors(inst, inst, inst->m_pCreationCode, &result);
+    RValue_Free(&result);
+    inst->m_created = true;
+  }
+  MemoryManager::Free(room->m_pCreatedIds);
+  room->m_pCreatedIds = nullptr;
+  room->m_createdCount = 0;
+}
+
+void Room_RemoveMarkedInstances(CRoom* room) { room->RemoveMarkedInstances(); }
+
+void Room_RunCreationCode(CRoom* room) {
+  if (room->m_pCode == nullptr) return;
+  CInstance* const temporary = new CInstance(0, 0, 0.0f, 0.0f);
+  RValue result{};
+  result.kind = VALUE_UNDEFINED;
+  Code_ExecuteReportErrors(temporary, temporary, room->m_pCode, &result);
+  RValue_Free(&result);
+  delete temporary;
+}

@@ -8,8 +8,12 @@
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
@@ -55,6 +59,21 @@ constexpr int32_t kProfileSleep = 20;
 RunClockRoutine g_pClock = nullptr;
 RunSleepRoutine g_pSleep = nullptr;
 
+// Copies of the persistent instances that left the last room, waiting to
+// enter the next one (memory-manager block of owned instances).
+constexpr int32_t kCarriedStart = 10;
+CInstance** g_ppCarried = nullptr;
+int32_t g_CarriedCount = 0;
+int32_t g_CarriedCapacity = 0;
+
+void Run_AddCarried(CInstance* inst) {
+  if (g_CarriedCount == g_CarriedCapacity) {
+    g_CarriedCapacity = g_CarriedCapacity == 0 ? kCarriedStart : g_CarriedCapacity * 2;
+    MemoryManager::Resize(&g_ppCarried, uint32_t(g_CarriedCapacity) * sizeof(CInstance*), __FILE__, __LINE__);
+  }
+  g_ppCarried[g_CarriedCount++] = inst;
+}
+
 void Run_Sleep(int64_t us) {
   if (g_pSleep != nullptr) {
     g_pSleep(us);
@@ -74,7 +93,7 @@ void Run_FreeStoredRoom(int32_t index) {
   if (index < 0 || index >= g_StoredRoomCount || g_ppStoredRooms[index] == nullptr) return;
   CRoom* room = g_ppStoredRooms[index];
   g_ppStoredRooms[index] = nullptr;
-  if (room == g_pRunRoom) g_pRunRoom = nullptr;
+  if (room == g_pRunRoom) Room_SetCurrent(nullptr);
   Room_FreeRunCopy(room);
 }
 
@@ -91,7 +110,7 @@ void Run_FreeStoredRooms() {
   MemoryManager::Free(g_ppStoredRooms);
   g_ppStoredRooms = nullptr;
   g_StoredRoomCount = 0;
-  g_pRunRoom = nullptr;
+  Room_SetCurrent(nullptr);
 }
 
 }  // namespace
@@ -261,7 +280,7 @@ void StartGame() {
   GR_Window_Set_Cursor(g_GameOptions.showCursor ? -1 : 0);
 
   Run_FreeStoredRooms();
-  Run_GrowStoredRooms(Room_TableCount());
+  Run_GrowStoredRooms(Room_Count());
   Run_FreeCarriedInstances();
 
   if (!g_WaitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
@@ -271,7 +290,10 @@ void StartGame() {
   MemoryManager::DumpMemory();
 }
 
-void Room_SetCurrent(CRoom* room) { g_pRunRoom = room; }
+void Room_SetCurrent(CRoom* room) {
+  g_pRunRoom = room;
+  Instance_SetRunList(room != nullptr ? &room->m_Active : nullptr);
+}
 
 void Room_Start(int32_t index, bool gameStart) {
   g_NewRoom = kNewRoomNone;
@@ -320,6 +342,9 @@ void Room_End(bool gameEnd) {
     Room_RemoveMarkedInstances(room);
   }
   g_NewRoom = saved;
+  // Changes the events asked for are applied while the room is still the
+  // current one, so that no pending list outlives its room.
+  Run_ApplyPendingChanges();
 
   IO_VirtualKey_DeleteAll();
   Run_CarryPersistentInstances(room);
@@ -336,7 +361,7 @@ void Room_End(bool gameEnd) {
     }
     // A room not held in a slot is freed here; nothing keeps pointing at it.
     if (g_pRunRoom == room) {
-      g_pRunRoom = nullptr;
+      Room_SetCurrent(nullptr);
       Room_FreeRunCopy(room);
     }
   }
@@ -348,4 +373,79 @@ void EndGame() {
   if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);
 }
 
-void Run_FreeCarriedInstances() { Run_ClearCarriedInstances(); }
+void Run_FreeCarriedInstances() {
+  Run_ClearCarriedInstances();
+  MemoryManager::Free(g_ppCarried);
+  g_ppCarried = nullptr;
+  g_CarriedCapacity = 0;
+}
+
+void Run_ClearCarriedInstances() {
+  for (int32_t i = 0; i < g_CarriedCount; i++) delete g_ppCarried[i];
+  g_CarriedCount = 0;
+}
+
+void Run_CarryPersistentInstances(CRoom* room) {
+  Run_ClearCarriedInstances();
+  for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    if (inst->m_persistent && !inst->m_marked && !inst->m_deactivated) {
+      // The copy is in no list; the original leaves without a destroy event.
+      CInstance* const copy = new CInstance(inst->m_id, inst->m_objectIndex, inst->m_x, inst->m_y);
+      copy->CopyFrom(inst, false);
+      Run_AddCarried(copy);
+      inst->m_marked = true;
+    }
+    inst = next;
+  }
+}
+
+void Run_EnterCarriedInstances(CRoom* room) {
+  for (int32_t i = 0; i < g_CarriedCount; i++) {
+    const CInstance* const carried = g_ppCarried[i];
+    CInstance* holder = nullptr;
+    for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr && holder == nullptr; inst = inst->m_pNext) {
+      if (inst->m_id == carried->m_id) holder = inst;
+    }
+    if (holder != nullptr) {
+      // The instance of the same id left in the room takes the carried state.
+      holder->CopyFrom(carried, true);
+      room->m_Active.Remove(holder);
+      room->m_Active.InsertByDepth(holder);
+    } else {
+      holder = new CInstance(carried->m_id, carried->m_objectIndex, carried->m_x, carried->m_y);
+      holder->CopyFrom(carried, true);
+      room->m_Active.InsertByDepth(holder);
+      Instance_AddToTable(holder);
+    }
+    holder->m_carriedOver = true;
+  }
+  Run_ClearCarriedInstances();
+}
+
+void Run_ApplyPendingChanges() {
+  if (Instance_PendingCount(ePendingObjectChange) > 0) {
+    // Taken from the front: applying an entry never adds one.
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++)
+      Instance_PendingAt(ePendingObjectChange, i)->ApplyObjectChange();
+    Instance_ClearPending(ePendingObjectChange);
+  }
+  if (Instance_PendingCount(ePendingDepth) > 0) {
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingDepth); i++) {
+      CInstance* const inst = Instance_PendingAt(ePendingDepth, i);
+      if (inst->m_deactivated || !g_pRunInstances->Holds(inst)) continue;
+      g_pRunInstances->Remove(inst);
+      g_pRunInstances->InsertByDepth(inst);
+    }
+    Instance_ClearPending(ePendingDepth);
+  }
+  if (Instance_PendingCount(ePendingActivation) > 0) {
+    if (g_pRunRoom != nullptr) g_pRunRoom->UpdateActiveLists();
+    Instance_ClearPending(ePendingActivation);
+  }
+}
+
+void Run_ClearPendingLists() {
+  Instance_ClearPending(ePendingObjectChange);
+  Instance_ClearPending(ePendingDepth);
+}

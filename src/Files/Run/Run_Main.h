@@ -94,5 +94,16 @@ void Room_End(bool gameEnd);
 void Room_SetCurrent(CRoom* room);
 // Frees the instances waiting to be carried into the next room (teardown).
 void Run_FreeCarriedInstances();
+// Carried instances: the persistent instances of a room that ends leave as
+// copies (the originals are marked, so they go without a destroy event) and
+// enter the next room with their ids, flagged as carried over.
+void Run_CarryPersistentInstances(CRoom* room);
+void Run_EnterCarriedInstances(CRoom* room);
+void Run_ClearCarriedInstances();
+// Applies the pending object changes, depth changes and activation changes
+// of the current room (after every stage of the game step, and at room end).
+void Run_ApplyPendingChanges();
+// Empties the object-change and depth-change lists (start-up).
+void Run_ClearPendingLists();
 // Sets the room-change code (run commands, fatal errors).
 void Run_SetNewRoom(int32_t code);

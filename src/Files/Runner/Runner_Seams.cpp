@@ -1,14 +1,16 @@
-// Stand-ins for the areas not built yet (see Runner_Seams.h). The game world
-// has no rooms yet: no run copy is ever made, so the frame driver paces frames
-// without a game step until the rooms arrive.
+// Stand-ins for the areas not built yet (see Runner_Seams.h).
 #include "Files/Runner/Runner_Seams.h"
 
 #include <atomic>
 #include <cstdlib>
 
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/Gamepad_Class.h"
 #include "Files/IO/Input/Input_Keys.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Scallenwick/Scallenwick_State.h"
 
 namespace {
@@ -19,41 +21,17 @@ std::atomic<bool> g_PauseEvent{false};
 TESS_SEAM void VM_Breakpoint_Init() {}
 
 // --- Game world ----------------------------------------------------------------------------
-TESS_SEAM int TimeLine_Prepare() { return 1; }
-TESS_SEAM void TimeLine_FreeAll() {}
-TESS_SEAM int Object_Prepare() { return 1; }
-TESS_SEAM void Object_Lists_Build() {}
-TESS_SEAM void Object_Lists_Free() {}
-TESS_SEAM void Object_Free() {}
-TESS_SEAM int Room_Prepare() { return 1; }
-TESS_SEAM void Room_Free() {}
-TESS_SEAM int32_t Room_TableCount() { return 0; }
 TESS_SEAM void Path_ClearTable() {}
 TESS_SEAM void MotionGrid_FreeAll() {}
 TESS_SEAM void HighScore_Load() {}
 TESS_SEAM void HighScore_Save() {}
 TESS_SEAM void HighScore_Clear() {}
-TESS_SEAM void Event_RunLibraryInit() {}
-TESS_SEAM void PerformEvent_All(int32_t, int32_t) {}
-
-TESS_SEAM CRoom* Room_MakeRunCopy(int32_t) { return nullptr; }
-TESS_SEAM void Room_FreeRunCopy(CRoom*) {}
-TESS_SEAM int32_t Room_GetSpeed(const CRoom*) { return 30; }
-TESS_SEAM void Room_SetSpeed(CRoom*, int32_t) {}
-TESS_SEAM bool Room_IsPersistent(const CRoom*) { return false; }
-TESS_SEAM void Room_EnterStoredCopy(CRoom*) {}
-TESS_SEAM void Room_LeaveStoredCopy(CRoom*) {}
 TESS_SEAM void Room_SetWindowSize(CRoom*) {}
-TESS_SEAM void Room_CreateInstances(CRoom*) {}
-TESS_SEAM void Room_RemoveMarkedInstances(CRoom*) {}
-TESS_SEAM void Room_RunCreationCode(CRoom*) {}
-TESS_SEAM void Run_CarryPersistentInstances(CRoom*) {}
-TESS_SEAM void Run_EnterCarriedInstances(CRoom*) {}
-TESS_SEAM void Run_ClearCarriedInstances() {}
 
-// --- The game step ------------------------------------------------------------------------
-TESS_SEAM void Run_Step() {}
-TESS_SEAM void Run_ClearPendingLists() {}
+// --- Sprites and backgrounds: no sprite or background exists yet. ---------------------------
+TESS_SEAM int Sprite_Exists(int32_t) { return 0; }
+TESS_SEAM CSprite* Sprite_Data(int32_t) { return nullptr; }
+TESS_SEAM int Background_GetSize(int32_t, int32_t*, int32_t*) { return 0; }
 
 // --- Input: the key and mouse state is not built; its life cycle ends the gamepads and
 // the key-event queue, which are. ------------------------------------------------------------
@@ -68,7 +46,6 @@ TESS_SEAM void IO_VirtualKey_Draw() {}
 TESS_SEAM void IO_VirtualKey_DeleteAll() {}
 
 // --- Builtin families ------------------------------------------------------------------------
-TESS_SEAM void InitInstanceFunctions() {}
 TESS_SEAM void InitMathFunctions() {}
 TESS_SEAM void InitActionFunctions() {}
 TESS_SEAM void InitFileFunctions() {}

@@ -28,6 +28,8 @@ constexpr int32_t kOtherRoomEnd = 5;
 void VM_Breakpoint_Init();
 
 // --- Game world ----------------------------------------------------------------------------
+// Defined by their areas (Object, Room, timeline); declared here for the
+// start-up and the teardown.
 int TimeLine_Prepare();
 void TimeLine_FreeAll();
 int Object_Prepare();
@@ -36,43 +38,24 @@ void Object_Lists_Free();
 void Object_Free();
 int Room_Prepare();
 void Room_Free();
-// The number of rooms in the room table.
-int32_t Room_TableCount();
 void Path_ClearTable();
 void MotionGrid_FreeAll();
 void HighScore_Load();
 void HighScore_Save();
 void HighScore_Clear();
-void Event_RunLibraryInit();
-// PerformEvent_All: an event on every instance of the current room.
-void PerformEvent_All(int32_t kind, int32_t subtype);
-
-// The run copy of a room: made from the room definition with its instances and
-// tiles created, freed, and the fields the frame driver and room changes use.
-CRoom* Room_MakeRunCopy(int32_t index);
-void Room_FreeRunCopy(CRoom* room);
-int32_t Room_GetSpeed(const CRoom* room);
-void Room_SetSpeed(CRoom* room, int32_t speed);
-bool Room_IsPersistent(const CRoom* room);
-// Entering a stored copy: its instances rejoin their object lists and the id
-// table. Leaving it: the remaining instances leave them and stay in the copy.
-void Room_EnterStoredCopy(CRoom* room);
-void Room_LeaveStoredCopy(CRoom* room);
+// The drawing area set from a room at room start (room drawing).
 void Room_SetWindowSize(CRoom* room);
-// The create events and creation codes of the instances a first visit made.
-void Room_CreateInstances(CRoom* room);
-void Room_RemoveMarkedInstances(CRoom* room);
-// The room's creation code, run with a temporary instance.
-void Room_RunCreationCode(CRoom* room);
-// Carried instances: the persistent ones leave a room as copies and enter the
-// next one.
-void Run_CarryPersistentInstances(CRoom* room);
-void Run_EnterCarriedInstances(CRoom* room);
-void Run_ClearCarriedInstances();
+
+// --- Sprites and backgrounds, as instances and rooms read them ---------------------------
+class CSprite;
+// 1 when the index names an existing sprite; the sprite of an index, or null.
+int Sprite_Exists(int32_t index);
+CSprite* Sprite_Data(int32_t index);
+// 1 and the size of an existing background, else 0 (stretched room layers).
+int Background_GetSize(int32_t index, int32_t* width, int32_t* height);
 
 // --- The game step ------------------------------------------------------------------------
 void Run_Step();
-void Run_ClearPendingLists();
 
 // --- Input ------------------------------------------------------------------------------------
 void IO_ReadOptions(IniFile* ini);
@@ -83,6 +66,7 @@ void IO_VirtualKey_Draw();
 void IO_VirtualKey_DeleteAll();
 
 // --- Builtin families ------------------------------------------------------------------------
+// Instance and room builtins (Function_Room.cpp).
 void InitInstanceFunctions();
 void InitMathFunctions();
 void InitActionFunctions();

@@ -1,0 +1,334 @@
+#include "Files/Function/Function_Instance.h"
+
+#include <cfloat>
+
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Commands.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+
+namespace {
+
+bool IsActive(const CInstance* inst) { return inst != nullptr && !inst->m_marked && !inst->m_deactivated; }
+
+int32_t ArgTrunc(const RValue* arg, int index) { return Code_GetArgInt(arg, index); }
+int32_t ArgRound(const RValue* arg, int index) { return Code_RoundToInt(Code_GetArgReal(arg, index)); }
+// A flag counts as set at 0.5 and above, compared in single precision.
+bool ArgFlag(const RValue* arg, int index) { return float(Code_GetArgReal(arg, index)) >= 0.5f; }
+
+void SetId(RValue& result, const CInstance* inst) {
+  RValue_SetReal(&result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
+}
+
+// Walks the instances of an object and its descendants, oldest first; the
+// visitor returns false to stop.
+template <typename Visit>
+void ForEachOfObject(int32_t object, Visit visit) {
+  const CObject* const obj = Object_FindById(object);
+  if (obj == nullptr) return;
+  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
+    SLinkedListNode<CInstance>* const next = node->m_pNext;
+    if (!visit(node->m_pValue)) return;
+    node = next;
+  }
+}
+
+template <typename Visit>
+void ForEachInList(const InstanceList& list, Visit visit) {
+  for (CInstance* inst = list.m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    if (!visit(inst)) return;
+    inst = next;
+  }
+}
+
+// Both lists of the current room: the active one, then the deactivated one.
+template <typename Visit>
+void ForEachInRoom(Visit visit) {
+  if (g_pRunRoom == nullptr) return;
+  bool more = true;
+  ForEachInList(g_pRunRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
+  if (more) ForEachInList(g_pRunRoom->m_Deactivated, visit);
+}
+
+// The object is obj or has it as an ancestor.
+bool IsOfObject(const CInstance* inst, int32_t object) {
+  if (inst->m_objectIndex == object) return true;
+  const CObject* const obj = Object_FindById(inst->m_objectIndex);
+  return obj != nullptr && obj->HasAncestor(object) != 0;
+}
+
+void Deactivate(CInstance* inst) {
+  Instance_AddPending(ePendingActivation, inst);
+  inst->m_deactivated = true;
+}
+
+void Activate(CInstance* inst) {
+  Instance_AddPending(ePendingActivation, inst);
+  inst->m_deactivated = false;
+}
+
+void ActivateAll() {
+  ForEachInRoom([](CInstance* inst) {
+    if (inst->m_deactivated && !inst->m_marked) Activate(inst);
+    return true;
+  });
+}
+
+// The nearest (or furthest) candidate by squared distance in single
+// precision; the first in list order wins a tie.
+void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
+  RValue_SetReal(&result, double(kTargetNoone));
+  const float x = float(Code_GetArgReal(arg, 0));
+  const float y = float(Code_GetArgReal(arg, 1));
+  const int32_t target = ArgTrunc(arg, 2);
+  float best = nearest ? FLT_MAX : -1.0f;
+  const CInstance* found = nullptr;
+  const auto consider = [&](CInstance* inst) {
+    if (!IsActive(inst)) return true;
+    const float dx = inst->m_x - x;
+    const float dy = inst->m_y - y;
+    const float measure = dx * dx + dy * dy;
+    if (nearest ? measure < best : measure > best) {
+      best = measure;
+      found = inst;
+    }
+    return true;
+  };
+  if (target == kTargetAll) {
+    ForEachInList(*g_pRunInstances, consider);
+  } else if (target >= 0 && target < kFirstInstanceId) {
+    ForEachOfObject(target, consider);
+  }
+  if (found != nullptr) SetId(result, found);
+}
+
+// Outside the region: by the bounding box for an instance with a sprite or a
+// mask (touching counts as inside), else by its position.
+bool OutsideRegion(CInstance* inst, float left, float top, float right, float bottom) {
+  if (Sprite_Exists(inst->m_spriteIndex) != 0 || Sprite_Exists(inst->m_maskIndex) != 0) {
+    if (inst->m_bboxDirty) inst->ComputeBoundingBox();
+    return float(inst->m_bboxRight) < left || float(inst->m_bboxLeft) > right || float(inst->m_bboxBottom) < top ||
+           float(inst->m_bboxTop) > bottom;
+  }
+  return inst->m_x < left || inst->m_x > right || inst->m_y < top || inst->m_y > bottom;
+}
+
+}  // namespace
+
+void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc < 3) return;
+  for (int i = 0; i < 3; i++) {
+    if (RValue_Kind(&arg[i]) == VALUE_STRING) {
+      Code_RuntimeError("instance_create( ) error: Illegal type", false);
+      return;
+    }
+  }
+  const float x = float(Code_GetArgReal(arg, 0));
+  const float y = float(Code_GetArgReal(arg, 1));
+  const CInstance* const inst = Command_InstanceCreate(ArgTrunc(arg, 2), x, y);
+  if (inst != nullptr) RValue_SetReal(&Result, double(inst->m_id));
+}
+
+void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
+  if (argc < 1 || selfinst == nullptr || g_pRunRoom == nullptr) return;
+  const bool performEvent = ArgFlag(arg, 0);
+  CInstance* const inst = g_pRunRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
+  const int32_t id = inst->m_id;
+  inst->CopyFrom(selfinst, true);
+  inst->m_id = id;
+  Instance_AddPending(ePendingDepth, inst);
+  if (performEvent) {
+    PerformEvent_Instance(inst, inst, eEventCreate, 0);
+    inst->m_created = true;
+  }
+  RValue_SetReal(&Result, double(id));
+}
+
+void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) { Command_InstanceDestroy(selfinst); }
+
+void F_InstanceChange(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
+  if (argc < 2) return;
+  Command_InstanceChange(selfinst, ArgTrunc(arg, 0), ArgFlag(arg, 1));
+}
+
+void F_InstanceSprite(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  Command_SetSprite(selfinst, ArgTrunc(arg, 0));
+}
+
+void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
+  if (argc < 1) return;
+  const int32_t target = ArgTrunc(arg, 0);
+  bool exists = false;
+  if (target == kTargetSelf) {
+    exists = IsActive(selfinst);
+  } else if (target == kTargetOther) {
+    exists = IsActive(otherinst);
+  } else if (target == kTargetAll) {
+    ForEachInList(*g_pRunInstances, [&](CInstance* inst) { return !(exists = IsActive(inst)); });
+  } else if (target >= kFirstInstanceId) {
+    exists = IsActive(Instance_FindById(target));
+  } else if (target >= 0) {
+    ForEachOfObject(target, [&](CInstance* inst) { return !(exists = IsActive(inst)); });
+    // An instance activated during this stage is not in the lists yet.
+    for (int32_t i = 0; !exists && i < Instance_PendingCount(ePendingActivation); i++) {
+      const CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
+      exists = IsActive(inst) && inst->m_objectIndex == target;
+    }
+  }
+  RValue_SetReal(&Result, exists ? 1.0 : 0.0);
+}
+
+void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
+  if (argc < 1) return;
+  const int32_t target = ArgRound(arg, 0);
+  int32_t count = 0;
+  if (target == kTargetSelf) {
+    count = IsActive(selfinst) ? 1 : 0;
+  } else if (target == kTargetOther) {
+    count = IsActive(otherinst) ? 1 : 0;
+  } else if (target == kTargetAll) {
+    ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+      if (IsActive(inst)) count++;
+      return true;
+    });
+  } else if (target >= kFirstInstanceId) {
+    count = IsActive(Instance_FindById(target)) ? 1 : 0;
+  } else if (target >= 0 && Object_Exists(target) != 0) {
+    ForEachOfObject(target, [&](CInstance* inst) {
+      if (IsActive(inst)) count++;
+      return true;
+    });
+    // Instances changed into the object during this stage count already.
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
+      const CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
+      if (IsActive(inst) && inst->m_objectIndex == target) count++;
+    }
+  }
+  RValue_SetReal(&Result, double(count));
+}
+
+void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, double(kTargetNoone));
+  if (argc < 2) return;
+  const int32_t target = ArgTrunc(arg, 0);
+  const int32_t n = ArgTrunc(arg, 1);
+  const CInstance* found = nullptr;
+  int32_t counted = 0;
+  const auto pick = [&](CInstance* inst) {
+    if (!IsActive(inst)) return true;
+    if (counted++ == n) {
+      found = inst;
+      return false;
+    }
+    return true;
+  };
+  if (target == kTargetAll) {
+    ForEachInList(*g_pRunInstances, pick);
+  } else if (target >= kFirstInstanceId) {
+    const CInstance* const inst = Instance_FindById(target);
+    if (n == 0 && IsActive(inst)) found = inst;
+  } else if (target >= 0) {
+    ForEachOfObject(target, pick);
+  }
+  if (found != nullptr) SetId(Result, found);
+}
+
+void F_InstanceNearest(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc >= 3) NearestOrFurthest(Result, arg, true);
+}
+
+void F_InstanceFurthest(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc >= 3) NearestOrFurthest(Result, arg, false);
+}
+
+void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { ActivateAll(); }
+
+void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
+  if (argc < 1) return;
+  const int32_t target = ArgRound(arg, 0);
+  if (target == kTargetSelf || target == kTargetOther) {
+    CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
+    if (inst != nullptr && !inst->m_marked) Activate(inst);
+  } else if (target == kTargetAll) {
+    ActivateAll();
+  } else if (target >= kFirstInstanceId) {
+    CInstance* const inst = Instance_FindById(target);
+    if (inst != nullptr && !inst->m_marked && inst->m_deactivated) Activate(inst);
+  } else if (target >= 0) {
+    ForEachInRoom([&](CInstance* inst) {
+      if (inst->m_deactivated && !inst->m_marked && IsOfObject(inst, target)) Activate(inst);
+      return true;
+    });
+  }
+}
+
+void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
+  const bool notMe = argc >= 1 && ArgFlag(arg, 0);
+  ForEachInRoom([](CInstance* inst) {
+    if (IsActive(inst)) Deactivate(inst);
+    return true;
+  });
+  if (notMe && selfinst != nullptr && !selfinst->m_marked) Activate(selfinst);
+}
+
+void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
+  if (argc < 1) return;
+  const int32_t target = ArgRound(arg, 0);
+  if (target == kTargetSelf || target == kTargetOther) {
+    CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
+    if (inst != nullptr) Deactivate(inst);
+  } else if (target == kTargetAll) {
+    ForEachInRoom([](CInstance* inst) {
+      if (IsActive(inst)) Deactivate(inst);
+      return true;
+    });
+  } else if (target >= kFirstInstanceId) {
+    CInstance* const inst = Instance_FindById(target);
+    if (IsActive(inst)) Deactivate(inst);
+  } else if (target >= 0 && Object_Exists(target) != 0) {
+    ForEachInRoom([&](CInstance* inst) {
+      if (IsActive(inst) && IsOfObject(inst, target)) Deactivate(inst);
+      return true;
+    });
+  }
+}
+
+void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 5) return;
+  const float left = float(Code_GetArgReal(arg, 0));
+  const float top = float(Code_GetArgReal(arg, 1));
+  const float right = left + float(Code_GetArgReal(arg, 2));
+  const float bottom = top + float(Code_GetArgReal(arg, 3));
+  const bool inside = ArgFlag(arg, 4);
+  ForEachInRoom([&](CInstance* inst) {
+    if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, left, top, right, bottom) != inside)
+      Activate(inst);
+    return true;
+  });
+}
+
+void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
+  if (argc < 6) return;
+  const float left = float(Code_GetArgReal(arg, 0));
+  const float top = float(Code_GetArgReal(arg, 1));
+  const float right = left + float(Code_GetArgReal(arg, 2));
+  const float bottom = top + float(Code_GetArgReal(arg, 3));
+  const bool inside = ArgFlag(arg, 4);
+  const bool notMe = ArgFlag(arg, 5);
+  ForEachInRoom([&](CInstance* inst) {
+    if (IsActive(inst) && OutsideRegion(inst, left, top, right, bottom) != inside) Deactivate(inst);
+    return true;
+  });
+  if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);
+}

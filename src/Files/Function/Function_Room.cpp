@@ -1,0 +1,93 @@
+#include "Files/Function/Function_Room.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Instance.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Commands.h"
+
+namespace {
+
+constexpr int32_t kTransitionKinds = 21;
+
+int32_t ArgRound(const RValue* arg, int index) { return Code_RoundToInt(Code_GetArgReal(arg, index)); }
+
+}  // namespace
+
+void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc >= 1) Command_RoomGoto(ArgRound(arg, 0));
+}
+
+void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }
+
+void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoPrevious(); }
+
+void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomRestart(); }
+
+void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc < 1) return;
+  const int32_t room = ArgRound(arg, 0);
+  if (Room_Exists(room) == 0 || room == Room_Last()) return;
+  RValue_SetReal(&Result, double(Room_Next(room)));
+}
+
+void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc < 1) return;
+  const int32_t room = ArgRound(arg, 0);
+  if (Room_Exists(room) == 0 || room == Room_First()) return;
+  RValue_SetReal(&Result, double(Room_Previous(room)));
+}
+
+void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(); }
+
+void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
+
+void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  const int32_t kind = ArgRound(arg, 0);
+  if (kind >= 1 && kind <= kTransitionKinds) {
+    RValue_SetReal(&Result, 1.0);
+    return;
+  }
+  DebugConsole->Output("TransFunctionExists()\n");
+}
+
+void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc >= 1) Timing_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
+}
+
+void InitInstanceFunctions() {
+  Code_Function_Add("instance_create", F_InstanceCreate, 3);
+  Code_Function_Add("instance_copy", F_InstanceCopy, 1);
+  Code_Function_Add("instance_destroy", F_InstanceDestroy, 0);
+  Code_Function_Add("instance_change", F_InstanceChange, 2);
+  Code_Function_Add("instance_sprite", F_InstanceSprite, 1);
+  Code_Function_Add("instance_exists", F_InstanceExists, 1);
+  Code_Function_Add("instance_number", F_InstanceNumber, 1);
+  Code_Function_Add("instance_find", F_InstanceFind, 2);
+  Code_Function_Add("instance_nearest", F_InstanceNearest, 3);
+  Code_Function_Add("instance_furthest", F_InstanceFurthest, 3);
+  Code_Function_Add("instance_activate_all", F_InstanceActivateAll, 0);
+  Code_Function_Add("instance_activate_object", F_InstanceActivateObject, 1);
+  Code_Function_Add("instance_activate_region", F_InstanceActivateRegion, 5);
+  Code_Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
+  Code_Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
+  Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
+
+  Code_Function_Add("room_goto", F_RoomGoto, 1);
+  Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);
+  Code_Function_Add("room_goto_previous", F_RoomGotoPrevious, 0);
+  Code_Function_Add("room_restart", F_RoomRestart, 0);
+  Code_Function_Add("room_next", F_RoomNext, 1);
+  Code_Function_Add("room_previous", F_RoomPrevious, 1);
+  Code_Function_Add("game_end", F_GameEnd, 0);
+  Code_Function_Add("game_restart", F_GameRestart, 0);
+  Code_Function_Add("transition_exists", F_TransitionExists, 1);
+  Code_Function_Add("sleep", F_Sleep, 1);
+}

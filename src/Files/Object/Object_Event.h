@@ -1,0 +1,97 @@
+// Events: the event record (CEvent), finding an event through an object and
+// its parents, performing it with the current-event bookkeeping and the
+// nesting limit, the entry points the rest of the runner calls, and the texts
+// that name events and keys in messages.
+#pragma once
+
+#include <cstdint>
+
+class CCode;
+class CInstance;
+class CObject;
+
+// Event kinds: the index into an object's event table.
+enum : int32_t {
+  eEventCreate = 0,
+  eEventDestroy = 1,
+  eEventAlarm = 2,
+  eEventStep = 3,
+  eEventCollision = 4,
+  eEventKeyboard = 5,
+  eEventMouse = 6,
+  eEventOther = 7,
+  eEventDraw = 8,
+  eEventKeyPress = 9,
+  eEventKeyRelease = 10,
+  eEventKindCount = 12,
+};
+// Timeline moments run as events of this kind.
+constexpr int32_t kEventTimeLine = 100000;
+// Nested events deeper than this are refused.
+constexpr int32_t kEventMaxDepth = 32;
+
+// One event of an object or one moment of a timeline: the code that runs.
+// Present only when its text is not null (an empty text counts).
+class CEvent {
+ public:
+  CEvent() = default;
+  virtual ~CEvent();  // deletes the code object
+  CEvent(const CEvent&) = delete;
+  CEvent& operator=(const CEvent&) = delete;
+
+  // Reads the action list at file offset `list` of the image at base (u32
+  // count, then count u32 action-record offsets); only the first action
+  // counts. With bytecode its code is the entry whose index is word 8 of the
+  // action record, else the text whose offset is word 15 (compiled later).
+  // 1 on success; 0 (the file marked damaged) when the list or the record
+  // lies outside the image.
+  int Load(const uint8_t* base, uint32_t list);
+  // Compiles text code under the current event's name; 1, or 0 after
+  // reporting "COMPILATION ERROR in code action" (fatal). Bytecode: 1.
+  int Compile();
+  // Runs the code with argument_relative cleared; errors are reported.
+  void Execute(CInstance* self, CInstance* other);
+
+  CCode* m_pCode = nullptr;       // owned
+  const char* m_pText = nullptr;  // in the game file, or "" for compiled code
+};
+
+// The event being performed (event_type, event_number, event_object,
+// event_action) and the nesting depth.
+extern int32_t g_EventType;
+extern int32_t g_EventNumber;
+extern int32_t g_EventObject;
+extern int32_t g_EventAction;
+extern int32_t g_EventDepth;
+// argument_relative of the drag-and-drop actions; cleared while an event runs.
+extern uint8_t g_ArgumentRelative;
+
+// The event (kind, subtype) of object index or of its nearest ancestor that
+// has it; for collisions also with the ancestors of the other object. Null
+// when none; *foundIn (may be null) receives the object whose table held it.
+CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn);
+// Finds and runs the event; more than 32 nested events is a fatal error and
+// the deeper event does not run.
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);
+// As PerformEvent with the instance's own object, unless a room change is
+// pending (only create events of persistent instances run then).
+void PerformEvent_Instance(CInstance* inst, CInstance* other, int32_t kind, int32_t subtype);
+void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);
+// The event on every active instance of the current room (each its own other).
+void PerformEvent_All(int32_t kind, int32_t subtype);
+// Event code may delete the event or the object it belongs to while it runs
+// (timeline_moment_clear, object_delete): these delete at once when no event
+// code is running, else once the outermost event has finished.
+void Event_Release(CEvent* event);
+void Event_ReleaseObject(CObject* object);
+// The library initialisation texts: nothing fills that list here.
+void Event_RunLibraryInit();
+
+// Names: the tables behind messages and code-unit names. Formatted texts live
+// in static buffers, valid until the next call.
+const char* Event_GetKeyName(int32_t code);
+const char* Event_GetMouseEventName(int32_t subtype);
+const char* Event_GetOtherEventName(int32_t subtype);
+const char* Event_GetAsyncEventName(int32_t subtype);
+const char* Event_GetName(int32_t kind, int32_t subtype);
+const char* Event_GetDisplayName(int32_t kind, int32_t subtype);

@@ -1,0 +1,96 @@
+#include "Files/Run/Run_Commands.h"
+
+#include <cstdio>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+
+namespace {
+
+// The fixed text followed by the number in decimal.
+void ReportNumber(const char* text, int32_t number, bool fatal) {
+  char message[1024];
+  std::snprintf(message, sizeof message, "%s%d", text, number);
+  Code_RuntimeError(message, fatal);
+}
+
+}  // namespace
+
+void Command_EndGame() { g_NewRoom = kNewRoomEndGame; }
+
+void Command_RestartGame() { g_NewRoom = kNewRoomRestart; }
+
+void Command_RoomGoto(int32_t room) {
+  g_NewRoom = room;
+  g_TransitionKind = 0;
+  if (Room_Exists(room) == 0) {
+    ReportNumber("Unexisting room number: ", room, true);
+    g_NewRoom = kNewRoomEndAtOnce;
+  }
+}
+
+void Command_RoomRestart() { Command_RoomGoto(g_CurrentRoom); }
+
+void Command_RoomGotoNext() {
+  if (g_CurrentRoom == Room_Last()) {
+    Code_RuntimeError("Moving to next room after the last room.", true);
+    g_NewRoom = kNewRoomEndAtOnce;
+    return;
+  }
+  Command_RoomGoto(Room_Next(g_CurrentRoom));
+}
+
+void Command_RoomGotoPrevious() {
+  if (g_CurrentRoom == Room_First()) {
+    Code_RuntimeError("Moving to previous room before the first room.", true);
+    g_NewRoom = kNewRoomEndAtOnce;
+    return;
+  }
+  Command_RoomGoto(Room_Previous(g_CurrentRoom));
+}
+
+CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
+  if (Object_Exists(object) == 0) {
+    ReportNumber("Creating instance for non-existing object: ", object, false);
+    return nullptr;
+  }
+  if (g_pRunRoom == nullptr) return nullptr;
+  CInstance* const inst = g_pRunRoom->CreateInstance(object, x, y);
+  PerformEvent_Instance(inst, inst, eEventCreate, 0);
+  inst->m_created = true;
+  return inst;
+}
+
+void Command_InstanceDestroy(CInstance* inst) {
+  if (inst == nullptr || inst->m_destroyEventDone) return;
+  inst->m_destroyEventDone = true;
+  PerformEvent_Instance(inst, inst, eEventDestroy, 0);
+  inst->m_marked = true;
+}
+
+void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents) {
+  if (inst == nullptr) return;
+  if (Object_Exists(object) == 0) {
+    ReportNumber("Asking to change into non-existing object: ", object, false);
+    return;
+  }
+  if (object == inst->m_objectIndex) return;
+  if (performEvents && !inst->m_destroyEventDone) PerformEvent_Instance(inst, inst, eEventDestroy, 0);
+  inst->ChangeObject(object);
+  if (performEvents) PerformEvent_Instance(inst, inst, eEventCreate, 0);
+}
+
+void Command_SetSprite(CInstance* inst, int32_t sprite) {
+  if (inst == nullptr) return;
+  if (Sprite_Exists(sprite) == 0) {
+    ReportNumber("Setting instance to non-existing sprite: ", sprite, false);
+    return;
+  }
+  inst->SetSprite(sprite);
+}

@@ -1,0 +1,224 @@
+// tessarine-pack and the game world: the scripts, timelines, objects and rooms
+// of project.json, the code text they name compiled into CODE, and the TMLN,
+// OBJT and ROOM records against hand-checked words.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "Pack_Game.h"
+#include "Pack_SCPT.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(reinterpret_cast<const char*>(b.data() + at));
+}
+
+size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag) {
+  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
+    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return at + 8;
+  return 0;
+}
+
+// A project folder of its own with the files given.
+class PackWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Dir = fs::temp_directory_path() /
+            ("h17_world_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir);
+  }
+  void TearDown() override { fs::remove_all(m_Dir); }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream out(m_Dir / name, std::ios::binary);
+    out << text;
+  }
+  PackGame Parse(const std::string& json) { return Pack_ParseProject(json, m_Dir.string()); }
+  std::string ParseError(const std::string& json) {
+    try {
+      Parse(json);
+    } catch (const PackError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  fs::path m_Dir;
+};
+
+}  // namespace
+
+TEST_F(PackWorldTest, WorldSectionsAreReadAndNamesResolved) {
+  Write("create.code", "x = 1;");
+  Write("hit.code", "instance_destroy();");
+  Write("script.code", "return argument0;");
+  Write("moment.code", "y = scr_id(2);");
+  Write("room.code", "show_debug_message(room_first);");
+  Write("cc.code", "z = obj_kid;");
+  const PackGame game = Parse(R"({
+    "name": "world",
+    "scripts": [null, {"name": "scr_id", "code": "script.code"}],
+    "timelines": [{"name": "tl", "moments": [{"time": 0}, {"time": 3, "code": "moment.code"}]}, null],
+    "objects": [
+      {"name": "obj_base", "depth": 4, "solid": true, "events": [{"event": "create", "code": "create.code"}]},
+      null,
+      {"name": "obj_kid", "parent": "obj_base", "persistent": true, "visible": false, "sprite": 3, "mask": 1,
+       "events": [{"event": "collision", "subtype": "obj_base", "code": "hit.code"},
+                  {"event": 7, "subtype": 4}]}
+    ],
+    "rooms": [
+      {"name": "rm_a", "code": "room.code", "speed": 60, "instances": [
+        {"x": 5, "y": 6, "object": "obj_kid", "code": "cc.code"},
+        {"object": 0, "id": 100200}]},
+      null,
+      {"name": "rm_b", "tiles": [{"depth": 2}, {"id": 10000500}]}
+    ]
+  })");
+  ASSERT_EQ(game.scripts.size(), 2u);
+  EXPECT_TRUE(game.scripts[0].name.empty());
+  ASSERT_EQ(game.objects.size(), 3u);
+  EXPECT_FALSE(game.objects[1].present);
+  const PackObject& kid = game.objects[2];
+  EXPECT_EQ(kid.parent, 0);
+  EXPECT_EQ(kid.sprite, 3);
+  EXPECT_EQ(kid.mask, 1);
+  EXPECT_TRUE(kid.persistent);
+  EXPECT_FALSE(kid.visible);
+  ASSERT_EQ(kid.events.size(), 2u);
+  EXPECT_EQ(kid.events[0].kind, 4);
+  EXPECT_EQ(kid.events[0].subtype, 0);
+  EXPECT_EQ(kid.events[1].kind, 7);
+  EXPECT_EQ(kid.events[1].codeIndex, -1);
+  EXPECT_EQ(game.timelines[0].moments[0].codeIndex, -1);
+  EXPECT_FALSE(game.timelines[1].present);
+
+  // Every code file became a unit of CODE under its name.
+  std::vector<std::string> units;
+  for (const PackCodeUnit& unit : game.code) units.push_back(unit.name);
+  EXPECT_EQ(units, (std::vector<std::string>{"gml_Script_scr_id", "gml_Timeline_tl_moment_3",
+                                             "gml_Object_obj_base_Create_0", "gml_Object_obj_kid_Collision_obj_base",
+                                             "gml_Room_rm_a_Create", "gml_RoomCC_rm_a_0_Create"}));
+  EXPECT_EQ(game.scripts[1].codeIndex, 0);
+  EXPECT_EQ(game.timelines[0].moments[1].codeIndex, 1);
+  EXPECT_EQ(game.objects[0].events[0].codeIndex, 2);
+  EXPECT_EQ(kid.events[0].codeIndex, 3);
+  EXPECT_EQ(game.rooms[0].codeIndex, 4);
+  EXPECT_EQ(game.rooms[0].instances[0].codeIndex, 5);
+
+  // Placed instances and tiles without ids follow the highest id in use; the
+  // room order defaults to every room in index order.
+  EXPECT_EQ(game.rooms[0].instances[0].object, 2);
+  EXPECT_EQ(game.rooms[0].instances[0].id, 100201);
+  EXPECT_EQ(game.rooms[0].instances[1].id, 100200);
+  EXPECT_EQ(game.header.lastInstanceId, 100201u);
+  EXPECT_EQ(game.rooms[2].tiles[0].id, 10000501);
+  EXPECT_EQ(game.header.lastTileId, 10000501u);
+  EXPECT_EQ(game.header.roomOrder, (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(game.rooms[0].speed, 60);
+  EXPECT_FALSE(game.rooms[1].present);
+
+  // The file holds every chunk and loads its names back.
+  const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+  for (const char* tag : {"SCPT", "TMLN", "OBJT", "ROOM", "CODE"}) EXPECT_NE(ChunkBody(bytes, tag), 0u) << tag;
+}
+
+TEST_F(PackWorldTest, MistakesAreReportedWithTheirPlace) {
+  Write("bad.code", "x = 1;\ny = ;\n");
+  Write("good.code", "x = 1;");
+  const struct {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {R"({"objects": [{"name": "o", "colour": 3}]})", "objects: unknown key \"colour\""},
+      {R"({"objects": [{"name": "o", "parent": "p"}]})", "parent object \"p\" does not exist"},
+      {R"({"objects": [{"name": "o", "events": [{"event": "tick"}]}]})", "events: unknown event \"tick\""},
+      {R"({"objects": [{"name": "o", "events": [{"event": "step", "subtype": "o"}]}]})",
+       "events: only collision events name an object as subtype"},
+      {R"({"rooms": [{"name": "r", "instances": [{"object": "nobody"}]}]})", "object \"nobody\" does not exist"},
+      {R"({"timelines": [{"name": "t", "moments": [{"time": 2}, {"time": 2}]}]})",
+       "timeline t: moment times must rise"},
+      {R"({"scripts": [{"code": "good.code"}]})", "scripts: an entry needs \"name\""},
+      {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "missing.code"}]}]})", "cannot read "},
+      {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "bad.code"}]}]})",
+       "gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ParseError(c.json);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.json << "\ngave: " << error;
+  }
+}
+
+TEST_F(PackWorldTest, RecordsMatchHandCheckedWords) {
+  PackGame game;
+  game.code.resize(2);
+  game.code[0].name = "u0";
+  game.code[1].name = "u1";
+  PackObject& obj = game.objects.emplace_back();
+  obj.name = "o";
+  obj.depth = 3;
+  obj.events.push_back(PackEvent{2, 5, 1});
+  PackRoom& room = game.rooms.emplace_back();
+  room.name = "r";
+  room.codeIndex = 0;
+  room.viewsEnabled = true;
+  room.clearDisplay = false;
+  PackRoomInstance inst;
+  inst.x = 7;
+  inst.id = 100009;
+  room.instances.push_back(inst);
+  PackTimeline& timeline = game.timelines.emplace_back();
+  timeline.name = "t";
+  timeline.moments.push_back(PackMoment{4, 1});
+  const std::vector<uint8_t> b = Pack_WriteGame(game);
+
+  const size_t objt = ChunkBody(b, "OBJT");
+  EXPECT_EQ(WordAt(b, objt), 1u);
+  const size_t record = WordAt(b, objt + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, record)), "o");
+  const uint32_t expected[] = {0xFFFFFFFFu, 1, 0, 3, 0, 0xFFFFFFFFu, 0xFFFFFFFFu,  // sprite .. mask
+                               0, 0, 1, 0x3F000000u, 0x3DCCCCCDu, 0, 0x3DCCCCCDu, 0x3DCCCCCDu, 0,
+                               0x3E4CCCCDu, 1, 0, 12};  // physics words, then the kind count
+  for (size_t w = 0; w < sizeof expected / sizeof expected[0]; w++)
+    EXPECT_EQ(WordAt(b, record + 4 + 4 * w), expected[w]) << "word " << w + 1;
+  const size_t alarms = WordAt(b, record + 84 + 4 * 2);
+  EXPECT_EQ(WordAt(b, alarms), 1u);
+  const size_t event = WordAt(b, alarms + 4);
+  EXPECT_EQ(WordAt(b, event), 5u);      // subtype
+  EXPECT_EQ(WordAt(b, event + 4), 1u);  // one action
+  EXPECT_EQ(WordAt(b, WordAt(b, event + 8) + 32), 1u);  // its code unit
+  EXPECT_EQ(WordAt(b, WordAt(b, record + 84) ), 0u);    // no create events
+
+  const size_t roomRecord = WordAt(b, ChunkBody(b, "ROOM") + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, roomRecord)), "r");
+  EXPECT_EQ(WordAt(b, roomRecord + 4), 0u);  // no caption
+  const uint32_t roomWords[] = {640, 480, 30, 0, 0xC0C0C0, 1, 0, 5};
+  for (size_t w = 0; w < 8; w++) EXPECT_EQ(WordAt(b, roomRecord + 8 + 4 * w), roomWords[w]) << "word " << w + 2;
+  const size_t instances = WordAt(b, roomRecord + 48);
+  EXPECT_EQ(WordAt(b, instances), 1u);
+  const size_t placed = WordAt(b, instances + 4);
+  const uint32_t instanceWords[] = {7, 0, 0, 100009, 0xFFFFFFFFu, 0x3F800000u, 0x3F800000u, 0xFFFFFFFFu, 0};
+  for (size_t w = 0; w < 9; w++) EXPECT_EQ(WordAt(b, placed + 4 * w), instanceWords[w]) << "word " << w;
+
+  const size_t tl = WordAt(b, ChunkBody(b, "TMLN") + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, tl)), "t");
+  EXPECT_EQ(WordAt(b, tl + 4), 1u);
+  EXPECT_EQ(WordAt(b, tl + 8), 4u);
+  EXPECT_EQ(WordAt(b, WordAt(b, WordAt(b, tl + 12) + 4) + 32), 1u);
+
+  // A code index beyond CODE is refused.
+  game.objects[0].events[0].codeIndex = 2;
+  EXPECT_THROW(Pack_WriteGame(game), PackError);
+}
