@@ -33,10 +33,17 @@ struct ChunkEntry {
 const ChunkEntry kChunks[] = {
     {"GEN8", PackChunk_GEN8},
     {"OPTN", PackChunk_OPTN},
+    {"SOND", [](PackImage& i, const PackGame& g) { PackChunk_SONDSounds(i, g.sounds); }},
+    {"SPRT", [](PackImage& i, const PackGame& g) { PackChunk_SPRTSprites(i, g.sprites, g.textures); }},
+    {"BGND", [](PackImage& i, const PackGame& g) { PackChunk_BGNDBackgrounds(i, g.backgrounds, g.textures); }},
+    {"PATH", [](PackImage& i, const PackGame& g) { PackChunk_PATHPaths(i, g.paths); }},
     {"SCPT", PackChunk_SCPT},
     {"TMLN", PackChunk_TMLN},
     {"OBJT", PackChunk_OBJT},
     {"ROOM", PackChunk_ROOM},
+    {"TPAG", [](PackImage& i, const PackGame& g) { g.textures.WriteTPAG(i); }},
+    {"TXTR", [](PackImage& i, const PackGame& g) { g.textures.WriteTXTR(i); }},
+    {"AUDO", [](PackImage& i, const PackGame& g) { PackChunk_AUDOSounds(i, g.sounds); }},
     {"CODE", PackChunk_CODE},
     {"VARI", PackChunk_VARI},
     {"FUNC", PackChunk_FUNC},
@@ -90,6 +97,7 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
     }
     if (!dir.empty()) std::filesystem::create_directories(dir);
     WriteFile(gamePath, bytes.data(), bytes.size());
+    Pack_WriteSoundFiles(game.sounds, dir.string());
     const std::string ini = Pack_WriteIni(game);
     if (!ini.empty()) WriteFile(dir / "options.ini", ini.data(), ini.size());
     return true;

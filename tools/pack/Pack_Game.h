@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "Pack_Background.h"
 #include "Pack_Code.h"
+#include "Pack_Path.h"
+#include "Pack_Sound.h"
+#include "Pack_Sprite.h"
+#include "Pack_Texture.h"
 
 // Any fault in a project or while writing: the message names what is wrong.
 struct PackError : std::runtime_error {
@@ -174,6 +179,11 @@ struct PackGame {
   std::vector<PackTimeline> timelines;    // TMLN
   std::vector<PackObject> objects;        // OBJT
   std::vector<PackRoom> rooms;            // ROOM
+  std::vector<PackSound> sounds;          // SOND and AUDO
+  std::vector<PackSprite> sprites;        // SPRT
+  std::vector<PackBackground> backgrounds;  // BGND
+  std::vector<PackPath> paths;            // PATH
+  PackTextures textures;                  // TPAG and TXTR: every picture of sprites and backgrounds
 };
 
 // The image being written. Texts are written as offsets whose value is known

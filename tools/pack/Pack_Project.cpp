@@ -542,6 +542,22 @@ void RegisterBuiltins() {
   InitWin8Functions();
 }
 
+// Sounds, sprites, backgrounds and paths; the pictures of sprites and
+// backgrounds go onto the texture pages in that order.
+void ReadResources(json_object* root, const std::string& projectDir, PackGame& game) {
+  game.textures.pageSize = static_cast<uint32_t>(Int(root, "texture_page_size", 2048, "project.json"));
+  if (game.textures.pageSize < 64 || game.textures.pageSize > 4096 ||
+      (game.textures.pageSize & (game.textures.pageSize - 1)) != 0)
+    throw PackError("project.json: texture_page_size must be a power of two from 64 to 4096");
+  json_object* value = nullptr;
+  game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir);
+  if (json_object* v = Member(root, "sprites", json_type_array, "project.json"))
+    game.sprites = PackSprite_Read(v, projectDir, game.textures);
+  if (json_object* v = Member(root, "backgrounds", json_type_array, "project.json"))
+    game.backgrounds = PackBackground_Read(v, projectDir, game.textures);
+  if (json_object* v = Member(root, "paths", json_type_array, "project.json")) game.paths = PackPath_Read(v);
+}
+
 template <typename T>
 std::vector<std::string> Names(const std::vector<T>& list) {
   std::vector<std::string> names;
@@ -557,6 +573,10 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   if (registered) RegisterBuiltins();
   PackCompileNames names;
   names.objects = Names(game.objects);
+  names.sprites = Names(game.sprites);
+  names.backgrounds = Names(game.backgrounds);
+  names.paths = Names(game.paths);
+  names.sounds = Names(game.sounds);
   names.timelines = Names(game.timelines);
   names.scripts = Names(game.scripts);
   names.rooms = Names(game.rooms);
@@ -592,12 +612,14 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
     CheckKeys(root, "project.json",
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
-               "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms"});
+               "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
+               "sounds", "sprites", "backgrounds", "paths", "texture_page_size"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);
     ReadStrings(root, game);
     ReadCode(root, projectDir, game);
+    ReadResources(root, projectDir, game);
     ProjectReader reader;
     reader.dir = projectDir;
     std::vector<NameRef> parents;
