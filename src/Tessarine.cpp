@@ -108,7 +108,7 @@ int RunnerInitGlobals() {
   Particle_Init();
   Run_Global_Init();
   Variable_InitBuiltins();
-  Path_ClearTable();
+  Path_Free();
   HighScore_Clear();
   Run_ClearPendingLists();
   return 1;

@@ -6,15 +6,10 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
-TESS_SEAM void GR_SetBuiltinImages(const BuiltinImageTable*) {}
 TESS_SEAM void GR_Init_Circle_Precision() {}
 TESS_SEAM void GR_View_Region_Clear_All() {}
-TESS_SEAM void Background_InitTextures() {}
-TESS_SEAM void Sprite_InitTextures() {}
 TESS_SEAM void Font_InitTextures() {}
 TESS_SEAM void GR_AppSurface_Reset() {}
-TESS_SEAM void Sprite_Free() {}
-TESS_SEAM void Background_Free() {}
 TESS_SEAM void Font_Free() {}
 TESS_SEAM void GR_Text_Reset() {}
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/HTTP_Request.h"
 #include "Files/IO/Input/Gamepad_Class.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/Object/Instance_Class.h"
@@ -21,7 +22,6 @@ std::atomic<bool> g_PauseEvent{false};
 TESS_SEAM void VM_Breakpoint_Init() {}
 
 // --- Game world ----------------------------------------------------------------------------
-TESS_SEAM void Path_ClearTable() {}
 TESS_SEAM void MotionGrid_FreeAll() {}
 TESS_SEAM void HighScore_Load() {}
 TESS_SEAM void HighScore_Save() {}
@@ -29,9 +29,6 @@ TESS_SEAM void HighScore_Clear() {}
 TESS_SEAM void Room_SetWindowSize(CRoom*) {}
 
 // --- Sprites and backgrounds: no sprite or background exists yet. ---------------------------
-TESS_SEAM int Sprite_Exists(int32_t) { return 0; }
-TESS_SEAM CSprite* Sprite_Data(int32_t) { return nullptr; }
-TESS_SEAM int Background_GetSize(int32_t, int32_t*, int32_t*) { return 0; }
 
 // --- Input: the key and mouse state is not built; its life cycle ends the gamepads and
 // the key-event queue, which are. ------------------------------------------------------------
@@ -56,7 +53,6 @@ TESS_SEAM void InitKivoFunctions() {}
 TESS_SEAM void InitSteamFunctions() {}
 TESS_SEAM void InitPushFunctions() {}
 TESS_SEAM void InitWin8Functions() {}
-TESS_SEAM void Function_Graphics_Register() {}
 TESS_SEAM void Function_Resource_Register() {}
 TESS_SEAM void Function_D3D_Register() {}
 TESS_SEAM void Function_Particle_Register() {}
@@ -65,10 +61,10 @@ TESS_SEAM void InitShaderFunctions() {}
 TESS_SEAM void InitVertexFormatFunctions() {}
 TESS_SEAM void Vertex_Register_Fast(bool) {}
 
-// --- Asynchronous requests: there is no request list yet, so no id is pending. -------------
-TESS_SEAM int HTTP_DeliverResult(int32_t, int32_t, char* data, int32_t, int32_t, const char*) {
-  std::free(data);
-  return 0;
+// --- Asynchronous requests: host results go to the request list. -------------
+int HTTP_DeliverResult(int32_t id, int32_t status, char* data, int32_t dataSize, int32_t received,
+                       const char* headers) {
+  return HTTP_QueueResult(id, status, data, dataSize, received, headers);
 }
 
 // --- General builtins and platform services ------------------------------------------------

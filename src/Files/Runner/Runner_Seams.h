@@ -38,7 +38,6 @@ void Object_Lists_Free();
 void Object_Free();
 int Room_Prepare();
 void Room_Free();
-void Path_ClearTable();
 void MotionGrid_FreeAll();
 void HighScore_Load();
 void HighScore_Save();
@@ -107,8 +106,6 @@ bool OS_TakePauseEvent();
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
 // --- Graphics engine (Runner_GraphicsSeams.cpp) -----------------------------------------------
-struct BuiltinImageTable;
-void GR_SetBuiltinImages(const BuiltinImageTable* table);
 void GR_Init_Circle_Precision();
 void GR_View_Region_Clear_All();
 void GR_Window_Create(int32_t width, int32_t height);
