@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
 constexpr int32_t kListStartCapacity = 16;
 
 bool IsLive(CInstance* inst) {
