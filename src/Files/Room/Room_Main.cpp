@@ -1,5 +1,7 @@
 #include "Files/Room/Room_Main.h"
 
+#include "Files/Room/Room_Draw.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
@@ -88,6 +91,7 @@ void ShowCompileError() {
 void Room_Init() {
   Room_FreeTable();
   Room_FreeOrder();
+  Room_Draw_Init();
 }
 
 int Room_Load(uint8_t* body, uint32_t length, uint8_t* base) {
@@ -238,6 +242,7 @@ void Room_Free() {
   Room_SetCurrent(nullptr);
   Room_FreeTable();
   Room_FreeOrder();
+  g_CursorImage = 0;
   // The code table holds the creation codes of the rooms' instance records.
   Code_FreeTable();
 }

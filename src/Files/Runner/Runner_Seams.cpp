@@ -26,7 +26,6 @@ TESS_SEAM void MotionGrid_FreeAll() {}
 TESS_SEAM void HighScore_Load() {}
 TESS_SEAM void HighScore_Save() {}
 TESS_SEAM void HighScore_Clear() {}
-TESS_SEAM void Room_SetWindowSize(CRoom*) {}
 
 // --- Sprites and backgrounds: no sprite or background exists yet. ---------------------------
 

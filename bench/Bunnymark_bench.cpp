@@ -1,0 +1,109 @@
+// Bunnymark: plays a packed game headless in this process, as the host does,
+// and measures the frames after a warm-up: microseconds per frame (the whole
+// Draw of the component: game step, room drawing, presenting) and device draws
+// per frame (draws that reached the device, presenting included). The game's room speed should be high enough that the frame
+// driver never sleeps. bench/bunnymark/run.sh packs the game for each count of
+// bunnies and runs this.
+//
+// Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
+// Prints one line: "frames F us_per_frame U draws_per_frame D".
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Scallenwick/Direct3DBackground.h"
+#include "host/HostServices.cpp"  // the host's services, built into this program
+#include "port/gpu/Gpu.h"
+#include "port/os/OS.h"
+
+using namespace Scallenwick;
+
+namespace {
+
+// The host's surface: portrait, turned to landscape by the component.
+constexpr uint32_t kSurfaceWidth = 480;
+constexpr uint32_t kSurfaceHeight = 800;
+constexpr int32_t kHostOrientation = 1;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]\n");
+    return 2;
+  }
+  const long frames = std::strtol(argv[3], nullptr, 10);
+  const long warmup = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 10;
+  if (frames < 1 || warmup < 0) return 2;
+
+  const std::string console = std::string(argv[2]) + "/console.txt";
+  tessarine::HostServices host(console.c_str(), argv[2]);
+  OS_SetInstalledFolder(argv[1]);
+  OS_SetLocalFolder(argv[2]);
+
+  gpu::Device* device = nullptr;
+  gpu::Context* context = nullptr;
+  gpu::Texture2D* texture = nullptr;
+  gpu::RenderTargetView* view = nullptr;
+  if (gpu::Failed(gpu::CreateDevice(&device, &context))) return 1;
+  gpu::Texture2DDesc desc{};
+  desc.width = kSurfaceWidth;
+  desc.height = kSurfaceHeight;
+  desc.mipLevels = 1;
+  desc.arraySize = 1;
+  desc.format = gpu::Format::R8G8B8A8_UNorm;
+  desc.sampleDesc = {1, 0};
+  desc.usage = gpu::Usage::Default;
+  desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return 1;
+  if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return 1;
+
+  Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
+  background->SetHostInterface(&host);
+  Direct3DContentProvider* provider = nullptr;
+  background->CreateContentProvider(&provider);
+  provider->Connect(&host, device);
+
+  long played = 0;
+  long measured = 0;
+  uint64_t draws = 0;
+  std::chrono::steady_clock::duration spent{};
+  int exitCode = 0;
+  while (!background->IsShutDown()) {
+    const bool running = background->GetFrameState() == FrameState::Running;
+    if (running && played + 1 >= warmup + frames) background->RequestExit();
+    const bool measure = running && played >= warmup && played < warmup + frames;
+    const uint64_t drawsBefore = context->DrawCount();
+    const auto start = std::chrono::steady_clock::now();
+    provider->PrepareResources(0);
+    if (Scallenwick::Failed(provider->Draw(device, context, view))) {
+      exitCode = 1;
+      break;
+    }
+    context->Finish();
+    if (measure) {
+      spent += std::chrono::steady_clock::now() - start;
+      draws += context->DrawCount() - drawsBefore;
+      measured++;
+    }
+    if (running) played++;
+  }
+  provider->Disconnect();
+  provider->Release();
+  background->Close();
+  background->Release();
+  view->Release();
+  texture->Release();
+  context->Release();
+  device->Release();
+  host.Flush();
+  if (measured == 0) {
+    std::fprintf(stderr, "Bunnymark_bench: no frame was measured (see %s)\n", console.c_str());
+    return 1;
+  }
+  const double us = std::chrono::duration<double, std::micro>(spent).count() / double(measured);
+  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f\n", measured, us, double(draws) / double(measured));
+  return exitCode;
+}

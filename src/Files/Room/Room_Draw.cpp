@@ -1,0 +1,520 @@
+#include "Files/Room/Room_Draw.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Matrix.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+// --- Neighbours not built yet ------------------------------------------------------------
+// The particle systems drawn with the room, the view regions through which
+// window positions map into the room, and the pointer's window position: weak
+// stand-ins that their areas replace.
+float ParticleSystem_MaxDepth();
+float ParticleSystem_DepthBelow(float depth);
+void ParticleSystem_DrawDepth(float depth);
+void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
+                        float viewW, float viewH, float angle, int32_t region, int32_t surfaceId);
+void GR_View_Region_Clear(int32_t region);
+// The pointer position of a device in window coordinates.
+void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y);
+
+TESS_SEAM float ParticleSystem_MaxDepth() { return kParticleDepthNone; }
+TESS_SEAM float ParticleSystem_DepthBelow(float) { return kParticleDepthNone; }
+TESS_SEAM void ParticleSystem_DrawDepth(float) {}
+TESS_SEAM void GR_View_Region_Set(int32_t, int32_t, int32_t, int32_t, float, float, float, float, float, int32_t,
+                                  int32_t) {}
+TESS_SEAM void GR_View_Region_Clear(int32_t) {}
+TESS_SEAM void IO_Mouse_Window_Position(int32_t, int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+}
+
+namespace {
+
+constexpr float kGUIOffsetNone = 2147483648.0f;
+constexpr RoomDrawState kRoomDrawReset = {1.0f, 1.0f, -1, -1, false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f, false,
+                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+constexpr float kParticleNoneLimit = -1e8f;
+constexpr int32_t kProfileEngine = 6;
+constexpr int32_t kProfileRoomDraw = 12;
+constexpr int32_t kProfileRoomView = 13;
+
+// Brackets a stage with its profiler section while the profiler records.
+class ProfiledSection {
+ public:
+  ProfiledSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
+    if (m_on) Profiler_Begin(kind, index);
+  }
+  ~ProfiledSection() {
+    if (m_on) Profiler_End();
+  }
+  ProfiledSection(const ProfiledSection&) = delete;
+  ProfiledSection& operator=(const ProfiledSection&) = delete;
+
+ private:
+  bool m_on;
+};
+
+bool ParticleDepthIsNone(float depth) { return depth <= kParticleNoneLimit; }
+
+// The window is the host's drawing surface: the display.
+int32_t WindowWidth() { return GR_Window_Get_Width(); }
+int32_t WindowHeight() { return GR_Window_Get_Height(); }
+
+// The application surface needs the surface table, which the graphics engine
+// does not offer yet: the room draws straight into the screen target, whose
+// drawing size is the window's.
+bool AppSurfaceInUse() { return false; }
+int32_t AppSurfaceWidth() { return WindowWidth(); }
+int32_t AppSurfaceHeight() { return WindowHeight(); }
+
+uint32_t OpaqueColour(uint32_t colour) { return (colour & 0xFFFFFFu) | 0xFF000000u; }
+
+void ClearToWindowColour() { GR_D3D_Clear(OpaqueColour(GR_Window_Get_Colour()), 1, 1.0f); }
+
+void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11000.0f); }
+
+bool InstanceIsDrawn(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated && inst->m_visible; }
+
+bool ObjectHasEvent(const CInstance* inst, int32_t kind, int32_t subtype) {
+  const CObject* const object = Object_FindById(inst->m_objectIndex);
+  return object != nullptr && object->HasEvent(kind, subtype);
+}
+
+void DrawInstance(CInstance* inst) {
+  if (!InstanceIsDrawn(inst)) return;
+  SetDrawingDepth(inst->m_depth);
+  if (ObjectHasEvent(inst, eEventDraw, kDrawNormal)) {
+    PerformEvent_Instance(inst, inst, eEventDraw, kDrawNormal);
+    return;
+  }
+  CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
+  if (sprite == nullptr) return;
+  g_pDrawingInstance = inst;
+  if (inst->m_imageXScale == 1.0f && inst->m_imageYScale == 1.0f && inst->m_imageAngle == 0.0f &&
+      (inst->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && inst->m_imageAlpha == 1.0f) {
+    sprite->Draw(int32_t(std::floor(inst->m_imageIndex)), inst->m_x, inst->m_y);
+  } else {
+    sprite->DrawExt(int32_t(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+                    inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
+  }
+  g_pDrawingInstance = nullptr;
+}
+
+// Draws the systems at depth pd and returns the next depth below it.
+float DrawParticleDepth(float pd) {
+  SetDrawingDepth(pd);
+  ParticleSystem_DrawDepth(pd);
+  return ParticleSystem_DepthBelow(pd);
+}
+
+void DrawTile(const CTile& tile) {
+  if (!tile.visible) return;
+  const CBackground* const background = Background_Data(tile.background);
+  if (background == nullptr) return;
+  float left = tile.x, right = tile.x + float(tile.width) * tile.xscale;
+  float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const GR_IntRect& room = g_ViewRect;
+  if (left > float(room.right) || top > float(room.bottom) || right < float(room.left) || bottom < float(room.top))
+    return;
+  SetDrawingDepth(tile.depth);
+  background->DrawPart(uint32_t(tile.blend), float(tile.left), float(tile.top), float(tile.width), float(tile.height),
+                       tile.x, tile.y, tile.xscale, tile.yscale, tile.alpha);
+}
+
+void DrawBackgroundLayers(const CRoom* room, bool foreground) {
+  for (int32_t i = 0; i < kRoomBackgrounds; i++) {
+    const CRoomBackground& layer = room->m_pBackgrounds[i];
+    if (!layer.visible || layer.foreground != foreground) continue;
+    const CBackground* const background = Background_Data(layer.index);
+    if (background == nullptr) continue;
+    background->DrawTiled(layer.htiled, layer.vtiled, uint32_t(layer.blend), layer.x, layer.y, layer.xscale,
+                          layer.yscale, layer.alpha);
+  }
+}
+
+// Instances, particle systems and tiles interleaved by depth, greatest
+// first; at equal depths the instance comes first, then the particle
+// systems, then the tile.
+void DrawContents(CRoom* room) {
+  float pd = ParticleSystem_MaxDepth();
+  CInstance* inst = room->m_Active.m_pLast;
+
+  if (room->m_tileCount == 0 && inst != nullptr) {
+    if (ParticleDepthIsNone(pd)) {
+      // The instance pass.
+      for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst);
+      return;
+    }
+    // The instance and particle merge.
+    for (;;) {
+      if (ParticleDepthIsNone(pd)) {
+        for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst);
+        return;
+      }
+      if (inst == nullptr) {
+        while (!ParticleDepthIsNone(pd)) pd = DrawParticleDepth(pd);
+        return;
+      }
+      if (!InstanceIsDrawn(inst)) {
+        inst = inst->m_pPrev;
+      } else if (pd <= inst->m_depth) {
+        CInstance* const drawn = inst;
+        inst = inst->m_pPrev;
+        DrawInstance(drawn);
+      } else {
+        pd = DrawParticleDepth(pd);
+      }
+    }
+  }
+
+  // The three-way merge. Invisible tiles are skipped.
+  int32_t t = 0;
+  for (;;) {
+    while (t < room->m_tileCount && !room->m_pTiles[t].visible) t++;
+    const bool tileLeft = t < room->m_tileCount;
+    const bool particleLeft = !ParticleDepthIsNone(pd);
+    if (!tileLeft && inst == nullptr && !particleLeft) {
+      GR_D3D_Flush_Batch();
+      return;
+    }
+    if (particleLeft && (inst == nullptr || pd > inst->m_depth) && (!tileLeft || pd >= room->m_pTiles[t].depth)) {
+      pd = DrawParticleDepth(pd);
+    } else if (inst == nullptr) {
+      DrawTile(room->m_pTiles[t++]);
+    } else if (tileLeft && room->m_pTiles[t].depth > inst->m_depth) {
+      DrawTile(room->m_pTiles[t++]);
+    } else {
+      CInstance* const drawn = inst;
+      inst = inst->m_pPrev;
+      DrawInstance(drawn);
+    }
+  }
+}
+
+// One view follows its instance (views enabled, the view visible).
+void FollowInstance(const CRoom* room, CView& view) {
+  if (view.object < 0) return;
+  CInstance* target = nullptr;
+  if (view.object < kFirstInstanceId) {
+    const CObject* const object = Object_FindById(view.object);
+    if (object != nullptr) {
+      for (const SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;
+           node = node->m_pNext) {
+        const CInstance* const candidate = node->m_pValue;
+        if (candidate != nullptr && !candidate->m_marked && !candidate->m_deactivated) {
+          target = node->m_pValue;
+          break;
+        }
+      }
+    }
+  } else {
+    CInstance* const candidate = Instance_FindById(view.object);
+    if (candidate != nullptr && !candidate->m_marked && !candidate->m_deactivated) target = candidate;
+  }
+  if (target == nullptr) return;
+  if (target->m_bboxDirty) target->ComputeBoundingBox();
+
+  const float ix = std::floor(target->m_x), iy = std::floor(target->m_y);
+  const float oldX = view.xview, oldY = view.yview;
+  float xv = view.xview, yv = view.yview;
+  if (2.0f * float(view.hborder) >= view.wview) {
+    xv = ix - view.wview / 2.0f;
+  } else if (ix - float(view.hborder) < xv) {
+    xv = ix - float(view.hborder);
+  } else if (ix + float(view.hborder) > xv + view.wview) {
+    xv = ix + float(view.hborder) - view.wview;
+  }
+  if (2.0f * float(view.vborder) >= view.hview) {
+    yv = iy - view.hview / 2.0f;
+  } else if (iy - float(view.vborder) < yv) {
+    yv = iy - float(view.vborder);
+  } else if (iy + float(view.vborder) > yv + view.hview) {
+    yv = iy + float(view.vborder) - view.hview;
+  }
+  if (xv < 0.0f) xv = 0.0f;
+  if (xv + view.wview > float(room->m_width)) xv = float(room->m_width) - view.wview;
+  if (yv < 0.0f) yv = 0.0f;
+  if (yv + view.hview > float(room->m_height)) yv = float(room->m_height) - view.hview;
+  if (view.hspeed >= 0) {
+    const float limit = float(view.hspeed);
+    if (xv < oldX - limit) xv = oldX - limit;
+    if (xv > oldX + limit) xv = oldX + limit;
+  }
+  if (view.vspeed >= 0) {
+    const float limit = float(view.vspeed);
+    if (yv < oldY - limit) yv = oldY - limit;
+    if (yv > oldY + limit) yv = oldY + limit;
+  }
+  view.xview = xv;
+  view.yview = yv;
+}
+
+GR_IntRect WindowRect() {
+  GR_View_Set_2D(0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()), 0.0f);
+  return g_ViewRect;
+}
+
+}  // namespace
+
+RoomDrawState g_RoomDraw = kRoomDrawReset;
+int32_t g_CursorImage = 0;
+
+void Room_Draw_Init() { g_RoomDraw = kRoomDrawReset; }
+
+bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t subtype, bool clear) {
+  g_ViewRect = rect;
+  GR_View_Invalidate_Bounds();
+  bool performed = false;
+  if (g_pRunRoom == nullptr) return false;
+  // Instances created by the pass's own events are not visited by it.
+  const uint64_t stamp = Instance_TakePassStamp();
+  for (CInstance* inst = g_pRunRoom->m_Active.m_pLast; inst != nullptr;) {
+    // The event may destroy the instance; its links stay until the pass ends.
+    CInstance* const prev = inst->m_pPrev;
+    if (InstanceIsDrawn(inst) && inst->m_creationStamp <= stamp && ObjectHasEvent(inst, kind, subtype)) {
+      if (clear && !performed) ClearToWindowColour();
+      performed = true;
+      PerformEvent_Instance(inst, inst, kind, subtype);
+    }
+    inst = prev;
+  }
+  return performed;
+}
+
+void Room_PerformDrawEvent(const GR_IntRect& rect, int32_t kind, int32_t subtype) {
+  Room_PerformDrawEventClear(rect, kind, subtype, false);
+}
+
+void Room_UpdateViews() {
+  CRoom* const room = g_pRunRoom;
+  if (room == nullptr || !room->m_viewsEnabled) {
+    for (int32_t i = 0; i < kRoomViews; i++) GR_View_Region_Clear(i);
+    return;
+  }
+  for (int32_t i = 0; i < kRoomViews; i++) {
+    if (room->m_pViews[i].visible) FollowInstance(room, room->m_pViews[i]);
+  }
+  float left = 999999.0f, right = -999999.0f, top = 999999.0f, bottom = -999999.0f;
+  for (int32_t i = 0; i < kRoomViews; i++) {
+    const CView& view = room->m_pViews[i];
+    GR_View_Region_Clear(i);
+    if (!view.visible) continue;
+    GR_View_Region_Set(view.xport, view.yport, view.wport, view.hport, view.xview, view.yview, view.wview, view.hview,
+                       view.angle, i, view.surfaceId);
+    left = std::fmin(left, float(view.xport));
+    right = std::fmax(right, float(view.xport + view.wport));
+    top = std::fmin(top, float(view.yport));
+    bottom = std::fmax(bottom, float(view.yport + view.hport));
+  }
+  // No visible view (or ports of no size) leaves the scales as they are.
+  if (right > left && bottom > top) {
+    g_RoomDraw.portScaleX = float(AppSurfaceWidth()) / (right - left);
+    g_RoomDraw.portScaleY = float(AppSurfaceHeight()) / (bottom - top);
+  }
+}
+
+void Room_DrawView(const GR_IntRect& rect) {
+  const ProfiledSection section(kProfileEngine, kProfileRoomView);
+  CRoom* const room = g_pRunRoom;
+  g_ViewRect = rect;
+  GR_View_Invalidate_Bounds();
+  if (g_3DMode != 0 || room->m_showColour) {
+    const uint32_t flags = 2u | 4u | (room->m_showColour ? 1u : 0u);
+    GR_D3D_Clear(OpaqueColour(uint32_t(room->m_colour)), flags, 1.0f);
+  }
+  Room_PerformDrawEvent(rect, eEventDraw, kDrawBegin);
+
+  GR_3D_SetDepth(12000.0f);
+  DrawBackgroundLayers(room, false);
+  DrawContents(room);
+  GR_3D_SetDepth(-12000.0f);
+  DrawBackgroundLayers(room, true);
+  GR_3D_SetDepth(-13000.0f);
+  Room_PerformDrawEvent(rect, eEventDraw, kDrawEnd);
+}
+
+void Room_Draw() {
+  CRoom* const room = g_pRunRoom;
+  if (room == nullptr) return;
+  const ProfiledSection section(kProfileEngine, kProfileRoomDraw);
+  const bool appSurface = AppSurfaceInUse();
+
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  const GR_IntRect window = WindowRect();
+  g_RoomDraw.portScaleX = 1.0f;
+  g_RoomDraw.portScaleY = 1.0f;
+
+  const bool clear = room->m_clearDisplay && appSurface;
+  const bool preDrawn = Room_PerformDrawEventClear(window, eEventDraw, kDrawPre, clear);
+  const bool deferredClear = clear && !preDrawn;
+
+  Room_UpdateViews();
+  room->SortTiles();
+
+  if (!room->m_viewsEnabled) {
+    g_CurrentView = 0;
+    GR_D3D_Flush_Batch();
+    GR_D3D_Set_Viewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
+    GR_View_Set_2D(0.0f, 0.0f, float(room->m_width), float(room->m_height), 0.0f);
+    Room_DrawView(g_ViewRect);
+  } else {
+    if (room->m_clearViewBackground) ClearToWindowColour();
+    for (int32_t i = 0; i < kRoomViews; i++) {
+      g_CurrentView = i;
+      const CView& view = room->m_pViews[i];
+      if (!view.visible) continue;
+      // Views drawing into surfaces of their own wait for the surface table.
+      GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
+                          int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
+      GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
+      Room_DrawView(g_ViewRect);
+    }
+    GR_D3D_Flush_Batch();
+  }
+
+  if (g_RenderTargetTop > 0) {
+    Code_RuntimeError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+    return;
+  }
+  const uint8_t saved3D = g_3DMode;
+  GR_3D_Set(0);
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  const GR_IntRect post = WindowRect();
+  g_RoomDraw.portScaleX = 1.0f;
+  g_RoomDraw.portScaleY = 1.0f;
+  if (deferredClear) ClearToWindowColour();
+  Room_PerformDrawEvent(post, eEventDraw, kDrawPost);
+
+  GR_3D_SetDepth(0.0f);
+  g_RoomDraw.guiDrawing = true;
+  Room_SetGUIProjection();
+  const GR_IntRect gui = g_ViewRect;
+  Room_PerformDrawEvent(gui, eEventDraw, kDrawGUIBegin);
+  Room_PerformDrawEvent(gui, eEventDraw, kDrawGUI);
+  Room_PerformDrawEvent(gui, eEventDraw, kDrawGUIEnd);
+  g_RoomDraw.guiDrawing = false;
+
+  CSprite* const cursor = Sprite_Data(g_CursorSprite);
+  if (cursor != nullptr) {
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    view[12] = -float(WindowWidth()) / 2.0f;
+    view[13] = -float(WindowHeight()) / 2.0f;
+    view[14] = 16000.0f;
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+    int32_t px = 0, py = 0;
+    IO_Mouse_Window_Position(0, &px, &py);
+    cursor->DrawExt(g_CursorImage, float(px), float(py), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+  }
+
+  GR_3D_Set(saved3D);
+  g_CurrentView = 0;
+}
+
+void Room_SetWindowSize(CRoom* room) {
+  if (room == nullptr) return;
+  int32_t width = room->m_width, height = room->m_height;
+  if (room->m_viewsEnabled) {
+    width = 0;
+    height = 0;
+    for (int32_t i = 0; i < kRoomViews; i++) {
+      const CView& view = room->m_pViews[i];
+      if (!view.visible) continue;
+      if (view.xport + view.wport > width) width = view.xport + view.wport;
+      if (view.yport + view.hport > height) height = view.yport + view.hport;
+    }
+    if (width < 8) width = 8;
+    if (height < 8) height = 8;
+  }
+  if (width > GR_D3D_Get_Display_Width()) width = GR_D3D_Get_Display_Width();
+  if (height > GR_D3D_Get_Display_Height()) height = GR_D3D_Get_Display_Height();
+  int32_t current = 0, currentHeight = 0;
+  GR_D3D_Get_Window_Size(&current, &currentHeight);
+  if (width != current || height != currentHeight) GR_D3D_Set_Window_Size(width, height);
+}
+
+void Room_ComputeGUITransform(RoomGUITransform* out) {
+  const float ww = float(WindowWidth()), wh = float(WindowHeight());
+  const float guiW = g_RoomDraw.guiWidth > 0 ? float(g_RoomDraw.guiWidth) : ww;
+  const float guiH = g_RoomDraw.guiHeight > 0 ? float(g_RoomDraw.guiHeight) : wh;
+  // Without the application surface nothing is letterboxed: the area is the window.
+  const float lw = ww, lh = wh;
+  float sx, sy, ox, oy;
+  if (!g_RoomDraw.guiMaximise) {
+    sx = g_RoomDraw.guiWidth > 0 ? lw / guiW : 1.0f;
+    sy = g_RoomDraw.guiHeight > 0 ? lh / guiH : 1.0f;
+    ox = -std::floor(lw / 2.0f);
+    oy = -std::floor(lh / 2.0f);
+  } else {
+    ox = -std::floor(ww / 2.0f);
+    oy = -std::floor(wh / 2.0f);
+    if (g_RoomDraw.guiXOffset != kGUIOffsetNone) ox += g_RoomDraw.guiXOffset;
+    if (g_RoomDraw.guiYOffset != kGUIOffsetNone) oy += g_RoomDraw.guiYOffset;
+    sx = g_RoomDraw.guiXScale;
+    sy = g_RoomDraw.guiYScale;
+  }
+  // Scale, then translation (row vectors: the translation sits in row 3).
+  std::memset(out->matrix, 0, sizeof out->matrix);
+  out->matrix[0] = sx;
+  out->matrix[5] = sy;
+  out->matrix[10] = 1.0f;
+  out->matrix[12] = ox;
+  out->matrix[13] = oy;
+  out->matrix[14] = 1.0f;
+  out->matrix[15] = 1.0f;
+  std::memset(out->inverse, 0, sizeof out->inverse);
+  out->inverse[0] = 1.0f / sx;
+  out->inverse[5] = 1.0f / sy;
+  out->inverse[10] = 1.0f;
+  out->inverse[12] = -(ox + ww / 2.0f) / sx;
+  out->inverse[13] = -(oy + wh / 2.0f) / sy;
+  out->inverse[14] = -1.0f;
+  out->inverse[15] = 1.0f;
+  out->sx = sx;
+  out->sy = sy;
+  out->ox = ox;
+  out->oy = oy;
+}
+
+void Room_SetupGUIView() {
+  RoomGUITransform t;
+  Room_ComputeGUITransform(&t);
+  std::memcpy(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
+  const float ww = float(WindowWidth()), wh = float(WindowHeight());
+  g_ViewRect.left = int32_t(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.right = int32_t(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.top = int32_t(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_ViewRect.bottom = int32_t(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  GR_View_Invalidate_Bounds();
+}
+
+void Room_SetGUIProjection() {
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  float projection[16];
+  Matrix_Ortho(projection, float(WindowWidth()), -(g_ProjectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  Room_SetupGUIView();
+}

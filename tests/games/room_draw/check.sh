@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A 640-wide room seen through an 800-wide view that follows the player: the
+# view ends at xview -160, so room x maps to screen x + 160. The screenshot
+# shows, pixel by pixel: the room colour left of the room; the background
+# layer at the room's origin; tiles added at depths 10, 30, 20 drawn as 30,
+# 20, 10 (each later one on top where they overlap); the player (depth 0) over
+# the tiles; at equal depth (1000) the tile over the instance; the foreground
+# layer over an instance.
+set -euo pipefail
+WORK=$1
+HERE=$(cd "$(dirname "$0")" && pwd)
+code=$(cat "$WORK/exit_code")
+if [ "$code" != 0 ]; then
+  echo "exit code $code"; cat "$WORK/console.txt"; exit 1
+fi
+python3 - "$HERE/../png_pixels.py" "$WORK/screenshot.png" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("png_pixels", sys.argv[1])
+png = importlib.util.module_from_spec(spec); spec.loader.exec_module(png)
+w, h, rows = png.read_png(sys.argv[2])
+if (w, h) != (800, 480):
+    print("screenshot size", w, h); sys.exit(1)
+GREY, BLUE, RED, GREEN, YELLOW = "404040FF", "0000FFFF", "FF0000FF", "00FF00FF", "FFFF00FF"
+MAGENTA, WHITE = "FF00FFFF", "FFFFFFFF"
+# (room x, room y, colour, what)
+cases = [
+    (-150, 200, GREY, "room colour left of the room"),
+    (-10, 10, GREY, "nothing drawn left of the background layer"),
+    (10, 10, BLUE, "background layer at the room origin"),
+    (40, 10, GREY, "untiled background layer ends at its width"),
+    (210, 150, GREEN, "tile depth 30 alone"),
+    (240, 150, YELLOW, "tile depth 20 over depth 30"),
+    (270, 150, RED, "tile depth 10 over depth 20"),
+    (310, 150, RED, "tile depth 10 alone"),
+    (225, 115, MAGENTA, "player (depth 0) over tile depth 30"),
+    (234, 115, MAGENTA, "player (depth 0) over tile depth 20"),
+    (450, 350, GREEN, "equal depth: tile over instance"),
+    (468, 350, WHITE, "instance beside the tile"),
+    (450, 368, WHITE, "instance below the tile"),
+    (610, 10, BLUE, "foreground layer over an instance"),
+    (610, 40, GREY, "nothing below the foreground layer"),
+]
+bad = 0
+for rx, ry, want, what in cases:
+    sx = rx + 160
+    got = rows[ry][sx * 4:sx * 4 + 4].hex().upper()
+    if got != want:
+        print("room (%d, %d) screen (%d, %d): %s, want %s: %s" % (rx, ry, sx, ry, got, want, what))
+        bad += 1
+sys.exit(1 if bad else 0)
+PY
