@@ -47,6 +47,25 @@ void FreeArrayObject(RValueArray* array) {
 
 using ArrayPath = RValueArrayPath;
 
+// Makes room for `wanted` items in a row table or item block that holds
+// `used`: the block grows geometrically (its recorded size is its capacity),
+// so filling an array one element at a time copies it only a few times. The
+// new items read as zero: the real 0, or an empty row.
+template <typename T>
+void GrowBlock(T** items, int32_t used, int32_t wanted) {
+  const uint32_t capacity = MemoryManager::GetSize(*items) / uint32_t(sizeof(T));
+  if (uint32_t(wanted) > capacity) {
+    uint32_t grown = capacity * 2;
+    if (grown < uint32_t(wanted)) grown = uint32_t(wanted);
+    if (grown < 4) grown = 4;
+    *items = static_cast<T*>(MemoryManager_Grow(*items, grown * uint32_t(sizeof(T)), __FILE__, __LINE__));
+  }
+  // Items between the old end and the new one may hold what a block made
+  // elsewhere left there: they are cleared, never trusted.
+  if (used < 0) used = 0;
+  std::memset(static_cast<void*>(*items + used), 0, size_t(wanted - used) * sizeof(T));
+}
+
 void AppendFormatted(char** cursor, char** start, int32_t* capacity, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void AppendFormatted(char** cursor, char** start, int32_t* capacity, const char* format, ...) {
@@ -470,12 +489,12 @@ void RValueArray_SetElement(RValue* arrayValue, const RValue* value, int32_t ind
   RValue_Copy(&copy, value);
 
   if (row >= array->rowCount) {
-    MemoryManager::Resize(&array->pRows, uint32_t(row + 1) * sizeof(RValueArrayRow), __FILE__, __LINE__);
+    GrowBlock(&array->pRows, array->rowCount, row + 1);
     array->rowCount = row + 1;
   }
   RValueArrayRow* const target = &array->pRows[row];
   if (column >= target->length) {
-    MemoryManager::Resize(&target->pItems, uint32_t(column + 1) * sizeof(RValue), __FILE__, __LINE__);
+    GrowBlock(&target->pItems, target->length, column + 1);
     target->length = column + 1;
   }
   RValue* const element = &target->pItems[column];

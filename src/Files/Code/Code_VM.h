@@ -2,9 +2,11 @@
 // other instance and leaves the unit's result in a value. Script calls keep
 // their caller's state in a call frame on the value stack; with statements keep
 // theirs in a with frame. Every unit is checked once before it first runs
-// (VM_VerifyCode), and every pop is checked against the stack's floor, so a
-// malformed unit is a clear run-time error, never a read outside its code or
-// its stack.
+// (VM_VerifyCode) and decoded once into the form the dispatch loop runs
+// (VM_Program.h); the check proves what each instruction finds on the stack,
+// and the handlers of the bytecode also check every pop against the stack's
+// floor, so a malformed unit is a clear run-time error, never a read outside
+// its code or its stack.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +57,10 @@ CVariableList* VM_NewLocals();
 // same kinds ("unbalanced stack" otherwise). 1 when sound; else 0 with the byte
 // offset of the first bad instruction and a short reason.
 int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason);
-// Forgets which units were checked (a new game file is being loaded).
+// Forgets which units were checked and their decoded forms (a new game file
+// is being loaded). Code that changes bytecode in place (breakpoints) calls it
+// afterwards: units are recognised by their buffer and bytes, and a running
+// call site keeps the decoded form of the script it last called until then.
 void VM_ForgetVerified();
 
 // --- Services of other areas -------------------------------------------------

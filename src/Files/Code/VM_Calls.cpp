@@ -8,21 +8,13 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_Frames.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-// Frames sit on 16-byte boundaries so that the error report can read them in
-// place.
-constexpr uintptr_t kFrameAlign = 16;
-
-bool ProfilerActive() {
-  return g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
-         g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
-}
 
 RValue RealValue(double d) {
   RValue v;
@@ -56,7 +48,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   RValue result = RealValue(0.0);
   alignas(16) RValue scratch[kVMMaxArguments];
   RValue* const args = ArgumentArray(sp, n, scratch);
-  const bool profile = ProfilerActive();
+  const bool profile = VM_ProfilerActive();
   if (profile) g_CodeEngines.pProfilerBegin(0, id);
   if (function->routine != nullptr) function->routine(result, ctx->pSelf, ctx->pOther, n, args);
   if (profile) g_CodeEngines.pProfilerEnd();
@@ -123,88 +115,7 @@ uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   }
   if (g_VMState.callTrace) DebugConsole->Output("script call = %s\n", script->m_pName);
 
-  // The frame ends where the arguments ended; its record lies below it and
-  // the script's stack starts below that.
-  uint8_t* const argsEnd = sp + 16 * n;
-  uint8_t* const frameAt = reinterpret_cast<uint8_t*>(
-      (reinterpret_cast<uintptr_t>(argsEnd) - sizeof(VMCallFrame)) & ~(kFrameAlign - 1));
-  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
-
-  // The arguments move (not copy) into the slots; the caller's slots move
-  // into the frame.
-  alignas(16) RValue arguments[kVMMaxArguments];
-  std::memcpy(static_cast<void*>(arguments), sp, size_t(16 * n));
-  VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
-  std::memcpy(static_cast<void*>(frame->savedArguments), ScriptArgumentSlots, sizeof ScriptArgumentSlots);
-  std::memcpy(static_cast<void*>(ScriptArgumentSlots), arguments, size_t(16 * n));
-  std::memset(static_cast<void*>(&ScriptArgumentSlots[n]), 0, sizeof(RValue) * size_t(kVMMaxArguments - n));
-
-  frame->returnPosition = ctx->position;
-  frame->savedArgumentCount = g_VMState.argument_count;
-  frame->callerFrame = VM_DistanceOf(ctx, ctx->pFrame);
-  frame->pSelf = ctx->pSelf;
-  frame->pOther = ctx->pOther;
-  frame->pBytecode = ctx->pBytecode;
-  frame->pDebugInfo = ctx->pDebugInfo;
-  frame->pSourceText = ctx->pSourceText;
-  frame->pName = ctx->pName;
-  frame->pLocals = ctx->pLocals;
-  const VMCallRecord record{kVMCallRecordTag, VM_DistanceOf(ctx, argsEnd), VM_DistanceOf(ctx, ctx->pFloor)};
-  VM_Store(recordAt, record);
-
-  VMBuffer* const bytecode = code->m_pVMInstructions;
-  ctx->position = 0;
-  ctx->pBytecode = bytecode;
-  ctx->pCode = bytecode->m_pData;
-  ctx->codeSize = bytecode->m_size;
-  ctx->pDebugInfo = code->m_pVMDebugInfo;
-  ctx->pSourceText = code->m_pSourceText;
-  ctx->pName = code->m_pName;
-  ctx->pFrame = frameAt;
-  ctx->pFloor = recordAt;
-  g_VMState.argument_count = n;
-  ctx->pLocals = VM_NewLocals();
-  ++ctx->callDepth;
-  if (ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
-  return recordAt;
-}
-
-// Ends the innermost script call with value as its result.
-uint8_t* ReturnWith(uint8_t* sp, VMRunContext* ctx, const RValue& value) {
-  (void)sp;
-  --ctx->callDepth;
-  if (ProfilerActive()) g_CodeEngines.pProfilerEnd();
-  uint8_t* const frameAt = ctx->pFrame;
-  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
-  // With frames the script left open end with it.
-  VM_ReleaseWithFrames(ctx, recordAt);
-  const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
-  const VMCallRecord record = VM_Load<VMCallRecord>(recordAt);
-
-  CVariableList* const calleeLocals = ctx->pLocals;
-  ctx->pSelf = frame->pSelf;
-  ctx->pOther = frame->pOther;
-  ctx->position = frame->returnPosition;
-  ctx->pBytecode = frame->pBytecode;
-  ctx->pCode = frame->pBytecode->m_pData;
-  ctx->codeSize = frame->pBytecode->m_size;
-  ctx->pDebugInfo = frame->pDebugInfo;
-  ctx->pSourceText = frame->pSourceText;
-  ctx->pName = frame->pName;
-  ctx->pFrame = VM_AtDistance(ctx, frame->callerFrame);
-  ctx->pLocals = frame->pLocals;
-  if (calleeLocals != nullptr && calleeLocals->m_Count != 0) calleeLocals->Clear();
-  if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
-  g_VMState.argument_count = frame->savedArgumentCount;
-  for (RValue& slot : ScriptArgumentSlots) VM_DropValue(&slot);
-  std::memcpy(static_cast<void*>(ScriptArgumentSlots), frame->savedArguments, sizeof ScriptArgumentSlots);
-
-  // The result takes the 16 bytes that end where the arguments ended (the
-  // frame is no longer read).
-  uint8_t* const slot = VM_AtDistance(ctx, record.argsEnd) - 16;
-  VM_Store(slot, value);
-  ctx->pFloor = VM_AtDistance(ctx, record.callerFloor);
-  return slot;
+  return VM_EnterScript(code, n, sp, ctx);
 }
 
 }  // namespace
@@ -248,12 +159,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext
   return CallScript(id, n, sp, ctx);
 }
 
-uint8_t* VM_ReturnFromScript(uint8_t* sp, VMRunContext* ctx) {
+uint8_t* VM_ReturnFromScript(uint8_t*, VMRunContext* ctx) {
   RValue zero;
   zero.v64 = 0;
   zero.flags = 0;
   zero.kind = VALUE_REAL;
-  return ReturnWith(sp, ctx, zero);
+  return VM_LeaveScript(ctx, zero);
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
@@ -283,7 +194,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
       break;
     default: break;
   }
-  return ReturnWith(sp + width, ctx, value);
+  return VM_LeaveScript(ctx, value);
 }
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {

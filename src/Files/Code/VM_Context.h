@@ -9,8 +9,10 @@
 //
 // The floor: the address the stack pointer may not rise above. It is the
 // innermost with frame's top, else the running script's call record, else the
-// reserved top slot. Every handler checks the bytes it pops against it, so
-// code never reads or frees the machine's own records or anything above them.
+// reserved top slot. Every handler of the bytecode checks the bytes it pops
+// against it, so code never reads or frees the machine's own records or
+// anything above them; the decoded operations of the loop pop only what the
+// unit's check proved is there.
 #pragma once
 
 #include <bit>
@@ -48,12 +50,20 @@ struct VMRunContext : VMContext {
 // below it. Distances count down from the end of the stack region, so they
 // survive a growth of the stack.
 struct VMCallRecord {
-  int64_t tag;          // kVMCallRecordTag: tells a call record from a with frame
+  int32_t tag;          // kVMCallRecordTag: tells a call record from a with frame
+  int32_t savedSlots;   // argument slots the frame saved; the others were empty
   int32_t argsEnd;      // where the call's arguments ended: the result slot ends there
   int32_t callerFloor;  // the caller's floor
 };
 static_assert(sizeof(VMCallRecord) == 16, "a call record is one 16-byte slot");
-constexpr int64_t kVMCallRecordTag = 1;
+constexpr int32_t kVMCallRecordTag = 1;
+// A with frame's top slot is 0, -1 or an instance pointer, never 1 in its
+// low word.
+inline bool VM_IsCallRecord(const uint8_t* p) {
+  int32_t tag;
+  std::memcpy(&tag, p, sizeof tag);
+  return tag == kVMCallRecordTag;
+}
 
 // With frames: 8-byte slots, top first. The top slot tells the form:
 //   simple: [0] [saved other] [saved self] [previous floor]
@@ -121,3 +131,4 @@ uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* VM_ReturnFromScript(uint8_t* sp, VMRunContext* ctx);
+

@@ -7,13 +7,20 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_Frames.h"
+#include "Files/Code/VM_Program.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -1259,7 +1266,7 @@ void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
   while (floor != top && floor != stopAt) {
     const int64_t marker = VM_Load<int64_t>(floor);
     int32_t previous;
-    if (marker == kVMCallRecordTag) {
+    if (VM_IsCallRecord(floor)) {
       previous = VM_Load<VMCallRecord>(floor).callerFloor;
     } else if (marker == kVMWithList) {
       MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
@@ -1277,72 +1284,1031 @@ void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
 
 namespace {
 
-void ExecuteLoop(VMRunContext* ctx, RValue* result) {
-  const int32_t argumentCount = g_VMState.argument_count;
-  uint8_t* sp = ctx->pFrame;
-  for (;;) {
-    while (ctx->position < ctx->codeSize) {
-      if (__builtin_expect(sp - ctx->pStackBase < kVMStackReserve, 0)) {
-        sp = VM_GrowStack(ctx, sp, 0);
-        if (ctx->stopped) break;
-      }
-      const uint8_t* const ip = ctx->pCode + ctx->position;
-      const uint32_t word = VM_Load<uint32_t>(ip);
-      g_VMState.pCurrentContext = ctx;
-      const uint8_t op = VM_Opcode(word);
-      const int32_t operandSize = (op & kVMOpHasOperand) ? g_VMOperandSizes[VM_FirstType(word)] : 0;
-      ctx->operandSize = operandSize;
-      ctx->position += 4 + operandSize;
-      const uint8_t* const operand = ip + 4;
-      switch (op & 31) {
-        case 0: sp = DoPush(word, sp, operand, ctx); break;
-        case 1: sp = DoPop(word, sp, operand, ctx); break;
-        case 2: sp = DoDup(word, sp, operand, ctx); break;
-        case 3: sp = DoConv(word, sp, operand, ctx); break;
-        case 4: sp = DoArith<Arith::Mul>(word, sp, operand, ctx); break;
-        case 5: sp = DoArith<Arith::Div>(word, sp, operand, ctx); break;
-        case 6: sp = DoArith<Arith::Rem>(word, sp, operand, ctx); break;
-        case 7: sp = DoArith<Arith::Mod>(word, sp, operand, ctx); break;
-        case 8: sp = DoArith<Arith::Add>(word, sp, operand, ctx); break;
-        case 9: sp = DoArith<Arith::Sub>(word, sp, operand, ctx); break;
-        case 10: sp = DoArith<Arith::And>(word, sp, operand, ctx); break;
-        case 11: sp = DoArith<Arith::Or>(word, sp, operand, ctx); break;
-        case 12: sp = DoArith<Arith::Xor>(word, sp, operand, ctx); break;
-        case 13: sp = DoNeg(word, sp, operand, ctx); break;
-        case 14: sp = DoNot(word, sp, operand, ctx); break;
-        case 15: sp = DoArith<Arith::Shl>(word, sp, operand, ctx); break;
-        case 16: sp = DoArith<Arith::Shr>(word, sp, operand, ctx); break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-        case 22: sp = DoSet(word, sp, operand, ctx); break;
-        case 23: sp = DoB(word, sp, operand, ctx); break;
-        case 24: sp = DoBt(word, sp, operand, ctx); break;
-        case 25: sp = DoBf(word, sp, operand, ctx); break;
-        case 26: sp = DoCall(word, sp, operand, ctx); break;
-        case 27: sp = DoPushEnv(word, sp, operand, ctx); break;
-        case 28: sp = DoPopEnv(word, sp, operand, ctx); break;
-        case 29: sp = DoRet(word, sp, operand, ctx); break;
-        case 30: sp = DoExit(word, sp, operand, ctx); break;
-        default: sp = DoPopz(word, sp, operand, ctx); break;
-      }
-      // Code run by a handler may have changed the current context: the next
-      // instruction sets it again.
-    }
-    // A script that runs to the end of its code returns 0 to its caller.
-    if (ctx->callDepth > 0 && !ctx->stopped) {
-      g_VMState.pCurrentContext = ctx;
-      sp = VM_ReturnFromScript(sp, ctx);
-      continue;
-    }
-    break;
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+
+// The handlers of the bytecode by the opcode's low 5 bits.
+const VMHandler kHandlers[32] = {
+    DoPush,           DoPop,           DoDup,           DoConv,          DoArith<Arith::Mul>, DoArith<Arith::Div>,
+    DoArith<Arith::Rem>, DoArith<Arith::Mod>, DoArith<Arith::Add>, DoArith<Arith::Sub>, DoArith<Arith::And>,
+    DoArith<Arith::Or>, DoArith<Arith::Xor>, DoNeg,       DoNot,           DoArith<Arith::Shl>, DoArith<Arith::Shr>,
+    DoSet,            DoSet,           DoSet,           DoSet,           DoSet,              DoSet,
+    DoB,              DoBt,            DoBf,            DoCall,          DoPushEnv,          DoPopEnv,
+    DoRet,            DoExit,          DoPopz,
+};
+
+constexpr int32_t kFirstMapId = 10000;
+
+#define VM_INLINE inline __attribute__((always_inline))
+
+VM_INLINE RValue RealValue(double d) {
+  RValue v;
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// A value written to the stack as two 8-byte stores: the next instruction
+// reads it back in such parts.
+VM_INLINE void StoreValue(uint8_t* p, uint64_t payload, uint32_t flags, uint32_t kind) {
+  VM_Store<uint64_t>(p, payload);
+  VM_Store<uint64_t>(p + 8, (uint64_t(kind) << 32) | flags);
+}
+VM_INLINE void StoreReal(uint8_t* p, double d) {
+  VM_Store<double>(p, d);
+  VM_Store<uint64_t>(p + 8, uint64_t(VALUE_REAL) << 32);
+}
+VM_INLINE void StoreText(uint8_t* p, char* text) {
+  StoreValue(p, uint64_t(reinterpret_cast<uintptr_t>(text)), 0, VALUE_STRING);
+}
+
+// A read or write of a variable leaves both failure flags clear.
+VM_INLINE void ClearAccessFlags() {
+  ArrayIndexError.flag = 0;
+  VariableNotFound = 0;
+}
+
+CVariableList* InstanceMap(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
+}
+
+// The map that a read or write of variable id through a plain instance code
+// goes to; null when it is no map access (a builtin variable, a missing
+// instance or map), which the handlers of the bytecode then take.
+CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  switch (inst) {
+    case eVMI_GLOBAL: return g_pGlobalVariables;
+    case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    case eVMI_OTHER: return id >= kFirstMapId ? InstanceMap(ctx->pOther) : nullptr;
+    case eVMI_GLOBALVAR:
+      if (Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    case eVMI_LOCALVAR:
+      if (ctx->pLocals != nullptr && ctx->pLocals->Find(id) != nullptr) return ctx->pLocals;
+      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    default: return nullptr;
   }
+}
+VM_INLINE CVariableList* MapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  return inst == eVMI_LOCAL ? ctx->pLocals : OtherMapOf(ctx, inst, id);
+}
+
+// The value a variable holds in its map or argument slot; null when it is
+// in neither (absent, or a builtin variable).
+VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
+  CVariableList* const map = MapOf(ctx, inst, id);
+  if (map == nullptr) return nullptr;
+  const VariableEntry* const entry = map->Find(id);
+  return entry != nullptr ? &entry->value : nullptr;
+}
+
+// The slot a push.v reads: its map's entry (null when absent from the map,
+// *inMap true), its argument slot, or null (*inMap false) for a builtin.
+VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* op, bool* inMap) {
+  *inMap = false;
+  if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
+  if (CVariableList* const map = MapOf(ctx, op->inst, op->id)) {
+    *inMap = true;
+    const VariableEntry* const entry = map->Find(op->id);
+    return entry != nullptr ? &entry->value : nullptr;
+  }
+  // -8 when the locals do not hold an argument variable.
+  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return &ScriptArgumentSlots[op->argumentSlot];
+  return nullptr;
+}
+
+// Reads the variable of a push.v that holds a real, from its map, its
+// argument slot or its builtin's getter; false (nothing read from a map)
+// when it holds something else.
+VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* out) {
+  bool inMap;
+  if (const RValue* const slot = ReadSlotOf(ctx, op, &inMap)) {
+    if (slot->kind != VALUE_REAL) return false;
+    *out = slot->val;
+    return true;
+  }
+  if (inMap) return false;
+  const int32_t id = op->id;
+  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Count) return false;
+  CInstance* owner;
+  switch (op->inst) {
+    case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: owner = ctx->pSelf; break;
+    case eVMI_OTHER: owner = ctx->pOther; break;
+    default: return false;
+  }
+  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  if (getter == nullptr) return false;
+  RValue value = RealValue(0.0);
+  ArrayIndexError.flag = 0;
+  if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value) || value.kind != VALUE_REAL) {
+    RValue_Free(&value);
+    return false;
+  }
+  *out = value.val;
+  return true;
+}
+
+// The copy a push makes of a variable's value (a string gets its own text),
+// written at p; false (nothing written) for an array, whose reads go through
+// RValue_GetArrayElement.
+VM_INLINE bool PushCopy(uint8_t* p, const RValue* src) {
+  if (src->kind == VALUE_REAL) {
+    StoreValue(p, uint64_t(src->v64), 0, VALUE_REAL);
+    return true;
+  }
+  uint64_t payload = 0;
+  switch (src->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+    case VALUE_PTR: payload = uint64_t(src->v64); break;
+    case VALUE_INT32: payload = uint32_t(src->v32); break;
+    case VALUE_STRING:
+      payload = uint64_t(reinterpret_cast<uintptr_t>(src->pString != nullptr ? NewText(src->pString) : nullptr));
+      break;
+    case VALUE_ARRAY: return false;
+    default: break;
+  }
+  StoreValue(p, payload, 0, src->kind);
+  return true;
+}
+
+// A store of a popped value into a variable slot: what a copy followed by
+// the release of the popped value leaves, with a popped text moved rather
+// than copied.
+VM_INLINE void StoreMoved(RValue* slot, RValue* value) {
+  const uint32_t slotKind = slot->kind & VALUE_KIND_MASK;
+  if (value->kind == VALUE_REAL && slotKind != VALUE_STRING && slotKind != VALUE_ARRAY) {
+    slot->v64 = value->v64;
+    slot->kind = VALUE_REAL;
+    return;
+  }
+  const uint32_t valueKind = value->kind & VALUE_KIND_MASK;
+  if (slotKind == VALUE_ARRAY || valueKind == VALUE_ARRAY) {
+    RValue_SetIndexed(slot, value, ARRAY_INDEX_NO_INDEX);
+    VM_DropValue(value);
+    return;
+  }
+  char* const oldText = slotKind == VALUE_STRING ? slot->pString : nullptr;
+  uint64_t payload = 0;
+  switch (valueKind) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+    case VALUE_PTR:
+    case VALUE_STRING: payload = uint64_t(value->v64); break;
+    case VALUE_INT32: payload = uint32_t(value->v32); break;
+    default: break;
+  }
+  slot->v64 = int64_t(payload);
+  slot->kind = value->kind;
+  if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// An index taken from a real, as conv .v.i takes it; false for reals out of
+// the 32-bit range and NaN (left to the handler).
+VM_INLINE bool IndexOfReal(double d, int32_t* index) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return false;
+  *index = int32_t(d);
+  return true;
+}
+
+// The row and column of a packed index; a single row in the common case.
+VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
+  if (uint32_t(index) < uint32_t(ARRAY_INDEX_ROW_SIZE)) {
+    *row = 0;
+    *column = index;
+    return;
+  }
+  *row = index / ARRAY_INDEX_ROW_SIZE;
+  *column = index % ARRAY_INDEX_ROW_SIZE;
+}
+
+// The element of an array variable that a read at a packed index takes in
+// place; null when the read needs the general path (no such element, not an
+// array, an array element). *owner is the variable's slot.
+VM_INLINE const RValue* ElementForRead(CVariableList* map, int32_t id, int32_t index, RValue** owner) {
+  VariableEntry* const entry = map->Find(id);
+  if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
+  RValueArray* const array = entry->value.pArray;
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
+  const RValue* const item = &array->pRows[row].pItems[column];
+  if ((item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
+  *owner = &entry->value;
+  return item;
+}
+// A read makes the slot the owner of an array that has none.
+VM_INLINE void TakeOwnership(RValue* slot) {
+  if (slot->pArray->pOwner == nullptr) slot->pArray->pOwner = slot;
+}
+
+// The element that a write at a packed index changes in place (the slot
+// owns the array or is its only holder, the element exists); null when the
+// write needs the general path.
+VM_INLINE RValue* ElementForWrite(CVariableList* map, int32_t id, int32_t index) {
+  VariableEntry* const entry = map->Find(id);
+  if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
+  RValue* const slot = &entry->value;
+  RValueArray* const array = slot->pArray;
+  if (array->pOwner != slot && array->refCount != 1) return nullptr;
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
+  if (array->pOwner == nullptr) array->pOwner = slot;
+  return &array->pRows[row].pItems[column];
+}
+
+// The slot that the plain pop `pop` stores into, when it exists and a real
+// may be written over it in place (it holds no array); null otherwise.
+VM_INLINE RValue* PopTargetForReal(const VMRunContext* ctx, const VMOp* pop) {
+  CVariableList* const map = MapOf(ctx, pop->inst, pop->id);
+  if (map == nullptr) return nullptr;
+  VariableEntry* const entry = map->Find(pop->id);
+  if (entry == nullptr || (entry->value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
+  return &entry->value;
+}
+// Writes a real over a slot as a pop of it would (the slot's flags stay).
+VM_INLINE void StoreRealInto(RValue* slot, double d) {
+  char* const oldText = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  slot->val = d;
+  slot->kind = VALUE_REAL;
+  if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// Stores a popped value (not an array) into an element, releasing the old one.
+VM_INLINE void StoreElement(RValue* item, RValue* value) {
+  const uint32_t kind = item->kind & VALUE_KIND_MASK;
+  if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(item);
+  StoreMoved(item, value);
+}
+
+// Texts made by additions get room to spare: the block's recorded size is
+// its capacity, so a following addition can append in place.
+char* NewTextBlock(size_t needed) {
+  size_t capacity = (needed + 15) & ~size_t(15);
+  if (capacity < 32) capacity = 32;
+  return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+}
+constexpr size_t kTextLimit = 0x7FFF0000u;
+
+// left (a text the stack owns, may be null) followed by text: in place when
+// left's block has room, else in a new block (left released).
+char* AppendText(char* left, const char* text) {
+  const size_t ln = left != nullptr ? std::strlen(left) : 0;
+  const size_t rn = text != nullptr ? std::strlen(text) : 0;
+  const size_t needed = ln + rn + 1;
+  if (left != nullptr && MemoryManager_OwnSize(left) >= needed) {
+    if (rn != 0) std::memcpy(left + ln, text, rn);
+    left[ln + rn] = '\0';
+    return left;
+  }
+  char* const out = NewTextBlock(needed);
+  if (ln != 0) std::memcpy(out, left, ln);
+  if (rn != 0) std::memcpy(out + ln, text, rn);
+  out[ln + rn] = '\0';
+  MemoryManager::Free(left);
+  return out;
+}
+// Two texts joined in a new block.
+char* JoinTexts(const char* a, const char* b) {
+  const size_t an = a != nullptr ? std::strlen(a) : 0;
+  const size_t bn = b != nullptr ? std::strlen(b) : 0;
+  char* const text = NewTextBlock(an + bn + 1);
+  if (an != 0) std::memcpy(text, a, an);
+  if (bn != 0) std::memcpy(text + an, b, bn);
+  text[an + bn] = '\0';
+  return text;
+}
+inline bool TextFits(const char* a, const char* b) {
+  return (a != nullptr ? std::strlen(a) : 0) + (b != nullptr ? std::strlen(b) : 0) < kTextLimit;
+}
+
+// The slot that the plain pop `pop` stores into, when it exists and holds no
+// array; null otherwise.
+VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
+  CVariableList* const map = MapOf(ctx, pop->inst, pop->id);
+  if (map == nullptr) return nullptr;
+  VariableEntry* const entry = map->Find(pop->id);
+  if (entry == nullptr) return nullptr;
+  const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
+  return kind == VALUE_ARRAY ? nullptr : &entry->value;
+}
+
+// Stores the texts of parts (count of them) joined into slot, as adding
+// them and popping the sum into the slot would: the slot's own text block is
+// reused when it has room and is none of the parts, else a new block takes
+// the slot's place. False (nothing done) when the texts are too long.
+bool JoinInto(RValue* slot, const char* const* parts, int count) {
+  size_t lengths[3];
+  size_t total = 0;
+  for (int k = 0; k < count; ++k) {
+    lengths[k] = parts[k] != nullptr ? std::strlen(parts[k]) : 0;
+    total += lengths[k];
+  }
+  if (total >= kTextLimit) return false;
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  bool reuse = old != nullptr && MemoryManager_OwnSize(old) >= total + 1;
+  for (int k = 0; k < count && reuse; ++k) reuse = parts[k] != old;
+  char* const text = reuse ? old : NewTextBlock(total + 1);
+  size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    if (lengths[k] != 0) std::memcpy(text + at, parts[k], lengths[k]);
+    at += lengths[k];
+  }
+  text[at] = '\0';
+  slot->v64 = 0;
+  slot->pString = text;
+  slot->kind = VALUE_STRING;
+  if (!reuse && old != nullptr) MemoryManager::Free(old);
+  return true;
+}
+
+// The order of two texts as the comparisons take it: strcmp's sign; when
+// either text is null, 0 if the other is null or empty, else 1.
+inline int TextOrder(const char* l, const char* r) {
+  if (l == nullptr || r == nullptr) {
+    const char* const other = l == nullptr ? r : l;
+    return (other == nullptr || other[0] == '\0') ? 0 : 1;
+  }
+  const int c = std::strcmp(l, r);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool IsMarkedInstance(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return world != nullptr && world->isMarked(inst);
+}
+
+// The real arithmetic of the four operations; a division whose divisor is
+// too small is left to the handler, which reports it.
+#define VM_REAL_ADD(a, b) ((a) + (b))
+#define VM_REAL_SUB(a, b) ((a) - (b))
+#define VM_REAL_MUL(a, b) ((a) * (b))
+#define VM_REAL_DIV(a, b) ((a) / (b))
+#define VM_FITS_ADD(b) true
+#define VM_FITS_SUB(b) true
+#define VM_FITS_MUL(b) true
+#define VM_FITS_DIV(b) (std::fabs(b) >= kVMDivideEpsilon)
+#define VM_IS_ADD_ADD 1
+#define VM_IS_ADD_SUB 0
+#define VM_IS_ADD_MUL 0
+#define VM_IS_ADD_DIV 0
+
+// Runs the decoded program of the context's unit. Operations that have no
+// fast form, and every case a fast form does not cover, run the bytecode's
+// handler with the context's position set as the plain loop would have it;
+// after such a handler the loop follows the context wherever it went (a
+// branch, a call, a return, the end).
+void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
+#define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
+  static void* const kLabels[eOp_Count] = {
+      &&L_Generic, &&L_End,      &&L_Push4,     &&L_Push8,      &&L_PushVar,  &&L_PushElem, &&L_PopVar,
+      &&L_PopElem, &&L_B,        &&L_Bt,        &&L_Bf,         &&L_CmpVV,    &&L_CmpIV,    &&L_CmpII,
+      &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
+      &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
+      &&L_Join3Pop,
+      VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
+      VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
+      VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
+      VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem),
+  };
+#undef VM_FOUR
+  static_assert(eOp_Join3Pop + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
+
+  // Each program's operations get the addresses of their handlers once.
+  auto link = [](const VMProgram* p) {
+    if (p->linked) return;
+    for (const VMOp& op : p->ops) {
+      op.handler = kLabels[op.kind];
+    }
+    p->linked = true;
+  };
+
+  const int32_t argumentCount = g_VMState.argument_count;
+  std::vector<const VMProgram*> callers;  // the programs of the script calls under way
+  int32_t depth = ctx->callDepth;
+  uint8_t* sp = ctx->pFrame;
+  uint8_t* limit = ctx->pStackBase + kVMStackReserve;
+  link(program);
+  const VMOp* ops = program->ops.data();
+  const VMOp* op = program->At(ctx->position);
+  g_VMState.pCurrentContext = ctx;
+
+#define VM_DISPATCH() goto* op->handler
+#define VM_CHECKED_DISPATCH()                           \
+  do {                                                  \
+    if (__builtin_expect(sp < limit, 0)) goto L_Grow;   \
+    VM_DISPATCH();                                      \
+  } while (0)
+#define VM_NEXT(n)           \
+  do {                       \
+    op += (n);               \
+    VM_CHECKED_DISPATCH();   \
+  } while (0)
+#define VM_JUMP(index)         \
+  do {                         \
+    op = ops + (index);        \
+    VM_CHECKED_DISPATCH();     \
+  } while (0)
+#define VM_BASE() goto* kLabels[op->base]
+
+  VM_CHECKED_DISPATCH();
+
+L_Grow:
+  ctx->position = op->offset;
+  sp = VM_GrowStack(ctx, sp, 0);
+  if (ctx->stopped) goto L_Exit;
+  limit = ctx->pStackBase + kVMStackReserve;
+  VM_DISPATCH();
+
+L_Generic:
+  ctx->position = op->after;
+  ctx->operandSize = op->after - op->offset - 4;
+  g_VMState.pCurrentContext = ctx;
+  sp = kHandlers[(op->word >> 24) & 31](op->word, sp, ctx->pCode + op->offset + 4, ctx);
+  goto L_Resync;
+
+L_Resync:
+  // Code run by the handler may have changed the current context.
+  g_VMState.pCurrentContext = ctx;
+  if (ctx->stopped) goto L_Exit;
+  if (ctx->callDepth != depth) {
+    if (ctx->callDepth > depth) {
+      callers.push_back(program);
+      int32_t at = 0;
+      const char* why = nullptr;
+      program = VM_ProgramOf(ctx->pBytecode, &at, &why);
+      if (program == nullptr) {
+        VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", why, at,
+                 ctx->pName != nullptr ? ctx->pName : "<unknown>");
+        goto L_Exit;
+      }
+      link(program);
+    } else {
+      program = callers[size_t(ctx->callDepth)];
+      callers.resize(size_t(ctx->callDepth));
+    }
+    depth = ctx->callDepth;
+    ops = program->ops.data();
+  }
+  limit = ctx->pStackBase + kVMStackReserve;
+  if (ctx->position >= ctx->codeSize) goto L_End;
+  op = program->At(ctx->position);
+  VM_CHECKED_DISPATCH();
+
+L_End:
+  ctx->position = ctx->codeSize;
+  // A script that runs to the end of its code returns 0 to its caller.
+  if (ctx->callDepth > 0 && !ctx->stopped) {
+    g_VMState.pCurrentContext = ctx;
+    sp = VM_ReturnFromScript(sp, ctx);
+    goto L_Resync;
+  }
+  goto L_Exit;
+
+L_Push4:
+  sp -= 4;
+  VM_Store<int32_t>(sp, op->ki);
+  VM_NEXT(1);
+
+L_Push8:
+  sp -= 8;
+  VM_Store<uint64_t>(sp, op->bits);
+  VM_NEXT(1);
+
+L_PushVar: {
+  bool inMap;
+  const RValue* const slot = ReadSlotOf(ctx, op, &inMap);
+  if (slot != nullptr) {
+    if (!PushCopy(sp - 16, slot)) goto L_Generic;
+  } else {
+    // Absent from its map: the real 0, unless that is an error. Builtins go
+    // to the handler.
+    if (!inMap || g_GameOptions.uninitialisedAreErrors) goto L_Generic;
+    StoreReal(sp - 16, 0.0);
+  }
+  ClearAccessFlags();
+  sp -= 16;
+  VM_NEXT(1);
+}
+
+L_PushElem: {
+  // The index on top, the instance beneath it when the reference says so.
+  const int32_t index = VM_Load<int32_t>(sp);
+  int32_t inst = op->inst;
+  int32_t taken = 4;
+  if (op->instanceOnStack) {
+    inst = VM_Load<int32_t>(sp + 4);
+    taken = 8;
+  }
+  CVariableList* const map = MapOf(ctx, inst, op->id);
+  if (map == nullptr) goto L_Generic;
+  RValue* owner = nullptr;
+  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  if (item == nullptr) goto L_Generic;
+  sp += taken - 16;
+  PushCopy(sp, item);
+  TakeOwnership(owner);
+  ClearAccessFlags();
+  VM_NEXT(1);
+}
+
+L_PopVar: {
+  CVariableList* const map = MapOf(ctx, op->inst, op->id);
+  if (map == nullptr) goto L_Generic;
+  RValue value;
+  MakeValue(uint8_t(op->valueType), sp, &value);
+  sp += VM_ItemSize(op->valueType);
+  ArrayIndexError.flag = 0;
+  StoreMoved(&map->FindOrAdd(op->id)->value, &value);
+  VM_NEXT(1);
+}
+
+L_PopElem: {
+  // The index on top, the instance beneath it when the reference says so,
+  // then the value.
+  const int32_t index = VM_Load<int32_t>(sp);
+  int32_t inst = op->inst;
+  int32_t taken = 4;
+  if (op->instanceOnStack) {
+    inst = VM_Load<int32_t>(sp + 4);
+    taken = 8;
+  }
+  CVariableList* const map = MapOf(ctx, inst, op->id);
+  if (map == nullptr) goto L_Generic;
+  RValue value;
+  MakeValue(uint8_t(op->valueType), sp + taken, &value);
+  if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) goto L_Generic;
+  RValue* const item = ElementForWrite(map, op->id, index);
+  if (item == nullptr) goto L_Generic;
+  sp += taken + VM_ItemSize(op->valueType);
+  ArrayIndexError.flag = 0;
+  StoreElement(item, &value);
+  VM_NEXT(1);
+}
+
+L_B:
+  VM_JUMP(op->target);
+
+L_Bt: {
+  const uint32_t truth = VM_Load<uint32_t>(sp);
+  sp += 4;
+  if (truth != 0) VM_JUMP(op->target);
+  VM_NEXT(1);
+}
+
+L_Bf: {
+  const uint32_t truth = VM_Load<uint32_t>(sp);
+  sp += 4;
+  if (truth == 0) VM_JUMP(op->target);
+  VM_NEXT(1);
+}
+
+L_CmpVV: {
+  const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
+  if (r.kind == VALUE_REAL && l.kind == VALUE_REAL) {
+    sp += 28;
+    VM_Store(sp, CompareReal(op->sub, l.val - r.val));
+    VM_NEXT(1);
+  }
+  if (r.kind == VALUE_STRING && l.kind == VALUE_STRING) {
+    const uint32_t outcome = CompareSign(op->sub, TextOrder(l.pString, r.pString));
+    MemoryManager::Free(l.pString);
+    if (r.pString != l.pString) MemoryManager::Free(r.pString);
+    sp += 28;
+    VM_Store(sp, outcome);
+    VM_NEXT(1);
+  }
+  goto L_Generic;
+}
+
+L_CmpIV: {
+  const RValue l = VM_Load<RValue>(sp + 4);
+  if (l.kind == VALUE_REAL) {
+    const double d = l.val - double(VM_Load<int32_t>(sp));
+    sp += 16;
+    VM_Store(sp, CompareReal(op->sub, d));
+    VM_NEXT(1);
+  }
+  goto L_Generic;
+}
+
+L_CmpII: {
+  const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
+  sp += 4;
+  VM_Store(sp, CompareSign(op->sub, SignOf(l, r)));
+  VM_NEXT(1);
+}
+
+L_ConvVB: {
+  const RValue v = VM_Load<RValue>(sp);
+  if (v.kind == VALUE_REAL) {
+    sp += 12;
+    VM_Store<uint32_t>(sp, v.val > 0.5 ? 1u : 0u);
+    VM_NEXT(1);
+  }
+  goto L_Generic;
+}
+
+L_ConvIV: {
+  const double d = VM_FirstType(op->word) == eVMT_INT ? double(VM_Load<int32_t>(sp))
+                                                      : (VM_Load<uint32_t>(sp) != 0 ? 1.0 : 0.0);
+  sp -= 12;
+  StoreReal(sp, (d));
+  VM_NEXT(1);
+}
+
+L_ConvVI: {
+  const RValue v = VM_Load<RValue>(sp);
+  int32_t index;
+  if (v.kind == VALUE_REAL && IndexOfReal(v.val, &index)) {
+    sp += 12;
+    VM_Store<int32_t>(sp, index);
+    VM_NEXT(1);
+  }
+  goto L_Generic;
+}
+
+L_PopzV: {
+  RValue v = VM_Load<RValue>(sp);
+  VM_DropValue(&v);
+  sp += 16;
+  VM_NEXT(1);
+}
+
+L_Popz4:
+  sp += 4;
+  VM_NEXT(1);
+
+L_Popz8:
+  sp += 8;
+  VM_NEXT(1);
+
+L_PopEnv: {
+  // The next instance of a with over a list; the end of the list and the
+  // other forms go to the handler.
+  if (sp != ctx->pFloor || sp == VM_StackTop(ctx) || VM_Load<int64_t>(sp) != kVMWithList) goto L_Generic;
+  CInstance** const list = VM_Load<CInstance**>(sp + 2 * kVMWithSlot);
+  CInstance** cursor = VM_Load<CInstance**>(sp + kVMWithSlot);
+  while (cursor > list) {
+    --cursor;
+    CInstance* const next = *cursor;
+    if (next == nullptr) break;
+    if (IsMarkedInstance(next)) continue;
+    VM_Store(sp + kVMWithSlot, cursor);
+    ctx->pSelf = next;
+    VM_JUMP(op->target);
+  }
+  goto L_Generic;
+}
+
+L_CallScript: {
+  // A script whose code was checked, with nothing to trace or profile: the
+  // call frame is written here and the loop goes on in the script's program.
+  CScript* const script = Script_Get(op->id);
+  CCode* const code = script != nullptr ? script->GetCode() : nullptr;
+  VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
+  if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0 || script->m_verified != 1 ||
+      ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || VM_ProfilerActive()) {
+    goto L_Generic;
+  }
+  // While no program has been released since the last call from here, the
+  // program then called is alive and tells its own buffer.
+  const VMProgram* callee = op->calleeProgram;
+  if (callee == nullptr || op->calleeGeneration != g_VMProgramGeneration || callee->buffer != bytecode) {
+    callee = VM_ProgramOf(bytecode, nullptr, nullptr);
+    if (callee == nullptr) goto L_Generic;
+    link(callee);
+    VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
+    memo.calleeProgram = callee;
+    memo.calleeGeneration = g_VMProgramGeneration;
+  }
+  ctx->position = op->after;
+  ctx->operandSize = 4;
+  // A caller that keeps its slots as its own call filled them has nothing
+  // past its arguments to save.
+  const int32_t entered = g_VMState.argument_count;
+  const int32_t saved = depth > 0 && program->keepsArguments && entered >= 0 && entered <= kScriptArgumentSlots
+                            ? entered
+                            : kScriptArgumentSlots;
+  sp = VM_EnterScript(code, op->ki, sp, ctx, saved);
+  callers.push_back(program);
+  program = callee;
+  ops = program->ops.data();
+  depth = ctx->callDepth;
+  op = ops;
+  VM_CHECKED_DISPATCH();
+}
+
+L_RetV: {
+  if (depth == 0) goto L_Generic;
+  sp = VM_LeaveScript(ctx, VM_Load<RValue>(sp), program->keepsArguments);
+  program = callers.back();
+  callers.pop_back();
+  ops = program->ops.data();
+  depth = ctx->callDepth;
+  op = program->At(ctx->position);
+  VM_CHECKED_DISPATCH();
+}
+
+L_VarKCmp: {
+  double x;
+  if (!ReadReal(ctx, op, &x)) VM_BASE();
+  ClearAccessFlags();
+  sp -= 4;
+  VM_Store(sp, CompareReal(op->sub, x - op->k));
+  VM_NEXT(3);
+}
+
+L_VarKCmpBr: {
+  double x;
+  if (!ReadReal(ctx, op, &x)) VM_BASE();
+  ClearAccessFlags();
+  if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
+  VM_NEXT(4);
+}
+
+L_Join3Pop: {
+  // Texts only; reals and the rest take the plain sequence.
+  const RValue* const x = SlotOf(ctx, op->inst, op->id);
+  const RValue* const y = SlotOf(ctx, op->inst2, op->id2);
+  const VMOp* const third = op + 3;
+  const RValue* const z = SlotOf(ctx, third->inst, third->id);
+  if (x == nullptr || y == nullptr || z == nullptr || x->kind != VALUE_STRING || y->kind != VALUE_STRING ||
+      z->kind != VALUE_STRING) {
+    goto L_VarVarArith_ADD;
+  }
+  RValue* const target = PopTargetForText(ctx, op + 5);
+  const char* const parts[3] = {x->pString, y->pString, z->pString};
+  if (target == nullptr || !JoinInto(target, parts, 3)) goto L_VarVarArith_ADD;
+  ClearAccessFlags();
+  VM_NEXT(6);
+}
+
+L_VarSCmp: {
+  const RValue* const x = SlotOf(ctx, op->inst, op->id);
+  if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
+  const char* text = GameFile_String(uint32_t(op->ki));
+  if (text == nullptr) text = "";
+  ClearAccessFlags();
+  sp -= 4;
+  VM_Store(sp, CompareSign(op->sub, TextOrder(x->pString, text)));
+  VM_NEXT(3);
+}
+
+L_ElemRead: {
+  const RValue* const indexValue = SlotOf(ctx, op->inst2, op->id2);
+  int32_t index;
+  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  CVariableList* const map = MapOf(ctx, op->inst, op->id);
+  if (map == nullptr) VM_BASE();
+  RValue* owner = nullptr;
+  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  if (item == nullptr) VM_BASE();
+  sp -= 16;
+  PushCopy(sp, item);
+  TakeOwnership(owner);
+  ClearAccessFlags();
+  VM_NEXT(4);
+}
+
+L_ElemWrite: {
+  const RValue* const indexValue = SlotOf(ctx, op->inst2, op->id2);
+  int32_t index;
+  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  CVariableList* const map = MapOf(ctx, op->inst, op->id);
+  if (map == nullptr) VM_BASE();
+  RValue value;
+  MakeValue(uint8_t(op->valueType), sp, &value);
+  if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
+  RValue* const item = ElementForWrite(map, op->id, index);
+  if (item == nullptr) VM_BASE();
+  sp += VM_ItemSize(op->valueType);
+  ClearAccessFlags();
+  StoreElement(item, &value);
+  VM_NEXT(4);
+}
+
+  // The arithmetic, one handler per operation.
+#define VM_ARITH_HANDLERS(OP)                                                                              \
+  L_ArithVV_##OP: {                                                                                        \
+    const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);                                   \
+    if (r.kind == VALUE_REAL && l.kind == VALUE_REAL && VM_FITS_##OP(r.val)) {                             \
+      sp += 16;                                                                                            \
+      StoreReal(sp, (VM_REAL_##OP(l.val, r.val)));                                                 \
+      VM_NEXT(1);                                                                                          \
+    }                                                                                                      \
+    if (VM_IS_ADD_##OP && r.kind == VALUE_STRING && l.kind == VALUE_STRING && l.pString != r.pString &&   \
+        TextFits(l.pString, r.pString)) {                                                                  \
+      char* const text = AppendText(l.pString, r.pString);                                                 \
+      MemoryManager::Free(r.pString);                                                                      \
+      sp += 16;                                                                                            \
+      StoreText(sp, text);                                                                                 \
+      VM_NEXT(1);                                                                                          \
+    }                                                                                                      \
+    goto L_Generic;                                                                                        \
+  }                                                                                                        \
+  L_ArithIV_##OP: {                                                                                        \
+    const RValue l = VM_Load<RValue>(sp + 4);                                                              \
+    const double r = double(VM_Load<int32_t>(sp));                                                         \
+    if (l.kind == VALUE_REAL && VM_FITS_##OP(r)) {                                                         \
+      sp += 4;                                                                                             \
+      StoreReal(sp, (VM_REAL_##OP(l.val, r)));                                                     \
+      VM_NEXT(1);                                                                                          \
+    }                                                                                                      \
+    goto L_Generic;                                                                                        \
+  }                                                                                                        \
+  L_VarKArith_##OP: {                                                                                      \
+    double x;                                                                                              \
+    if (!VM_FITS_##OP(op->k) || !ReadReal(ctx, op, &x)) VM_BASE();                                        \
+    ClearAccessFlags();                                                                                    \
+    sp -= 16;                                                                                              \
+    StoreReal(sp, (VM_REAL_##OP(x, op->k)));                                                       \
+    VM_NEXT(3);                                                                                            \
+  }                                                                                                        \
+  L_VarUpdate_##OP: {                                                                                      \
+    CVariableList* const map = MapOf(ctx, op->inst, op->id);                                               \
+    if (map == nullptr) VM_BASE();                                                                         \
+    VariableEntry* const entry = map->Find(op->id);                                                        \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
+    entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(4);                                                                                            \
+  }                                                                                                        \
+  L_VarVarArith_##OP: {                                                                                    \
+    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
+    if (x == nullptr) VM_BASE();                                                                           \
+    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    if (y == nullptr) VM_BASE();                                                                           \
+    if (x->kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                          \
+      ClearAccessFlags();                                                                                  \
+      sp -= 16;                                                                                            \
+      StoreReal(sp, (VM_REAL_##OP(x->val, y->val)));                                               \
+      VM_NEXT(3);                                                                                          \
+    }                                                                                                      \
+    if (VM_IS_ADD_##OP && x->kind == VALUE_STRING && y->kind == VALUE_STRING &&                            \
+        TextFits(x->pString, y->pString)) {                                                                \
+      char* const text = JoinTexts(x->pString, y->pString);                                                \
+      ClearAccessFlags();                                                                                  \
+      sp -= 16;                                                                                            \
+      StoreText(sp, text);                                                                                 \
+      VM_NEXT(3);                                                                                          \
+    }                                                                                                      \
+    VM_BASE();                                                                                             \
+  }                                                                                                        \
+  L_KArith_##OP: {                                                                                         \
+    const RValue l = VM_Load<RValue>(sp);                                                                  \
+    if (l.kind == VALUE_REAL && VM_FITS_##OP(op->k)) {                                                     \
+      StoreReal(sp, (VM_REAL_##OP(l.val, op->k)));                                                 \
+      VM_NEXT(2);                                                                                          \
+    }                                                                                                      \
+    VM_BASE();                                                                                             \
+  }                                                                                                        \
+  L_VarArith_##OP: {                                                                                       \
+    const RValue* const y = SlotOf(ctx, op->inst, op->id);                                                 \
+    if (y == nullptr) VM_BASE();                                                                           \
+    const RValue l = VM_Load<RValue>(sp);                                                                  \
+    if (l.kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                           \
+      ClearAccessFlags();                                                                                  \
+      StoreReal(sp, (VM_REAL_##OP(l.val, y->val)));                                                \
+      VM_NEXT(2);                                                                                          \
+    }                                                                                                      \
+    if (VM_IS_ADD_##OP && l.kind == VALUE_STRING && y->kind == VALUE_STRING &&                             \
+        TextFits(l.pString, y->pString)) {                                                                 \
+      ClearAccessFlags();                                                                                  \
+      StoreText(sp, AppendText(l.pString, y->pString));                                                    \
+      VM_NEXT(2);                                                                                          \
+    }                                                                                                      \
+    VM_BASE();                                                                                             \
+  }
+
+  VM_ARITH_HANDLERS(ADD)
+  VM_ARITH_HANDLERS(SUB)
+  VM_ARITH_HANDLERS(MUL)
+  VM_ARITH_HANDLERS(DIV)
+#undef VM_ARITH_HANDLERS
+
+  // Arithmetic of reals stored at once by the plain pop that follows.
+#define VM_ARITH_POP_HANDLERS(OP)                                                                          \
+  L_ArithVVPop_##OP: {                                                                                     \
+    const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);                                   \
+    if (r.kind != VALUE_REAL || l.kind != VALUE_REAL || !VM_FITS_##OP(r.val)) goto L_ArithVV_##OP;         \
+    RValue* const target = PopTargetForReal(ctx, op + 1);                                                  \
+    if (target == nullptr) goto L_ArithVV_##OP;                                                            \
+    sp += 32;                                                                                              \
+    ArrayIndexError.flag = 0;                                                                              \
+    StoreRealInto(target, VM_REAL_##OP(l.val, r.val));                                                     \
+    VM_NEXT(2);                                                                                            \
+  }                                                                                                        \
+  L_VarVarArithPop_##OP: {                                                                                 \
+    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
+    if (x == nullptr || x->kind != VALUE_REAL) goto L_VarVarArith_##OP;                                    \
+    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarVarArith_##OP;           \
+    RValue* const target = PopTargetForReal(ctx, op + 3);                                                  \
+    if (target == nullptr) goto L_VarVarArith_##OP;                                                        \
+    ClearAccessFlags();                                                                                    \
+    StoreRealInto(target, VM_REAL_##OP(x->val, y->val));                                                   \
+    VM_NEXT(4);                                                                                            \
+  }                                                                                                        \
+  L_VarArithPop_##OP: {                                                                                    \
+    const RValue* const y = SlotOf(ctx, op->inst, op->id);                                                 \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarArith_##OP;              \
+    const RValue l = VM_Load<RValue>(sp);                                                                  \
+    if (l.kind != VALUE_REAL) goto L_VarArith_##OP;                                                        \
+    RValue* const target = PopTargetForReal(ctx, op + 2);                                                  \
+    if (target == nullptr) goto L_VarArith_##OP;                                                           \
+    sp += 16;                                                                                              \
+    ClearAccessFlags();                                                                                    \
+    StoreRealInto(target, VM_REAL_##OP(l.val, y->val));                                                    \
+    VM_NEXT(3);                                                                                            \
+  }
+
+  VM_ARITH_POP_HANDLERS(ADD)
+  VM_ARITH_POP_HANDLERS(SUB)
+  VM_ARITH_POP_HANDLERS(MUL)
+  VM_ARITH_POP_HANDLERS(DIV)
+#undef VM_ARITH_POP_HANDLERS
+
+  // x = x op a[i] (the element read by the operation after x's), and
+  // a[i] = x op y (the element written by the operation after the sum's).
+#define VM_ELEM_HANDLERS(OP)                                                                               \
+  L_VarElemUpdate_##OP: {                                                                                  \
+    const VMOp* const elem = op + 1;                                                                       \
+    const RValue* const indexValue = SlotOf(ctx, elem->inst2, elem->id2);                                  \
+    int32_t index;                                                                                         \
+    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
+      VM_BASE();                                                                                           \
+    CVariableList* const arrayMap = MapOf(ctx, elem->inst, elem->id);                                      \
+    CVariableList* const map = MapOf(ctx, op->inst, op->id);                                               \
+    if (arrayMap == nullptr || map == nullptr) VM_BASE();                                                  \
+    VariableEntry* const entry = map->Find(op->id);                                                        \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
+    RValue* owner = nullptr;                                                                               \
+    const RValue* const item = ElementForRead(arrayMap, elem->id, index, &owner);                          \
+    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
+    TakeOwnership(owner);                                                                                  \
+    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(7);                                                                                            \
+  }                                                                                                        \
+  L_VarVarArithElem_##OP: {                                                                                \
+    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
+    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    if (x == nullptr || y == nullptr || x->kind != VALUE_REAL || y->kind != VALUE_REAL ||                  \
+        !VM_FITS_##OP(y->val))                                                                             \
+      goto L_VarVarArith_##OP;                                                                             \
+    const VMOp* const elem = op + 3;                                                                       \
+    const RValue* const indexValue = SlotOf(ctx, elem->inst2, elem->id2);                                  \
+    int32_t index;                                                                                         \
+    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
+      goto L_VarVarArith_##OP;                                                                             \
+    CVariableList* const arrayMap = MapOf(ctx, elem->inst, elem->id);                                      \
+    if (arrayMap == nullptr) goto L_VarVarArith_##OP;                                                      \
+    RValue* const item = ElementForWrite(arrayMap, elem->id, index);                                       \
+    if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
+    RValue value;                                                                                          \
+    value.val = VM_REAL_##OP(x->val, y->val);                                                              \
+    value.flags = 0;                                                                                       \
+    value.kind = VALUE_REAL;                                                                               \
+    StoreElement(item, &value);                                                                            \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(7);                                                                                            \
+  }
+
+  VM_ELEM_HANDLERS(ADD)
+  VM_ELEM_HANDLERS(SUB)
+  VM_ELEM_HANDLERS(MUL)
+  VM_ELEM_HANDLERS(DIV)
+#undef VM_ELEM_HANDLERS
+
+#undef VM_DISPATCH
+#undef VM_CHECKED_DISPATCH
+#undef VM_NEXT
+#undef VM_JUMP
+#undef VM_BASE
+
+L_Exit:
   g_VMState.argument_count = argumentCount;
   // The value on top of the stack, if the unit left one, is its result.
   if (result != nullptr && !ctx->stopped && ctx->pFloor - sp >= 16) std::memcpy(result, sp, 16);
 }
+
+#undef VM_REAL_ADD
+#undef VM_REAL_SUB
+#undef VM_REAL_MUL
+#undef VM_REAL_DIV
+#undef VM_FITS_ADD
+#undef VM_FITS_SUB
+#undef VM_FITS_MUL
+#undef VM_FITS_DIV
+#undef VM_IS_ADD_ADD
+#undef VM_IS_ADD_SUB
+#undef VM_IS_ADD_MUL
+#undef VM_IS_ADD_DIV
+#undef VM_INLINE
 
 // Puts everything back when a run ends, also when an error handler unwinds it.
 struct RunGuard {
@@ -1360,6 +2326,7 @@ struct RunGuard {
     ctx->pHeapStack = nullptr;
     g_VMState.pCurrentContext = nullptr;
     --g_VMNesting;
+    VM_ProgramRunEnd();
   }
 };
 
@@ -1375,7 +2342,8 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   }
   int32_t badOffset = 0;
   const char* reason = nullptr;
-  if (!VM_IsVerified(bytecode, &badOffset, &reason)) {
+  const VMProgram* const program = VM_ProgramOf(bytecode, &badOffset, &reason);
+  if (program == nullptr) {
     VM_ReportFatalError("Malformed bytecode :: %s at offset %d in %s", reason, badOffset,
                         name != nullptr ? name : "<unknown>");
     return;
@@ -1397,10 +2365,11 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   ctx.pSourceText = sourceText;
 
   ++g_VMNesting;
+  VM_ProgramRunBegin();
   RunGuard guard{&ctx, g_VMState.locals.depth};
   ctx.pLocals = VM_NewLocals();
   g_VMState.pCurrentContext = &ctx;
-  ExecuteLoop(&ctx, result);
+  ExecuteLoop(&ctx, program, result);
 }
 
 void VM_Init() {

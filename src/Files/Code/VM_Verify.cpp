@@ -3,7 +3,6 @@
 // outside the unit, a string or variable or builtin that does not exist, or a
 // call with more arguments than the argument slots hold is refused here, so
 // the dispatch loop never checks them.
-#include <unordered_map>
 #include <vector>
 
 #include "Files/Code/VM_Context.h"
@@ -14,7 +13,6 @@
 namespace {
 
 constexpr int32_t kFirstUserVariable = 100000;
-constexpr size_t kVerifiedCacheLimit = 65536;
 
 bool IsKnownOpcode(uint8_t op) {
   switch (op) {
@@ -257,19 +255,6 @@ bool IsKnownVariable(uint32_t ref) {
   return id < Builtin_Variable_Count || id >= kFirstUserVariable;
 }
 
-// What the cache remembers of a checked buffer: the bytes it covered.
-struct Checked {
-  const uint8_t* data;
-  int32_t size;
-  int32_t badOffset;  // -1 when sound
-  const char* reason;
-};
-
-std::unordered_map<const VMBuffer*, Checked>& VerifiedCache() {
-  static auto* cache = new std::unordered_map<const VMBuffer*, Checked>();  // lives to process exit
-  return *cache;
-}
-
 }  // namespace
 
 int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason) {
@@ -375,25 +360,3 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   }
   return 1;
 }
-
-int VM_IsVerified(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
-  auto& cache = VerifiedCache();
-  auto it = cache.find(bytecode);
-  if (it == cache.end() || it->second.data != bytecode->m_pData || it->second.size != bytecode->m_size) {
-    if (cache.size() >= kVerifiedCacheLimit) cache.clear();
-    Checked checked{bytecode->m_pData, bytecode->m_size, -1, nullptr};
-    int32_t at = 0;
-    const char* why = nullptr;
-    if (!VM_VerifyCode(bytecode->m_pData, bytecode->m_size, &at, &why)) {
-      checked.badOffset = at;
-      checked.reason = why;
-    }
-    it = cache.insert_or_assign(bytecode, checked).first;
-  }
-  if (it->second.badOffset < 0) return 1;
-  *badOffset = it->second.badOffset;
-  *reason = it->second.reason;
-  return 0;
-}
-
-void VM_ForgetVerified() { VerifiedCache().clear(); }

@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr int32_t kWithFirstInstanceId = 100000;
 constexpr int32_t kListStartCapacity = 16;
 
 bool IsLive(CInstance* inst) {
@@ -99,7 +100,7 @@ uint8_t* EndFrame(const uint8_t* tail, VMRunContext* ctx) {
 // The stack must stand exactly at a with frame of this call.
 bool AtWithFrame(const uint8_t* sp, VMRunContext* ctx) {
   if (sp != ctx->pFloor || sp == VM_StackTop(ctx)) return false;
-  return SlotAt(sp, 0) != kVMCallRecordTag;
+  return !VM_IsCallRecord(sp);
 }
 
 }  // namespace
@@ -134,7 +135,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
   }
 
   const VariableWorld* const world = g_pVariableWorld;
-  if (target >= kFirstInstanceId) {
+  if (target >= kWithFirstInstanceId) {
     CInstance* const inst = world != nullptr ? world->findById(target) : nullptr;
     sp = PushFrame(sp, ctx, 4);
     StoreSlot(sp, 0, kVMWithEnd);

@@ -169,13 +169,6 @@ CVariableList::CVariableList() : m_Buckets{}, m_pList(nullptr), m_Count(0) {}
 
 CVariableList::~CVariableList() { Clear(); }
 
-VariableEntry* CVariableList::Find(int32_t id) const {
-  for (VariableEntry* e = m_Buckets[id & (kBuckets - 1)]; e != nullptr; e = e->pNextInBucket) {
-    if (e->id == id) return e;
-  }
-  return nullptr;
-}
-
 void CVariableList::Link(VariableEntry* entry) {
   VariableEntry** const head = &m_Buckets[entry->id & (kBuckets - 1)];
   entry->pNextInBucket = *head;
@@ -405,12 +398,6 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 
 // ---------------------------------------------------------------------------
 // Globals
-
-int Variable_IsGlobal(int32_t id) {
-  const int32_t slot = id - kFirstUserId;
-  if (slot < 0 || slot >= GlobalDeclFlagCount) return 0;
-  return GlobalDeclFlags[slot];
-}
 
 void Variable_DeclareGlobal(int32_t id) {
   const int32_t slot = id - kFirstUserId;

@@ -57,7 +57,17 @@ class CVariableList {
   void Dump(tagIConsole* console) const;
 
   // The entry of id, or null.
-  VariableEntry* Find(int32_t id) const;
+  VariableEntry* Find(int32_t id) const {
+    for (VariableEntry* e = m_Buckets[id & (kBuckets - 1)]; e != nullptr; e = e->pNextInBucket) {
+      if (e->id == id) return e;
+    }
+    return nullptr;
+  }
+  // The entry of id, added (holding real 0) when absent.
+  VariableEntry* FindOrAdd(int32_t id) {
+    VariableEntry* const entry = Find(id);
+    return entry != nullptr ? entry : Add(id);
+  }
 
   VariableEntry* m_Buckets[kBuckets];
   VariableEntry* m_pList;  // every entry, newest first
@@ -93,7 +103,11 @@ void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value);
 // when there is none.
 int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out);
 int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue* value);
-int Variable_IsGlobal(int32_t id);
+// 1 when the user variable id was declared globalvar.
+inline int Variable_IsGlobal(int32_t id) {
+  const int32_t slot = id - 100000;
+  return slot >= 0 && slot < GlobalDeclFlagCount ? GlobalDeclFlags[slot] : 0;
+}
 void Variable_DeclareGlobal(int32_t id);
 void Variable_InitGlobals();
 void Variable_SaveGlobals(IValueStream* buffer);

@@ -1,0 +1,477 @@
+// Checking and decoding units once: the cache of checked units and their
+// decoded programs (VM_Program.h), keyed by buffer and kept while the buffer
+// holds the same bytes.
+#include <cstring>
+#include <unordered_map>
+
+#include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_Program.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+
+namespace {
+
+constexpr size_t kCacheLimit = 65536;
+constexpr int32_t kFirstUserVariableId = 100000;
+
+// What the cache remembers of a buffer: a copy of the bytes it checked (so
+// that a new unit in a reused buffer is never taken for the old one), the
+// outcome of the check and the decoded program.
+struct Checked {
+  const uint8_t* data;
+  std::vector<uint8_t> bytes;
+  int32_t badOffset;  // -1 when sound
+  const char* reason;
+  VMProgram* program;
+};
+
+std::unordered_map<const VMBuffer*, Checked*>& Cache() {
+  static auto* cache = new std::unordered_map<const VMBuffer*, Checked*>();  // lives to process exit
+  return *cache;
+}
+
+// Recently used entries by buffer address, in front of the map.
+constexpr size_t kRecentSlots = 64;
+struct Recent {
+  const VMBuffer* buffer;
+  Checked* entry;
+};
+Recent g_Recent[kRecentSlots];
+
+inline size_t RecentSlot(const VMBuffer* buffer) {
+  return (reinterpret_cast<uintptr_t>(buffer) >> 4) & (kRecentSlots - 1);
+}
+
+int32_t g_RunsUnderway = 0;
+std::vector<Checked*> g_Retired;  // released when no unit runs
+
+void Retire(Checked* entry) {
+  ++g_VMProgramGeneration;
+  if (g_RunsUnderway > 0) {
+    g_Retired.push_back(entry);
+    return;
+  }
+  delete entry->program;
+  delete entry;
+}
+
+void ForgetAll() {
+  for (auto& [buffer, entry] : Cache()) Retire(entry);
+  Cache().clear();
+  for (Recent& recent : g_Recent) recent = Recent{};
+}
+
+bool Holds(const Checked* entry, const VMBuffer* buffer) {
+  return entry->data == buffer->m_pData && entry->bytes.size() == size_t(buffer->m_size) &&
+         (buffer->m_size <= 0 || std::memcmp(entry->bytes.data(), buffer->m_pData, size_t(buffer->m_size)) == 0);
+}
+
+// --- Decoding ------------------------------------------------------------------------
+
+// Instance codes whose variables the loop reads and writes itself.
+bool IsPlainInstance(int32_t inst) {
+  switch (inst) {
+    case eVMI_SELF:
+    case eVMI_OTHER:
+    case eVMI_GLOBAL:
+    case eVMI_GLOBALVAR:
+    case eVMI_LOCAL:
+    case eVMI_LOCALVAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The argument slot that builtin variable id names (argument0 ..
+// argument15), or -1.
+int32_t ArgumentSlotOf(int32_t id) {
+  if (id < 0 || id >= Builtin_Variable_Count) return -1;
+  const char* const name = Variable_GetBuiltinName(id);
+  if (name == nullptr || std::strncmp(name, "argument", 8) != 0) return -1;
+  const char* digits = name + 8;
+  if (digits[0] < '0' || digits[0] > '9') return -1;
+  int32_t slot = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) slot = slot * 10 + (*digits - '0');
+  if (*digits != '\0' || (name[8] == '0' && name[9] != '\0') || slot >= kScriptArgumentSlots) return -1;
+  return slot;
+}
+
+bool ArithOf(uint8_t opcode, uint8_t* sub) {
+  switch (opcode) {
+    case eVM_ADD: *sub = eArith_Add; return true;
+    case eVM_SUB: *sub = eArith_Sub; return true;
+    case eVM_MUL: *sub = eArith_Mul; return true;
+    case eVM_DIV: *sub = eArith_Div; return true;
+    default: return false;
+  }
+}
+bool IsCompare(uint8_t opcode) { return opcode >= eVM_SLT && opcode <= eVM_SGT; }
+
+void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
+  const uint32_t word = VM_Load<uint32_t>(code + at);
+  const uint8_t opcode = VM_Opcode(word);
+  const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  const uint8_t* const operand = code + at + 4;
+  op->kind = eOp_Generic;
+  op->argumentSlot = -1;
+  op->word = word;
+  op->offset = at;
+  op->after = at + 4 + (VM_HasOperand(opcode) ? g_VMOperandSizes[t1] : 0);
+  switch (opcode) {
+    case eVM_PUSH:
+      switch (t1) {
+        case eVMT_ERROR: op->kind = eOp_Push4; op->ki = VM_Immediate(word); break;
+        case eVMT_INT:
+        case eVMT_FLOAT:
+        case eVMT_BOOL: op->kind = eOp_Push4; op->ki = VM_Load<int32_t>(operand); break;
+        case eVMT_DOUBLE:
+        case eVMT_LONG: op->kind = eOp_Push8; op->bits = VM_Load<uint64_t>(operand); break;
+        case eVMT_VARIABLE: {
+          const uint32_t ref = VM_Load<uint32_t>(operand);
+          op->id = int32_t(ref & kVarRefIdMask);
+          if (ref & kVarRefImmediate) {
+            op->inst = VM_Immediate(word) + ((ref & kVarRefInstanceId) ? 100000 : 0);
+          } else {
+            op->inst = 0;
+          }
+          if ((ref & kVarRefNoIndex) && (ref & kVarRefImmediate) && IsPlainInstance(op->inst)) {
+            op->kind = eOp_PushVar;
+            op->argumentSlot = int8_t(ArgumentSlotOf(op->id));
+            // Through self, other and a globalvar code (never global for a
+            // builtin id) an argument variable is always its slot.
+            if (op->argumentSlot >= 0 &&
+                (op->inst == eVMI_SELF || op->inst == eVMI_OTHER || op->inst == eVMI_GLOBALVAR)) {
+              op->inst = kVMInstArgument;
+              op->id = op->argumentSlot;
+            }
+          } else if ((ref & kVarRefNoIndex) == 0 && (!(ref & kVarRefImmediate) || IsPlainInstance(op->inst))) {
+            op->kind = eOp_PushElem;
+            op->instanceOnStack = (ref & kVarRefImmediate) ? 0 : 1;
+          }
+          break;
+        }
+        case eVMT_STRING: op->ki = VM_Load<int32_t>(operand); break;
+        default: break;
+      }
+      break;
+    case eVM_POP: {
+      if (t1 != eVMT_VARIABLE && t1 != eVMT_INT) break;
+      if (t2 == eVMT_FLOAT || t2 > eVMT_STRING) break;
+      const uint32_t ref = VM_Load<uint32_t>(operand);
+      op->id = int32_t(ref & kVarRefIdMask);
+      op->inst = (ref & kVarRefImmediate) ? VM_Immediate(word) + ((ref & kVarRefInstanceId) ? 100000 : 0) : 0;
+      op->valueType = t2;
+      if ((ref & kVarRefNoIndex) && (ref & kVarRefImmediate) && IsPlainInstance(op->inst)) {
+        op->kind = eOp_PopVar;
+      } else if (t1 == eVMT_VARIABLE && (ref & kVarRefNoIndex) == 0 &&
+                 (!(ref & kVarRefImmediate) || IsPlainInstance(op->inst))) {
+        op->kind = eOp_PopElem;
+        op->instanceOnStack = (ref & kVarRefImmediate) ? 0 : 1;
+      }
+      break;
+    }
+    case eVM_CALL: {
+      // Scripts by index; script_execute and everything else through the handler.
+      const int32_t id = VM_Load<int32_t>(operand);
+      if (t1 == eVMT_INT && id >= kCallableScriptBase && id < kCallableScriptExecute) {
+        op->kind = eOp_CallScript;
+        op->id = id - kCallableScriptBase;
+        op->ki = VM_Immediate(word);
+      }
+      break;
+    }
+    case eVM_RET:
+      if (t1 == eVMT_VARIABLE) op->kind = eOp_RetV;
+      break;
+    case eVM_B: op->kind = eOp_B; break;
+    case eVM_BT: op->kind = eOp_Bt; break;
+    case eVM_BF: op->kind = eOp_Bf; break;
+    case eVM_POPENV:
+      if (VM_TypeByte(word) != kVMPopEnvUnwindType) op->kind = eOp_PopEnv;
+      break;
+    case eVM_CONV:
+      if (t1 == eVMT_VARIABLE && t2 == eVMT_BOOL) op->kind = eOp_ConvVB;
+      else if ((t1 == eVMT_INT || t1 == eVMT_BOOL) && t2 == eVMT_VARIABLE) op->kind = eOp_ConvIV;
+      else if (t1 == eVMT_VARIABLE && t2 == eVMT_INT) op->kind = eOp_ConvVI;
+      break;
+    case eVM_POPZ:
+      if (t1 == eVMT_VARIABLE) op->kind = eOp_PopzV;
+      else if (t1 == eVMT_INT || t1 == eVMT_BOOL || t1 == eVMT_FLOAT) op->kind = eOp_Popz4;
+      else if (t1 == eVMT_DOUBLE || t1 == eVMT_LONG) op->kind = eOp_Popz8;
+      break;
+    default:
+      if (ArithOf(opcode, &op->sub)) {
+        if (t1 == eVMT_VARIABLE && t2 == eVMT_VARIABLE) op->kind = uint16_t(eOp_ArithVV + op->sub);
+        else if (t1 == eVMT_INT && t2 == eVMT_VARIABLE) op->kind = uint16_t(eOp_ArithIV + op->sub);
+      } else if (IsCompare(opcode)) {
+        op->sub = opcode;
+        if (t1 == eVMT_VARIABLE && t2 == eVMT_VARIABLE) op->kind = eOp_CmpVV;
+        else if (t1 == eVMT_INT && t2 == eVMT_VARIABLE) op->kind = eOp_CmpIV;
+        else if (t1 == eVMT_INT && t2 == eVMT_INT) op->kind = eOp_CmpII;
+      }
+      break;
+  }
+  op->base = op->kind;
+}
+
+// A number pushed as a constant: its type (i or d) and value.
+bool ConstantOf(const VMOp& op, uint8_t* type, double* value) {
+  if (op.base == eOp_Push4) {
+    const uint8_t t = VM_FirstType(op.word);
+    if (t != eVMT_ERROR && t != eVMT_INT) return false;
+    *type = eVMT_INT;
+    *value = double(op.ki);
+    return true;
+  }
+  if (op.base == eOp_Push8 && VM_FirstType(op.word) == eVMT_DOUBLE) {
+    *type = eVMT_DOUBLE;
+    std::memcpy(value, &op.bits, sizeof *value);
+    return true;
+  }
+  return false;
+}
+
+// The instruction of `op` takes a value (left) and an item of type `right`.
+bool TakesValueAnd(const VMOp& op, uint8_t right) {
+  return VM_FirstType(op.word) == right && VM_SecondType(op.word) == eVMT_VARIABLE;
+}
+
+void Fuse(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const size_t left = count - j;  // instructions from j on
+    uint8_t ktype = 0;
+    double k = 0.0;
+    uint8_t sub = 0;
+    if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k)) {
+      const VMOp& third = ops[j + 2];
+      const uint8_t opcode = VM_Opcode(third.word);
+      if (ArithOf(opcode, &sub) && TakesValueAnd(third, ktype)) {
+        op.sub = sub;
+        op.k = k;
+        op.kind = uint16_t(eOp_VarKArith + sub);
+        const VMOp& fourth = ops[j + 3];
+        if (left >= 4 && fourth.base == eOp_PopVar && fourth.valueType == eVMT_VARIABLE && fourth.id == op.id &&
+            fourth.inst == op.inst) {
+          op.kind = uint16_t(eOp_VarUpdate + sub);
+        }
+        continue;
+      }
+      if (IsCompare(opcode) && TakesValueAnd(third, ktype)) {
+        op.sub = opcode;
+        op.k = k;
+        op.kind = eOp_VarKCmp;
+        const VMOp& fourth = ops[j + 3];
+        if (left >= 4 && (fourth.base == eOp_Bt || fourth.base == eOp_Bf)) {
+          op.kind = eOp_VarKCmpBr;
+          op.branchIf = fourth.base == eOp_Bt ? 1 : 0;
+          op.target = fourth.target;
+        }
+        continue;
+      }
+    }
+    if (op.base == eOp_PushVar && left >= 3 && ops[j + 1].base == eOp_PushVar) {
+      const VMOp& third = ops[j + 2];
+      if (ArithOf(VM_Opcode(third.word), &sub) && TakesValueAnd(third, eVMT_VARIABLE)) {
+        op.sub = sub;
+        op.id2 = ops[j + 1].id;
+        op.inst2 = ops[j + 1].inst;
+        op.kind = uint16_t(eOp_VarVarArith + sub);
+        continue;
+      }
+    }
+    if (op.base == eOp_PushVar && left >= 3 && VM_Opcode(ops[j + 1].word) == eVM_PUSH &&
+        VM_FirstType(ops[j + 1].word) == eVMT_STRING) {
+      const VMOp& third = ops[j + 2];
+      if (IsCompare(VM_Opcode(third.word)) && TakesValueAnd(third, eVMT_STRING)) {
+        op.sub = VM_Opcode(third.word);
+        op.ki = ops[j + 1].ki;
+        op.kind = eOp_VarSCmp;
+        continue;
+      }
+    }
+    // An element of an array variable of an instance code, at the index a
+    // variable holds.
+    if (op.base == eOp_Push4 && left >= 4 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
+        (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT) && IsPlainInstance(op.ki)) {
+      const VMOp& access = ops[j + 3];
+      if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
+        op.inst = op.ki;
+        op.id = access.id;
+        op.inst2 = ops[j + 1].inst;
+        op.id2 = ops[j + 1].id;
+        op.valueType = access.valueType;
+        op.kind = access.base == eOp_PushElem ? eOp_ElemRead : eOp_ElemWrite;
+        continue;
+      }
+    }
+    if (left >= 2 && ConstantOf(op, &ktype, &k)) {
+      const VMOp& second = ops[j + 1];
+      if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, ktype)) {
+        op.sub = sub;
+        op.k = k;
+        op.kind = uint16_t(eOp_KArith + sub);
+        continue;
+      }
+    }
+    if (op.base == eOp_PushVar && left >= 2) {
+      const VMOp& second = ops[j + 1];
+      if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, eVMT_VARIABLE)) {
+        op.sub = sub;
+        op.kind = uint16_t(eOp_VarArith + sub);
+        continue;
+      }
+    }
+  }
+}
+
+// Decodes a unit that passed VM_VerifyCode.
+VMProgram* Decode(const uint8_t* code, int32_t size) {
+  auto* program = new VMProgram();
+  program->index.assign(size_t(size / 4) + 1, 0);
+  std::vector<VMOp>& ops = program->ops;
+  for (int32_t pos = 0; pos < size;) {
+    VMOp op{};
+    DecodeOne(code, pos, &op);
+    program->index[size_t(pos / 4)] = int32_t(ops.size());
+    ops.push_back(op);
+    pos = op.after;
+  }
+  const size_t count = ops.size();
+  program->index[size_t(size / 4)] = int32_t(count);
+  VMOp end{};
+  end.kind = end.base = eOp_End;
+  end.offset = end.after = size;
+  ops.push_back(end);
+  // Branch targets were checked: an instruction of the unit or its end.
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind == eOp_B || op.kind == eOp_Bt || op.kind == eOp_Bf || op.kind == eOp_PopEnv) {
+      const int32_t target = op.offset + VM_BranchOffset(op.word) * 4;
+      op.target = program->index[size_t(target / 4)];
+    }
+  }
+  Fuse(ops, count);
+  // Arithmetic whose value a plain pop stores at once.
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    size_t span = 0;
+    uint16_t group = 0;
+    if (op.kind >= eOp_ArithVV && op.kind < eOp_ArithVV + 4) {
+      span = 1;
+      group = eOp_ArithVVPop;
+    } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4) {
+      span = 3;
+      group = eOp_VarVarArithPop;
+    } else if (op.kind >= eOp_VarArith && op.kind < eOp_VarArith + 4) {
+      span = 2;
+      group = eOp_VarArithPop;
+    }
+    if (span == 0 || j + span >= count) continue;
+    const VMOp& pop = ops[j + span];
+    if (pop.base == eOp_PopVar && pop.valueType == eVMT_VARIABLE) op.kind = uint16_t(group + op.sub);
+  }
+  // Elements at a variable's index with arithmetic.
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    uint8_t sub = 0;
+    if (op.base == eOp_PushVar && j + 6 < count && ops[j + 1].kind == eOp_ElemRead &&
+        ArithOf(VM_Opcode(ops[j + 5].word), &sub) && TakesValueAnd(ops[j + 5], eVMT_VARIABLE) &&
+        ops[j + 6].base == eOp_PopVar && ops[j + 6].valueType == eVMT_VARIABLE && ops[j + 6].id == op.id &&
+        ops[j + 6].inst == op.inst) {
+      op.sub = sub;
+      op.kind = uint16_t(eOp_VarElemUpdate + sub);
+    } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
+               ops[j + 3].kind == eOp_ElemWrite && ops[j + 3].valueType == eVMT_VARIABLE) {
+      op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
+    }
+  }
+  // Three variables added and stored: x + y + z into t.
+  for (size_t j = 0; j + 5 < count; ++j) {
+    VMOp& op = ops[j];
+    const int add = int(eArith_Add);
+    if (op.kind == int(eOp_VarVarArithPop) + add || op.kind == int(eOp_VarVarArith) + add) {
+      if (ops[j + 3].kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
+    }
+  }
+  program->keepsArguments = true;
+  for (size_t j = 0; j < count; ++j) {
+    const uint32_t word = ops[j].word;
+    const uint8_t opcode = VM_Opcode(word);
+    bool changes = opcode == eVM_BREAK;
+    if (opcode == eVM_CALL) {
+      const int32_t id = VM_Load<int32_t>(code + ops[j].offset + 4);
+      changes = id < kCallableScriptBase || id >= kCallableExtensionBase;
+    } else if (opcode == eVM_POP && (VM_FirstType(word) == eVMT_VARIABLE || VM_FirstType(word) == eVMT_INT)) {
+      const int32_t id = int32_t(VM_Load<uint32_t>(code + ops[j].offset + 4) & kVarRefIdMask);
+      changes = id < kFirstUserVariableId;
+    }
+    if (changes) {
+      program->keepsArguments = false;
+      break;
+    }
+  }
+  return program;
+}
+
+Checked* Lookup(const VMBuffer* bytecode) {
+  Recent& recent = g_Recent[RecentSlot(bytecode)];
+  if (recent.buffer == bytecode && Holds(recent.entry, bytecode)) return recent.entry;
+  auto& cache = Cache();
+  auto it = cache.find(bytecode);
+  Checked* entry = it != cache.end() ? it->second : nullptr;
+  if (entry == nullptr || !Holds(entry, bytecode)) {
+    if (entry != nullptr) {
+      cache.erase(it);
+      for (Recent& r : g_Recent) {
+        if (r.entry == entry) r = Recent{};
+      }
+      Retire(entry);
+    }
+    if (cache.size() >= kCacheLimit) ForgetAll();
+    entry = new Checked{bytecode->m_pData, {}, -1, nullptr, nullptr};
+    if (bytecode->m_size > 0) entry->bytes.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+    int32_t at = 0;
+    const char* why = nullptr;
+    if (VM_VerifyCode(bytecode->m_pData, bytecode->m_size, &at, &why)) {
+      entry->program = Decode(bytecode->m_pData, bytecode->m_size);
+      entry->program->buffer = bytecode;
+    } else {
+      entry->badOffset = at;
+      entry->reason = why;
+    }
+    cache[bytecode] = entry;
+  }
+  recent = Recent{bytecode, entry};
+  return entry;
+}
+
+}  // namespace
+
+uint32_t g_VMProgramGeneration = 0;
+
+const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
+  const Checked* const entry = Lookup(bytecode);
+  if (entry->badOffset < 0) return entry->program;
+  if (badOffset != nullptr) *badOffset = entry->badOffset;
+  if (reason != nullptr) *reason = entry->reason;
+  return nullptr;
+}
+
+int VM_IsVerified(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
+  return VM_ProgramOf(bytecode, badOffset, reason) != nullptr ? 1 : 0;
+}
+
+void VM_ForgetVerified() { ForgetAll(); }
+
+void VM_ProgramRunBegin() { ++g_RunsUnderway; }
+
+void VM_ProgramRunEnd() {
+  if (--g_RunsUnderway > 0) return;
+  for (Checked* entry : g_Retired) {
+    delete entry->program;
+    delete entry;
+  }
+  g_Retired.clear();
+}

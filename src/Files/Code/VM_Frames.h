@@ -1,0 +1,187 @@
+// Entering and leaving a script call: the call frame that a call writes in
+// place of its arguments, the argument slots and the locals of the call.
+// Inline, because every script call and return of the dispatch loop runs
+// through them.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Context.h"
+#include "Files/Variable/Variable_Main.h"
+
+// Values move as two 8-byte words, the parts in which the handlers read
+// and write them, so that a read right after a write is served from the
+// store (and no library call is made for the many small moves of a call).
+struct VMSlotWords {
+  uint64_t low;
+  uint64_t high;
+};
+inline VMSlotWords VM_LoadSlot(const void* p) {
+  const uint8_t* const b = static_cast<const uint8_t*>(p);
+  return VMSlotWords{VM_Load<uint64_t>(b), VM_Load<uint64_t>(b + 8)};
+}
+inline void VM_StoreSlot(void* p, const VMSlotWords& v) {
+  uint8_t* const b = static_cast<uint8_t*>(p);
+  VM_Store<uint64_t>(b, v.low);
+  VM_Store<uint64_t>(b + 8, v.high);
+}
+// The 16 argument slots from src to dst, 16 bytes at a time (memory to
+// memory, so nothing waits on a register).
+inline void VM_CopySlots(RValue* dst, const RValue* src) {
+  const uint8_t* const from = reinterpret_cast<const uint8_t*>(src);
+  uint8_t* const to = reinterpret_cast<uint8_t*>(dst);
+  for (int k = 0; k < kScriptArgumentSlots; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k)));
+  }
+}
+
+// The profiler is on and has its routines.
+inline bool VM_ProfilerActive() {
+  return g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
+         g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
+}
+
+// VM_NewLocals when the next depth's map exists and is empty (the common
+// case); otherwise VM_NewLocals itself.
+inline CVariableList* VM_NextLocals() {
+  VMLocalsPool& pool = g_VMState.locals;
+  if (pool.depth < pool.capacity) {
+    CVariableList* const list = pool.ppLists[pool.depth];
+    if (list != nullptr && list->m_Count == 0) {
+      ++pool.depth;
+      return list;
+    }
+  }
+  return VM_NewLocals();
+}
+
+// Enters a script whose code was checked: the call frame takes the place of
+// the n arguments on top of sp, the arguments move into the argument slots
+// and the context switches to the script. Returns the script's stack pointer.
+// savedSlots below 16: the slots from there on are known to be empty, so the
+// frame saves only the ones before it.
+inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
+                               int32_t savedSlots = kScriptArgumentSlots) {
+  // Frames sit on 16-byte boundaries so that the error report can read them
+  // in place. The frame ends where the arguments ended; its record lies below
+  // it and the script's stack starts below that.
+  constexpr uintptr_t kFrameAlign = 16;
+  uint8_t* const argsEnd = sp + 16 * n;
+  uint8_t* const frameAt = reinterpret_cast<uint8_t*>(
+      (reinterpret_cast<uintptr_t>(argsEnd) - sizeof(VMCallFrame)) & ~(kFrameAlign - 1));
+  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
+
+  // The arguments move (not copy) into the slots, the rest of which are
+  // cleared; the caller's slots move into the frame, which may cover the
+  // arguments.
+  VMSlotWords arguments[kVMMaxArguments];
+  for (int k = 0; k < n; ++k) arguments[k] = VM_LoadSlot(sp + 16 * k);
+  VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
+  uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
+  if (savedSlots >= kScriptArgumentSlots) {
+    VM_CopySlots(frame->savedArguments, ScriptArgumentSlots);
+    for (int k = 0; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+  } else {
+    for (int k = 0; k < savedSlots; ++k) {
+      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlot(slots + 16 * k));
+      VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+    }
+  }
+  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, arguments[k]);
+
+  frame->returnPosition = ctx->position;
+  frame->savedArgumentCount = g_VMState.argument_count;
+  frame->callerFrame = VM_DistanceOf(ctx, ctx->pFrame);
+  frame->pSelf = ctx->pSelf;
+  frame->pOther = ctx->pOther;
+  frame->pBytecode = ctx->pBytecode;
+  frame->pDebugInfo = ctx->pDebugInfo;
+  frame->pSourceText = ctx->pSourceText;
+  frame->pName = ctx->pName;
+  frame->pLocals = ctx->pLocals;
+  const VMCallRecord record{kVMCallRecordTag, savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots,
+                            VM_DistanceOf(ctx, argsEnd), VM_DistanceOf(ctx, ctx->pFloor)};
+  VM_Store(recordAt, record);
+
+  VMBuffer* const bytecode = code->m_pVMInstructions;
+  ctx->position = 0;
+  ctx->pBytecode = bytecode;
+  ctx->pCode = bytecode->m_pData;
+  ctx->codeSize = bytecode->m_size;
+  ctx->pDebugInfo = code->m_pVMDebugInfo;
+  ctx->pSourceText = code->m_pSourceText;
+  ctx->pName = code->m_pName;
+  ctx->pFrame = frameAt;
+  ctx->pFloor = recordAt;
+  g_VMState.argument_count = n;
+  ctx->pLocals = VM_NextLocals();
+  ++ctx->callDepth;
+  if (VM_ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
+  return recordAt;
+}
+
+// Ends the innermost script call with value as its result; returns the
+// caller's stack pointer, the result on top. slotsAsEntered: the callee left
+// the argument slots as its call filled them (only its own arguments may own
+// anything).
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {
+  const int32_t entered = g_VMState.argument_count;
+  --ctx->callDepth;
+  if (VM_ProfilerActive()) g_CodeEngines.pProfilerEnd();
+  uint8_t* const frameAt = ctx->pFrame;
+  uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
+  // With frames the script left open end with it.
+  if (ctx->pFloor != recordAt) VM_ReleaseWithFrames(ctx, recordAt);
+  const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
+  const VMCallRecord record = VM_Load<VMCallRecord>(recordAt);
+
+  CVariableList* const calleeLocals = ctx->pLocals;
+  ctx->pSelf = frame->pSelf;
+  ctx->pOther = frame->pOther;
+  ctx->position = frame->returnPosition;
+  ctx->pBytecode = frame->pBytecode;
+  ctx->pCode = frame->pBytecode->m_pData;
+  ctx->codeSize = frame->pBytecode->m_size;
+  ctx->pDebugInfo = frame->pDebugInfo;
+  ctx->pSourceText = frame->pSourceText;
+  ctx->pName = frame->pName;
+  ctx->pFrame = VM_AtDistance(ctx, frame->callerFrame);
+  ctx->pLocals = frame->pLocals;
+  if (calleeLocals != nullptr && calleeLocals->m_Count != 0) calleeLocals->Clear();
+  if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+  g_VMState.argument_count = frame->savedArgumentCount;
+  // The callee's slots are released: only texts and array references own
+  // anything.
+  const bool asEntered = slotsAsEntered && entered >= 0 && entered <= kScriptArgumentSlots;
+  if (asEntered) {
+    for (int32_t k = 0; k < entered; ++k) VM_DropValue(&ScriptArgumentSlots[k]);
+  } else {
+    uint32_t kinds = 0;
+    for (const RValue& slot : ScriptArgumentSlots) kinds |= 1u << (slot.kind & 31);
+    if ((kinds & ((1u << VALUE_STRING) | (1u << VALUE_ARRAY))) != 0) {
+      for (RValue& slot : ScriptArgumentSlots) VM_DropValue(&slot);
+    }
+  }
+  const int32_t saved = record.savedSlots;
+  if (saved >= kScriptArgumentSlots || saved < 0) {
+    VM_CopySlots(ScriptArgumentSlots, frame->savedArguments);
+  } else {
+    // The caller's slots past the saved ones were empty; of the callee's,
+    // only those its call filled can be other than empty when it kept them.
+    uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
+    for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
+    const int32_t dirty = asEntered ? (entered > saved ? entered : saved) : kScriptArgumentSlots;
+    for (int32_t k = saved; k < dirty; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+  }
+
+  // The result takes the 16 bytes that end where the arguments ended (the
+  // frame is no longer read).
+  uint8_t* const slot = VM_AtDistance(ctx, record.argsEnd) - 16;
+  VM_StoreSlot(slot, VM_LoadSlot(&value));
+  ctx->pFloor = VM_AtDistance(ctx, record.callerFloor);
+  return slot;
+}

@@ -1,0 +1,139 @@
+// A checked unit in the form the dispatch loop runs: one decoded operation per
+// instruction, in instruction order, with its operand fields taken out once
+// and branch targets turned into operation indices, followed by one operation
+// for the end of the code. Where a few instructions form a common sequence
+// (a variable read and a constant feeding an arithmetic operation, a
+// comparison and its branch, x += k), the first one's operation does the
+// whole sequence when its values allow and otherwise runs that instruction
+// alone; the following instructions keep their own operations, so branches
+// into the middle of a sequence still work.
+//
+// Every operation keeps the byte offsets of its instruction, so whatever an
+// instruction reports (errors, the call stack) sees the positions of the
+// bytecode itself. The bytecode stays the reference: instructions without an
+// operation of their own run through the handlers of the bytecode.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class VMBuffer;
+
+// The arithmetic operations come in groups of four, by VMArith: the
+// operation's kind is the group's first kind plus the operation.
+enum VMOpKind : uint16_t {
+  eOp_Generic,     // the instruction's handler
+  eOp_End,         // the end of the code
+  eOp_Push4,       // push .e, .i, .f, .b: the 4 bytes in ki
+  eOp_Push8,       // push .d, .l: the 8 bytes in bits
+  eOp_PushVar,     // push .v of a variable of an instance code, no index
+  eOp_PushElem,    // push .v with an array index from the stack
+  eOp_PopVar,      // pop .v / .i into a variable of an instance code, no index
+  eOp_PopElem,     // pop .v with an array index from the stack
+  eOp_B,
+  eOp_Bt,
+  eOp_Bf,
+  eOp_CmpVV,       // slt .. sgt of two values (sub: the relation)
+  eOp_CmpIV,
+  eOp_CmpII,
+  eOp_ConvVB,      // a value tested as a truth value
+  eOp_ConvIV,      // an integer or truth value made a value
+  eOp_ConvVI,      // a value made an integer
+  eOp_PopzV,
+  eOp_Popz4,
+  eOp_Popz8,
+  eOp_PopEnv,      // popenv, normal form
+  eOp_CallScript,  // call of a script (id: the script's index)
+  eOp_RetV,        // ret .v
+  // Sequences.
+  eOp_VarKCmp,     // push.v x; push k; compare      -> x rel k
+  eOp_VarKCmpBr,   // push.v x; push k; compare; bt/bf
+  eOp_VarSCmp,     // push.v x; push.s s; compare    -> x rel s
+  eOp_ElemRead,    // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
+  eOp_ElemWrite,   // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
+  eOp_Join3Pop,    // push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
+  // Arithmetic, four kinds each.
+  eOp_ArithVV,     // add, sub, mul, div of two values
+  eOp_ArithIV = eOp_ArithVV + 4,      // the same, an integer on top of a value
+  eOp_VarKArith = eOp_ArithIV + 4,    // push.v x; push k; arith        -> x op k
+  eOp_VarUpdate = eOp_VarKArith + 4,  // push.v x; push k; arith; pop x -> x = x op k
+  eOp_VarVarArith = eOp_VarUpdate + 4,  // push.v x; push.v y; arith  -> x op y
+  eOp_KArith = eOp_VarVarArith + 4,   // push k; arith                  -> top op k
+  eOp_VarArith = eOp_KArith + 4,      // push.v y; arith                -> top op y
+  // The same three followed by a pop into a variable: the result goes
+  // straight to the variable (the pop's operation follows the sequence).
+  eOp_ArithVVPop = eOp_VarArith + 4,
+  eOp_VarVarArithPop = eOp_ArithVVPop + 4,
+  eOp_VarArithPop = eOp_VarVarArithPop + 4,
+  // An element of an array at a variable's index (eOp_ElemRead /
+  // eOp_ElemWrite) with arithmetic: x = x op a[i], and a[i] = x op y.
+  eOp_VarElemUpdate = eOp_VarArithPop + 4,
+  eOp_VarVarArithElem = eOp_VarElemUpdate + 4,
+  eOp_Count = eOp_VarVarArithElem + 4
+};
+
+// A push.v of argument0 .. argument15 through self, other or a globalvar
+// code reads the argument slot; its operation holds this instance code and
+// the slot as its variable.
+constexpr int32_t kVMInstArgument = -100;
+
+enum VMArith : uint8_t { eArith_Add, eArith_Sub, eArith_Mul, eArith_Div };
+
+struct VMProgram;
+
+struct VMOp {
+  // The loop's handler of kind, set when the program first runs.
+  mutable const void* handler;
+  uint32_t word;     // the instruction word
+  uint16_t kind;     // VMOpKind
+  uint16_t base;     // the operation of this instruction alone
+  uint8_t sub;       // VMArith, or the relation's opcode
+  uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this
+  uint8_t valueType;        // pop: the type of the stored value
+  uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
+  int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
+  int32_t offset;    // byte offset of the instruction word
+  int32_t after;     // byte offset of the next instruction
+  union {
+    int32_t target;             // branch target (operation index)
+    uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram
+  };
+  int32_t id;        // variable (push.v / pop)
+  int32_t inst;      // its instance code
+  int32_t id2;       // second variable of a sequence
+  int32_t inst2;
+  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp
+  union {
+    double k;        // constant of a sequence
+    uint64_t bits;   // 8-byte push
+    // eOp_CallScript: the program of the script last called from here,
+    // while g_VMProgramGeneration is still calleeGeneration.
+    const VMProgram* calleeProgram;
+  };
+};
+static_assert(sizeof(VMOp) == 64, "a decoded operation is one cache line");
+
+struct VMProgram {
+  std::vector<VMOp> ops;       // one per instruction, then the end
+  std::vector<int32_t> index;  // operation index by word (offset / 4) of each instruction start and the end
+  mutable bool linked = false;  // the operations' handlers are set
+  const VMBuffer* buffer = nullptr;  // the buffer it was decoded from
+  // Nothing in the unit can change the argument slots for good: no builtin
+  // or extension call, no store into a builtin variable, no debugger trap.
+  // Script calls put the slots back when they return.
+  bool keepsArguments = false;
+  const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
+};
+
+// The checked and decoded form of a buffer's unit, made once and remembered
+// while the buffer holds the same bytes; null when the unit is malformed
+// (badOffset and reason say why).
+const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
+
+// Advances whenever a program is released or replaced.
+extern uint32_t g_VMProgramGeneration;
+
+// Programs are kept alive while any unit runs: a program replaced or
+// forgotten meanwhile is released when the last run ends.
+void VM_ProgramRunBegin();
+void VM_ProgramRunEnd();

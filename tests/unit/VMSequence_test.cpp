@@ -1,0 +1,443 @@
+// The machine runs the common instruction sequences the compiler writes (a
+// variable and a constant feeding an operation, x += k, a test and its
+// branch, array elements at a variable's index, text joins, script calls)
+// in one step when their values allow. These tests run such sequences with
+// the values that take the one-step way and with those that must take the
+// instruction-by-instruction way, and check that both give what the
+// instructions alone give.
+#include "Files/Option/Option_Main.h"
+#include "Pack_SCPT.h"
+#include "VM_fixture.h"
+
+namespace {
+
+using vm_test::VariableId;
+using vm_test::VMFixture;
+
+class VMSequenceTest : public VMFixture {
+ protected:
+  void SetUp() override {
+    VMFixture::SetUp();
+    LoadStrings();
+  }
+
+  // Packs units and scripts into a game file and loads it as the runner does.
+  void LoadGame(const std::vector<std::pair<std::string, std::string>>& units,
+                const std::vector<PackScript>& scripts) {
+    PackGame game;
+    game.header.name = "Sequences";
+    game.strings = vm_test::TestStrings();
+    for (const auto& [name, code] : units) {
+      PackCodeUnit unit;
+      std::string error;
+      ASSERT_TRUE(PackAsm_Assemble(name, code, unit, error)) << error;
+      game.code.push_back(unit);
+    }
+    PackImage image;
+    for (const std::string& text : game.strings) image.Intern(text);
+    image.Raw("FORM", 4);
+    image.U32(0);
+    PackChunk_GEN8(image, game);
+    PackChunk_SCPTScripts(image, scripts, game.code.size());
+    PackChunk_CODE(image, game);
+    PackChunk_VARI(image, game);
+    PackChunk_FUNC(image, game);
+    PackChunk_STRG(image, game);
+    image.PatchU32(4, image.Pos() - 8);
+    vm_test::UseImage(image.bytes);
+    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(LoadGameData(), 1);
+    ASSERT_EQ(Script_Prepare(), 1);
+  }
+
+  RValue RunEntry(int32_t index, CInstance* self = nullptr) {
+    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(Code_Execute(self, self, code, &result), 1);
+    return result;
+  }
+};
+
+// for (i = 0; i < 10; i += 1) s += i * 2 - 1; return s;   as the compiler
+// writes it, with the locals of the run.
+const char* kLoop =
+    "        push.e 0\n"
+    "        pop.v.i local.s\n"
+    "        push.e 0\n"
+    "        pop.v.i local.i\n"
+    "test:   push.v local.i\n"
+    "        push.e 10\n"
+    "        slt.i.v\n"
+    "        bf done\n"
+    "        push.v local.s\n"
+    "        push.v local.i\n"
+    "        push.e 2\n"
+    "        mul.i.v\n"
+    "        push.e 1\n"
+    "        sub.i.v\n"
+    "        add.v.v\n"
+    "        pop.v.v local.s\n"
+    "        push.v local.i\n"
+    "        push.e 1\n"
+    "        add.i.v\n"
+    "        pop.v.v local.i\n"
+    "        b test\n"
+    "done:   push.v local.s\n"
+    "        ret.v\n";
+
+TEST_F(VMSequenceTest, ArithmeticSequencesOfReals) {
+  EXPECT_EQ(RunReal(kLoop), 80);
+  struct Case {
+    const char* what;
+    const char* code;
+    double expected;
+  };
+  const Case cases[] = {
+      {"x op k", "push.d 7\npop.v.d local.x\npush.v local.x\npush.e 2\ndiv.i.v", 3.5},
+      {"x op k, k a real", "push.d 7\npop.v.d local.x\npush.v local.x\npush.d 0.5\nmul.d.v", 3.5},
+      {"x op y", "push.d 7\npop.v.d local.x\npush.d 2\npop.v.d local.y\npush.v local.x\npush.v local.y\nsub.v.v", 5},
+      {"x = x op k", "push.d 7\npop.v.d local.x\npush.v local.x\npush.e 3\nsub.i.v\npop.v.v local.x\npush.v local.x", 4},
+      {"top op y", "push.d 2\npop.v.d local.y\npush.d 7\nconv.d.v\npush.v local.y\nmul.v.v", 14},
+      {"x = top op y",
+       "push.d 2\npop.v.d local.y\npush.d 7\nconv.d.v\npush.v local.y\nsub.v.v\npop.v.v local.z\npush.v local.z", 5},
+      {"x = a op b",
+       "push.d 2\npop.v.d local.a\npush.d 7\npop.v.d local.b\npush.v local.a\npush.v local.b\ndiv.v.v\n"
+       "pop.v.v local.z\npush.v local.z",
+       2.0 / 7.0},
+      {"an unset local reads 0", "push.v local.never\npush.e 5\nadd.i.v", 5},
+      // A 32-bit integer takes the instructions' own way.
+      {"x op k, x an integer", "push.e 7\nconv.i.v\ncall.i test_int32 1\npop.v.v local.x\npush.v local.x\npush.d 0.5\n"
+                                "add.d.v",
+       7.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RunReal(c.code), c.expected) << c.what;
+  // x = x + 1 on a 32-bit integer stays one.
+  const RValue v = Run("push.e 7\nconv.i.v\ncall.i test_int32 1\npop.v.v local.x\npush.v local.x\npush.e 1\n"
+                       "add.i.v\npop.v.v local.x\npush.v local.x");
+  EXPECT_EQ(RValue_Kind(&v), VALUE_INT32);
+  EXPECT_EQ(v.v32, 8);
+}
+
+TEST_F(VMSequenceTest, TestsAndBranchesUseTheEpsilon) {
+  // x < k and its branch, on both sides of the epsilon.
+  const char* code =
+      "        push.d 1.000005\n"
+      "        pop.v.d local.x\n"
+      "        push.v local.x\n"
+      "        push.e 1\n"
+      "        sgt.i.v\n"
+      "        bt yes\n"
+      "        push.e 0\n"
+      "        conv.i.v\n"
+      "        ret.v\n"
+      "yes:    push.e 1\n"
+      "        conv.i.v\n"
+      "        ret.v\n";
+  EXPECT_EQ(RunReal(code), 0);
+  g_MathEpsilon = 0.0;
+  EXPECT_EQ(RunReal(code), 1);
+  g_MathEpsilon = 0.00001;
+  // A comparison that stays on the stack.
+  EXPECT_EQ(RunReal("push.d 2\npop.v.d local.x\npush.v local.x\npush.e 2\nsle.i.v\nconv.b.v"), 1);
+}
+
+TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
+  // Division by zero inside x op k and x = x op k.
+  std::string text = RunError("push.d 7\npop.v.d local.x\npush.v local.x\npush.e 0\ndiv.i.v");
+  EXPECT_NE(text.find("DoDiv :: Divide by zero"), std::string::npos) << text;
+  text = RunError("push.d 7\npop.v.d local.x\npush.v local.x\npush.e 0\ndiv.i.v\npop.v.v local.x");
+  EXPECT_NE(text.find("DoDiv :: Divide by zero"), std::string::npos) << text;
+  // A text in x += k.
+  text = RunError("push.s \"ab\"\npop.v.s local.x\npush.v local.x\npush.e 1\nadd.i.v\npop.v.v local.x");
+  EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
+  // An unset variable when reading one is an error.
+  g_GameOptions.uninitialisedAreErrors = 1;
+  text = RunError("push.v local.never\npush.e 5\nadd.i.v");
+  g_GameOptions.uninitialisedAreErrors = 0;
+  EXPECT_NE(text.find("Push :: Execution Error - Variable Get -7.never("), std::string::npos) << text;
+}
+
+TEST_F(VMSequenceTest, TextJoinsLeaveTheirSourcesAlone) {
+  RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  // t = a + b + a, then t == "abcdab", over a few rounds (the join reuses
+  // room in its own block, never the variables' texts).
+  const char* code =
+      "        push.s \"ab\"\n"
+      "        pop.v.s local.a\n"
+      "        push.s \"def\"\n"
+      "        pop.v.s local.b\n"
+      "        push.e 0\n"
+      "        pop.v.i local.n\n"
+      "        push.e 3\n"
+      "again:  dup.i\n"
+      "        push.e 0\n"
+      "        sle.i.i\n"
+      "        bt done\n"
+      "        push.v local.a\n"
+      "        push.v local.b\n"
+      "        add.v.v\n"
+      "        push.v local.a\n"
+      "        add.v.v\n"
+      "        pop.v.v local.t\n"
+      "        push.v local.t\n"
+      "        push.s \"abc\"\n"
+      "        sgt.s.v\n"
+      "        bf skip\n"
+      "        push.v local.n\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.n\n"
+      "skip:   push.e 1\n"
+      "        sub.i.i\n"
+      "        b again\n"
+      "done:   popz.i\n"
+      "        push.v local.t\n"
+      "        push.v local.a\n"
+      "        add.v.v\n"
+      "        push.v local.b\n"
+      "        add.v.v\n"
+      "        push.v local.n\n"
+      "        conv.v.s\n"
+      "        conv.s.v\n"
+      "        add.v.v\n";
+  EXPECT_EQ(RunText(code), "abdefababdef3");
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // t = t + a + t twice: t is one of the parts of its own new text.
+  const char* self =
+      "push.s \"ab\"\npop.v.s local.a\npush.s \"def\"\npop.v.s local.t\n"
+      "push.v local.t\npush.v local.a\nadd.v.v\npush.v local.t\nadd.v.v\npop.v.v local.t\n"
+      "push.v local.t\npush.v local.a\nadd.v.v\npush.v local.t\nadd.v.v\npop.v.v local.t\n"
+      "push.v local.t\n";
+  EXPECT_EQ(RunText(self), "defabdefabdefabdef");
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A text compared with a string of the table, equal and not.
+  EXPECT_EQ(RunReal("push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"abc\"\nseq.s.v\nconv.b.v"), 1);
+  EXPECT_EQ(RunReal("push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"ab\"\nsle.s.v\nconv.b.v"), 0);
+  EXPECT_EQ(RunReal("push.s \"\"\npop.v.s local.t\npush.v local.t\npush.s \"\"\nseq.s.v\nconv.b.v"), 1);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// a[i] = value and a[i] as the compiler writes them for a local array.
+std::string Store(const char* array, const char* index, const char* value) {
+  return std::string(value) + "\npush.e -7\npush.v local." + index + "\nconv.v.i\npop.v.v stack." + array + "[]\n";
+}
+std::string Load(const char* array, const char* index) {
+  return std::string("push.e -7\npush.v local.") + index + "\nconv.v.i\npush.v stack." + array + "[]\n";
+}
+
+TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {
+  const std::string set = "push.e 0\npop.v.i local.i\npush.e 1\npop.v.i local.j\npush.e 2\npop.v.i local.k\n";
+  const std::string fill = set + Store("a", "i", "push.e 10\nconv.i.v") + Store("a", "j", "push.e 11\nconv.i.v") +
+                           Store("a", "k", "push.e 12\nconv.i.v");
+  // Written once to grow the row, then in place.
+  EXPECT_EQ(RunReal(fill + Store("a", "j", "push.e 21\nconv.i.v") + Load("a", "i") + Load("a", "j") + "add.v.v\n" +
+                    Load("a", "k") + "add.v.v"),
+            10 + 21 + 12);
+  // b = a, then a[j] = 5: a is the owner and writes in place, b sees it.
+  EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\n" + Store("a", "j", "push.e 5\nconv.i.v") +
+                    Load("b", "j")),
+            5);
+  // b = a, then b[j] = 5: b takes a private copy, a is unchanged.
+  EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\n" + Store("b", "j", "push.e 5\nconv.i.v") +
+                    Load("a", "j")),
+            11);
+  // Texts in elements are copied out and released when replaced.
+  EXPECT_EQ(RunText(set + Store("a", "i", "push.s \"ab\"\nconv.s.v") + Store("a", "i", "push.s \"def\"\nconv.s.v") +
+                    Load("a", "i")),
+            "def");
+  // A read at an index past the row is the instructions' error.
+  const std::string text = RunError(fill + "push.e 7\npop.v.i local.far\n" + Load("a", "far"));
+  EXPECT_NE(text.find("Variable Index [0,7] out of range [1,3]"), std::string::npos) << text;
+  // A holder whose array lost its owner becomes the owner by reading it.
+  EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\npush.e 0\npop.v.i local.a\n" + Load("b", "j") +
+                    "popz.v\npush.v local.b\npop.v.v local.c\n" + Store("b", "j", "push.e 9\nconv.i.v") + Load("c", "j")),
+            9);
+}
+
+TEST_F(VMSequenceTest, ArraysFilledAndSummedInLoops) {
+  // for (i = 0; i < 5; i += 1) a[i] = i * r;  then  s -= a[i] for each i.
+  const std::string fill =
+      "        push.d 2.5\n"
+      "        pop.v.d local.r\n"
+      "        push.e 0\n"
+      "        pop.v.i local.s\n"
+      "        push.e 0\n"
+      "        pop.v.i local.i\n"
+      "fill:   push.v local.i\n"
+      "        push.e 5\n"
+      "        slt.i.v\n"
+      "        bf sum\n"
+      "        push.v local.i\n"
+      "        push.v local.r\n"
+      "        mul.v.v\n"
+      "        push.e -7\n"
+      "        push.v local.i\n"
+      "        conv.v.i\n"
+      "        pop.v.v stack.a[]\n"
+      "        push.v local.i\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.i\n"
+      "        b fill\n"
+      "sum:    push.e 0\n"
+      "        pop.v.i local.i\n"
+      "again:  push.v local.i\n"
+      "        push.e 5\n"
+      "        slt.i.v\n"
+      "        bf done\n"
+      "        push.v local.s\n"
+      "        push.e -7\n"
+      "        push.v local.i\n"
+      "        conv.v.i\n"
+      "        push.v stack.a[]\n"
+      "        sub.v.v\n"
+      "        pop.v.v local.s\n"
+      "        push.v local.i\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.i\n"
+      "        b again\n"
+      "done:   ";
+  EXPECT_EQ(RunReal(fill + "push.v local.s\n"), -25);
+  // Twice over the same array, grown on the first pass and written in place
+  // on the second (r = 0.5 then): -25 - 5.
+  const std::string twice =
+      "push.e 0\npop.v.i local.pass\n" + fill +
+      "push.v local.pass\npush.e 1\nadd.i.v\npop.v.v local.pass\n"
+      "push.v local.pass\npush.e 2\nslt.i.v\nbf end\n"
+      "push.e 0\npop.v.i local.i\npush.d 0.5\npop.v.d local.r\nb fill\n"
+      "end:    push.v local.s\n";
+  EXPECT_EQ(RunReal(twice), -30);
+  // An element that holds a text, and an index past the row, take the
+  // instructions' way and report as they do.
+  std::string text = RunError(fill + "push.e 2\npop.v.i local.i\n" + Store("a", "i", "push.s \"ab\"\nconv.s.v") +
+                              "push.v local.s\n" + Load("a", "i") + "sub.v.v\npop.v.v local.s");
+  EXPECT_NE(text.find("DoSub :: Execution Engine - Cannot operate on string type"), std::string::npos) << text;
+  text = RunError(fill + "push.v local.s\n" + Load("a", "i") + "sub.v.v\npop.v.v local.s");
+  EXPECT_NE(text.find("Variable Index [0,5] out of range [1,5]"), std::string::npos) << text;
+}
+
+// scr_fib (n): n < 2 ? n : scr_fib (n - 1) + scr_fib (n - 2)
+const char* kFib =
+    "        push.v self.argument0\n"
+    "        push.e 2\n"
+    "        slt.i.v\n"
+    "        bf more\n"
+    "        push.v self.argument0\n"
+    "        ret.v\n"
+    "more:   push.v self.argument0\n"
+    "        push.e 1\n"
+    "        sub.i.v\n"
+    "        call.i scr_fib 1\n"
+    "        push.v self.argument0\n"
+    "        push.e 2\n"
+    "        sub.i.v\n"
+    "        call.i scr_fib 1\n"
+    "        add.v.v\n"
+    "        ret.v\n";
+
+TEST_F(VMSequenceTest, ScriptCallsKeepEachCallersArguments) {
+  // scr_set (a): sets argument1 and argument0 of its own call, returns 1.
+  const char* set =
+      "push.s \"def\"\nconv.s.v\npop.v.v self.argument1\n"
+      "push.e 4\nconv.i.v\npop.v.v self.argument0\n"
+      "push.e 1\nconv.i.v\nret.v\n";
+  // scr_keep (a): calls scr_set (a) and scr_fib (5), then returns
+  // argument0 + argument1 + 10 * (argument1 == 0).
+  const char* keep =
+      "push.v self.argument0\ncall.i scr_set 1\npopz.v\n"
+      "push.e 5\nconv.i.v\ncall.i scr_fib 1\npopz.v\n"
+      "push.v self.argument0\npush.v self.argument1\nadd.v.v\n"
+      "push.v self.argument1\npush.e 0\nseq.i.v\nconv.b.v\npush.e 10\nmul.i.v\nadd.v.v\nret.v\n";
+  // The main unit: argument slots of its own, then scr_keep (3) twice, and
+  // fib (15).
+  const char* main =
+      "push.e 100\nconv.i.v\npop.v.v self.argument2\n"
+      "push.e 3\nconv.i.v\ncall.i scr_keep 1\n"
+      "push.e 3\nconv.i.v\ncall.i scr_keep 1\nadd.v.v\n"
+      "push.e 15\nconv.i.v\ncall.i scr_fib 1\nadd.v.v\n"
+      "push.v self.argument2\nadd.v.v\nret.v\n";
+  LoadGame({{"scr_fib", kFib}, {"scr_set", set}, {"scr_keep", keep}, {"main", main}},
+           {{"scr_fib", 0}, {"scr_set", 1}, {"scr_keep", 2}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    RValue result = RunEntry(3);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_REAL);
+    // Each scr_keep: 3 + 0 + 10; fib (15) = 610; the main unit's argument2.
+    EXPECT_EQ(result.val, 13 + 13 + 610 + 100);
+    RValue_Free(&result);
+    for (RValue& slot : ScriptArgumentSlots) RValue_Free(&slot);
+    // The locals pool grows on the first round only.
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST_F(VMSequenceTest, ArgumentTextsAreReleasedWhenCallsReturn) {
+  // scr_id (t): returns t + t.
+  const char* id = "push.v self.argument0\npush.v self.argument0\nadd.v.v\nret.v\n";
+  // scr_twice (t): scr_id (t) + scr_id (t).
+  const char* twice =
+      "push.v self.argument0\ncall.i scr_id 1\npush.v self.argument0\ncall.i scr_id 1\nadd.v.v\nret.v\n";
+  const char* main = "push.s \"ab\"\nconv.s.v\ncall.i scr_twice 1\npush.s \"ab\"\nconv.s.v\ncall.i scr_twice 1\nadd.v.v\n";
+  LoadGame({{"scr_id", id}, {"scr_twice", twice}, {"main", main}}, {{"scr_id", 0}, {"scr_twice", 1}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    RValue result = RunEntry(2);
+    ASSERT_EQ(RValue_Kind(&result), VALUE_STRING);
+    EXPECT_STREQ(result.pString, "abababababababab");
+    RValue_Free(&result);
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST_F(VMSequenceTest, VariablesOfSelfAndGlobalsInSequences) {
+  CInstance* self = AddInstance(100001, 0);
+  // self.v += 1 twice, global.total += self.v each time.
+  const char* code =
+      "push.e 0\npop.v.i global.total\n"
+      "push.v self.v\npush.e 1\nadd.i.v\npop.v.v self.v\n"
+      "push.v global.total\npush.v self.v\nadd.v.v\npop.v.v global.total\n"
+      "push.v self.v\npush.e 1\nadd.i.v\npop.v.v self.v\n"
+      "push.v global.total\npush.v self.v\nadd.v.v\npop.v.v global.total\n"
+      "push.v global.total\n";
+  EXPECT_EQ(RunReal(code, self), 3);
+  EXPECT_EQ(RunReal("push.v self.v", self), 2);
+  // Without a self the read is the instructions' error.
+  const std::string text = RunError("push.v self.v\npush.e 1\nadd.i.v\npop.v.v self.v");
+  EXPECT_NE(text.find("Push :: Execution Error - Variable Get -1.v("), std::string::npos) << text;
+}
+
+}  // namespace
+
+// --- The memory manager's services for values --------------------------------------------
+
+TEST(MemoryManagerGrow, KeepsContentsAndZeroesTheRest) {
+  const uint32_t bytes = MemoryManager::BytesInUse();
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, false));
+  std::memcpy(p, "abcdefg", 8);
+  EXPECT_EQ(MemoryManager_Grow(p, 4, __FILE__, __LINE__), p);  // never shrinks
+  auto* q = static_cast<char*>(MemoryManager_Grow(p, 100000, __FILE__, __LINE__));
+  EXPECT_STREQ(q, "abcdefg");
+  for (int i = 8; i < 100000; ++i) ASSERT_EQ(q[i], 0) << i;
+  EXPECT_EQ(MemoryManager::GetSize(q), 100000u);
+  EXPECT_EQ(MemoryManager::IsAllocated(q), 1);
+  EXPECT_EQ(MemoryManager_OwnSize(q), 100000u);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 100000u);
+  MemoryManager::Free(q);
+  EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // Null grows into a new zero-filled block; a foreign pointer has no size.
+  auto* r = static_cast<uint8_t*>(MemoryManager_Grow(nullptr, 16, __FILE__, __LINE__));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(r[i], 0);
+  MemoryManager::Free(r);
+  void* foreign = std::malloc(64);
+  EXPECT_EQ(MemoryManager_OwnSize(foreign), 0u);
+  std::free(foreign);
+}
