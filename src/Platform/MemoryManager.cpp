@@ -260,10 +260,6 @@ uint32_t MemoryManager::BlocksInUse() {
 
 uint32_t MemoryManager::Frames() { return g_Frames.load(); }
 
-// Declared for the value operations beside them (Code_RValue.h).
-uint32_t MemoryManager_OwnSize(const void* p);
-void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line);
-
 char* MemoryManager_StrDup(const char* text, const char* file, int line) {
   if (text == nullptr) return nullptr;
   const size_t len = std::strlen(text);

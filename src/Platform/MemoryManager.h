@@ -48,3 +48,11 @@ class MemoryManager {
 
 // Copies a NUL-terminated text into a new block (null gives null).
 char* MemoryManager_StrDup(const char* text, const char* file, int line);
+
+// Services for the value operations. OwnSize: the recorded size of p when p is one of its blocks, else
+// 0 (a safe GetSize for texts of unknown origin). Grow: the block of p made
+// at least size bytes, its contents kept and the new bytes zero, in place
+// when the heap allows (unlike ReAlloc, which always moves a growing block);
+// p may be null.
+uint32_t MemoryManager_OwnSize(const void* p);
+void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line);

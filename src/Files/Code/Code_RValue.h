@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/MemoryManager.h"
+
 struct RValueArray;
 
 // The bytes of the saved forms (values, variable maps) pass through this
@@ -134,15 +136,6 @@ inline void RValue_SetReal(RValue* v, double d) { v->val = d; v->kind = VALUE_RE
 inline void RValue_SetUndefined(RValue* v) { v->v64 = 0; v->kind = VALUE_UNDEFINED; }
 // Makes the value a string holding its own copy of text (null stays null).
 void RValue_SetString(RValue* v, const char* text);
-
-// Services of the memory manager for the value operations, defined with the
-// manager. OwnSize: the recorded size of p when p is one of its blocks, else
-// 0 (a safe GetSize for texts of unknown origin). Grow: the block of p made
-// at least size bytes, its contents kept and the new bytes zero, in place
-// when the heap allows (unlike ReAlloc, which always moves a growing block);
-// p may be null.
-uint32_t MemoryManager_OwnSize(const void* p);
-void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line);
 
 RValueArray* RValueArray_Create(RValue* owner);
 // A private copy with reference count 1 and the given owner (null for null).

@@ -45,36 +45,16 @@ void CDS_Stack::Clear() {
 
 void CDS_Stack::Assign(const CDS_Stack* source) {
   if (source == this) return;
-  const int32_t capacity = source->m_Capacity;
-  if (!DS_GrowSlots(&m_pItems, capacity)) return;
-  const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
-  for (uint32_t i = uint32_t(capacity); i < held; ++i) DS_SlotFree(&m_pItems[i]);
-  for (int32_t i = 0; i < capacity; ++i) DS_SlotCopy(&m_pItems[i], &source->m_pItems[i]);
-  m_Count = source->m_Count;
-  m_Capacity = capacity;
+  DS_AssignSlots(&m_pItems, &m_Count, &m_Capacity, source->m_pItems, source->m_Count, source->m_Capacity);
 }
 
-char* CDS_Stack::WriteText() const {
-  MemoryStream stream(0);
-  stream.WriteInteger(kStackVersion);
-  stream.WriteInteger(m_Count);
-  for (int32_t i = 0; i < m_Count; ++i) DS_WriteValue(&stream, &m_pItems[i]);
-  return DS_StreamToText(&stream);
-}
+char* CDS_Stack::WriteText() const { return DS_WriteSlotsText(kStackVersion, m_pItems, m_Count); }
 
 bool CDS_Stack::ReadText(const char* text, bool legacy) {
-  MemoryStream stream(0);
-  if (!DS_OpenText(&stream, text, kStackVersion)) return false;
-  int32_t count = 0;
-  if (!DS_ReadCount(&stream, &count, DS_ValueMinBytes(legacy))) return false;
+  // Read in full before anything of the structure changes.
   RValue* items = nullptr;
-  if (!DS_GrowSlots(&items, count)) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!DS_ReadValue(&stream, &items[i], legacy)) {
-      DS_FreeSlots(items);
-      return false;
-    }
-  }
+  int32_t count = 0;
+  if (!DS_ReadSlotsText(text, kStackVersion, legacy, &items, &count)) return false;
   DS_FreeSlots(m_pItems);
   m_pItems = items;
   m_Count = count;

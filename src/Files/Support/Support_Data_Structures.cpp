@@ -465,6 +465,42 @@ bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version) {
   return word == version;
 }
 
+void DS_AssignSlots(RValue** items, int32_t* count, int32_t* capacity, const RValue* sourceItems,
+                    int32_t sourceCount, int32_t sourceCapacity) {
+  if (!DS_GrowSlots(items, sourceCapacity)) return;
+  const uint32_t held = MemoryManager::GetSize(*items) / uint32_t(sizeof(RValue));
+  for (uint32_t i = uint32_t(sourceCapacity); i < held; ++i) DS_SlotFree(&(*items)[i]);
+  for (int32_t i = 0; i < sourceCapacity; ++i) DS_SlotCopy(&(*items)[i], &sourceItems[i]);
+  *count = sourceCount;
+  *capacity = sourceCapacity;
+}
+
+char* DS_WriteSlotsText(int32_t version, const RValue* items, int32_t count) {
+  MemoryStream stream(0);
+  stream.WriteInteger(version);
+  stream.WriteInteger(count);
+  for (int32_t i = 0; i < count; ++i) DS_WriteValue(&stream, &items[i]);
+  return DS_StreamToText(&stream);
+}
+
+bool DS_ReadSlotsText(const char* text, int32_t version, bool legacy, RValue** items, int32_t* count) {
+  MemoryStream stream(0);
+  if (!DS_OpenText(&stream, text, version)) return false;
+  int32_t n = 0;
+  if (!DS_ReadCount(&stream, &n, DS_ValueMinBytes(legacy))) return false;
+  RValue* read = nullptr;
+  if (!DS_GrowSlots(&read, n)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!DS_ReadValue(&stream, &read[i], legacy)) {
+      DS_FreeSlots(read);
+      return false;
+    }
+  }
+  *items = read;
+  *count = n;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Map text helpers
 

@@ -220,6 +220,17 @@ char* DS_StreamToText(MemoryStream* stream);
 // Loads hex text into the stream and checks the version word.
 bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version);
 
+// Slot arrays {items, count, capacity} (lists and stacks). Assign makes the
+// destination a slot copy of the source; slots past the source's capacity are
+// released so nothing is left behind where the capacity no longer reaches.
+void DS_AssignSlots(RValue** items, int32_t* count, int32_t* capacity, const RValue* sourceItems,
+                    int32_t sourceCount, int32_t sourceCapacity);
+// Text form: version word, count, then the values (a new block).
+char* DS_WriteSlotsText(int32_t version, const RValue* items, int32_t count);
+// Reads the text form in full into a new storage block; false, nothing made,
+// when the text is damaged.
+bool DS_ReadSlotsText(const char* text, int32_t version, bool legacy, RValue** items, int32_t* count);
+
 // Map text helpers: the 8 payload bytes as hex, most significant first, ending
 // where the remaining bytes are all zero ("3FF0" for 1.0, "" for 0).
 void DS_WriteHex64(std::string* out, uint64_t bits);
