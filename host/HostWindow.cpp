@@ -41,12 +41,9 @@ bool HostWindow::Open(const char* title, int width, int height, std::string* err
   return true;
 }
 
-void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const {
-  int ww = 1, wh = 1;
-  SDL_GetWindowSize(m_window, &ww, &wh);
-  const float u = ww > 0 ? float(wx) / float(ww) : 0.0f;
-  const float v = wh > 0 ? float(wy) / float(wh) : 0.0f;
-  // The turn of gpu::Context::DrawToWindow, from the window to the surface.
+void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
+                           int32_t* y) {
+  // The turn of gpu::Context::DrawToWindow, from the shown picture to the surface.
   float su = u, sv = v;
   GR_Screenshot_Surface_Point(orientation, u, v, &su, &sv);
   // Page coordinates count 480 across the surface's narrow side.
@@ -57,6 +54,14 @@ void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH,
   };
   *x = int32_t(clamp(su * float(surfaceW), surfaceW) / k);
   *y = int32_t(clamp(sv * float(surfaceH), surfaceH) / k);
+}
+
+void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(m_window, &ww, &wh);
+  const float u = ww > 0 ? float(wx) / float(ww) : 0.0f;
+  const float v = wh > 0 ? float(wy) / float(wh) : 0.0f;
+  ShownPointToPagePoint(u, v, surfaceW, surfaceH, orientation, x, y);
 }
 
 bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation) {

@@ -22,6 +22,12 @@ class Direct3DBackground;
 
 namespace tessarine {
 
+// A point of the picture the player sees (u, v from 0 to 1 across and down)
+// as a point of the surface's page, for a surface of surfaceW x surfaceH
+// shown in orientation: what a phone's manipulation handler reports.
+void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
+                           int32_t* y);
+
 class HostWindow {
  public:
   HostWindow() = default;

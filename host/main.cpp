@@ -5,7 +5,7 @@
 // interface (HostServices).
 //
 //   tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]
-//             [--screenshot F.png] [--audio-out F.wav] [--answers F]
+//             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
 // is the first finger and closing the window ends the game. Headless, the
@@ -14,7 +14,8 @@
 // DIR holds game.win and the game's files (read only); the local folder takes
 // everything the game writes (default: $XDG_DATA_HOME/tessarine/<game>, else
 // ~/.local/share/tessarine/<game>). With --frames the game is asked to end after
-// N frames, as when a player closes it. --screenshot writes the last frame the
+// N frames, as when a player closes it. --touches plays a script of touches
+// (see TouchScript) as if a finger moved on the shown picture. --screenshot writes the last frame the
 // game presented, upright as the player sees it. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
 // for a wrong command line.
@@ -64,12 +65,56 @@ struct Options {
   const char* screenshot = nullptr;
   const char* audioOut = nullptr;
   const char* answers = nullptr;
+  const char* touches = nullptr;
 };
+
+// A touch script: one event per line, "FRAME press|move|release X Y [ID]",
+// with X and Y in pixels of the picture the player sees (800 x 480) and FRAME
+// the running frame (from 1) before whose drawing the event arrives. Blank
+// lines and lines starting with # are skipped.
+struct TouchEvent {
+  long frame;
+  int kind;  // 0 press, 1 move, 2 release
+  float x, y;
+  int32_t id;
+};
+
+bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::string* error) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) {
+    *error = std::string("cannot open ") + path;
+    return false;
+  }
+  char line[256];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, file) != nullptr) {
+    number++;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '#' || *p == '\n' || *p == '\0') continue;
+    TouchEvent event{};
+    char kind[16] = {};
+    const int read = std::sscanf(p, "%ld %15s %f %f %d", &event.frame, kind, &event.x, &event.y, &event.id);
+    event.kind = std::strcmp(kind, "press") == 0 ? 0 : std::strcmp(kind, "move") == 0 ? 1
+                 : std::strcmp(kind, "release") == 0                                  ? 2
+                                                                                       : -1;
+    if (read < 4 || event.kind < 0 || event.frame < 1) {
+      *error = std::string(path) + ":" + std::to_string(number) + ": expected FRAME press|move|release X Y [ID]";
+      ok = false;
+    } else {
+      if (read < 5) event.id = 0;
+      events->push_back(event);
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
 
 void Usage() {
   std::fprintf(stderr,
                "usage: tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]\n"
-               "                 [--screenshot F.png] [--audio-out F.wav] [--answers F]\n");
+               "                 [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]\n");
 }
 
 bool ParseArguments(int argc, char** argv, Options* options) {
@@ -95,6 +140,8 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       options->audioOut = argv[++i];
     } else if (arg == "--answers" && hasValue) {
       options->answers = argv[++i];
+    } else if (arg == "--touches" && hasValue) {
+      options->touches = argv[++i];
     } else {
       return false;
     }
@@ -180,6 +227,20 @@ void DeviceMessage(const char* text) {
   if (g_pHost != nullptr) g_pHost->Say("tessarine: graphics: %s\n", text);
 }
 
+// Hands the script's events of this frame to the component, as the window
+// hands over the mouse.
+void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent>& touches, long frame) {
+  for (const TouchEvent& event : touches) {
+    if (event.frame != frame) continue;
+    int32_t x = 0, y = 0;
+    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), kSurfaceWidth,
+                                     kSurfaceHeight, kHostOrientation, &x, &y);
+    if (event.kind == 0) background->OnPointerPressed(x, y, event.id);
+    if (event.kind == 1) background->OnPointerMoved(x, y, event.id);
+    if (event.kind == 2) background->OnPointerReleased(x, y, event.id);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +252,14 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(options.game)) {
     std::fprintf(stderr, "tessarine: %s is not a folder\n", options.game.c_str());
     return 2;
+  }
+  std::vector<TouchEvent> touches;
+  if (options.touches != nullptr) {
+    std::string error;
+    if (!ReadTouchScript(options.touches, &touches, &error)) {
+      std::fprintf(stderr, "tessarine: %s\n", error.c_str());
+      return 2;
+    }
   }
   if (options.local.empty()) options.local = DefaultLocalFolder(options.game);
   std::error_code ec;
@@ -271,6 +340,7 @@ int main(int argc, char** argv) {
           background->RequestExit();
         }
         framesPlayed++;
+        DeliverTouches(background, touches, framesPlayed);
       }
       provider->PrepareResources(0);
       const Scallenwick::HRESULT hr = provider->Draw(surface.device, surface.context, surface.view);

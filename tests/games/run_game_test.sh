@@ -6,6 +6,8 @@
 # A project with a file named "window" is played in a window on a virtual X
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
+# Optional files: frames (how many to play), answers (for message boxes) and
+# touches (a finger's script, see the host's --touches).
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
@@ -14,6 +16,7 @@ FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
+[ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then

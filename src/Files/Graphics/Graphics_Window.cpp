@@ -1,9 +1,17 @@
 #include "Files/Graphics/Graphics_Window.h"
 
+#include <cmath>
+
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
+
+// The pointer position of a device in window pixels, kept by the input layer.
+void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y);
 
 GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 
@@ -33,3 +41,229 @@ void GR_Window_Set_Caption(const char* text) {
 const char* GR_Window_Get_Caption() { return g_GRWindow.caption; }
 
 void GR_Window_Set_Cursor(int32_t value) { g_GRWindow.cursor = value; }
+
+// --- Letterbox and view mapping ----------------------------------------------------------
+
+ViewRegion g_ViewRegions[kViewRegionCount];
+int32_t g_ViewRegionCount = 0;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr int32_t kPointerDevices = 10;
+
+// Nearest integer, ties to even.
+int32_t RoundEven(double v) {
+  double r = v > 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+  if (std::fabs(r - v) == 0.5 && std::fmod(r, 2.0) != 0.0) r += v > 0.0 ? -1.0 : 1.0;
+  return int32_t(r);
+}
+
+// The room draws straight into the window: no application surface is in use,
+// so the game area is the whole window.
+bool AppSurfaceInUse() { return false; }
+
+bool RegionUsable(int32_t region) {
+  return region >= 0 && region < kViewRegionCount && g_ViewRegions[region].inUse;
+}
+
+}  // namespace
+
+int32_t GR_AppSurface_Get_Width() { return GR_Window_Get_Width(); }
+int32_t GR_AppSurface_Get_Height() { return GR_Window_Get_Height(); }
+
+void GR_Window_Compute_Letterbox(int32_t windowW, int32_t windowH, int32_t surfaceW, int32_t surfaceH, int32_t* x1,
+                                 int32_t* y1, int32_t* x2, int32_t* y2) {
+  *x1 = 0;
+  *y1 = 0;
+  const float w = float(windowW), h = float(windowH);
+  if (surfaceW <= 0 || surfaceH <= 0) {
+    *x2 = windowW;
+    *y2 = windowH;
+    return;
+  }
+  const float aspect = float(surfaceW) / float(surfaceH);
+  if (w / aspect < h) {
+    // The window is taller than the game: bars above and below.
+    const float gameH = float(surfaceH) / float(surfaceW) * w;
+    *y1 = int32_t((h - gameH) * 0.5f);
+    *x2 = windowW;
+    *y2 = int32_t(float(*y1) + gameH);
+  } else {
+    const float gameW = h * aspect;
+    *x1 = int32_t((w - gameW) * 0.5f);
+    *x2 = int32_t(float(*x1) + gameW);
+    *y2 = windowH;
+  }
+}
+
+void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (!g_GraphicsKeepAspect || !AppSurfaceInUse()) {
+    *x1 = 0;
+    *y1 = 0;
+    *x2 = GR_Window_Get_Width();
+    *y2 = GR_Window_Get_Height();
+    return;
+  }
+  GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), GR_AppSurface_Get_Width(),
+                              GR_AppSurface_Get_Height(), x1, y1, x2, y2);
+}
+
+int32_t GR_Window_Mouse_Get_X() {
+  int32_t x = 0, y = 0;
+  IO_Mouse_Window_Position(0, &x, &y);
+  return x;
+}
+
+int32_t GR_Window_Mouse_Get_Y() {
+  int32_t x = 0, y = 0;
+  IO_Mouse_Window_Position(0, &x, &y);
+  return y;
+}
+
+void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
+                        float viewW, float viewH, float angle, int32_t region, int32_t surfaceId) {
+  if (region < 0 || region >= kViewRegionCount) return;
+  ViewRegion& r = g_ViewRegions[region];
+  if (!r.inUse) g_ViewRegionCount++;
+  r = {true, viewX, viewY, viewW, viewH, float(portX), float(portY), float(portW), float(portH), angle, surfaceId};
+}
+
+void GR_View_Region_Clear(int32_t region) {
+  if (region < 0 || region >= kViewRegionCount) return;
+  if (g_ViewRegions[region].inUse) g_ViewRegionCount--;
+  g_ViewRegions[region].inUse = false;
+}
+
+void GR_View_Region_Clear_All() {
+  for (ViewRegion& r : g_ViewRegions) r.inUse = false;
+  g_ViewRegionCount = 0;
+}
+
+void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  if (!RegionUsable(region)) return;
+  const ViewRegion& r = g_ViewRegions[region];
+  if (r.portW == 0.0f || r.portH == 0.0f) return;
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  const float areaW = float(GR_Window_Get_Width() - 2 * x1);
+  const float areaH = float(GR_Window_Get_Height() - 2 * y1);
+  const float fx = g_RoomDraw.portScaleX, fy = g_RoomDraw.portScaleY;
+  if (areaW <= 0.0f || areaH <= 0.0f || fx == 0.0f || fy == 0.0f) return;
+  // A point on the application surface, then relative to the port.
+  int32_t gx = int32_t(float(GR_AppSurface_Get_Width()) / areaW / fx * float(wx));
+  int32_t gy = int32_t(float(GR_AppSurface_Get_Height()) / areaH / fy * float(wy));
+  gx -= int32_t(r.portX);
+  gy -= int32_t(r.portY);
+  const float px = float(gx) * r.viewW / r.portW;
+  const float py = float(gy) * r.viewH / r.portH;
+  if (std::fabs(r.angle) < 0.01f) {
+    *x = RoundEven(double(r.viewX + px));
+    *y = RoundEven(double(r.viewY + py));
+    return;
+  }
+  const float a = -r.angle * kPi / 180.0f;
+  const float cx = px - r.viewW / 2.0f, cy = py - r.viewH / 2.0f;
+  *x = RoundEven(double(r.viewX + r.viewW / 2.0f + std::cos(a) * cx + std::sin(a) * cy));
+  *y = RoundEven(double(r.viewY + r.viewH / 2.0f - std::sin(a) * cx + std::cos(a) * cy));
+}
+
+void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int32_t* y) {
+  *x = RoundEven(double(rx));
+  *y = RoundEven(double(ry));
+  if (!RegionUsable(region)) return;
+  const ViewRegion& r = g_ViewRegions[region];
+  if (r.viewW == 0.0f || r.viewH == 0.0f) return;
+  const float px = (rx - r.viewX) * r.portW / r.viewW;
+  const float py = (ry - r.viewY) * r.portH / r.viewH;
+  if (std::fabs(r.angle) < 0.01f) {
+    *x = RoundEven(double(r.portX + px));
+    *y = RoundEven(double(r.portY + py));
+    return;
+  }
+  const float a = r.angle * kPi / 180.0f;
+  const float cx = px - r.portW / 2.0f, cy = py - r.portH / 2.0f;
+  *x = RoundEven(double(r.portX + r.portW / 2.0f + std::cos(a) * cx + std::sin(a) * cy));
+  *y = RoundEven(double(r.portY + r.portH / 2.0f - std::sin(a) * cx + std::cos(a) * cy));
+}
+
+void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  const int32_t px = wx - x1, py = wy - y1;
+  const CRoom* const room = g_pRunRoom;
+  if (room != nullptr && g_ViewRegionCount > 0) {
+    // The screen views of the room, highest index first: the first whose
+    // room area holds the converted point wins, else the lowest one tried.
+    bool tried = false;
+    for (int32_t i = kViewRegionCount - 1; i >= 0; i--) {
+      const ViewRegion& r = g_ViewRegions[i];
+      if (!r.inUse || r.surfaceId != -1 || i >= kRoomViews || !room->m_pViews[i].visible) continue;
+      int32_t rx = *x, ry = *y;
+      GR_View_Region_Window_To_Room(i, px, py, &rx, &ry);
+      *x = rx;
+      *y = ry;
+      tried = true;
+      if (float(rx) >= r.viewX && float(rx) < r.viewX + r.viewW && float(ry) >= r.viewY &&
+          float(ry) < r.viewY + r.viewH) {
+        return;
+      }
+    }
+    if (tried) return;
+  }
+  const int32_t areaW = GR_Window_Get_Width() - 2 * x1;
+  const int32_t areaH = GR_Window_Get_Height() - 2 * y1;
+  if (room != nullptr && areaW > 0 && areaH > 0) {
+    *x = int32_t(double(px) * room->m_width / areaW);
+    *y = int32_t(double(py) * room->m_height / areaH);
+  } else {
+    *x = px;
+    *y = py;
+  }
+}
+
+int32_t GR_Window_View_Mouse_Get_X(int32_t view) {
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  int32_t x = x2, y = y2;
+  GR_View_Region_Window_To_Room(view, GR_Window_Mouse_Get_X() - x1, GR_Window_Mouse_Get_Y() - y1, &x, &y);
+  return x;
+}
+
+int32_t GR_Window_View_Mouse_Get_Y(int32_t view) {
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  int32_t x = x2, y = y2;
+  GR_View_Region_Window_To_Room(view, GR_Window_Mouse_Get_X() - x1, GR_Window_Mouse_Get_Y() - y1, &x, &y);
+  return y;
+}
+
+namespace {
+
+void DevicePositionInRoom(int32_t device, int32_t* x, int32_t* y) {
+  *x = 0;
+  *y = 0;
+  if (device < 0 || device >= kPointerDevices) return;
+  int32_t wx = 0, wy = 0;
+  IO_Mouse_Window_Position(device, &wx, &wy);
+  if (g_pRunRoom == nullptr) {
+    *x = wx;
+    *y = wy;
+    return;
+  }
+  GR_Window_To_Room(wx, wy, x, y);
+}
+
+}  // namespace
+
+int32_t GR_Window_Views_Mouse_Get_X(int32_t device) {
+  int32_t x, y;
+  DevicePositionInRoom(device, &x, &y);
+  return x;
+}
+
+int32_t GR_Window_Views_Mouse_Get_Y(int32_t device) {
+  int32_t x, y;
+  DevicePositionInRoom(device, &x, &y);
+  return y;
+}

@@ -38,3 +38,45 @@ void GR_Window_Set_Cursor(int32_t value);
 // the game loads): stored, and shown on the window until the game draws its
 // first room.
 void GR_Window_Options_Colour(uint32_t colour);
+
+// --- Letterbox and view mapping ----------------------------------------------------------
+// The application surface's creation size. The room draws straight into the
+// window here, so it is the window's size.
+int32_t GR_AppSurface_Get_Width();
+int32_t GR_AppSurface_Get_Height();
+// The corners of the game area in window pixels (x2, y2 are the right and
+// bottom edges).
+void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+// The game area of a surface of sw x sh kept in its aspect inside a window of
+// w x h.
+void GR_Window_Compute_Letterbox(int32_t w, int32_t h, int32_t sw, int32_t sh, int32_t* x1, int32_t* y1, int32_t* x2,
+                                 int32_t* y2);
+// Pointer device 0 in window pixels.
+int32_t GR_Window_Mouse_Get_X();
+int32_t GR_Window_Mouse_Get_Y();
+
+constexpr int32_t kViewRegionCount = 32;
+struct ViewRegion {
+  bool inUse;
+  float viewX, viewY, viewW, viewH;  // the room area the view shows
+  float portX, portY, portW, portH;  // where it is drawn
+  float angle;                       // degrees
+  int32_t surfaceId;                 // -1: drawn to the screen
+};
+extern ViewRegion g_ViewRegions[kViewRegionCount];
+extern int32_t g_ViewRegionCount;
+
+void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
+                        float viewW, float viewH, float angle, int32_t region, int32_t surfaceId);
+void GR_View_Region_Clear(int32_t region);
+void GR_View_Region_Clear_All();
+// A window point relative to the letterbox origin, through one region, into
+// the room; writes nothing for an unused region or one without a port size.
+void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int32_t* y);
+void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+int32_t GR_Window_View_Mouse_Get_X(int32_t view);
+int32_t GR_Window_View_Mouse_Get_Y(int32_t view);
+// Pointer devices 0..9 in room coordinates through the views (0 above 9).
+int32_t GR_Window_Views_Mouse_Get_X(int32_t device);
+int32_t GR_Window_Views_Mouse_Get_Y(int32_t device);

@@ -26,24 +26,17 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 // --- Neighbours not built yet ------------------------------------------------------------
-// The particle systems drawn with the room, the view regions through which
-// window positions map into the room, and the pointer's window position: weak
-// stand-ins that their areas replace.
+// The particle systems drawn with the room and the pointer's window position:
+// weak stand-ins that their areas replace.
 float ParticleSystem_MaxDepth();
 float ParticleSystem_DepthBelow(float depth);
 void ParticleSystem_DrawDepth(float depth);
-void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
-                        float viewW, float viewH, float angle, int32_t region, int32_t surfaceId);
-void GR_View_Region_Clear(int32_t region);
 // The pointer position of a device in window coordinates.
 void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y);
 
 TESS_SEAM float ParticleSystem_MaxDepth() { return kParticleDepthNone; }
 TESS_SEAM float ParticleSystem_DepthBelow(float) { return kParticleDepthNone; }
 TESS_SEAM void ParticleSystem_DrawDepth(float) {}
-TESS_SEAM void GR_View_Region_Set(int32_t, int32_t, int32_t, int32_t, float, float, float, float, float, int32_t,
-                                  int32_t) {}
-TESS_SEAM void GR_View_Region_Clear(int32_t) {}
 TESS_SEAM void IO_Mouse_Window_Position(int32_t, int32_t* x, int32_t* y) {
   *x = 0;
   *y = 0;

@@ -15,8 +15,6 @@ TESS_SEAM int32_t IO_MouseButtonPressed(int32_t, int32_t) { return 0; }
 TESS_SEAM int32_t IO_MouseButtonReleased(int32_t, int32_t) { return 0; }
 TESS_SEAM int32_t IO_WheelUp(int32_t) { return 0; }
 TESS_SEAM int32_t IO_WheelDown(int32_t) { return 0; }
-TESS_SEAM int32_t GR_Window_Views_Mouse_Get_X(int32_t) { return 0; }
-TESS_SEAM int32_t GR_Window_Views_Mouse_Get_Y(int32_t) { return 0; }
 TESS_SEAM void DebugOverlay_Timing_Push(uint32_t, const char*) {}
 TESS_SEAM void DebugOverlay_Timing_Pop() {}
 TESS_SEAM bool Physics_StepRoomWorld(CRoom*, int32_t, bool) { return false; }

@@ -7,7 +7,6 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
 TESS_SEAM void GR_Init_Circle_Precision() {}
-TESS_SEAM void GR_View_Region_Clear_All() {}
 TESS_SEAM void Font_InitTextures() {}
 TESS_SEAM void GR_AppSurface_Reset() {}
 TESS_SEAM void Font_Free() {}
