@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Image.h"
@@ -234,6 +235,10 @@ void RunnerRegisterFunctions() {
     InitKivoFunctions();
     InitWin8Functions();
   };
+  const auto interaction = [] {
+    InitInteractionFunctions();
+    Function_Keyboard_Register();
+  };
   const RunnerStepEntry families[] = {
       {"HighScore..", HighScore_Load},
       {"Game..", InitInstanceFunctions},
@@ -242,7 +247,7 @@ void RunnerRegisterFunctions() {
       {"Action..", InitActionFunctions},
       {"File..", InitFileFunctions},
       {"Resource..", Function_Resource_Register},
-      {"Interaction..", InitInteractionFunctions},
+      {"Interaction..", interaction},
       {"3D..", Function_D3D_Register},
       {"Particle..", Function_Particle_Register},
       {"Misc..", InitMiscFunctions},

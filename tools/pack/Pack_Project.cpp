@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Physics/Physics_Main.h"
@@ -524,6 +525,7 @@ void RegisterBuiltins() {
   InitFileFunctions();
   Function_Resource_Register();
   InitInteractionFunctions();
+  Function_Keyboard_Register();
   Function_D3D_Register();
   Function_Particle_Register();
   InitMiscFunctions();

@@ -4,14 +4,12 @@
 
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
-
-// The pointer position of a device in window pixels, kept by the input layer.
-void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y);
 
 GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 

@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
@@ -26,21 +27,15 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 // --- Neighbours not built yet ------------------------------------------------------------
-// The particle systems drawn with the room and the pointer's window position:
-// weak stand-ins that their areas replace.
+// The particle systems drawn with the room: weak stand-ins that their area
+// replaces.
 float ParticleSystem_MaxDepth();
 float ParticleSystem_DepthBelow(float depth);
 void ParticleSystem_DrawDepth(float depth);
-// The pointer position of a device in window coordinates.
-void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y);
 
 TESS_SEAM float ParticleSystem_MaxDepth() { return kParticleDepthNone; }
 TESS_SEAM float ParticleSystem_DepthBelow(float) { return kParticleDepthNone; }
 TESS_SEAM void ParticleSystem_DrawDepth(float) {}
-TESS_SEAM void IO_Mouse_Window_Position(int32_t, int32_t* x, int32_t* y) {
-  *x = 0;
-  *y = 0;
-}
 
 namespace {
 

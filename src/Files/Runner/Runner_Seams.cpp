@@ -7,7 +7,6 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/Input/Gamepad_Class.h"
-#include "Files/IO/Input/Input_Keys.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -28,18 +27,6 @@ TESS_SEAM void HighScore_Save() {}
 TESS_SEAM void HighScore_Clear() {}
 
 // --- Sprites and backgrounds: no sprite or background exists yet. ---------------------------
-
-// --- Input: the key and mouse state is not built; its life cycle ends the gamepads and
-// the key-event queue, which are. ------------------------------------------------------------
-TESS_SEAM void IO_ReadOptions(IniFile*) {}
-TESS_SEAM void IO_Init() {}
-TESS_SEAM void IO_End() {
-  Gamepad_End();
-  IO_FreeKeyEvents();
-}
-TESS_SEAM void IO_Clear() {}
-TESS_SEAM void IO_VirtualKey_Draw() {}
-TESS_SEAM void IO_VirtualKey_DeleteAll() {}
 
 // --- Builtin families ------------------------------------------------------------------------
 TESS_SEAM void InitMathFunctions() {}

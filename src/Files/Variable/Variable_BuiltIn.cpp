@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
 #include "Platform/MemoryManager.h"
@@ -83,6 +87,91 @@ int GV_ArgumentN(CInstance*, int32_t index, RValue* out) {
 template <int N>
 int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
   RValue_SetIndexed(&ScriptArgumentSlots[N], value, index);
+  return 1;
+}
+
+// Input (the input layer's state). Numbers are taken as reals and rounded.
+double InputReal(const RValue* value) {
+  switch (RValue_Kind(value)) {
+    case VALUE_REAL: return value->val;
+    case VALUE_INT32: return double(value->v32);
+    case VALUE_INT64: return double(value->v64);
+    default: return 0.0;
+  }
+}
+int32_t InputRounded(const RValue* value) { return Code_RoundToInt(InputReal(value)); }
+
+int GV_MouseX(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(GR_Window_Views_Mouse_Get_X(0)));
+  return 1;
+}
+int GV_MouseY(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(GR_Window_Views_Mouse_Get_Y(0)));
+  return 1;
+}
+int GV_MouseButton(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(IO_GetMouseButton(0)));
+  return 1;
+}
+int SV_MouseButton(CInstance*, int32_t, const RValue* value) {
+  IO_SetMouseButton(InputRounded(value), 0);
+  return 1;
+}
+int GV_MouseLastButton(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(IO_GetMouseLastButton(0)));
+  return 1;
+}
+int SV_MouseLastButton(CInstance*, int32_t, const RValue* value) {
+  IO_SetMouseLastButton(InputRounded(value), 0);
+  return 1;
+}
+int GV_KeyboardKey(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(IO_GetKeyboardKey()));
+  return 1;
+}
+int SV_KeyboardKey(CInstance*, int32_t, const RValue* value) {
+  IO_SetKeyboardKey(InputRounded(value));
+  return 1;
+}
+int GV_KeyboardLastKey(CInstance*, int32_t, RValue* out) {
+  RValue_SetReal(out, double(IO_GetLastKey()));
+  return 1;
+}
+int SV_KeyboardLastKey(CInstance*, int32_t, const RValue* value) {
+  IO_SetLastKey(InputRounded(value));
+  return 1;
+}
+// The last character as a one-character string (empty for character 0).
+int GV_KeyboardLastChar(CInstance*, int32_t, RValue* out) {
+  const uint16_t c = IO_GetLastChar();
+  char text[4] = {};
+  if (c < 0x80) {
+    text[0] = char(c);
+  } else if (c < 0x800) {
+    text[0] = char(0xC0 | ((c >> 6) & 0x1F));
+    text[1] = char(0x80 | (c & 0x3F));
+  } else {
+    text[0] = char(0xE0 | ((c >> 12) & 0x0F));
+    text[1] = char(0x80 | ((c >> 6) & 0x3F));
+    text[2] = char(0x80 | (c & 0x3F));
+  }
+  RValue_SetString(out, text);
+  return 1;
+}
+// The first byte of the text, as a signed 8-bit number; no text changes nothing.
+int SV_KeyboardLastChar(CInstance*, int32_t, const RValue* value) {
+  if (RValue_Kind(value) != VALUE_STRING) return 1;
+  const char* text = Code_GetArgString(value, 0);
+  if (text == nullptr || text[0] == 0) return 1;
+  IO_SetLastChar(uint16_t(int16_t(int8_t(text[0]))));
+  return 1;
+}
+int GV_KeyboardString(CInstance*, int32_t, RValue* out) {
+  RValue_SetString(out, IO_GetKeyboardString());
+  return 1;
+}
+int SV_KeyboardString(CInstance*, int32_t, const RValue* value) {
+  IO_SetKeyboardString(RValue_Kind(value) == VALUE_STRING ? Code_GetArgString(value, 0) : nullptr);
   return 1;
 }
 
@@ -261,14 +350,14 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"view_vspeed", GET, SET},
     {"view_object", GET, SET},
     {"view_surface_id", GET, SET},
-    {"mouse_x", GET, nullptr},
-    {"mouse_y", GET, nullptr},
-    {"mouse_button", GET, SET},
-    {"mouse_lastbutton", GET, SET},
-    {"keyboard_key", GET, SET},
-    {"keyboard_lastkey", GET, SET},
-    {"keyboard_lastchar", GET, SET},
-    {"keyboard_string", GET, SET},
+    {"mouse_x", GV_MouseX, nullptr},
+    {"mouse_y", GV_MouseY, nullptr},
+    {"mouse_button", GV_MouseButton, SV_MouseButton},
+    {"mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton},
+    {"keyboard_key", GV_KeyboardKey, SV_KeyboardKey},
+    {"keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey},
+    {"keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar},
+    {"keyboard_string", GV_KeyboardString, SV_KeyboardString},
     {"cursor_sprite", GET, SET},
     {"show_score", GET, SET},
     {"show_lives", GET, SET},

@@ -1,0 +1,708 @@
+#include "Files/IO/Input/IO_Main.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/IniFile.h"
+#include "Files/Base/Matrix.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/Input/Gamepad_Class.h"
+#include "Files/IO/Input/Input_Pointer.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
+
+IOInputState g_IOState;
+VirtualKey* g_pVirtualKeys = nullptr;
+int32_t g_VirtualKeyCount = 0;
+char* g_pVirtualKeyTexture = nullptr;
+
+namespace {
+
+constexpr int32_t kBackKey = 8;
+constexpr int32_t kKeyboardStringScratch = 3076;
+
+// The open record or playback file.
+FILE* g_pInputFile = nullptr;
+// The UTF-8 form of keyboard_string handed out by IO_GetKeyboardString.
+char g_KeyboardStringText[kKeyboardStringScratch];
+
+bool ValidKey(int32_t key) { return key >= 0 && key < kIOKeyCount; }
+bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
+bool ValidButton(int32_t button) { return button >= 1 && button <= kIOButtonCount; }
+
+// --- UTF-8 with 16-bit characters: the lead byte alone gives the length (one,
+// two or three bytes); a sequence cut short by the terminator stops there. ------
+uint16_t Utf8_Get(const char** cursor) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(*cursor);
+  const uint32_t lead = *p++;
+  uint32_t value;
+  int32_t more;
+  if ((lead & 0x80) == 0) {
+    value = lead;
+    more = 0;
+  } else if ((lead & 0x20) == 0) {
+    value = lead & 0x1F;
+    more = 1;
+  } else {
+    value = lead & 0x0F;
+    more = 2;
+  }
+  for (int32_t i = 0; i < more; i++) {
+    const uint32_t next = (*p != 0) ? *p++ : 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  *cursor = reinterpret_cast<const char*>(p);
+  return static_cast<uint16_t>(value);
+}
+
+int32_t Utf8_Length(const char* text) {
+  int32_t n = 0;
+  while (*text != 0) {
+    Utf8_Get(&text);
+    n++;
+  }
+  return n;
+}
+
+void Utf8_Put(char** cursor, uint16_t c) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(*cursor);
+  if (c < 0x80) {
+    *p++ = static_cast<uint8_t>(c);
+  } else if (c < 0x800) {
+    *p++ = static_cast<uint8_t>(0xC0 | ((c >> 6) & 0x1F));
+    *p++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  } else {
+    *p++ = static_cast<uint8_t>(0xE0 | ((c >> 12) & 0x0F));
+    *p++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    *p++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  }
+  *cursor = reinterpret_cast<char*>(p);
+}
+
+// --- The step record: little-endian, no padding. ------------------------------------------
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+int32_t Get32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
+enum : int32_t {
+  kRecLastChar = 0,
+  kRecString = 2,
+  kRecLastKey = 2052,
+  kRecKey = 2056,
+  kRecKeyDown = 2060,
+  kRecKeyReleased = 2316,
+  kRecKeyPressed = 2572,
+  kRecMouseLastButton = 2828,
+  kRecMouseButton = 2868,
+  kRecMouseDown = 2908,
+  kRecMouseReleased = 2938,
+  kRecMousePressed = 2968,
+  kRecWheelUp = 2998,
+  kRecWheelDown = 3008,
+  kRecReserved = 3018,
+  kRecMouseX = 3026,
+  kRecMouseY = 3030,
+};
+static_assert(kRecMouseY + 4 == kInputStepRecordSize, "step record layout");
+
+void IO_Record_WriteStep() {
+  if (g_pInputFile == nullptr) return;
+  const IOInputState& s = g_IOState;
+  uint8_t record[kInputStepRecordSize];
+  std::memset(record, 0, sizeof(record));
+  Put16(record + kRecLastChar, s.keyboardLastChar);
+  for (int32_t i = 0; i <= kKeyboardStringMax; i++) Put16(record + kRecString + 2 * i, s.keyboardString[i]);
+  Put32(record + kRecLastKey, s.keyboardLastKey);
+  Put32(record + kRecKey, s.keyboardKey);
+  std::memcpy(record + kRecKeyDown, s.keyDown, kIOKeyCount);
+  std::memcpy(record + kRecKeyReleased, s.keyReleased, kIOKeyCount);
+  std::memcpy(record + kRecKeyPressed, s.keyPressed, kIOKeyCount);
+  for (int32_t d = 0; d < kIODeviceCount; d++) {
+    Put32(record + kRecMouseLastButton + 4 * d, s.mouseLastButton[d]);
+    Put32(record + kRecMouseButton + 4 * d, s.mouseButton[d]);
+  }
+  std::memcpy(record + kRecMouseDown, s.mouseDown, kIODeviceCount * kIOButtonCount);
+  std::memcpy(record + kRecMouseReleased, s.mouseReleased, kIODeviceCount * kIOButtonCount);
+  std::memcpy(record + kRecMousePressed, s.mousePressed, kIODeviceCount * kIOButtonCount);
+  std::memcpy(record + kRecWheelUp, s.wheelUp, kIODeviceCount);
+  std::memcpy(record + kRecWheelDown, s.wheelDown, kIODeviceCount);
+  Put32(record + kRecMouseX, s.mouseX);
+  Put32(record + kRecMouseY, s.mouseY);
+  std::fwrite(record, 1, sizeof(record), g_pInputFile);
+  std::fflush(g_pInputFile);
+}
+
+// One record in place of all other input; a record cut short by the end of
+// the file is not used, so the state of the last whole step stays.
+void IO_Playback_ReadStep() {
+  if (g_pInputFile == nullptr) return;
+  uint8_t record[kInputStepRecordSize];
+  if (std::fread(record, 1, sizeof(record), g_pInputFile) != sizeof(record)) return;
+  IOInputState& s = g_IOState;
+  s.keyboardLastChar = Get16(record + kRecLastChar);
+  int32_t length = -1;
+  for (int32_t i = 0; i <= kKeyboardStringMax; i++) {
+    s.keyboardString[i] = Get16(record + kRecString + 2 * i);
+    if (length < 0 && s.keyboardString[i] == 0) length = i;
+  }
+  s.keyboardString[kKeyboardStringMax] = 0;
+  s.keyboardStringLength = length < 0 ? kKeyboardStringMax : length;
+  s.keyboardLastKey = Get32(record + kRecLastKey);
+  s.keyboardKey = Get32(record + kRecKey);
+  std::memcpy(s.keyDown, record + kRecKeyDown, kIOKeyCount);
+  std::memcpy(s.keyReleased, record + kRecKeyReleased, kIOKeyCount);
+  std::memcpy(s.keyPressed, record + kRecKeyPressed, kIOKeyCount);
+  for (int32_t d = 0; d < kIODeviceCount; d++) {
+    s.mouseLastButton[d] = Get32(record + kRecMouseLastButton + 4 * d);
+    s.mouseButton[d] = Get32(record + kRecMouseButton + 4 * d);
+  }
+  std::memcpy(s.mouseDown, record + kRecMouseDown, kIODeviceCount * kIOButtonCount);
+  std::memcpy(s.mouseReleased, record + kRecMouseReleased, kIODeviceCount * kIOButtonCount);
+  std::memcpy(s.mousePressed, record + kRecMousePressed, kIODeviceCount * kIOButtonCount);
+  std::memcpy(s.wheelUp, record + kRecWheelUp, kIODeviceCount);
+  std::memcpy(s.wheelDown, record + kRecWheelDown, kIODeviceCount);
+  s.mouseX = Get32(record + kRecMouseX);
+  s.mouseY = Get32(record + kRecMouseY);
+}
+
+void IO_CloseInputFile() {
+  if (g_pInputFile != nullptr) std::fclose(g_pInputFile);
+  g_pInputFile = nullptr;
+}
+
+// The record file goes to the local folder; a playback file is read from the
+// local folder, else from the package. Names never leave the two roots.
+void IO_OpenInputFile() {
+  IO_CloseInputFile();
+  char path[kLoadSavePathSize];
+  if (g_PlaybackInput) {
+    if (LoadSave_SaveFileExists(g_pInputFileName) != 0) {
+      LoadSave_SavePath(g_pInputFileName, path);
+    } else {
+      LoadSave_BundlePath(g_pInputFileName, path);
+    }
+    g_pInputFile = OS_OpenFile(path, "rb");
+  } else {
+    LoadSave_SavePath(g_pInputFileName, path);
+    if (path[0] != 0) File_CreatePathDirectory(path);
+    g_pInputFile = OS_OpenFile(path, "w+b");
+  }
+  if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
+}
+
+void IO_ClearTouchSamples() { std::memset(g_IOState.samples, 0, sizeof(g_IOState.samples)); }
+
+void IO_CreateVirtualKeys() {
+  if (g_pVirtualKeys != nullptr) return;
+  g_pVirtualKeys = static_cast<VirtualKey*>(
+      MemoryManager::Alloc(sizeof(VirtualKey) * kVirtualKeyCount, __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_pVirtualKeys[i].index = static_cast<int16_t>(i);
+  g_VirtualKeyCount = kVirtualKeyCount;
+}
+
+void IO_HandleKeyEvent(int32_t kind, int32_t source, void*) {
+  const int32_t key = (source == kKeySourceBack) ? kBackKey : 0;
+  IOInputState& s = g_IOState;
+  if (kind == kKeyEventPress) {
+    if (s.keyDown[key] == 0) s.keyPressed[key] = 1;
+    s.keyEventState[key] = 1;
+  } else {
+    s.keyReleased[key] = 1;
+    s.keyEventState[key] = 0;
+  }
+}
+
+// Held from a state bit; a change against the previous bit sets pressed or
+// released.
+void IO_ApplyButtonBit(int32_t device, int32_t button, uint32_t now, uint32_t before, uint32_t bit) {
+  IOInputState& s = g_IOState;
+  const uint8_t down = (now & bit) != 0 ? 1 : 0;
+  s.mouseDown[device][button] = down;
+  if (((now ^ before) & bit) != 0) {
+    if (down != 0) {
+      s.mousePressed[device][button] = 1;
+    } else {
+      s.mouseReleased[device][button] = 1;
+    }
+  }
+}
+
+// The key or device-0 button a virtual key drives, by its hit state.
+void IO_VirtualKey_Apply(const VirtualKey& vk, bool hit, bool changed) {
+  IOInputState& s = g_IOState;
+  uint8_t* pressed;
+  uint8_t* down;
+  uint8_t* released;
+  if (vk.key != 0) {
+    if (!ValidKey(vk.key)) return;
+    pressed = &s.keyPressed[vk.key];
+    down = &s.keyDown[vk.key];
+    released = &s.keyReleased[vk.key];
+  } else if (ValidButton(vk.button)) {
+    pressed = &s.mousePressed[0][vk.button - 1];
+    down = &s.mouseDown[0][vk.button - 1];
+    released = &s.mouseReleased[0][vk.button - 1];
+  } else {
+    return;
+  }
+  if (hit && changed) *pressed = 1;
+  if (hit && !changed) *down = 1;
+  if (!hit && changed) *released = 1;
+}
+
+// The low 8 bits of a builtin constant's value; 0 when there is none.
+int32_t IO_ConstantLowByte(const char* name) {
+  const RValue* value = Code_Constant_Find(name);
+  if (value == nullptr) return 0;
+  switch (RValue_Kind(value)) {
+    case VALUE_REAL: return Code_RoundToInt(value->val) & 0xFF;
+    case VALUE_INT32: return value->v32 & 0xFF;
+    case VALUE_INT64: return static_cast<int32_t>(value->v64 & 0xFF);
+    default: return 0;
+  }
+}
+
+// "KEY": a VK_ constant, a single character, or none.
+int32_t IO_OptionKey(const char* text) {
+  if (text == nullptr) return 0;
+  if (std::strncmp(text, "VK_", 3) == 0) return IO_ConstantLowByte(text);
+  if (std::strncmp(text, "MB_", 3) == 0) return 0;
+  const uint8_t c = static_cast<uint8_t>(text[0]);
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') return 0;
+  return c;
+}
+
+// "BUTTON": an MB_ constant, else none.
+int32_t IO_OptionButton(const char* text) {
+  if (text == nullptr || std::strncmp(text, "MB_", 3) != 0) return 0;
+  return IO_ConstantLowByte(text);
+}
+
+}  // namespace
+
+// --- Life cycle ------------------------------------------------------------------------------
+
+void IO_ReadOptions(IniFile* ini) {
+  if (ini == nullptr) return;
+  // The options come before IO_Init: the table is made here so that the
+  // buttons they define stay for the game.
+  IO_CreateVirtualKeys();
+  const int32_t n = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
+  const char* texture = ini->ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr);
+  if (texture != nullptr) {
+    MemoryManager::Free(g_pVirtualKeyTexture);
+    g_pVirtualKeyTexture = MemoryManager_StrDup(texture, __FILE__, __LINE__);
+  }
+  for (int32_t i = 0; i < n; i++) {
+    VirtualKey* vk = IO_VirtualKey_FindFree();
+    if (vk == nullptr) break;  // the table is full: every further button is skipped
+    char section[32];
+    std::snprintf(section, sizeof(section), "IO_BUTTON_%d", i);
+    vk->x = ini->ReadInt(section, "X", 0);
+    vk->y = ini->ReadInt(section, "Y", 0);
+    vk->width = ini->ReadInt(section, "W", 0);
+    vk->height = ini->ReadInt(section, "H", 0);
+    vk->u = ini->ReadInt(section, "U", 0);
+    vk->v = ini->ReadInt(section, "V", 0);
+    vk->right = vk->x + vk->width;
+    vk->bottom = vk->y + vk->height;
+    vk->key = IO_OptionKey(ini->ReadString(section, "KEY", nullptr));
+    vk->button = IO_OptionButton(ini->ReadString(section, "BUTTON", nullptr));
+    vk->flags = kVirtualKeyInUse;
+  }
+  g_IOState.clickOnTap = ini->ReadInt("IPAD_OPTIONS", "CLICK_ON_TAP", 0);
+}
+
+void IO_Init() {
+  IO_ClearTouchSamples();
+  IO_Clear();
+  IO_ResetKeyMap();
+  if ((g_RecordInput || g_PlaybackInput) && g_pInputFileName != nullptr) {
+    if (g_PlaybackInput) g_RecordInput = false;
+    IO_OpenInputFile();
+  }
+  IO_CreateVirtualKeys();
+}
+
+void IO_End() {
+  Gamepad_End();
+  IO_FreeKeyEvents();
+  IO_CloseInputFile();
+  MemoryManager::Free(g_pVirtualKeys);
+  g_pVirtualKeys = nullptr;
+  g_VirtualKeyCount = 0;
+  MemoryManager::Free(g_pVirtualKeyTexture);
+  g_pVirtualKeyTexture = nullptr;
+}
+
+void IO_Update() {
+  IOInputState& s = g_IOState;
+  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
+  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
+  std::memset(s.mousePressed, 0, sizeof(s.mousePressed));
+  std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
+  std::memset(s.wheelUp, 0, sizeof(s.wheelUp));
+  std::memset(s.wheelDown, 0, sizeof(s.wheelDown));
+  if (g_PlaybackInput) {
+    IO_Playback_ReadStep();
+  } else {
+    IO_ProcessTouchInput();
+    IO_VirtualKey_Update();
+  }
+  if (g_RecordInput) IO_Record_WriteStep();
+}
+
+void IO_ProcessTouchInput() {
+  IOInputState& s = g_IOState;
+  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
+  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
+  std::memset(s.mouseDown, 0, sizeof(s.mouseDown));
+  std::memset(s.mousePressed, 0, sizeof(s.mousePressed));
+  std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
+
+  IO_TakeKeyEvents(IO_HandleKeyEvent, nullptr);
+  std::memcpy(s.keyDown, s.keyEventState, sizeof(s.keyDown));
+
+  bool handled[kIODeviceCount] = {};
+  int32_t count = 0;
+  const PointerEvent* events = Direct3DBackground_HandedOverEvents(&count);
+  for (int32_t i = 0; i < count && events != nullptr; i++) {
+    const PointerEvent& e = events[i];
+    const int32_t slot = Direct3DBackground_FindTouchSlot(e.pointerId);
+    if (slot < 0 || slot >= kTouchSlotCount) continue;
+    s.touchX[slot] = e.x;
+    s.touchY[slot] = e.y;
+    s.touchLastKind[slot] = e.kind;
+    g_TouchSlotIds[slot] = e.pointerId;
+    if (e.kind != kPointerPressed && e.kind != kPointerReleased) continue;
+    if (e.kind == kPointerPressed) {
+      s.touchButtons[slot] = 1;
+    } else {
+      g_TouchSlotIds[slot] = -1;
+      s.touchButtons[slot] = 0;
+    }
+    handled[slot] = true;
+    IO_ApplyButtonBit(slot, 0, s.touchButtons[slot], s.touchButtonsPrevious[slot], 1);
+    s.touchButtonsPrevious[slot] = s.touchButtons[slot];
+  }
+
+  int32_t next = 0;
+  for (int32_t slot = 0; slot < kTouchSlotCount; slot++) {
+    if (g_TouchSlotIds[slot] == -1) continue;
+    TouchSample& sample = s.samples[next++];
+    sample.flags = kTouchSampleValid | (s.touchLastKind[slot] == kPointerPressed ? 3u : 2u);
+    sample.x = s.touchX[slot];
+    sample.y = s.touchY[slot];
+    sample.device = slot;
+  }
+
+  s.mouseX = s.touchX[0];
+  s.mouseY = s.touchY[0];
+
+  for (int32_t d = 0; d < kIODeviceCount; d++) {
+    if (handled[d]) continue;
+    const uint32_t now = s.touchButtons[d], before = s.touchButtonsPrevious[d];
+    IO_ApplyButtonBit(d, 0, now, before, 1);
+    IO_ApplyButtonBit(d, 1, now, before, 2);
+    s.touchButtonsPrevious[d] = now;
+  }
+}
+
+void IO_VirtualKey_Update() {
+  IOInputState& s = g_IOState;
+  const float* m = g_RoomDraw.guiInverse;
+  const int32_t tested = g_VirtualKeyCount < kVirtualKeyHitLimit ? g_VirtualKeyCount : kVirtualKeyHitLimit;
+  uint32_t hits = 0;
+  for (TouchSample& sample : s.samples) {
+    if ((sample.flags & kTouchSampleValid) == 0) continue;
+    const float fx = static_cast<float>(sample.x), fy = static_cast<float>(sample.y);
+    const int32_t X = static_cast<int32_t>(m[0] * fx + m[4] * fy + m[12]);
+    const int32_t Y = static_cast<int32_t>(m[1] * fx + m[5] * fy + m[13]);
+    for (int32_t i = 0; i < tested && g_pVirtualKeys != nullptr; i++) {
+      const VirtualKey& vk = g_pVirtualKeys[i];
+      if ((vk.flags & kVirtualKeyInUse) == 0) continue;
+      if (vk.x <= X && X < vk.right && vk.y <= Y && Y < vk.bottom) hits |= 1u << i;
+    }
+    sample.flags = 0;
+  }
+  const uint32_t changed = s.virtualKeyHitsPrevious ^ hits;
+  s.virtualKeyHitsPrevious = hits;
+  for (int32_t i = 0; i < tested && g_pVirtualKeys != nullptr; i++) {
+    const VirtualKey& vk = g_pVirtualKeys[i];
+    if ((vk.flags & kVirtualKeyInUse) == 0) continue;
+    IO_VirtualKey_Apply(vk, ((hits >> i) & 1) != 0, ((changed >> i) & 1) != 0);
+  }
+}
+
+void IO_VirtualKey_Draw() {
+  if (g_pVirtualKeys == nullptr) return;
+  int32_t visible = 0;
+  for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
+    if ((g_pVirtualKeys[i].flags & kVirtualKeyVisible) != 0) visible++;
+  }
+  if (visible == 0) return;
+
+  // Drawing state of the overlay: display pixels with y downward, no culling,
+  // depth test, lighting or fog, blending on. Everything changed is put back.
+  GR_D3D_Flush_Batch();
+  int32_t savedStates[kRenderStateCount];
+  std::memcpy(savedStates, g_RenderStates.current, sizeof(savedStates));
+  float savedView[16], savedProjection[16], savedWorld[16];
+  GR_D3D_Get_Matrix(MATRIX_VIEW, savedView);
+  GR_D3D_Get_Matrix(MATRIX_PROJECTION, savedProjection);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, savedWorld);
+  const D3DViewportRecord savedViewport = g_D3DViewport;
+
+  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
+  const float fw = static_cast<float>(displayW > 0 ? displayW : 1);
+  const float fh = static_cast<float>(displayH > 0 ? displayH : 1);
+  GR_D3D_Set_Viewport(0, 0, displayW, displayH);
+  float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  view[12] = -(fw / 2.0f) - 1.0f / fw;
+  view[13] = -(fh / 2.0f) + 1.0f / fh;
+  view[14] = 16000.0f;
+  float projection[16];
+  Matrix_Ortho(projection, fw, -fh, 1.0f, 32000.0f);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, identity);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_RenderState_Set(RS_CULLMODE, 0);
+  GR_RenderState_Set(RS_ZENABLE, 0);
+  GR_RenderState_Set(RS_LIGHTING, 0);
+  GR_RenderState_Set(RS_FOGENABLE, 0);
+  GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
+
+  // GUI coordinates onto the letterboxed game area of the display.
+  const float guiW = static_cast<float>(g_RoomDraw.guiWidth >= 0 ? g_RoomDraw.guiWidth : displayW);
+  const float guiH = static_cast<float>(g_RoomDraw.guiHeight >= 0 ? g_RoomDraw.guiHeight : displayH);
+  int32_t lx = 0, ly = 0, lx2 = 0, ly2 = 0;
+  GR_Window_Get_Letterbox(&lx, &ly, &lx2, &ly2);
+  const float areaW = static_cast<float>(displayW - 2 * lx), areaH = static_cast<float>(displayH - 2 * ly);
+  const auto mapX = [&](int32_t gx) { return static_cast<float>(lx) + (guiW != 0 ? float(gx) / guiW : 0.0f) * areaW; };
+  const auto mapY = [&](int32_t gy) { return static_cast<float>(ly) + (guiH != 0 ? float(gy) / guiH : 0.0f) * areaH; };
+
+  auto* out = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, sizeof(VertexTCP), visible * 6));
+  if (out != nullptr) {
+    for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
+      const VirtualKey& vk = g_pVirtualKeys[i];
+      if ((vk.flags & kVirtualKeyVisible) == 0) continue;
+      const float l = mapX(vk.x), t = mapY(vk.y), r = mapX(vk.right), b = mapY(vk.bottom);
+      const float corners[6][2] = {{l, t}, {r, t}, {r, b}, {r, b}, {l, b}, {l, t}};
+      for (const auto& c : corners) *out++ = VertexTCP{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
+    }
+  }
+  GR_D3D_Flush_Batch();
+
+  for (int32_t n = 0; n < kRenderStateCount; n++) GR_RenderState_Set(n, savedStates[n]);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, savedProjection);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, savedView);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, savedWorld);
+  if (savedViewport.w > 0 && savedViewport.h > 0) {
+    GR_D3D_Set_Viewport(savedViewport.x, savedViewport.y, savedViewport.w, savedViewport.h);
+  }
+}
+
+void IO_Clear() {
+  IOInputState& s = g_IOState;
+  s.keyboardString[0] = 0;
+  s.keyboardStringLength = 0;
+  IO_KeyClearAll();
+  s.mouseLastButton[0] = 0;
+  s.mouseButton[0] = 0;
+  std::memset(s.mouseDown[0], 0, kIOButtonCount);
+  std::memset(s.mousePressed[0], 0, kIOButtonCount);
+  std::memset(s.mouseReleased[0], 0, kIOButtonCount);
+  s.wheelUp[0] = 0;
+  s.wheelDown[0] = 0;
+}
+
+// --- Virtual keys ----------------------------------------------------------------------------
+
+VirtualKey* IO_VirtualKey_FindFree() {
+  if (g_pVirtualKeys == nullptr) return nullptr;
+  for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
+    if (g_pVirtualKeys[i].flags == 0) return &g_pVirtualKeys[i];
+  }
+  return nullptr;
+}
+
+void IO_VirtualKey_Delete(int32_t index) {
+  if (g_pVirtualKeys != nullptr && index >= 0 && index < g_VirtualKeyCount) g_pVirtualKeys[index].flags = 0;
+}
+
+void IO_VirtualKey_DeleteAll() {
+  if (g_pVirtualKeys == nullptr) return;
+  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_pVirtualKeys[i].flags = 0;
+}
+
+namespace {
+
+void WriteS16(IValueStream* buffer, int16_t v) {
+  uint8_t b[2];
+  Put16(b, static_cast<uint16_t>(v));
+  buffer->WriteBytes(b, 2);
+}
+
+bool ReadS16(IValueStream* buffer, int16_t* out) {
+  uint8_t b[2];
+  if (buffer->ReadBytes(b, 2) != 2) return false;
+  *out = static_cast<int16_t>(Get16(b));
+  return true;
+}
+
+}  // namespace
+
+void IO_VirtualKey_Save(IValueStream* buffer) {
+  if (buffer == nullptr) return;
+  const int32_t count = g_pVirtualKeys != nullptr ? g_VirtualKeyCount : 0;
+  buffer->WriteS32(kVirtualKeyVersion);
+  buffer->WriteS32(count);
+  for (int32_t i = 0; i < count; i++) {
+    const VirtualKey& vk = g_pVirtualKeys[i];
+    WriteS16(buffer, vk.flags);
+    WriteS16(buffer, vk.index);
+    const int32_t fields[] = {vk.x, vk.y, vk.right, vk.bottom, vk.width, vk.height, vk.u, vk.v, vk.key, vk.button};
+    for (const int32_t f : fields) buffer->WriteS32(f);
+  }
+}
+
+// The entries are read into a copy first: a table that does not load whole
+// leaves the running one as it was.
+int IO_VirtualKey_Load(IValueStream* buffer) {
+  if (buffer == nullptr) return 0;
+  int32_t version = 0, count = 0;
+  if (!buffer->ReadS32(&version) || version != kVirtualKeyVersion) return 0;
+  if (!buffer->ReadS32(&count) || count < 0 || count > kVirtualKeyCount) return 0;
+  VirtualKey loaded[kVirtualKeyCount];
+  for (int32_t i = 0; i < count; i++) {
+    VirtualKey& vk = loaded[i];
+    int32_t* fields[] = {&vk.x, &vk.y, &vk.right, &vk.bottom, &vk.width, &vk.height, &vk.u, &vk.v, &vk.key, &vk.button};
+    if (!ReadS16(buffer, &vk.flags) || !ReadS16(buffer, &vk.index)) return 0;
+    for (int32_t* f : fields) {
+      if (!buffer->ReadS32(f)) return 0;
+    }
+  }
+  IO_CreateVirtualKeys();
+  std::memcpy(g_pVirtualKeys, loaded, sizeof(VirtualKey) * static_cast<size_t>(count));
+  g_VirtualKeyCount = count;
+  return 1;
+}
+
+// --- Accessors -------------------------------------------------------------------------------
+
+uint16_t IO_GetLastChar() { return g_IOState.keyboardLastChar; }
+void IO_SetLastChar(uint16_t c) { g_IOState.keyboardLastChar = c; }
+
+const char* IO_GetKeyboardString() {
+  char* cursor = g_KeyboardStringText;
+  for (int32_t i = 0; i < kKeyboardStringMax && g_IOState.keyboardString[i] != 0; i++) {
+    Utf8_Put(&cursor, g_IOState.keyboardString[i]);
+  }
+  *cursor = 0;
+  return g_KeyboardStringText;
+}
+
+void IO_SetKeyboardString(const char* text) {
+  IOInputState& s = g_IOState;
+  if (text == nullptr) {
+    s.keyboardString[0] = 0;
+    s.keyboardStringLength = 0;
+    return;
+  }
+  int32_t n = Utf8_Length(text);
+  if (n > kKeyboardStringMax) n = kKeyboardStringMax;
+  const char* cursor = text;
+  for (int32_t i = 0; i < n; i++) s.keyboardString[i] = Utf8_Get(&cursor);
+  s.keyboardString[n] = 0;
+  s.keyboardStringLength = n;
+}
+
+int32_t IO_GetKeyboardKey() { return g_IOState.keyboardKey; }
+void IO_SetKeyboardKey(int32_t key) {
+  if (ValidKey(key)) g_IOState.keyboardKey = key;
+}
+int32_t IO_GetLastKey() { return g_IOState.keyboardLastKey; }
+void IO_SetLastKey(int32_t key) { g_IOState.keyboardLastKey = key; }
+
+int32_t IO_KeyDown(int32_t key) { return ValidKey(key) ? g_IOState.keyDown[key] : 0; }
+int32_t IO_KeyPressed(int32_t key) { return ValidKey(key) ? g_IOState.keyPressed[key] : 0; }
+int32_t IO_KeyReleased(int32_t key) { return ValidKey(key) ? g_IOState.keyReleased[key] : 0; }
+
+void IO_KeyClear(int32_t key) {
+  if (!ValidKey(key)) return;
+  g_IOState.keyDown[key] = 0;
+  g_IOState.keyPressed[key] = 0;
+  g_IOState.keyReleased[key] = 0;
+}
+
+void IO_KeyClearAll() {
+  IOInputState& s = g_IOState;
+  s.keyboardKey = 0;
+  s.keyboardLastKey = 0;
+  s.keyboardLastChar = 0;
+  std::memset(s.keyDown, 0, sizeof(s.keyDown));
+  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
+  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
+}
+
+int32_t IO_GetMouseLastButton(int32_t device) { return ValidDevice(device) ? g_IOState.mouseLastButton[device] : 0; }
+int32_t IO_GetMouseButton(int32_t device) { return ValidDevice(device) ? g_IOState.mouseButton[device] : 0; }
+
+void IO_SetMouseLastButton(int32_t button, int32_t device) {
+  if (ValidDevice(device) && ValidButton(button)) g_IOState.mouseLastButton[device] = button;
+}
+void IO_SetMouseButton(int32_t button, int32_t device) {
+  if (ValidDevice(device) && ValidButton(button)) g_IOState.mouseButton[device] = button;
+}
+
+int32_t IO_MouseButtonDown(int32_t button, int32_t device) {
+  return (ValidDevice(device) && ValidButton(button)) ? g_IOState.mouseDown[device][button - 1] : 0;
+}
+int32_t IO_MouseButtonPressed(int32_t button, int32_t device) {
+  return (ValidDevice(device) && ValidButton(button)) ? g_IOState.mousePressed[device][button - 1] : 0;
+}
+int32_t IO_MouseButtonReleased(int32_t button, int32_t device) {
+  return (ValidDevice(device) && ValidButton(button)) ? g_IOState.mouseReleased[device][button - 1] : 0;
+}
+int32_t IO_WheelUp(int32_t device) { return ValidDevice(device) ? g_IOState.wheelUp[device] : 0; }
+int32_t IO_WheelDown(int32_t device) { return ValidDevice(device) ? g_IOState.wheelDown[device] : 0; }
+
+void IO_MouseButtonClear(int32_t button, int32_t device) {
+  if (!ValidDevice(device) || !ValidButton(button)) return;
+  g_IOState.mouseDown[device][button - 1] = 0;
+  g_IOState.mousePressed[device][button - 1] = 0;
+  g_IOState.mouseReleased[device][button - 1] = 0;
+}
+
+int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g_IOState.keyMap[key] : key; }
+void IO_SetKeyMap(int32_t key, int32_t value) {
+  if (ValidKey(key)) g_IOState.keyMap[key] = value;
+}
+void IO_ResetKeyMap() {
+  for (int32_t i = 0; i < kIOKeyCount; i++) g_IOState.keyMap[i] = i;
+}
+
+void IO_Mouse_Window_Position(int32_t device, int32_t* x, int32_t* y) {
+  const bool valid = ValidDevice(device);
+  if (x != nullptr) *x = valid ? g_IOState.touchX[device] : 0;
+  if (y != nullptr) *y = valid ? g_IOState.touchY[device] : 0;
+}
