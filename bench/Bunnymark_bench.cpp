@@ -1,18 +1,23 @@
 // Bunnymark: plays a packed game headless in this process, as the host does,
 // and measures the frames after a warm-up: microseconds per frame (the whole
 // Draw of the component: game step, room drawing, presenting) and device draws
-// per frame (draws that reached the device, presenting included). The game's room speed should be high enough that the frame
+// per frame, split into the room's draws and the present's (the one strip that
+// draws the screen target onto the host's surface, the last draw of a frame).
+// It also tells how large the batcher's staging area and first vertex buffer
+// have grown. The game's room speed should be high enough that the frame
 // driver never sleeps. bench/bunnymark/run.sh packs the game for each count of
 // bunnies and runs this.
 //
 // Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
-// Prints one line: "frames F us_per_frame U draws_per_frame D".
+// Prints one line: "frames F us_per_frame U draws_per_frame D (room R +
+// present P) staging_bytes S vertex_buffer0_bytes B".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Batch.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "host/HostServices.cpp"  // the host's services, built into this program
 #include "port/gpu/Gpu.h"
@@ -69,6 +74,9 @@ int main(int argc, char** argv) {
   long played = 0;
   long measured = 0;
   uint64_t draws = 0;
+  uint64_t presents = 0;
+  uint32_t stagingBytes = 0;
+  uint32_t bufferBytes = 0;
   std::chrono::steady_clock::duration spent{};
   int exitCode = 0;
   while (!background->IsShutDown()) {
@@ -85,7 +93,12 @@ int main(int argc, char** argv) {
     context->Finish();
     if (measure) {
       spent += std::chrono::steady_clock::now() - start;
-      draws += context->DrawCount() - drawsBefore;
+      const uint64_t frameDraws = context->DrawCount() - drawsBefore;
+      draws += frameDraws;
+      // The present is the frame's last draw: a strip of 4 vertices.
+      if (frameDraws > 0 && context->LastDrawTopology() == gpu::Topology::TriangleStrip && context->LastDrawVertexCount() == 4) presents++;
+      stagingBytes = GR_D3D_Get_Batch_Staging_Bytes();
+      bufferBytes = g_VertexRing.capacity[0];
       measured++;
     }
     if (running) played++;
@@ -104,6 +117,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(measured);
-  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f\n", measured, us, double(draws) / double(measured));
+  const double perFrame = double(draws) / double(measured), presentPerFrame = double(presents) / double(measured);
+  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u\n", measured, us,
+              perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes);
   return exitCode;
 }

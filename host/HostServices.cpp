@@ -38,7 +38,9 @@ std::string Quoted(const char* text) {
 
 // Keys of the advertising and analytics services are not written out.
 std::string Hidden(const char* key) {
-  return "<" + std::to_string(key != nullptr ? std::strlen(key) : 0) + " characters>";
+  char text[48];
+  std::snprintf(text, sizeof text, "<%zu characters>", key != nullptr ? std::strlen(key) : size_t(0));
+  return text;
 }
 
 // The locale the user runs under, as "language_REGION.charset".

@@ -3,7 +3,9 @@
 # event and a sprite on one texture page. For N = 1,000, 10,000 and 50,000 the
 # game is packed and played headless in-process by Bunnymark_bench, which
 # prints microseconds per frame and device draws per frame (draws that reached
-# the device, the present included) over the measured frames.
+# the device: the room's and the present's, shown apart) over the measured
+# frames, and how large the batcher's staging area and first device vertex
+# buffer have grown.
 #
 #   bench/bunnymark/run.sh [FRAMES] [COUNTS...]     (default 120 frames)
 set -euo pipefail

@@ -297,21 +297,87 @@ TEST_F(GraphicsTest, StripsAndFansNeverMergeAndFansBecomeLists) {
   GR_D3D_Finish_Frame(0);
 }
 
-TEST_F(GraphicsTest, BatchLimitIs0x4000Vertices) {
+TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheByteLimit) {
   GR_D3D_Start_Frame();
+  // 0x4000 vertices is what one request should ask for; merging goes past it.
   EXPECT_EQ(GR_D3D_Get_Max_Batch_Vertices(), 0x4000);
-  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 0x3FFF);
-  void* more = GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 1);  // reaches exactly 0x4000: merged
-  EXPECT_EQ(g_Batch.count, 0x4000);
-  GR_D3D_Unalloc_Vertices(1);
-  EXPECT_EQ(g_Batch.count, 0x3FFF);
   const uint32_t draws = g_BatchDrawCount;
-  more = GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2);  // 0x4001: flushed first
-  EXPECT_NE(more, nullptr);
+  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 0x3FFF);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
+  EXPECT_EQ(g_Batch.count, 0x4001);
+  EXPECT_EQ(g_BatchDrawCount, draws);
+  // The byte limit: a request that reaches it exactly is merged; one that
+  // would pass it submits the pending batch first.
+  constexpr int kAtLimit = static_cast<int>(kBatchMaxBytes / 16);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtLimit - 0x4001), nullptr);
+  EXPECT_EQ(g_Batch.count, kAtLimit);
+  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchMaxBytes);
+  EXPECT_EQ(g_BatchDrawCount, draws);
+  GR_D3D_Unalloc_Vertices(1);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_BatchDrawCount - draws, 1u);
   EXPECT_EQ(g_Batch.count, 2);
+  EXPECT_EQ(g_VertexRing.capacity[0], kBatchMaxBytes);  // grown to hold it, no further
   GR_D3D_Reset_Batch();
+  // A single request beyond the limit is refused; a fan counts as the list it
+  // is drawn as.
+  struct Case {
+    int kind;
+    int32_t size;
+    int count;
+    bool refused;
+  };
+  const Case cases[] = {
+      {PRIM_TRIANGLELIST, 36, static_cast<int>(kBatchMaxBytes / 36), false},
+      {PRIM_TRIANGLELIST, 36, static_cast<int>(kBatchMaxBytes / 36) + 1, true},
+      {PRIM_TRIANGLEFAN, 16, static_cast<int>((kBatchMaxBytes / 16 + 6) / 3), false},  // 0x3FFFFF list vertices
+      {PRIM_TRIANGLEFAN, 16, static_cast<int>((kBatchMaxBytes / 16 + 6) / 3) + 1, true},
+  };
+  for (const Case& c : cases) {
+    g_console.clear();
+    void* room = GR_D3D_Alloc_Vertices(c.kind, nullptr, c.size, c.count);
+    EXPECT_EQ(room == nullptr, c.refused) << c.kind << " x " << c.count;
+    EXPECT_EQ(g_console.find("Too many vertices in one request") != std::string::npos, c.refused) << g_console;
+    EXPECT_EQ(g_Batch.kind, c.refused ? -1 : c.kind);
+    GR_D3D_Reset_Batch();
+  }
   GR_D3D_Finish_Frame(0);
+}
+
+TEST_F(GraphicsTest, OneBatchOutgrowingStagingAndBufferZeroIsDrawnWhole) {
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  ASSERT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
+  // 20,000 quads requested one at a time, as sprites are: 1,920,000 bytes,
+  // more than the staging area (589,824) and buffer 0 (1,769,472) hold.
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint64_t before = host.context->DrawCount();
+    Rect(0, 0, 4, 4, kRed);  // written before the staging area moves
+    for (int i = 1; i < 19999; ++i) Rect(20, 20, 24, 24, kBlue);
+    Rect(8, 0, 12, 4, kGreen);
+    GR_D3D_Flush_Batch();
+    EXPECT_EQ(host.context->DrawCount() - before, 1u);
+    EXPECT_EQ(host.context->LastDrawVertexCount(), 120000u);
+    // Each doubled as often as needed, and only once: the second pass finds
+    // no room behind the first and starts buffer 0 again.
+    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes * 4);
+    EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0] * 2);
+    EXPECT_EQ(g_VertexRing.current, 0);
+    EXPECT_EQ(g_VertexRing.offset, 1920000u);
+    const std::vector<uint8_t> screen = Screen();
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 0, 0), kRed);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 3, 3), kRed);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 4, 0), kBlack);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 8, 0), kGreen);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 23, 23), kBlue);
+  }
+  GR_D3D_Finish_Frame(0);
+  // New device objects start from the first sizes again.
+  GR_D3D_Recreate_Device_Objects();
+  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
 }
 
 TEST_F(GraphicsTest, RingMovesToTheNextBufferThatHoldsTheBatch) {

@@ -388,11 +388,11 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   EXPECT_EQ(bitmap->GetWidth(), 800);
   EXPECT_EQ(bitmap->GetHeight(), 480);
   delete bitmap;
-  // A request whose vertices cannot fit the staging area is refused; a fan
-  // of fewer than 3 vertices draws nothing.
+  // A request of more bytes than one batch may take is refused; a fan of
+  // fewer than 3 vertices draws nothing.
   g_console.clear();
   const uint64_t before = first.context->DrawCount();
-  EXPECT_EQ(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 36, 0x90000 / 36 + 1), nullptr);
+  EXPECT_EQ(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 36, kBatchMaxBytes / 36 + 1), nullptr);
   EXPECT_NE(g_console.find("Too many vertices in one request"), std::string::npos);
   GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 2);
   GR_D3D_Flush_Batch();

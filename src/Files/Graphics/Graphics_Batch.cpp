@@ -14,12 +14,16 @@
 BatchState g_Batch = {-1, 0, 0, nullptr, 0};
 int g_BaseTextureStage = 0;
 uint32_t g_BatchDrawCount = 0;
-VertexRing g_VertexRing = {{0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36}, 0, 0};
+VertexRing g_VertexRing = {{kVertexRingBaseBytes[0], kVertexRingBaseBytes[1], kVertexRingBaseBytes[2], kVertexRingBaseBytes[3]}, 0, 0};
 
 namespace {
 
-// Callers write their vertices here; a batch is copied out at its flush.
-alignas(16) uint8_t s_Staging[kBatchStagingBytes];
+// Callers write their vertices here; a batch is copied out at its flush. The
+// fixed area serves until a batch outgrows it; then a memory-manager block
+// takes its place, grown by doubling and freed with the device objects.
+alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
+uint8_t* s_Staging = s_StagingBase;
+uint32_t s_StagingBytes = kBatchStagingBytes;
 
 enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3 };
 
@@ -78,30 +82,77 @@ uint32_t StrideOf(int32_t size, bool report) {
   return f->stride;
 }
 
+// Makes the staging area hold at least bytes (at most kBatchMaxBytes), keeping
+// what the pending batch has written.
+void Staging_Reserve(uint64_t bytes) {
+  if (bytes <= s_StagingBytes) return;
+  uint32_t grown = s_StagingBytes;
+  while (grown < bytes && grown < kBatchMaxBytes) grown = grown > kBatchMaxBytes / 2 ? kBatchMaxBytes : grown * 2;
+  if (s_Staging == s_StagingBase) {
+    s_Staging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    std::memcpy(s_Staging, s_StagingBase, kBatchStagingBytes);
+  } else {
+    s_Staging = static_cast<uint8_t*>(MemoryManager_Grow(s_Staging, grown, __FILE__, __LINE__));
+  }
+  s_StagingBytes = grown;
+}
+
+// Makes ring buffer 0 again, large enough for bytes (at most kBatchMaxBytes),
+// and moves the ring to its start. The old buffer stays alive while the
+// context still has it bound. False (buffer 0 unchanged) when the device
+// refuses the new one.
+bool Ring_Grow(uint64_t bytes) {
+  VertexRing& ring = g_VertexRing;
+  uint32_t grown = ring.capacity[0];
+  while (grown < bytes && grown < kBatchMaxBytes) grown = grown > kBatchMaxBytes / 2 ? kBatchMaxBytes : grown * 2;
+  if (grown < bytes || g_D3DState.device == nullptr) return false;
+  const gpu::BufferDesc desc = {grown, gpu::Usage::Dynamic, gpu::BIND_VERTEX_BUFFER, gpu::CPU_ACCESS_WRITE, 0, 0};
+  gpu::Buffer* buffer = nullptr;
+  if (GR_Check_HRESULT(g_D3DState.device->CreateBuffer(desc, nullptr, &buffer))) return false;
+  ReleaseObject(s_Shaders.ring[0]);
+  s_Shaders.ring[0] = buffer;
+  ring.capacity[0] = grown;
+  ring.current = 0;
+  ring.offset = 0;
+  return true;
+}
+
+// Vertices a batch of count vertices of kind becomes on the device.
+uint64_t DeviceVertices(int kind, int32_t count) {
+  if (kind != PRIM_TRIANGLEFAN) return static_cast<uint64_t>(count);
+  return count >= 3 ? 3u * static_cast<uint64_t>(count) - 6u : 0u;
+}
+
 }  // namespace
 
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
-      static_cast<int64_t>(b.count) + count <= kMaxBatchVertices &&
-      (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride <= kBatchStagingBytes && !GR_RenderState_Any_Dirty()) {
-    void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
-    b.count += count;
-    return result;
+      static_cast<int64_t>(b.count) + count <= INT32_MAX && !GR_RenderState_Any_Dirty()) {
+    const uint64_t bytes = (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride;
+    if (bytes <= kBatchMaxBytes) {
+      Staging_Reserve(bytes);
+      void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
+      b.count += count;
+      return result;
+    }
   }
   GR_D3D_Flush_Batch();
   b.kind = kind;
   b.texture = texture;
   b.size = size;
   b.stride = StrideOf(size, true);
-  // A custom format wider than 36 bytes could overrun the staging area.
-  if (static_cast<uint64_t>(count) * b.stride > kBatchStagingBytes) {
+  // Beyond the limit no buffer could take the batch: refuse it here rather
+  // than drop it at the flush.
+  const uint64_t vertices = DeviceVertices(kind, count) > static_cast<uint64_t>(count) ? DeviceVertices(kind, count) : static_cast<uint64_t>(count);
+  if (vertices * b.stride > kBatchMaxBytes) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;
     b.count = 0;
     return nullptr;
   }
+  Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
   return s_Staging;
 }
@@ -113,6 +164,8 @@ void GR_D3D_Unalloc_Vertices(int n) {
 }
 
 int GR_D3D_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
+
+uint32_t GR_D3D_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
 
 void GR_D3D_Reset_Batch() {
   g_Batch.kind = -1;
@@ -126,16 +179,16 @@ void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
 void GR_D3D_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {
-    int kind = b.kind;
-    uint32_t n = static_cast<uint32_t>(b.count);
+    const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;
+    const uint64_t n64 = DeviceVertices(b.kind, b.count);
     const uint32_t stride = b.stride;
-    if (kind == PRIM_TRIANGLEFAN) {
-      n = b.count >= 3 ? 3u * static_cast<uint32_t>(b.count) - 6u : 0u;
-      kind = PRIM_TRIANGLELIST;
-    }
     VertexRing& ring = g_VertexRing;
-    const uint64_t bytes64 = static_cast<uint64_t>(n) * stride;
-    if (GR_D3D_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= ring.capacity[0]) {
+    const uint64_t bytes64 = n64 * stride;
+    // Every batch is within kBatchMaxBytes; one that outgrows buffer 0 makes
+    // it again larger (or, when the device refuses, is dropped).
+    if (GR_D3D_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= kBatchMaxBytes &&
+        (bytes64 <= ring.capacity[0] || Ring_Grow(bytes64))) {
+      const uint32_t n = static_cast<uint32_t>(n64);
       const uint32_t bytes = static_cast<uint32_t>(bytes64);
       ring.offset = (ring.offset + stride - 1) / stride * stride;
       if (static_cast<uint64_t>(ring.offset) + bytes > ring.capacity[ring.current]) {
@@ -257,6 +310,15 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
 
 void GR_D3D_Release_Shaders() {
   for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
+  // A grown staging area goes with the device objects; a pending batch could
+  // not be drawn any more.
+  if (s_Staging != s_StagingBase) {
+    g_Batch.kind = -1;
+    g_Batch.count = 0;
+    MemoryManager::Free(s_Staging);
+    s_Staging = s_StagingBase;
+    s_StagingBytes = kBatchStagingBytes;
+  }
   ReleaseObject(s_Shaders.layout36);
   ReleaseObject(s_Shaders.layout16);
   ReleaseObject(s_Shaders.layout24);
@@ -272,6 +334,7 @@ void GR_D3D_Release_Shaders() {
 
 void GR_D3D_Create_Shaders() {
   GR_D3D_Release_Shaders();
+  for (int i = 0; i < kVertexRingBuffers; ++i) g_VertexRing.capacity[i] = kVertexRingBaseBytes[i];
   g_VertexRing.current = 0;
   g_VertexRing.offset = 0;
   gpu::Device* device = g_D3DState.device;

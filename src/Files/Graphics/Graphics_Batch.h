@@ -5,6 +5,9 @@
 // change what the pending batch looks like submits it first. A submitted batch
 // goes into a ring of four dynamic vertex buffers and is drawn with the
 // built-in shader pair its vertex size calls for, or with the game's shader.
+// The staging area and the ring's first buffer grow (doubling, up to
+// kBatchMaxBytes) so that a frame's quads of one texture reach the device as
+// one draw however many there are.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,15 @@ struct VertexPNCT {  // 36 bytes
 };
 static_assert(sizeof(VertexPC) == 16 && sizeof(VertexTCP) == 24 && sizeof(VertexPNCT) == 36, "built-in vertex sizes");
 
+// The most vertices one request should ask for; callers with more split them.
+// Requests still merge into batches of any length up to kBatchMaxBytes.
 constexpr int kMaxBatchVertices = 0x4000;
-constexpr uint32_t kBatchStagingBytes = 0x90000;  // 0x4000 vertices of 36 bytes
+// The staging area's first size: 0x4000 vertices of 36 bytes.
+constexpr uint32_t kBatchStagingBytes = 0x90000;
+// The most bytes one batch may take, in the staging area and on the device
+// (a fan counted as the list it is drawn as). A single request beyond it is
+// refused; a merge beyond it submits the pending batch first.
+constexpr uint32_t kBatchMaxBytes = 0x4000000;  // 64 MiB
 constexpr int32_t kVertexFormatFlag = 0x1000000;
 
 struct BatchState {
@@ -56,8 +66,11 @@ extern int g_BaseTextureStage;
 // Draw calls submitted (for the debug overlay and tests).
 extern uint32_t g_BatchDrawCount;
 
-// The ring of dynamic vertex buffers.
+// The ring of dynamic vertex buffers. Each device starts it at the base sizes
+// (0xC000 and 3 x 1024 vertices of 36 bytes); buffer 0, the largest, is made
+// again twice as large (up to kBatchMaxBytes) whenever a batch outgrows it.
 constexpr int kVertexRingBuffers = 4;
+constexpr uint32_t kVertexRingBaseBytes[kVertexRingBuffers] = {0xC000 * 36, 1024 * 36, 1024 * 36, 1024 * 36};
 struct VertexRing {
   uint32_t capacity[kVertexRingBuffers];  // bytes
   int32_t current;
@@ -65,13 +78,15 @@ struct VertexRing {
 };
 extern VertexRing g_VertexRing;
 
-// Room for count vertices; null only when a single request of a custom format
-// would not fit the staging area.
+// Room for count vertices; null only when a single request would take more
+// than kBatchMaxBytes.
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
 void GR_D3D_Unalloc_Vertices(int n);
 void GR_D3D_Flush_Batch();
 void GR_D3D_Reset_Batch();
 int GR_D3D_Get_Max_Batch_Vertices();
+// Bytes the staging area holds now.
+uint32_t GR_D3D_Get_Batch_Staging_Bytes();
 void GR_D3D_Draw_Vertices(int kind, int count, int32_t size);
 void GR_D3D_Create_Shaders();
 void GR_D3D_Release_Shaders();
