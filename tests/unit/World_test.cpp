@@ -4,6 +4,7 @@
 // builtins. Games are written by the packer and loaded through the loader.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Compile.h"
@@ -367,7 +368,17 @@ TEST_F(WorldTest, NewInstanceDefaultsAndDepthOrder) {
   list.InsertByDepth(&b);
   list.InsertByDepth(&c);
   EXPECT_EQ(ActiveIds(list), (std::vector<int32_t>{100003, 100001, 100002}));
-  for (CInstance* inst2 : {&a, &b, &c}) list.Remove(inst2);
+  // a and b have their object's depth 5. A NaN depth goes last; later
+  // instances still find their place by depth.
+  CInstance d(100004, 0, 0, 0), e(100005, 0, 0, 0), f(100006, 0, 0, 0);
+  d.m_depth = std::nanf("");
+  e.m_depth = 0.5f;
+  f.m_depth = -0.5f;
+  list.InsertByDepth(&d);
+  list.InsertByDepth(&e);
+  list.InsertByDepth(&f);
+  EXPECT_EQ(ActiveIds(list), (std::vector<int32_t>{100003, 100006, 100005, 100001, 100002, 100004}));
+  for (CInstance* inst2 : {&a, &b, &c, &d, &e, &f}) list.Remove(inst2);
 }
 
 TEST_F(WorldTest, InstanceIdsStayUnique) {

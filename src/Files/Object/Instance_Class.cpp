@@ -298,7 +298,11 @@ int32_t CInstance::GetImageNumber() const {
 
 void InstanceList::InsertByDepth(CInstance* inst) {
   ++m_Count;
+  // The list is kept ascending by depth (instances with a NaN depth aside), so
+  // when the last one is not deeper nothing is and the instance goes last:
+  // creating many instances at one depth stays linear.
   CInstance* at = m_pFirst;
+  if (m_pLast != nullptr && m_pLast->m_sortDepth <= inst->m_depth) at = nullptr;
   while (at != nullptr && !(at->m_sortDepth > inst->m_depth)) at = at->m_pNext;
   inst->m_sortDepth = inst->m_depth;
   inst->m_pOwnerList = this;
