@@ -25,15 +25,6 @@
 
 using namespace Scallenwick;
 
-namespace {
-
-// The host's surface: portrait, turned to landscape by the component.
-constexpr uint32_t kSurfaceWidth = 480;
-constexpr uint32_t kSurfaceHeight = 800;
-constexpr int32_t kHostOrientation = 1;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]\n");
@@ -48,24 +39,13 @@ int main(int argc, char** argv) {
   OS_SetInstalledFolder(argv[1]);
   OS_SetLocalFolder(argv[2]);
 
-  gpu::Device* device = nullptr;
-  gpu::Context* context = nullptr;
-  gpu::Texture2D* texture = nullptr;
-  gpu::RenderTargetView* view = nullptr;
-  if (gpu::Failed(gpu::CreateDevice(&device, &context))) return 1;
-  gpu::Texture2DDesc desc{};
-  desc.width = kSurfaceWidth;
-  desc.height = kSurfaceHeight;
-  desc.mipLevels = 1;
-  desc.arraySize = 1;
-  desc.format = gpu::Format::R8G8B8A8_UNorm;
-  desc.sampleDesc = {1, 0};
-  desc.usage = gpu::Usage::Default;
-  desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return 1;
-  if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return 1;
+  // The host's surface: portrait, turned to landscape by the component.
+  tessarine::HostSurface surface;
+  if (!surface.Create(false)) return 1;
+  gpu::Device* const device = surface.device;
+  gpu::Context* const context = surface.context;
 
-  Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
+  Direct3DBackground* background = Direct3DBackground::CreateInstance(tessarine::kHostOrientation);
   background->SetHostInterface(&host);
   Direct3DContentProvider* provider = nullptr;
   background->CreateContentProvider(&provider);
@@ -86,7 +66,7 @@ int main(int argc, char** argv) {
     const uint64_t drawsBefore = context->DrawCount();
     const auto start = std::chrono::steady_clock::now();
     provider->PrepareResources(0);
-    if (Scallenwick::Failed(provider->Draw(device, context, view))) {
+    if (Scallenwick::Failed(provider->Draw(device, context, surface.view))) {
       exitCode = 1;
       break;
     }
@@ -107,10 +87,7 @@ int main(int argc, char** argv) {
   provider->Release();
   background->Close();
   background->Release();
-  view->Release();
-  texture->Release();
-  context->Release();
-  device->Release();
+  surface.Release();
   host.Flush();
   if (measured == 0) {
     std::fprintf(stderr, "Bunnymark_bench: no frame was measured (see %s)\n", console.c_str());

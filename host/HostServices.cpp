@@ -149,7 +149,7 @@ HRESULT HostServices::SetTileWideContent(const char* text, int32_t value) {
 }
 HRESULT HostServices::SetTileCycleImages(int32_t count, const char* const* texts) {
   std::string line = "SetTileCycleImages " + std::to_string(count);
-  for (int32_t i = 0; i < count && texts != nullptr; i++) line += " " + Quoted(texts[i]);
+  for (int32_t i = 0; i < count && texts != nullptr; i++) line.append(" ").append(Quoted(texts[i]));
   Record("%s", line.c_str());
   return S_OK;
 }
@@ -332,7 +332,7 @@ HRESULT HostServices::LogAnalyticsEventParams(const char* text, int32_t pairCoun
                                               const char* const* values) {
   std::string line = "LogAnalyticsEventParams " + Quoted(text);
   for (int32_t i = 0; i < pairCount && names != nullptr && values != nullptr; i++) {
-    line += " " + Quoted(names[i]) + "=" + Quoted(values[i]);
+    line.append(" ").append(Quoted(names[i])).append("=").append(Quoted(values[i]));
   }
   Record("%s", line.c_str());
   return S_OK;
@@ -384,6 +384,38 @@ HRESULT HostServices::SetDebugOutput(const char* address, int32_t port) {
 HRESULT HostServices::OutputDebugText(const char* text) {
   WriteConsole(text);
   return S_OK;
+}
+
+bool HostSurface::Create(bool onCurrentContext) {
+  const gpu::HRESULT hr =
+      onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
+  if (gpu::Failed(hr)) return false;
+  gpu::Texture2DDesc desc{};
+  desc.width = kSurfaceWidth;
+  desc.height = kSurfaceHeight;
+  desc.mipLevels = 1;
+  desc.arraySize = 1;
+  desc.format = gpu::Format::R8G8B8A8_UNorm;
+  desc.sampleDesc = {1, 0};
+  desc.usage = gpu::Usage::Default;
+  desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
+  if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
+  // Until the game presents its first frame the surface is black.
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  context->ClearRenderTargetView(view, black);
+  return true;
+}
+
+void HostSurface::Release() {
+  if (view != nullptr) view->Release();
+  if (texture != nullptr) texture->Release();
+  if (context != nullptr) context->Release();
+  if (device != nullptr) device->Release();
+  view = nullptr;
+  texture = nullptr;
+  context = nullptr;
+  device = nullptr;
 }
 
 }  // namespace tessarine

@@ -1,7 +1,8 @@
 // The host's side of the component's host interface on Linux: debug text to the
 // terminal and the console file, the end-of-game notice, device and OS facts of
 // this machine, tilt, and the phone services (live tiles, advertising,
-// analytics, store) recorded line by line to a log in the local folder.
+// analytics, store) recorded line by line to a log in the local folder. Also
+// the host's drawing surface, which the host program and the benchmark share.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Scallenwick/IHostInterface.h"
+#include "port/gpu/Gpu.h"
 
 namespace tessarine {
 
@@ -114,6 +116,31 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   std::atomic<bool> m_gameEnded{false};
   std::atomic<int> m_framesRequested{0};
   int32_t m_adCount = 0;
+};
+
+// The host surface: a phone screen held upright; the game starts in landscape.
+// The window shows the phone held that way: turned, 800 x 480.
+constexpr uint32_t kSurfaceWidth = 480;
+constexpr uint32_t kSurfaceHeight = 800;
+constexpr int32_t kHostOrientation = 1;
+
+// The device, the surface texture and its render-target view. Headless the
+// device has its own off-screen context; in a window it works on the window's.
+struct HostSurface {
+  gpu::Device* device = nullptr;
+  gpu::Context* context = nullptr;
+  gpu::Texture2D* texture = nullptr;
+  gpu::RenderTargetView* view = nullptr;
+
+  HostSurface() = default;
+  HostSurface(const HostSurface&) = delete;
+  HostSurface& operator=(const HostSurface&) = delete;
+  ~HostSurface() { Release(); }
+
+  // false when the device or the surface cannot be made.
+  bool Create(bool onCurrentContext);
+  // Releases whatever was made (again: nothing).
+  void Release();
 };
 
 }  // namespace tessarine

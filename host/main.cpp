@@ -50,11 +50,10 @@ using Scallenwick::Direct3DBackground;
 using Scallenwick::Direct3DContentProvider;
 using Scallenwick::FrameState;
 
-// The host surface: a phone screen held upright; the game starts in landscape.
-// The window shows the phone held that way: turned, 800 x 480.
-constexpr uint32_t kSurfaceWidth = 480;
-constexpr uint32_t kSurfaceHeight = 800;
-constexpr int32_t kHostOrientation = 1;
+using tessarine::HostSurface;
+using tessarine::kHostOrientation;
+using tessarine::kSurfaceHeight;
+using tessarine::kSurfaceWidth;
 
 struct Options {
   bool headless = false;
@@ -175,44 +174,8 @@ void OnEndProcess(int) {
   if (g_pHost != nullptr) g_pHost->Flush();
 }
 
-// The device, the surface texture and its render-target view. Headless the
-// device has its own off-screen context; in a window it works on the window's.
-struct Surface {
-  gpu::Device* device = nullptr;
-  gpu::Context* context = nullptr;
-  gpu::Texture2D* texture = nullptr;
-  gpu::RenderTargetView* view = nullptr;
-
-  bool Create(bool onCurrentContext) {
-    const gpu::HRESULT hr =
-        onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
-    if (gpu::Failed(hr)) return false;
-    gpu::Texture2DDesc desc{};
-    desc.width = kSurfaceWidth;
-    desc.height = kSurfaceHeight;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = gpu::Format::R8G8B8A8_UNorm;
-    desc.sampleDesc = {1, 0};
-    desc.usage = gpu::Usage::Default;
-    desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
-    if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
-    // Until the game presents its first frame the surface is black.
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    context->ClearRenderTargetView(view, black);
-    return true;
-  }
-  ~Surface() {
-    if (view != nullptr) view->Release();
-    if (texture != nullptr) texture->Release();
-    if (context != nullptr) context->Release();
-    if (device != nullptr) device->Release();
-  }
-};
-
 // The last frame the game presented, upright, as a PNG file.
-bool WriteScreenshot(const Surface& surface, const char* path) {
+bool WriteScreenshot(const HostSurface& surface, const char* path) {
   std::vector<uint8_t> pixels(size_t(kSurfaceWidth) * kSurfaceHeight * 4);
   if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, kSurfaceWidth, kSurfaceHeight, pixels.data())) {
     return false;
@@ -315,7 +278,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    Surface surface;
+    HostSurface surface;
     if (!surface.Create(!options.headless)) {
       host.Say("tessarine: no graphics device could be made\n");
       return 1;

@@ -38,10 +38,9 @@ class Hash {
 
   explicit Hash(int32_t bucketCount) {
     assert(bucketCount > 0 && (bucketCount & (bucketCount - 1)) == 0);
-    const uint64_t bytes = uint64_t(uint32_t(bucketCount)) * sizeof(HashBucket<T>);
     // A count beyond what one block can hold is refused by the memory manager.
     m_pBuckets = static_cast<HashBucket<T>*>(MemoryManager::Alloc(
-        bytes > 0x7FFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes), __FILE__, __LINE__, true));
+        MemoryManager::ArrayBytes<HashBucket<T>>(bucketCount), __FILE__, __LINE__, true));
     m_Mask = bucketCount - 1;
     m_Count = 0;
   }
@@ -93,10 +92,18 @@ class Hash {
   // Takes out the first node with key, handling its value by mode.
   // 1 when a node was found, else 0.
   int Delete(int32_t key, int mode) {
-    HashBucket<T>* bucket = BucketOf(key);
-    HashNode<T>* node = bucket->m_pFirst;
+    HashNode<T>* node = BucketOf(key)->m_pFirst;
     while (node != nullptr && node->m_Key != key) node = node->m_pNext;
     if (node == nullptr) return 0;
+    T* const value = node->m_pValue;
+    RemoveNode(node);
+    ReleaseValue(value, mode);
+    return 1;
+  }
+
+  // Unlinks node from its bucket and frees it; its value is left alone.
+  void RemoveNode(HashNode<T>* node) {
+    HashBucket<T>* const bucket = BucketOf(node->m_Key);
     if (node->m_pPrev != nullptr) {
       node->m_pPrev->m_pNext = node->m_pNext;
     } else {
@@ -108,10 +115,7 @@ class Hash {
       bucket->m_pLast = node->m_pPrev;
     }
     --m_Count;
-    T* const value = node->m_pValue;
     MemoryManager::Free(node);
-    ReleaseValue(value, mode);
-    return 1;
   }
 
   int Remove(int32_t key) { return Delete(key, 0); }

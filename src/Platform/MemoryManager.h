@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct MemoryBlockHeader {
   uint32_t size;    // bytes the caller asked for; bit 31 reserved
@@ -30,6 +31,24 @@ class MemoryManager {
   template <typename T>
   static T* Resize(T** pp, uint32_t size, const char* file, int line) {
     *pp = static_cast<T*>(ReAlloc(*pp, size, file, line));
+    return *pp;
+  }
+  // Bytes of count elements of T. A negative count, or one no block can hold,
+  // gives a size Alloc refuses with a stop rather than a short block.
+  template <typename T>
+  static uint32_t ArrayBytes(int32_t count) {
+    const uint64_t bytes = uint64_t(int64_t(count)) * sizeof(T);
+    return (count < 0 || bytes > 0x7FFFFFFFu) ? 0xFFFFFFFFu : uint32_t(bytes);
+  }
+  // Regrows the array of oldCount elements held in *pp to count (> 0)
+  // elements: new elements are zero; a shrink keeps the block and zeroes the
+  // dropped elements in place.
+  template <typename T>
+  static T* ResizeArray(T** pp, int32_t oldCount, int32_t count, const char* file, int line) {
+    Resize(pp, ArrayBytes<T>(count), file, line);
+    if (count < oldCount) {
+      std::memset(static_cast<void*>(*pp + count), 0, size_t(oldCount - count) * sizeof(T));
+    }
     return *pp;
   }
   // Null: nothing. Own block: released. Aligned piece: nothing. Anything

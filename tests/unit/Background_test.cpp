@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DrawDevice_fixture.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/DS_Map.h"
+#include "ResourceLoad_fixture.h"
 #include "port/os/OS.h"
 
 using namespace draw_fixture;
@@ -31,67 +31,11 @@ PackBackground Background(PackTextures& textures, const std::string& name, int w
   return b;
 }
 
-// The table without a device: textures live on the CPU side until drawn.
-class BackgroundTest : public ::testing::Test {
+class BackgroundTest : public ResourceLoadTest<BackgroundTable> {
  protected:
-  void SetUp() override {
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { g_console += text; });
-    Background_InstallLoader();
-    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-      return GR_Texture_Create_From_Data(data, size, flag);
-    };
-    // The loader's first pass sets up tables of other areas that live for
-    // the run; one pass over an empty file comes before the count.
-    static bool warmed = false;
-    if (!warmed) {
-      warmed = true;
-      LoadBytes({'F', 'O', 'R', 'M', 0, 0, 0, 0});
-      GameFile_Free();
-    }
-    m_Blocks = MemoryManager::BlocksInUse();
-  }
-  void TearDown() override {
-    Background_Free();
-    GR_Texture_Free_All();
-    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    GameFile_Free();
-    EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
-    g_pBackground_Init = nullptr;
-    g_pBackground_Load = nullptr;
-    g_pGR_Texture_Create_From_Data = nullptr;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
-  }
-
   int Load(const std::vector<PackBackground>& backgrounds, PackTextures& textures, uint32_t* body = nullptr) {
-    PackImage image;
-    image.Raw("FORM", 4);
-    image.U32(0);
-    if (body != nullptr) *body = image.Pos() + 8;
-    PackChunk_BGNDBackgrounds(image, backgrounds, textures);
-    textures.WriteTPAG(image);
-    textures.WriteTXTR(image);
-    PackChunk_STRG(image, PackGame{});
-    image.PatchU32(4, image.Pos() - 8);
-    m_Image = image.bytes;
-    return LoadBytes(m_Image);
+    return LoadChunk([&](PackImage& image) { PackChunk_BGNDBackgrounds(image, backgrounds, textures); }, textures, body);
   }
-  int LoadBytes(const std::vector<uint8_t>& bytes) {
-    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
-    std::memcpy(file, bytes.data(), bytes.size());
-    GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
-    return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
-  }
-  uint32_t ReadU32(uint32_t at) const {
-    uint32_t v;
-    std::memcpy(&v, m_Image.data() + at, 4);
-    return v;
-  }
-
-  uint32_t m_Blocks = 0;
-  std::vector<uint8_t> m_Image;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A headless device with a 100 x 100 screen for the sprite, background and
-// drawing-builtin tests, a game file of packed sprites and backgrounds loaded
-// by the game-file loader, and read-back of the screen.
+// A headless device with a 100 x 100 screen and read-back of the screen for
+// the texture, sprite, background and drawing-builtin tests; for the last
+// three also a game file of packed sprites and backgrounds loaded by the
+// game-file loader.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,7 +60,9 @@ class TestRenderer : public Direct3DBase {
   void Render() override {}
 };
 
-class DrawDeviceTest : public ::testing::Test {
+// The device alone: a kSize x kSize screen handed over as a host does,
+// started and in a frame, with read-back of the screen.
+class ScreenDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
@@ -73,9 +76,7 @@ class DrawDeviceTest : public ::testing::Test {
     g_AllowedOrientations = 15;
     g_OrientationHold = 0;
     g_CornerIDEnabled = 0;
-    GR_DrawState_Reset();
-    Sprite_InstallLoader();
-    Background_InstallLoader();
+    Prepare();
     ASSERT_FALSE(gpu::Failed(gpu::CreateDevice(&m_Device, &m_Context)));
     gpu::Texture2DDesc d{};
     d.width = d.height = kSize;
@@ -96,14 +97,12 @@ class DrawDeviceTest : public ::testing::Test {
     ASSERT_EQ(GR_D3D_Start_Frame(), 1);
     GR_D3D_Set_Interpolation_All(false);
     GR_View_Set_2D(0, 0, kSize, kSize, 0);
-    GR_View_Invalidate_Bounds();
     GR_D3D_Clear(kBlack, 7, 1.0f);
   }
   void TearDown() override {
     if (m_Device == nullptr) return;
     GR_D3D_Finish_Frame(0);
-    Sprite_Free();
-    Background_Free();
+    FreeResources();
     GR_Texture_Free_All();
     GR_D3D_Reset_Batch();
     GR_Shader_Free_All();
@@ -120,14 +119,59 @@ class DrawDeviceTest : public ::testing::Test {
     m_Device->Release();
     GameFile_Free();
     g_pGR_Texture_Create_From_Data = nullptr;
+    Restore();
+    gpu::SetMessageSink(nullptr);
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+  // The test kind's own globals set before the device starts and put back
+  // at the end, and its resources freed while the device still stands.
+  virtual void Prepare() {}
+  virtual void FreeResources() {}
+  virtual void Restore() {}
+
+  std::vector<uint32_t> Screen() {
+    GR_D3D_Flush_Batch();
+    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
+    std::vector<uint32_t> out(kSize * kSize);
+    if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
+    MemoryManager::Free(block);
+    return out;
+  }
+  // The w x h pixels of the screen at (x, y).
+  static std::vector<uint32_t> Region(const std::vector<uint32_t>& screen, int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
+    return out;
+  }
+  void Clear() { GR_D3D_Clear(kBlack, 7, 1.0f); }
+
+  gpu::Device* m_Device = nullptr;
+  gpu::Context* m_Context = nullptr;
+  gpu::Texture2D* m_Surface = nullptr;
+  gpu::RenderTargetView* m_View = nullptr;
+  TestRenderer m_Renderer;
+};
+
+// The screen device with the sprite and background loaders.
+class DrawDeviceTest : public ScreenDeviceTest {
+ protected:
+  void Prepare() override {
+    GR_DrawState_Reset();
+    Sprite_InstallLoader();
+    Background_InstallLoader();
+  }
+  void FreeResources() override {
+    Sprite_Free();
+    Background_Free();
+  }
+  void Restore() override {
     g_pSprite_Init = nullptr;
     g_pSprite_Load = nullptr;
     g_pBackground_Init = nullptr;
     g_pBackground_Load = nullptr;
     GR_DrawState_Reset();
-    gpu::SetMessageSink(nullptr);
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
   }
 
   // Writes FORM { SPRT, BGND, TPAG, TXTR, STRG }, loads it and makes the
@@ -168,28 +212,6 @@ class DrawDeviceTest : public ::testing::Test {
     PackSprite_Compute(s, textures);
     return s;
   }
-
-  std::vector<uint32_t> Screen() {
-    GR_D3D_Flush_Batch();
-    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
-    std::vector<uint32_t> out(kSize * kSize);
-    if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
-    MemoryManager::Free(block);
-    return out;
-  }
-  static std::vector<uint32_t> Region(const std::vector<uint32_t>& screen, int x, int y, int w, int h) {
-    std::vector<uint32_t> out;
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
-    return out;
-  }
-  void Clear() { GR_D3D_Clear(kBlack, 7, 1.0f); }
-
-  gpu::Device* m_Device = nullptr;
-  gpu::Context* m_Context = nullptr;
-  gpu::Texture2D* m_Surface = nullptr;
-  gpu::RenderTargetView* m_View = nullptr;
-  TestRenderer m_Renderer;
 };
 
 }  // namespace draw_fixture

@@ -11,6 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/WinPhone/LoadSaveM.h"
+#include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -41,29 +42,14 @@ std::string Save(const std::string& name) {
   return path;
 }
 
-void WriteHostFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A temporary folder holding the package root (inst) and the local folder
 // (local); the working directory is the package root, as after the first
 // connection.
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Temp = pattern;
-    fs::create_directories(m_Temp + "/inst");
-    fs::create_directories(m_Temp + "/local");
-    OS_SetInstalledFolder((m_Temp + "/inst").c_str());
-    OS_SetLocalFolder((m_Temp + "/local/").c_str());
+    m_Folders.Make("/tmp/tess_files_XXXXXX", "/");
+    m_Temp = m_Folders.temp;
     m_R = Sys(m_Temp + "/inst");
     m_L = Sys(m_Temp + "/local");
     ASSERT_STREQ(WinPhone_GetBundleDirectory(), m_R.c_str());
@@ -77,11 +63,10 @@ class FilesTest : public ::testing::Test {
     Console_SetHostSink(nullptr);
     g_HostDebugOutput = false;
     LoadSave_SetWorkingDirectory(nullptr);
-    OS_SetInstalledFolder(nullptr);
-    OS_SetLocalFolder(nullptr);
-    fs::remove_all(m_Temp);
+    m_Folders.Remove();
   }
 
+  HostFolders m_Folders;
   std::string m_Temp;  // host form
   std::string m_R;     // package root, runner's form
   std::string m_L;     // local folder, runner's form

@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSave.h"
+#include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -29,23 +30,13 @@ std::string FlushText(IniFile& ini) {
   return s;
 }
 
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A package root and a local folder in a temporary folder; console output is
 // captured.
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    fs::create_directories(m_root + "/inst");
-    fs::create_directories(m_root + "/local");
-    OS_SetInstalledFolder((m_root + "/inst").c_str());
-    OS_SetLocalFolder((m_root + "/local").c_str());
+    m_Folders.Make("/tmp/tess_ini_XXXXXX");
+    m_root = m_Folders.temp;
     LoadSave_SetWorkingDirectory(nullptr);
     g_Console.clear();
     Console_SetHostSink(CaptureConsole);
@@ -55,15 +46,12 @@ class IniFileTest : public ::testing::Test {
     Console_SetHostSink(nullptr);
     g_HostDebugOutput = false;
     LoadSave_SetWorkingDirectory(nullptr);
-    OS_SetInstalledFolder(nullptr);
-    OS_SetLocalFolder(nullptr);
-    std::error_code ec;
-    fs::permissions(m_root + "/local", fs::perms::owner_all, ec);
-    fs::remove_all(m_root, ec);
+    m_Folders.Remove();
   }
   void WriteFile(const std::string& relative, const std::string& content) {
     std::ofstream(m_root + "/" + relative, std::ios::binary) << content;
   }
+  HostFolders m_Folders;
   std::string m_root;
 };
 

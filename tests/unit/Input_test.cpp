@@ -24,26 +24,10 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/Scallenwick_State.h"
+#include "ValueStream_fixture.h"
 #include "port/os/OS.h"
 
 namespace {
-
-class MemoryValueStream : public IValueStream {
- public:
-  void WriteBytes(const void* data, uint32_t n) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + n);
-  }
-  uint32_t ReadBytes(void* data, uint32_t n) override {
-    const size_t left = bytes.size() - pos;
-    const uint32_t count = n < left ? n : uint32_t(left);
-    if (count > 0) std::memcpy(data, bytes.data() + pos, count);
-    pos += count;
-    return count;
-  }
-  std::vector<uint8_t> bytes;
-  size_t pos = 0;
-};
 
 class InputTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/DS_Map.h"
+#include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -26,27 +27,12 @@ namespace fs = std::filesystem;
 std::string g_Console;
 void Capture(const char* text) { g_Console += text; }
 
-void WriteHostFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Package root (inst) and local folder (local) in a temporary folder.
 class OpenFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_openfiles_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Temp = pattern;
-    fs::create_directories(m_Temp + "/inst");
-    fs::create_directories(m_Temp + "/local");
-    OS_SetInstalledFolder((m_Temp + "/inst").c_str());
-    OS_SetLocalFolder((m_Temp + "/local").c_str());
+    m_Folders.Make("/tmp/tess_openfiles_XXXXXX");
+    m_Temp = m_Folders.temp;
     g_Console.clear();
     g_HostDebugOutput = true;
     Console_SetHostSink(Capture);
@@ -54,9 +40,7 @@ class OpenFilesTest : public ::testing::Test {
   void TearDown() override {
     Console_SetHostSink(nullptr);
     g_HostDebugOutput = false;
-    OS_SetInstalledFolder(nullptr);
-    OS_SetLocalFolder(nullptr);
-    fs::remove_all(m_Temp);
+    m_Folders.Remove();
   }
   std::string Inst(const std::string& name) const { return m_Temp + "/inst/" + name; }
   std::string Local(const std::string& name) const { return m_Temp + "/local/" + name; }
@@ -68,6 +52,7 @@ class OpenFilesTest : public ::testing::Test {
     return text;
   }
 
+  HostFolders m_Folders;
   std::string m_Temp;
 };
 

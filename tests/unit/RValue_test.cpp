@@ -11,6 +11,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Function/Function_Main.h"
 #include "Platform/MemoryManager.h"
+#include "ValueStream_fixture.h"
 
 namespace {
 
@@ -67,24 +68,6 @@ std::string Text(const RValue& v) {
   MemoryManager::Free(start);
   return s;
 }
-
-// A value stream over memory, for the byte form.
-class MemoryValueStream : public IValueStream {
- public:
-  void WriteBytes(const void* data, uint32_t n) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + n);
-  }
-  uint32_t ReadBytes(void* data, uint32_t n) override {
-    const size_t left = bytes.size() - pos;
-    const uint32_t count = n < left ? n : uint32_t(left);
-    if (count > 0) std::memcpy(data, bytes.data() + pos, count);
-    pos += count;
-    return count;
-  }
-  std::vector<uint8_t> bytes;
-  size_t pos = 0;
-};
 
 std::vector<uint8_t> S32(int32_t v) {
   std::vector<uint8_t> b(4);

@@ -1,4 +1,3 @@
-#include "Pack_SCPT.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -7,51 +6,11 @@ using vm_test::ProcessEnd;
 using vm_test::SlotLog;
 using vm_test::VMFixture;
 
-struct Unit {
-  std::string name;
-  std::string code;
-};
-
 class ScriptTest : public VMFixture {
  protected:
-  // Packs the units and scripts into a game file and loads it as the runner
-  // does: the header pass, the chunk loaders, then the scripts' code.
-  void LoadGame(const std::vector<Unit>& units, const std::vector<PackScript>& scripts) {
-    PackGame game;
-    game.header.name = "Scripts";
-    game.strings = vm_test::TestStrings();
-    for (const Unit& u : units) {
-      PackCodeUnit unit;
-      std::string error;
-      ASSERT_TRUE(PackAsm_Assemble(u.name, u.code, unit, error)) << error;
-      game.code.push_back(unit);
-    }
-    PackImage image;
-    for (const std::string& text : game.strings) image.Intern(text);
-    image.Raw("FORM", 4);
-    image.U32(0);
-    PackChunk_GEN8(image, game);
-    PackChunk_SCPTScripts(image, scripts, game.code.size());
-    PackChunk_CODE(image, game);
-    PackChunk_VARI(image, game);
-    PackChunk_FUNC(image, game);
-    PackChunk_STRG(image, game);
-    image.PatchU32(4, image.Pos() - 8);
-    vm_test::UseImage(image.bytes);
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
-    ASSERT_EQ(LoadGameData(), 1);
-    ASSERT_EQ(Script_Prepare(), 1);
-  }
-
-  // Runs code entry index as an event would, with self and other.
-  RValue RunEntry(int32_t index, CInstance* self = nullptr) {
-    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
-    RValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    EXPECT_EQ(Code_Execute(self, self, code, &result), 1);
-    return result;
+  void LoadGame(const std::vector<std::pair<std::string, std::string>>& units,
+                const std::vector<PackScript>& scripts) {
+    LoadScriptGame("Scripts", units, scripts);
   }
 
   std::string RunEntryError(int32_t index) {

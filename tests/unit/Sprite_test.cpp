@@ -23,18 +23,11 @@
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "ResourceLoad_fixture.h"
+
+using namespace draw_fixture;
 
 namespace {
-
-std::string g_console;
-
-constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
-
-std::vector<uint8_t> Bytes(const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> b(pixels.size() * 4);
-  std::memcpy(b.data(), pixels.data(), b.size());
-  return b;
-}
 
 // A w x h picture, clear except where solid(x, y).
 template <typename F>
@@ -59,68 +52,12 @@ PackSprite MakeSprite(PackTextures& textures, const std::string& name, int w, in
   return s;
 }
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public ResourceLoadTest<SpriteTable> {
  protected:
-  void SetUp() override {
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { g_console += text; });
-    Sprite_InstallLoader();
-    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-      return GR_Texture_Create_From_Data(data, size, flag);
-    };
-    // The loader's first pass sets up tables of other areas that live for
-    // the run; one pass over an empty file comes before the count.
-    static bool warmed = false;
-    if (!warmed) {
-      warmed = true;
-      LoadBytes({'F', 'O', 'R', 'M', 0, 0, 0, 0});
-      GameFile_Free();
-    }
-    m_Blocks = MemoryManager::BlocksInUse();
-  }
-  void TearDown() override {
-    Sprite_Free();
-    GR_Texture_Free_All();
-    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    GameFile_Free();
-    EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
-    g_pSprite_Init = nullptr;
-    g_pSprite_Load = nullptr;
-    g_pGR_Texture_Create_From_Data = nullptr;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
-  }
-
   // Writes FORM { SPRT, TPAG, TXTR, STRG } and loads it; the loader's result.
   int Load(const std::vector<PackSprite>& sprites, PackTextures& textures, uint32_t* sprtBody = nullptr) {
-    PackImage image;
-    image.Raw("FORM", 4);
-    image.U32(0);
-    if (sprtBody != nullptr) *sprtBody = image.Pos() + 8;
-    PackChunk_SPRTSprites(image, sprites, textures);
-    textures.WriteTPAG(image);
-    textures.WriteTXTR(image);
-    PackChunk_STRG(image, PackGame{});
-    image.PatchU32(4, image.Pos() - 8);
-    m_Image = image.bytes;
-    return LoadBytes(m_Image);
+    return LoadChunk([&](PackImage& image) { PackChunk_SPRTSprites(image, sprites, textures); }, textures, sprtBody);
   }
-  int LoadBytes(const std::vector<uint8_t>& bytes) {
-    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
-    std::memcpy(file, bytes.data(), bytes.size());
-    GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
-    return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
-  }
-  void PatchU32(uint32_t at, uint32_t value) { std::memcpy(m_Image.data() + at, &value, 4); }
-  uint32_t ReadU32(uint32_t at) const {
-    uint32_t v;
-    std::memcpy(&v, m_Image.data() + at, 4);
-    return v;
-  }
-
-  uint32_t m_Blocks = 0;
-  std::vector<uint8_t> m_Image;
 };
 
 // A one-frame sprite of bitmap frames made from pixels (textures made on the

@@ -27,6 +27,8 @@
 #include "Scallenwick/Direct3DBase.h"
 #include "port/gpu/Gpu.h"
 
+#include "DrawDevice_fixture.h"
+
 namespace {
 
 std::string g_console;
@@ -37,14 +39,14 @@ void CaptureConsole() {
   Console_SetHostSink([](const char* text) { g_console += text; });
 }
 
-constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
-constexpr uint32_t kRed = RGBA(255, 0, 0), kGreen = RGBA(0, 255, 0), kBlue = RGBA(0, 0, 255), kBlack = RGBA(0, 0, 0);
-
-std::vector<uint8_t> Bytes(const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> b(pixels.size() * 4);
-  std::memcpy(b.data(), pixels.data(), b.size());
-  return b;
-}
+using draw_fixture::Bytes;
+using draw_fixture::kBlack;
+using draw_fixture::kBlue;
+using draw_fixture::kGreen;
+using draw_fixture::kRed;
+using draw_fixture::kSize;
+using draw_fixture::Picture4x3;
+using draw_fixture::RGBA;
 
 std::vector<uint8_t> PNG(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) { return Pack_EncodePNG(w, h, Bytes(pixels)); }
 
@@ -321,79 +323,8 @@ TEST(TexturePackTest, ItemReferencesAfterTPAGAreRefused) {
 
 namespace {
 
-class TestRenderer : public Direct3DBase {
- public:
-  void DeviceChanged() override { ++g_D3DState.generation; }
-  void Render() override {}
-};
-
-constexpr int kSize = 100;
-
-// A packed game of TPAG and TXTR, loaded by the game-file loader.
-struct PackedPages {
-  std::vector<uint32_t> itemOffsets;
-};
-
-class TextureDrawTest : public ::testing::Test {
+class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
  protected:
-  void SetUp() override {
-    if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
-    CaptureConsole();
-    gpu::SetMessageSink([](const char* text) { g_console += text; });
-    g_3DMode = 0;
-    g_DrawingDepth = 0.0f;
-    g_DisplayOrientation = 4;
-    g_AllowedOrientations = 15;
-    g_OrientationHold = 0;
-    g_CornerIDEnabled = 0;
-    ASSERT_FALSE(gpu::Failed(gpu::CreateDevice(&m_Device, &m_Context)));
-    gpu::Texture2DDesc d{};
-    d.width = d.height = kSize;
-    d.mipLevels = d.arraySize = 1;
-    d.format = gpu::Format::R8G8B8A8_UNorm;
-    d.sampleDesc = {1, 0};
-    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    ASSERT_FALSE(gpu::Failed(m_Device->CreateTexture2D(d, nullptr, &m_Surface)));
-    ASSERT_FALSE(gpu::Failed(m_Device->CreateRenderTargetView(m_Surface, nullptr, &m_View)));
-    m_Renderer.UpdateDevice(m_Device, m_Context, m_View);
-    g_D3DState.device = m_Renderer.GetDevice();
-    g_D3DState.context = m_Renderer.GetContext();
-    g_D3DState.hostView = m_Renderer.GetRenderTargetView();
-    g_D3DState.hostWidth = g_D3DState.hostHeight = kSize;
-    Display_SetSizeFromHost(kSize, kSize);
-    g_D3DState.ready = 0;
-    ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
-    ASSERT_EQ(GR_D3D_Start_Frame(), 1);
-    GR_D3D_Set_Interpolation_All(false);
-    GR_View_Set_2D(0, 0, kSize, kSize, 0);
-    GR_D3D_Clear(kBlack, 7, 1.0f);
-  }
-  void TearDown() override {
-    if (m_Device == nullptr) return;
-    GR_D3D_Finish_Frame(0);
-    GR_Texture_Free_All();
-    GR_D3D_Reset_Batch();
-    GR_Shader_Free_All();
-    VertexFormat_Free_All();
-    GR_D3D_End();
-    GR_D3D_Release_Device();
-    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    g_RenderTargetTop = 0;
-    std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
-    m_Renderer.UpdateDevice(nullptr, nullptr, nullptr);
-    m_View->Release();
-    m_Surface->Release();
-    m_Context->Release();
-    m_Device->Release();
-    MemoryManager::Free(g_pGameFile);
-    g_pGameFile = nullptr;
-    g_GameFileSize = 0;
-    g_pGR_Texture_Create_From_Data = nullptr;
-    gpu::SetMessageSink(nullptr);
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
-  }
-
   // Packs the pictures into a game file and loads its TPAG and TXTR chunks;
   // returns the page items in picture order.
   std::vector<TPageEntry*> PackAndLoad(PackTextures& textures) {
@@ -409,7 +340,7 @@ class TextureDrawTest : public ::testing::Test {
     g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
       return GR_Texture_Create_From_Data(data, size, flag);
     };
-    EXPECT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << g_console;
+    EXPECT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << draw_fixture::g_console;
     // TPAG is the first chunk: count at 16, then the item offsets.
     std::vector<TPageEntry*> items;
     uint32_t count;
@@ -422,41 +353,13 @@ class TextureDrawTest : public ::testing::Test {
     return items;
   }
 
-  std::vector<uint32_t> Screen() {
-    GR_D3D_Flush_Batch();
-    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
-    std::vector<uint32_t> out(kSize * kSize);
-    if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
-    MemoryManager::Free(block);
-    return out;
-  }
-  // The w x h pixels of the screen at (x, y).
-  std::vector<uint32_t> Region(const std::vector<uint32_t>& screen, int x, int y, int w, int h) {
-    std::vector<uint32_t> out;
-    for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
-    return out;
-  }
   // The vertices of the pending batch.
   const VertexTCP* Pending(CTexture* texture) {
     const int count = g_Batch.count;
     auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 0));
     return end - count;
   }
-
-  gpu::Device* m_Device = nullptr;
-  gpu::Context* m_Context = nullptr;
-  gpu::Texture2D* m_Surface = nullptr;
-  gpu::RenderTargetView* m_View = nullptr;
-  TestRenderer m_Renderer;
 };
-
-// A 4 x 3 picture with every pixel different.
-std::vector<uint32_t> Picture4x3() {
-  std::vector<uint32_t> p(12);
-  for (int i = 0; i < 12; ++i) p[i] = RGBA(20 * i + 10, 255 - 20 * i, (i % 3) * 100);
-  return p;
-}
 
 }  // namespace
 

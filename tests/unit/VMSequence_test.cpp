@@ -6,7 +6,6 @@
 // instruction-by-instruction way, and check that both give what the
 // instructions alone give.
 #include "Files/Option/Option_Main.h"
-#include "Pack_SCPT.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -21,43 +20,9 @@ class VMSequenceTest : public VMFixture {
     LoadStrings();
   }
 
-  // Packs units and scripts into a game file and loads it as the runner does.
   void LoadGame(const std::vector<std::pair<std::string, std::string>>& units,
                 const std::vector<PackScript>& scripts) {
-    PackGame game;
-    game.header.name = "Sequences";
-    game.strings = vm_test::TestStrings();
-    for (const auto& [name, code] : units) {
-      PackCodeUnit unit;
-      std::string error;
-      ASSERT_TRUE(PackAsm_Assemble(name, code, unit, error)) << error;
-      game.code.push_back(unit);
-    }
-    PackImage image;
-    for (const std::string& text : game.strings) image.Intern(text);
-    image.Raw("FORM", 4);
-    image.U32(0);
-    PackChunk_GEN8(image, game);
-    PackChunk_SCPTScripts(image, scripts, game.code.size());
-    PackChunk_CODE(image, game);
-    PackChunk_VARI(image, game);
-    PackChunk_FUNC(image, game);
-    PackChunk_STRG(image, game);
-    image.PatchU32(4, image.Pos() - 8);
-    vm_test::UseImage(image.bytes);
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
-    ASSERT_EQ(LoadGameData(), 1);
-    ASSERT_EQ(Script_Prepare(), 1);
-  }
-
-  RValue RunEntry(int32_t index, CInstance* self = nullptr) {
-    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
-    RValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    EXPECT_EQ(Code_Execute(self, self, code, &result), 1);
-    return result;
+    LoadScriptGame("Sequences", units, scripts);
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -24,6 +25,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Pack_Code.h"
 #include "Pack_Game.h"
+#include "Pack_SCPT.h"
 #include "Platform/MemoryManager.h"
 
 namespace vm_test {
@@ -178,6 +180,49 @@ class VMFixture : public ::testing::Test {
     game.strings = TestStrings();
     UseImage(Pack_WriteGame(game));
     ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+  }
+
+  // Packs code units (name, assembly) and scripts into a game file called
+  // gameName and loads it as the runner does: the header pass, the chunk
+  // loaders, then the scripts' code.
+  void LoadScriptGame(const char* gameName, const std::vector<std::pair<std::string, std::string>>& units,
+                      const std::vector<PackScript>& scripts) {
+    PackGame game;
+    game.header.name = gameName;
+    game.strings = TestStrings();
+    for (const auto& [name, code] : units) {
+      PackCodeUnit unit;
+      std::string error;
+      ASSERT_TRUE(PackAsm_Assemble(name, code, unit, error)) << error;
+      game.code.push_back(unit);
+    }
+    PackImage image;
+    for (const std::string& text : game.strings) image.Intern(text);
+    image.Raw("FORM", 4);
+    image.U32(0);
+    PackChunk_GEN8(image, game);
+    PackChunk_SCPTScripts(image, scripts, game.code.size());
+    PackChunk_CODE(image, game);
+    PackChunk_VARI(image, game);
+    PackChunk_FUNC(image, game);
+    PackChunk_STRG(image, game);
+    image.PatchU32(4, image.Pos() - 8);
+    UseImage(image.bytes);
+    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(LoadGameData(), 1);
+    ASSERT_EQ(Script_Prepare(), 1);
+  }
+
+  // Runs code entry index of the loaded game as an event would, with self as
+  // self and other.
+  RValue RunEntry(int32_t index, CInstance* self = nullptr) {
+    CCode* code = Code_GetByIndex(Code_AddEntry(index, 0));
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(Code_Execute(self, self, code, &result), 1);
+    return result;
   }
 
   // Assembles a unit and writes the ids its references name, as the loader

@@ -1,18 +1,7 @@
 // GEN8: the header chunk. Which fields exist depends on the format version;
 // the room order follows the last field of the version.
+#include "Files/Runner/Runner_Load.h"
 #include "Pack_Game.h"
-
-uint32_t Pack_RoomOrderOffset(uint8_t version) {
-  if (version < 8) return 36;
-  switch (version) {
-    case 10: return 104;
-    case 11: return 112;
-    case 12: return 120;
-    case 13: return 124;
-    case 14: return 128;
-    default: return 100;  // 8, 9 and 15 on
-  }
-}
 
 void PackChunk_GEN8(PackImage& image, const PackGame& game) {
   const PackHeader& h = game.header;
@@ -46,7 +35,7 @@ void PackChunk_GEN8(PackImage& image, const PackGame& game) {
       if (h.version >= 14) image.U32(h.debuggerPort);  // 124
     }
   }
-  if (image.Pos() - body != Pack_RoomOrderOffset(h.version)) throw PackError("internal: GEN8 layout");
+  if (image.Pos() - body != GEN8_RoomOrderOffset(h.version)) throw PackError("internal: GEN8 layout");
   image.U32(static_cast<uint32_t>(h.roomOrder.size()));
   for (const uint32_t room : h.roomOrder) image.U32(room);
   image.EndChunk(chunk);

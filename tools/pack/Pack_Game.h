@@ -236,9 +236,6 @@ void PackChunk_TMLN(PackImage& image, const PackGame& game);
 void PackChunk_OBJT(PackImage& image, const PackGame& game);
 void PackChunk_ROOM(PackImage& image, const PackGame& game);
 
-// Offset of the room order in the header body for a format version.
-uint32_t Pack_RoomOrderOffset(uint8_t version);
-
 // The whole file. Throws PackError.
 std::vector<uint8_t> Pack_WriteGame(const PackGame& game);
 // The text of options.ini (empty when the game has none).

@@ -22,19 +22,10 @@ constexpr uint32_t kMaxBackgrounds = 0x1000000;
 constexpr uint32_t kRecordBytes = 20;
 constexpr int32_t kAsyncImageLoaded = 60;
 
+// Resizes both arrays to count slots; new slots are empty.
 void Background_Resize(int32_t count) {
-  const uint32_t old = static_cast<uint32_t>(g_NumberOfBackgrounds), n = static_cast<uint32_t>(count);
-  auto** items = static_cast<CBackground**>(MemoryManager::Alloc(n * sizeof(CBackground*), __FILE__, __LINE__, true));
-  auto** names = static_cast<char**>(MemoryManager::Alloc(n * sizeof(char*), __FILE__, __LINE__, true));
-  const uint32_t keep = old < n ? old : n;
-  if (keep != 0) {
-    std::memcpy(items, g_ppBackgrounds, keep * sizeof(CBackground*));
-    std::memcpy(names, g_ppBackgroundNames, keep * sizeof(char*));
-  }
-  MemoryManager::Free(g_ppBackgrounds);
-  MemoryManager::Free(g_ppBackgroundNames);
-  g_ppBackgrounds = items;
-  g_ppBackgroundNames = names;
+  MemoryManager::ResizeArray(&g_ppBackgrounds, g_NumberOfBackgrounds, count, __FILE__, __LINE__);
+  MemoryManager::ResizeArray(&g_ppBackgroundNames, g_NumberOfBackgrounds, count, __FILE__, __LINE__);
   g_NumberOfBackgrounds = count;
 }
 

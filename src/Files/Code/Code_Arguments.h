@@ -13,6 +13,11 @@ struct RValue;
 const char* Code_GetArgString(const RValue* args, int index);
 // A real, 64-bit or 32-bit integer as a double; 0 for another kind.
 double Code_GetArgReal(const RValue* args, int index);
+// The same for argument index of a call with argc arguments: one past the
+// end reads as 0.
+inline double Code_GetArgRealOrZero(int argc, const RValue* args, int index) {
+  return index < argc ? Code_GetArgReal(args, index) : 0.0;
+}
 // A real truncated toward zero (to a 64-bit integer, saturating; NaN gives 0)
 // or a 64-bit integer, then its low word, so 0xFFFFFFFF keeps its bits; a
 // 32-bit integer as it is. 0 for another kind.

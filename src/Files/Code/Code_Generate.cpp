@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
+#include "Files/Code/Code_TextTable.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -712,9 +711,7 @@ void Statement(VMCodeGenContext* c, const ParseNode* node) {
 
 // --- The run-time string table ------------------------------------------------------------
 
-char** g_ppCompiledStrings = nullptr;
-uint32_t g_CompiledStringCount = 0;
-std::unordered_map<std::string, uint32_t>* g_pCompiledStringIndex = nullptr;
+CodeTextTable g_CompiledStrings;
 
 }  // namespace
 
@@ -776,29 +773,11 @@ void VMCodeGen_Finish(VMCodeGenContext* context, VMBuffer** bytecode, VMBuffer**
   context->pDebugInfo = nullptr;
 }
 
-uint32_t Code_String_Add(const char* text) {
-  if (text == nullptr) text = "";
-  if (g_pCompiledStringIndex == nullptr) g_pCompiledStringIndex = new std::unordered_map<std::string, uint32_t>();
-  const auto it = g_pCompiledStringIndex->find(text);
-  if (it != g_pCompiledStringIndex->end()) return kCodeStringCompiled | it->second;
-  MemoryManager::Resize(&g_ppCompiledStrings, (g_CompiledStringCount + 1) * uint32_t(sizeof(char*)), __FILE__,
-                        __LINE__);
-  g_ppCompiledStrings[g_CompiledStringCount] = MemoryManager_StrDup(text, __FILE__, __LINE__);
-  g_pCompiledStringIndex->emplace(text, g_CompiledStringCount);
-  return kCodeStringCompiled | g_CompiledStringCount++;
-}
+uint32_t Code_String_Add(const char* text) { return kCodeStringCompiled | g_CompiledStrings.FindOrAdd(text); }
 
 const char* Code_String_Text(uint32_t operand) {
   if ((operand & kCodeStringCompiled) == 0) return GameFile_String(operand);
-  const uint32_t index = operand & ~kCodeStringCompiled;
-  return index < g_CompiledStringCount ? g_ppCompiledStrings[index] : nullptr;
+  return g_CompiledStrings.At(operand & ~kCodeStringCompiled);
 }
 
-void Code_String_Free() {
-  for (uint32_t i = 0; i < g_CompiledStringCount; ++i) MemoryManager::Free(g_ppCompiledStrings[i]);
-  MemoryManager::Free(g_ppCompiledStrings);
-  g_ppCompiledStrings = nullptr;
-  g_CompiledStringCount = 0;
-  delete g_pCompiledStringIndex;
-  g_pCompiledStringIndex = nullptr;
-}
+void Code_String_Free() { g_CompiledStrings.Free(); }

@@ -359,8 +359,7 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result)
         if (code->m_pNativeEntry->routine != nullptr) code->m_pNativeEntry->routine(self, other);
       } else if (code->m_pVMInstructions != nullptr && code->m_pVMInstructions->m_size >= 1 &&
                  g_CodeEngines.pVMExecute != nullptr) {
-        const bool profile = g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
-                             g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
+        const bool profile = g_CodeEngines.ProfilerActive();
         if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
         g_CodeEngines.pVMExecute(code->m_pName, self, other, code->m_pVMInstructions, result, code->m_pVMDebugInfo,
                                  code->m_pSourceText);

@@ -145,5 +145,10 @@ struct CodeEngines {
   const bool* pProfilerActive;
   const CodeNativeEntry* pNativeTable;  // native-compiled games
   int32_t nativeCount;
+
+  // The profiler is on and has its routines.
+  bool ProfilerActive() const {
+    return pProfilerActive != nullptr && *pProfilerActive && pProfilerBegin != nullptr && pProfilerEnd != nullptr;
+  }
 };
 extern CodeEngines g_CodeEngines;

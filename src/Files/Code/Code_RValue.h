@@ -78,6 +78,17 @@ static_assert(offsetof(RValue, flags) == 8 && offsetof(RValue, kind) == 12, "pay
 
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & VALUE_KIND_MASK; }
 
+// A number of any kind (real, 64-bit or 32-bit integer) as a double; 0 for
+// every other kind.
+inline double RValue_AsReal(const RValue* v) {
+  switch (RValue_Kind(v)) {
+    case VALUE_REAL: return v->val;
+    case VALUE_INT64: return double(v->v64);
+    case VALUE_INT32: return double(v->v32);
+    default: return 0.0;
+  }
+}
+
 // One row of an array: its own length and item block (rows are ragged).
 struct RValueArrayRow {
   int32_t length;

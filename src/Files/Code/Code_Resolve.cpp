@@ -2,46 +2,31 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_TextTable.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-// The variable-name table: entry i is the user variable 100000 + i. The map
-// only speeds up the search by name.
-char** g_ppVariableNames = nullptr;
-int32_t g_VariableNameCount = 0;
-std::unordered_map<std::string, int32_t>* g_pVariableIndex = nullptr;
-
-std::unordered_map<std::string, int32_t>& VariableIndex() {
-  if (g_pVariableIndex == nullptr) g_pVariableIndex = new std::unordered_map<std::string, int32_t>();
-  return *g_pVariableIndex;
-}
+// The variable-name table: entry i is the user variable 100000 + i.
+CodeTextTable g_VariableNames;
 
 }  // namespace
 
 // --- The variable-name table ------------------------------------------------------
 
 int32_t Code_Variable_FindExisting(const char* name) {
-  if (name == nullptr || g_pVariableIndex == nullptr) return -1;
-  const auto it = g_pVariableIndex->find(name);
-  return it != g_pVariableIndex->end() ? kUserVariableBase + it->second : -1;
+  const int64_t index = g_VariableNames.Find(name);
+  return index >= 0 ? kUserVariableBase + int32_t(index) : -1;
 }
 
 int32_t Code_Variable_FindOrAdd(const char* name) {
-  if (name == nullptr) name = "";
-  const int32_t existing = Code_Variable_FindExisting(name);
-  if (existing >= 0) return existing;
-  MemoryManager::Resize(&g_ppVariableNames, uint32_t(g_VariableNameCount + 1) * sizeof(char*), __FILE__, __LINE__);
-  g_ppVariableNames[g_VariableNameCount] = MemoryManager_StrDup(name, __FILE__, __LINE__);
-  VariableIndex().emplace(name, g_VariableNameCount);
-  return kUserVariableBase + g_VariableNameCount++;
+  return kUserVariableBase + int32_t(g_VariableNames.FindOrAdd(name));
 }
 
 int32_t Code_Variable_Find(const char* name) {
@@ -51,21 +36,13 @@ int32_t Code_Variable_Find(const char* name) {
 
 const char* Code_Variable_GetName(int32_t id) {
   if (id < kUserVariableBase) return Variable_GetBuiltinName(id);
-  const int64_t index = int64_t(id) - kUserVariableBase;
-  if (index >= g_VariableNameCount) return "<unknown variable>";
-  return g_ppVariableNames[index];
+  const char* const name = g_VariableNames.At(uint64_t(int64_t(id) - kUserVariableBase));
+  return name != nullptr ? name : "<unknown variable>";
 }
 
-int32_t Code_Variable_Count() { return g_VariableNameCount; }
+int32_t Code_Variable_Count() { return int32_t(g_VariableNames.count); }
 
-void Code_Variable_Free() {
-  for (int32_t i = 0; i < g_VariableNameCount; ++i) MemoryManager::Free(g_ppVariableNames[i]);
-  MemoryManager::Free(g_ppVariableNames);
-  g_ppVariableNames = nullptr;
-  g_VariableNameCount = 0;
-  delete g_pVariableIndex;
-  g_pVariableIndex = nullptr;
-}
+void Code_Variable_Free() { g_VariableNames.Free(); }
 
 // --- Resolution -------------------------------------------------------------------
 

@@ -48,7 +48,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   RValue result = RealValue(0.0);
   alignas(16) RValue scratch[kVMMaxArguments];
   RValue* const args = ArgumentArray(sp, n, scratch);
-  const bool profile = VM_ProfilerActive();
+  const bool profile = g_CodeEngines.ProfilerActive();
   if (profile) g_CodeEngines.pProfilerBegin(0, id);
   if (function->routine != nullptr) function->routine(result, ctx->pSelf, ctx->pOther, n, args);
   if (profile) g_CodeEngines.pProfilerEnd();

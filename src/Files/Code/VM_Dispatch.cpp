@@ -1971,7 +1971,7 @@ L_CallScript: {
   CCode* const code = script != nullptr ? script->GetCode() : nullptr;
   VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
   if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0 || script->m_verified != 1 ||
-      ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || VM_ProfilerActive()) {
+      ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) {
     goto L_Generic;
   }
   // While no program has been released since the last call from here, the

@@ -39,12 +39,6 @@ inline void VM_CopySlots(RValue* dst, const RValue* src) {
   }
 }
 
-// The profiler is on and has its routines.
-inline bool VM_ProfilerActive() {
-  return g_CodeEngines.pProfilerActive != nullptr && *g_CodeEngines.pProfilerActive &&
-         g_CodeEngines.pProfilerBegin != nullptr && g_CodeEngines.pProfilerEnd != nullptr;
-}
-
 // VM_NewLocals when the next depth's map exists and is empty (the common
 // case); otherwise VM_NewLocals itself.
 inline CVariableList* VM_NextLocals() {
@@ -120,7 +114,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
   g_VMState.argument_count = n;
   ctx->pLocals = VM_NextLocals();
   ++ctx->callDepth;
-  if (VM_ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
+  if (g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
   return recordAt;
 }
 
@@ -131,7 +125,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
 inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {
   const int32_t entered = g_VMState.argument_count;
   --ctx->callDepth;
-  if (VM_ProfilerActive()) g_CodeEngines.pProfilerEnd();
+  if (g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   // With frames the script left open end with it.

@@ -20,3 +20,20 @@ void Profiler_Suspend(bool suspended);
 // previous frame (microseconds), which the frame driver leaves out.
 bool Profiler_IsRecording();
 int64_t Profiler_OwnTime();
+
+// A profiled section of the engine's own work (a sprite draw or test, a room
+// draw or view): begun and ended around a scope while the profiler records.
+class ProfiledSection {
+ public:
+  ProfiledSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
+    if (m_on) Profiler_Begin(kind, index);
+  }
+  ~ProfiledSection() {
+    if (m_on) Profiler_End();
+  }
+  ProfiledSection(const ProfiledSection&) = delete;
+  ProfiledSection& operator=(const ProfiledSection&) = delete;
+
+ private:
+  bool m_on;
+};

@@ -58,7 +58,7 @@ int32_t SaturateToInt(double value) {
 
 }  // namespace
 
-double Graphics_ArgReal(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgReal(arg, i) : 0.0; }
+double Graphics_ArgReal(int argc, const RValue* arg, int i) { return Code_GetArgRealOrZero(argc, arg, i); }
 float Graphics_ArgSingle(int argc, const RValue* arg, int i) { return static_cast<float>(Graphics_ArgReal(argc, arg, i)); }
 int32_t Graphics_ArgTruncated(int argc, const RValue* arg, int i) { return ToInt32(std::trunc(Graphics_ArgReal(argc, arg, i))); }
 

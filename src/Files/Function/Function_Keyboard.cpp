@@ -13,8 +13,7 @@ bool g_MouseDoubleClickEnabled = true;
 namespace {
 
 // Arguments past argc read as 0.
-double ArgReal(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgReal(arg, i) : 0.0; }
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(ArgReal(argc, arg, i)); }
+int32_t ArgRounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(Code_GetArgRealOrZero(argc, arg, i)); }
 
 void ReturnReal(RValue& result, double value) { RValue_SetReal(&result, value); }
 
@@ -85,7 +84,7 @@ void F_MouseWheelDown(RValue& Result, CInstance*, CInstance*, int, RValue*) { Re
 // rounded button (outside 1..3 nothing).
 void F_MouseClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnReal(Result, 0.0);
-  const double value = ArgReal(argc, arg, 0);
+  const double value = Code_GetArgRealOrZero(argc, arg, 0);
   if (std::trunc(value) == -1.0) {
     for (int32_t b = 1; b <= kIOButtonCount; b++) IO_MouseButtonClear(b, 0);
   } else {

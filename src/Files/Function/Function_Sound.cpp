@@ -19,14 +19,11 @@ namespace {
 
 // --- Argument conventions ---------------------------------------------------------------------------
 
-// The argument's real value whatever its kind (0 for a missing argument).
-double Real(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgReal(arg, i) : 0.0; }
-
-float Single(int argc, const RValue* arg, int i) { return static_cast<float>(Real(argc, arg, i)); }
+float Single(int argc, const RValue* arg, int i) { return static_cast<float>(Code_GetArgRealOrZero(argc, arg, i)); }
 
 // Rounded to the nearest integer, halves to the even neighbour.
 int32_t Rounded(int argc, const RValue* arg, int i) {
-  const double r = std::nearbyint(Real(argc, arg, i));
+  const double r = std::nearbyint(Code_GetArgRealOrZero(argc, arg, i));
   if (!(r >= static_cast<double>(INT32_MIN))) return INT32_MIN;
   if (r > static_cast<double>(INT32_MAX)) return INT32_MAX;
   return static_cast<int32_t>(r);

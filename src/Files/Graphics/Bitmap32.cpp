@@ -82,19 +82,7 @@ void CBitmap32::FinishRead(bool removeBackground, bool smooth) {
 void CBitmap32::InitFromBitmapKeepAlpha(IBitmap* image, bool removeBackground, bool smooth) {
   Clear();
   if (image == nullptr || image->GetPixelFormat() != BITMAP_FORMAT_32) return;
-  const int32_t w = image->GetWidth(), h = image->GetHeight();
-  if (!Allocate(w, h)) return;
-  for (int32_t r = 0; r < h; ++r) {
-    uint8_t* row = nullptr;
-    image->GetScanLine(r, &row, nullptr);
-    if (row == nullptr) {
-      Clear();
-      return;
-    }
-    std::memcpy(m_pPixels + static_cast<int64_t>(r) * w, row, static_cast<size_t>(w) * 4);
-  }
-  image->ReleaseScanLine();
-  FinishRead(removeBackground, smooth);
+  InitFromRows(image, true, removeBackground, smooth);
 }
 
 void CBitmap32::InitFromBitmapOpaque(IBitmap* image, bool removeBackground, bool smooth) {
@@ -102,7 +90,11 @@ void CBitmap32::InitFromBitmapOpaque(IBitmap* image, bool removeBackground, bool
   if (image == nullptr) return;
   const int32_t format = image->GetPixelFormat();
   if (format != BITMAP_FORMAT_24 && format != BITMAP_FORMAT_32) return;
-  const int step = format == BITMAP_FORMAT_24 ? 3 : 4;
+  InitFromRows(image, false, removeBackground, smooth);
+}
+
+void CBitmap32::InitFromRows(IBitmap* image, bool keepAlpha, bool removeBackground, bool smooth) {
+  const int step = image->GetPixelFormat() == BITMAP_FORMAT_24 ? 3 : 4;
   const int32_t w = image->GetWidth(), h = image->GetHeight();
   if (!Allocate(w, h)) return;
   for (int32_t r = 0; r < h; ++r) {
@@ -113,7 +105,11 @@ void CBitmap32::InitFromBitmapOpaque(IBitmap* image, bool removeBackground, bool
       return;
     }
     uint32_t* out = m_pPixels + static_cast<int64_t>(r) * w;
-    for (int32_t x = 0; x < w; ++x, row += step) out[x] = row[0] | (row[1] << 8) | (row[2] << 16) | 0xFF000000u;
+    if (keepAlpha) {
+      std::memcpy(out, row, static_cast<size_t>(w) * 4);
+    } else {
+      for (int32_t x = 0; x < w; ++x, row += step) out[x] = row[0] | (row[1] << 8) | (row[2] << 16) | 0xFF000000u;
+    }
   }
   image->ReleaseScanLine();
   FinishRead(removeBackground, smooth);

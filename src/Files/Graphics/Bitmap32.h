@@ -61,6 +61,9 @@ class CBitmap32 {
   // Allocates width x height pixels (not cleared); false leaves the bitmap
   // invalid.
   bool Allocate(int32_t width, int32_t height);
+  // The rows of a 24- or 32-bit image, their alpha kept or made opaque, then
+  // the background steps; a missing row leaves the bitmap invalid.
+  void InitFromRows(IBitmap* image, bool keepAlpha, bool removeBackground, bool smooth);
   void FinishRead(bool removeBackground, bool smooth);
 
   uint8_t m_Valid = 0;

@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_Batch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -64,12 +65,6 @@ const gpu::InputElementDesc kLayout24[] = {
     {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
 };
 
-template <typename T>
-void ReleaseObject(T*& o) {
-  if (o != nullptr) o->Release();
-  o = nullptr;
-}
-
 // Bytes per vertex of a size or format id; an unknown format id is reported
 // (when asked to) and counts 1.
 uint32_t StrideOf(int32_t size, bool report) {
@@ -82,12 +77,19 @@ uint32_t StrideOf(int32_t size, bool report) {
   return f->stride;
 }
 
+// The size reached by doubling from current until it holds bytes, at most
+// kBatchMaxBytes.
+uint32_t GrownSize(uint32_t current, uint64_t bytes) {
+  uint32_t grown = current;
+  while (grown < bytes && grown < kBatchMaxBytes) grown = grown > kBatchMaxBytes / 2 ? kBatchMaxBytes : grown * 2;
+  return grown;
+}
+
 // Makes the staging area hold at least bytes (at most kBatchMaxBytes), keeping
 // what the pending batch has written.
 void Staging_Reserve(uint64_t bytes) {
   if (bytes <= s_StagingBytes) return;
-  uint32_t grown = s_StagingBytes;
-  while (grown < bytes && grown < kBatchMaxBytes) grown = grown > kBatchMaxBytes / 2 ? kBatchMaxBytes : grown * 2;
+  const uint32_t grown = GrownSize(s_StagingBytes, bytes);
   if (s_Staging == s_StagingBase) {
     s_Staging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
     std::memcpy(s_Staging, s_StagingBase, kBatchStagingBytes);
@@ -103,8 +105,7 @@ void Staging_Reserve(uint64_t bytes) {
 // refuses the new one.
 bool Ring_Grow(uint64_t bytes) {
   VertexRing& ring = g_VertexRing;
-  uint32_t grown = ring.capacity[0];
-  while (grown < bytes && grown < kBatchMaxBytes) grown = grown > kBatchMaxBytes / 2 ? kBatchMaxBytes : grown * 2;
+  const uint32_t grown = GrownSize(ring.capacity[0], bytes);
   if (grown < bytes || g_D3DState.device == nullptr) return false;
   const gpu::BufferDesc desc = {grown, gpu::Usage::Dynamic, gpu::BIND_VERTEX_BUFFER, gpu::CPU_ACCESS_WRITE, 0, 0};
   gpu::Buffer* buffer = nullptr;
@@ -145,7 +146,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   b.stride = StrideOf(size, true);
   // Beyond the limit no buffer could take the batch: refuse it here rather
   // than drop it at the flush.
-  const uint64_t vertices = DeviceVertices(kind, count) > static_cast<uint64_t>(count) ? DeviceVertices(kind, count) : static_cast<uint64_t>(count);
+  const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
   if (vertices * b.stride > kBatchMaxBytes) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;

@@ -64,7 +64,7 @@ void PNG_DestroyStructs(PNGDecoderState* state) {
   state->endInfo = nullptr;
 }
 
-// Steps shared by ReadPNG and getTextureInfo: signature, structures, the
+// The first steps of every decode: signature, structures, the
 // header and the transforms that give 8-bit R, G, B, A rows.
 bool PNG_Prepare(PNGDecoderState* state) {
   if (state->size < 8 || png_sig_cmp(state->data, 0, 8) != 0) {
@@ -115,7 +115,9 @@ void PNG_ReadHeader(PNGDecoderState* state) {
     png_error(png, "unexpected image layout");
 }
 
-int ReadPNG(PNGDecoderState* state) {
+// The decode through the header only, or through the pixels too; the set-up
+// point for libpng's jumps covers every libpng call after PNG_Prepare.
+int PNG_Decode(PNGDecoderState* state, bool readPixels) {
   if (!PNG_Prepare(state)) return 0;
   if (setjmp(png_jmpbuf(state->png))) {
     PNG_DestroyStructs(state);
@@ -124,6 +126,7 @@ int ReadPNG(PNGDecoderState* state) {
     return 0;
   }
   PNG_ReadHeader(state);
+  if (!readPixels) return 1;
   const uint32_t rowBytes = static_cast<uint32_t>(png_get_rowbytes(state->png, state->info));
   const uint32_t height = static_cast<uint32_t>(state->height);
   if (state->pixels == nullptr)
@@ -131,18 +134,6 @@ int ReadPNG(PNGDecoderState* state) {
   state->rows = static_cast<png_bytep*>(MemoryManager::Alloc(height * sizeof(png_bytep), __FILE__, __LINE__, false));
   for (uint32_t r = 0; r < height; ++r) state->rows[r] = state->pixels + static_cast<size_t>(r) * rowBytes;
   png_read_image(state->png, state->rows);
-  return 1;
-}
-
-int getTextureInfo(PNGDecoderState* state) {
-  if (!PNG_Prepare(state)) return 0;
-  if (setjmp(png_jmpbuf(state->png))) {
-    PNG_DestroyStructs(state);
-    state->error = 1;
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
-    return 0;
-  }
-  PNG_ReadHeader(state);
   return 1;
 }
 
@@ -157,7 +148,7 @@ PNGDecoderState* PNG_NewState(const uint8_t* data, uint32_t size) {
 uint8_t* JPEG_Main_Decode_PNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   if (s_pPNGState == nullptr) {
     s_pPNGState = PNG_NewState(data, size);
-    if (!ReadPNG(s_pPNGState)) {
+    if (!PNG_Decode(s_pPNGState, true)) {
       JPEG_Main_Free_PNG();
       *width = -1;
       *height = -1;
@@ -180,7 +171,7 @@ void JPEG_Main_Free_PNG() {
 
 int JPEG_Main_Get_PNG_Size(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   PNGDecoderState* state = PNG_NewState(data, size);
-  const int ok = getTextureInfo(state);
+  const int ok = PNG_Decode(state, false);
   *width = ok ? state->width : -1;
   *height = ok ? state->height : -1;
   PNG_DestroyStructs(state);

@@ -14,15 +14,12 @@
 namespace {
 constexpr const char* kTexturesTag = "..\\..\\..\\Files\\Graphics_API\\WinMetro\\TexturesM.cpp";
 constexpr const char* kTableTag = "..\\..\\..\\Files\\Graphics\\Graphics_Texture.cpp";
-// The packed size holds 13 bits per side.
-constexpr uint32_t kPackedSideMax = 8192;
 
 bool Image_IsRAW(const uint8_t* data, uint32_t size) { return data != nullptr && size >= 16 && std::memcmp(data, "RAW ", 4) == 0; }
 bool Image_IsPNG(const uint8_t* data, uint32_t size) {
   static const uint8_t kSignature[4] = {0x89, 0x50, 0x4E, 0x47};
   return data != nullptr && size >= 4 && std::memcmp(data, kSignature, 4) == 0;
 }
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 void Texture_SetPackedSize(CTexture* t, uint32_t w, uint32_t h) {
   t->packedSize = (t->packedSize & 0xFC000000u) | ((w - 1) & 0x1FFFu) | (((h - 1) & 0x1FFFu) << 13);
@@ -39,11 +36,9 @@ int PowerOfTwoSize(int v) {
 
 CTexture* CTexture_CreateFromImage(const uint8_t* data, uint32_t size, ImageInfo* info, bool ownsData) {
   if (Image_IsRAW(data, size)) {
-    const uint32_t w = ReadU32(data + 4), h = ReadU32(data + 8);
-    const bool rgb565 = ReadU32(data + 12) == 1;
-    const uint64_t bytes = static_cast<uint64_t>(w) * h * (rgb565 ? 2 : 4);
-    // The header's size must describe pixels that lie inside the data.
-    if (w < 1 || h < 1 || w > kPackedSideMax || h > kPackedSideMax || bytes > size - 16) {
+    uint32_t w, h;
+    bool rgb565;
+    if (!CTexture_RAWHeader(data, size, &w, &h, &rgb565)) {
       DebugConsole->Output("RAW image of %u x %u does not fit its %u bytes\n", w, h, size);
       return nullptr;
     }

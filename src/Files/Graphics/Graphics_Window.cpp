@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Code/Code_Fold.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/IO_Main.h"
@@ -50,12 +51,8 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr int32_t kPointerDevices = 10;
 
-// Nearest integer, ties to even.
-int32_t RoundEven(double v) {
-  double r = v > 0.0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
-  if (std::fabs(r - v) == 0.5 && std::fmod(r, 2.0) != 0.0) r += v > 0.0 ? -1.0 : 1.0;
-  return int32_t(r);
-}
+// Nearest integer, ties to even (saturating; NaN gives 0).
+int32_t RoundEven(double v) { return Code_RoundToInt(v); }
 
 // The room draws straight into the window: no application surface is in use,
 // so the game area is the whole window.
@@ -193,17 +190,17 @@ void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   if (room != nullptr && g_ViewRegionCount > 0) {
     // The screen views of the room, highest index first: the first whose
     // room area holds the converted point wins, else the lowest one tried.
+    // A region without a port size converts nothing: the point stays as is.
+    *x = px;
+    *y = py;
     bool tried = false;
     for (int32_t i = kViewRegionCount - 1; i >= 0; i--) {
       const ViewRegion& r = g_ViewRegions[i];
       if (!r.inUse || r.surfaceId != -1 || i >= kRoomViews || !room->m_pViews[i].visible) continue;
-      int32_t rx = *x, ry = *y;
-      GR_View_Region_Window_To_Room(i, px, py, &rx, &ry);
-      *x = rx;
-      *y = ry;
+      GR_View_Region_Window_To_Room(i, px, py, x, y);
       tried = true;
-      if (float(rx) >= r.viewX && float(rx) < r.viewX + r.viewW && float(ry) >= r.viewY &&
-          float(ry) < r.viewY + r.viewH) {
+      if (float(*x) >= r.viewX && float(*x) < r.viewX + r.viewW && float(*y) >= r.viewY &&
+          float(*y) < r.viewY + r.viewH) {
         return;
       }
     }
@@ -220,23 +217,17 @@ void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   }
 }
 
-int32_t GR_Window_View_Mouse_Get_X(int32_t view) {
-  int32_t x1, y1, x2, y2;
-  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
-  int32_t x = x2, y = y2;
-  GR_View_Region_Window_To_Room(view, GR_Window_Mouse_Get_X() - x1, GR_Window_Mouse_Get_Y() - y1, &x, &y);
-  return x;
-}
-
-int32_t GR_Window_View_Mouse_Get_Y(int32_t view) {
-  int32_t x1, y1, x2, y2;
-  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
-  int32_t x = x2, y = y2;
-  GR_View_Region_Window_To_Room(view, GR_Window_Mouse_Get_X() - x1, GR_Window_Mouse_Get_Y() - y1, &x, &y);
-  return y;
-}
-
 namespace {
+
+// Pointer device 0 through one view; an unused view leaves the letterbox's
+// right and bottom edges.
+void ViewMousePosition(int32_t view, int32_t* x, int32_t* y) {
+  int32_t x1, y1;
+  GR_Window_Get_Letterbox(&x1, &y1, x, y);
+  int32_t wx = 0, wy = 0;
+  IO_Mouse_Window_Position(0, &wx, &wy);
+  GR_View_Region_Window_To_Room(view, wx - x1, wy - y1, x, y);
+}
 
 void DevicePositionInRoom(int32_t device, int32_t* x, int32_t* y) {
   *x = 0;
@@ -253,6 +244,18 @@ void DevicePositionInRoom(int32_t device, int32_t* x, int32_t* y) {
 }
 
 }  // namespace
+
+int32_t GR_Window_View_Mouse_Get_X(int32_t view) {
+  int32_t x, y;
+  ViewMousePosition(view, &x, &y);
+  return x;
+}
+
+int32_t GR_Window_View_Mouse_Get_Y(int32_t view) {
+  int32_t x, y;
+  ViewMousePosition(view, &x, &y);
+  return y;
+}
 
 int32_t GR_Window_Views_Mouse_Get_X(int32_t device) {
   int32_t x, y;

@@ -363,12 +363,7 @@ void Instance_RemoveFromTable(CInstance* inst) {
   HashBucket<CInstance>* const bucket = table.BucketOf(inst->m_id);
   for (HashNode<CInstance>* node = bucket->m_pFirst; node != nullptr; node = node->m_pNext) {
     if (node->m_pValue != inst) continue;
-    if (node->m_pPrev != nullptr) node->m_pPrev->m_pNext = node->m_pNext;
-    else bucket->m_pFirst = node->m_pNext;
-    if (node->m_pNext != nullptr) node->m_pNext->m_pPrev = node->m_pPrev;
-    else bucket->m_pLast = node->m_pPrev;
-    --table.m_Count;
-    MemoryManager::Free(node);
+    table.RemoveNode(node);
     return;
   }
 }

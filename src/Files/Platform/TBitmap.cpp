@@ -1,5 +1,6 @@
 #include "Files/Platform/TBitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/MemoryStream.h"
@@ -213,12 +214,7 @@ void TBitmap::ReadBMP(MemoryStream* stream) {
   // The file's rows run bottom to top.
   for (int32_t k = 0, j = m_Height - 1; k < j; ++k, --j) {
     uint8_t* a = m_pPixels + static_cast<size_t>(k) * m_RowSize;
-    uint8_t* b = m_pPixels + static_cast<size_t>(j) * m_RowSize;
-    for (int32_t i = 0; i < m_RowSize; ++i) {
-      const uint8_t t = a[i];
-      a[i] = b[i];
-      b[i] = t;
-    }
+    std::swap_ranges(a, a + m_RowSize, m_pPixels + static_cast<size_t>(j) * m_RowSize);
   }
 
   if (m_PixelFormat == BITMAP_FORMAT_24 || m_PixelFormat == BITMAP_FORMAT_32) {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "Platform/MemoryManager.h"
 
@@ -34,7 +33,7 @@ class cARRAY_CLASS {
   explicit cARRAY_CLASS(int32_t capacity, int32_t growStep = kGrowStep) : m_GrowStep(growStep) {
     if (capacity > 0) {
       m_pArray = static_cast<T**>(
-          MemoryManager::Alloc(SlotBytes(capacity), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(MemoryManager::ArrayBytes<T*>(capacity), __FILE__, __LINE__, true));
       m_Length = capacity;
     }
   }
@@ -72,11 +71,8 @@ class cARRAY_CLASS {
       m_Used = 0;
       return;
     }
-    MemoryManager::Resize(&m_pArray, SlotBytes(n), __FILE__, __LINE__);
-    if (n < m_Length) {
-      std::memset(static_cast<void*>(m_pArray + n), 0, size_t(m_Length - n) * sizeof(T*));
-      if (m_Used > n) m_Used = n;
-    }
+    MemoryManager::ResizeArray(&m_pArray, m_Length, n, __FILE__, __LINE__);
+    if (m_Used > n) m_Used = n;
     m_Length = n;
   }
 
@@ -93,7 +89,7 @@ class cARRAY_CLASS {
     }
     if (m_Used >= m_Length) {
       const int32_t capacity = m_Length + (m_GrowStep > 0 ? m_GrowStep : kGrowStep);
-      MemoryManager::Resize(&m_pArray, SlotBytes(capacity), __FILE__, __LINE__);
+      MemoryManager::ResizeArray(&m_pArray, m_Length, capacity, __FILE__, __LINE__);
       m_Length = capacity;
     }
     m_pArray[m_Used] = item;
@@ -106,13 +102,5 @@ class cARRAY_CLASS {
   // Stores item in slot i; an index outside the array changes nothing.
   void Set(int32_t i, T* item) {
     if (i >= 0 && i < m_Length) m_pArray[i] = item;
-  }
-
- private:
-  // Bytes for n slots; a count no block can hold (or a negative one) gives a
-  // size the memory manager refuses with a stop rather than a short block.
-  static uint32_t SlotBytes(int32_t n) {
-    const uint64_t bytes = uint64_t(int64_t(n)) * sizeof(T*);
-    return (n < 0 || bytes > 0x7FFFFFFFu) ? 0xFFFFFFFFu : uint32_t(bytes);
   }
 };

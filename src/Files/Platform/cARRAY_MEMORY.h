@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "Platform/MemoryManager.h"
 
@@ -42,10 +41,7 @@ class cARRAY_MEMORY {
       return;
     }
     if (n == m_Length) return;
-    MemoryManager::Resize(&m_pArray, SlotBytes(n), __FILE__, __LINE__);
-    if (n < m_Length) {
-      std::memset(static_cast<void*>(m_pArray + n), 0, size_t(m_Length - n) * sizeof(T*));
-    }
+    MemoryManager::ResizeArray(&m_pArray, m_Length, n, __FILE__, __LINE__);
     m_Length = n;
   }
 
@@ -57,13 +53,5 @@ class cARRAY_MEMORY {
   // Stores item in slot i; an index outside the array changes nothing.
   void Set(int32_t i, T* item) {
     if (i >= 0 && i < m_Length) m_pArray[i] = item;
-  }
-
- private:
-  // Bytes for n slots; a count no block can hold (or a negative one) gives a
-  // size the memory manager refuses with a stop rather than a short block.
-  static uint32_t SlotBytes(int32_t n) {
-    const uint64_t bytes = uint64_t(int64_t(n)) * sizeof(T*);
-    return (n < 0 || bytes > 0x7FFFFFFFu) ? 0xFFFFFFFFu : uint32_t(bytes);
   }
 };

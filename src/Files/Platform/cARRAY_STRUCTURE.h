@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "Platform/MemoryManager.h"
@@ -33,21 +32,11 @@ class cARRAY_STRUCTURE {
       return;
     }
     if (n == m_Length) return;
-    MemoryManager::Resize(&m_pArray, RecordBytes(n), __FILE__, __LINE__);
-    if (n < m_Length) {
-      std::memset(static_cast<void*>(m_pArray + n), 0, size_t(m_Length - n) * sizeof(T));
-    }
+    MemoryManager::ResizeArray(&m_pArray, m_Length, n, __FILE__, __LINE__);
     m_Length = n;
   }
 
   // Record i, null outside 0 .. m_Length - 1.
   T* Get(int32_t i) const { return (i >= 0 && i < m_Length) ? &m_pArray[i] : nullptr; }
 
- private:
-  // Bytes for n records; a count no block can hold (or a negative one) gives
-  // a size the memory manager refuses with a stop rather than a short block.
-  static uint32_t RecordBytes(int32_t n) {
-    const uint64_t bytes = uint64_t(int64_t(n)) * sizeof(T);
-    return (n < 0 || bytes > 0x7FFFFFFFu) ? 0xFFFFFFFFu : uint32_t(bytes);
-  }
 };

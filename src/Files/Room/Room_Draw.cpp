@@ -47,22 +47,6 @@ constexpr int32_t kProfileEngine = 6;
 constexpr int32_t kProfileRoomDraw = 12;
 constexpr int32_t kProfileRoomView = 13;
 
-// Brackets a stage with its profiler section while the profiler records.
-class ProfiledSection {
- public:
-  ProfiledSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
-    if (m_on) Profiler_Begin(kind, index);
-  }
-  ~ProfiledSection() {
-    if (m_on) Profiler_End();
-  }
-  ProfiledSection(const ProfiledSection&) = delete;
-  ProfiledSection& operator=(const ProfiledSection&) = delete;
-
- private:
-  bool m_on;
-};
-
 bool ParticleDepthIsNone(float depth) { return depth <= kParticleNoneLimit; }
 
 // The window is the host's drawing surface: the display.

@@ -1,7 +1,5 @@
 #include "Files/Room/Room_Main.h"
 
-#include "Files/Room/Room_Draw.h"
-
 #include <cstdio>
 #include <cstring>
 

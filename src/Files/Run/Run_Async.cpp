@@ -3,9 +3,9 @@
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_EventPass.h"
 #include "Files/Runner/Runner_Seams.h"
 
 int32_t g_AsyncLoad = -1;
@@ -25,22 +25,9 @@ bool RaisedHere(int32_t subtype) {
 void Run_DispatchAsyncEvent(int32_t subtype) {
   if (!RaisedHere(subtype)) return;
   const uint64_t stamp = Instance_TakePassStamp();
-  int32_t count = 0;
-  const int32_t* const objects = Object_EventList(eEventOther, subtype, &count);
-  for (int32_t i = 0; i < count; i++) {
-    const CObject* const object = Object_FindById(objects[i]);
-    if (object == nullptr) continue;
-    for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
-      SLinkedListNode<CInstance>* const next = node->m_pNext;
-      CInstance* const inst = node->m_pValue;
-      if (!inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp) {
-        PerformEvent(inst, inst, inst->m_objectIndex, eEventOther, subtype);
-        // The event may have deleted the object being walked.
-        if (Object_FindById(objects[i]) != object) break;
-      }
-      node = next;
-    }
-  }
+  Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+    PerformEvent(inst, inst, inst->m_objectIndex, eEventOther, subtype);
+  });
 }
 
 void Run_HandleAsyncEvents() {

@@ -174,10 +174,8 @@ int64_t Run_PaceFrame(int32_t speed) {
   t.sleepTime = sleep;
 
   if (t.sleepEnabled != 0) {
-    const bool profiled = Profiler_IsRecording();
-    if (profiled) Profiler_Begin(kProfileEngine, kProfileSleep);
+    const ProfiledSection section(kProfileEngine, kProfileSleep);
     Run_Sleep(sleep);
-    if (profiled) Profiler_End();
   }
   t.frameTarget = t.now + sleep;
 

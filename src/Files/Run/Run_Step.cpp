@@ -13,6 +13,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_EventPass.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Seams.h"
 #include "Files/timeline/TimeLine_Main.h"
@@ -59,37 +60,10 @@ class ProfileMark {
   ProfileMark& operator=(const ProfileMark&) = delete;
 };
 
-bool Visitable(const CInstance* inst, uint64_t stamp) {
-  return !inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp;
-}
-
-// Calls visit(inst) for every visitable instance of every object of the
-// (kind, subtype) list, with a stamp taken by the caller. An event may delete
-// the object being walked (the deletion lands once the outermost event ends):
-// the walk of that object then stops.
-template <typename Visit>
-void ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
-  int32_t count = 0;
-  const int32_t* const objects = Object_EventList(kind, subtype, &count);
-  for (int32_t i = 0; i < count; i++) {
-    const CObject* const object = Object_FindById(objects[i]);
-    if (object == nullptr) continue;
-    for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
-      SLinkedListNode<CInstance>* const next = node->m_pNext;
-      CInstance* const inst = node->m_pValue;
-      if (Visitable(inst, stamp)) {
-        visit(inst);
-        if (Object_FindById(objects[i]) != object) break;
-      }
-      node = next;
-    }
-  }
-}
-
 // An ordinary event pass: the event on every visitable instance of the list.
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
-  ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { PerformEvent_Instance(inst, inst, kind, subtype); });
+  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { PerformEvent_Instance(inst, inst, kind, subtype); });
 }
 
 bool HasShape(const CInstance* inst) { return Sprite_Exists(inst->m_spriteIndex) || Sprite_Exists(inst->m_maskIndex); }
@@ -157,7 +131,7 @@ void Run_HandleAlarms() {
   const ProfileMark mark(kProfileAlarms);
   const uint64_t stamp = Instance_TakePassStamp();
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) {
-    ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
+    Run_ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
       if (inst->m_alarms[i] >= 0) inst->m_alarms[i]--;
       if (inst->m_alarms[i] == 0) PerformEvent_Instance(inst, inst, eEventAlarm, i);
     });
@@ -193,7 +167,7 @@ void Run_HandleKeyboard() {
 void Run_MouseEventLocal(int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
   const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
-  ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
+  Run_ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my)) PerformEvent_Instance(inst, inst, eEventMouse, subtype);
   });
 }
@@ -204,12 +178,12 @@ void Run_MouseEnterLeave() {
   const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
   const float px = float(g_StepMouseXPrevious), py = float(g_StepMouseYPrevious);
   uint64_t stamp = Instance_TakePassStamp();
-  ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
+  Run_ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my) && !Instance_CollidePoint(inst, true, px, py))
       PerformEvent_Instance(inst, inst, eEventMouse, kMouseEnter);
   });
   stamp = Instance_TakePassStamp();
-  ForEachListed(eEventMouse, kMouseLeave, stamp, [&](CInstance* inst) {
+  Run_ForEachListed(eEventMouse, kMouseLeave, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, px, py) && !Instance_CollidePoint(inst, true, mx, my))
       PerformEvent_Instance(inst, inst, eEventMouse, kMouseLeave);
   });
@@ -272,7 +246,7 @@ void Run_HandleOtherEvents() {
 
   // Outside room: raised when the instance leaves, not while it stays out.
   uint64_t stamp = Instance_TakePassStamp();
-  ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
+  Run_ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
     bool outside;
     if (HasShape(inst)) {
       Instance_UpdateBoundingBox(inst);
@@ -288,7 +262,7 @@ void Run_HandleOtherEvents() {
 
   // Intersect boundary: every step while the box is not wholly inside.
   stamp = Instance_TakePassStamp();
-  ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
+  Run_ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
     bool crossing;
     if (HasShape(inst)) {
       Instance_UpdateBoundingBox(inst);
@@ -308,7 +282,7 @@ void Run_HandleOtherEvents() {
       if (!room->m_pViews[v].visible) continue;
       const ViewRect r = ViewRectOf(room->m_pViews[v]);
       const int32_t subtype = (pass == 0 ? kOtherOutsideView : kOtherBoundaryView) + v;
-      ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+      Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
         bool hit;
         if (HasShape(inst)) {
           Instance_UpdateBoundingBox(inst);
@@ -336,13 +310,13 @@ void Run_HandleCollisions() {
     for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
       SLinkedListNode<CInstance>* const nextA = na->m_pNext;
       CInstance* const a = na->m_pValue;
-      if (Visitable(a, stamp)) {
+      if (Run_Visitable(a, stamp)) {
         const CObject* const objectB = Object_FindById(pairs[p].second);
         for (SLinkedListNode<CInstance>* nb = objectB != nullptr ? objectB->m_Instances.m_pFirst : nullptr;
              nb != nullptr;) {
           SLinkedListNode<CInstance>* const nextB = nb->m_pNext;
           CInstance* const b = nb->m_pValue;
-          if (Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
+          if (Run_Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
             if (a->m_solid || b->m_solid) {
               Collide_MoveBack(a);
               Collide_MoveBack(b);
@@ -357,7 +331,8 @@ void Run_HandleCollisions() {
                 Collide_MoveBack(b);
               }
             }
-            // Events may delete either object: the walk of this pair ends.
+            // Events may delete either object, and with it the pair table
+            // being walked: the collision stage ends for this step.
             if (Object_FindById(pairs[p].first) != objectA || Object_FindById(pairs[p].second) != objectB) return;
           }
           nb = nextB;

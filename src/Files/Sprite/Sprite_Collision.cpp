@@ -19,10 +19,8 @@ constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 // A room pixel mapped into frame coordinates (before rounding).
 struct FrameMapping {
   float sine, cosine;
-  bool rotated;
 
   explicit FrameMapping(float angle, bool rotate = true) {
-    rotated = rotate;
     const float a = angle * kDegreesToRadians;
     sine = rotate ? std::sin(a) : 0.0f;
     cosine = rotate ? std::cos(a) : 1.0f;
@@ -32,7 +30,19 @@ struct FrameMapping {
     *u = (dx * cosine - dy * sine) / p.xScale + static_cast<float>(s.m_xOrigin);
     *v = (dx * sine + dy * cosine) / p.yScale + static_cast<float>(s.m_yOrigin);
   }
+  // A whole room pixel; a plain pose offsets it by the position alone.
+  void MapPixel(const CSprite& s, const SpritePose& p, bool plain, int32_t x, int32_t y, float* u, float* v) const {
+    if (plain) {
+      *u = std::floor(static_cast<float>(x) - p.x) + static_cast<float>(s.m_xOrigin);
+      *v = std::floor(static_cast<float>(y) - p.y) + static_cast<float>(s.m_yOrigin);
+    } else {
+      Map(s, p, static_cast<float>(x), static_cast<float>(y), u, v);
+    }
+  }
 };
+
+// Unscaled and unturned: whole pixels offset by the position.
+bool PlainPose(const SpritePose& p) { return p.xScale == 1.0f && p.yScale == 1.0f && std::fabs(p.angle) < 0.0001f; }
 
 // Float to int for frame coordinates: values beyond the int range are
 // outside any frame.
@@ -55,22 +65,6 @@ int32_t MaskBytes(const CSprite& s) {
   const int64_t n = static_cast<int64_t>(std::max(s.m_width, 0)) * std::max(s.m_height, 0);
   return n > 0x7FFFFFFF ? 0 : static_cast<int32_t>(n);
 }
-
-// Brackets the sprite test with its profiler section while the profiler records.
-class ProfilerSection {
- public:
-  ProfilerSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
-    if (m_on) Profiler_Begin(kind, index);
-  }
-  ~ProfilerSection() {
-    if (m_on) Profiler_End();
-  }
-  ProfilerSection(const ProfilerSection&) = delete;
-  ProfilerSection& operator=(const ProfilerSection&) = delete;
-
- private:
-  bool m_on;
-};
 
 }  // namespace
 
@@ -293,18 +287,12 @@ int CSprite::CollideRectangle(int32_t frame, const SpritePose& pose, int32_t lef
   const int32_t mask = WrapMask(frame);
   const int32_t l = std::max(pose.left, left), r = std::min(pose.right, right);
   const int32_t t = std::max(pose.top, top), b = std::min(pose.bottom, bottom);
-  // Unscaled and unturned: whole pixels offset by the position.
-  const bool plain = pose.xScale == 1.0f && pose.yScale == 1.0f && std::fabs(pose.angle) < 0.0001f;
+  const bool plain = PlainPose(pose);
   const FrameMapping map(pose.angle);
   for (int32_t x = l; x <= r; ++x) {
     for (int32_t y = t; y <= b; ++y) {
       float u, v;
-      if (plain) {
-        u = std::floor(static_cast<float>(x) - pose.x) + static_cast<float>(m_xOrigin);
-        v = std::floor(static_cast<float>(y) - pose.y) + static_cast<float>(m_yOrigin);
-      } else {
-        map.Map(*this, pose, static_cast<float>(x), static_cast<float>(y), &u, &v);
-      }
+      map.MapPixel(*this, pose, plain, x, y, &u, &v);
       if (MaskPixel(mask, FloorToInt(u), FloorToInt(v))) return 1;
     }
   }
@@ -320,19 +308,14 @@ int CSprite::CollideEllipse(int32_t frame, const SpritePose& pose, int32_t x1, i
   const float ax = static_cast<float>((static_cast<int64_t>(x2) - x1) / 2), ay = static_cast<float>((static_cast<int64_t>(y2) - y1) / 2);
   const int32_t l = std::max(pose.left, std::min(x1, x2)), r = std::min(pose.right, std::max(x1, x2));
   const int32_t t = std::max(pose.top, std::min(y1, y2)), b = std::min(pose.bottom, std::max(y1, y2));
-  const bool plain = pose.xScale == 1.0f && pose.yScale == 1.0f && std::fabs(pose.angle) < 0.0001f;
+  const bool plain = PlainPose(pose);
   const FrameMapping map(pose.angle);
   for (int32_t x = l; x <= r; ++x) {
     for (int32_t y = t; y <= b; ++y) {
       const float ex = static_cast<float>(x - cx) / ax, ey = static_cast<float>(y - cy) / ay;
       if (ex * ex + ey * ey > 1.0f) continue;
       float u, v;
-      if (plain) {
-        u = std::floor(static_cast<float>(x) - pose.x) + static_cast<float>(m_xOrigin);
-        v = std::floor(static_cast<float>(y) - pose.y) + static_cast<float>(m_yOrigin);
-      } else {
-        map.Map(*this, pose, static_cast<float>(x), static_cast<float>(y), &u, &v);
-      }
+      map.MapPixel(*this, pose, plain, x, y, &u, &v);
       if (MaskPixel(mask, FloorToInt(u), FloorToInt(v))) return 1;
     }
   }
@@ -381,7 +364,7 @@ int CSprite::CollideLine(int32_t frame, const SpritePose& pose, float x1, float 
 
 int CSprite::CollideSprite(int32_t frame1, const SpritePose& pose1, const CSprite* sprite2, int32_t frame2,
                            const SpritePose& pose2) const {
-  const ProfilerSection section(6, 3);
+  const ProfiledSection section(6, 3);
   if (!m_hasMasks || m_maskCount < 1) return 1;
   if (m_numFrames < 1 || sprite2 == nullptr) return 0;
   const bool masks2 = sprite2->m_hasMasks && sprite2->m_maskCount > 0;

@@ -19,22 +19,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-// Brackets a drawing call with its profiler section while the profiler records.
-class ProfilerSection {
- public:
-  ProfilerSection(int32_t kind, int32_t index) : m_on(Profiler_IsRecording()) {
-    if (m_on) Profiler_Begin(kind, index);
-  }
-  ~ProfilerSection() {
-    if (m_on) Profiler_End();
-  }
-  ProfilerSection(const ProfilerSection&) = delete;
-  ProfilerSection& operator=(const ProfilerSection&) = delete;
-
- private:
-  bool m_on;
-};
-
 }  // namespace
 
 // Surfaces are set as render targets by pushing the render-target stack, so
@@ -52,7 +36,7 @@ void CSprite::ReportDrawError() const {
 }
 
 void CSprite::Draw(int32_t frame, float x, float y) {
-  const ProfilerSection section(6, 16);
+  const ProfiledSection section(6, 16);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
   if (m_kind != kSpriteKindBitmap) return;
@@ -68,7 +52,7 @@ void CSprite::Draw(int32_t frame, float x, float y) {
 
 void CSprite::DrawExt(int32_t frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                       float alpha) {
-  const ProfilerSection section(6, 15);
+  const ProfiledSection section(6, 15);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
   if (m_kind != kSpriteKindBitmap) return;

@@ -17,19 +17,8 @@ constexpr uint32_t kMaxSprites = 0x1000000;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Sprite_Resize(int32_t count) {
-  const uint32_t old = static_cast<uint32_t>(g_NumberOfSprites);
-  const uint32_t n = static_cast<uint32_t>(count);
-  CSprite** sprites = static_cast<CSprite**>(MemoryManager::Alloc(n * sizeof(CSprite*), __FILE__, __LINE__, true));
-  char** names = static_cast<char**>(MemoryManager::Alloc(n * sizeof(char*), __FILE__, __LINE__, true));
-  const uint32_t keep = old < n ? old : n;
-  if (keep != 0) {
-    std::memcpy(sprites, g_ppSprites, keep * sizeof(CSprite*));
-    std::memcpy(names, g_ppSpriteNames, keep * sizeof(char*));
-  }
-  MemoryManager::Free(g_ppSprites);
-  MemoryManager::Free(g_ppSpriteNames);
-  g_ppSprites = sprites;
-  g_ppSpriteNames = names;
+  MemoryManager::ResizeArray(&g_ppSprites, g_NumberOfSprites, count, __FILE__, __LINE__);
+  MemoryManager::ResizeArray(&g_ppSpriteNames, g_NumberOfSprites, count, __FILE__, __LINE__);
   g_NumberOfSprites = count;
 }
 

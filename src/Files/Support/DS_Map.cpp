@@ -89,22 +89,6 @@ void CDS_Map::FreeEntry(DS_MapEntry* entry) {
 
 void CDS_Map::Link(DS_MapEntry* entry, uint32_t hash) { m_pHash->Insert(int32_t(hash), entry); }
 
-void CDS_Map::Unlink(HashNode<DS_MapEntry>* node) {
-  HashBucket<DS_MapEntry>* const bucket = m_pHash->BucketOf(node->m_Key);
-  if (node->m_pPrev != nullptr) {
-    node->m_pPrev->m_pNext = node->m_pNext;
-  } else {
-    bucket->m_pFirst = node->m_pNext;
-  }
-  if (node->m_pNext != nullptr) {
-    node->m_pNext->m_pPrev = node->m_pPrev;
-  } else {
-    bucket->m_pLast = node->m_pPrev;
-  }
-  --m_pHash->m_Count;
-  MemoryManager::Free(node);
-}
-
 HashNode<DS_MapEntry>* CDS_Map::FindNode(const RValue* key) const {
   const int32_t hash = int32_t(HashKey(key));
   for (HashNode<DS_MapEntry>* node = m_pHash->BucketOf(hash)->m_pFirst; node != nullptr;
@@ -155,7 +139,7 @@ void CDS_Map::Delete(const RValue* key) {
   HashNode<DS_MapEntry>* const node = FindNode(key);
   if (node == nullptr) return;
   DS_MapEntry* const entry = node->m_pValue;
-  Unlink(node);
+  m_pHash->RemoveNode(node);
   FreeEntry(entry);
 }
 

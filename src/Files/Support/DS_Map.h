@@ -80,7 +80,6 @@ class CDS_Map : public DS_Object {
 
  private:
   void Link(DS_MapEntry* entry, uint32_t hash);
-  void Unlink(HashNode<DS_MapEntry>* node);
   static DS_MapEntry* NewEntry(const RValue* key, const RValue* value);
   static void FreeEntry(DS_MapEntry* entry);
   HashNode<DS_MapEntry>* FindNode(const RValue* key) const;

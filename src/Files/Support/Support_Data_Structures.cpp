@@ -41,19 +41,6 @@ bool IsNumberKind(const RValue* v) {
   return kind == VALUE_REAL || kind == VALUE_INT64 || kind == VALUE_INT32;
 }
 
-double NumberOf(const RValue* v) {
-  switch (v->kind & VALUE_KIND_MASK) {
-    case VALUE_REAL:
-      return v->val;
-    case VALUE_INT64:
-      return double(v->v64);
-    case VALUE_INT32:
-      return double(v->v32);
-    default:
-      return 0.0;
-  }
-}
-
 }  // namespace
 
 void* DS_Object::operator new(std::size_t size) {
@@ -236,15 +223,15 @@ int32_t DS_TruncReal(double x) {
 
 int32_t DS_ReadIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_RoundReal(NumberOf(arg));
+  return DS_RoundReal(RValue_AsReal(arg));
 }
 
 int32_t DS_TruncIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_TruncReal(NumberOf(arg));
+  return DS_TruncReal(RValue_AsReal(arg));
 }
 
-double DS_ArgReal(const RValue* arg) { return NumberOf(arg); }
+double DS_ArgReal(const RValue* arg) { return RValue_AsReal(arg); }
 
 // ---------------------------------------------------------------------------
 // Nested structures

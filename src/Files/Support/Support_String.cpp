@@ -28,9 +28,11 @@ bool ReadChar(const char** text, uint32_t* cp) {
   return true;
 }
 
-// Writes a code point below 0x10000 as 1, 2 or 3 bytes. Never longer than the
-// bytes ReadChar consumed for it, so rewriting in place stays behind the reader.
-void WriteChar(char** text, uint32_t cp) {
+inline bool IsTrimmed(char c) { return int8_t(c) < 33; }
+
+}  // namespace
+
+void UTF8_PutChar(char** text, uint32_t cp) {
   auto* p = reinterpret_cast<uint8_t*>(*text);
   if (cp < 0x80) {
     p[0] = uint8_t(cp);
@@ -46,10 +48,6 @@ void WriteChar(char** text, uint32_t cp) {
     *text += 3;
   }
 }
-
-inline bool IsTrimmed(char c) { return int8_t(c) < 33; }
-
-}  // namespace
 
 char* Common_JoinStrings(char* destination, const char* part1, const char* part2,
                          const char* part3, const char* part4, const char* part5,
@@ -129,7 +127,9 @@ int Misc_ConvertHashNewlines(char* text) {
       afterBackslash = false;
       continue;
     }
-    WriteChar(&write, cp);
+    // Never longer than the bytes ReadChar consumed for it, so rewriting in
+    // place stays behind the reader.
+    UTF8_PutChar(&write, cp);
     ++count;
     afterBackslash = (cp == '\\');
   }

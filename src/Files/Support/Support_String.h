@@ -1,7 +1,13 @@
-// Small text services: joining texts, trimming into a string variable, and
-// turning '#' into line breaks for displayed texts. Every text block here is
+// Small text services: writing UTF-8 characters, joining texts, trimming into
+// a string variable, and turning '#' into line breaks for displayed texts. Every text block here is
 // a memory-manager block.
 #pragma once
+
+#include <cstdint>
+
+// Writes a character below 0x10000 at *text as 1, 2 or 3 UTF-8 bytes and
+// moves *text past them (no terminator).
+void UTF8_PutChar(char** text, uint32_t cp);
 
 // Joins the parts that are neither null nor empty, in order, into destination
 // (grown with MemoryManager::ReAlloc; a null destination gives a new block) and

@@ -10,6 +10,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/Support/Support_String.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
 #include "Platform/MemoryManager.h"
@@ -91,15 +92,7 @@ int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
 }
 
 // Input (the input layer's state). Numbers are taken as reals and rounded.
-double InputReal(const RValue* value) {
-  switch (RValue_Kind(value)) {
-    case VALUE_REAL: return value->val;
-    case VALUE_INT32: return double(value->v32);
-    case VALUE_INT64: return double(value->v64);
-    default: return 0.0;
-  }
-}
-int32_t InputRounded(const RValue* value) { return Code_RoundToInt(InputReal(value)); }
+int32_t InputRounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
 
 int GV_MouseX(CInstance*, int32_t, RValue* out) {
   RValue_SetReal(out, double(GR_Window_Views_Mouse_Get_X(0)));
@@ -145,16 +138,8 @@ int SV_KeyboardLastKey(CInstance*, int32_t, const RValue* value) {
 int GV_KeyboardLastChar(CInstance*, int32_t, RValue* out) {
   const uint16_t c = IO_GetLastChar();
   char text[4] = {};
-  if (c < 0x80) {
-    text[0] = char(c);
-  } else if (c < 0x800) {
-    text[0] = char(0xC0 | ((c >> 6) & 0x1F));
-    text[1] = char(0x80 | (c & 0x3F));
-  } else {
-    text[0] = char(0xE0 | ((c >> 12) & 0x0F));
-    text[1] = char(0x80 | ((c >> 6) & 0x3F));
-    text[2] = char(0x80 | (c & 0x3F));
-  }
+  char* end = text;
+  UTF8_PutChar(&end, c);
   RValue_SetString(out, text);
   return 1;
 }

@@ -11,21 +11,10 @@
 
 namespace {
 
-// The assigned value as a real: reals as they are, integers converted, any
-// other kind 0.
-double Real(const RValue* value) {
-  switch (RValue_Kind(value)) {
-    case VALUE_REAL: return value->val;
-    case VALUE_INT32: return double(value->v32);
-    case VALUE_INT64: return double(value->v64);
-    default: return 0.0;
-  }
-}
-
 // Rounded from a float: narrowed to 32 bits first.
-int32_t RoundedFromFloat(const RValue* value) { return Code_RoundToInt(double(float(Real(value)))); }
+int32_t RoundedFromFloat(const RValue* value) { return Code_RoundToInt(double(float(RValue_AsReal(value)))); }
 // Set when rounded above 0.5.
-bool Flag(const RValue* value) { return Code_RoundToInt(Real(value)) >= 1; }
+bool Flag(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)) >= 1; }
 
 int Give(RValue* out, double v) {
   RValue_SetReal(out, v);
@@ -45,27 +34,27 @@ int Give(RValue* out, double v) {
   }
 
 FIELD_GET(X, inst->m_x)
-FIELD_SET(X, inst->SetPosition(float(Real(value)), inst->m_y))
+FIELD_SET(X, inst->SetPosition(float(RValue_AsReal(value)), inst->m_y))
 FIELD_GET(Y, inst->m_y)
-FIELD_SET(Y, inst->SetPosition(inst->m_x, float(Real(value))))
+FIELD_SET(Y, inst->SetPosition(inst->m_x, float(RValue_AsReal(value))))
 FIELD_GET(XPrevious, inst->m_xPrevious)
-FIELD_SET(XPrevious, inst->m_xPrevious = float(Real(value)))
+FIELD_SET(XPrevious, inst->m_xPrevious = float(RValue_AsReal(value)))
 FIELD_GET(YPrevious, inst->m_yPrevious)
-FIELD_SET(YPrevious, inst->m_yPrevious = float(Real(value)))
+FIELD_SET(YPrevious, inst->m_yPrevious = float(RValue_AsReal(value)))
 FIELD_GET(XStart, inst->m_xStart)
-FIELD_SET(XStart, inst->m_xStart = float(Real(value)))
+FIELD_SET(XStart, inst->m_xStart = float(RValue_AsReal(value)))
 FIELD_GET(YStart, inst->m_yStart)
-FIELD_SET(YStart, inst->m_yStart = float(Real(value)))
+FIELD_SET(YStart, inst->m_yStart = float(RValue_AsReal(value)))
 FIELD_GET(HSpeed, inst->m_hspeed)
 FIELD_GET(VSpeed, inst->m_vspeed)
 FIELD_GET(Direction, inst->m_direction)
 FIELD_GET(Speed, inst->m_speed)
 FIELD_GET(Friction, inst->m_friction)
-FIELD_SET(Friction, inst->m_friction = float(Real(value)))
+FIELD_SET(Friction, inst->m_friction = float(RValue_AsReal(value)))
 FIELD_GET(Gravity, inst->m_gravity)
-FIELD_SET(Gravity, inst->m_gravity = float(Real(value)))
+FIELD_SET(Gravity, inst->m_gravity = float(RValue_AsReal(value)))
 FIELD_GET(GravityDirection, inst->m_gravityDirection)
-FIELD_SET(GravityDirection, inst->m_gravityDirection = float(Real(value)))
+FIELD_SET(GravityDirection, inst->m_gravityDirection = float(RValue_AsReal(value)))
 FIELD_GET(ObjectIndex, inst->m_objectIndex)
 FIELD_GET(Id, inst->m_id)
 FIELD_GET(Solid, inst->m_solid ? 1 : 0)
@@ -78,42 +67,42 @@ FIELD_GET(Depth, inst->m_depth)
 FIELD_GET(SpriteIndex, inst->m_spriteIndex)
 FIELD_SET(SpriteIndex, inst->SetSprite(RoundedFromFloat(value)))
 FIELD_GET(ImageIndex, inst->m_imageIndex)
-FIELD_SET(ImageIndex, inst->m_imageIndex = float(Real(value)))
+FIELD_SET(ImageIndex, inst->m_imageIndex = float(RValue_AsReal(value)))
 FIELD_GET(ImageSingle, inst->m_imageSpeed != 0.0f ? -1.0f : inst->m_imageIndex)
 FIELD_GET(ImageNumber, inst->GetImageNumber())
 FIELD_GET(ImageXScale, inst->m_imageXScale)
-FIELD_SET(ImageXScale, inst->SetImageXScale(float(Real(value))))
+FIELD_SET(ImageXScale, inst->SetImageXScale(float(RValue_AsReal(value))))
 FIELD_GET(ImageYScale, inst->m_imageYScale)
-FIELD_SET(ImageYScale, inst->SetImageYScale(float(Real(value))))
+FIELD_SET(ImageYScale, inst->SetImageYScale(float(RValue_AsReal(value))))
 FIELD_GET(ImageAngle, inst->m_imageAngle)
-FIELD_SET(ImageAngle, inst->SetImageAngle(float(Real(value))))
+FIELD_SET(ImageAngle, inst->SetImageAngle(float(RValue_AsReal(value))))
 FIELD_GET(ImageAlpha, inst->m_imageAlpha)
-FIELD_SET(ImageAlpha, inst->m_imageAlpha = float(Real(value)))
+FIELD_SET(ImageAlpha, inst->m_imageAlpha = float(RValue_AsReal(value)))
 FIELD_GET(ImageBlend, inst->m_imageBlend)
 FIELD_SET(ImageBlend, inst->m_imageBlend = uint32_t(RoundedFromFloat(value)))
 FIELD_GET(ImageSpeed, inst->m_imageSpeed)
-FIELD_SET(ImageSpeed, inst->m_imageSpeed = float(Real(value)))
+FIELD_SET(ImageSpeed, inst->m_imageSpeed = float(RValue_AsReal(value)))
 FIELD_GET(MaskIndex, inst->m_maskIndex)
 FIELD_SET(MaskIndex, inst->SetMaskIndex(RoundedFromFloat(value)))
 FIELD_GET(PathIndex, inst->m_pathIndex)
 FIELD_GET(PathPosition, inst->m_pathPosition)
-FIELD_SET(PathPosition, inst->SetPathPosition(float(Real(value))))
+FIELD_SET(PathPosition, inst->SetPathPosition(float(RValue_AsReal(value))))
 FIELD_GET(PathPositionPrevious, inst->m_pathPositionPrevious)
-FIELD_SET(PathPositionPrevious, inst->SetPathPositionPrevious(float(Real(value))))
+FIELD_SET(PathPositionPrevious, inst->SetPathPositionPrevious(float(RValue_AsReal(value))))
 FIELD_GET(PathSpeed, inst->m_pathSpeed)
-FIELD_SET(PathSpeed, inst->m_pathSpeed = float(Real(value)))
+FIELD_SET(PathSpeed, inst->m_pathSpeed = float(RValue_AsReal(value)))
 FIELD_GET(PathScale, inst->m_pathScale)
-FIELD_SET(PathScale, inst->m_pathScale = float(Real(value)))
+FIELD_SET(PathScale, inst->m_pathScale = float(RValue_AsReal(value)))
 FIELD_GET(PathOrientation, inst->m_pathOrientation)
-FIELD_SET(PathOrientation, inst->m_pathOrientation = float(Real(value)))
+FIELD_SET(PathOrientation, inst->m_pathOrientation = float(RValue_AsReal(value)))
 FIELD_GET(PathEndAction, inst->m_pathEndAction)
 FIELD_SET(PathEndAction, inst->m_pathEndAction = RoundedFromFloat(value))
 FIELD_GET(TimelineIndex, inst->m_timelineIndex)
 FIELD_SET(TimelineIndex, inst->m_timelineIndex = RoundedFromFloat(value))
 FIELD_GET(TimelinePosition, inst->m_timelinePosition)
-FIELD_SET(TimelinePosition, inst->m_timelinePosition = float(Real(value)))
+FIELD_SET(TimelinePosition, inst->m_timelinePosition = float(RValue_AsReal(value)))
 FIELD_GET(TimelineSpeed, inst->m_timelineSpeed)
-FIELD_SET(TimelineSpeed, inst->m_timelineSpeed = float(Real(value)))
+FIELD_SET(TimelineSpeed, inst->m_timelineSpeed = float(RValue_AsReal(value)))
 FIELD_GET(TimelineRunning, inst->m_timelineRunning ? 1 : 0)
 FIELD_SET(TimelineRunning, inst->m_timelineRunning = Flag(value))
 FIELD_GET(TimelineLoop, inst->m_timelineLoop ? 1 : 0)
@@ -137,7 +126,7 @@ int SV_Alarm(CInstance* inst, int32_t index, const RValue* value) {
 // A changed depth re-links the instance after the stage.
 int SV_Depth(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  const float depth = float(Real(value));
+  const float depth = float(RValue_AsReal(value));
   if (depth == inst->m_depth) return 1;
   inst->m_depth = depth;
   Instance_AddPending(ePendingDepth, inst);
@@ -148,7 +137,7 @@ int SV_Depth(CInstance* inst, int32_t, const RValue* value) {
 // held.
 int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  const double v = Real(value);
+  const double v = RValue_AsReal(value);
   if (v < 0.0) {
     inst->m_imageSpeed = 1.0f;
   } else {
@@ -163,7 +152,7 @@ int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
 int GV_Room(CInstance*, int32_t, RValue* out) { return Give(out, double(g_CurrentRoom)); }
 
 int SV_Room(CInstance*, int32_t, const RValue* value) {
-  Command_RoomGoto(Code_RoundToInt(Real(value)));
+  Command_RoomGoto(Code_RoundToInt(RValue_AsReal(value)));
   return 1;
 }
 

@@ -10,17 +10,6 @@
 
 namespace {
 
-// The assigned value as a real: reals as they are, integers converted, any
-// other kind 0.
-double Real(const RValue* value) {
-  switch (RValue_Kind(value)) {
-    case VALUE_REAL: return value->val;
-    case VALUE_INT32: return double(value->v32);
-    case VALUE_INT64: return double(value->v64);
-    default: return 0.0;
-  }
-}
-
 int Give(RValue* out, double v) {
   RValue_SetReal(out, v);
   return 1;
@@ -46,25 +35,25 @@ int SpriteMeasure(CInstance* inst, RValue* out, Measure measure) {
 
 int SV_HSpeed(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  Instance_SetHSpeed(inst, float(Real(value)));
+  Instance_SetHSpeed(inst, float(RValue_AsReal(value)));
   return 1;
 }
 
 int SV_VSpeed(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  Instance_SetVSpeed(inst, float(Real(value)));
+  Instance_SetVSpeed(inst, float(RValue_AsReal(value)));
   return 1;
 }
 
 int SV_Direction(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  Instance_SetDirection(inst, float(Real(value)));
+  Instance_SetDirection(inst, float(RValue_AsReal(value)));
   return 1;
 }
 
 int SV_Speed(CInstance* inst, int32_t, const RValue* value) {
   if (inst == nullptr) return 0;
-  Instance_SetSpeed(inst, float(Real(value)));
+  Instance_SetSpeed(inst, float(RValue_AsReal(value)));
   return 1;
 }
 

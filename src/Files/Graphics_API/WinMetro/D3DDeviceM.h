@@ -15,6 +15,13 @@ class CTexture;
 // console and the work goes on; returns true when hr is a failure.
 bool GR_Check_HRESULT(gpu::HRESULT hr);
 
+// Releases a device object held by the engine and clears the holder.
+template <typename T>
+void ReleaseObject(T*& o) {
+  if (o != nullptr) o->Release();
+  o = nullptr;
+}
+
 struct D3DDeviceState {
   gpu::Device* device;             // the host's device (null when released)
   gpu::Context* context;

@@ -12,12 +12,6 @@ D3DStateObjects g_D3DStateObjects = {D3D_DIRTY_ALL, nullptr, nullptr, nullptr, {
 
 namespace {
 
-template <typename T>
-void ReleaseObject(T*& o) {
-  if (o != nullptr) o->Release();
-  o = nullptr;
-}
-
 void Put32(uint8_t* out, size_t offset, uint32_t v) { std::memcpy(out + offset, &v, 4); }
 void PutFloat(uint8_t* out, size_t offset, float f) { std::memcpy(out + offset, &f, 4); }
 

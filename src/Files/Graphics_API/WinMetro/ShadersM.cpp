@@ -24,12 +24,6 @@ const char* const kSemanticNames[] = {"INVALID", "POSITION", "COLOR", "NORMAL", 
                                       "TANGENT", "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG", "DEPTH", "SAMPLE"};
 
 template <typename T>
-void ReleaseObject(T*& o) {
-  if (o != nullptr) o->Release();
-  o = nullptr;
-}
-
-template <typename T>
 T* AllocArray(uint32_t count) {
   return count == 0 ? nullptr : static_cast<T*>(MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(T)), __FILE__, __LINE__, true));
 }

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -16,11 +17,6 @@ uint32_t NextPowerOfTwo(int v) {
   return p;
 }
 
-template <typename T>
-void ReleaseObject(T*& o) {
-  if (o != nullptr) o->Release();
-  o = nullptr;
-}
 }  // namespace
 
 D3DTextureRecord* const kFreedTextureRecord = &s_FreedRecord;
@@ -111,6 +107,18 @@ void CTexture_EnsureD3DObjects(CTexture* t) {
   }
 }
 
+bool CTexture_RAWHeader(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, bool* rgb565) {
+  *width = *height = 0;
+  *rgb565 = false;
+  if (data == nullptr || size < 16 || std::memcmp(data, "RAW ", 4) != 0) return false;
+  *width = GameFile_U32(data + 4);
+  *height = GameFile_U32(data + 8);
+  *rgb565 = GameFile_U32(data + 12) == 1;
+  const uint64_t bytes = static_cast<uint64_t>(*width) * *height * (*rgb565 ? 2 : 4);
+  // The header's size must fit the image bytes that follow it.
+  return *width >= 1 && *height >= 1 && *width <= 8192 && *height <= 8192 && bytes <= size - 16;
+}
+
 void CTexture_CreateD3DObjects(CTexture* t) {
   gpu::Device* device = g_D3DState.device;
   if (device == nullptr || t->packedSize == 0xFFFFFFFFu) return;
@@ -119,17 +127,12 @@ void CTexture_CreateD3DObjects(CTexture* t) {
   int width = t->Width(), height = t->Height();
   const void* pixels = nullptr;
   if (t->pSource != nullptr) {
-    if (t->sourceSize >= 16 && std::memcmp(t->pSource, "RAW ", 4) == 0) {
-      uint32_t w, h;
-      std::memcpy(&w, t->pSource + 4, 4);
-      std::memcpy(&h, t->pSource + 8, 4);
-      const uint32_t bpp = t->format == TEXTURE_FORMAT_RGB565 ? 2 : 4;
-      // The header's size must fit the image bytes that follow it.
-      if (w >= 1 && h >= 1 && w <= 8192 && h <= 8192 && static_cast<uint64_t>(w) * h * bpp <= t->sourceSize - 16) {
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
-        pixels = t->pSource + 16;
-      }
+    uint32_t w, h;
+    bool rgb565;
+    if (CTexture_RAWHeader(t->pSource, t->sourceSize, &w, &h, &rgb565)) {
+      width = static_cast<int>(w);
+      height = static_cast<int>(h);
+      pixels = t->pSource + 16;
     }
     // PNG sources are decoded by the image layer when it hands them over.
   } else if (t->pPixels != nullptr) {

@@ -55,6 +55,10 @@ void CTexture_ReleaseD3DObjects(CTexture* texture);
 void CTexture_ReleaseD3DRecord(CTexture* texture);
 void CTexture_EnsureD3DObjects(CTexture* texture);
 void CTexture_CreateD3DObjects(CTexture* texture);
+// The size of a "RAW " image (tag, width, height, 1 for 16-bit 5-6-5 pixels,
+// then the pixels): false unless the pixels lie inside its size bytes. The
+// width and height are given either way.
+bool CTexture_RAWHeader(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, bool* rgb565);
 // Releases the device objects of every texture (device loss).
 void CTexture_ReleaseAllD3DObjects();
 int CTexture_Upload(CTexture* texture, int width, int height, const uint32_t* pixels);

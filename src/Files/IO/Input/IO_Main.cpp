@@ -17,6 +17,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Main.h"
+#include "Files/Support/Support_String.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -71,21 +72,6 @@ int32_t Utf8_Length(const char* text) {
     n++;
   }
   return n;
-}
-
-void Utf8_Put(char** cursor, uint16_t c) {
-  uint8_t* p = reinterpret_cast<uint8_t*>(*cursor);
-  if (c < 0x80) {
-    *p++ = static_cast<uint8_t>(c);
-  } else if (c < 0x800) {
-    *p++ = static_cast<uint8_t>(0xC0 | ((c >> 6) & 0x1F));
-    *p++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-  } else {
-    *p++ = static_cast<uint8_t>(0xE0 | ((c >> 12) & 0x0F));
-    *p++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-    *p++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-  }
-  *cursor = reinterpret_cast<char*>(p);
 }
 
 // --- The step record: little-endian, no padding. ------------------------------------------
@@ -615,7 +601,7 @@ void IO_SetLastChar(uint16_t c) { g_IOState.keyboardLastChar = c; }
 const char* IO_GetKeyboardString() {
   char* cursor = g_KeyboardStringText;
   for (int32_t i = 0; i < kKeyboardStringMax && g_IOState.keyboardString[i] != 0; i++) {
-    Utf8_Put(&cursor, g_IOState.keyboardString[i]);
+    UTF8_PutChar(&cursor, g_IOState.keyboardString[i]);
   }
   *cursor = 0;
   return g_KeyboardStringText;

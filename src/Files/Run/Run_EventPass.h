@@ -1,0 +1,36 @@
+// The walk of an event pass: for every object of the (kind, subtype) event
+// list, that object's own instances from the oldest to the newest, skipping
+// the marked, the deactivated and those created after the pass's stamp.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+
+inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {
+  return !inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp;
+}
+
+// Calls visit(inst) for every visitable instance, with a stamp taken by the
+// caller. An event may delete the object being walked (the deletion lands
+// once the outermost event ends): the walk of that object then stops.
+template <typename Visit>
+void Run_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
+  int32_t count = 0;
+  const int32_t* const objects = Object_EventList(kind, subtype, &count);
+  for (int32_t i = 0; i < count; i++) {
+    const CObject* const object = Object_FindById(objects[i]);
+    if (object == nullptr) continue;
+    for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
+      SLinkedListNode<CInstance>* const next = node->m_pNext;
+      CInstance* const inst = node->m_pValue;
+      if (Run_Visitable(inst, stamp)) {
+        visit(inst);
+        if (Object_FindById(objects[i]) != object) break;
+      }
+      node = next;
+    }
+  }
+}

@@ -1,0 +1,99 @@
+// A game file of one resource chunk (sprites or backgrounds) loaded by the
+// game-file loader without a device: textures live on the CPU side until
+// drawn. Every test leaves the memory manager's blocks as it found them.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "DrawDevice_fixture.h"
+
+namespace draw_fixture {
+
+// Table: Install() sets up the table's loader, Free() frees the table and
+// ClearHooks() clears the loader's hooks.
+template <typename Table>
+class ResourceLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_console.clear();
+    g_HostDebugOutput = true;
+    Console_SetHostSink([](const char* text) { g_console += text; });
+    Table::Install();
+    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
+      return GR_Texture_Create_From_Data(data, size, flag);
+    };
+    // The loader's first pass sets up tables of other areas that live for
+    // the run; one pass over an empty file comes before the count.
+    static bool warmed = false;
+    if (!warmed) {
+      warmed = true;
+      LoadBytes({'F', 'O', 'R', 'M', 0, 0, 0, 0});
+      GameFile_Free();
+    }
+    m_Blocks = MemoryManager::BlocksInUse();
+  }
+  void TearDown() override {
+    Table::Free();
+    GR_Texture_Free_All();
+    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+    GameFile_Free();
+    EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
+    Table::ClearHooks();
+    g_pGR_Texture_Create_From_Data = nullptr;
+    Console_SetHostSink(nullptr);
+    g_HostDebugOutput = false;
+  }
+
+  // Writes FORM { chunk, TPAG, TXTR, STRG }, write(image) writing the chunk,
+  // and loads it; the loader's result. body: where the chunk's body starts.
+  template <typename Write>
+  int LoadChunk(Write write, PackTextures& textures, uint32_t* body) {
+    PackImage image;
+    image.Raw("FORM", 4);
+    image.U32(0);
+    if (body != nullptr) *body = image.Pos() + 8;
+    write(image);
+    textures.WriteTPAG(image);
+    textures.WriteTXTR(image);
+    PackChunk_STRG(image, PackGame{});
+    image.PatchU32(4, image.Pos() - 8);
+    m_Image = image.bytes;
+    return LoadBytes(m_Image);
+  }
+  int LoadBytes(const std::vector<uint8_t>& bytes) {
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+    std::memcpy(file, bytes.data(), bytes.size());
+    GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
+    return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+  }
+  void PatchU32(uint32_t at, uint32_t value) { std::memcpy(m_Image.data() + at, &value, 4); }
+  uint32_t ReadU32(uint32_t at) const {
+    uint32_t v;
+    std::memcpy(&v, m_Image.data() + at, 4);
+    return v;
+  }
+
+  uint32_t m_Blocks = 0;
+  std::vector<uint8_t> m_Image;
+};
+
+struct SpriteTable {
+  static void Install() { Sprite_InstallLoader(); }
+  static void Free() { Sprite_Free(); }
+  static void ClearHooks() {
+    g_pSprite_Init = nullptr;
+    g_pSprite_Load = nullptr;
+  }
+};
+
+struct BackgroundTable {
+  static void Install() { Background_InstallLoader(); }
+  static void Free() { Background_Free(); }
+  static void ClearHooks() {
+    g_pBackground_Init = nullptr;
+    g_pBackground_Load = nullptr;
+  }
+};
+
+}  // namespace draw_fixture
