@@ -390,15 +390,7 @@ bool HostSurface::Create(bool onCurrentContext) {
   const gpu::HRESULT hr =
       onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
   if (gpu::Failed(hr)) return false;
-  gpu::Texture2DDesc desc{};
-  desc.width = kSurfaceWidth;
-  desc.height = kSurfaceHeight;
-  desc.mipLevels = 1;
-  desc.arraySize = 1;
-  desc.format = gpu::Format::R8G8B8A8_UNorm;
-  desc.sampleDesc = {1, 0};
-  desc.usage = gpu::Usage::Default;
-  desc.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
+  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(kSurfaceWidth, kSurfaceHeight, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
   if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
   if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
   // Until the game presents its first frame the surface is black.

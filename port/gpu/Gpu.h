@@ -113,6 +113,12 @@ struct Texture2DDesc {
   uint32_t miscFlags;
 };
 
+// The description of a plain 2-D texture: one level, one slice, one sample.
+inline Texture2DDesc Texture2DDesc_Make(uint32_t width, uint32_t height, uint32_t bindFlags, Format format = Format::R8G8B8A8_UNorm,
+                                        Usage usage = Usage::Default, uint32_t cpuAccessFlags = 0) {
+  return {width, height, 1, 1, format, {1, 0}, usage, bindFlags, cpuAccessFlags, 0};
+}
+
 struct SubresourceData {
   const void* sysMem;
   uint32_t sysMemPitch;

@@ -77,21 +77,17 @@ GLenum StencilOpToGL(StencilOp op) {
   }
 }
 
-// The platform's defaults for a null state object.
-BlendDesc DefaultBlend() {
+// The platform's defaults for a null state object, made once.
+const BlendDesc kDefaultBlend = [] {
   BlendDesc d{};
   for (RenderTargetBlendDesc& rt : d.renderTarget) {
     rt = {false, false, Blend::One, Blend::Zero, BlendOp::Add, Blend::One, Blend::Zero, BlendOp::Add, 0, COLOR_WRITE_ALL};
   }
   return d;
-}
-DepthStencilDesc DefaultDepthStencil() {
-  const DepthStencilOpDesc op = {StencilOp::Keep, StencilOp::Keep, StencilOp::Keep, Comparison::Always};
-  return {true, DepthWriteMask::All, Comparison::Less, false, 0xFF, 0xFF, op, op};
-}
-RasterizerDesc DefaultRasterizer() {
-  return {FillMode::Solid, CullMode::Back, false, 0, 0.0f, 0.0f, true, false, false, false, 0};
-}
+}();
+constexpr DepthStencilOpDesc kDefaultStencilOp = {StencilOp::Keep, StencilOp::Keep, StencilOp::Keep, Comparison::Always};
+constexpr DepthStencilDesc kDefaultDepthStencil = {true, DepthWriteMask::All, Comparison::Less, false, 0xFF, 0xFF, kDefaultStencilOp, kDefaultStencilOp};
+constexpr RasterizerDesc kDefaultRasterizer = {FillMode::Solid, CullMode::Back, false, 0, 0.0f, 0.0f, true, false, false, false, 0};
 
 int32_t RoundToInt(float f) { return static_cast<int32_t>(f >= 0 ? f + 0.5f : f - 0.5f); }
 
@@ -376,11 +372,8 @@ void Context::UpdateSubresource1(Resource* dest, uint32_t subresource, const Box
   if (rowPitch == 0) rowPitch = w * bpp;
   if (rowPitch < w * bpp) return;
   if (t->m_cpu != nullptr) {
-    const uint32_t pitch = t->m_desc.width * bpp;
-    for (uint32_t r = 0; r < h; ++r) {
-      std::memcpy(t->m_cpu + static_cast<size_t>(y0 + r) * pitch + static_cast<size_t>(x0) * bpp,
-                  static_cast<const uint8_t*>(data) + static_cast<size_t>(r) * rowPitch, static_cast<size_t>(w) * bpp);
-    }
+    const size_t pitch = static_cast<size_t>(t->m_desc.width) * bpp;
+    CopyRows(t->m_cpu + y0 * pitch + static_cast<size_t>(x0) * bpp, pitch, data, rowPitch, static_cast<size_t>(w) * bpp, h);
     return;
   }
   if (t->m_name == 0 || t->m_desc.format == Format::D24_UNorm_S8_UInt) return;
@@ -477,7 +470,7 @@ void Context::ApplyForDraw() {
     glScissor(r.left, s.flipped ? r.top : s.targetHeight - r.bottom, sw > 0 ? sw : 0, sh > 0 ? sh : 0);
   }
   if (s.dirty & DIRTY_RASTER) {
-    const RasterizerDesc d = s.rasterizer != nullptr ? s.rasterizer->m_desc : DefaultRasterizer();
+    const RasterizerDesc& d = s.rasterizer != nullptr ? s.rasterizer->m_desc : kDefaultRasterizer;
     if (d.cullMode == CullMode::None) {
       glDisable(GL_CULL_FACE);
     } else {
@@ -500,7 +493,7 @@ void Context::ApplyForDraw() {
     }
   }
   if (s.dirty & DIRTY_BLEND) {
-    const BlendDesc d = s.blend != nullptr ? s.blend->m_desc : DefaultBlend();
+    const BlendDesc& d = s.blend != nullptr ? s.blend->m_desc : kDefaultBlend;
     const RenderTargetBlendDesc& rt = d.renderTarget[0];
     if (rt.blendEnable) {
       glEnable(GL_BLEND);
@@ -514,7 +507,7 @@ void Context::ApplyForDraw() {
     glBlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
   }
   if (s.dirty & DIRTY_DEPTH) {
-    const DepthStencilDesc d = s.depthStencil != nullptr ? s.depthStencil->m_desc : DefaultDepthStencil();
+    const DepthStencilDesc& d = s.depthStencil != nullptr ? s.depthStencil->m_desc : kDefaultDepthStencil;
     if (d.depthEnable) {
       glEnable(GL_DEPTH_TEST);
     } else {
@@ -539,8 +532,7 @@ void Context::ApplyForDraw() {
   if (s.dirty & DIRTY_PROGRAM) {
     s.program = nullptr;
     if (s.vs != nullptr && s.ps != nullptr) {
-      VertexShader* vs;
-      Program* p = m_core->GetProgram(s.vs, s.ps, &vs);
+      Program* p = m_core->GetProgram(s.vs, s.ps);
       if (p->name != 0) {
         glUseProgram(p->name);
         s.program = p;
@@ -668,26 +660,10 @@ const char kWindowPixel[] =
     "out vec4 o_Colour;\n"
     "void main() { o_Colour = texture(gpu_Surface, v_UV); }\n";
 
-GLuint CompileWindowStage(GLenum stage, const char* text) {
-  const GLuint name = glCreateShader(stage);
-  glShaderSource(name, 1, &text, nullptr);
-  glCompileShader(name);
-  GLint ok = 0;
-  glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(name, sizeof(log) - 1, nullptr, log);
-    Gpu_Message("gpu: window shader does not compile: %s", log);
-    glDeleteShader(name);
-    return 0;
-  }
-  return name;
-}
-
 bool MakeWindowProgram(DeviceCore* core) {
   if (core->windowProgram != 0) return true;
-  const GLuint vs = CompileWindowStage(GL_VERTEX_SHADER, kWindowVertex);
-  const GLuint ps = CompileWindowStage(GL_FRAGMENT_SHADER, kWindowPixel);
+  const GLuint vs = Gpu_CompileStage(GL_VERTEX_SHADER, kWindowVertex, -1, "window");
+  const GLuint ps = Gpu_CompileStage(GL_FRAGMENT_SHADER, kWindowPixel, -1, "window");
   if (vs == 0 || ps == 0) {
     if (vs != 0) glDeleteShader(vs);
     if (ps != 0) glDeleteShader(ps);
@@ -774,15 +750,7 @@ bool ReadPixelsRGBA(Device* device, Context* context, Texture2D* texture, uint32
   if (device == nullptr || context == nullptr || texture == nullptr || rgba == nullptr || w == 0 || h == 0) return false;
   const Texture2DDesc& td = texture->GetDesc();
   if (x >= td.width || y >= td.height || w > td.width - x || h > td.height - y) return false;
-  Texture2DDesc desc{};
-  desc.width = w;
-  desc.height = h;
-  desc.mipLevels = 1;
-  desc.arraySize = 1;
-  desc.format = Format::R8G8B8A8_UNorm;
-  desc.sampleDesc = {1, 0};
-  desc.usage = Usage::Staging;
-  desc.cpuAccessFlags = CPU_ACCESS_READ;
+  const Texture2DDesc desc = Texture2DDesc_Make(w, h, 0, Format::R8G8B8A8_UNorm, Usage::Staging, CPU_ACCESS_READ);
   Texture2D* staging = nullptr;
   if (Failed(device->CreateTexture2D(desc, nullptr, &staging))) return false;
   const Box box = {x, y, 0, x + w, y + h, 1};
@@ -790,9 +758,7 @@ bool ReadPixelsRGBA(Device* device, Context* context, Texture2D* texture, uint32
   MappedSubresource mapped;
   const bool ok = !Failed(context->Map(staging, 0, MapType::Read, 0, &mapped));
   if (ok) {
-    for (uint32_t r = 0; r < h; ++r) {
-      std::memcpy(rgba + static_cast<size_t>(r) * w * 4, static_cast<const uint8_t*>(mapped.data) + static_cast<size_t>(r) * mapped.rowPitch, static_cast<size_t>(w) * 4);
-    }
+    CopyRows(rgba, static_cast<size_t>(w) * 4, mapped.data, mapped.rowPitch, static_cast<size_t>(w) * 4, h);
     context->Unmap(staging, 0);
   }
   staging->Release();

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "port/gpu/GpuInternal.h"
 
@@ -180,8 +181,7 @@ GLuint DeviceCore::GetFramebuffer(RenderTargetView* const* views, DepthStencilVi
   return entry.name;
 }
 
-Program* DeviceCore::GetProgram(VertexShader* vs, PixelShader* ps, VertexShader** vsOut) {
-  *vsOut = vs;
+Program* DeviceCore::GetProgram(VertexShader* vs, PixelShader* ps) {
   for (Program* p : programs) {
     if (p->vsSerial == vs->m_serial && p->psSerial == ps->m_serial) return p;
   }
@@ -382,11 +382,8 @@ HRESULT Device::CreateTexture2D(const Texture2DDesc& desc, const SubresourceData
     const size_t bytes = static_cast<size_t>(desc.width) * desc.height * bpp;
     t->m_cpu = new uint8_t[bytes]();
     if (initial != nullptr && initial->sysMem != nullptr) {
-      const uint32_t pitch = initial->sysMemPitch != 0 ? initial->sysMemPitch : desc.width * bpp;
-      for (uint32_t r = 0; r < desc.height; ++r) {
-        std::memcpy(t->m_cpu + static_cast<size_t>(r) * desc.width * bpp, static_cast<const uint8_t*>(initial->sysMem) + static_cast<size_t>(r) * pitch,
-                    static_cast<size_t>(desc.width) * bpp);
-      }
+      const size_t rowBytes = static_cast<size_t>(desc.width) * bpp;
+      CopyRows(t->m_cpu, rowBytes, initial->sysMem, initial->sysMemPitch != 0 ? initial->sysMemPitch : rowBytes, rowBytes, desc.height);
     }
     *out = t;
     return S_OK;
@@ -425,16 +422,7 @@ HRESULT Device::CreateTexture2D(const Texture2DDesc& desc, const SubresourceData
 
 HRESULT Device::CreateBackBuffer(uint32_t width, uint32_t height, Texture2D** out) {
   if (out == nullptr || width == 0 || height == 0) return E_INVALIDARG;
-  Texture2DDesc desc{};
-  desc.width = width;
-  desc.height = height;
-  desc.mipLevels = 1;
-  desc.arraySize = 1;
-  desc.format = Format::R8G8B8A8_UNorm;
-  desc.sampleDesc = {1, 0};
-  desc.usage = Usage::Default;
-  desc.bindFlags = BIND_RENDER_TARGET;
-  Texture2D* t = new Texture2D(m_core, desc);
+  Texture2D* t = new Texture2D(m_core, Texture2DDesc_Make(width, height, BIND_RENDER_TARGET));
   t->m_backBuffer = true;
   *out = t;
   return S_OK;
@@ -503,71 +491,52 @@ HRESULT Device::CreateInputLayout(const InputElementDesc* elements, uint32_t cou
   return S_OK;
 }
 
-static GLuint CompileStage(GLenum stage, const ShaderInfo& info) {
+GLuint Gpu_CompileStage(GLenum stage, const char* text, GLint length, const char* what) {
   const GLuint name = glCreateShader(stage);
-  const char* text = info.text.c_str();
-  const GLint len = static_cast<GLint>(info.text.size());
-  glShaderSource(name, 1, &text, &len);
+  glShaderSource(name, 1, &text, &length);
   glCompileShader(name);
   GLint ok = 0;
   glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
   if (!ok) {
     char log[1024] = {};
     glGetShaderInfoLog(name, sizeof(log) - 1, nullptr, log);
-    Gpu_Message("gpu: %s shader does not compile: %s", stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
+    Gpu_Message("gpu: %s shader does not compile: %s", what, log);
     glDeleteShader(name);
     return 0;
   }
   return name;
 }
 
-HRESULT Device::CreateVertexShader(const void* bytecode, size_t length, VertexShader** out) {
+template <typename T>
+HRESULT DeviceCore::CreateShader(const void* bytecode, size_t length, T** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
+  constexpr bool vertex = std::is_same_v<T, VertexShader>;
+  const char* const what = vertex ? "vertex" : "pixel";
   ShaderInfo* info = new ShaderInfo;
   std::string error;
-  if (!Shader_Prepare(static_cast<const char*>(bytecode), length, true, info, &error)) {
-    Gpu_Message("gpu: vertex shader refused: %s", error.c_str());
+  if (!Shader_Prepare(static_cast<const char*>(bytecode), length, vertex, info, &error)) {
+    Gpu_Message("gpu: %s shader refused: %s", what, error.c_str());
     delete info;
     return E_INVALIDARG;
   }
-  m_core->MakeCurrent();
-  const GLuint name = CompileStage(GL_VERTEX_SHADER, *info);
+  MakeCurrent();
+  const GLuint name = Gpu_CompileStage(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, info->text.c_str(), static_cast<GLint>(info->text.size()), what);
   if (name == 0) {
     delete info;
     return E_FAIL;
   }
-  VertexShader* vs = new VertexShader(m_core);
-  vs->m_name = name;
-  vs->m_info = info;
-  vs->m_serial = m_core->nextSerial++;
-  *out = vs;
+  T* shader = new T(this);
+  shader->m_name = name;
+  shader->m_info = info;
+  shader->m_serial = nextSerial++;
+  *out = shader;
   return S_OK;
 }
 
-HRESULT Device::CreatePixelShader(const void* bytecode, size_t length, PixelShader** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  ShaderInfo* info = new ShaderInfo;
-  std::string error;
-  if (!Shader_Prepare(static_cast<const char*>(bytecode), length, false, info, &error)) {
-    Gpu_Message("gpu: pixel shader refused: %s", error.c_str());
-    delete info;
-    return E_INVALIDARG;
-  }
-  m_core->MakeCurrent();
-  const GLuint name = CompileStage(GL_FRAGMENT_SHADER, *info);
-  if (name == 0) {
-    delete info;
-    return E_FAIL;
-  }
-  PixelShader* ps = new PixelShader(m_core);
-  ps->m_name = name;
-  ps->m_info = info;
-  ps->m_serial = m_core->nextSerial++;
-  *out = ps;
-  return S_OK;
-}
+HRESULT Device::CreateVertexShader(const void* bytecode, size_t length, VertexShader** out) { return m_core->CreateShader(bytecode, length, out); }
+
+HRESULT Device::CreatePixelShader(const void* bytecode, size_t length, PixelShader** out) { return m_core->CreateShader(bytecode, length, out); }
 
 HRESULT Device::CreateBlendState(const BlendDesc& desc, BlendState** out) {
   if (out == nullptr) return E_INVALIDARG;

@@ -5,6 +5,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr GLuint kScratchTextureUnit = 15;
 constexpr GLuint kPixelBlockBase = kConstantBufferSlots;
 
 void Gpu_Message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Compiles one stage (length -1: text ends with a zero); 0 when it does not
+// compile, with the log on the message sink as "gpu: <what> shader does not
+// compile: ...".
+GLuint Gpu_CompileStage(GLenum stage, const char* text, GLint length, const char* what);
 
 // A vertex input, a uniform block or a sampler named in a shader's text.
 struct ShaderInput {
@@ -86,7 +91,10 @@ struct DeviceCore {
   // Forget GL objects made for a shader or view that is going away.
   void PurgeShader(uint32_t serial);
   void PurgeView(uint32_t serial);
-  Program* GetProgram(VertexShader* vs, PixelShader* ps, VertexShader** vsOut);
+  Program* GetProgram(VertexShader* vs, PixelShader* ps);
+  // A vertex or pixel shader from its text, compiled (Device::CreateVertexShader).
+  template <typename T>
+  HRESULT CreateShader(const void* bytecode, size_t length, T** out);
   GLuint GetFramebuffer(RenderTargetView* const* views, DepthStencilView* depth);
 };
 
@@ -137,6 +145,12 @@ struct ContextState {
   Topology lastTopology = Topology::Undefined;
   uint32_t lastVertexCount = 0;
 };
+
+// Copies rows of rowBytes bytes from src to dest, each side's rows its own
+// pitch apart.
+inline void CopyRows(uint8_t* dest, size_t destPitch, const void* src, size_t srcPitch, size_t rowBytes, uint32_t rows) {
+  for (uint32_t r = 0; r < rows; ++r) std::memcpy(dest + r * destPitch, static_cast<const uint8_t*>(src) + r * srcPitch, rowBytes);
+}
 
 GLenum Format_GLInternal(Format format);
 void Format_GLTransfer(Format format, GLenum* format_out, GLenum* type_out);

@@ -20,12 +20,18 @@ namespace {
 std::string g_InstalledFolder;
 std::string g_LocalFolder;
 
-// Absolute, "/"-separated, "." and ".." resolved, no trailing separator.
-std::string OS_NormaliseFolder(const char* path) {
-  std::string raw(path);
-  for (char& c : raw) {
+// The host's form of a path in the runner's form: "/" separators.
+std::string OS_HostPath(const char* path) {
+  std::string host(path);
+  for (char& c : host) {
     if (c == '\\') c = '/';
   }
+  return host;
+}
+
+// Absolute, "/"-separated, "." and ".." resolved, no trailing separator.
+std::string OS_NormaliseFolder(const char* path) {
+  std::string raw = OS_HostPath(path);
   if (raw[0] != '/') {
     std::vector<char> cwd(4096);
     if (getcwd(cwd.data(), cwd.size()) == nullptr) return std::string();
@@ -63,15 +69,6 @@ const char* OS_GetInstalledFolder() {
 }
 const char* OS_GetLocalFolder() {
   return g_LocalFolder.empty() ? nullptr : g_LocalFolder.c_str();
-}
-
-// The host's form of a path in the runner's form: "/" separators.
-static std::string OS_HostPath(const char* path) {
-  std::string host(path);
-  for (char& c : host) {
-    if (c == '\\') c = '/';
-  }
-  return host;
 }
 
 FILE* OS_OpenFile(const char* path, const char* mode) {

@@ -1,5 +1,6 @@
-"""Reads the pixels of an 8-bit RGBA or RGB PNG file with the standard library
-only, for the game tests' check scripts.
+"""Reads the pixels of an 8-bit RGBA or RGB PNG file, for the game tests' check
+scripts, and writes 8-bit RGBA PNG files, for the make_images.py scripts that
+draw the images of the games (standard library only).
 
     python3 png_pixels.py FILE.png      prints "WIDTH HEIGHT" and the colour
                                         counts as "RRGGBBAA COUNT" lines
@@ -66,6 +67,11 @@ def read_png(path):
     return width, height, rows
 
 
+def pixel_at(rows, x, y):
+    """The pixel at (x, y) of read_png's rows as "RRGGBBAA"."""
+    return rows[y][x * 4:x * 4 + 4].hex().upper()
+
+
 def colour_counts(rows):
     counts = {}
     for row in rows:
@@ -73,6 +79,25 @@ def colour_counts(rows):
             key = row[i:i + 4].hex().upper()
             counts[key] = counts.get(key, 0) + 1
     return counts
+
+
+def write_png(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a); writes an 8-bit RGBA PNG."""
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def solid(rgba):
+    """A pixel function for write_png: one colour everywhere."""
+    return lambda x, y: rgba
 
 
 if __name__ == "__main__":

@@ -35,17 +35,5 @@ if [ -x "$PROJECT/check.sh" ]; then
 fi
 if [ -f "$PROJECT/expected.txt" ]; then
   # Every expected line must appear, in order.
-  python3 - "$PROJECT/expected.txt" "$WORK/console.txt" <<'PY'
-import sys
-want = [l.rstrip("\n") for l in open(sys.argv[1], encoding="utf-8")]
-got = [l.rstrip("\n") for l in open(sys.argv[2], encoding="utf-8", errors="replace")]
-i = 0
-for line in got:
-    if i < len(want) and line == want[i]:
-        i += 1
-if i < len(want):
-    print("missing from console (in order):", want[i])
-    print("---- console ----"); print("\n".join(got))
-    sys.exit(1)
-PY
+  python3 "$(dirname "$0")/console_check.py" "$PROJECT/expected.txt" "$WORK/console.txt"
 fi

@@ -7,8 +7,10 @@ and each line of counts.txt ("N<TAB>text") appears exactly N times.
 import os
 import sys
 
+from console_check import first_missing, read_console, read_lines
+
 work, project = sys.argv[1], sys.argv[2]
-console = [l.rstrip("\n") for l in open(os.path.join(work, "console.txt"), encoding="utf-8", errors="replace")]
+console = read_console(os.path.join(work, "console.txt"))
 
 
 def fail(text):
@@ -23,13 +25,9 @@ expected_exit = os.path.join(project, "expected_exit")
 want_code = open(expected_exit).read().strip() if os.path.exists(expected_exit) else "0"
 if code != want_code:
     fail("exit code " + code + ", not " + want_code)
-want = [l.rstrip("\n") for l in open(os.path.join(project, "expected.txt"), encoding="utf-8")]
-i = 0
-for line in console:
-    if i < len(want) and line == want[i]:
-        i += 1
-if i < len(want):
-    fail("missing from console (in order): " + want[i])
+missing = first_missing(read_lines(os.path.join(project, "expected.txt")), console)
+if missing is not None:
+    fail("missing from console (in order): " + missing)
 counts = os.path.join(project, "counts.txt")
 if os.path.exists(counts):
     for entry in open(counts, encoding="utf-8"):

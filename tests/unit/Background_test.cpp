@@ -104,26 +104,14 @@ TEST_F(BackgroundTest, DamagedRecordsAreRefused) {
   const uint32_t length = ReadU32(body - 4);
   Background_Free();
   GameFile_Free();
-  struct Case {
-    const char* what;
-    uint32_t at, value;
-  };
-  const Case cases[] = {
+  const Damage cases[] = {
       {"count past the chunk", body, 3},
       {"record running past the chunk", body + 4, body + length - 8},
       {"record before the chunk", body + 4, 8},
       {"image outside the file", record + 16, 0xFFFFFF00},
       {"name outside the file", record, 0xFFFFFFF0},
   };
-  for (const Case& c : cases) {
-    m_Image = good;
-    std::memcpy(m_Image.data() + c.at, &c.value, 4);
-    g_console.clear();
-    EXPECT_EQ(LoadBytes(m_Image), 0) << c.what;
-    EXPECT_NE(g_console.find("Bad game file"), std::string::npos) << c.what;
-    Background_Free();
-    GameFile_Free();
-  }
+  ExpectEachDamageRefused(good, cases);
 }
 
 TEST_F(BackgroundTest, ImagesMadeInMemoryAndDecoded) {

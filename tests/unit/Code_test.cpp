@@ -9,41 +9,31 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
+#include "Pack_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-// A game file image: "FORM", then a CODE chunk whose entries the test lays out.
-class GameImage {
- public:
-  std::vector<uint8_t> bytes;
-
-  void U32(uint32_t v) {
-    uint8_t b[4];
-    VM_WriteWord(b, v);
-    bytes.insert(bytes.end(), b, b + 4);
-  }
-  uint32_t Pos() const { return uint32_t(bytes.size()); }
-  void Patch(uint32_t at, uint32_t v) { VM_WriteWord(&bytes[at], v); }
-  uint32_t Text(const char* s) {
-    const uint32_t at = Pos();
-    bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
-    return at;
-  }
-};
+// Appends a NUL-terminated text padded to whole words; returns its offset.
+uint32_t AddText(PackImage& image, const char* s) {
+  const uint32_t at = image.Pos();
+  image.Raw(s, std::strlen(s) + 1);
+  while (image.Pos() % 4 != 0) image.U8(0);
+  return at;
+}
 
 struct Entry {
   const char* name;  // null: no name
   std::vector<uint32_t> words;
 };
 
-// Lays out FORM + CODE with the entries; returns the body offset and length.
-void BuildCode(GameImage& image, const std::vector<Entry>& entries, uint32_t* body, uint32_t* length) {
+// Lays out a game file image: "FORM", then a CODE chunk with the entries.
+// Returns the chunk body's offset and length.
+void BuildCode(PackImage& image, const std::vector<Entry>& entries, uint32_t* body, uint32_t* length) {
   image.bytes.clear();
-  image.bytes.insert(image.bytes.end(), {'F', 'O', 'R', 'M'});
+  image.Raw("FORM", 4);
   image.U32(0);
-  image.bytes.insert(image.bytes.end(), {'C', 'O', 'D', 'E'});
+  image.Raw("CODE", 4);
   const uint32_t lengthAt = image.Pos();
   image.U32(0);
   *body = image.Pos();
@@ -52,17 +42,17 @@ void BuildCode(GameImage& image, const std::vector<Entry>& entries, uint32_t* bo
   for (size_t i = 0; i < entries.size(); ++i) image.U32(0);
   std::vector<uint32_t> nameFixups;
   for (size_t i = 0; i < entries.size(); ++i) {
-    image.Patch(table + 4 * uint32_t(i), image.Pos());
+    image.PatchU32(table + 4 * uint32_t(i), image.Pos());
     nameFixups.push_back(image.Pos());
     image.U32(0);
     image.U32(uint32_t(entries[i].words.size() * 4));
     for (uint32_t w : entries[i].words) image.U32(w);
   }
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].name != nullptr) image.Patch(nameFixups[i], image.Text(entries[i].name));
+    if (entries[i].name != nullptr) image.PatchU32(nameFixups[i], AddText(image, entries[i].name));
   *length = image.Pos() - *body;
-  image.Patch(lengthAt, *length);
-  image.Patch(4, image.Pos() - 8);
+  image.PatchU32(lengthAt, *length);
+  image.PatchU32(4, image.Pos() - 8);
 }
 
 struct VMCall {
@@ -158,7 +148,7 @@ const uint32_t kPush5 = 0xC00F0005u;
 const uint32_t kPopz = VM_MakeWord(eVM_POPZ, eVMT_INT, 0, 0);
 
 TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
-  GameImage image;
+  PackImage image;
   uint32_t body, length;
   BuildCode(image, {{"gml_Script_a", {kPush5, kPopz}}, {nullptr, {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
@@ -208,7 +198,7 @@ TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
 }
 
 TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
-  GameImage image;
+  PackImage image;
   uint32_t body, length;
   BuildCode(image, {{"a", {}}, {"b", {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
@@ -226,7 +216,7 @@ TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
 }
 
 TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
-  GameImage image;
+  PackImage image;
   uint32_t body, length;
   BuildCode(image,
             {{"good", {kPush5}},
@@ -238,9 +228,9 @@ TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
   // outside the file.
   const uint32_t table = body + 4;
   const uint32_t entry2 = VM_ReadWord(&image.bytes[table + 8]);
-  image.Patch(entry2 + 4, 0x1000);
+  image.PatchU32(entry2 + 4, 0x1000);
   const uint32_t entry3 = VM_ReadWord(&image.bytes[table + 12]);
-  image.Patch(entry3, 0x7FFFFFF0);
+  image.PatchU32(entry3, 0x7FFFFFF0);
   EXPECT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 0);
   int reports = 0;
   for (const std::string& line : g_Console) reports += line.rfind("Code_Load: code entry ", 0) == 0;
@@ -253,7 +243,7 @@ TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
   }
 
   // A count that does not fit the chunk keeps no table at all.
-  image.Patch(body, 1000);
+  image.PatchU32(body, 1000);
   EXPECT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 0);
   EXPECT_EQ(Code_EntryCount(), 0);
   // A chunk that runs past the file.
@@ -261,13 +251,13 @@ TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
 }
 
 TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
-  GameImage image;
+  PackImage image;
   uint32_t body, length;
   BuildCode(image, {{"a", {kPush5, kPopz}}, {"b", {kPush5}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
 
   // Debug image: DBGI table (2), SCPT table (2), records.
-  GameImage debug;
+  PackImage debug;
   debug.U32(0);  // offset 0 stays unused
   const uint32_t dbgi = debug.Pos();
   debug.U32(0);
@@ -278,12 +268,12 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   const uint32_t lines = debug.Pos();
   debug.U32(4);  // four words: two entries
   for (uint32_t w : {0u, 0u, 4u, 7u}) debug.U32(w);
-  const uint32_t text = debug.Text("x = 5;\ny = 6;");
+  const uint32_t text = AddText(debug, "x = 5;\ny = 6;");
   const uint32_t record = debug.Pos();
   debug.U32(text);
-  debug.Patch(dbgi, lines);
-  debug.Patch(scpt, record);
-  debug.Patch(dbgi + 4, 0x7FFFFFF0);  // entry 1: a line table outside the image
+  debug.PatchU32(dbgi, lines);
+  debug.PatchU32(scpt, record);
+  debug.PatchU32(dbgi + 4, 0x7FFFFFF0);  // entry 1: a line table outside the image
   Code_SetDebugInfo(debug.bytes.data(), debug.Pos(), &debug.bytes[dbgi], 2, &debug.bytes[scpt], 2);
 
   Code_AddEntry(0, 0);
@@ -299,7 +289,7 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
 }
 
 TEST_F(CodeTest, ExecuteRunsBytecodeOnTheVirtualMachine) {
-  GameImage image;
+  PackImage image;
   uint32_t body, length;
   BuildCode(image, {{"gml_Object_o_Step_0", {kPush5}}, {"none", {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);

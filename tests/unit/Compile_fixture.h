@@ -216,11 +216,7 @@ inline std::vector<std::string> Disasm(const uint8_t* code, int32_t size) {
         const uint32_t ref = VM_ReadWord(code + pos);
         pos += 4;
         std::string instance = "stack";
-        if (ref & kVarRefImmediate) {
-          int32_t value = imm;
-          if (ref & kVarRefInstanceId) value += 100000;
-          instance = InstanceName(value);
-        }
+        if (ref & kVarRefImmediate) instance = InstanceName(VM_RefInstance(word, ref));
         out.push_back(s + " " + instance + "." + Code_Variable_GetName(int32_t(ref & kVarRefIdMask)) +
                       ((ref & kVarRefNoIndex) ? "" : "[]"));
         continue;

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "Compile_fixture.h"
+#include "VM_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
@@ -11,17 +12,10 @@
 #include "Pack_Compile.h"
 
 using namespace compile_fixture;
+using vm_test::ConsoleText;
+using vm_test::ProcessEnd;
 
 namespace {
-
-struct ProcessEnd {
-  int code;
-};
-
-std::string& ConsoleText() {
-  static std::string text;
-  return text;
-}
 
 void F_TestAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
   double sum = 0;
@@ -36,22 +30,12 @@ class CompileTest : public ::testing::Test {
     Code_Function_Add("test_add", F_TestAdd, -1);
   }
   void SetUp() override {
-    ConsoleText().clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { ConsoleText() += text; });
-    Code_SetEndProcessHandler([](int code) { throw ProcessEnd{code}; });
-    g_ErrorState.fatalError = 0;
-    g_ErrorState.codeError = 0;
-    g_ErrorState.showErrors = 0;
+    vm_test::CatchConsoleAndEnd();
     g_fCodeUseVM = true;
     Variable_InitGlobals();
     VM_Init();
   }
-  void TearDown() override {
-    Console_SetHostSink(nullptr);
-    Code_SetEndProcessHandler(nullptr);
-    g_HostDebugOutput = false;
-  }
+  void TearDown() override { vm_test::ReleaseConsoleAndEnd(); }
 };
 
 // --- Builtin constants ------------------------------------------------------------------
@@ -238,20 +222,7 @@ TEST_F(CompileTest, EmptyProgramHasNoBytecode) {
 // Writes the ids of an assembled unit's references as the loader would,
 // through the compiler's own variable table and the builtin registry.
 std::vector<uint8_t> AssembleWithIds(const std::string& text) {
-  PackCodeUnit unit;
-  std::string error;
-  EXPECT_TRUE(PackAsm_Assemble("asm", text, unit, error)) << error;
-  for (const PackRef& ref : unit.variables) {
-    uint32_t word;
-    std::memcpy(&word, &unit.code[ref.offset + 4], 4);
-    word = (word & kVarRefFlagMask) | uint32_t(Code_Variable_Find(ref.name.c_str()));
-    std::memcpy(&unit.code[ref.offset + 4], &word, 4);
-  }
-  for (const PackRef& ref : unit.functions) {
-    int32_t id = -1;
-    EXPECT_EQ(Code_Function_Find(ref.name.c_str(), &id), 1) << ref.name;
-    std::memcpy(&unit.code[ref.offset + 4], &id, 4);
-  }
+  const PackCodeUnit unit = vm_test::AssembleUnit("asm", text, Code_Variable_Find);
   EXPECT_TRUE(unit.strings.empty());
   return unit.code;
 }

@@ -1,7 +1,8 @@
-// A headless device with a 100 x 100 screen and read-back of the screen for
-// the texture, sprite, background and drawing-builtin tests; for the last
-// three also a game file of packed sprites and backgrounds loaded by the
-// game-file loader.
+// A test host (a headless device and an off-screen surface it hands to the
+// runner) for the graphics and host tests; built on it, a 100 x 100 screen
+// with read-back for the texture, sprite, background and drawing-builtin
+// tests; for the last three also a game file of packed sprites and
+// backgrounds loaded by the game-file loader.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,11 +55,71 @@ inline std::vector<uint32_t> Picture4x3() {
   return p;
 }
 
+// The R, G, B, A bytes of pixel (x, y) of a w pixels wide block, red in the low byte.
+inline uint32_t PixelAt(const uint8_t* rgba, size_t w, size_t x, size_t y) {
+  const uint8_t* p = rgba + (y * w + x) * 4;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
 class TestRenderer : public Direct3DBase {
  public:
   void DeviceChanged() override { ++g_D3DState.generation; }
   void Render() override {}
 };
+
+// A host: its own headless device and an off-screen surface, with its
+// render-target view, that it hands to the runner.
+struct TestHost {
+  gpu::Device* device = nullptr;
+  gpu::Context* context = nullptr;
+  gpu::Texture2D* surface = nullptr;
+  gpu::RenderTargetView* view = nullptr;
+
+  bool Make(uint32_t w, uint32_t h) {
+    if (gpu::Failed(gpu::CreateDevice(&device, &context))) return false;
+    const gpu::Texture2DDesc d = gpu::Texture2DDesc_Make(w, h, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
+    return !gpu::Failed(device->CreateTexture2D(d, nullptr, &surface)) && !gpu::Failed(device->CreateRenderTargetView(surface, nullptr, &view));
+  }
+  // The whole surface as R, G, B, A bytes, rows top to bottom.
+  std::vector<uint8_t> Pixels() const {
+    const gpu::Texture2DDesc& d = surface->GetDesc();
+    std::vector<uint8_t> out(size_t(d.width) * d.height * 4);
+    EXPECT_TRUE(gpu::ReadPixelsRGBA(device, context, surface, 0, 0, d.width, d.height, out.data()));
+    return out;
+  }
+  void Free() {
+    if (view) view->Release();
+    if (surface) surface->Release();
+    if (context) context->Release();
+    if (device) device->Release();
+    *this = TestHost();
+  }
+};
+
+// What the runner core's renderer does at the start of each host frame.
+inline void HandOver(Direct3DBase& renderer, const TestHost& host) {
+  renderer.UpdateDevice(host.device, host.context, host.view);
+  g_D3DState.device = renderer.GetDevice();
+  g_D3DState.context = renderer.GetContext();
+  g_D3DState.hostView = renderer.GetRenderTargetView();
+  g_D3DState.hostWidth = static_cast<int32_t>(renderer.GetCurrentSize().Width);
+  g_D3DState.hostHeight = static_cast<int32_t>(renderer.GetCurrentSize().Height);
+  Display_SetSizeFromHost(g_D3DState.hostWidth, g_D3DState.hostHeight);
+}
+
+// Ends the engine at the end of a test: batches, shaders, vertex formats and
+// textures go, the device is released and the renderer lets go of the host's.
+inline void ShutDownEngine(Direct3DBase& renderer) {
+  GR_D3D_Reset_Batch();
+  GR_Shader_Free_All();
+  VertexFormat_Free_All();
+  GR_D3D_End();
+  GR_D3D_Release_Device();
+  while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
+  g_RenderTargetTop = 0;
+  std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
+  renderer.UpdateDevice(nullptr, nullptr, nullptr);
+}
 
 // The device alone: a kSize x kSize screen handed over as a host does,
 // started and in a frame, with read-back of the screen.
@@ -77,21 +138,8 @@ class ScreenDeviceTest : public ::testing::Test {
     g_OrientationHold = 0;
     g_CornerIDEnabled = 0;
     Prepare();
-    ASSERT_FALSE(gpu::Failed(gpu::CreateDevice(&m_Device, &m_Context)));
-    gpu::Texture2DDesc d{};
-    d.width = d.height = kSize;
-    d.mipLevels = d.arraySize = 1;
-    d.format = gpu::Format::R8G8B8A8_UNorm;
-    d.sampleDesc = {1, 0};
-    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    ASSERT_FALSE(gpu::Failed(m_Device->CreateTexture2D(d, nullptr, &m_Surface)));
-    ASSERT_FALSE(gpu::Failed(m_Device->CreateRenderTargetView(m_Surface, nullptr, &m_View)));
-    m_Renderer.UpdateDevice(m_Device, m_Context, m_View);
-    g_D3DState.device = m_Renderer.GetDevice();
-    g_D3DState.context = m_Renderer.GetContext();
-    g_D3DState.hostView = m_Renderer.GetRenderTargetView();
-    g_D3DState.hostWidth = g_D3DState.hostHeight = kSize;
-    Display_SetSizeFromHost(kSize, kSize);
+    ASSERT_TRUE(m_Host.Make(kSize, kSize)) << g_console;
+    HandOver(m_Renderer, m_Host);
     g_D3DState.ready = 0;
     ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
     ASSERT_EQ(GR_D3D_Start_Frame(), 1);
@@ -100,23 +148,12 @@ class ScreenDeviceTest : public ::testing::Test {
     GR_D3D_Clear(kBlack, 7, 1.0f);
   }
   void TearDown() override {
-    if (m_Device == nullptr) return;
+    if (m_Host.device == nullptr) return;
     GR_D3D_Finish_Frame(0);
     FreeResources();
     GR_Texture_Free_All();
-    GR_D3D_Reset_Batch();
-    GR_Shader_Free_All();
-    VertexFormat_Free_All();
-    GR_D3D_End();
-    GR_D3D_Release_Device();
-    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    g_RenderTargetTop = 0;
-    std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
-    m_Renderer.UpdateDevice(nullptr, nullptr, nullptr);
-    m_View->Release();
-    m_Surface->Release();
-    m_Context->Release();
-    m_Device->Release();
+    ShutDownEngine(m_Renderer);
+    m_Host.Free();
     GameFile_Free();
     g_pGR_Texture_Create_From_Data = nullptr;
     Restore();
@@ -147,10 +184,7 @@ class ScreenDeviceTest : public ::testing::Test {
   }
   void Clear() { GR_D3D_Clear(kBlack, 7, 1.0f); }
 
-  gpu::Device* m_Device = nullptr;
-  gpu::Context* m_Context = nullptr;
-  gpu::Texture2D* m_Surface = nullptr;
-  gpu::RenderTargetView* m_View = nullptr;
+  TestHost m_Host;
   TestRenderer m_Renderer;
 };
 

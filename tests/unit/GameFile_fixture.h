@@ -66,6 +66,20 @@ inline uint32_t WordAt(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+inline uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) { return WordAt(b.data() + at); }
+
+// The NUL-terminated text at a file offset.
+inline std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(reinterpret_cast<const char*>(b.data() + at));
+}
+
+// Offset of the first chunk with the tag (its tag word), or -1.
+inline int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
+  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
+    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return static_cast<int64_t>(at);
+  return -1;
+}
+
 // A variable push (reference flags in the operand's top bits) or a call; the
 // reference is recorded at the instruction word.
 inline void EmitPushVar(PackCodeUnit& unit, const std::string& name, uint32_t flags = 0xA0000000u) {

@@ -19,15 +19,6 @@ using namespace gamefile_test;
 
 namespace {
 
-// Offset of the first chunk with the tag (its tag word), or -1.
-int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
-  for (size_t at = 8; at + 8 <= bytes.size();) {
-    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return static_cast<int64_t>(at);
-    at += 8 + WordAt(bytes.data() + at + 4);
-  }
-  return -1;
-}
-
 void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }

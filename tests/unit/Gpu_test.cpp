@@ -67,15 +67,7 @@ class GpuTest : public ::testing::Test {
     return o;
   }
   Texture2D* MakeTexture(uint32_t w, uint32_t h, uint32_t bind, const void* pixels = nullptr, Format f = Format::R8G8B8A8_UNorm) {
-    Texture2DDesc d{};
-    d.width = w;
-    d.height = h;
-    d.mipLevels = 1;
-    d.arraySize = 1;
-    d.format = f;
-    d.sampleDesc = {1, 0};
-    d.usage = Usage::Default;
-    d.bindFlags = bind;
+    const Texture2DDesc d = Texture2DDesc_Make(w, h, bind, f);
     SubresourceData init{pixels, w * Format_Size(f), 0};
     Texture2D* t = nullptr;
     EXPECT_EQ(device->CreateTexture2D(d, pixels != nullptr ? &init : nullptr, &t), S_OK);
@@ -163,6 +155,11 @@ class GpuTest : public ::testing::Test {
     context->IASetPrimitiveTopology(topology);
     context->Draw(n, 0);
   }
+  // A strip over the whole viewport in one colour at depth z.
+  void DrawQuad(uint32_t colour, float z = 0) {
+    const Vertex quad[4] = {{-1, 1, z, colour, 0, 0}, {1, 1, z, colour, 0, 0}, {-1, -1, z, colour, 0, 0}, {1, -1, z, colour, 0, 0}};
+    DrawVertices(quad, 4, Topology::TriangleStrip);
+  }
 
   Device* device = nullptr;
   Context* context = nullptr;
@@ -240,9 +237,7 @@ TEST_F(GpuTest, ConstantBuffersReachBothStagesAtTheirSlots) {
   const float offsetScale[4] = {-0.5f, 0.0f, 0.5f, 1.0f};
   const float tint[4] = {1.0f, 0.0f, 0.0f, 1.0f};
   Pipeline(rtv, 4, 4, offsetScale, tint, nullptr);
-  const uint32_t w = 0xFFFFFFFF;
-  const Vertex quad[4] = {{-1, 1, 0, w, 0, 0}, {1, 1, 0, w, 0, 0}, {-1, -1, 0, w, 0, 0}, {1, -1, 0, w, 0, 0}};
-  DrawVertices(quad, 4, Topology::TriangleStrip);
+  DrawQuad(0xFFFFFFFF);
   EXPECT_EQ(Pixel(t, 0, 2), 0xFF0000FFu);
   EXPECT_EQ(Pixel(t, 1, 0), 0xFF0000FFu);
   EXPECT_EQ(Pixel(t, 2, 0), 0x00000000u);
@@ -290,14 +285,11 @@ TEST_F(GpuTest, DepthRangeIsZeroToOneAndClearedDepthIsHonoured) {
   const uint32_t red = 0xFF0000FF, green = 0xFF00FF00, blue = 0xFFFF0000;
   // z 0.6 lies behind the cleared 0.5: hidden. z 0.4 passes. z -0.1 is
   // clipped away (in front of the near plane), as on the platform.
-  const Vertex far[4] = {{-1, 1, 0.6f, red, 0, 0}, {1, 1, 0.6f, red, 0, 0}, {-1, -1, 0.6f, red, 0, 0}, {1, -1, 0.6f, red, 0, 0}};
-  DrawVertices(far, 4, Topology::TriangleStrip);
+  DrawQuad(red, 0.6f);
   EXPECT_EQ(Pixel(t, 2, 2), 0xFF000000u);
-  const Vertex nearer[4] = {{-1, 1, 0.4f, green, 0, 0}, {1, 1, 0.4f, green, 0, 0}, {-1, -1, 0.4f, green, 0, 0}, {1, -1, 0.4f, green, 0, 0}};
-  DrawVertices(nearer, 4, Topology::TriangleStrip);
+  DrawQuad(green, 0.4f);
   EXPECT_EQ(Pixel(t, 2, 2), 0xFF00FF00u);
-  const Vertex clipped[4] = {{-1, 1, -0.1f, blue, 0, 0}, {1, 1, -0.1f, blue, 0, 0}, {-1, -1, -0.1f, blue, 0, 0}, {1, -1, -0.1f, blue, 0, 0}};
-  DrawVertices(clipped, 4, Topology::TriangleStrip);
+  DrawQuad(blue, -0.1f);
   EXPECT_EQ(Pixel(t, 2, 2), 0xFF00FF00u);
 }
 
@@ -316,9 +308,7 @@ TEST_F(GpuTest, ViewportAndScissorUseTopLeftOrigin) {
   context->RSSetViewports(1, &vp);
   const Rect sc{0, 0, 2, 2};  // of which the top-left 2 x 2 survives
   context->RSSetScissorRects(1, &sc);
-  const uint32_t w = 0xFFFFFFFF;
-  const Vertex quad[4] = {{-1, 1, 0, w, 0, 0}, {1, 1, 0, w, 0, 0}, {-1, -1, 0, w, 0, 0}, {1, -1, 0, w, 0, 0}};
-  DrawVertices(quad, 4, Topology::TriangleStrip);
+  DrawQuad(0xFFFFFFFF);
   EXPECT_EQ(Pixel(t, 0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(t, 1, 1), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(t, 2, 2), 0xFF000000u);
@@ -339,9 +329,7 @@ TEST_F(GpuTest, BlendStateAndWriteMask) {
   Keep(bs);
   context->OMSetBlendState(bs, nullptr, 0xFFFFFFFF);
   // Red at alpha 0x80 over blue: about half of each; alpha is not written.
-  const uint32_t red = 0x800000FF;
-  const Vertex quad[4] = {{-1, 1, 0, red, 0, 0}, {1, 1, 0, red, 0, 0}, {-1, -1, 0, red, 0, 0}, {1, -1, 0, red, 0, 0}};
-  DrawVertices(quad, 4, Topology::TriangleStrip);
+  DrawQuad(0x800000FF);
   auto px = Read(t, 0, 0, 1, 1);
   EXPECT_NEAR(px[0], 128, 1);
   EXPECT_EQ(px[1], 0);

@@ -22,9 +22,14 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/Direct3DBase.h"
+#include "DrawDevice_fixture.h"
 #include "port/gpu/Gpu.h"
 
 namespace {
+
+using draw_fixture::PixelAt;
+using draw_fixture::TestHost;
+using draw_fixture::TestRenderer;
 
 std::string g_console;
 void CaptureConsole(const char* text) { g_console += text; }
@@ -33,46 +38,7 @@ void CaptureGpu(const char* text) {
   g_console += "\n";
 }
 
-class TestRenderer : public Direct3DBase {
- public:
-  void DeviceChanged() override { ++g_D3DState.generation; }
-  void Render() override {}
-};
-
-// A host: its own device and an off-screen surface it hands to the runner.
-struct TestHost {
-  gpu::Device* device = nullptr;
-  gpu::Context* context = nullptr;
-  gpu::Texture2D* surface = nullptr;
-  gpu::RenderTargetView* view = nullptr;
-
-  bool Make(uint32_t w, uint32_t h) {
-    if (gpu::Failed(gpu::CreateDevice(&device, &context))) return false;
-    gpu::Texture2DDesc d{};
-    d.width = w;
-    d.height = h;
-    d.mipLevels = 1;
-    d.arraySize = 1;
-    d.format = gpu::Format::R8G8B8A8_UNorm;
-    d.sampleDesc = {1, 0};
-    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    return !gpu::Failed(device->CreateTexture2D(d, nullptr, &surface)) && !gpu::Failed(device->CreateRenderTargetView(surface, nullptr, &view));
-  }
-  void Free() {
-    if (view) view->Release();
-    if (surface) surface->Release();
-    if (context) context->Release();
-    if (device) device->Release();
-    *this = TestHost();
-  }
-};
-
 constexpr int kSize = 32;
-
-uint32_t PixelAt(const uint8_t* block, int w, int x, int y) {
-  const uint8_t* p = block + (static_cast<size_t>(y) * w + x) * 4;
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 class GraphicsTest : public ::testing::Test {
  protected:
@@ -100,30 +66,14 @@ class GraphicsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!gpu::HasDisplay()) return;
-    GR_D3D_Reset_Batch();
-    GR_Shader_Free_All();
-    VertexFormat_Free_All();
-    GR_D3D_End();
-    GR_D3D_Release_Device();
-    while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    g_RenderTargetTop = 0;
-    std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
-    renderer.UpdateDevice(nullptr, nullptr, nullptr);
+    draw_fixture::ShutDownEngine(renderer);
     host.Free();
     Console_SetHostSink(nullptr);
     g_HostDebugOutput = false;
     gpu::SetMessageSink(nullptr);
   }
   // What the runner core's renderer does at the start of each host frame.
-  void HandOver() {
-    renderer.UpdateDevice(host.device, host.context, host.view);
-    g_D3DState.device = renderer.GetDevice();
-    g_D3DState.context = renderer.GetContext();
-    g_D3DState.hostView = renderer.GetRenderTargetView();
-    g_D3DState.hostWidth = static_cast<int32_t>(renderer.GetCurrentSize().Width);
-    g_D3DState.hostHeight = static_cast<int32_t>(renderer.GetCurrentSize().Height);
-    Display_SetSizeFromHost(g_D3DState.hostWidth, g_D3DState.hostHeight);
-  }
+  void HandOver() { draw_fixture::HandOver(renderer, host); }
   // The whole screen target, pixel by pixel (R, G, B, A bytes).
   std::vector<uint8_t> Screen() {
     uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
@@ -132,11 +82,7 @@ class GraphicsTest : public ::testing::Test {
     return out;
   }
   uint32_t ScreenPixel(int x, int y) { return PixelAt(Screen().data(), kSize, x, y); }
-  std::vector<uint8_t> HostSurface() {
-    std::vector<uint8_t> out(kSize * kSize * 4);
-    EXPECT_TRUE(gpu::ReadPixelsRGBA(host.device, host.context, host.surface, 0, 0, kSize, kSize, out.data()));
-    return out;
-  }
+  std::vector<uint8_t> HostSurface() { return host.Pixels(); }
   // A rectangle of room coordinates in two triangles of 16-byte vertices.
   void Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
     VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, 6));

@@ -32,15 +32,13 @@
 #include "Pack_Game.h"
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/Direct3DBackground.h"
+#include "DrawDevice_fixture.h"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
 
 namespace {
 
-uint32_t PixelAt(const uint8_t* rgba, uint32_t w, uint32_t x, uint32_t y) {
-  const uint8_t* p = rgba + (static_cast<size_t>(y) * w + x) * 4;
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using draw_fixture::PixelAt;
 
 // A surface of w x h whose every pixel tells its own position.
 std::vector<uint8_t> NumberedSurface(uint32_t w, uint32_t h) {
@@ -171,14 +169,7 @@ TEST(HostWindowPicture, DrawToWindowShowsTheSurfaceUpright) {
     gpu::Context* gc = nullptr;
     ASSERT_EQ(gpu::CreateDeviceOnCurrentContext(&device, &gc), gpu::S_OK);
     const std::vector<uint8_t> surface = NumberedSurface(sw, sh);
-    gpu::Texture2DDesc desc{};
-    desc.width = sw;
-    desc.height = sh;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = gpu::Format::R8G8B8A8_UNorm;
-    desc.sampleDesc = {1, 0};
-    desc.bindFlags = gpu::BIND_SHADER_RESOURCE | gpu::BIND_RENDER_TARGET;
+    const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(sw, sh, gpu::BIND_SHADER_RESOURCE | gpu::BIND_RENDER_TARGET);
     const gpu::SubresourceData data = {surface.data(), sw * 4, 0};
     gpu::Texture2D* texture = nullptr;
     ASSERT_EQ(device->CreateTexture2D(desc, &data, &texture), gpu::S_OK);
@@ -214,39 +205,8 @@ namespace {
 std::string g_console;
 void CaptureConsole(const char* text) { g_console += text; }
 
-// A host device and its 480 x 800 surface, as the headless host makes them.
-struct HostSurface {
-  gpu::Device* device = nullptr;
-  gpu::Context* context = nullptr;
-  gpu::Texture2D* texture = nullptr;
-  gpu::RenderTargetView* view = nullptr;
-  static constexpr uint32_t kW = 480, kH = 800;
-
-  bool Make() {
-    if (gpu::Failed(gpu::CreateDevice(&device, &context))) return false;
-    gpu::Texture2DDesc d{};
-    d.width = kW;
-    d.height = kH;
-    d.mipLevels = 1;
-    d.arraySize = 1;
-    d.format = gpu::Format::R8G8B8A8_UNorm;
-    d.sampleDesc = {1, 0};
-    d.bindFlags = gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE;
-    return !gpu::Failed(device->CreateTexture2D(d, nullptr, &texture)) && !gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view));
-  }
-  std::vector<uint8_t> Pixels() const {
-    std::vector<uint8_t> out(size_t(kW) * kH * 4);
-    EXPECT_TRUE(gpu::ReadPixelsRGBA(device, context, texture, 0, 0, kW, kH, out.data()));
-    return out;
-  }
-  void Free() {
-    if (view) view->Release();
-    if (texture) texture->Release();
-    if (context) context->Release();
-    if (device) device->Release();
-    *this = HostSurface();
-  }
-};
+// The host's 480 x 800 surface, as the headless host makes it.
+constexpr uint32_t kSurfaceW = 480, kSurfaceH = 800;
 
 // Draws what a room would: a black screen, two quads of one texture, a fan;
 // then presents. Returns the device's draw record of the quads and the fan.
@@ -304,8 +264,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   g_HostDebugOutput = true;
   Console_SetHostSink(CaptureConsole);
 
-  HostSurface first;
-  ASSERT_TRUE(first.Make());
+  draw_fixture::TestHost first;
+  ASSERT_TRUE(first.Make(kSurfaceW, kSurfaceH));
   using namespace Scallenwick;
   Direct3DBackground* background = Direct3DBackground::CreateInstance(1);
   Direct3DContentProvider* provider = nullptr;
@@ -324,7 +284,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   EXPECT_EQ(g_pPixelTexture->Width(), 1);
   {
     const std::vector<uint8_t> px = first.Pixels();
-    for (uint32_t i = 0; i < HostSurface::kW * HostSurface::kH; i += 997) ASSERT_EQ(PixelAt(px.data(), HostSurface::kW, i % 480, i / 480), 0xFF00FF00u);
+    for (uint32_t i = 0; i < kSurfaceW * kSurfaceH; i += 997) ASSERT_EQ(PixelAt(px.data(), kSurfaceW, i % 480, i / 480), 0xFF00FF00u);
   }
   // The second Draw turns the display to landscape and makes a new screen
   // target; the frame the start-up opened goes on drawing into it.
@@ -403,8 +363,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   // Connect. The next frame draws the same pixels with the same texture.
   ASSERT_EQ(provider->Disconnect(), S_OK);
   EXPECT_FALSE(GR_D3D_Ready());
-  HostSurface second;
-  ASSERT_TRUE(second.Make());
+  draw_fixture::TestHost second;
+  ASSERT_TRUE(second.Make(kSurfaceW, kSurfaceH));
   ASSERT_EQ(provider->Connect(nullptr, second.device), S_OK);
   ASSERT_EQ(provider->Draw(second.device, second.context, second.view), S_OK);
   ASSERT_TRUE(GR_D3D_Ready());

@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/Scallenwick_State.h"
 #include "ValueStream_fixture.h"
@@ -305,22 +306,15 @@ TEST_F(InputTest, VirtualKeyTableSavesAndLoads) {
 class InputFileTest : public InputTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_input_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
-    std::filesystem::create_directories(m_Dir + "/local");
-    std::filesystem::create_directories(m_Dir + "/inst");
-    OS_SetInstalledFolder((m_Dir + "/inst").c_str());
-    OS_SetLocalFolder((m_Dir + "/local/").c_str());
+    m_Folders.Make("/tmp/tess_input_XXXXXX", "/");
+    m_Dir = m_Folders.temp;
     m_Name = MemoryManager_StrDup("input.rec", __FILE__, __LINE__);
     InputTest::SetUp();
   }
   void TearDown() override {
     InputTest::TearDown();
     MemoryManager::Free(m_Name);
-    OS_SetInstalledFolder(nullptr);
-    OS_SetLocalFolder(nullptr);
-    std::filesystem::remove_all(m_Dir);
+    m_Folders.Remove();
   }
   std::vector<uint8_t> ReadRecords() const {
     std::ifstream in(m_Dir + "/local/input.rec", std::ios::binary);
@@ -333,6 +327,7 @@ class InputFileTest : public InputTest {
     Reset();
     EXPECT_FALSE(g_RecordInput);
   }
+  HostFolders m_Folders;
   std::string m_Dir;
   char* m_Name = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/MemoryStream.h"
 #include "Files/IO/LoadSave.h"
+#include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -533,17 +534,12 @@ class MemoryStreamFileTest : public MemoryStreamTest {
  protected:
   void SetUp() override {
     MemoryStreamTest::SetUp();
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("memorystream_test_" + std::to_string(::getpid()));
-    m_Package = base / "package";
-    m_Local = base / "local";
-    std::filesystem::create_directories(m_Package);
-    std::filesystem::create_directories(m_Local);
-    OS_SetInstalledFolder(m_Package.c_str());
-    OS_SetLocalFolder(m_Local.c_str());
+    m_Folders.Make("/tmp/tess_memorystream_XXXXXX");
+    m_Package = m_Folders.temp + "/inst";
+    m_Local = m_Folders.temp + "/local";
   }
   void TearDown() override {
-    std::filesystem::remove_all(m_Package.parent_path());
+    m_Folders.Remove();
     MemoryStreamTest::TearDown();
   }
   static void Put(const std::filesystem::path& path, const std::string& bytes) {
@@ -552,6 +548,7 @@ class MemoryStreamFileTest : public MemoryStreamTest {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+  HostFolders m_Folders;
   std::filesystem::path m_Package, m_Local;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Main.h"
+#include "GameFile_fixture.h"
 #include "Pack_Code.h"
 #include "Pack_Game.h"
 
@@ -188,18 +189,13 @@ TEST(PackAsm, CodeChunkLoadsIntoTheCodeTable) {
   std::vector<uint8_t> file = Pack_WriteGame(game);
 
   // The CODE and STRG chunks.
-  uint32_t pos = 8, body = 0, length = 0, strg = 0;
-  while (pos + 8 <= file.size()) {
-    const uint32_t size = VM_ReadWord(&file[pos + 4]);
-    if (std::memcmp(&file[pos], "CODE", 4) == 0) {
-      body = pos + 8;
-      length = size;
-    }
-    if (std::memcmp(&file[pos], "STRG", 4) == 0) strg = pos + 8;
-    pos += 8 + size;
-  }
+  const int64_t code = gamefile_test::FindChunk(file, "CODE");
+  const int64_t text = gamefile_test::FindChunk(file, "STRG");
+  const uint32_t body = code < 0 ? 0 : uint32_t(code) + 8;
+  const uint32_t strg = text < 0 ? 0 : uint32_t(text) + 8;
   ASSERT_NE(body, 0u);
   ASSERT_NE(strg, 0u);
+  const uint32_t length = VM_ReadWord(&file[body - 4]);
   const auto stringAt = [&](uint32_t index) {
     return std::string(reinterpret_cast<const char*>(&file[VM_ReadWord(&file[strg + 4 + 4 * index]) + 4]));
   };

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "GameFile_fixture.h"
 #include "Pack_Game.h"
 #include "Pack_SCPT.h"
 
@@ -16,18 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
+using gamefile_test::TextAt;
+using gamefile_test::WordAt;
 
-std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
-  return std::string(reinterpret_cast<const char*>(b.data() + at));
-}
-
+// Offset of the body of the first chunk with the tag, or 0.
 size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag) {
-  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
-    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return at + 8;
-  return 0;
+  const int64_t at = gamefile_test::FindChunk(bytes, tag);
+  return at < 0 ? 0 : static_cast<size_t>(at) + 8;
 }
 
 // A project folder of its own with the files given.

@@ -15,40 +15,10 @@
 
 namespace {
 
-uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
-
-// A little builder for expected bytes, written out by hand below.
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& W(uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Bytes& Zeros(int words) {
-    for (int i = 0; i < words; i++) W(0);
-    return *this;
-  }
-  Bytes& T(const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
-    return *this;
-  }
-  Bytes& B(std::initializer_list<uint8_t> bytes) {
-    b.insert(b.end(), bytes);
-    return *this;
-  }
-};
-
-std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
-  return std::string(reinterpret_cast<const char*>(b.data() + at));
-}
-
-int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
-  for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
-    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return int64_t(at);
-  return -1;
-}
+using gamefile_test::FindChunk;
+using gamefile_test::HandBytes;
+using gamefile_test::TextAt;
+using gamefile_test::WordAt;
 
 }  // namespace
 
@@ -108,7 +78,7 @@ TEST(PackWriter, ReferencesAreChainedThroughTheOperandWords) {
   const size_t c = size_t(found);
   const size_t entry = c + 16;
   const size_t start = c + 24;
-  Bytes code;
+  HandBytes code;
   code.T("CODE").W(40).W(1).W(uint32_t(entry)).W(WordAt(b, entry)).W(24);
   code.W(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1)).W(0xA0000000u | 8);  // 8 bytes to the next "score"
   code.W(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1)).W(0xE0000000u);      // the last: distance 0

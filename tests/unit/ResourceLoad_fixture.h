@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "DrawDevice_fixture.h"
@@ -72,6 +74,26 @@ class ResourceLoadTest : public ::testing::Test {
     uint32_t v;
     std::memcpy(&v, m_Image.data() + at, 4);
     return v;
+  }
+
+  // One word of a game file that loads, overwritten to damage it.
+  struct Damage {
+    const char* what;
+    uint32_t at;
+    uint32_t value;
+  };
+  // Each damage alone, written into good: the loader refuses the file and
+  // reports it damaged; the table and the file are freed after each.
+  void ExpectEachDamageRefused(const std::vector<uint8_t>& good, std::span<const Damage> cases) {
+    for (const Damage& c : cases) {
+      m_Image = good;
+      PatchU32(c.at, c.value);
+      g_console.clear();
+      EXPECT_EQ(LoadBytes(m_Image), 0) << c.what;
+      EXPECT_NE(g_console.find("Bad game file"), std::string::npos) << c.what << ": " << g_console;
+      Table::Free();
+      GameFile_Free();
+    }
   }
 
   uint32_t m_Blocks = 0;

@@ -185,12 +185,7 @@ TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {
   Sprite_Free();
   GameFile_Free();
 
-  struct Case {
-    const char* what;
-    uint32_t at;
-    uint32_t value;
-  };
-  const Case cases[] = {
+  const Damage cases[] = {
       {"count past the chunk", body, 1000},
       {"record outside the chunk", body + 4, body + length + 16},
       {"frame count past the record", record + 4 * 14, 0x40000000},
@@ -201,15 +196,7 @@ TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {
       {"width past the masks", record + 4 * 1, 0x7FFFFFFF},
       {"name outside the file", record, 0xFFFFFFF0},
   };
-  for (const Case& c : cases) {
-    m_Image = good;
-    PatchU32(c.at, c.value);
-    g_console.clear();
-    EXPECT_EQ(LoadBytes(m_Image), 0) << c.what;
-    EXPECT_NE(g_console.find("Bad game file"), std::string::npos) << c.what << ": " << g_console;
-    Sprite_Free();
-    GameFile_Free();
-  }
+  ExpectEachDamageRefused(good, cases);
   // Untouched, it loads.
   m_Image = good;
   EXPECT_EQ(LoadBytes(m_Image), 1);

@@ -123,19 +123,59 @@ inline void UseImage(const std::vector<uint8_t>& bytes) {
   GameFile_SetImage(image, uint32_t(bytes.size()));
 }
 
+// Console output gathered in ConsoleText and the end of the process thrown
+// as ProcessEnd, from a clear error state; ReleaseConsoleAndEnd undoes it.
+inline void CatchConsoleAndEnd() {
+  ConsoleText().clear();
+  g_HostDebugOutput = true;
+  Console_SetHostSink([](const char* text) { ConsoleText() += text; });
+  Code_SetEndProcessHandler([](int code) { throw ProcessEnd{code}; });
+  g_ErrorState.fatalError = 0;
+  g_ErrorState.errorCapture = 0;
+  g_ErrorState.codeError = 0;
+  g_ErrorState.showErrors = 0;
+}
+inline void ReleaseConsoleAndEnd() {
+  Console_SetHostSink(nullptr);
+  Code_SetEndProcessHandler(nullptr);
+  g_HostDebugOutput = false;
+}
+
+// Assembles a unit and writes the ids its references name, as the loader
+// would: variables (as variableId numbers them), builtins and scripts, and
+// the indices of the test strings.
+inline PackCodeUnit AssembleUnit(const char* name, const std::string& text, int32_t (*variableId)(const char*)) {
+  PackCodeUnit unit;
+  std::string error;
+  EXPECT_TRUE(PackAsm_Assemble(name, text, unit, error)) << error;
+  for (const PackRef& ref : unit.variables) {
+    const uint32_t at = ref.offset + 4;
+    uint32_t word;
+    std::memcpy(&word, &unit.code[at], 4);
+    word = (word & kVarRefFlagMask) | uint32_t(variableId(ref.name.c_str()));
+    std::memcpy(&unit.code[at], &word, 4);
+  }
+  for (const PackRef& ref : unit.functions) {
+    int32_t id = -1;
+    EXPECT_EQ(Code_Function_Find(ref.name.c_str(), &id), 1) << ref.name;
+    std::memcpy(&unit.code[ref.offset + 4], &id, 4);
+  }
+  for (const PackRef& ref : unit.strings) {
+    const std::vector<std::string>& strings = TestStrings();
+    uint32_t index = 0;
+    while (index < strings.size() && strings[index] != ref.name) index++;
+    EXPECT_LT(index, strings.size()) << ref.name;
+    std::memcpy(&unit.code[ref.offset + 4], &index, 4);
+  }
+  return unit;
+}
+
 class VMFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConsoleText().clear();
+    CatchConsoleAndEnd();
     Visits().clear();
     SlotLog().clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { ConsoleText() += text; });
-    Code_SetEndProcessHandler([](int code) { throw ProcessEnd{code}; });
-    g_ErrorState.fatalError = 0;
-    g_ErrorState.errorCapture = 0;
-    g_ErrorState.codeError = 0;
-    g_ErrorState.showErrors = 0;
     g_MathEpsilon = 0.00001;
     g_VMState.argument_count = 0;
     Code_FreeArguments();
@@ -168,9 +208,7 @@ class VMFixture : public ::testing::Test {
     Code_FreeErrors();
     g_pVariableGetName = nullptr;
     g_pRunnerVariableFind = nullptr;
-    Console_SetHostSink(nullptr);
-    Code_SetEndProcessHandler(nullptr);
-    g_HostDebugOutput = false;
+    ReleaseConsoleAndEnd();
   }
 
   // A game file holding only the test strings, so that push.s finds them.
@@ -225,33 +263,8 @@ class VMFixture : public ::testing::Test {
     return result;
   }
 
-  // Assembles a unit and writes the ids its references name, as the loader
-  // would: variables, builtins and scripts, and string indices.
-  std::vector<uint8_t> Assemble(const std::string& text) {
-    PackCodeUnit unit;
-    std::string error;
-    EXPECT_TRUE(PackAsm_Assemble("test", text, unit, error)) << error;
-    for (const PackRef& ref : unit.variables) {
-      const uint32_t at = ref.offset + 4;
-      uint32_t word;
-      std::memcpy(&word, &unit.code[at], 4);
-      word = (word & kVarRefFlagMask) | uint32_t(VariableId(ref.name.c_str()));
-      std::memcpy(&unit.code[at], &word, 4);
-    }
-    for (const PackRef& ref : unit.functions) {
-      int32_t id = -1;
-      EXPECT_EQ(Code_Function_Find(ref.name.c_str(), &id), 1) << ref.name;
-      std::memcpy(&unit.code[ref.offset + 4], &id, 4);
-    }
-    for (const PackRef& ref : unit.strings) {
-      const std::vector<std::string>& strings = TestStrings();
-      uint32_t index = 0;
-      while (index < strings.size() && strings[index] != ref.name) index++;
-      EXPECT_LT(index, strings.size()) << ref.name;
-      std::memcpy(&unit.code[ref.offset + 4], &index, 4);
-    }
-    return unit.code;
-  }
+  // Assembles a unit with the ids of its references written (see AssembleUnit).
+  std::vector<uint8_t> Assemble(const std::string& text) { return AssembleUnit("test", text, VariableId).code; }
 
   // Runs a unit; the result is the value it leaves (undefined when none).
   RValue Run(const std::string& text, CInstance* self = nullptr, CInstance* other = nullptr) {

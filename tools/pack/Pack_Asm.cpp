@@ -21,20 +21,14 @@ struct AsmError {
 
 [[noreturn]] void Fail(const std::string& message) { throw AsmError{message}; }
 
-struct Mnemonic {
-  const char* name;
-  uint8_t op;
-};
-
-const Mnemonic kMnemonics[] = {
-    {"conv", eVM_CONV},   {"mul", eVM_MUL},     {"div", eVM_DIV},   {"rem", eVM_REM},         {"mod", eVM_MOD},
-    {"add", eVM_ADD},     {"sub", eVM_SUB},     {"and", eVM_AND},   {"or", eVM_OR},           {"xor", eVM_XOR},
-    {"neg", eVM_NEG},     {"not", eVM_NOT},     {"shl", eVM_SHL},   {"shr", eVM_SHR},         {"slt", eVM_SLT},
-    {"sle", eVM_SLE},     {"seq", eVM_SEQ},     {"sne", eVM_SNE},   {"sge", eVM_SGE},         {"sgt", eVM_SGT},
-    {"pop", eVM_POP},     {"dup", eVM_DUP},     {"ret", eVM_RET},   {"exit", eVM_EXIT},       {"popz", eVM_POPZ},
-    {"b", eVM_B},         {"bt", eVM_BT},       {"bf", eVM_BF},     {"pushenv", eVM_PUSHENV}, {"popenv", eVM_POPENV},
-    {"push", eVM_PUSH},   {"call", eVM_CALL},   {"break", eVM_BREAK},
-};
+// The opcode the disassembler names so (VM_OpcodeName), or -1.
+int OpcodeOf(const std::string& mnemonic) {
+  for (int op = 0; op < 256; ++op) {
+    const char* name = VM_OpcodeName(uint8_t(op));
+    if (std::strcmp(name, "unknown") != 0 && mnemonic == name) return op;
+  }
+  return -1;
+}
 
 struct InstanceName {
   const char* name;
@@ -183,15 +177,12 @@ double Real(const Token& token) {
   return v;
 }
 
+// A type by the letter the disassembler prints (VM_TypeSuffix) or by number.
 int TypeOfSuffix(const std::string& s) {
-  if (s == "d") return eVMT_DOUBLE;
-  if (s == "f") return eVMT_FLOAT;
-  if (s == "i") return eVMT_INT;
-  if (s == "l") return eVMT_LONG;
-  if (s == "b") return eVMT_BOOL;
-  if (s == "v") return eVMT_VARIABLE;
-  if (s == "s") return eVMT_STRING;
-  if (s == "e") return eVMT_ERROR;
+  for (int t = 0; t < 16; ++t) {
+    const char* suffix = VM_TypeSuffix(t);
+    if (suffix[0] != '\0' && s == suffix + 1) return t;
+  }
   int64_t v = 0;
   if (ParseInteger(s, &v) && v >= 0 && v <= 15) return int(v);
   return -1;
@@ -420,9 +411,7 @@ class Assembler {
       start = dot + 1;
     }
     const std::string& mnemonic = parts[0];
-    int op = -1;
-    for (const Mnemonic& m : kMnemonics)
-      if (mnemonic == m.name) op = m.op;
+    const int op = OpcodeOf(mnemonic);
     if (op < 0) Fail("unknown mnemonic '" + mnemonic + "'");
 
     // popenv.unwind: the form that leaves a with body.

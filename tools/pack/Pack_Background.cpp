@@ -64,13 +64,11 @@ void PackChunk_BGNDBackgrounds(PackImage& image, const std::vector<PackBackgroun
                                const PackTextures& textures) {
   if (backgrounds.empty()) return;
   const uint32_t chunk = image.BeginChunk("BGND");
-  image.U32(static_cast<uint32_t>(backgrounds.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * backgrounds.size());
+  const uint32_t table = image.OffsetTable(backgrounds.size());
   for (size_t i = 0; i < backgrounds.size(); ++i) {
     const PackBackground& b = backgrounds[i];
     if (!b.present) continue;
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.PatchOffset(table, i);
     image.StringRefOrNone(b.name);
     image.U32(b.transparent ? 1 : 0);
     image.U32(b.smooth ? 1 : 0);

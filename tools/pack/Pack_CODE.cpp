@@ -32,13 +32,11 @@ void PackChunk_CODE(PackImage& image, const PackGame& game) {
   for (const PackCodeUnit& unit : game.code) CheckUnit(unit);
 
   const uint32_t chunk = image.BeginChunk("CODE");
-  image.U32(static_cast<uint32_t>(game.code.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * game.code.size());
+  const uint32_t table = image.OffsetTable(game.code.size());
   for (size_t i = 0; i < game.code.size(); i++) {
     const PackCodeUnit& unit = game.code[i];
-    while (image.Pos() % 4 != 0) image.U8(0);  // bytecode on word boundaries of the file
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.Align(4);  // bytecode on word boundaries of the file
+    image.PatchOffset(table, i);
     image.StringRefOrNone(unit.name);
     image.U32(static_cast<uint32_t>(unit.code.size()));
     const uint32_t start = image.Pos();

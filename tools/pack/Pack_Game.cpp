@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "Pack_Game.h"
 #include "Pack_SCPT.h"
@@ -17,6 +18,19 @@ PackGame::PackGame(const PackGame&) = default;
 PackGame::PackGame(PackGame&&) noexcept = default;
 PackGame& PackGame::operator=(const PackGame&) = default;
 PackGame& PackGame::operator=(PackGame&&) noexcept = default;
+
+std::vector<uint8_t> Pack_ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackError("cannot read " + path.string());
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Pack_WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw PackError("cannot write " + path.string());
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) throw PackError("cannot write " + path.string());
+}
 
 void PackChunk_SCPT(PackImage& image, const PackGame& game) {
   PackChunk_SCPTScripts(image, game.scripts, game.code.size());
@@ -49,13 +63,6 @@ const ChunkEntry kChunks[] = {
     {"FUNC", PackChunk_FUNC},
     {"STRG", PackChunk_STRG},
 };
-
-void WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw PackError("cannot write " + path.string());
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) throw PackError("cannot write " + path.string());
-}
 
 }  // namespace
 
@@ -96,10 +103,10 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
       gamePath = dir / "game.win";
     }
     if (!dir.empty()) std::filesystem::create_directories(dir);
-    WriteFile(gamePath, bytes.data(), bytes.size());
+    Pack_WriteFile(gamePath, bytes.data(), bytes.size());
     Pack_WriteSoundFiles(game.sounds, dir.string());
     const std::string ini = Pack_WriteIni(game);
-    if (!ini.empty()) WriteFile(dir / "options.ini", ini.data(), ini.size());
+    if (!ini.empty()) Pack_WriteFile(dir / "options.ini", ini.data(), ini.size());
     return true;
   } catch (const std::exception& e) {
     error = e.what();

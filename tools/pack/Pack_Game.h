@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,11 @@
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A whole file in, or bytes out to a file (created or emptied); a failure
+// throws PackError "cannot read PATH" / "cannot write PATH".
+std::vector<uint8_t> Pack_ReadFile(const std::filesystem::path& path);
+void Pack_WriteFile(const std::filesystem::path& path, const void* data, size_t size);
 
 // GEN8: the header chunk.
 struct PackHeader {
@@ -198,10 +204,19 @@ class PackImage {
   void U32(uint32_t v);
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void U64(uint64_t v);
+  void F32(float v);  // the float's bits as a u32
   void Raw(const void* data, size_t size);
   void Zero(size_t count) { bytes.insert(bytes.end(), count, 0); }
+  // Zero bytes up to the next multiple of alignment.
+  void Align(uint32_t alignment);
   void PatchU32(uint32_t at, uint32_t v);
   uint32_t ReadU32(uint32_t at) const;
+
+  // A u32 count and a zeroed table of count u32 record offsets; returns where
+  // the table starts. PatchOffset sets entry i to the current position, where
+  // record i begins; entries left alone stay 0 (an empty slot).
+  uint32_t OffsetTable(size_t count);
+  void PatchOffset(uint32_t table, size_t i) { PatchU32(table + 4 * static_cast<uint32_t>(i), Pos()); }
 
   // Writes a u32 that will hold the offset of the text (its first character).
   void StringRef(const std::string& text);

@@ -18,9 +18,26 @@ void PackImage::U64(uint64_t v) {
   U32(static_cast<uint32_t>(v >> 32));
 }
 
+void PackImage::F32(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  U32(bits);
+}
+
 void PackImage::Raw(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   bytes.insert(bytes.end(), p, p + size);
+}
+
+void PackImage::Align(uint32_t alignment) {
+  while (Pos() % alignment != 0) U8(0);
+}
+
+uint32_t PackImage::OffsetTable(size_t count) {
+  U32(static_cast<uint32_t>(count));
+  const uint32_t table = Pos();
+  Zero(4 * count);
+  return table;
 }
 
 void PackImage::PatchU32(uint32_t at, uint32_t v) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Pack_Game.h"
+#include "Pack_Json.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ float ReadCoordinate(json_object* v, const std::string& where) {
   const double value = json_object_get_double(v);
   if (!std::isfinite(value) || std::fabs(value) > 3.4e38) throw PackError(where + ": a coordinate is out of range");
   return static_cast<float>(value);
-}
-
-int32_t ReadInt32(json_object* v, const char* key, const std::string& where) {
-  if (!json_object_is_type(v, json_type_int)) throw PackError(where + ": \"" + key + "\" must be an integer");
-  const int64_t n = json_object_get_int64(v);
-  if (n < INT32_MIN || n > INT32_MAX) throw PackError(where + ": \"" + key + "\" is out of range");
-  return static_cast<int32_t>(n);
 }
 
 PackPath ReadPath(json_object* entry, size_t index) {
@@ -42,12 +36,12 @@ PackPath ReadPath(json_object* entry, size_t index) {
       if (!json_object_is_type(value, json_type_string)) throw PackError(where + ": \"name\" must be a string");
       path.name = json_object_get_string(value);
     } else if (std::strcmp(key, "kind") == 0) {
-      path.kind = ReadInt32(value, key, where);
+      path.kind = PackJson_Int32(value, key, where);
     } else if (std::strcmp(key, "closed") == 0) {
       if (!json_object_is_type(value, json_type_boolean)) throw PackError(where + ": \"closed\" must be a boolean");
       path.closed = json_object_get_boolean(value);
     } else if (std::strcmp(key, "precision") == 0) {
-      path.precision = ReadInt32(value, key, where);
+      path.precision = PackJson_Int32(value, key, where);
     } else if (std::strcmp(key, "points") == 0) {
       if (!json_object_is_type(value, json_type_array)) throw PackError(where + ": \"points\" must be an array");
       for (size_t i = 0; i < json_object_array_length(value); i++) {
@@ -67,12 +61,6 @@ PackPath ReadPath(json_object* entry, size_t index) {
   return path;
 }
 
-void WriteFloat(PackImage& image, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  image.U32(bits);
-}
-
 }  // namespace
 
 std::vector<PackPath> PackPath_Read(json_object* paths) {
@@ -86,22 +74,20 @@ std::vector<PackPath> PackPath_Read(json_object* paths) {
 void PackChunk_PATHPaths(PackImage& image, const std::vector<PackPath>& paths) {
   if (paths.empty()) return;
   const uint32_t chunk = image.BeginChunk("PATH");
-  image.U32(static_cast<uint32_t>(paths.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * paths.size());
+  const uint32_t table = image.OffsetTable(paths.size());
   for (size_t i = 0; i < paths.size(); i++) {
     const PackPath& path = paths[i];
     if (!path.present) continue;
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.PatchOffset(table, i);
     image.StringRefOrNone(path.name);
     image.I32(path.kind);
     image.I32(path.closed ? 1 : 0);
     image.I32(path.precision);
     image.U32(static_cast<uint32_t>(path.points.size()));
     for (const PackPathPoint& p : path.points) {
-      WriteFloat(image, p.x);
-      WriteFloat(image, p.y);
-      WriteFloat(image, p.speed);
+      image.F32(p.x);
+      image.F32(p.y);
+      image.F32(p.speed);
     }
   }
   image.EndChunk(chunk);

@@ -4,10 +4,8 @@
 #include <json-c/json.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Keyboard.h"
@@ -19,16 +17,14 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Pack_Compile.h"
 #include "Pack_Game.h"
+#include "Pack_Json.h"
 #include "Pack_SCPT.h"
 
 namespace {
 
 std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::vector<uint8_t> bytes = Pack_ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void CheckKeys(json_object* obj, const char* where, const std::set<std::string>& known) {
@@ -38,34 +34,18 @@ void CheckKeys(json_object* obj, const char* where, const std::set<std::string>&
   }
 }
 
-json_object* Member(json_object* obj, const char* key, json_type type, const char* where) {
-  json_object* value = nullptr;
-  if (!json_object_object_get_ex(obj, key, &value) || value == nullptr) return nullptr;
-  if (!json_object_is_type(value, type))
-    throw PackError(std::string(where) + ": \"" + key + "\" has the wrong type");
-  return value;
-}
-
 void GetString(json_object* obj, const char* key, std::string& out, const char* where) {
-  if (json_object* v = Member(obj, key, json_type_string, where)) out = json_object_get_string(v);
+  if (json_object* v = PackJson_Member(obj, key, json_type_string, where)) out = json_object_get_string(v);
 }
 
 void GetBool(json_object* obj, const char* key, bool& out, const char* where) {
-  if (json_object* v = Member(obj, key, json_type_boolean, where)) out = json_object_get_boolean(v);
-}
-
-int64_t CheckedInt(json_object* v, const char* key, int64_t lo, int64_t hi, const char* where) {
-  if (!json_object_is_type(v, json_type_int))
-    throw PackError(std::string(where) + ": \"" + key + "\" must be an integer");
-  const int64_t n = json_object_get_int64(v);
-  if (n < lo || n > hi) throw PackError(std::string(where) + ": \"" + key + "\" is out of range");
-  return n;
+  if (json_object* v = PackJson_Member(obj, key, json_type_boolean, where)) out = json_object_get_boolean(v);
 }
 
 template <typename T>
 void GetInt(json_object* obj, const char* key, T& out, int64_t lo, int64_t hi, const char* where) {
   json_object* v = nullptr;
-  if (json_object_object_get_ex(obj, key, &v) && v != nullptr) out = static_cast<T>(CheckedInt(v, key, lo, hi, where));
+  if (json_object_object_get_ex(obj, key, &v) && v != nullptr) out = static_cast<T>(PackJson_Int(v, key, lo, hi, where));
 }
 
 void ReadHeader(json_object* root, PackHeader& h) {
@@ -84,20 +64,20 @@ void ReadHeader(json_object* root, PackHeader& h) {
   GetInt(root, "last_tile_id", h.lastTileId, 0, UINT32_MAX, where);
   GetInt(root, "graphics_flags", h.graphicsFlags, 0, UINT32_MAX, where);
   GetInt(root, "debugger_port", h.debuggerPort, 0, 65535, where);
-  if (json_object* window = Member(root, "window", json_type_object, where)) {
+  if (json_object* window = PackJson_Member(root, "window", json_type_object, where)) {
     CheckKeys(window, "window", {"width", "height"});
     GetInt(window, "width", h.windowWidth, 1, 65535, "window");
     GetInt(window, "height", h.windowHeight, 1, 65535, "window");
   }
-  if (json_object* order = Member(root, "room_order", json_type_array, where)) {
+  if (json_object* order = PackJson_Member(root, "room_order", json_type_array, where)) {
     for (size_t i = 0; i < json_object_array_length(order); i++)
       h.roomOrder.push_back(
-          static_cast<uint32_t>(CheckedInt(json_object_array_get_idx(order, i), "room_order", 0, INT32_MAX, where)));
+          static_cast<uint32_t>(PackJson_Int(json_object_array_get_idx(order, i), "room_order", 0, INT32_MAX, where)));
   }
 }
 
 void ReadOptions(json_object* root, PackOptions& o) {
-  json_object* opt = Member(root, "options", json_type_object, "project.json");
+  json_object* opt = PackJson_Member(root, "options", json_type_object, "project.json");
   if (opt == nullptr) return;
   const char* where = "options";
   CheckKeys(opt, where,
@@ -116,7 +96,7 @@ void ReadOptions(json_object* root, PackOptions& o) {
   GetBool(opt, "uninitialised_variables_are_errors", o.uninitialisedAreErrors, where);
   GetInt(opt, "flags", o.extraFlags, 0, UINT32_MAX, where);
   GetInt(opt, "window_colour", o.windowColour, 0, UINT32_MAX, where);
-  if (json_object* constants = Member(opt, "constants", json_type_object, where)) {
+  if (json_object* constants = PackJson_Member(opt, "constants", json_type_object, where)) {
     json_object_object_foreach(constants, key, value) {
       if (!json_object_is_type(value, json_type_string))
         throw PackError(std::string("options: constant \"") + key + "\" must be a string");
@@ -126,7 +106,7 @@ void ReadOptions(json_object* root, PackOptions& o) {
 }
 
 void ReadIni(json_object* root, PackGame& game) {
-  json_object* ini = Member(root, "options_ini", json_type_object, "project.json");
+  json_object* ini = PackJson_Member(root, "options_ini", json_type_object, "project.json");
   if (ini == nullptr) return;
   json_object_object_foreach(ini, section, keys) {
     if (!json_object_is_type(keys, json_type_object))
@@ -144,7 +124,7 @@ void ReadIni(json_object* root, PackGame& game) {
 }
 
 void ReadStrings(json_object* root, PackGame& game) {
-  json_object* strings = Member(root, "strings", json_type_array, "project.json");
+  json_object* strings = PackJson_Member(root, "strings", json_type_array, "project.json");
   if (strings == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(strings); i++) {
     json_object* s = json_object_array_get_idx(strings, i);
@@ -154,7 +134,7 @@ void ReadStrings(json_object* root, PackGame& game) {
 }
 
 void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& game) {
-  json_object* code = Member(root, "code", json_type_array, "project.json");
+  json_object* code = PackJson_Member(root, "code", json_type_array, "project.json");
   if (code == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(code); i++) {
     json_object* entry = json_object_array_get_idx(code, i);
@@ -239,7 +219,7 @@ NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* whe
   if (json_object_is_type(v, json_type_string)) {
     ref.name = json_object_get_string(v);
   } else {
-    ref.index = static_cast<int32_t>(CheckedInt(v, key, INT32_MIN, INT32_MAX, where));
+    ref.index = PackJson_Int32(v, key, where);
   }
   return ref;
 }
@@ -260,7 +240,7 @@ const char* const kEventUnitNames[] = {"Create", "Destroy", "Alarm", "Step", "Co
 constexpr int32_t kEventNameCount = 11;
 
 void ReadScripts(json_object* root, ProjectReader& reader, PackGame& game) {
-  json_object* scripts = Member(root, "scripts", json_type_array, "project.json");
+  json_object* scripts = PackJson_Member(root, "scripts", json_type_array, "project.json");
   if (scripts == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(scripts); i++) {
     PackScript& script = game.scripts.emplace_back();
@@ -275,7 +255,7 @@ void ReadScripts(json_object* root, ProjectReader& reader, PackGame& game) {
 }
 
 void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
-  json_object* timelines = Member(root, "timelines", json_type_array, "project.json");
+  json_object* timelines = PackJson_Member(root, "timelines", json_type_array, "project.json");
   if (timelines == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(timelines); i++) {
     PackTimeline& timeline = game.timelines.emplace_back();
@@ -286,7 +266,7 @@ void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
     }
     CheckKeys(entry, "timelines", {"name", "moments"});
     GetString(entry, "name", timeline.name, "timelines");
-    json_object* moments = Member(entry, "moments", json_type_array, "timelines");
+    json_object* moments = PackJson_Member(entry, "moments", json_type_array, "timelines");
     for (size_t k = 0; moments != nullptr && k < json_object_array_length(moments); k++) {
       json_object* m = Entry(moments, k, "moments");
       if (m == nullptr) throw PackError("moments: every entry is an object");
@@ -303,7 +283,7 @@ void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
 
 void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::vector<NameRef>& parents,
                  std::vector<std::vector<NameRef>>& collisions) {
-  json_object* objects = Member(root, "objects", json_type_array, "project.json");
+  json_object* objects = PackJson_Member(root, "objects", json_type_array, "project.json");
   if (objects == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(objects); i++) {
     PackObject& obj = game.objects.emplace_back();
@@ -324,7 +304,7 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
     obj.persistent = Bool(entry, "persistent", false, where);
     parents.back() = Ref(entry, "parent", -1, where);
     obj.mask = Int(entry, "mask", -1, where);
-    json_object* events = Member(entry, "events", json_type_array, where);
+    json_object* events = PackJson_Member(entry, "events", json_type_array, where);
     for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
       json_object* ev = Entry(events, e, "events");
       if (ev == nullptr) throw PackError("events: every entry is an object");
@@ -341,7 +321,7 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
         }
         if (event.kind < 0) throw PackError("events: unknown event \"" + word + "\"");
       } else {
-        event.kind = static_cast<int32_t>(CheckedInt(kind, "event", 0, 11, "events"));
+        event.kind = static_cast<int32_t>(PackJson_Int(kind, "event", 0, 11, "events"));
       }
       const NameRef subtype = Ref(ev, "subtype", 0, "events");
       collisions.back().push_back(subtype);
@@ -356,7 +336,7 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
 
 void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
                std::vector<std::vector<NameRef>>& instanceObjects) {
-  json_object* rooms = Member(root, "rooms", json_type_array, "project.json");
+  json_object* rooms = PackJson_Member(root, "rooms", json_type_array, "project.json");
   if (rooms == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(rooms); i++) {
     PackRoom& room = game.rooms.emplace_back();
@@ -389,7 +369,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     reader.Code(entry, where, "gml_Room_" + room.name + "_Create",
                 [i](PackGame& g, int32_t unit) { g.rooms[i].codeIndex = unit; });
 
-    json_object* list = Member(entry, "backgrounds", json_type_array, where);
+    json_object* list = PackJson_Member(entry, "backgrounds", json_type_array, where);
     for (size_t b = 0; list != nullptr && b < json_object_array_length(list); b++) {
       json_object* o = Entry(list, b, "backgrounds");
       if (o == nullptr) throw PackError("backgrounds: every entry is an object");
@@ -407,7 +387,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       layer.vspeed = Int(o, "vspeed", 0, "backgrounds");
       layer.stretch = Bool(o, "stretch", false, "backgrounds");
     }
-    list = Member(entry, "views", json_type_array, where);
+    list = PackJson_Member(entry, "views", json_type_array, where);
     for (size_t v = 0; list != nullptr && v < json_object_array_length(list); v++) {
       json_object* o = Entry(list, v, "views");
       if (o == nullptr) throw PackError("views: every entry is an object");
@@ -430,7 +410,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       view.vspeed = Int(o, "vspeed", view.vspeed, "views");
       view.object = Int(o, "object", view.object, "views");
     }
-    list = Member(entry, "instances", json_type_array, where);
+    list = PackJson_Member(entry, "instances", json_type_array, where);
     for (size_t n = 0; list != nullptr && n < json_object_array_length(list); n++) {
       json_object* o = Entry(list, n, "instances");
       if (o == nullptr) throw PackError("instances: every entry is an object");
@@ -447,7 +427,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       reader.Code(o, "instances", "gml_RoomCC_" + room.name + "_" + std::to_string(n) + "_Create",
                   [i, n](PackGame& g, int32_t unit) { g.rooms[i].instances[n].codeIndex = unit; });
     }
-    list = Member(entry, "tiles", json_type_array, where);
+    list = PackJson_Member(entry, "tiles", json_type_array, where);
     for (size_t t = 0; list != nullptr && t < json_object_array_length(list); t++) {
       json_object* o = Entry(list, t, "tiles");
       if (o == nullptr) throw PackError("tiles: every entry is an object");
@@ -553,11 +533,11 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
     throw PackError("project.json: texture_page_size must be a power of two from 64 to 4096");
   json_object* value = nullptr;
   game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir);
-  if (json_object* v = Member(root, "sprites", json_type_array, "project.json"))
+  if (json_object* v = PackJson_Member(root, "sprites", json_type_array, "project.json"))
     game.sprites = PackSprite_Read(v, projectDir, game.textures);
-  if (json_object* v = Member(root, "backgrounds", json_type_array, "project.json"))
+  if (json_object* v = PackJson_Member(root, "backgrounds", json_type_array, "project.json"))
     game.backgrounds = PackBackground_Read(v, projectDir, game.textures);
-  if (json_object* v = Member(root, "paths", json_type_array, "project.json")) game.paths = PackPath_Read(v);
+  if (json_object* v = PackJson_Member(root, "paths", json_type_array, "project.json")) game.paths = PackPath_Read(v);
 }
 
 template <typename T>

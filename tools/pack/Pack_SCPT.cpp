@@ -5,15 +5,13 @@
 void PackChunk_SCPTScripts(PackImage& image, const std::vector<PackScript>& scripts, size_t codeCount) {
   if (scripts.empty()) return;
   const uint32_t chunk = image.BeginChunk("SCPT");
-  image.U32(static_cast<uint32_t>(scripts.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * scripts.size());
+  const uint32_t table = image.OffsetTable(scripts.size());
   for (size_t i = 0; i < scripts.size(); i++) {
     const PackScript& script = scripts[i];
     if (script.name.empty()) continue;
     if (script.codeIndex < 0 || static_cast<size_t>(script.codeIndex) >= codeCount)
       throw PackError("script " + script.name + ": no code unit " + std::to_string(script.codeIndex));
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.PatchOffset(table, i);
     image.StringRef(script.name);
     image.I32(script.codeIndex);
   }

@@ -8,19 +8,17 @@ void PackChunk_STRG(PackImage& image, const PackGame& game) {
   (void)game;
   const uint32_t chunk = image.BeginChunk("STRG");
   const uint32_t count = static_cast<uint32_t>(image.strings.size());
-  image.U32(count);
-  const uint32_t table = image.Pos();
-  image.Zero(4 * static_cast<size_t>(count));
+  const uint32_t table = image.OffsetTable(count);
   std::vector<uint32_t> textOffset(count);
   for (uint32_t i = 0; i < count; i++) {
     const std::string& text = image.strings[i];
-    image.PatchU32(table + 4 * i, image.Pos());
+    image.PatchOffset(table, i);
     image.U32(static_cast<uint32_t>(text.size()));
     textOffset[i] = image.Pos();
     image.Raw(text.data(), text.size());
     image.U8(0);
   }
-  while (image.Pos() % 4 != 0) image.U8(0);
+  image.Align(4);
   image.EndChunk(chunk);
   for (const auto& [at, text] : image.stringFixups) image.PatchU32(at, textOffset[image.stringIndex.at(text)]);
   image.stringFixups.clear();

@@ -2,35 +2,21 @@
 #include "Pack_Sound.h"
 
 #include "Pack_Game.h"
+#include "Pack_Json.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
 
 constexpr const char* kWhere = "sounds";
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError("cannot read " + path.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool IsWav(const std::vector<uint8_t>& d) {
   return d.size() >= 12 && std::memcmp(d.data(), "RIFF", 4) == 0 && std::memcmp(d.data() + 8, "WAVE", 4) == 0;
 }
 
 bool IsOgg(const std::vector<uint8_t>& d) { return d.size() >= 4 && std::memcmp(d.data(), "OggS", 4) == 0; }
-
-json_object* Member(json_object* obj, const char* key, json_type type, const std::string& where) {
-  json_object* value = nullptr;
-  if (!json_object_object_get_ex(obj, key, &value) || value == nullptr) return nullptr;
-  if (!json_object_is_type(value, type)) throw PackError(where + ": \"" + key + "\" has the wrong type");
-  return value;
-}
 
 double Number(json_object* obj, const char* key, double fallback, double lo, double hi, const std::string& where) {
   json_object* value = nullptr;
@@ -43,21 +29,8 @@ double Number(json_object* obj, const char* key, double fallback, double lo, dou
 }
 
 int32_t Integer(json_object* obj, const char* key, int32_t fallback, int64_t lo, int64_t hi, const std::string& where) {
-  json_object* value = Member(obj, key, json_type_int, where);
-  if (value == nullptr) return fallback;
-  const int64_t n = json_object_get_int64(value);
-  if (n < lo || n > hi) throw PackError(where + ": \"" + key + "\" is out of range");
-  return static_cast<int32_t>(n);
-}
-
-void PutU32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PutFloat(PackImage& image, float v) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  image.U32(bits);
+  json_object* value = PackJson_Member(obj, key, json_type_int, where);
+  return value == nullptr ? fallback : static_cast<int32_t>(PackJson_Int(value, key, lo, hi, where));
 }
 
 bool HasEntry(const PackSound& sound) { return sound.kind != kPackSoundOggStream && !sound.data.empty(); }
@@ -78,8 +51,8 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
       if (kKeys.count(key) == 0) throw PackError(std::string("sounds: unknown key \"") + key + "\"");
     }
     PackSound sound;
-    json_object* name = Member(entry, "name", json_type_string, kWhere);
-    json_object* file = Member(entry, "file", json_type_string, kWhere);
+    json_object* name = PackJson_Member(entry, "name", json_type_string, kWhere);
+    json_object* file = PackJson_Member(entry, "file", json_type_string, kWhere);
     if (name == nullptr || file == nullptr) throw PackError("sounds: an entry needs \"name\" and \"file\"");
     sound.name = json_object_get_string(name);
     const std::string where = "sound " + sound.name;
@@ -87,14 +60,14 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
     const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(file);
     sound.fileName = path.filename().string();
     sound.extension = path.extension().string();
-    sound.data = ReadBytes(path);
+    sound.data = Pack_ReadFile(path);
     if (IsWav(sound.data)) {
       sound.kind = kPackSoundWav;
-      if (Member(entry, "ogg", json_type_string, where) != nullptr)
+      if (PackJson_Member(entry, "ogg", json_type_string, where) != nullptr)
         throw PackError(where + ": \"ogg\" is for Ogg Vorbis files");
     } else if (IsOgg(sound.data)) {
       std::string mode = "memory";
-      if (json_object* ogg = Member(entry, "ogg", json_type_string, where)) mode = json_object_get_string(ogg);
+      if (json_object* ogg = PackJson_Member(entry, "ogg", json_type_string, where)) mode = json_object_get_string(ogg);
       if (mode == "memory")
         sound.kind = kPackSoundOggMemory;
       else if (mode == "decode")
@@ -120,20 +93,18 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
 void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds) {
   if (sounds.empty()) return;
   const uint32_t chunk = image.BeginChunk("SOND");
-  image.U32(static_cast<uint32_t>(sounds.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * sounds.size());
+  const uint32_t table = image.OffsetTable(sounds.size());
   int32_t nextEntry = 0;
   for (size_t i = 0; i < sounds.size(); i++) {
     const PackSound& sound = sounds[i];
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.PatchOffset(table, i);
     image.StringRef(sound.name);
     image.I32(sound.kind);
     image.StringRefOrNone(sound.extension);
     image.StringRefOrNone(sound.fileName);
     image.I32(sound.effects);
-    PutFloat(image, sound.volume);
-    PutFloat(image, sound.pan);
+    image.F32(sound.volume);
+    image.F32(sound.pan);
     image.I32(sound.group);
     image.I32(HasEntry(sound) ? nextEntry++ : -1);
   }
@@ -146,12 +117,10 @@ void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds
     if (HasEntry(sound)) entries.push_back(&sound);
   if (entries.empty()) return;
   const uint32_t chunk = image.BeginChunk("AUDO");
-  image.U32(static_cast<uint32_t>(entries.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * entries.size());
+  const uint32_t table = image.OffsetTable(entries.size());
   for (size_t i = 0; i < entries.size(); i++) {
-    while (image.Pos() % 4 != 0) image.U8(0);
-    PutU32(image.bytes, table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.Align(4);
+    image.PatchOffset(table, i);
     image.U32(static_cast<uint32_t>(entries[i]->data.size()));
     image.Raw(entries[i]->data.data(), entries[i]->data.size());
   }
@@ -161,9 +130,6 @@ void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds
 void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir) {
   for (const PackSound& sound : sounds) {
     if (sound.kind != kPackSoundOggStream) continue;
-    const std::filesystem::path path = std::filesystem::path(outDir) / sound.fileName;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(sound.data.data()), static_cast<std::streamsize>(sound.data.size()));
-    if (!out) throw PackError("cannot write " + path.string());
+    Pack_WriteFile(std::filesystem::path(outDir) / sound.fileName, sound.data.data(), sound.data.size());
   }
 }

@@ -9,18 +9,12 @@
 #include <filesystem>
 
 #include "Pack_Game.h"
+#include "Pack_Json.h"
 #include "Pack_Texture.h"
 
 namespace {
 
 std::string Where(size_t index) { return "sprites[" + std::to_string(index) + "]"; }
-
-int32_t ReadInt32(json_object* v, const std::string& what, const std::string& where) {
-  if (!json_object_is_type(v, json_type_int)) throw PackError(where + ": " + what + " must be an integer");
-  const int64_t n = json_object_get_int64(v);
-  if (n < INT32_MIN || n > INT32_MAX) throw PackError(where + ": " + what + " is out of range");
-  return static_cast<int32_t>(n);
-}
 
 bool ReadBool(json_object* v, const char* key, const std::string& where) {
   if (!json_object_is_type(v, json_type_boolean)) throw PackError(where + ": \"" + key + "\" must be a boolean");
@@ -31,7 +25,7 @@ std::vector<int32_t> ReadInts(json_object* v, size_t count, const char* key, con
   if (!json_object_is_type(v, json_type_array) || json_object_array_length(v) != count)
     throw PackError(where + ": \"" + key + "\" must be an array of " + std::to_string(count) + " integers");
   std::vector<int32_t> out;
-  for (size_t i = 0; i < count; ++i) out.push_back(ReadInt32(json_object_array_get_idx(v, i), std::string("\"") + key + "\"", where));
+  for (size_t i = 0; i < count; ++i) out.push_back(PackJson_Int32(json_object_array_get_idx(v, i), key, where));
   return out;
 }
 
@@ -63,7 +57,7 @@ PackSprite ReadSprite(json_object* entry, size_t index, const std::string& proje
       sprite.xOrigin = o[0];
       sprite.yOrigin = o[1];
     } else if (std::strcmp(key, "bbox_mode") == 0) {
-      sprite.bboxMode = ReadInt32(value, "\"bbox_mode\"", where);
+      sprite.bboxMode = PackJson_Int32(value, key, where);
       if (sprite.bboxMode < 0 || sprite.bboxMode > 2) throw PackError(where + ": \"bbox_mode\" is 0, 1 or 2");
     } else if (std::strcmp(key, "bbox") == 0) {
       const std::vector<int32_t> b = ReadInts(value, 4, key, where);
@@ -77,7 +71,7 @@ PackSprite ReadSprite(json_object* entry, size_t index, const std::string& proje
     } else if (std::strcmp(key, "separate_masks") == 0) {
       sprite.separateMasks = ReadBool(value, key, where);
     } else if (std::strcmp(key, "tolerance") == 0) {
-      sprite.tolerance = ReadInt32(value, "\"tolerance\"", where);
+      sprite.tolerance = PackJson_Int32(value, key, where);
       if (sprite.tolerance < 0 || sprite.tolerance > 255) throw PackError(where + ": \"tolerance\" is 0 to 255");
     } else if (std::strcmp(key, "transparent") == 0) {
       sprite.transparent = ReadBool(value, key, where);
@@ -160,13 +154,11 @@ std::vector<PackSprite> PackSprite_Read(json_object* sprites, const std::string&
 void PackChunk_SPRTSprites(PackImage& image, const std::vector<PackSprite>& sprites, const PackTextures& textures) {
   if (sprites.empty()) return;
   const uint32_t chunk = image.BeginChunk("SPRT");
-  image.U32(static_cast<uint32_t>(sprites.size()));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * sprites.size());
+  const uint32_t table = image.OffsetTable(sprites.size());
   for (size_t i = 0; i < sprites.size(); ++i) {
     const PackSprite& s = sprites[i];
     if (!s.present) continue;
-    image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos());
+    image.PatchOffset(table, i);
     image.StringRefOrNone(s.name);
     for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop}) image.I32(v);
     for (bool flag : {s.transparent, s.smooth, s.preload}) image.U32(flag ? 1 : 0);
@@ -186,7 +178,7 @@ void PackChunk_SPRTSprites(PackImage& image, const std::vector<PackSprite>& spri
         image.Raw(row.data(), row.size());
       }
     }
-    while (image.Pos() % 4 != 0) image.U8(0);
+    image.Align(4);
   }
   image.EndChunk(chunk);
 }

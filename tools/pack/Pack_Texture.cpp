@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Pack_Game.h"
 
@@ -20,10 +17,6 @@ uint32_t PowerOfTwoAtLeast(uint32_t v) {
 }
 
 bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-void AlignTo(PackImage& image, uint32_t alignment) {
-  while (image.Pos() % alignment != 0) image.U8(0);
-}
 
 }  // namespace
 
@@ -49,10 +42,7 @@ std::vector<uint8_t> Pack_EncodePNG(uint32_t width, uint32_t height, const std::
 }
 
 uint32_t PackTextures::AddPNGFile(const std::string& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) throw PackError("cannot read " + path);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return AddPNG(bytes, path);
+  return AddPNG(Pack_ReadFile(path), path);
 }
 
 uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string& name) {
@@ -165,14 +155,12 @@ void PackTextures::WriteTPAG(PackImage& image) const {
   }
   const PackTextureLayout layout = Layout();
   const uint32_t start = image.BeginChunk("TPAG");
-  image.U32(static_cast<uint32_t>(m_Pictures.size()));
-  const uint32_t table = image.Pos();
-  for (size_t i = 0; i < m_Pictures.size(); ++i) image.U32(0);
+  const uint32_t table = image.OffsetTable(m_Pictures.size());
   std::vector<uint32_t> offsets(m_Pictures.size());
   for (uint32_t i = 0; i < m_Pictures.size(); ++i) {
-    AlignTo(image, 4);
+    image.Align(4);
     offsets[i] = image.Pos();
-    image.PatchU32(table + 4 * i, offsets[i]);
+    image.PatchOffset(table, i);
     const PackTexturePicture& p = m_Pictures[i];
     const PackTexturePlacement& at = layout.placements[i];
     const uint32_t fields[11] = {at.x, at.y, p.width, p.height, 0, 0, p.width, p.height, p.width, p.height, at.page};
@@ -199,18 +187,16 @@ void PackTextures::WriteTXTR(PackImage& image) const {
                   picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4, static_cast<size_t>(picture.width) * 4);
   }
   const uint32_t start = image.BeginChunk("TXTR");
-  image.U32(pageCount);
-  const uint32_t table = image.Pos();
-  for (uint32_t p = 0; p < pageCount; ++p) image.U32(0);
+  const uint32_t table = image.OffsetTable(pageCount);
   std::vector<uint32_t> dataFields(pageCount);
   for (uint32_t p = 0; p < pageCount; ++p) {
-    image.PatchU32(table + 4 * p, image.Pos());
+    image.PatchOffset(table, p);
     image.U32(0);  // flags
     dataFields[p] = image.Pos();
     image.U32(0);
   }
   for (uint32_t p = 0; p < pageCount; ++p) {
-    AlignTo(image, 16);
+    image.Align(16);
     image.PatchU32(dataFields[p], image.Pos());
     const std::vector<uint8_t> png = Pack_EncodePNG(layout.pageSizes[p].first, layout.pageSizes[p].second, pages[p]);
     image.Raw(png.data(), png.size());

@@ -2,8 +2,6 @@
 // Each chunk is a count and a table of record offsets (0 for an empty slot);
 // a record's lists follow it. Code runs through action records whose word 8
 // names the unit in CODE.
-#include <cstring>
-
 #include "Pack_Game.h"
 
 namespace {
@@ -11,12 +9,6 @@ namespace {
 constexpr int32_t kEventKinds = 12;
 constexpr uint32_t kActionRecordWords = 16;
 constexpr uint32_t kActionCodeWord = 8;
-
-void F32(PackImage& image, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  image.U32(bits);
-}
 
 void CheckCode(int32_t codeIndex, const PackGame& game, const std::string& what) {
   if (codeIndex < -1 || (codeIndex >= 0 && static_cast<size_t>(codeIndex) >= game.code.size()))
@@ -31,26 +23,16 @@ void ActionList(PackImage& image, int32_t codeIndex) {
   for (uint32_t w = 0; w < kActionRecordWords; w++) image.I32(w == kActionCodeWord ? codeIndex : 0);
 }
 
-// The count and a zeroed table of offsets; the table's position.
-uint32_t Table(PackImage& image, size_t count) {
-  image.U32(static_cast<uint32_t>(count));
-  const uint32_t table = image.Pos();
-  image.Zero(4 * count);
-  return table;
-}
-
-void Patch(PackImage& image, uint32_t table, size_t i) { image.PatchU32(table + 4 * static_cast<uint32_t>(i), image.Pos()); }
-
 }  // namespace
 
 void PackChunk_TMLN(PackImage& image, const PackGame& game) {
   if (game.timelines.empty()) return;
   const uint32_t chunk = image.BeginChunk("TMLN");
-  const uint32_t table = Table(image, game.timelines.size());
+  const uint32_t table = image.OffsetTable(game.timelines.size());
   for (size_t i = 0; i < game.timelines.size(); i++) {
     const PackTimeline& timeline = game.timelines[i];
     if (!timeline.present) continue;
-    Patch(image, table, i);
+    image.PatchOffset(table, i);
     image.StringRefOrNone(timeline.name);
     image.U32(static_cast<uint32_t>(timeline.moments.size()));
     const uint32_t moments = image.Pos();
@@ -70,11 +52,11 @@ void PackChunk_OBJT(PackImage& image, const PackGame& game) {
   if (game.objects.empty()) return;
   const uint8_t version = game.header.version;
   const uint32_t chunk = image.BeginChunk("OBJT");
-  const uint32_t table = Table(image, game.objects.size());
+  const uint32_t table = image.OffsetTable(game.objects.size());
   for (size_t i = 0; i < game.objects.size(); i++) {
     const PackObject& obj = game.objects[i];
     if (!obj.present) continue;
-    Patch(image, table, i);
+    image.PatchOffset(table, i);
     image.StringRefOrNone(obj.name);
     image.I32(obj.sprite);
     image.U32(obj.visible ? 1 : 0);
@@ -88,30 +70,30 @@ void PackChunk_OBJT(PackImage& image, const PackGame& game) {
       image.U32(0);      // uses physics
       image.U32(0);      // sensor
       image.I32(1);      // shape: box
-      F32(image, 0.5f);  // density
-      F32(image, 0.1f);  // restitution
+      image.F32(0.5f);  // density
+      image.F32(0.1f);  // restitution
       image.I32(0);      // collision group
-      F32(image, 0.1f);  // linear damping
-      F32(image, 0.1f);  // angular damping
+      image.F32(0.1f);  // linear damping
+      image.F32(0.1f);  // angular damping
       image.I32(0);      // shape points
       if (version >= 9) {
-        F32(image, 0.2f);  // friction
+        image.F32(0.2f);  // friction
         image.U32(1);      // awake
         image.U32(0);      // kinematic
       }
     }
     // The event table: one list per kind.
-    const uint32_t kinds = Table(image, kEventKinds);
+    const uint32_t kinds = image.OffsetTable(kEventKinds);
     for (int32_t kind = 0; kind < kEventKinds; kind++) {
       std::vector<const PackEvent*> events;
       for (const PackEvent& event : obj.events) {
         if (event.kind == kind) events.push_back(&event);
       }
-      Patch(image, kinds, static_cast<size_t>(kind));
-      const uint32_t list = Table(image, events.size());
+      image.PatchOffset(kinds, static_cast<size_t>(kind));
+      const uint32_t list = image.OffsetTable(events.size());
       for (size_t e = 0; e < events.size(); e++) {
         CheckCode(events[e]->codeIndex, game, "object " + obj.name);
-        Patch(image, list, e);
+        image.PatchOffset(list, e);
         image.I32(events[e]->subtype);
         ActionList(image, events[e]->codeIndex);
       }
@@ -126,12 +108,12 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
   const auto codeWord = [&game](int32_t codeIndex) { return game.code.empty() ? 0 : codeIndex; };
   const uint8_t version = game.header.version;
   const uint32_t chunk = image.BeginChunk("ROOM");
-  const uint32_t table = Table(image, game.rooms.size());
+  const uint32_t table = image.OffsetTable(game.rooms.size());
   for (size_t i = 0; i < game.rooms.size(); i++) {
     const PackRoom& room = game.rooms[i];
     if (!room.present) continue;
     CheckCode(room.codeIndex, game, "room " + room.name);
-    Patch(image, table, i);
+    image.PatchOffset(table, i);
     const uint32_t record = image.Pos();
     image.StringRefOrNone(room.name);
     image.StringRefOrNone(room.caption);
@@ -147,16 +129,16 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
     if (version >= 6) {
       image.U32(room.physics ? 1 : 0);
       image.Zero(16);
-      F32(image, room.gravityX);
-      F32(image, room.gravityY);
-      F32(image, room.pixelToMetre);
+      image.F32(room.gravityX);
+      image.F32(room.gravityY);
+      image.F32(room.pixelToMetre);
     }
 
     image.PatchU32(record + 40, image.Pos());
-    uint32_t list = Table(image, room.backgrounds.size());
+    uint32_t list = image.OffsetTable(room.backgrounds.size());
     for (size_t b = 0; b < room.backgrounds.size(); b++) {
       const PackRoomBackground& layer = room.backgrounds[b];
-      Patch(image, list, b);
+      image.PatchOffset(list, b);
       image.U32(layer.visible ? 1 : 0);
       image.U32(layer.foreground ? 1 : 0);
       image.I32(layer.index);
@@ -170,10 +152,10 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
     }
 
     image.PatchU32(record + 44, image.Pos());
-    list = Table(image, room.views.size());
+    list = image.OffsetTable(room.views.size());
     for (size_t v = 0; v < room.views.size(); v++) {
       const PackRoomView& view = room.views[v];
-      Patch(image, list, v);
+      image.PatchOffset(list, v);
       image.U32(view.visible ? 1 : 0);
       for (const int32_t word : {view.xview, view.yview, view.wview, view.hview, view.xport, view.yport, view.wport,
                                  view.hport, view.hborder, view.vborder, view.hspeed, view.vspeed, view.object})
@@ -181,32 +163,32 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
     }
 
     image.PatchU32(record + 48, image.Pos());
-    list = Table(image, room.instances.size());
+    list = image.OffsetTable(room.instances.size());
     for (size_t n = 0; n < room.instances.size(); n++) {
       const PackRoomInstance& inst = room.instances[n];
       CheckCode(inst.codeIndex, game, "an instance of room " + room.name);
-      Patch(image, list, n);
+      image.PatchOffset(list, n);
       image.I32(inst.x);
       image.I32(inst.y);
       image.I32(inst.object);
       image.I32(inst.id);
       image.I32(codeWord(inst.codeIndex));
-      F32(image, inst.xscale);
-      F32(image, inst.yscale);
+      image.F32(inst.xscale);
+      image.F32(inst.yscale);
       image.U32(inst.colour);
-      F32(image, inst.rotation);
+      image.F32(inst.rotation);
     }
 
     image.PatchU32(record + 52, image.Pos());
-    list = Table(image, room.tiles.size());
+    list = image.OffsetTable(room.tiles.size());
     for (size_t t = 0; t < room.tiles.size(); t++) {
       const PackRoomTile& tile = room.tiles[t];
-      Patch(image, list, t);
+      image.PatchOffset(list, t);
       for (const int32_t word : {tile.x, tile.y, tile.background, tile.left, tile.top, tile.width, tile.height,
                                  tile.depth, tile.id})
         image.I32(word);
-      F32(image, tile.xscale);
-      F32(image, tile.yscale);
+      image.F32(tile.xscale);
+      image.F32(tile.yscale);
       image.U32(tile.colour);
     }
   }

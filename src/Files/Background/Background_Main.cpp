@@ -238,12 +238,5 @@ void Background_FreeRequestData(HTTP_REQ_CONTEXT* request) {
   request->m_pUserData = nullptr;
 }
 
-void Background_Free() {
-  for (int32_t i = 0; i < g_NumberOfBackgrounds; ++i) {
-    MemoryManager::Free(g_ppBackgroundNames[i]);
-    g_ppBackgroundNames[i] = nullptr;
-  }
-  for (int32_t i = 0; i < g_NumberOfBackgrounds; ++i)
-    if (g_ppBackgrounds[i] != nullptr) g_ppBackgrounds[i]->FreeTexture();
-  Background_ClearTable();
-}
+// Clearing the table frees the names; deleting a background frees its texture.
+void Background_Free() { Background_ClearTable(); }

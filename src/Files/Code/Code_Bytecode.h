@@ -101,6 +101,11 @@ constexpr int16_t VM_Immediate(uint32_t word) { return int16_t(uint16_t(word & 0
 constexpr int32_t VM_BranchOffset(uint32_t word) {
   return int32_t(word << 8) >> 8;
 }
+// The instance code of a variable reference that names it in the immediate
+// (kVarRefImmediate set).
+constexpr int32_t VM_RefInstance(uint32_t word, uint32_t ref) {
+  return VM_Immediate(word) + ((ref & kVarRefInstanceId) ? 100000 : 0);
+}
 
 constexpr bool VM_HasOperand(uint8_t op) { return (op & kVMOpHasOperand) != 0; }
 constexpr bool VM_IsBranch(uint8_t op) { return (op & (kVMOpBranch | kVMOpHasOperand)) == kVMOpBranch; }

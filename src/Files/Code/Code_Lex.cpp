@@ -15,11 +15,12 @@ uint32_t g_LexCapacity = 0;
 int32_t g_LexLength = 0;  // the three spaces included
 int32_t g_LexPosition = 0;
 
-struct Keyword {
+// A keyword or operator and the token kind it lexes as.
+struct TokenText {
   const char* text;
   int32_t kind;
 };
-const Keyword kKeywords[] = {
+const TokenText kKeywords[] = {
     {"begin", eTOKEN_BEGIN},   {"end", eTOKEN_END},       {"if", eTOKEN_IF},
     {"then", eTOKEN_THEN},     {"else", eTOKEN_ELSE},     {"while", eTOKEN_WHILE},
     {"do", eTOKEN_DO},         {"for", eTOKEN_FOR},       {"until", eTOKEN_UNTIL},
@@ -31,11 +32,7 @@ const Keyword kKeywords[] = {
     {"div", eTOKEN_DIV},       {"mod", eTOKEN_MOD},       {"xor", eTOKEN_XOR},
 };
 
-struct Operator {
-  const char* text;
-  int32_t kind;
-};
-const Operator kTwoCharOperators[] = {
+const TokenText kTwoCharOperators[] = {
     {":=", eTOKEN_ASSIGN},       {"+=", eTOKEN_ASSIGN_PLUS},  {"-=", eTOKEN_ASSIGN_MINUS},
     {"*=", eTOKEN_ASSIGN_TIMES}, {"/=", eTOKEN_ASSIGN_DIVIDE}, {"|=", eTOKEN_ASSIGN_OR},
     {"&=", eTOKEN_ASSIGN_AND},   {"^=", eTOKEN_ASSIGN_XOR},   {"&&", eTOKEN_AND},
@@ -43,7 +40,7 @@ const Operator kTwoCharOperators[] = {
     {"==", eTOKEN_EQUAL},        {"!=", eTOKEN_NOTEQUAL},     {"<>", eTOKEN_NOTEQUAL},
     {">=", eTOKEN_GREATEREQUAL}, {"<<", eTOKEN_SHIFTLEFT},    {">>", eTOKEN_SHIFTRIGHT},
 };
-const Operator kOneCharOperators[] = {
+const TokenText kOneCharOperators[] = {
     {"=", eTOKEN_ASSIGN},     {"(", eTOKEN_OPEN},       {")", eTOKEN_CLOSE},      {";", eTOKEN_SEP},
     {",", eTOKEN_COMMA},      {"[", eTOKEN_ARRAY_OPEN}, {"]", eTOKEN_ARRAY_CLOSE}, {".", eTOKEN_DOT},
     {":", eTOKEN_COLON},      {"!", eTOKEN_NOT},        {"<", eTOKEN_LESS},       {">", eTOKEN_GREATER},
@@ -131,7 +128,7 @@ void Code_Phase1_NextToken(CodeToken* token) {
     const int32_t length = end - start;
     g_LexPosition = end;
     if (length >= 2 && length <= 9) {
-      for (const Keyword& keyword : kKeywords) {
+      for (const TokenText& keyword : kKeywords) {
         if (std::strlen(keyword.text) == size_t(length) && std::memcmp(keyword.text, s + start, size_t(length)) == 0) {
           SetToken(token, keyword.kind, start, keyword.text, length);
           return;
@@ -171,14 +168,14 @@ void Code_Phase1_NextToken(CodeToken* token) {
     return;
   }
 
-  for (const Operator& op : kTwoCharOperators) {
+  for (const TokenText& op : kTwoCharOperators) {
     if (op.text[0] == c && op.text[1] == s[start + 1]) {
       g_LexPosition = start + 2;
       SetToken(token, op.kind, start, s + start, 2);
       return;
     }
   }
-  for (const Operator& op : kOneCharOperators) {
+  for (const TokenText& op : kOneCharOperators) {
     if (op.text[0] == c) {
       g_LexPosition = start + 1;
       SetToken(token, op.kind, start, s + start, 1);

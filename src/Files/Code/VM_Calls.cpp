@@ -16,14 +16,6 @@
 
 namespace {
 
-RValue RealValue(double d) {
-  RValue v;
-  v.val = d;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
-
 // Releases n argument values from the stack and puts the result where they
 // lay (one value in place of n).
 uint8_t* ReplaceArguments(uint8_t* sp, RValue* args, int n, const RValue& result) {
@@ -45,7 +37,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
   g_VMState.pCurrentBuiltin = function;
   if (g_VMState.callTrace) DebugConsole->Output("func call = %s\n", function->name);
-  RValue result = RealValue(0.0);
+  RValue result = VM_RealValue(0.0);
   alignas(16) RValue scratch[kVMMaxArguments];
   RValue* const args = ArgumentArray(sp, n, scratch);
   const bool profile = g_CodeEngines.ProfilerActive();
@@ -56,7 +48,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
 }
 
 uint8_t* CallExtension(int32_t index, int n, uint8_t* sp) {
-  RValue result = RealValue(0.0);
+  RValue result = VM_RealValue(0.0);
   alignas(16) RValue scratch[kVMMaxArguments];
   RValue* const args = ArgumentArray(sp, n, scratch);
   if (g_pVMExtensionCall != nullptr) g_pVMExtensionCall(index, n, args, &result);
@@ -106,7 +98,7 @@ uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   if (code == nullptr || code->m_pVMInstructions == nullptr || code->m_pVMInstructions->m_size <= 0 ||
       code->m_pVMInstructions->m_pData == nullptr) {
     alignas(16) RValue scratch[kVMMaxArguments];
-    return ReplaceArguments(sp, ArgumentArray(sp, n, scratch), n, RealValue(0.0));
+    return ReplaceArguments(sp, ArgumentArray(sp, n, scratch), n, VM_RealValue(0.0));
   }
   if (!ScriptCodeIsSound(script, code, ctx)) return sp;
   if (ctx->callDepth >= kVMMaxCallDepth) {
@@ -159,13 +151,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext
   return CallScript(id, n, sp, ctx);
 }
 
-uint8_t* VM_ReturnFromScript(uint8_t*, VMRunContext* ctx) {
-  RValue zero;
-  zero.v64 = 0;
-  zero.flags = 0;
-  zero.kind = VALUE_REAL;
-  return VM_LeaveScript(ctx, zero);
-}
+uint8_t* VM_ReturnFromScript(uint8_t*, VMRunContext* ctx) { return VM_LeaveScript(ctx, VM_RealValue(0.0)); }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   const uint8_t type = VM_FirstType(word);
@@ -177,10 +163,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
     return sp;
   }
   // The returned item as a value.
-  RValue value;
-  value.flags = 0;
-  value.v64 = 0;
-  value.kind = VALUE_REAL;
+  RValue value = VM_RealValue(0.0);
   switch (type) {
     case eVMT_VARIABLE: value = VM_Load<RValue>(sp); break;
     case eVMT_DOUBLE: value.val = VM_Load<double>(sp); break;

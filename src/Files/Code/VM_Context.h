@@ -86,6 +86,18 @@ inline void VM_Store(uint8_t* p, const T& v) {
   std::memcpy(p, &v, sizeof(T));
 }
 
+// A real value with a clear flags word.
+inline RValue VM_RealValue(double d) {
+  RValue v;
+  v.val = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// Moves the position (just past the branch word) by the branch's offset.
+inline void VM_TakeBranch(uint32_t word, VMContext* ctx) { ctx->position += (VM_BranchOffset(word) - 1) * 4; }
+
 // Releases what a value popped from the stack owns (its text or its array
 // reference); the value itself is discarded.
 inline void VM_DropValue(RValue* v) {

@@ -130,11 +130,7 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
         case eVMT_VARIABLE: {
           const uint32_t ref = VM_Load<uint32_t>(operand);
           op->id = int32_t(ref & kVarRefIdMask);
-          if (ref & kVarRefImmediate) {
-            op->inst = VM_Immediate(word) + ((ref & kVarRefInstanceId) ? 100000 : 0);
-          } else {
-            op->inst = 0;
-          }
+          op->inst = (ref & kVarRefImmediate) ? VM_RefInstance(word, ref) : 0;
           if ((ref & kVarRefNoIndex) && (ref & kVarRefImmediate) && IsPlainInstance(op->inst)) {
             op->kind = eOp_PushVar;
             op->argumentSlot = int8_t(ArgumentSlotOf(op->id));
@@ -160,7 +156,7 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
       if (t2 == eVMT_FLOAT || t2 > eVMT_STRING) break;
       const uint32_t ref = VM_Load<uint32_t>(operand);
       op->id = int32_t(ref & kVarRefIdMask);
-      op->inst = (ref & kVarRefImmediate) ? VM_Immediate(word) + ((ref & kVarRefInstanceId) ? 100000 : 0) : 0;
+      op->inst = (ref & kVarRefImmediate) ? VM_RefInstance(word, ref) : 0;
       op->valueType = t2;
       if ((ref & kVarRefNoIndex) && (ref & kVarRefImmediate) && IsPlainInstance(op->inst)) {
         op->kind = eOp_PopVar;

@@ -670,10 +670,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
       return sp;
     }
   } else if ((from == eVMT_INT || from == eVMT_BOOL) && to == eVMT_VARIABLE) {
-    RValue v;
-    v.val = from == eVMT_INT ? double(VM_Load<int32_t>(sp)) : (VM_Load<uint32_t>(sp) != 0 ? 1.0 : 0.0);
-    v.flags = 0;
-    v.kind = VALUE_REAL;
+    const RValue v =
+        VM_RealValue(from == eVMT_INT ? double(VM_Load<int32_t>(sp)) : (VM_Load<uint32_t>(sp) != 0 ? 1.0 : 0.0));
     sp -= 12;
     VM_Store(sp, v);
     return sp;
@@ -845,8 +843,7 @@ inline bool TakeVarRef(uint32_t word, uint32_t ref, uint8_t** psp, VMRunContext*
     sp += 4;
   }
   if (ref & kVarRefImmediate) {
-    out->instance = VM_Immediate(word);
-    if (ref & kVarRefInstanceId) out->instance += 100000;
+    out->instance = VM_RefInstance(word, ref);
   } else {
     out->instance = VM_Load<int32_t>(sp);
     sp += 4;
@@ -858,10 +855,7 @@ inline bool TakeVarRef(uint32_t word, uint32_t ref, uint8_t** psp, VMRunContext*
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx) {
   VarRef ref;
   if (!TakeVarRef(word, VM_Load<uint32_t>(operand), &sp, ctx, &ref)) return VM_Underflow(ctx, sp);
-  RValue out;
-  out.v64 = 0;
-  out.flags = 0;
-  out.kind = VALUE_REAL;
+  RValue out = VM_RealValue(0.0);
   VariableNotFound = 0;
   ArrayIndexError.flag = 0;
   int ok;
@@ -1146,20 +1140,18 @@ inline uint8_t* DoPopz(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext*
 // --- Branches --------------------------------------------------------------------------
 
 // Checked before the unit ran: the target is an instruction of the unit or its end.
-inline void Branch(uint32_t word, VMRunContext* ctx) { ctx->position += (VM_BranchOffset(word) - 1) * 4; }
-
 inline uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
-  Branch(word, ctx);
+  VM_TakeBranch(word, ctx);
   return sp;
 }
 inline uint8_t* DoBt(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   VM_NEED(4);
-  if (VM_Load<uint32_t>(sp) != 0) Branch(word, ctx);
+  if (VM_Load<uint32_t>(sp) != 0) VM_TakeBranch(word, ctx);
   return sp + 4;
 }
 inline uint8_t* DoBf(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   VM_NEED(4);
-  if (VM_Load<uint32_t>(sp) == 0) Branch(word, ctx);
+  if (VM_Load<uint32_t>(sp) == 0) VM_TakeBranch(word, ctx);
   return sp + 4;
 }
 
@@ -1300,14 +1292,6 @@ constexpr int32_t kFirstMapId = 10000;
 
 #define VM_INLINE inline __attribute__((always_inline))
 
-VM_INLINE RValue RealValue(double d) {
-  RValue v;
-  v.val = d;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
-
 // A value written to the stack as two 8-byte stores: the next instruction
 // reads it back in such parts.
 VM_INLINE void StoreValue(uint8_t* p, uint64_t payload, uint32_t flags, uint32_t kind) {
@@ -1400,7 +1384,7 @@ VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* out) {
   }
   const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
   if (getter == nullptr) return false;
-  RValue value = RealValue(0.0);
+  RValue value = VM_RealValue(0.0);
   ArrayIndexError.flag = 0;
   if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value) || value.kind != VALUE_REAL) {
     RValue_Free(&value);
@@ -2269,10 +2253,7 @@ L_ElemWrite: {
     if (arrayMap == nullptr) goto L_VarVarArith_##OP;                                                      \
     RValue* const item = ElementForWrite(arrayMap, elem->id, index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
-    RValue value;                                                                                          \
-    value.val = VM_REAL_##OP(x->val, y->val);                                                              \
-    value.flags = 0;                                                                                       \
-    value.kind = VALUE_REAL;                                                                               \
+    RValue value = VM_RealValue(VM_REAL_##OP(x->val, y->val));                                             \
     StoreElement(item, &value);                                                                            \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \

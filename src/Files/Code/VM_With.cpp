@@ -85,8 +85,12 @@ uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots) {
   ctx->pFloor = frame;
   return frame;
 }
-
-inline void TakeBranch(uint32_t word, VMRunContext* ctx) { ctx->position += (VM_BranchOffset(word) - 1) * 4; }
+// The simple frame: its top slot says no further instance follows.
+uint8_t* PushEndFrame(uint8_t* sp, VMRunContext* ctx) {
+  sp = PushFrame(sp, ctx, 4);
+  StoreSlot(sp, 0, kVMWithEnd);
+  return sp;
+}
 
 // Restores self and other from the frame whose last slots begin at `tail`
 // (other, self, previous floor) and pops the frame.
@@ -121,13 +125,11 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       return sp;
     case eVMI_SELF:
     case eVMI_GLOBALVAR:
-      sp = PushFrame(sp, ctx, 4);
-      StoreSlot(sp, 0, kVMWithEnd);
+      sp = PushEndFrame(sp, ctx);
       ctx->pOther = self;
       return sp;
     case eVMI_OTHER:
-      sp = PushFrame(sp, ctx, 4);
-      StoreSlot(sp, 0, kVMWithEnd);
+      sp = PushEndFrame(sp, ctx);
       ctx->pSelf = other;
       ctx->pOther = self;
       return sp;
@@ -137,20 +139,18 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
   const VariableWorld* const world = g_pVariableWorld;
   if (target >= kWithFirstInstanceId) {
     CInstance* const inst = world != nullptr ? world->findById(target) : nullptr;
-    sp = PushFrame(sp, ctx, 4);
-    StoreSlot(sp, 0, kVMWithEnd);
+    sp = PushEndFrame(sp, ctx);
     if (inst != nullptr && IsLive(inst)) {
       ctx->pSelf = inst;
       ctx->pOther = self;
     } else {
-      TakeBranch(word, ctx);
+      VM_TakeBranch(word, ctx);
     }
     return sp;
   }
   if (target < 0 && target != eVMI_ALL) {  // noone and every other code: nothing runs
-    sp = PushFrame(sp, ctx, 4);
-    StoreSlot(sp, 0, kVMWithEnd);
-    TakeBranch(word, ctx);
+    sp = PushEndFrame(sp, ctx);
+    VM_TakeBranch(word, ctx);
     return sp;
   }
 
@@ -168,13 +168,11 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
   }
   switch (candidates.count) {
     case 0:
-      sp = PushFrame(sp, ctx, 4);
-      StoreSlot(sp, 0, kVMWithEnd);
-      TakeBranch(word, ctx);
+      sp = PushEndFrame(sp, ctx);
+      VM_TakeBranch(word, ctx);
       return sp;
     case 1:
-      sp = PushFrame(sp, ctx, 4);
-      StoreSlot(sp, 0, kVMWithEnd);
+      sp = PushEndFrame(sp, ctx);
       ctx->pSelf = candidates.first;
       ctx->pOther = self;
       return sp;
@@ -218,7 +216,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
         if (IsMarked(next)) continue;
         StorePointer(sp, 1, cursor);
         ctx->pSelf = next;
-        TakeBranch(word, ctx);
+        VM_TakeBranch(word, ctx);
         return sp;
       }
     }
@@ -233,7 +231,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
     ctx->pFloor = sp;
     if (!unwind && !IsMarked(next)) {
       ctx->pSelf = next;
-      TakeBranch(word, ctx);
+      VM_TakeBranch(word, ctx);
       return sp;
     }
   }

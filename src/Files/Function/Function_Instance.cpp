@@ -13,6 +13,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Commands.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Region.h"
 #include "Files/Runner/Runner_Seams.h"
 
 namespace {
@@ -83,6 +84,13 @@ void ActivateAll() {
   });
 }
 
+void DeactivateAll() {
+  ForEachInRoom([](CInstance* inst) {
+    if (IsActive(inst)) Deactivate(inst);
+    return true;
+  });
+}
+
 // The nearest (or furthest) candidate by squared distance in single
 // precision; the first in list order wins a tie.
 void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
@@ -111,15 +119,19 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   if (found != nullptr) SetId(result, found);
 }
 
-// Outside the region: by the bounding box for an instance with a sprite or a
-// mask (touching counts as inside), else by its position.
-bool OutsideRegion(CInstance* inst, float left, float top, float right, float bottom) {
-  if (Sprite_Exists(inst->m_spriteIndex) != 0 || Sprite_Exists(inst->m_maskIndex) != 0) {
-    if (inst->m_bboxDirty) inst->ComputeBoundingBox();
-    return float(inst->m_bboxRight) < left || float(inst->m_bboxLeft) > right || float(inst->m_bboxBottom) < top ||
-           float(inst->m_bboxTop) > bottom;
-  }
-  return inst->m_x < left || inst->m_x > right || inst->m_y < top || inst->m_y > bottom;
+// The region of the first four arguments: left, top, width, height.
+struct Region {
+  float left, top, right, bottom;
+};
+
+Region ArgRegion(const RValue* arg) {
+  const float left = float(Code_GetArgReal(arg, 0));
+  const float top = float(Code_GetArgReal(arg, 1));
+  return {left, top, left + float(Code_GetArgReal(arg, 2)), top + float(Code_GetArgReal(arg, 3))};
+}
+
+bool OutsideRegion(CInstance* inst, const Region& r) {
+  return Run_OutsideRegion(inst, r.left, r.top, r.right, r.bottom);
 }
 
 }  // namespace
@@ -275,10 +287,7 @@ void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst
 
 void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   const bool notMe = argc >= 1 && ArgFlag(arg, 0);
-  ForEachInRoom([](CInstance* inst) {
-    if (IsActive(inst)) Deactivate(inst);
-    return true;
-  });
+  DeactivateAll();
   if (notMe && selfinst != nullptr && !selfinst->m_marked) Activate(selfinst);
 }
 
@@ -289,10 +298,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr) Deactivate(inst);
   } else if (target == kTargetAll) {
-    ForEachInRoom([](CInstance* inst) {
-      if (IsActive(inst)) Deactivate(inst);
-      return true;
-    });
+    DeactivateAll();
   } else if (target >= kFirstInstanceId) {
     CInstance* const inst = Instance_FindById(target);
     if (IsActive(inst)) Deactivate(inst);
@@ -306,13 +312,10 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
 
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
-  const float left = float(Code_GetArgReal(arg, 0));
-  const float top = float(Code_GetArgReal(arg, 1));
-  const float right = left + float(Code_GetArgReal(arg, 2));
-  const float bottom = top + float(Code_GetArgReal(arg, 3));
+  const Region region = ArgRegion(arg);
   const bool inside = ArgFlag(arg, 4);
   ForEachInRoom([&](CInstance* inst) {
-    if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, left, top, right, bottom) != inside)
+    if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, region) != inside)
       Activate(inst);
     return true;
   });
@@ -320,14 +323,11 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue*
 
 void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
-  const float left = float(Code_GetArgReal(arg, 0));
-  const float top = float(Code_GetArgReal(arg, 1));
-  const float right = left + float(Code_GetArgReal(arg, 2));
-  const float bottom = top + float(Code_GetArgReal(arg, 3));
+  const Region region = ArgRegion(arg);
   const bool inside = ArgFlag(arg, 4);
   const bool notMe = ArgFlag(arg, 5);
   ForEachInRoom([&](CInstance* inst) {
-    if (IsActive(inst) && OutsideRegion(inst, left, top, right, bottom) != inside) Deactivate(inst);
+    if (IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
     return true;
   });
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);

@@ -49,22 +49,6 @@ const ShaderSemantic kSemanticsSVN[] = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
 const ShaderSemantic kSemanticsSVS[] = {{1, 0}, {2, 0}};
 const ShaderSemantic kSemanticsSV[] = {{1, 0}, {2, 0}, {4, 0}};
 
-const gpu::InputElementDesc kLayout36[] = {
-    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
-    {"NORMAL", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
-    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 24, gpu::InputClassification::PerVertex, 0},
-    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 28, gpu::InputClassification::PerVertex, 0},
-};
-const gpu::InputElementDesc kLayout16[] = {
-    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
-    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 12, gpu::InputClassification::PerVertex, 0},
-};
-const gpu::InputElementDesc kLayout24[] = {
-    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
-    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 8, gpu::InputClassification::PerVertex, 0},
-    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
-};
-
 // Bytes per vertex of a size or format id; an unknown format id is reported
 // (when asked to) and counts 1.
 uint32_t StrideOf(int32_t size, bool report) {
@@ -365,14 +349,17 @@ void GR_D3D_Create_Shaders() {
     }
     GR_Check_HRESULT(device->CreatePixelShader(code, size, &s_Shaders.pixel[i]));
   }
-  if (s_Shaders.vertexCode[SHADER_SVN] != nullptr) {
-    GR_Check_HRESULT(device->CreateInputLayout(kLayout36, 4, s_Shaders.vertexCode[SHADER_SVN], s_Shaders.vertexCodeSize[SHADER_SVN], &s_Shaders.layout36));
-  }
-  if (s_Shaders.vertexCode[SHADER_SVS] != nullptr) {
-    GR_Check_HRESULT(device->CreateInputLayout(kLayout16, 2, s_Shaders.vertexCode[SHADER_SVS], s_Shaders.vertexCodeSize[SHADER_SVS], &s_Shaders.layout16));
-  }
-  if (s_Shaders.vertexCode[SHADER_SV] != nullptr) {
-    GR_Check_HRESULT(device->CreateInputLayout(kLayout24, 3, s_Shaders.vertexCode[SHADER_SV], s_Shaders.vertexCodeSize[SHADER_SV], &s_Shaders.layout24));
+  // The fixed layouts, each matched against the vertex shader that draws it.
+  const struct {
+    int32_t size;
+    int shader;
+    gpu::InputLayout** layout;
+  } kFixed[] = {{36, SHADER_SVN, &s_Shaders.layout36}, {16, SHADER_SVS, &s_Shaders.layout16}, {24, SHADER_SV, &s_Shaders.layout24}};
+  for (const auto& f : kFixed) {
+    if (s_Shaders.vertexCode[f.shader] == nullptr) continue;
+    uint32_t count = 0;
+    const gpu::InputElementDesc* elements = GR_D3D_Builtin_Layout(f.size, &count);
+    GR_Check_HRESULT(device->CreateInputLayout(elements, count, s_Shaders.vertexCode[f.shader], s_Shaders.vertexCodeSize[f.shader], f.layout));
   }
 }
 

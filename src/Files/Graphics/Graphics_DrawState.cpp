@@ -26,9 +26,7 @@ void GR_Set_Colour(uint32_t colour) { g_GR_Colour = GR_Colour_With_Alpha(colour,
 uint32_t GR_Get_Colour() { return g_GR_Colour; }
 
 void GR_Set_Alpha(float alpha) {
-  if (!(alpha >= 0.0f)) alpha = 0.0f;  // NaN counts as 0
-  if (alpha > 1.0f) alpha = 1.0f;
-  g_GR_AlphaByte = static_cast<uint32_t>(alpha * 255.0f);
+  g_GR_AlphaByte = GR_Alpha_To_Byte(alpha);
   g_GR_Colour = GR_Colour_With_Alpha(g_GR_Colour, g_GR_AlphaByte);
   DrawState_Install();
 }
@@ -39,24 +37,4 @@ uint32_t GR_Get_Alpha_Byte() { return g_GR_AlphaByte; }
 uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue) {
   return (static_cast<uint32_t>(red) & 0xFF) | ((static_cast<uint32_t>(green) & 0xFF) << 8) |
          ((static_cast<uint32_t>(blue) & 0xFF) << 16);
-}
-
-uint32_t GR_Colour_With_Alpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
-
-uint32_t GR_Alpha_To_Byte(float alpha) {
-  if (alpha > 1.0f) return 255;
-  if (!(alpha >= 0.0f)) return 0;
-  return static_cast<uint32_t>(alpha * 255.0f);
-}
-
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha) {
-  const float a = alpha * 255.0f;
-  uint32_t byte;
-  if (!(a >= 0.0f))
-    byte = 0;
-  else if (a >= 256.0f)
-    byte = 255;
-  else
-    byte = static_cast<uint32_t>(a) > 255 ? 255 : static_cast<uint32_t>(a);
-  return (colour & 0xFFFFFFu) | (byte << 24);
 }

@@ -31,10 +31,15 @@ uint32_t GR_Get_Alpha_Byte();
 
 // r | g << 8 | b << 16, each cut to its low byte.
 uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue);
-// (colour & 0xFFFFFF) | alphaByte << 24.
-uint32_t GR_Colour_With_Alpha(uint32_t colour, uint32_t alphaByte);
-// 255 above 1, 0 below 0, else alpha x 255 truncated.
-uint32_t GR_Alpha_To_Byte(float alpha);
+// (colour & 0xFFFFFF) | alphaByte << 24. Inline: the quad writers use these
+// per quad.
+inline uint32_t GR_Colour_With_Alpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
+// 255 above 1, 0 below 0 (and for NaN), else alpha x 255 truncated.
+inline uint32_t GR_Alpha_To_Byte(float alpha) {
+  if (alpha > 1.0f) return 255;
+  if (!(alpha >= 0.0f)) return 0;
+  return static_cast<uint32_t>(alpha * 255.0f);
+}
 // The vertex colour of the textured quads: the colour's low 24 bits with the
 // integer part of alpha x 255 on top (255 from 256 on, 0 when negative).
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
+inline uint32_t Colour_WithAlpha(uint32_t colour, float alpha) { return GR_Colour_With_Alpha(colour, GR_Alpha_To_Byte(alpha)); }

@@ -24,12 +24,6 @@ bool Image_IsPNG(const uint8_t* data, uint32_t size) {
 void Texture_SetPackedSize(CTexture* t, uint32_t w, uint32_t h) {
   t->packedSize = (t->packedSize & 0xFC000000u) | ((w - 1) & 0x1FFFu) | (((h - 1) & 0x1FFFu) << 13);
 }
-
-int PowerOfTwoSize(int v) {
-  int p = 1;
-  while (p < v && p < 4096) p <<= 1;
-  return p;
-}
 }  // namespace
 
 // --- Textures from images ------------------------------------------------------------------
@@ -95,7 +89,7 @@ int CTexture_DecodePNG(CTexture* t) {
 }
 
 CTexture* CTexture_CreateFromPixels(const uint32_t* pixels, int width, int height, ImageInfo* info) {
-  if (info != nullptr) *info = ImageInfo{PowerOfTwoSize(width), PowerOfTwoSize(height), 32, 0, TEXTURE_FORMAT_RGBA32};
+  if (info != nullptr) *info = ImageInfo{CTexture_PowerOfTwo(width), CTexture_PowerOfTwo(height), 32, 0, TEXTURE_FORMAT_RGBA32};
   CTexture* t = CTexture_Create(width, height, 0, 0, TEXTURE_FORMAT_RGBA32);
   CTexture_Upload(t, width, height, pixels);
   return t;
@@ -210,12 +204,12 @@ int GR_Texture_Create_From_Alpha(int width, int height, const uint8_t* alphaMap)
   uint32_t* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, false));
   for (uint32_t i = 0; i < count; ++i) pixels[i] = 0x00FFFFFFu | (static_cast<uint32_t>(alphaMap[i]) << 24);
   const int id = GR_Texture_Create_Blank(width, height, false);
-  if (CTexture_Upload(GR_Texture_Get(id), width, height, pixels) != 1) {
+  const int uploaded = CTexture_Upload(GR_Texture_Get(id), width, height, pixels);
+  MemoryManager::Free(pixels);
+  if (uploaded != 1) {
     GR_Texture_Free(id);
-    MemoryManager::Free(pixels);
     return -1;
   }
-  MemoryManager::Free(pixels);
   return id;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 
@@ -13,18 +14,13 @@ TextureAlphaSource g_pGR_Texture_Alpha_Source = nullptr;
 
 namespace {
 
-// Alpha 0..1 to a byte: truncated, or to the nearest integer (halves to even).
-uint32_t AlphaByte(float alpha) {
-  if (!(alpha > 0.0f)) return 0;
-  if (alpha >= 1.0f) return 255;
-  return static_cast<uint32_t>(alpha * 255.0f);
-}
+// Alpha 0..1 to a byte rounded to the nearest integer (halves to even); the
+// truncating form is GR_Alpha_To_Byte.
 uint32_t AlphaByteNearest(float alpha) {
   if (!(alpha > 0.0f)) return 0;
   if (alpha >= 1.0f) return 255;
   return static_cast<uint32_t>(std::nearbyint(alpha * 255.0f));
 }
-uint32_t WithAlpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
 
 uint32_t DrawAlphaByte() { return g_pGR_Texture_Alpha_Source != nullptr ? (g_pGR_Texture_Alpha_Source() & 0xFF) : 255; }
 
@@ -138,7 +134,7 @@ int GR_Texture_Draw(int id, float x, float y) {
   if (t == nullptr) return 0;
   const Corners c = Quad_Corners(x, y, 0, 0, t->imageWidth, t->imageHeight, 0, 1);
   return Quad_Write(t->texture, c, 0, 0, t->imageWidth * t->uScale, t->imageHeight * t->vScale,
-                    WithAlpha(0xFFFFFF, DrawAlphaByte()), true);
+                    GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte()), true);
 }
 
 int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
@@ -147,7 +143,7 @@ int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
   FixTargetSize(e);
   const Corners c = Quad_Corners(x + e->targetX, y + e->targetY, 0, 0, e->targetWidth, e->targetHeight, 0, 1);
   const SourceUV uv = PageUV(e, page);
-  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(0xFFFFFF, DrawAlphaByte()), true);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte()), true);
 }
 
 // --- Extended --------------------------------------------------------------------------------
@@ -163,7 +159,7 @@ int GR_Texture_Draw_Ext(int id, float xOrigin, float yOrigin, float x, float y, 
   const float l = -xOrigin * xScale, top = -yOrigin * yScale;
   const Corners c = Quad_Corners(x, y, l, top, l + t->imageWidth * xScale, top + t->imageHeight * yScale, angle, 0.001f);
   return Quad_Write(t->texture, c, 0, 0, t->imageWidth * t->uScale, t->imageHeight * t->vScale,
-                    WithAlpha(colour, AlphaByte(alpha)), false);
+                    Colour_WithAlpha(colour, alpha), false);
 }
 
 int GR_Texture_Draw_Ext_TPE(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
@@ -174,7 +170,7 @@ int GR_Texture_Draw_Ext_TPE(TPageEntry* e, float xOrigin, float yOrigin, float x
   const float l = (e->targetX - xOrigin) * xScale, t = (e->targetY - yOrigin) * yScale;
   const Corners c = Quad_Corners(x, y, l, t, l + e->targetWidth * xScale, t + e->targetHeight * yScale, angle, 0.001f);
   const SourceUV uv = PageUV(e, page);
-  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(colour, AlphaByte(alpha)), true);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, Colour_WithAlpha(colour, alpha), true);
 }
 
 // --- Part ---------------------------------------------------------------------------------------
@@ -185,7 +181,7 @@ int GR_Texture_Draw_Part(int id, float left, float top, float width, float heigh
   if (t == nullptr) return 0;
   const Corners c = Quad_Corners(x, y, 0, 0, width * xScale, height * yScale, angle, 0.001f);
   return Quad_Write(t->texture, c, left * t->uScale, top * t->vScale, (left + width) * t->uScale,
-                    (top + height) * t->vScale, WithAlpha(colour, AlphaByte(alpha)), false);
+                    (top + height) * t->vScale, Colour_WithAlpha(colour, alpha), false);
 }
 
 int GR_Texture_Draw_Part_TPE(TPageEntry* e, float left, float top, float width, float height, float x, float y,
@@ -200,7 +196,7 @@ int GR_Texture_Draw_Part_TPE(TPageEntry* e, float left, float top, float width, 
   const float ky = static_cast<float>(e->sourceHeight) / (e->targetHeight != 0 ? e->targetHeight : 1);
   const float ua = (e->sourceX + kx * p.ox) * page->uScale, ub = (e->sourceX + kx * p.ox + kx * p.width) * page->uScale;
   const float va = (e->sourceY + ky * p.oy) * page->vScale, vb = (e->sourceY + ky * p.oy + ky * p.height) * page->vScale;
-  return Quad_Write(page->texture, c, ua, va, ub, vb, WithAlpha(colour, AlphaByte(alpha)), true);
+  return Quad_Write(page->texture, c, ua, va, ub, vb, Colour_WithAlpha(colour, alpha), true);
 }
 
 // --- General ------------------------------------------------------------------------------------
@@ -210,8 +206,9 @@ int GR_Texture_Draw_General(int id, float left, float top, float width, float he
                             uint32_t colour4, float alpha) {
   const TextureEntry* t = GR_Texture_Entry(id);
   if (t == nullptr) return 0;
-  const uint32_t a = AlphaByte(alpha);
-  const uint32_t colours[4] = {WithAlpha(colour1, a), WithAlpha(colour2, a), WithAlpha(colour3, a), WithAlpha(colour4, a)};
+  const uint32_t a = GR_Alpha_To_Byte(alpha);
+  const uint32_t colours[4] = {GR_Colour_With_Alpha(colour1, a), GR_Colour_With_Alpha(colour2, a), GR_Colour_With_Alpha(colour3, a),
+                               GR_Colour_With_Alpha(colour4, a)};
   const Corners c = Quad_Corners(x, y, 0, 0, width * xScale, height * yScale, angle, 0.01f);
   return Quad_Write(t->texture, c, left * t->uScale, top * t->vScale, (left + width) * t->uScale,
                     (top + height) * t->vScale, colours, false);
@@ -227,7 +224,8 @@ int GR_Texture_Draw_General_TPE(TPageEntry* e, float left, float top, float widt
   const float ua = (e->sourceX + p.ox) * page->uScale, va = (e->sourceY + p.oy) * page->vScale;
   const float ub = (e->sourceX + p.ox + p.width) * page->uScale, vb = (e->sourceY + p.oy + p.height) * page->vScale;
   const uint32_t a = AlphaByteNearest(alpha);
-  const uint32_t colours[4] = {WithAlpha(colour1, a), WithAlpha(colour2, a), WithAlpha(colour3, a), WithAlpha(colour4, a)};
+  const uint32_t colours[4] = {GR_Colour_With_Alpha(colour1, a), GR_Colour_With_Alpha(colour2, a), GR_Colour_With_Alpha(colour3, a),
+                               GR_Colour_With_Alpha(colour4, a)};
   return Quad_Write(page->texture, c, ua, va, ub, vb, colours, true);
 }
 
@@ -239,7 +237,7 @@ int GR_Texture_Draw_Pos_TPE(TPageEntry* e, float x1, float y1, float x2, float y
   if (page == nullptr) return 0;
   const Corners c = {{x1, x2, x3, x4}, {y1, y2, y3, y4}};
   const SourceUV uv = PageUV(e, page);
-  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, WithAlpha(colour, AlphaByte(alpha)), true);
+  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, Colour_WithAlpha(colour, alpha), true);
 }
 
 int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
@@ -276,7 +274,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
     rows = static_cast<int>(n);
     firstY = view.top + std::fmod(y - view.top, sy) - sy;
   }
-  const uint32_t c = WithAlpha(colour, AlphaByte(alpha));
+  const uint32_t c = Colour_WithAlpha(colour, alpha);
   const SourceUV uv = PageUV(e, page);
   const float w = e->targetWidth * xScale, h = e->targetHeight * yScale;
   const float z = g_DrawingDepth;
@@ -317,7 +315,7 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   // Positions that do not fit an integer are not drawn.
   if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f) || !(std::fabs(regionLeft) < 2.0e9f) || !(std::fabs(regionTop) < 2.0e9f))
     return 0;
-  const uint32_t c = WithAlpha(colour, AlphaByteNearest(alpha));
+  const uint32_t c = GR_Colour_With_Alpha(colour, AlphaByteNearest(alpha));
   int64_t x0 = static_cast<int64_t>(std::nearbyint(x)), y0 = static_cast<int64_t>(std::nearbyint(y));
   if (tileAcross) {
     x0 -= w * (x0 / w);

@@ -46,6 +46,16 @@ void Instance_LeaveObjectLists(CInstance* inst) {
   }
 }
 
+// The object's mask, depth, flags and sprite (the sprite marks the box dirty).
+void TakeObjectSettings(CInstance* inst, const CObject* obj) {
+  inst->m_maskIndex = obj->m_maskIndex;
+  inst->m_depth = float(obj->m_depth);
+  inst->m_solid = (obj->m_flags & kObjectSolid) != 0;
+  inst->m_visible = (obj->m_flags & kObjectVisible) != 0;
+  inst->m_persistent = (obj->m_flags & kObjectPersistent) != 0;
+  inst->SetSprite(obj->m_spriteIndex);
+}
+
 // --- The game world as the variable accessors see it -------------------------
 
 CVariableList* World_Variables(CInstance* inst) { return inst->m_pVariables; }
@@ -133,13 +143,7 @@ void CInstance::SetObject(int32_t objectIndex, bool enterLists) {
   CObject* const obj = Object_FindById(m_objectIndex);
   if (obj == nullptr) return;
   if (enterLists) obj->AddInstance(this);
-  m_maskIndex = obj->m_maskIndex;
-  m_depth = float(obj->m_depth);
-  m_solid = (obj->m_flags & kObjectSolid) != 0;
-  m_visible = (obj->m_flags & kObjectVisible) != 0;
-  m_persistent = (obj->m_flags & kObjectPersistent) != 0;
-  SetSprite(obj->m_spriteIndex);
-  m_bboxDirty = true;
+  TakeObjectSettings(this, obj);
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
@@ -148,14 +152,8 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   m_objectIndex = objectIndex;
   CObject* const obj = Object_FindById(objectIndex);
   if (obj == nullptr) return;
-  m_maskIndex = obj->m_maskIndex;
-  m_depth = float(obj->m_depth);
-  m_solid = (obj->m_flags & kObjectSolid) != 0;
-  m_visible = (obj->m_flags & kObjectVisible) != 0;
-  m_persistent = (obj->m_flags & kObjectPersistent) != 0;
-  SetSprite(obj->m_spriteIndex);
+  TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  m_bboxDirty = true;
 }
 
 void CInstance::ApplyObjectChange() {

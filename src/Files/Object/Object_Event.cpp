@@ -71,6 +71,21 @@ bool MayPerform(const CInstance* inst, int32_t kind) {
   return inst != nullptr && (!RoomChangePending() || (inst->m_persistent && kind == eEventCreate));
 }
 
+// Runs a found event as the current event, within the nesting limit.
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind, int32_t subtype) {
+  if (++g_EventDepth > kEventMaxDepth) {
+    Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                      true);
+    --g_EventDepth;
+    return;
+  }
+  {
+    const CurrentEventScope current(foundIn, kind, subtype);
+    event->Execute(self, other);
+  }
+  --g_EventDepth;
+}
+
 }  // namespace
 
 // --- CEvent ------------------------------------------------------------------------------
@@ -175,28 +190,16 @@ CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype) {
   int32_t foundIn = objectIndex;
   CEvent* const event = Event_Find(objectIndex, kind, subtype, &foundIn);
-  if (event == nullptr) return;
-  if (++g_EventDepth > kEventMaxDepth) {
-    Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                      true);
-    --g_EventDepth;
-    return;
-  }
-  const int32_t savedObject = g_EventObject;
-  const int32_t savedType = g_EventType;
-  const int32_t savedNumber = g_EventNumber;
-  g_EventObject = foundIn;
-  g_EventType = kind;
-  g_EventNumber = subtype;
-  event->Execute(self, other);
-  g_EventObject = savedObject;
-  g_EventType = savedType;
-  g_EventNumber = savedNumber;
-  --g_EventDepth;
+  if (event != nullptr) RunEvent(self, other, event, foundIn, kind, subtype);
 }
 
 void PerformEvent_Instance(CInstance* inst, CInstance* other, int32_t kind, int32_t subtype) {
   if (MayPerform(inst, kind)) PerformEvent(inst, other, inst->m_objectIndex, kind, subtype);
+}
+
+void PerformEvent_Found(CInstance* inst, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind,
+                        int32_t subtype) {
+  if (MayPerform(inst, kind)) RunEvent(inst, other, event, foundIn, kind, subtype);
 }
 
 void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype) {

@@ -66,6 +66,30 @@ extern int32_t g_EventDepth;
 // argument_relative of the drag-and-drop actions; cleared while an event runs.
 extern uint8_t g_ArgumentRelative;
 
+// Makes (object, kind, subtype) the event being performed for its lifetime;
+// the one before is current again afterwards.
+class CurrentEventScope {
+ public:
+  CurrentEventScope(int32_t object, int32_t kind, int32_t subtype)
+      : m_object(g_EventObject), m_kind(g_EventType), m_subtype(g_EventNumber) {
+    g_EventObject = object;
+    g_EventType = kind;
+    g_EventNumber = subtype;
+  }
+  ~CurrentEventScope() {
+    g_EventObject = m_object;
+    g_EventType = m_kind;
+    g_EventNumber = m_subtype;
+  }
+  CurrentEventScope(const CurrentEventScope&) = delete;
+  CurrentEventScope& operator=(const CurrentEventScope&) = delete;
+
+ private:
+  const int32_t m_object;
+  const int32_t m_kind;
+  const int32_t m_subtype;
+};
+
 // The event (kind, subtype) of object index or of its nearest ancestor that
 // has it; for collisions also with the ancestors of the other object. Null
 // when none; *foundIn (may be null) receives the object whose table held it.
@@ -77,6 +101,11 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 // pending (only create events of persistent instances run then).
 void PerformEvent_Instance(CInstance* inst, CInstance* other, int32_t kind, int32_t subtype);
 void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);
+// As PerformEvent_Instance for an event that Event_Find already returned for
+// the instance's object (foundIn: the object whose table held it), so that a
+// caller who looked for the event does not look again.
+void PerformEvent_Found(CInstance* inst, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind,
+                        int32_t subtype);
 // The event on every active instance of the current room (each its own other).
 void PerformEvent_All(int32_t kind, int32_t subtype);
 // Event code may delete the event or the object it belongs to while it runs

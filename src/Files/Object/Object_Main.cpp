@@ -76,6 +76,17 @@ void ForEachObject(Visit visit) {
   }
 }
 
+// Both instance lists emptied; the instances of the object's own list forget
+// their membership.
+void EmptyInstanceLists(CObject* obj) {
+  for (SLinkedListNode<CInstance>* node = obj->m_Instances.m_pFirst; node != nullptr; node = node->m_pNext) {
+    node->m_pValue->m_inObjectLists = false;
+    node->m_pValue->m_listObject = -1;
+  }
+  obj->m_Instances.Clear();
+  obj->m_AllInstances.Clear();
+}
+
 }  // namespace
 
 void Object_Init() {
@@ -190,23 +201,13 @@ void Object_Delete(int32_t index) {
   }
   g_pObjectTable->Delete(index, 0);
   // Its own instances forget it now; its events may still be running.
-  for (SLinkedListNode<CInstance>* node = obj->m_Instances.m_pFirst; node != nullptr; node = node->m_pNext) {
-    node->m_pValue->m_inObjectLists = false;
-    node->m_pValue->m_listObject = -1;
-  }
-  obj->m_Instances.Clear();
-  obj->m_AllInstances.Clear();
+  EmptyInstanceLists(obj);
   Event_ReleaseObject(obj);
 }
 
 void Object_ClearAllInstanceLists() {
   ForEachObject([](CObject* obj) {
-    for (SLinkedListNode<CInstance>* node = obj->m_Instances.m_pFirst; node != nullptr; node = node->m_pNext) {
-      node->m_pValue->m_inObjectLists = false;
-      node->m_pValue->m_listObject = -1;
-    }
-    obj->m_Instances.Clear();
-    obj->m_AllInstances.Clear();
+    EmptyInstanceLists(obj);
     return true;
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 PathPrimitiveOps g_PathPrimitive = {nullptr, nullptr, nullptr};
@@ -15,15 +16,10 @@ constexpr int64_t kMaxPoints = 0x7FFFFFFF / int64_t(sizeof(PathPoint));
 constexpr int64_t kMaxComputed = 0x7FFFFFFF / int64_t(sizeof(PathComputedPoint));
 
 float ReadFloat(const uint8_t* p) {
-  const uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  const uint32_t bits = GameFile_U32(p);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
-}
-
-int32_t ReadInt(const uint8_t* p) {
-  const uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-  return static_cast<int32_t>(bits);
 }
 
 PathPoint Average(const PathPoint& a, const PathPoint& b) {
@@ -208,17 +204,22 @@ void CPath::Append(const CPath* other) {
   Recompute();
 }
 
-void CPath::SetPoints(const PathPoint* source, int32_t count) {
+PathPoint* CPath::ResetPoints(int32_t count) {
   MemoryManager::Free(m_pPoints);
   m_pPoints = nullptr;
   m_PointCapacity = 0;
   m_PointCount = 0;
-  if (count <= 0) return;
+  if (count <= 0) return nullptr;
   m_pPoints = static_cast<PathPoint*>(
       MemoryManager::Alloc(uint32_t(int64_t(count) * int64_t(sizeof(PathPoint))), __FILE__, __LINE__, false));
-  std::memcpy(m_pPoints, source, size_t(count) * sizeof(PathPoint));
   m_PointCapacity = count;
   m_PointCount = count;
+  return m_pPoints;
+}
+
+void CPath::SetPoints(const PathPoint* source, int32_t count) {
+  PathPoint* const points = ResetPoints(count);
+  if (points != nullptr) std::memcpy(points, source, size_t(count) * sizeof(PathPoint));
 }
 
 void CPath::Assign(const CPath* other) {
@@ -230,11 +231,15 @@ void CPath::Assign(const CPath* other) {
   Recompute();
 }
 
-void CPath::Shift(float dx, float dy) {
+void CPath::ShiftPoints(float dx, float dy) {
   for (int32_t i = 0; i < m_PointCount; i++) {
     m_pPoints[i].x += dx;
     m_pPoints[i].y += dy;
   }
+}
+
+void CPath::Shift(float dx, float dy) {
+  ShiftPoints(dx, dy);
   Recompute();
 }
 
@@ -247,7 +252,7 @@ void CPath::Reverse() {
 void CPath::Rescale(float xscale, float yscale) {
   float cx, cy;
   GetCentre(&cx, &cy);
-  Shift(-cx, -cy);
+  ShiftPoints(-cx, -cy);
   for (int32_t i = 0; i < m_PointCount; i++) {
     m_pPoints[i].x *= xscale;
     m_pPoints[i].y *= yscale;
@@ -258,7 +263,7 @@ void CPath::Rescale(float xscale, float yscale) {
 void CPath::Rotate(float angle) {
   float cx, cy;
   GetCentre(&cx, &cy);
-  Shift(-cx, -cy);
+  ShiftPoints(-cx, -cy);
   const double a = double(angle) * 3.1415927 / 180.0;
   const double c = std::cos(a);
   const double s = std::sin(a);
@@ -274,7 +279,7 @@ void CPath::Rotate(float angle) {
 void CPath::Flip() {
   float cx, cy;
   GetCentre(&cx, &cy);
-  Shift(-cx, -cy);
+  ShiftPoints(-cx, -cy);
   for (int32_t i = 0; i < m_PointCount; i++) m_pPoints[i].y = -m_pPoints[i].y;
   Shift(cx, cy);
 }
@@ -282,28 +287,19 @@ void CPath::Flip() {
 void CPath::Mirror() {
   float cx, cy;
   GetCentre(&cx, &cy);
-  Shift(-cx, -cy);
+  ShiftPoints(-cx, -cy);
   for (int32_t i = 0; i < m_PointCount; i++) m_pPoints[i].x = -m_pPoints[i].x;
   Shift(cx, cy);
 }
 
 int CPath::LoadFromChunk(const uint8_t* record) {
-  m_Kind = ReadInt(record + 4);
-  m_Closed = ReadInt(record + 8) != 0;
-  m_Precision = ReadInt(record + 12);
-  const int32_t count = ReadInt(record + 16);
-  MemoryManager::Free(m_pPoints);
-  m_pPoints = nullptr;
-  m_PointCapacity = 0;
-  m_PointCount = 0;
-  if (count > 0) {
-    m_pPoints = static_cast<PathPoint*>(
-        MemoryManager::Alloc(uint32_t(int64_t(count) * int64_t(sizeof(PathPoint))), __FILE__, __LINE__, false));
-    const uint8_t* p = record + 20;
-    for (int32_t i = 0; i < count; i++, p += 12) m_pPoints[i] = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)};
-    m_PointCapacity = count;
-    m_PointCount = count;
-  }
+  m_Kind = GameFile_I32(record + 4);
+  m_Closed = GameFile_I32(record + 8) != 0;
+  m_Precision = GameFile_I32(record + 12);
+  const int32_t count = GameFile_I32(record + 16);
+  PathPoint* const points = ResetPoints(count);
+  const uint8_t* p = record + 20;
+  for (int32_t i = 0; i < m_PointCount; i++, p += 12) points[i] = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)};
   Recompute();
   return 1;
 }

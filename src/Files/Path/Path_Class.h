@@ -133,4 +133,10 @@ class CPath {
   bool ReservePoints(int32_t count);
   // The points become exactly count copies of source (count >= 0).
   void SetPoints(const PathPoint* source, int32_t count);
+  // The points array freed and, for count > 0, made count points (not yet
+  // set) long; the array, or null.
+  PathPoint* ResetPoints(int32_t count);
+  // Moves every point without recomputing: the transforms about the centre
+  // move the points there and back and recompute once.
+  void ShiftPoints(float dx, float dy);
 };

@@ -5,12 +5,6 @@
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-}  // namespace
-
 BitmapLoader::~BitmapLoader() { MemoryManager::Free(m_pImage); }
 
 IBitmap* BitmapLoader::CreateBitmap(int32_t n) {
@@ -31,13 +25,7 @@ BitmapLoader* BitmapLoader_CreateFromPixels(const uint8_t* pixels, int32_t width
   loader->m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
   loader->m_ImageSize = size;
   uint8_t* block = loader->m_pImage;
-  PutU32(block + 0, size + 2);
-  PutU32(block + 8, kBitmapHeaderSize + 2);
-  PutU32(block + 12, 40);
-  PutU32(block + 16, static_cast<uint32_t>(width));
-  PutU32(block + 20, static_cast<uint32_t>(height));
-  block[24] = 1;
-  block[26] = 32;
+  TBitmap_WriteHeader(block, size, width, height, 32);
   std::memcpy(block + kBitmapHeaderSize, pixels, static_cast<size_t>(count) * 4);
   loader->m_FrameCount = 1;
   return loader;

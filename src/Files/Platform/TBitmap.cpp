@@ -56,10 +56,10 @@ int32_t FormatOf(uint16_t bits) {
     default: return BITMAP_FORMAT_32;
   }
 }
+}  // namespace
 
-// The header of a block made here: 32 bits per pixel unless told otherwise,
-// pixel data at byte 52 (offset word 54).
-void WriteHeader(uint8_t* block, uint32_t size, int32_t width, int32_t height, uint16_t bits) {
+// The offset word counts from the signature, so it holds 54.
+void TBitmap_WriteHeader(uint8_t* block, uint32_t size, int32_t width, int32_t height, uint16_t bits) {
   PutU32(block + 0, size + 2);
   PutU32(block + 8, kBitmapHeaderSize + 2);
   PutU32(block + 12, 40);
@@ -69,7 +69,6 @@ void WriteHeader(uint8_t* block, uint32_t size, int32_t width, int32_t height, u
   PutU16(block + 26, bits);
   PutU32(block + 28, 0);
 }
-}  // namespace
 
 TBitmap* TBitmap_Create() { return new TBitmap(); }
 
@@ -101,7 +100,7 @@ uint8_t* TBitmap::GetScanLine(int32_t row, uint8_t** address, int32_t* rowSize) 
     if (bytes <= 0x7FFFFFFF) {
       m_ImageSize = static_cast<uint32_t>(bytes);
       m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(m_ImageSize, kTBitmapTag, __LINE__, true));
-      WriteHeader(m_pImage, m_ImageSize, m_Width, m_Height, BitsOf(m_PixelFormat));
+      TBitmap_WriteHeader(m_pImage, m_ImageSize, m_Width, m_Height, BitsOf(m_PixelFormat));
       m_pPixels = m_pImage + kBitmapHeaderSize;
     }
   }

@@ -89,3 +89,7 @@ class TBitmap : public IBitmap {
 
 // A new bitmap: no block, 32-bit, 0 x 0.
 TBitmap* TBitmap_Create();
+
+// Fills in the header of a zero-filled block of size bytes made here: pixels
+// at byte 52, no palette.
+void TBitmap_WriteHeader(uint8_t* block, uint32_t size, int32_t width, int32_t height, uint16_t bits);

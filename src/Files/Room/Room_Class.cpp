@@ -22,12 +22,9 @@ constexpr uint32_t kViewRecord = 56;
 constexpr uint32_t kInstanceRecord = 36;
 constexpr uint32_t kTileRecord = 48;
 
-char* CopyText(const char* text) {
-  return text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr;
-}
-
+// A copy of text (none for null) replaces the one in *slot.
 void ReplaceText(char** slot, const char* text) {
-  char* const copy = CopyText(text);
+  char* const copy = MemoryManager_StrDup(text, __FILE__, __LINE__);
   MemoryManager::Free(*slot);
   *slot = copy;
 }

@@ -68,16 +68,20 @@ void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11
 
 bool InstanceIsDrawn(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated && inst->m_visible; }
 
-bool ObjectHasEvent(const CInstance* inst, int32_t kind, int32_t subtype) {
-  const CObject* const object = Object_FindById(inst->m_objectIndex);
-  return object != nullptr && object->HasEvent(kind, subtype);
+// The event of the instance's object or its nearest ancestor that has it, or
+// null; *foundIn receives the object that holds it. Performing it goes through
+// PerformEvent_Found, so the event is looked for once.
+CEvent* FindOwnEvent(const CInstance* inst, int32_t kind, int32_t subtype, int32_t* foundIn) {
+  *foundIn = inst->m_objectIndex;
+  return Event_Find(inst->m_objectIndex, kind, subtype, foundIn);
 }
 
 void DrawInstance(CInstance* inst) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
-  if (ObjectHasEvent(inst, eEventDraw, kDrawNormal)) {
-    PerformEvent_Instance(inst, inst, eEventDraw, kDrawNormal);
+  int32_t foundIn = 0;
+  if (CEvent* const event = FindOwnEvent(inst, eEventDraw, kDrawNormal, &foundIn)) {
+    PerformEvent_Found(inst, inst, event, foundIn, eEventDraw, kDrawNormal);
     return;
   }
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
@@ -266,10 +270,13 @@ bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t su
   for (CInstance* inst = g_pRunRoom->m_Active.m_pLast; inst != nullptr;) {
     // The event may destroy the instance; its links stay until the pass ends.
     CInstance* const prev = inst->m_pPrev;
-    if (InstanceIsDrawn(inst) && inst->m_creationStamp <= stamp && ObjectHasEvent(inst, kind, subtype)) {
-      if (clear && !performed) ClearToWindowColour();
-      performed = true;
-      PerformEvent_Instance(inst, inst, kind, subtype);
+    if (InstanceIsDrawn(inst) && inst->m_creationStamp <= stamp) {
+      int32_t foundIn = 0;
+      if (CEvent* const event = FindOwnEvent(inst, kind, subtype, &foundIn)) {
+        if (clear && !performed) ClearToWindowColour();
+        performed = true;
+        PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
+      }
     }
     inst = prev;
   }

@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_EventPass.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Region.h"
 #include "Files/Runner/Runner_Seams.h"
 #include "Files/timeline/TimeLine_Main.h"
 
@@ -52,21 +53,11 @@ constexpr int32_t kMouseGlobalReleased = 13;
 constexpr int32_t kMouseWheelUp = 60;
 constexpr int32_t kMouseWheelDown = 61;
 
-class ProfileMark {
- public:
-  explicit ProfileMark(int32_t index) { Profiler_Begin(kProfileStage, index); }
-  ~ProfileMark() { Profiler_End(); }
-  ProfileMark(const ProfileMark&) = delete;
-  ProfileMark& operator=(const ProfileMark&) = delete;
-};
-
 // An ordinary event pass: the event on every visitable instance of the list.
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { PerformEvent_Instance(inst, inst, kind, subtype); });
 }
-
-bool HasShape(const CInstance* inst) { return Sprite_Exists(inst->m_spriteIndex) || Sprite_Exists(inst->m_maskIndex); }
 
 // Pending changes after a stage; true when the step must end (room change).
 bool AfterStage() {
@@ -123,12 +114,12 @@ void Collide_MoveOn(CInstance* inst) {
 // --- Stages ---------------------------------------------------------------------------------
 
 void Run_HandleStep(int32_t subtype) {
-  const ProfileMark mark(kProfileStep);
+  const ProfiledSection section(kProfileStage, kProfileStep);
   EventPass(eEventStep, subtype);
 }
 
 void Run_HandleAlarms() {
-  const ProfileMark mark(kProfileAlarms);
+  const ProfiledSection section(kProfileStage, kProfileAlarms);
   const uint64_t stamp = Instance_TakePassStamp();
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) {
     Run_ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
@@ -190,7 +181,7 @@ void Run_MouseEnterLeave() {
 }
 
 void Run_HandleMouse() {
-  const ProfileMark mark(kProfileMouse);
+  const ProfiledSection section(kProfileStage, kProfileMouse);
   g_StepMouseXPrevious = g_StepMouseX;
   g_StepMouseYPrevious = g_StepMouseY;
   g_StepMouseX = GR_Window_Views_Mouse_Get_X(0);
@@ -223,7 +214,7 @@ void Run_HandleMouse() {
 }
 
 int Run_UpdateMotion(bool anyPath) {
-  const ProfileMark mark(kProfileMotion);
+  const ProfiledSection section(kProfileStage, kProfileMotion);
   if (g_pRunRoom != nullptr && Physics_StepRoomWorld(g_pRunRoom, Run_RoomSpeed(), anyPath)) return 1;
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
@@ -238,7 +229,7 @@ int Run_UpdateMotion(bool anyPath) {
 }
 
 void Run_HandleOtherEvents() {
-  const ProfileMark mark(kProfileOther);
+  const ProfiledSection section(kProfileStage, kProfileOther);
   CRoom* const room = g_pRunRoom;
   if (room == nullptr) return;
   const float width = float(room->m_width);
@@ -247,14 +238,7 @@ void Run_HandleOtherEvents() {
   // Outside room: raised when the instance leaves, not while it stays out.
   uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
-    bool outside;
-    if (HasShape(inst)) {
-      Instance_UpdateBoundingBox(inst);
-      outside = inst->m_bboxRight < 0 || float(inst->m_bboxLeft) > width || inst->m_bboxBottom < 0 ||
-                float(inst->m_bboxTop) > height;
-    } else {
-      outside = inst->m_x < 0.0f || inst->m_x > width || inst->m_y < 0.0f || inst->m_y > height;
-    }
+    const bool outside = Run_OutsideRegion(inst, 0.0f, 0.0f, width, height);
     const bool wasOutside = inst->m_outsideRoom;
     inst->m_outsideRoom = outside;
     if (outside && !wasOutside) PerformEvent_Instance(inst, inst, eEventOther, kOtherOutsideRoom);
@@ -263,15 +247,8 @@ void Run_HandleOtherEvents() {
   // Intersect boundary: every step while the box is not wholly inside.
   stamp = Instance_TakePassStamp();
   Run_ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
-    bool crossing;
-    if (HasShape(inst)) {
-      Instance_UpdateBoundingBox(inst);
-      crossing = inst->m_bboxLeft < 0 || float(inst->m_bboxRight) > width || inst->m_bboxTop < 0 ||
-                 float(inst->m_bboxBottom) > height;
-    } else {
-      crossing = inst->m_x < 0.0f || inst->m_x > width || inst->m_y < 0.0f || inst->m_y > height;
-    }
-    if (crossing) PerformEvent_Instance(inst, inst, eEventOther, kOtherBoundary);
+    if (Run_CrossesRegion(inst, 0.0f, 0.0f, width, height))
+      PerformEvent_Instance(inst, inst, eEventOther, kOtherBoundary);
   });
 
   if (!room->m_viewsEnabled) return;
@@ -283,15 +260,15 @@ void Run_HandleOtherEvents() {
       const ViewRect r = ViewRectOf(room->m_pViews[v]);
       const int32_t subtype = (pass == 0 ? kOtherOutsideView : kOtherBoundaryView) + v;
       Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+        // The box is compared with the rounded view edges as integers.
         bool hit;
-        if (HasShape(inst)) {
+        if (Run_HasShape(inst)) {
           Instance_UpdateBoundingBox(inst);
           const int32_t l = inst->m_bboxLeft, t = inst->m_bboxTop, rr = inst->m_bboxRight, b = inst->m_bboxBottom;
           hit = pass == 0 ? (rr < r.left || l > r.right || b < r.top || t > r.bottom)
                           : (l < r.left || rr > r.right || t < r.top || b > r.bottom);
         } else {
-          hit = inst->m_x < float(r.left) || inst->m_x > float(r.right) || inst->m_y < float(r.top) ||
-                inst->m_y > float(r.bottom);
+          hit = Run_PointOutside(inst, float(r.left), float(r.top), float(r.right), float(r.bottom));
         }
         if (hit) PerformEvent_Instance(inst, inst, eEventOther, subtype);
       });
@@ -300,18 +277,19 @@ void Run_HandleOtherEvents() {
 }
 
 void Run_HandleCollisions() {
-  const ProfileMark mark(kProfileCollisions);
+  const ProfiledSection section(kProfileStage, kProfileCollisions);
   int32_t pairCount = 0;
   const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
   for (int32_t p = 0; p < pairCount; p++) {
     const CObject* const objectA = Object_FindById(pairs[p].first);
     if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
+    // Looked up once: the walk ends as soon as an event removes either object.
+    const CObject* const objectB = Object_FindById(pairs[p].second);
     const uint64_t stamp = Instance_TakePassStamp();
     for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
       SLinkedListNode<CInstance>* const nextA = na->m_pNext;
       CInstance* const a = na->m_pValue;
       if (Run_Visitable(a, stamp)) {
-        const CObject* const objectB = Object_FindById(pairs[p].second);
         for (SLinkedListNode<CInstance>* nb = objectB != nullptr ? objectB->m_Instances.m_pFirst : nullptr;
              nb != nullptr;) {
           SLinkedListNode<CInstance>* const nextB = nb->m_pNext;

@@ -169,37 +169,44 @@ const char* Header_Text(const uint8_t* body, uint32_t at, bool* bad) {
 
 char* DupText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
 
-// The header pass's reading of the header chunk.
-void Header_Read(uint8_t* body, uint32_t length) {
+// The header fields both passes read; false (the file marked damaged) when the
+// chunk is too short for its version.
+bool Header_ReadShared(uint8_t* body, uint32_t length) {
   if (!Header_Check(body, length)) {
     GameFile_Corrupt("the header chunk is too short for its version");
-    return;
+    return false;
   }
   const uint8_t version = body[1];
-  bool bad = false;
   g_pGEN8 = body;
   g_GEN8Length = length;
-  g_GameFileFlags = body[0];
   g_BytecodeVersion = version;
+  g_GameID = GameFile_U32(body + 20);
+  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
+  if (version >= 8) {
+    g_WindowWidth = GameFile_U32(body + 60);
+    g_WindowHeight = GameFile_U32(body + 64);
+    g_GraphicsFlags = GameFile_U32(body + 68);
+    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
+  }
+  return true;
+}
+
+// The header pass's reading of the header chunk.
+void Header_Read(uint8_t* body, uint32_t length) {
+  if (!Header_ReadShared(body, length)) return;
+  const uint8_t version = body[1];
+  bool bad = false;
+  g_GameFileFlags = body[0];
   g_pGameName = Header_Text(body, 4, &bad);
   std::free(g_pGameConfigName);
   g_pGameConfigName = DupText(Header_Text(body, 8, &bad));
   std::free(g_pGameProjectName);
   g_pGameProjectName = length >= 44 ? DupText(Header_Text(body, 40, &bad)) : nullptr;
-  g_GameID = GameFile_U32(body + 20);
   const uint32_t graphicsFlags = length >= 72 ? GameFile_U32(body + 68) : 0;
   g_StorePlatform = (graphicsFlags & 0x1000) != 0 || g_SteamSwitch;
   std::free(g_pGameDisplayName);
   g_pGameDisplayName = HeaderHasLongField(version, 10) ? DupText(Header_Text(body, 100, &bad)) : nullptr;
   if (HeaderHasLongField(version, 14)) g_DebuggerPort = GameFile_U32(body + 124);
-  if (version >= 8) {
-    g_WindowWidth = GameFile_U32(body + 60);
-    g_WindowHeight = GameFile_U32(body + 64);
-    g_GraphicsFlags = graphicsFlags;
-  }
-  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
-  if (version >= 8)
-    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
   if (HeaderHasLongField(version, 11))
     g_HeaderStored104 = GameFile_U32(body + 104) | (static_cast<uint64_t>(GameFile_U32(body + 108)) << 32);
   g_HeaderStored112 = HeaderHasLongField(version, 12)
@@ -211,8 +218,8 @@ void Header_Read(uint8_t* body, uint32_t length) {
 
 // STRG: count, then the record offsets; every text must end inside the file.
 void String_TableRead(uint8_t* body, uint32_t length) {
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count)) {
     GameFile_Corrupt("the STRG table runs past its chunk");
     return;
   }
@@ -361,6 +368,11 @@ uint32_t GameFile_U32(const uint8_t* p) {
 int32_t GameFile_I32(const uint8_t* p) { return static_cast<int32_t>(GameFile_U32(p)); }
 
 int GameFile_InRange(uint32_t offset, uint32_t length) { return InRange(offset, length) ? 1 : 0; }
+
+bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count) {
+  *count = length >= 4 ? GameFile_U32(body) : 0;
+  return length >= 4 && *count <= (length - 4) / 4;
+}
 
 const char* GameFile_Text(uint32_t offset, bool* bad) {
   if (offset == 0) return nullptr;
@@ -661,32 +673,17 @@ uint32_t GEN8_RoomOrderOffset(uint8_t version) {
 }
 
 int GEN8_Load(uint8_t* body, uint32_t length) {
-  if (!Header_Check(body, length)) {
-    GameFile_Corrupt("the header chunk is too short for its version");
-    return 1;
-  }
-  const uint8_t version = body[1];
-  g_pGEN8 = body;
-  g_GEN8Length = length;
-  g_BytecodeVersion = version;
-  g_GameID = GameFile_U32(body + 20);
-  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
+  if (!Header_ReadShared(body, length)) return 1;
   Room_SetLastInstanceID(GameFile_U32(body + 12));
   Room_SetLastTileID(GameFile_U32(body + 16));
-  if (version >= 8) {
-    g_WindowWidth = GameFile_U32(body + 60);
-    g_WindowHeight = GameFile_U32(body + 64);
-    g_GraphicsFlags = GameFile_U32(body + 68);
-    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
-  }
   Room_LoadOrder(body, length);
   g_HeaderLoaded = true;
   return 1;
 }
 
 int TXTR_Load(uint8_t* body, uint32_t length) {
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count)) {
     GameFile_Corrupt("the TXTR table runs past its chunk");
     return 1;
   }
@@ -714,8 +711,8 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
       g_pTextureIDs[i] = g_pGR_Texture_Create_From_Data(s_pBase + data, bound, 0, static_cast<int>(flags & 1));
   }
   if (g_pTPAG != nullptr) {
-    const uint32_t items = g_TPAGLength >= 4 ? GameFile_U32(g_pTPAG) : 0;
-    if (g_TPAGLength < 4 || items > (g_TPAGLength - 4) / 4) {
+    uint32_t items = 0;
+    if (!GameFile_TableCount(g_pTPAG, g_TPAGLength, &items)) {
       GameFile_Corrupt("the TPAG table runs past its chunk");
       return 1;
     }
@@ -774,8 +771,8 @@ int Debug_File_Load(uint8_t* image, uint32_t size) {
     TagText(tag, text);
     DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
     if (length == 0) continue;
-    const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-    if (length < 4 || count > (length - 4) / 4) continue;
+    uint32_t count = 0;
+    if (!GameFile_TableCount(body, length, &count)) continue;
     if (TagIs(tag, "DBGI")) {
       g_pDebugDBGI = body + 4;
       g_DebugDBGICount = count;

@@ -13,20 +13,17 @@
 
 namespace {
 
-bool Off() { return Audio_NoAudio() || !g_NewAudioOn; }
-
-ALuint SourceOf(const CAudioVoice* voice) {
-  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
-  return g_pAudioSources[voice->sourceIndex];
-}
-
-ALint SourceState(const CAudioVoice* voice) {
-  ALint state = AL_INITIAL;
-  alGetSourcei(SourceOf(voice), AL_SOURCE_STATE, &state);
-  return state;
-}
-
 float EmitterGain(const CAudioVoice* voice) { return voice->pEmitter != nullptr ? voice->pEmitter->gain : 1.0f; }
+
+// 1 when the voice of a handle, or any voice of a sound id, passes test.
+int32_t AnyVoiceOf(int32_t id, bool (*test)(const CAudioVoice*)) {
+  if (id >= kAudioHandleBase) return test(Audio_FindVoice(id)) ? 1 : 0;
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    const CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id && test(voice)) return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -46,17 +43,13 @@ float Audio_SoundGain(int32_t id) {
 
 void Audio_ApplyVoiceGain(CAudioVoice* voice) {
   if (voice == nullptr || !voice->inUse || voice->stopCountdown != 0 || voice->sourceIndex < 0) return;
-  alSourcef(SourceOf(voice), AL_GAIN, Audio_SoundGain(voice->soundId) * voice->gain * EmitterGain(voice));
+  alSourcef(Audio_SourceOf(voice), AL_GAIN, Audio_SoundGain(voice->soundId) * voice->gain * EmitterGain(voice));
 }
 
 void Audio_ApplySoundGain(int32_t id) {
-  const CAudioSound* const sound = Audio_GetSound(id);
-  const float soundGain = sound != nullptr ? sound->gain : 1.0f;
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
-    const CAudioVoice* const voice = Audio_Voice(i);
-    if (voice == nullptr || voice->soundId != id || !voice->inUse || voice->stopCountdown != 0 || voice->sourceIndex < 0)
-      continue;
-    alSourcef(SourceOf(voice), AL_GAIN, voice->gain * soundGain * EmitterGain(voice));
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id) Audio_ApplyVoiceGain(voice);
   }
 }
 
@@ -74,7 +67,7 @@ void Audio_SetVoiceGain(CAudioVoice* voice, int32_t ms, float gain) {
 }
 
 void Audio_SetGain(int32_t id, float gain, int32_t ms) {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   if (id >= kAudioHandleBase) {
     Audio_SetVoiceGain(Audio_FindVoice(id), ms, gain);
     return;
@@ -93,7 +86,7 @@ void Audio_SetGain(int32_t id, float gain, int32_t ms) {
 }
 
 float Audio_GetGain(int32_t id) {
-  if (Off()) return 0.0f;
+  if (Audio_IsOff()) return 0.0f;
   if (id >= kAudioHandleBase) {
     const CAudioVoice* const voice = Audio_FindVoice(id);
     return voice != nullptr ? voice->gain : 0.0f;
@@ -103,14 +96,14 @@ float Audio_GetGain(int32_t id) {
 }
 
 void Audio_SetPitch(int32_t id, float pitch) {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   if (!(pitch >= 0.0039f)) pitch = 0.0039f;
   if (pitch > 256.0f) pitch = 256.0f;
   if (id >= kAudioHandleBase) {
     CAudioVoice* const voice = Audio_FindVoice(id);
     if (voice == nullptr) return;
     voice->pitch = pitch;
-    if (voice->sourceIndex >= 0) alSourcef(SourceOf(voice), AL_PITCH, pitch);
+    if (voice->sourceIndex >= 0) alSourcef(Audio_SourceOf(voice), AL_PITCH, pitch);
     return;
   }
   if (CAudioSound* const sound = Audio_GetSound(id)) sound->pitch = pitch;
@@ -118,12 +111,12 @@ void Audio_SetPitch(int32_t id, float pitch) {
     const CAudioVoice* const voice = Audio_Voice(i);
     if (voice == nullptr || voice->soundId != id || !voice->inUse || voice->stopCountdown != 0) continue;
     const float emitterPitch = voice->pEmitter != nullptr ? voice->pEmitter->pitch : 1.0f;
-    alSourcef(SourceOf(voice), AL_PITCH, pitch * emitterPitch);
+    alSourcef(Audio_SourceOf(voice), AL_PITCH, pitch * emitterPitch);
   }
 }
 
 float Audio_GetPitch(int32_t id) {
-  if (Off()) return 1.0f;
+  if (Audio_IsOff()) return 1.0f;
   if (id >= kAudioHandleBase) {
     const CAudioVoice* const voice = Audio_FindVoice(id);
     return voice != nullptr ? voice->pitch : 1.0f;
@@ -133,7 +126,7 @@ float Audio_GetPitch(int32_t id) {
 }
 
 float Audio_SoundLength(int32_t id) {
-  if (Off()) return -1.0f;
+  if (Audio_IsOff()) return -1.0f;
   if (id >= kAudioHandleBase) {
     const CAudioVoice* const voice = Audio_FindVoice(id);
     if (voice == nullptr) return -1.0f;
@@ -161,7 +154,7 @@ float Audio_SoundLength(int32_t id) {
 }
 
 float Audio_GetTrackPos(int32_t id) {
-  if (Off()) return 0.0f;
+  if (Audio_IsOff()) return 0.0f;
   const CAudioVoice* voice = nullptr;
   if (id < kAudioHandleBase && !Audio_IsQueueId(id)) {
     const CAudioSound* const sound = id >= 0 ? Audio_GetSound(id) : nullptr;
@@ -173,13 +166,13 @@ float Audio_GetTrackPos(int32_t id) {
   if (sound == nullptr) return 0.0f;
   if (!voice->oggPlayed) {
     ALfloat seconds = 0.0f;
-    alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
+    alGetSourcef(Audio_SourceOf(voice), AL_SEC_OFFSET, &seconds);
     return seconds;
   }
   if (voice->oggStopped) return 0.0f;
   if (sound->sampleRate < 1) g_OggAudio.Prepare(sound);
   ALint sampleOffset = 0;
-  alGetSourcei(SourceOf(voice), AL_SAMPLE_OFFSET, &sampleOffset);
+  alGetSourcei(Audio_SourceOf(voice), AL_SAMPLE_OFFSET, &sampleOffset);
   Audio_CheckError("Audio_GetTrackPos");
   const SOggChannel* const channel = g_OggAudio.FindChannel(voice->sourceIndex, -1);
   if (channel == nullptr || sound->sampleRate < 1) return 0.0f;
@@ -193,7 +186,7 @@ float Audio_GetTrackPos(int32_t id) {
 }
 
 void Audio_SetTrackPos(int32_t id, float seconds) {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   if (seconds < 0.0f) seconds = 0.0f;
   if (Audio_IsQueueId(id)) {
     DebugConsole->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
@@ -210,7 +203,7 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
   if (sound != nullptr && sound->OggPlayed()) {
     g_OggAudio.SetTrackPosition(voice->sourceIndex, seconds);
   } else if (Audio_VoiceIsPlaying(voice)) {
-    alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
+    alSourcef(Audio_SourceOf(voice), AL_SEC_OFFSET, seconds);
     Audio_CheckError("Set track position failed");
   }
 }
@@ -219,33 +212,17 @@ bool Audio_VoiceIsPlaying(const CAudioVoice* voice) {
   if (voice == nullptr || !voice->inUse) return false;
   const CAudioSound* const sound = Audio_GetSound(voice->soundId);
   if (sound != nullptr && sound->OggPlayed()) return true;
-  const ALint state = SourceState(voice);
+  const ALint state = Audio_SourceState(Audio_SourceOf(voice));
   return state == AL_PLAYING || state == AL_PAUSED;
 }
 
 bool Audio_VoiceIsPaused(const CAudioVoice* voice) {
-  return voice != nullptr && voice->inUse && SourceState(voice) == AL_PAUSED;
+  return voice != nullptr && voice->inUse && Audio_SourceState(Audio_SourceOf(voice)) == AL_PAUSED;
 }
 
-int32_t Audio_IsPlaying(int32_t id) {
-  if (Off()) return 0;
-  if (id >= kAudioHandleBase) return Audio_VoiceIsPlaying(Audio_FindVoice(id)) ? 1 : 0;
-  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
-    const CAudioVoice* const voice = Audio_Voice(i);
-    if (voice != nullptr && voice->soundId == id && Audio_VoiceIsPlaying(voice)) return 1;
-  }
-  return 0;
-}
+int32_t Audio_IsPlaying(int32_t id) { return Audio_IsOff() ? 0 : AnyVoiceOf(id, Audio_VoiceIsPlaying); }
 
-int32_t Audio_IsPaused(int32_t id) {
-  if (Off()) return 0;
-  if (id >= kAudioHandleBase) return Audio_VoiceIsPaused(Audio_FindVoice(id)) ? 1 : 0;
-  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
-    const CAudioVoice* const voice = Audio_Voice(i);
-    if (voice != nullptr && voice->soundId == id && Audio_VoiceIsPaused(voice)) return 1;
-  }
-  return 0;
-}
+int32_t Audio_IsPaused(int32_t id) { return Audio_IsOff() ? 0 : AnyVoiceOf(id, Audio_VoiceIsPaused); }
 
 int32_t Audio_Exists(int32_t id) {
   if (Audio_NoAudio()) return 0;
@@ -272,12 +249,12 @@ const char* Audio_GetName(int32_t id) {
 }
 
 void Audio_SetListenerMaskOfVoice(int32_t handle, int32_t mask) {
-  if (Off() || handle < kAudioHandleBase) return;
+  if (Audio_IsOff() || handle < kAudioHandleBase) return;
   if (CAudioVoice* const voice = Audio_FindVoice(handle)) voice->listenerMask = mask;
 }
 
 int32_t Audio_GetListenerMaskOfVoice(int32_t handle) {
-  if (Off() || handle < kAudioHandleBase) return 1;
+  if (Audio_IsOff() || handle < kAudioHandleBase) return 1;
   const CAudioVoice* const voice = Audio_FindVoice(handle);
   return voice != nullptr ? voice->listenerMask : 1;
 }

@@ -15,15 +15,8 @@ namespace {
 
 constexpr int32_t kEmitterGrowStep = 8;
 
-bool Off() { return Audio_NoAudio() || !g_NewAudioOn; }
-
-ALuint SourceOf(const CAudioVoice* voice) {
-  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
-  return g_pAudioSources[voice->sourceIndex];
-}
-
 CAudioEmitter* Valid(int32_t index) {
-  if (Off()) return nullptr;
+  if (Audio_IsOff()) return nullptr;
   return Audio_GetEmitter(index);
 }
 
@@ -42,7 +35,7 @@ void CAudioEmitter::ClearVoices() {
 CAudioEmitter* Audio_GetEmitter(int32_t index) { return g_AudioEmitters.Get(index); }
 
 int32_t Audio_CreateEmitter() {
-  if (Off()) return -1;
+  if (Audio_IsOff()) return -1;
   for (int32_t i = 0; i < g_AudioEmitters.m_Length; i++) {
     CAudioEmitter* emitter = g_AudioEmitters.Get(i);
     if (emitter == nullptr) {
@@ -127,7 +120,7 @@ void Audio_EmitterSetPitch(int32_t index, float pitch) {
     const CAudioVoice* const voice = emitter->ppVoices[v];
     if (voice == nullptr || !voice->inUse || voice->stopCountdown != 0 || voice->sourceIndex < 0) continue;
     const CAudioSound* const sound = Audio_GetSound(voice->soundId);
-    if (sound != nullptr) alSourcef(SourceOf(voice), AL_PITCH, emitter->pitch * sound->pitch);
+    if (sound != nullptr) alSourcef(Audio_SourceOf(voice), AL_PITCH, emitter->pitch * sound->pitch);
   }
 }
 
@@ -145,7 +138,7 @@ void Audio_EmitterSetFalloff(int32_t index, float ref, float max, float factor) 
   for (int32_t v = 0; v < emitter->voiceCount; v++) {
     const CAudioVoice* const voice = emitter->ppVoices[v];
     if (!Audio_VoiceIsPlaying(voice)) continue;
-    const ALuint source = SourceOf(voice);
+    const ALuint source = Audio_SourceOf(voice);
     alSourcef(source, AL_MAX_DISTANCE, max);
     alSourcef(source, AL_REFERENCE_DISTANCE, ref);
     alSourcef(source, AL_ROLLOFF_FACTOR, factor);
@@ -240,7 +233,7 @@ int32_t AudioListener_GetData(int32_t index) {
 }
 
 void AudioListener_SetGain(int32_t index, float gain) {
-  if (Off() || index != 0 || g_pAudioListener == nullptr) return;
+  if (Audio_IsOff() || index != 0 || g_pAudioListener == nullptr) return;
   if (gain < 0.0f) gain = 0.0f;
   g_pAudioListener->gain = gain;
   alListenerf(AL_GAIN, gain);

@@ -7,7 +7,6 @@
 #include <AL/alc.h>
 
 #include "Files/Base/Console.h"
-#include "Files/IO/LoadSave.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -37,19 +36,6 @@ bool AudioGroup_IsLoaded(int32_t group) { return group == 0; }
 
 namespace {
 
-bool Off() { return Audio_NoAudio() || !g_NewAudioOn; }
-
-ALuint SourceOf(const CAudioVoice* voice) {
-  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
-  return g_pAudioSources[voice->sourceIndex];
-}
-
-ALint SourceState(ALuint source) {
-  ALint state = AL_INITIAL;
-  alGetSourcei(source, AL_SOURCE_STATE, &state);
-  return state;
-}
-
 const char* SoundName(int32_t id, const CAudioSound* sound) {
   if (id >= 0 && id < g_AudioNameCount && g_ppAudioNames[id] != nullptr) return g_ppAudioNames[id];
   return sound->pFileName != nullptr ? sound->pFileName : "";
@@ -71,7 +57,7 @@ CAudioVoice* NewVoice() {
 // is none.
 CAudioVoice* BeginPlay(int32_t id, float priority, int32_t groupFailure, CAudioSound** soundOut, int32_t* result) {
   *result = -1;
-  if (Off()) return nullptr;
+  if (Audio_IsOff()) return nullptr;
   CAudioSound* const sound = Audio_GetSound(id);
   if (sound == nullptr) {
     DebugConsole->Output("Error: no sound exists for soundid %d\n", id);
@@ -128,6 +114,12 @@ void Audio_CheckError(const char* tag) {
     DebugConsole->Output("OpenAL error: %d (%s)\n", error, tag);
   else
     DebugConsole->Output("OpenAL error: %d\n", error);
+}
+
+int32_t Audio_SourceState(uint32_t source) {
+  ALint state = AL_INITIAL;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  return state;
 }
 
 void Audio_Init() {
@@ -223,7 +215,7 @@ CAudioVoice* Audio_AllocVoice(int32_t id, float priority) {
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
     if (voice == nullptr) continue;
-    const ALuint source = SourceOf(voice);
+    const ALuint source = Audio_SourceOf(voice);
     if (Audio_IsQueueId(voice->soundId)) {
       ALint queued = 0;
       alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -231,7 +223,7 @@ CAudioVoice* Audio_AllocVoice(int32_t id, float priority) {
     }
     if (!voice->inUse) return voice;
     if (!voice->oggPlayed) {
-      const ALint state = SourceState(source);
+      const ALint state = Audio_SourceState(source);
       if (state == AL_STOPPED || state == AL_INITIAL) {
         Audio_FreeVoice(voice);
         return voice;
@@ -261,8 +253,8 @@ int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
   int32_t result = -1;
   CAudioVoice* const voice = BeginPlay(id, priority, -1, &sound, &result);
   if (voice == nullptr) return result;
-  const ALuint source = SourceOf(voice);
-  if (sound->isQueue && SourceState(source) == AL_PLAYING) return -1;
+  const ALuint source = Audio_SourceOf(voice);
+  if (sound->isQueue && Audio_SourceState(source) == AL_PLAYING) return -1;
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error before playing sample %d\n", error);
   AssignVoice(voice, id, loop, priority);
@@ -280,7 +272,7 @@ int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
 }
 
 int32_t Audio_PlaySound(int32_t emitterIndex, int32_t id, int32_t loop, float priority) {
-  if (Off()) return -1;
+  if (Audio_IsOff()) return -1;
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
   if (emitterIndex < 0 || emitterIndex >= g_AudioEmitters.m_Length) return -1;
@@ -297,7 +289,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t id, int32_t loop, float pr
   Audio_EmitterAddVoice(emitter, voice);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error prior to playing sample %d\n", error);
-  const ALuint source = SourceOf(voice);
+  const ALuint source = Audio_SourceOf(voice);
   alSourcei(source, AL_SOURCE_RELATIVE, 0);
   alSourcef(source, AL_MAX_DISTANCE, emitter->falloffMax);
   alSourcef(source, AL_GAIN, sound->gain * emitter->gain);
@@ -319,7 +311,7 @@ int32_t Audio_PlaySoundAt(int32_t id, int32_t loop, float x, float y, float z, f
   if (voice == nullptr) return result;
   AssignVoice(voice, id, loop, priority);
   if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
-  const ALuint source = SourceOf(voice);
+  const ALuint source = Audio_SourceOf(voice);
   alSourcei(source, AL_SOURCE_RELATIVE, 0);
   alSourcef(source, AL_GAIN, sound->gain);
   alSourcef(source, AL_PITCH, sound->pitch);
@@ -338,18 +330,13 @@ int32_t Audio_PlaySoundAt(int32_t id, int32_t loop, float x, float y, float z, f
 
 bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
   if (Audio_NoAudio() || sound == nullptr || voice == nullptr) return false;
-  const ALuint source = SourceOf(voice);
+  const ALuint source = Audio_SourceOf(voice);
   bool started = false;
   if (sound->isQueue) {
     alSourcePlay(source);
     started = true;
   } else if (sound->OggPlayed()) {
-    if (sound->streamed && sound->pResolvedPath == nullptr && sound->pFileName != nullptr) {
-      char path[1024];
-      LoadSave_BundlePath(sound->pFileName, path, sizeof path);
-      if (path[0] != '\0' && LoadSave_BundleFileExists(sound->pFileName))
-        sound->pResolvedPath = MemoryManager_StrDup(path, __FILE__, __LINE__);
-    }
+    COggAudio::ResolvePath(sound);
     started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop != 0, sound->startPosition, -1) != 0;
   } else if (sound->alBuffer >= 1) {
     alSourcei(source, AL_BUFFER, sound->alBuffer);
@@ -381,7 +368,7 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate) {
       g_OggAudio.StopSound(voice->sourceIndex);
       return;
     }
-    alSourceStop(SourceOf(voice));
+    alSourceStop(Audio_SourceOf(voice));
     if (const ALenum error = alGetError(); error != AL_NO_ERROR)
       DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
     Audio_FreeVoice(voice);
@@ -391,7 +378,7 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate) {
     voice->stopCountdown = 1;
     voice->gain = 0.0f;
     voice->priority = kAudioSoftStopPriority;
-    alSourcef(SourceOf(voice), AL_GAIN, 0.0f);
+    alSourcef(Audio_SourceOf(voice), AL_GAIN, 0.0f);
   }
 }
 
@@ -402,11 +389,11 @@ void Audio_FreeVoice(CAudioVoice* voice) {
   voice->oggStopped = 0;
   if (voice->pEmitter != nullptr) Audio_EmitterRemoveVoice(voice->pEmitter, voice);
   voice->pEmitter = nullptr;
-  alSourcei(SourceOf(voice), AL_BUFFER, 0);
+  alSourcei(Audio_SourceOf(voice), AL_BUFFER, 0);
 }
 
 void Audio_StopSound(int32_t id) {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   if (id >= kAudioHandleBase) {
     Audio_StopVoice(Audio_FindVoice(id), false);
     return;
@@ -427,8 +414,8 @@ void Audio_PauseVoice(CAudioVoice* voice) {
     g_OggAudio.PauseSound(voice->sourceIndex);
     return;
   }
-  const ALuint source = SourceOf(voice);
-  if (SourceState(source) == AL_PLAYING) {
+  const ALuint source = Audio_SourceOf(voice);
+  if (Audio_SourceState(source) == AL_PLAYING) {
     alSourcePause(source);
     if (const ALenum error = alGetError(); error != AL_NO_ERROR)
       DebugConsole->Output("Error pausing sound %d error code %d\n", voice->soundId, error);
@@ -441,45 +428,46 @@ void Audio_ResumeVoice(CAudioVoice* voice) {
     g_OggAudio.ResumeSound(voice->sourceIndex);
     return;
   }
-  const ALuint source = SourceOf(voice);
-  if (SourceState(source) == AL_PAUSED) {
+  const ALuint source = Audio_SourceOf(voice);
+  if (Audio_SourceState(source) == AL_PAUSED) {
     alSourcePlay(source);
     if (const ALenum error = alGetError(); error != AL_NO_ERROR)
       DebugConsole->Output("Error resuming sound %d error code %d\n", voice->soundId, error);
   }
 }
 
-void Audio_PauseSound(int32_t id) {
-  if (Off()) return;
+namespace {
+
+// Applies op to the voice of a handle (null when none), or to every voice of
+// a sound id.
+void ForVoicesOf(int32_t id, void (*op)(CAudioVoice*)) {
   if (id >= kAudioHandleBase) {
-    Audio_PauseVoice(Audio_FindVoice(id));
+    op(Audio_FindVoice(id));
     return;
   }
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
-    if (voice != nullptr && voice->soundId == id) Audio_PauseVoice(voice);
+    if (voice != nullptr && voice->soundId == id) op(voice);
   }
+}
+
+}  // namespace
+
+void Audio_PauseSound(int32_t id) {
+  if (!Audio_IsOff()) ForVoicesOf(id, Audio_PauseVoice);
 }
 
 void Audio_ResumeSound(int32_t id) {
-  if (Off()) return;
-  if (id >= kAudioHandleBase) {
-    Audio_ResumeVoice(Audio_FindVoice(id));
-    return;
-  }
-  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
-    CAudioVoice* const voice = Audio_Voice(i);
-    if (voice != nullptr && voice->soundId == id) Audio_ResumeVoice(voice);
-  }
+  if (!Audio_IsOff()) ForVoicesOf(id, Audio_ResumeVoice);
 }
 
 void Audio_PauseAll() {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) Audio_PauseVoice(Audio_Voice(i));
 }
 
 void Audio_ResumeAll() {
-  if (Off()) return;
+  if (Audio_IsOff()) return;
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) Audio_ResumeVoice(Audio_Voice(i));
 }
 
@@ -519,12 +507,7 @@ void Audio_Tick() {
     if (voice == nullptr || !voice->inUse) continue;
     if (voice->stopCountdown == 0) {
       if (voice->fadeFramesLeft > 0) AdvanceFade(&voice->gain, voice->gainStep, &voice->fadeFramesLeft);
-      if (voice->sourceIndex >= 0) {
-        const CAudioSound* const sound = Audio_GetSound(voice->soundId);
-        float gain = voice->gain * (sound != nullptr ? sound->gain : 1.0f);
-        if (voice->pEmitter != nullptr) gain *= voice->pEmitter->gain;
-        alSourcef(SourceOf(voice), AL_GAIN, gain);
-      }
+      Audio_ApplyVoiceGain(voice);
     } else {
       voice->stopCountdown += 1;
       if (voice->stopCountdown == 2)
@@ -540,18 +523,8 @@ void Audio_Tick() {
     for (int32_t v = 0; v < emitter->voiceCount; v++) {
       CAudioVoice* const voice = emitter->ppVoices[v];
       if (voice == nullptr) continue;
-      const CAudioSound* const sound = Audio_GetSound(voice->soundId);
-      bool playing = false;
-      if (voice->inUse && sound != nullptr) {
-        if (sound->OggPlayed()) {
-          playing = true;
-        } else {
-          const ALint state = SourceState(SourceOf(voice));
-          playing = state == AL_PLAYING || state == AL_PAUSED;
-        }
-      }
-      if (playing) {
-        const ALuint source = SourceOf(voice);
+      if (Audio_GetSound(voice->soundId) != nullptr && Audio_VoiceIsPlaying(voice)) {
+        const ALuint source = Audio_SourceOf(voice);
         alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
         alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
         if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating emitter\n");
@@ -565,8 +538,7 @@ void Audio_Tick() {
     }
   }
   // Recordings and play queues are served here once they exist.
-  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
-    DebugConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_Tick End");
+  Audio_CheckError("Audio_Tick End");
 }
 
 // --- Shut-down --------------------------------------------------------------------------------------

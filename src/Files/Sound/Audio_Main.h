@@ -107,6 +107,14 @@ extern int32_t g_AudioListenerMask;
 
 inline int32_t Audio_VoiceCount() { return g_AudioVoices.m_Length; }
 inline CAudioVoice* Audio_Voice(int32_t i) { return g_AudioVoices.Get(i); }
+// The system is off: "-noaudio", or the game does not use this system.
+inline bool Audio_IsOff() { return Audio_NoAudio() || !g_NewAudioOn; }
+// The AL source of the voice's pool slot; 0 (no source) for a slot outside
+// the pool.
+inline uint32_t Audio_SourceOf(const CAudioVoice* voice) {
+  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
+  return g_pAudioSources[voice->sourceIndex];
+}
 inline bool Audio_IsQueueId(int32_t id) { return id >= kAudioQueueBase && id < kAudioStreamBase; }
 
 // Audio groups: group 0 always counts as loaded. Until the AGRP chunk is read
@@ -168,6 +176,8 @@ void Audio_ApplySoundGain(int32_t id);
 float Audio_SoundGain(int32_t id);
 bool Audio_VoiceIsPlaying(const CAudioVoice* voice);
 bool Audio_VoiceIsPaused(const CAudioVoice* voice);
+// The AL state of a source (AL_INITIAL when the query fails).
+int32_t Audio_SourceState(uint32_t source);
 
 // --- Loading ------------------------------------------------------------------------------------
 // SOND: the asset records. Prints "Audio_Load()\n"; 1.

@@ -171,9 +171,8 @@ void ClearInUse(SOggThread* thread, SOggChannel* channel) {
 
 // --- Channel work (decoding thread) --------------------------------------------------------------
 
-void ogg_channel_close(SOggChannel* channel) {
-  if (channel->state == kOggClosed) return;
-  const ALuint source = static_cast<ALuint>(channel->source);
+// Stops the source and takes every buffer off its queue.
+void StopAndUnqueue(ALuint source) {
   alSourceStop(source);
   ALint queued = 0;
   alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -181,6 +180,11 @@ void ogg_channel_close(SOggChannel* channel) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source, 1, &buffer);
   }
+}
+
+void ogg_channel_close(SOggChannel* channel) {
+  if (channel->state == kOggClosed) return;
+  StopAndUnqueue(static_cast<ALuint>(channel->source));
   ov_clear(&channel->decoder);
   channel->state = kOggClosed;
   channel->buffersConsumed.store(0);
@@ -312,13 +316,7 @@ void ogg_channel_seek(SOggThread* thread, SOggChannel* channel, int32_t ms) {
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   const bool paused = state == AL_PAUSED;
-  alSourceStop(source);
-  ALint queued = 0;
-  alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-  for (ALint i = 0; i < queued; i++) {
-    ALuint buffer = 0;
-    alSourceUnqueueBuffers(source, 1, &buffer);
-  }
+  StopAndUnqueue(source);
   channel->buffersConsumed.store(0);
   ov_time_seek(&channel->decoder, ms);
   if (!ogg_channel_start_buffers(thread, channel)) {
@@ -378,18 +376,28 @@ int ogg_thread_func(Thread* self) {
   }
 }
 
-void FreeThreadRecord(SOggThread* thread) {
-  if (thread == nullptr) return;
+// Frees what a thread record was given on first use (channels and their AL
+// buffers, decode buffer, snapshot, mutex): the record is unmade again.
+void ReleaseThreadParts(SOggThread* thread) {
   if (thread->pChannels != nullptr) {
     for (int32_t i = 0; i < thread->channelCount; i++) {
       SOggChannel& channel = thread->pChannels[i];
       if (channel.buffersMade) alDeleteBuffers(2, channel.buffers);
     }
     delete[] thread->pChannels;
+    thread->pChannels = nullptr;
   }
   MemoryManager::Free(thread->pDecodeBuffer);
+  thread->pDecodeBuffer = nullptr;
   MemoryManager::Free(thread->pSnapshot);
+  thread->pSnapshot = nullptr;
   delete thread->pMutex;
+  thread->pMutex = nullptr;
+}
+
+void FreeThreadRecord(SOggThread* thread) {
+  if (thread == nullptr) return;
+  ReleaseThreadParts(thread);
   delete thread;
 }
 
@@ -460,16 +468,7 @@ SOggThread* COggAudio::ThreadOf(int32_t channel, bool make) {
     return thread;
   }
   // No worker: the record goes back to its unmade state.
-  for (int32_t i = 0; i < thread->channelCount; i++)
-    if (thread->pChannels[i].buffersMade) alDeleteBuffers(2, thread->pChannels[i].buffers);
-  delete[] thread->pChannels;
-  thread->pChannels = nullptr;
-  MemoryManager::Free(thread->pDecodeBuffer);
-  thread->pDecodeBuffer = nullptr;
-  MemoryManager::Free(thread->pSnapshot);
-  thread->pSnapshot = nullptr;
-  delete thread->pMutex;
-  thread->pMutex = nullptr;
+  ReleaseThreadParts(thread);
   return nullptr;
 }
 
@@ -531,14 +530,17 @@ uint32_t COggAudio::DecodeToBuffer(CAudioSound* sound) {
   return buffer;
 }
 
+void COggAudio::ResolvePath(CAudioSound* sound) {
+  if (!sound->streamed || sound->pResolvedPath != nullptr || sound->pFileName == nullptr) return;
+  char path[1024];
+  LoadSave_BundlePath(sound->pFileName, path, sizeof path);
+  if (path[0] != '\0' && LoadSave_BundleFileExists(sound->pFileName))
+    sound->pResolvedPath = MemoryManager_StrDup(path, __FILE__, __LINE__);
+}
+
 void COggAudio::Prepare(CAudioSound* sound) {
   if (sound == nullptr) return;
-  if (sound->streamed && sound->pResolvedPath == nullptr && sound->pFileName != nullptr) {
-    char path[1024];
-    LoadSave_BundlePath(sound->pFileName, path, sizeof path);
-    if (path[0] != '\0' && LoadSave_BundleFileExists(sound->pFileName))
-      sound->pResolvedPath = MemoryManager_StrDup(path, __FILE__, __LINE__);
-  }
+  ResolvePath(sound);
   ReadInfo(sound);
 }
 

@@ -35,6 +35,9 @@ class COggAudio {
   void Init(int32_t threadCount, int32_t channelCount);
   // Decodes a sound held in memory into a new AL buffer; 0 on failure.
   uint32_t DecodeToBuffer(CAudioSound* sound);
+  // Finds a streamed sound's file in the package once: sets the sound's
+  // resolved path when the file is there.
+  static void ResolvePath(CAudioSound* sound);
   void Prepare(CAudioSound* sound);
   void ReadInfo(CAudioSound* sound);
   // 1 accepted, 0 refused.

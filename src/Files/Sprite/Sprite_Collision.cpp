@@ -66,6 +66,18 @@ int32_t MaskBytes(const CSprite& s) {
   return n > 0x7FFFFFFF ? 0 : static_cast<int32_t>(n);
 }
 
+// count (> 0) clear masks of the sprite's frame size.
+SpriteMask* NewMasks(const CSprite& s, int32_t count) {
+  const int32_t bytes = MaskBytes(s);
+  auto* const masks = static_cast<SpriteMask*>(
+      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(count), __FILE__, __LINE__, true));
+  for (int32_t i = 0; i < count; ++i) {
+    masks[i].byteCount = bytes;
+    masks[i].pBytes = NewMaskBytes(bytes);
+  }
+  return masks;
+}
+
 }  // namespace
 
 // --- Bounding box ------------------------------------------------------------------------------
@@ -137,17 +149,11 @@ void CSprite::FreeMasks() {
 void CSprite::CreateMask() {
   FreeMasks();
   if (!m_precise || !m_transparent || m_numFrames < 1 || m_kind != kSpriteKindBitmap || HasBorrowedEntries()) return;
-  const int32_t bytes = MaskBytes(*this);
-  m_pMasks = static_cast<SpriteMask*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(m_numFrames), __FILE__, __LINE__, true));
+  m_pMasks = NewMasks(*this, m_numFrames);
   m_maskCount = m_numFrames;
   m_maskPerFrame = 1;
-  for (int32_t i = 0; i < m_numFrames; ++i) {
-    SpriteMask& mask = m_pMasks[i];
-    mask.byteCount = bytes;
-    mask.pBytes = NewMaskBytes(bytes);
-    BuildFrameMask(nullptr, &mask, i < m_bitmapCount ? m_ppBitmaps[i] : nullptr, 0, 0);
-  }
+  for (int32_t i = 0; i < m_numFrames; ++i)
+    BuildFrameMask(nullptr, &m_pMasks[i], i < m_bitmapCount ? m_ppBitmaps[i] : nullptr, 0, 0);
   m_hasMasks = 1;
 }
 
@@ -155,15 +161,12 @@ void CSprite::CreateMaskFromRuns(const uint8_t* const* runLists, const int32_t* 
   if (runLists == nullptr || runLengths == nullptr) return;
   FreeMasks();
   if (!m_precise || count <= 0) return;
-  const int32_t bytes = MaskBytes(*this);
-  m_pMasks = static_cast<SpriteMask*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(count), __FILE__, __LINE__, true));
+  m_pMasks = NewMasks(*this, count);
   m_maskCount = count;
   m_maskPerFrame = count == m_numFrames;
   for (int32_t i = 0; i < count; ++i) {
     SpriteMask& mask = m_pMasks[i];
-    mask.byteCount = bytes;
-    mask.pBytes = NewMaskBytes(bytes);
+    const int32_t bytes = mask.byteCount;
     const uint8_t* runs = runLists[i];
     if (runs == nullptr) continue;
     // Each run byte writes (byte & 0x7F) + 1 bytes of its top bit; a run that
@@ -229,15 +232,9 @@ void CSprite::SetCollisionMask(bool separateMasks, int32_t boxMode, int32_t left
   if (m_kind != kSpriteKindBitmap) return;
   FreeMasks();
   if (HasBorrowedEntries() || m_numFrames < 1) return;
-  const int32_t bytes = MaskBytes(*this);
-  m_pMasks = static_cast<SpriteMask*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(m_numFrames), __FILE__, __LINE__, true));
+  m_pMasks = NewMasks(*this, m_numFrames);
   m_maskCount = m_numFrames;
   m_maskPerFrame = 1;
-  for (int32_t i = 0; i < m_numFrames; ++i) {
-    m_pMasks[i].byteCount = bytes;
-    m_pMasks[i].pBytes = NewMaskBytes(bytes);
-  }
   if (boxMode == 0 || boxMode == 1) {
     m_bboxLeft = m_bboxTop = 0;
     m_bboxRight = m_width - 1;

@@ -128,12 +128,5 @@ int32_t Sprite_CreateFromSurface() {
   return index;
 }
 
-void Sprite_Free() {
-  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
-    MemoryManager::Free(g_ppSpriteNames[i]);
-    g_ppSpriteNames[i] = nullptr;
-  }
-  for (int32_t i = 0; i < g_NumberOfSprites; ++i)
-    if (g_ppSprites[i] != nullptr) g_ppSprites[i]->FreeTexture();
-  Sprite_ClearTable();
-}
+// Clearing the table frees the names; deleting a sprite frees its textures.
+void Sprite_Free() { Sprite_ClearTable(); }

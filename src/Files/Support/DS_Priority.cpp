@@ -1,18 +1,10 @@
 #include "Files/Support/DS_Priority.h"
 
 #include "Files/Base/MemoryStream.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr int32_t kPriorityVersion = 501;
-
-// Releases every slot of a block from index from on.
-void FreeFrom(RValue* items, int32_t from) {
-  if (items == nullptr) return;
-  const uint32_t held = MemoryManager::GetSize(items) / uint32_t(sizeof(RValue));
-  for (uint32_t i = uint32_t(from < 0 ? 0 : from); i < held; ++i) DS_SlotFree(&items[i]);
-}
 
 }  // namespace
 
@@ -120,8 +112,8 @@ void CDS_Priority::Assign(const CDS_Priority* source) {
   if (source == this) return;
   if (!DS_GrowSlots(&m_pValues, source->m_ValueCapacity)) return;
   if (!DS_GrowSlots(&m_pPriorities, source->m_PriorityCapacity)) return;
-  FreeFrom(m_pValues, source->m_ValueCapacity);
-  FreeFrom(m_pPriorities, source->m_PriorityCapacity);
+  DS_ReleaseSlots(m_pValues, source->m_ValueCapacity);
+  DS_ReleaseSlots(m_pPriorities, source->m_PriorityCapacity);
   for (int32_t i = 0; i < source->m_ValueCapacity; ++i) DS_SlotCopy(&m_pValues[i], &source->m_pValues[i]);
   for (int32_t i = 0; i < source->m_PriorityCapacity; ++i) {
     DS_SlotCopy(&m_pPriorities[i], &source->m_pPriorities[i]);

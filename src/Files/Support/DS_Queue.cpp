@@ -3,7 +3,6 @@
 #include <cstdarg>
 
 #include "Files/Base/MemoryStream.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 constexpr int32_t kQueueVersion = 201;
@@ -46,10 +45,7 @@ RValue* CDS_Queue::Head() const { return m_Head < m_Tail ? &m_pItems[m_Head] : n
 RValue* CDS_Queue::Tail() const { return m_Head < m_Tail ? &m_pItems[m_Tail - 1] : nullptr; }
 
 void CDS_Queue::Clear() {
-  if (m_pItems != nullptr) {
-    const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
-    for (uint32_t i = 0; i < held; ++i) DS_SlotFree(&m_pItems[i]);
-  }
+  DS_ReleaseSlots(m_pItems, 0);
   m_Head = 0;
   m_Tail = 0;
   m_Capacity = 0;
@@ -59,8 +55,7 @@ void CDS_Queue::Assign(const CDS_Queue* source) {
   if (source == this) return;
   const int32_t capacity = source->m_Capacity;
   if (!DS_GrowSlots(&m_pItems, capacity)) return;
-  const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
-  for (uint32_t i = uint32_t(capacity); i < held; ++i) DS_SlotFree(&m_pItems[i]);
+  DS_ReleaseSlots(m_pItems, capacity);
   for (int32_t i = 0; i < capacity; ++i) DS_SlotCopy(&m_pItems[i], &source->m_pItems[i]);
   m_Head = source->m_Head;
   m_Tail = source->m_Tail;

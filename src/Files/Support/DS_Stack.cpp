@@ -1,7 +1,6 @@
 #include "Files/Support/DS_Stack.h"
 
 #include "Files/Base/MemoryStream.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 constexpr int32_t kStackVersion = 101;
@@ -35,10 +34,7 @@ RValue* CDS_Stack::Top() const { return m_Count > 0 ? &m_pItems[m_Count - 1] : n
 void CDS_Stack::Clear() {
   // The whole block is released: slots past the capacity may hold values of
   // an earlier, larger copy.
-  if (m_pItems != nullptr) {
-    const uint32_t held = MemoryManager::GetSize(m_pItems) / uint32_t(sizeof(RValue));
-    for (uint32_t i = 0; i < held; ++i) DS_SlotFree(&m_pItems[i]);
-  }
+  DS_ReleaseSlots(m_pItems, 0);
   m_Count = 0;
   m_Capacity = 0;
 }

@@ -194,10 +194,14 @@ bool DS_GrowSlots(RValue** items, int64_t slots) {
   return true;
 }
 
-void DS_FreeSlots(RValue* items) {
+void DS_ReleaseSlots(RValue* items, int32_t from) {
   if (items == nullptr) return;
-  const uint32_t n = MemoryManager::GetSize(items) / uint32_t(sizeof(RValue));
-  for (uint32_t i = 0; i < n; ++i) RValue_Free(&items[i]);
+  const uint32_t held = MemoryManager::GetSize(items) / uint32_t(sizeof(RValue));
+  for (uint32_t i = uint32_t(from < 0 ? 0 : from); i < held; ++i) DS_SlotFree(&items[i]);
+}
+
+void DS_FreeSlots(RValue* items) {
+  DS_ReleaseSlots(items, 0);
   MemoryManager::Free(items);
 }
 
@@ -455,8 +459,7 @@ bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version) {
 void DS_AssignSlots(RValue** items, int32_t* count, int32_t* capacity, const RValue* sourceItems,
                     int32_t sourceCount, int32_t sourceCapacity) {
   if (!DS_GrowSlots(items, sourceCapacity)) return;
-  const uint32_t held = MemoryManager::GetSize(*items) / uint32_t(sizeof(RValue));
-  for (uint32_t i = uint32_t(sourceCapacity); i < held; ++i) DS_SlotFree(&(*items)[i]);
+  DS_ReleaseSlots(*items, sourceCapacity);
   for (int32_t i = 0; i < sourceCapacity; ++i) DS_SlotCopy(&(*items)[i], &sourceItems[i]);
   *count = sourceCount;
   *capacity = sourceCapacity;

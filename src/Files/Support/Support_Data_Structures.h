@@ -145,6 +145,10 @@ uint64_t DS_PayloadBits(const RValue* value);
 // Makes *items hold at least slots slots (new ones read as real 0). false,
 // nothing changed, when slots is beyond DS_MAX_SLOTS.
 bool DS_GrowSlots(RValue** items, int64_t slots);
+// Releases every slot of a storage block from index from on, up to the end
+// of the block rather than a count: slots past a structure's capacity may
+// still hold values of an earlier, larger copy.
+void DS_ReleaseSlots(RValue* items, int32_t from);
 // Releases every slot of a storage block, then the block.
 void DS_FreeSlots(RValue* items);
 

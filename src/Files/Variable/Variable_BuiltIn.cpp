@@ -50,10 +50,7 @@ int GV_PointerInvalid(CInstance*, int32_t, RValue* out) {
   return 1;
 }
 
-int GV_SecureMode(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, 0.0);
-  return 1;
-}
+int GV_SecureMode(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 0.0); }
 
 // Script arguments: the 16 global argument slots of the running call.
 int GV_ArgumentCount(CInstance*, int32_t, RValue* out) {
@@ -95,41 +92,29 @@ int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
 int32_t InputRounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
 
 int GV_MouseX(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(GR_Window_Views_Mouse_Get_X(0)));
-  return 1;
+  return Variable_GiveReal(out, double(GR_Window_Views_Mouse_Get_X(0)));
 }
 int GV_MouseY(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(GR_Window_Views_Mouse_Get_Y(0)));
-  return 1;
+  return Variable_GiveReal(out, double(GR_Window_Views_Mouse_Get_Y(0)));
 }
-int GV_MouseButton(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(IO_GetMouseButton(0)));
-  return 1;
-}
+int GV_MouseButton(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IO_GetMouseButton(0))); }
 int SV_MouseButton(CInstance*, int32_t, const RValue* value) {
   IO_SetMouseButton(InputRounded(value), 0);
   return 1;
 }
 int GV_MouseLastButton(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(IO_GetMouseLastButton(0)));
-  return 1;
+  return Variable_GiveReal(out, double(IO_GetMouseLastButton(0)));
 }
 int SV_MouseLastButton(CInstance*, int32_t, const RValue* value) {
   IO_SetMouseLastButton(InputRounded(value), 0);
   return 1;
 }
-int GV_KeyboardKey(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(IO_GetKeyboardKey()));
-  return 1;
-}
+int GV_KeyboardKey(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IO_GetKeyboardKey())); }
 int SV_KeyboardKey(CInstance*, int32_t, const RValue* value) {
   IO_SetKeyboardKey(InputRounded(value));
   return 1;
 }
-int GV_KeyboardLastKey(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, double(IO_GetLastKey()));
-  return 1;
-}
+int GV_KeyboardLastKey(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IO_GetLastKey())); }
 int SV_KeyboardLastKey(CInstance*, int32_t, const RValue* value) {
   IO_SetLastKey(InputRounded(value));
   return 1;

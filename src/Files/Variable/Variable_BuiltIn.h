@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-struct RValue;
+#include "Files/Code/Code_RValue.h"
+
 class CInstance;
 
 // Fills out with the variable's current value and returns 1; returns 0 and
@@ -55,6 +56,12 @@ extern VariableInitRoutine g_pInitOSVariables;
 // value included).
 inline int32_t Variable_BuiltinElement(int32_t index, int32_t count) {
   return (index >= 0 && index < count) ? index : 0;
+}
+
+// Fills out with a real and returns 1: the end of every numeric getter.
+inline int Variable_GiveReal(RValue* out, double v) {
+  RValue_SetReal(out, v);
+  return 1;
 }
 
 // The stand-ins that the variable families replace in the registration lists

@@ -16,16 +16,13 @@ int32_t RoundedFromFloat(const RValue* value) { return Code_RoundToInt(double(fl
 // Set when rounded above 0.5.
 bool Flag(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)) >= 1; }
 
-int Give(RValue* out, double v) {
-  RValue_SetReal(out, v);
-  return 1;
-}
-
 }  // namespace
 
 // An instance field read as a real and, for pairs, stored from one.
-#define FIELD_GET(Name, expr) \
-  int GV_##Name(CInstance* inst, int32_t, RValue* out) { return inst != nullptr ? Give(out, double(expr)) : 0; }
+#define FIELD_GET(Name, expr)                                          \
+  int GV_##Name(CInstance* inst, int32_t, RValue* out) {               \
+    return inst != nullptr ? Variable_GiveReal(out, double(expr)) : 0; \
+  }
 #define FIELD_SET(Name, stmt)                                         \
   int SV_##Name(CInstance* inst, int32_t, const RValue* value) {     \
     if (inst == nullptr) return 0;                                    \
@@ -114,7 +111,7 @@ FIELD_SET(TimelineLoop, inst->m_timelineLoop = Flag(value))
 // alarm[n]: elements 0 to 11; any other element number means alarm 0.
 int GV_Alarm(CInstance* inst, int32_t index, RValue* out) {
   if (inst == nullptr) return 0;
-  return Give(out, double(inst->GetAlarm(Variable_BuiltinElement(index, kInstanceAlarmCount))));
+  return Variable_GiveReal(out, double(inst->GetAlarm(Variable_BuiltinElement(index, kInstanceAlarmCount))));
 }
 
 int SV_Alarm(CInstance* inst, int32_t index, const RValue* value) {
@@ -149,26 +146,28 @@ int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
 
 // --- Room flow and the current event ---------------------------------------------------------
 
-int GV_Room(CInstance*, int32_t, RValue* out) { return Give(out, double(g_CurrentRoom)); }
+int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_CurrentRoom)); }
 
 int SV_Room(CInstance*, int32_t, const RValue* value) {
   Command_RoomGoto(Code_RoundToInt(RValue_AsReal(value)));
   return 1;
 }
 
-int GV_RoomFirst(CInstance*, int32_t, RValue* out) { return Give(out, double(Room_First())); }
-int GV_RoomLast(CInstance*, int32_t, RValue* out) { return Give(out, double(Room_Last())); }
-int GV_InstanceCount(CInstance*, int32_t, RValue* out) { return Give(out, double(g_pRunInstances->m_Count)); }
+int GV_RoomFirst(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Room_First())); }
+int GV_RoomLast(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Room_Last())); }
+int GV_InstanceCount(CInstance*, int32_t, RValue* out) {
+  return Variable_GiveReal(out, double(g_pRunInstances->m_Count));
+}
 
 // instance_id[n]: the n-th instance of the room's list, noone beyond it.
 int GV_InstanceId(CInstance*, int32_t index, RValue* out) {
-  if (index < 0 || index >= g_pRunInstances->m_Count) return Give(out, double(kTargetNoone));
+  if (index < 0 || index >= g_pRunInstances->m_Count) return Variable_GiveReal(out, double(kTargetNoone));
   const CInstance* inst = g_pRunInstances->m_pFirst;
   for (int32_t i = 0; i < index && inst != nullptr; i++) inst = inst->m_pNext;
-  return Give(out, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
+  return Variable_GiveReal(out, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
 }
 
-int GV_EventType(CInstance*, int32_t, RValue* out) { return Give(out, double(g_EventType)); }
-int GV_EventNumber(CInstance*, int32_t, RValue* out) { return Give(out, double(g_EventNumber)); }
-int GV_EventObject(CInstance*, int32_t, RValue* out) { return Give(out, double(g_EventObject)); }
-int GV_EventAction(CInstance*, int32_t, RValue* out) { return Give(out, double(g_EventAction)); }
+int GV_EventType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventType)); }
+int GV_EventNumber(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventNumber)); }
+int GV_EventObject(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventObject)); }
+int GV_EventAction(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventAction)); }

@@ -200,16 +200,12 @@ int CVariableList::Get(int32_t id, int32_t index, RValue* out) {
 
 void CVariableList::Set(int32_t id, int32_t index, const RValue* value) {
   ArrayIndexError.flag = 0;
-  VariableEntry* entry = Find(id);
-  if (entry == nullptr) entry = Add(id);
-  RValue_SetIndexed(&entry->value, value, index);
+  RValue_SetIndexed(&FindOrAdd(id)->value, value, index);
 }
 
 int CVariableList::Contains(int32_t id) const { return Find(id) != nullptr ? 1 : 0; }
 
-void CVariableList::Ensure(int32_t id) {
-  if (Find(id) == nullptr) Add(id);
-}
+void CVariableList::Ensure(int32_t id) { FindOrAdd(id); }
 
 void CVariableList::Clear() {
   VariableEntry* entry = m_pList;

@@ -7,20 +7,16 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 
 namespace {
-
-int Give(RValue* out, double v) {
-  RValue_SetReal(out, v);
-  return 1;
-}
 
 // A box edge, the box recomputed first when dirty.
 template <int32_t CInstance::*Edge>
 int BoxEdge(CInstance* inst, RValue* out) {
   if (inst == nullptr) return 0;
   Instance_UpdateBoundingBox(inst);
-  return Give(out, double(inst->*Edge));
+  return Variable_GiveReal(out, double(inst->*Edge));
 }
 
 // A size of the instance's sprite times a scale; 0 without the sprite.
@@ -28,34 +24,25 @@ template <typename Measure>
 int SpriteMeasure(CInstance* inst, RValue* out, Measure measure) {
   if (inst == nullptr) return 0;
   const CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
-  return Give(out, sprite != nullptr ? measure(sprite) : 0.0);
+  return Variable_GiveReal(out, sprite != nullptr ? measure(sprite) : 0.0);
+}
+
+// A motion value set through the coupling of speed, direction and components.
+template <void (*Apply)(CInstance*, float)>
+int SetMotion(CInstance* inst, const RValue* value) {
+  if (inst == nullptr) return 0;
+  Apply(inst, float(RValue_AsReal(value)));
+  return 1;
 }
 
 }  // namespace
 
-int SV_HSpeed(CInstance* inst, int32_t, const RValue* value) {
-  if (inst == nullptr) return 0;
-  Instance_SetHSpeed(inst, float(RValue_AsReal(value)));
-  return 1;
-}
-
-int SV_VSpeed(CInstance* inst, int32_t, const RValue* value) {
-  if (inst == nullptr) return 0;
-  Instance_SetVSpeed(inst, float(RValue_AsReal(value)));
-  return 1;
-}
-
+int SV_HSpeed(CInstance* inst, int32_t, const RValue* value) { return SetMotion<Instance_SetHSpeed>(inst, value); }
+int SV_VSpeed(CInstance* inst, int32_t, const RValue* value) { return SetMotion<Instance_SetVSpeed>(inst, value); }
 int SV_Direction(CInstance* inst, int32_t, const RValue* value) {
-  if (inst == nullptr) return 0;
-  Instance_SetDirection(inst, float(RValue_AsReal(value)));
-  return 1;
+  return SetMotion<Instance_SetDirection>(inst, value);
 }
-
-int SV_Speed(CInstance* inst, int32_t, const RValue* value) {
-  if (inst == nullptr) return 0;
-  Instance_SetSpeed(inst, float(RValue_AsReal(value)));
-  return 1;
-}
+int SV_Speed(CInstance* inst, int32_t, const RValue* value) { return SetMotion<Instance_SetSpeed>(inst, value); }
 
 int GV_BboxLeft(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxLeft>(inst, out); }
 int GV_BboxRight(CInstance* inst, int32_t, RValue* out) { return BoxEdge<&CInstance::m_bboxRight>(inst, out); }
@@ -75,5 +62,5 @@ int GV_SpriteYOffset(CInstance* inst, int32_t, RValue* out) {
   return SpriteMeasure(inst, out, [&](const CSprite* s) { return double(float(s->m_yOrigin) * inst->m_imageYScale); });
 }
 
-int GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Give(out, double(g_AsyncLoad)); }
-int GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Give(out, double(g_DeltaTime)); }
+int GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_AsyncLoad)); }
+int GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_DeltaTime)); }

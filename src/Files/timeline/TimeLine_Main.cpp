@@ -245,12 +245,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, in
   if (timeline == nullptr) return;
   const TimeLineMoment* const entry = timeline->GetMomentEntry(moment);
   if (entry == nullptr || (entry->script < 0 && entry->pEvent == nullptr)) return;
-  const int32_t savedObject = g_EventObject;
-  const int32_t savedType = g_EventType;
-  const int32_t savedNumber = g_EventNumber;
-  g_EventObject = index;
-  g_EventType = kEventTimeLine;
-  g_EventNumber = entry->time;
+  const CurrentEventScope current(index, kEventTimeLine, entry->time);
   if (entry->script >= 0) {
     RValue result{};
     result.kind = VALUE_UNDEFINED;
@@ -259,9 +254,6 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, in
   } else {
     entry->pEvent->Execute(self, other);
   }
-  g_EventObject = savedObject;
-  g_EventType = savedType;
-  g_EventNumber = savedNumber;
 }
 
 void Run_HandleTimelines() {

@@ -4,25 +4,18 @@
 # frame shows that room: its sand background, its stone tiles, the ship and
 # the gems.
 set -euo pipefail
-WORK=$1
-HERE=$(cd "$(dirname "$0")" && pwd)
-code=$(cat "$WORK/exit_code")
-if [ "$code" != 0 ]; then
-  echo "exit code $code"; cat "$WORK/console.txt"; exit 1
-fi
-python3 - "$HERE/../png_pixels.py" "$WORK/screenshot.png" "$WORK/console.txt" <<'PY'
-import importlib.util, sys
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+check_py "$WORK/screenshot.png" "$WORK/console.txt" <<'PY'
+import sys
+import png_pixels as png
+from console_check import first_missing, read_console
 want = ["Demo: the field. Shoot the rocks!"] + ["Score: %d" % i for i in range(1, 7)] + ["Demo: the beach. Well done!"]
-got = [l.rstrip("\n") for l in open(sys.argv[3], encoding="utf-8", errors="replace")]
-i = 0
-for line in got:
-    if i < len(want) and line == want[i]:
-        i += 1
-if i < len(want):
-    print("missing from console (in order):", want[i]); sys.exit(1)
-spec = importlib.util.spec_from_file_location("png_pixels", sys.argv[1])
-png = importlib.util.module_from_spec(spec); spec.loader.exec_module(png)
-w, h, rows = png.read_png(sys.argv[2])
+got = read_console(sys.argv[2])
+missing = first_missing(want, got)
+if missing is not None:
+    print("missing from console (in order):", missing); sys.exit(1)
+w, h, rows = png.read_png(sys.argv[1])
 counts = png.colour_counts(rows)
 need = {"C8B478FF": 100000, "8C8C96FF": 2000, "00E6E6FF": 50, "F03CC8FF": 100}  # sand, stone, ship, gem
 bad = [(c, counts.get(c, 0), n) for c, n in need.items() if counts.get(c, 0) < n]

@@ -3,18 +3,13 @@
 # stays there. The ship follows it (left alone it would have swept to about
 # x = 690): in the last frame the ship's cyan pixels sit around x = 250.
 set -euo pipefail
-WORK=$1
-HERE=$(cd "$(dirname "$0")" && pwd)
-code=$(cat "$WORK/exit_code")
-if [ "$code" != 0 ]; then
-  echo "exit code $code"; cat "$WORK/console.txt"; exit 1
-fi
-python3 - "$HERE/../png_pixels.py" "$WORK/screenshot.png" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("png_pixels", sys.argv[1])
-png = importlib.util.module_from_spec(spec); spec.loader.exec_module(png)
-w, h, rows = png.read_png(sys.argv[2])
-xs = [x for y in range(380, h) for x in range(w) if rows[y][x * 4:x * 4 + 4].hex().upper() == "00E6E6FF"]
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+check_py "$WORK/screenshot.png" <<'PY'
+import sys
+import png_pixels as png
+w, h, rows = png.read_png(sys.argv[1])
+xs = [x for y in range(380, h) for x in range(w) if png.pixel_at(rows, x, y) == "00E6E6FF"]
 if not xs:
     print("no ship in the last frame"); sys.exit(1)
 mean = sum(xs) / len(xs)

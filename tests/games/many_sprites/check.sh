@@ -5,17 +5,12 @@
 # make room for so many quads. Every one of them reaches the screen, the first
 # as well as the last, and nothing else is drawn over the grey room.
 set -euo pipefail
-WORK=$1
-HERE=$(cd "$(dirname "$0")" && pwd)
-code=$(cat "$WORK/exit_code")
-if [ "$code" != 0 ]; then
-  echo "exit code $code"; cat "$WORK/console.txt"; exit 1
-fi
-python3 - "$HERE/../png_pixels.py" "$WORK/screenshot.png" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("png_pixels", sys.argv[1])
-png = importlib.util.module_from_spec(spec); spec.loader.exec_module(png)
-w, h, rows = png.read_png(sys.argv[2])
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+check_py "$WORK/screenshot.png" <<'PY'
+import sys
+import png_pixels as png
+w, h, rows = png.read_png(sys.argv[1])
 if (w, h) != (800, 480):
     print("screenshot size", w, h); sys.exit(1)
 GREY, RED = "404040FF", "FF0000FF"
@@ -27,7 +22,7 @@ cases = [
 ]
 bad = 0
 for x, y, want, what in cases:
-    got = rows[y][x * 4:x * 4 + 4].hex().upper()
+    got = png.pixel_at(rows, x, y)
     if got != want:
         print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
 counts = png.colour_counts(rows)

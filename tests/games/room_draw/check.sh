@@ -7,17 +7,12 @@
 # the tiles; at equal depth (1000) the tile over the instance; the foreground
 # layer over an instance.
 set -euo pipefail
-WORK=$1
-HERE=$(cd "$(dirname "$0")" && pwd)
-code=$(cat "$WORK/exit_code")
-if [ "$code" != 0 ]; then
-  echo "exit code $code"; cat "$WORK/console.txt"; exit 1
-fi
-python3 - "$HERE/../png_pixels.py" "$WORK/screenshot.png" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("png_pixels", sys.argv[1])
-png = importlib.util.module_from_spec(spec); spec.loader.exec_module(png)
-w, h, rows = png.read_png(sys.argv[2])
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+check_py "$WORK/screenshot.png" <<'PY'
+import sys
+import png_pixels as png
+w, h, rows = png.read_png(sys.argv[1])
 if (w, h) != (800, 480):
     print("screenshot size", w, h); sys.exit(1)
 GREY, BLUE, RED, GREEN, YELLOW = "404040FF", "0000FFFF", "FF0000FF", "00FF00FF", "FFFF00FF"
@@ -43,7 +38,7 @@ cases = [
 bad = 0
 for rx, ry, want, what in cases:
     sx = rx + 160
-    got = rows[ry][sx * 4:sx * 4 + 4].hex().upper()
+    got = png.pixel_at(rows, sx, ry)
     if got != want:
         print("room (%d, %d) screen (%d, %d): %s, want %s: %s" % (rx, ry, sx, ry, got, want, what))
         bad += 1

@@ -215,19 +215,16 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
   int tw = g_DisplayWidth, th = g_DisplayHeight;
   for (CTexture* t : top.colour) {
     if (t == nullptr) continue;
-    CTexture_EnsureD3DObjects(t);
+    const D3DTextureRecord* r = CTexture_D3DObjects(t);
     if (count == 0) {
       tw = t->Width();
       th = t->Height();
     }
     targets[count] = t;
-    views[count++] = (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord) ? t->pD3D->targetView : nullptr;
+    views[count++] = r != nullptr ? r->targetView : nullptr;
   }
   gpu::DepthStencilView* depthView = nullptr;
-  if (top.depth != nullptr) {
-    CTexture_EnsureD3DObjects(top.depth);
-    if (top.depth->pD3D != nullptr && top.depth->pD3D != kFreedTextureRecord) depthView = top.depth->pD3D->depthView;
-  }
+  if (const D3DTextureRecord* r = CTexture_D3DObjects(top.depth)) depthView = r->depthView;
   if (count == 0) {
     views[0] = g_D3DState.hostView;
     depthView = g_D3DState.hostDepthView;
@@ -359,13 +356,13 @@ uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   desc.cpuAccessFlags = gpu::CPU_ACCESS_READ;
   gpu::Texture2D* staging = nullptr;
   if (GR_Check_HRESULT(g_D3DState.device->CreateTexture2D(desc, nullptr, &staging))) return nullptr;
-  CTexture_EnsureD3DObjects(texture);
+  const D3DTextureRecord* record = CTexture_D3DObjects(texture);
   const size_t stride = static_cast<size_t>(w) * 4;
   uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(stride * static_cast<size_t>(h)), __FILE__, __LINE__, true));
-  if (texture->pD3D != nullptr && texture->pD3D != kFreedTextureRecord && texture->pD3D->texture != nullptr) {
+  if (record != nullptr && record->texture != nullptr) {
     const gpu::Box box = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), 0, static_cast<uint32_t>(left + cw),
                           static_cast<uint32_t>(top + ch), 1};
-    g_D3DState.context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture->pD3D->texture, 0, &box);
+    g_D3DState.context->CopySubresourceRegion(staging, 0, 0, 0, 0, record->texture, 0, &box);
     gpu::MappedSubresource mapped;
     if (!GR_Check_HRESULT(g_D3DState.context->Map(staging, 0, gpu::MapType::Read, 0, &mapped))) {
       for (int64_t r = 0; r < ch; ++r) {

@@ -15,6 +15,18 @@ namespace {
 void Put32(uint8_t* out, size_t offset, uint32_t v) { std::memcpy(out + offset, &v, 4); }
 void PutFloat(uint8_t* out, size_t offset, float f) { std::memcpy(out + offset, &f, 4); }
 
+// Red, green and blue of a colour as 0..1, alpha 1.
+void ColourToFloats(uint32_t colour, float* out) {
+  out[0] = static_cast<float>(colour & 0xFF) / 255.0f;
+  out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+  out[2] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+  out[3] = 1.0f;
+}
+
+// Every group the state values feed (all but the matrices and the lights).
+constexpr uint32_t kStateValueGroups = D3D_DIRTY_BLEND | D3D_DIRTY_DEPTH_STENCIL | D3D_DIRTY_RASTERISER | D3D_DIRTY_SAMPLERS |
+                                       D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS;
+
 // Colour factors keep their number for 1..11, 14 and 15; the rest act as zero.
 gpu::Blend ColourFactor(int32_t f) {
   if ((f >= 1 && f <= 11) || f == 14 || f == 15) return static_cast<gpu::Blend>(f);
@@ -100,8 +112,7 @@ void GR_D3D_Save_States() { g_D3DStateValuesSaved = g_D3DStateValues; }
 
 void GR_D3D_Restore_States() {
   g_D3DStateValues = g_D3DStateValuesSaved;
-  g_D3DStateObjects.dirty |= D3D_DIRTY_BLEND | D3D_DIRTY_DEPTH_STENCIL | D3D_DIRTY_RASTERISER | D3D_DIRTY_SAMPLERS | D3D_DIRTY_PIXEL_CONSTANTS |
-                             D3D_DIRTY_LIGHTING_CONSTANTS;
+  g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
 void GR_D3D_Reset_Device_States() {
@@ -113,7 +124,7 @@ void GR_D3D_Reset_Device_States() {
   v.destBlend = 1;
   v.cullMode = 0;
   v.blendEnable = 0;
-  g_D3DStateObjects.dirty |= 0x7E;
+  g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
 gpu::BlendDesc GR_D3D_Build_Blend_Desc(const D3DStateValues& v) {
@@ -201,9 +212,9 @@ void GR_D3D_Fill_Pixel_Buffer(uint8_t out[32]) {
   const D3DStateValues& v = g_D3DStateValues;
   std::memset(out, 0, 32);
   Put32(out, 0, v.fogEnable ? 1u : 0u);
-  PutFloat(out, 4, static_cast<float>(v.fogColour & 0xFF) / 255.0f);
-  PutFloat(out, 8, static_cast<float>((v.fogColour >> 8) & 0xFF) / 255.0f);
-  PutFloat(out, 12, static_cast<float>((v.fogColour >> 16) & 0xFF) / 255.0f);
+  float fog[4];
+  ColourToFloats(v.fogColour, fog);
+  std::memcpy(out + 4, fog, 12);
   Put32(out, 16, v.alphaTest ? 1u : 0u);
   PutFloat(out, 20, static_cast<float>(v.alphaRef) / 255.0f);
 }
@@ -305,13 +316,6 @@ void GR_D3D_Release_States_And_Buffers() {
   ReleaseObject(o.pixelBuffer);
   ReleaseObject(o.lightingBuffer);
   ReleaseObject(o.lightsBuffer);
-}
-
-static void ColourToFloats(uint32_t colour, float* out) {
-  out[0] = static_cast<float>(colour & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
-  out[3] = 1.0f;
 }
 
 void GR_D3D_Light_Set_Ambient(uint32_t colour) {

@@ -23,6 +23,23 @@ namespace {
 const char* const kSemanticNames[] = {"INVALID", "POSITION", "COLOR", "NORMAL", "TEXCOORD", "BLENDWEIGHT", "BLENDINDICES", "PSIZE",
                                       "TANGENT", "BINORMAL", "TESSFACTOR", "POSITIONT", "FOG", "DEPTH", "SAMPLE"};
 
+// The device layouts of the built-in vertex sizes.
+const gpu::InputElementDesc kLayout36[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+    {"NORMAL", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 24, gpu::InputClassification::PerVertex, 0},
+    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 28, gpu::InputClassification::PerVertex, 0},
+};
+const gpu::InputElementDesc kLayout16[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 12, gpu::InputClassification::PerVertex, 0},
+};
+const gpu::InputElementDesc kLayout24[] = {
+    {"POSITION", 0, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0},
+    {"COLOR", 0, gpu::Format::R8G8B8A8_UNorm, 0, 8, gpu::InputClassification::PerVertex, 0},
+    {"TEXCOORD", 0, gpu::Format::R32G32_Float, 0, 0, gpu::InputClassification::PerVertex, 0},
+};
+
 template <typename T>
 T* AllocArray(uint32_t count) {
   return count == 0 ? nullptr : static_cast<T*>(MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(T)), __FILE__, __LINE__, true));
@@ -414,6 +431,15 @@ void GR_Shader_Apply_Constants(ShaderObject* p) {
   }
 }
 
+const gpu::InputElementDesc* GR_D3D_Builtin_Layout(int32_t size, uint32_t* count) {
+  switch (size) {
+    case 16: *count = 2; return kLayout16;
+    case 24: *count = 3; return kLayout24;
+    case 36: *count = 4; return kLayout36;
+    default: *count = 0; return nullptr;
+  }
+}
+
 gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
                                           const uint8_t* bytecode, uint32_t length) {
   if (cache->last >= 0 && cache->last < cache->count && cache->entries[cache->last].format == format) return cache->entries[cache->last].layout;
@@ -426,6 +452,8 @@ gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cach
   gpu::InputElementDesc elements[32];
   uint32_t n = 0;
   const VertexFormat* custom = (format & kVertexFormatIdBase) ? VertexFormat_Get(format) : nullptr;
+  uint32_t fixedCount = 0;
+  const gpu::InputElementDesc* fixed = custom == nullptr ? GR_D3D_Builtin_Layout(format, &fixedCount) : nullptr;
   for (int32_t s = 0; s < semanticCount && n < 32; ++s) {
     const ShaderSemantic& sem = semantics[s];
     gpu::InputElementDesc e = {GR_Shader_Semantic_Name(sem.usage), sem.index, gpu::Format::Unknown, 0, 0, gpu::InputClassification::PerVertex, 0};
@@ -438,18 +466,15 @@ gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cach
           break;
         }
       }
-    } else if (format == 16) {
-      if (sem.usage == 1) e = {"POSITION", sem.index, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 2) e = {"COLOR", sem.index, gpu::Format::R8G8B8A8_UNorm, 0, 12, gpu::InputClassification::PerVertex, 0};
-    } else if (format == 24) {
-      if (sem.usage == 1) e = {"POSITION", sem.index, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 2) e = {"COLOR", sem.index, gpu::Format::R8G8B8A8_UNorm, 0, 8, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 4) e = {"TEXCOORD", sem.index, gpu::Format::R32G32_Float, 0, 0, gpu::InputClassification::PerVertex, 0};
-    } else if (format == 36) {
-      if (sem.usage == 1) e = {"POSITION", sem.index, gpu::Format::R32G32B32_Float, 0, 0, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 3) e = {"NORMAL", sem.index, gpu::Format::R32G32B32_Float, 0, 12, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 2) e = {"COLOR", sem.index, gpu::Format::R8G8B8A8_UNorm, 0, 24, gpu::InputClassification::PerVertex, 0};
-      if (sem.usage == 4) e = {"TEXCOORD", sem.index, gpu::Format::R32G32_Float, 0, 28, gpu::InputClassification::PerVertex, 0};
+    } else {
+      // A built-in size: its element of the same semantic, at the shader's index.
+      for (uint32_t k = 0; k < fixedCount; ++k) {
+        if (std::strcmp(fixed[k].semanticName, e.semanticName) == 0) {
+          e = fixed[k];
+          e.semanticIndex = sem.index;
+          break;
+        }
+      }
     }
     if (e.format != gpu::Format::Unknown) elements[n++] = e;
   }

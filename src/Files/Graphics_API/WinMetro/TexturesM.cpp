@@ -11,12 +11,6 @@ namespace {
 CTexture* s_pTextures = nullptr;
 D3DTextureRecord s_FreedRecord;
 
-uint32_t NextPowerOfTwo(int v) {
-  uint32_t p = 1;
-  while (p < static_cast<uint32_t>(v) && p < 4096) p <<= 1;
-  return p;
-}
-
 }  // namespace
 
 D3DTextureRecord* const kFreedTextureRecord = &s_FreedRecord;
@@ -26,6 +20,12 @@ RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
 int g_RenderTargetTop = 0;
 
 CTexture* CTexture_First() { return s_pTextures; }
+
+int CTexture_PowerOfTwo(int v) {
+  int p = 1;
+  while (p < v && p < 4096) p <<= 1;
+  return p;
+}
 
 CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int32_t format) {
   CTexture* t = new CTexture();
@@ -39,8 +39,8 @@ CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int3
   }
   uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   if (!(flags & TEXTURE_FLAG_RENDER_TARGET)) {
-    w = NextPowerOfTwo(width);
-    h = NextPowerOfTwo(height);
+    w = static_cast<uint32_t>(CTexture_PowerOfTwo(width));
+    h = static_cast<uint32_t>(CTexture_PowerOfTwo(height));
   }
   if (w > 8192) w = 8192;
   if (h > 8192) h = 8192;
@@ -105,6 +105,11 @@ void CTexture_EnsureD3DObjects(CTexture* t) {
     CTexture_ReleaseD3DRecord(t);
     CTexture_CreateD3DObjects(t);
   }
+}
+
+D3DTextureRecord* CTexture_D3DObjects(CTexture* t) {
+  CTexture_EnsureD3DObjects(t);
+  return (t != nullptr && t->pD3D != kFreedTextureRecord) ? t->pD3D : nullptr;
 }
 
 bool CTexture_RAWHeader(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, bool* rgb565) {
@@ -186,9 +191,9 @@ int CTexture_Upload(CTexture* t, int width, int height, const uint32_t* pixels) 
     }
     if (w < tw && h < th) t->pPixels[static_cast<size_t>(h) * tw + w] = t->pPixels[static_cast<size_t>(h - 1) * tw + w - 1];
   }
-  CTexture_EnsureD3DObjects(t);
-  if (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord && t->pD3D->texture != nullptr && t->pPixels != nullptr && g_D3DState.context != nullptr) {
-    g_D3DState.context->UpdateSubresource1(t->pD3D->texture, 0, nullptr, t->pPixels, static_cast<uint32_t>(tw) * 4,
+  const D3DTextureRecord* r = CTexture_D3DObjects(t);
+  if (r != nullptr && r->texture != nullptr && t->pPixels != nullptr && g_D3DState.context != nullptr) {
+    g_D3DState.context->UpdateSubresource1(r->texture, 0, nullptr, t->pPixels, static_cast<uint32_t>(tw) * 4,
                                            static_cast<uint32_t>(tw * th) * 4, 0);
   }
   return 1;
@@ -225,9 +230,8 @@ int GR_D3D_Get_Max_Texture_Size() { return 4096; }
 // --- Stages ------------------------------------------------------------------
 
 static gpu::ShaderResourceView* WhiteView() {
-  if (g_pWhiteTexture == nullptr) return nullptr;
-  CTexture_EnsureD3DObjects(g_pWhiteTexture);
-  return g_pWhiteTexture->pD3D != nullptr ? g_pWhiteTexture->pD3D->shaderView : nullptr;
+  const D3DTextureRecord* r = CTexture_D3DObjects(g_pWhiteTexture);
+  return r != nullptr ? r->shaderView : nullptr;
 }
 
 void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
@@ -249,8 +253,7 @@ void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (texture == nullptr) {
     view = WhiteView();
   } else {
-    CTexture_EnsureD3DObjects(texture);
-    if (texture->pD3D != nullptr && texture->pD3D != kFreedTextureRecord) view = texture->pD3D->shaderView;
+    if (const D3DTextureRecord* r = CTexture_D3DObjects(texture)) view = r->shaderView;
     if (view == nullptr) {
       view = WhiteView();
       g_TextureStages[stage] = nullptr;
@@ -304,18 +307,14 @@ void GR_D3D_Apply_Render_Targets() {
   for (int i = 0; i < 4; ++i) {
     CTexture* t = e.colour[i];
     if (t == nullptr) continue;
-    CTexture_EnsureD3DObjects(t);
-    if (t->pD3D != nullptr && t->pD3D != kFreedTextureRecord) views[i] = t->pD3D->targetView;
+    if (const D3DTextureRecord* r = CTexture_D3DObjects(t)) views[i] = r->targetView;
     any = any || views[i] != nullptr;
     for (int s = 0; s < kTextureStages; ++s) {
       if (g_TextureStages[s] == t) GR_D3D_Set_Texture_Stage(s, nullptr, true);
     }
   }
   gpu::DepthStencilView* depth = nullptr;
-  if (e.depth != nullptr) {
-    CTexture_EnsureD3DObjects(e.depth);
-    if (e.depth->pD3D != nullptr && e.depth->pD3D != kFreedTextureRecord) depth = e.depth->pD3D->depthView;
-  }
+  if (const D3DTextureRecord* r = CTexture_D3DObjects(e.depth)) depth = r->depthView;
   if (!any && depth == nullptr) {
     gpu::RenderTargetView* host = g_D3DState.hostView;
     g_D3DState.context->OMSetRenderTargets(1, &host, g_D3DState.hostDepthView);

@@ -49,11 +49,17 @@ extern D3DTextureRecord* const kFreedTextureRecord;
 // Head of the list of every texture, newest first.
 CTexture* CTexture_First();
 
+// The size a texture that is not a render target gets for a side of v: the
+// power of two at or above v, at most 4096 (1 for v below 2).
+int CTexture_PowerOfTwo(int v);
 CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int32_t format);
 void CTexture_Free(CTexture* texture);
 void CTexture_ReleaseD3DObjects(CTexture* texture);
 void CTexture_ReleaseD3DRecord(CTexture* texture);
 void CTexture_EnsureD3DObjects(CTexture* texture);
+// The texture's device objects, made first when missing or stale; null for no
+// texture, a freed one, or one whose objects the device refused.
+D3DTextureRecord* CTexture_D3DObjects(CTexture* texture);
 void CTexture_CreateD3DObjects(CTexture* texture);
 // The size of a "RAW " image (tag, width, height, 1 for 16-bit 5-6-5 pixels,
 // then the pixels): false unless the pixels lie inside its size bytes. The
