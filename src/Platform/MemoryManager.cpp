@@ -268,6 +268,13 @@ char* MemoryManager_StrDup(const char* text, const char* file, int line) {
   return copy;
 }
 
+char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, int line) {
+  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, file, line, false));
+  if (length > 0) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
 uint32_t MemoryManager_OwnSize(const void* p) {
   if (p == nullptr) return 0;
   return IsBlock(reinterpret_cast<uintptr_t>(p)) ? MemoryManager::GetSize(p) : 0;

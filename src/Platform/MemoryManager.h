@@ -67,6 +67,10 @@ class MemoryManager {
 
 // Copies a NUL-terminated text into a new block (null gives null).
 char* MemoryManager_StrDup(const char* text, const char* file, int line);
+// Copies the first length characters of text (which holds at least that many;
+// it may be null when length is 0) into a new block of length + 1 bytes,
+// NUL-terminated.
+char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, int line);
 
 // Services for the value operations. OwnSize: the recorded size of p when p is one of its blocks, else
 // 0 (a safe GetSize for texts of unknown origin). Grow: the block of p made

@@ -24,6 +24,7 @@
 #define AUDIO_TEST_HAS_VORBISENC 1
 #endif
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
@@ -36,6 +37,7 @@
 #include "Pack_Game.h"
 #include "Pack_Sound.h"
 #include "Platform/MemoryManager.h"
+#include "Values_fixture.h"
 #include "port/audio/Audio.h"
 
 namespace audio_test {
@@ -44,16 +46,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 44100;
 constexpr int kFrameSamples = kRate / 60;  // one game frame at the default speed
 
-inline std::string& ConsoleText() {
-  static std::string text;
-  return text;
-}
-
-inline void CaptureConsole() {
-  ConsoleText().clear();
-  g_HostDebugOutput = true;
-  Console_SetHostSink([](const char* text) { ConsoleText() += text; });
-}
+using console_capture::CaptureConsole;
+using console_capture::ConsoleText;
 
 inline void PutLE(std::vector<uint8_t>& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -239,17 +233,8 @@ inline RValue Call(const char* name, std::vector<RValue> args) {
   return result;
 }
 
-inline RValue Real(double d) {
-  RValue v{};
-  RValue_SetReal(&v, d);
-  return v;
-}
-
-inline RValue Text(const char* text) {
-  RValue v{};
-  RValue_SetString(&v, text);
-  return v;
-}
+using values_fixture::Real;
+using values_fixture::Str;
 
 inline double CallReal(const char* name, std::vector<RValue> args) {
   RValue r = Call(name, std::move(args));
@@ -349,8 +334,7 @@ class AudioTest : public ::testing::Test {
     Code_Function_Free();
     AudioOut_Select(AudioOutKind::None, nullptr);
     g_AudioOn = true;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     std::error_code ec;
     std::filesystem::remove_all(m_Dir, ec);
   }

@@ -9,27 +9,16 @@
 #include "Audio_fixture.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "GameFile_fixture.h"
 #include "port/os/OS.h"
 
 using namespace audio_test;
 
 namespace {
 
-int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
-  for (size_t at = 8; at + 8 <= bytes.size();) {
-    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return static_cast<int64_t>(at);
-    at += 8 + (bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t(bytes[at + 7]) << 24);
-  }
-  return -1;
-}
-
-uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using gamefile_test::FindChunk;
+using gamefile_test::PutWord;
+using gamefile_test::WordAt;
 
 // Waits (bounded) until the voice's source plays: the decoding thread takes
 // a play command within one 16 ms pass.
@@ -282,7 +271,7 @@ TEST_F(AudioTest, MissingSoundAndBadArgumentsAnswerWithoutPlaying) {
   Start({Sound("tone", kPackSoundWav, SineWav(440, 0.1))});
   EXPECT_EQ(CallReal("audio_play_sound", {Real(7), Real(1), Real(0)}), 0);
   EXPECT_TRUE(Contains(ConsoleText(), "Error: no sound exists for soundid 7\n")) << ConsoleText();
-  EXPECT_EQ(CallReal("audio_play_sound", {Text("tone"), Real(1), Real(0)}), -1);
+  EXPECT_EQ(CallReal("audio_play_sound", {Str("tone"), Real(1), Real(0)}), -1);
   EXPECT_TRUE(Contains(ConsoleText(), "Illegal argument type")) << ConsoleText();
   EXPECT_EQ(CallReal("audio_play_sound", {Real(0), Real(1)}), -1);
   EXPECT_TRUE(Contains(ConsoleText(), "Illegal argument count")) << ConsoleText();

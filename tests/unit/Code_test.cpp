@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
@@ -110,16 +111,14 @@ void GenerateOneWord(CCode*, VMBuffer** bytecode, VMBuffer** debugInfo) {
   *debugInfo = nullptr;
 }
 
-std::vector<std::string> g_Console;
-void Capture(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 class CodeTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
   static void Reset() {
     Code_FreeTable();
@@ -138,9 +137,7 @@ class CodeTest : public ::testing::Test {
     g_VMCall = VMCall{};
     g_Interpreted = 0;
     g_FrontEnd = 0;
-    g_Console.clear();
-    Console_SetHostSink(Capture);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -75,18 +76,15 @@ Val Call(TRoutine routine, std::initializer_list<Val> args) {
   return result;
 }
 
-std::string g_Console;
-void CaptureConsole(const char* text) { g_Console += text; }
+std::string& g_Console = console_capture::ConsoleText();
 
 const std::string kNoIndex = "Data structure with index does not exist.";
 
 class DataStructures : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_Console.clear();
     Console_ResetBuffer();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsole();
     g_ErrorState.fatalError = 0;
   }
   void TearDown() override {
@@ -99,8 +97,7 @@ class DataStructures : public ::testing::Test {
     for (int32_t i = 0; i < g_DSPriorityPool.count; ++i) delete g_DSPriorityPool.Detach(i);
     DS_Epsilon = 1e-08;
     g_ErrorState.fatalError = 0;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
 
   bool ConsoleHas(const std::string& text) const { return g_Console.find(text) != std::string::npos; }

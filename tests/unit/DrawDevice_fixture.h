@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -35,7 +36,8 @@
 
 namespace draw_fixture {
 
-inline std::string g_console;
+// The host console text of the test (see ConsoleCapture_fixture.h).
+inline std::string& g_console = console_capture::ConsoleText();
 
 constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | (g << 8) | (b << 16) | (a << 24); }
 constexpr uint32_t kRed = RGBA(255, 0, 0), kGreen = RGBA(0, 255, 0), kBlue = RGBA(0, 0, 255), kBlack = RGBA(0, 0, 0),
@@ -127,9 +129,7 @@ class ScreenDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { g_console += text; });
+    console_capture::CaptureConsole();
     gpu::SetMessageSink([](const char* text) { g_console += text; });
     g_3DMode = 0;
     g_DrawingDepth = 0.0f;
@@ -158,8 +158,7 @@ class ScreenDeviceTest : public ::testing::Test {
     g_pGR_Texture_Create_From_Data = nullptr;
     Restore();
     gpu::SetMessageSink(nullptr);
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
   // The test kind's own globals set before the device starts and put back
   // at the end, and its resources freed while the device still stands.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-std::vector<std::string> g_Console;
-void Capture(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 std::string ConsoleText() {
   std::string all;
@@ -68,18 +68,15 @@ class ErrorTest : public ::testing::Test {
     g_IOClears = 0;
     g_CodeErrorHooks = CodeErrorHooks{CurrentEvent, EventName, ObjectName, TimeLineName, Shader, AbortOnAll,
                                       IOClear,      SetNewRoom, nullptr, nullptr, nullptr};
-    g_Console.clear();
     Console_ResetBuffer();
-    Console_SetHostSink(Capture);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
   }
   void TearDown() override {
     Code_FreeErrors();
     g_ErrorState.fatalError = 0;
     g_VMState.pCurrentContext = nullptr;
     g_CodeErrorHooks = CodeErrorHooks{};
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
 };
 

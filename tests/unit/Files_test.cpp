@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/WinPhone/LoadSaveM.h"
@@ -19,8 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_Console;
-void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 // The runner's form of a host path.
 std::string Sys(std::string path) {
@@ -55,13 +55,10 @@ class FilesTest : public ::testing::Test {
     ASSERT_STREQ(WinPhone_GetBundleDirectory(), m_R.c_str());
     ASSERT_STREQ(WinPhone_GetSaveDirectory(), m_L.c_str());
     LoadSave_SetWorkingDirectory(WinPhone_GetBundleDirectory());
-    g_Console.clear();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
   }
   void TearDown() override {
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     LoadSave_SetWorkingDirectory(nullptr);
     m_Folders.Remove();
   }
@@ -311,9 +308,7 @@ TEST(FileNames, Splitting) {
 }
 
 TEST(FileRoots, FolderTextsAndTheirLog) {
-  g_Console.clear();
-  Console_SetHostSink(CaptureConsole);
-  g_HostDebugOutput = true;
+  console_capture::CaptureConsoleTexts();
 
   OS_SetInstalledFolder("/srv/game/./assets/../assets/");
   EXPECT_STREQ(OS_GetInstalledFolder(), "/srv/game/assets");
@@ -330,8 +325,7 @@ TEST(FileRoots, FolderTextsAndTheirLog) {
   OS_SetLocalFolder("");
   EXPECT_EQ(WinPhone_GetBundleDirectory(), nullptr);
   EXPECT_EQ(WinPhone_GetSaveDirectory(), nullptr);
-  Console_SetHostSink(nullptr);
-  g_HostDebugOutput = false;
+  console_capture::ReleaseConsole();
 }
 
 TEST(FileRoots, NoRootsMeansNoPaths) {

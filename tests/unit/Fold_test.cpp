@@ -2,21 +2,14 @@
 
 #include "Compile_fixture.h"
 #include "Files/Code/Code_Fold.h"
+#include "Values_fixture.h"
 
 using namespace compile_fixture;
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  RValue_SetReal(&v, d);
-  return v;
-}
-RValue Text(const char* s) {
-  RValue v{};
-  RValue_SetString(&v, s);
-  return v;
-}
+using values_fixture::Real;
+using values_fixture::Str;
 
 struct Result {
   int ok;
@@ -87,37 +80,37 @@ TEST(Operators, IntegerDivisionNeverTraps) {
 }
 
 TEST(Operators, Strings) {
-  ExpectText(eTOKEN_TIMES, Real(3), Text("ab"), "ababab", "3 * ab");
-  ExpectText(eTOKEN_TIMES, Real(2.5), Text("ab"), "abab", "2.5 * ab");
-  ExpectText(eTOKEN_TIMES, Real(-1), Text("ab"), "", "-1 * ab");
-  ExpectText(eTOKEN_PLUS, Text("ab"), Text("cd"), "abcd", "ab + cd");
-  ExpectError(eTOKEN_TIMES, Text("ab"), Real(3), "Wrong type of arguments to *.", "ab * 3");
-  ExpectError(eTOKEN_TIMES, Real(2e9), Text("abc"), "Wrong type of arguments to *.", "a text too long");
-  ExpectError(eTOKEN_PLUS, Text("a"), Real(1), "Wrong type of arguments to +.", "a + 1");
-  ExpectError(eTOKEN_MINUS, Text("a"), Text("b"), "Wrong type of arguments to -.", "a - b");
-  ExpectError(eTOKEN_DIVIDE, Text("a"), Real(1), "Wrong type of arguments to /.", "a / 1");
-  ExpectError(eTOKEN_DIV, Text("a"), Real(1), "Wrong type of arguments to div.", "a div 1");
-  ExpectError(eTOKEN_MOD, Text("a"), Real(1), "Wrong type of arguments to mod.", "a mod 1");
+  ExpectText(eTOKEN_TIMES, Real(3), Str("ab"), "ababab", "3 * ab");
+  ExpectText(eTOKEN_TIMES, Real(2.5), Str("ab"), "abab", "2.5 * ab");
+  ExpectText(eTOKEN_TIMES, Real(-1), Str("ab"), "", "-1 * ab");
+  ExpectText(eTOKEN_PLUS, Str("ab"), Str("cd"), "abcd", "ab + cd");
+  ExpectError(eTOKEN_TIMES, Str("ab"), Real(3), "Wrong type of arguments to *.", "ab * 3");
+  ExpectError(eTOKEN_TIMES, Real(2e9), Str("abc"), "Wrong type of arguments to *.", "a text too long");
+  ExpectError(eTOKEN_PLUS, Str("a"), Real(1), "Wrong type of arguments to +.", "a + 1");
+  ExpectError(eTOKEN_MINUS, Str("a"), Str("b"), "Wrong type of arguments to -.", "a - b");
+  ExpectError(eTOKEN_DIVIDE, Str("a"), Real(1), "Wrong type of arguments to /.", "a / 1");
+  ExpectError(eTOKEN_DIV, Str("a"), Real(1), "Wrong type of arguments to div.", "a div 1");
+  ExpectError(eTOKEN_MOD, Str("a"), Real(1), "Wrong type of arguments to mod.", "a mod 1");
 }
 
 TEST(Operators, ComparisonsAndLogic) {
-  ExpectReal(eTOKEN_LESS, Text("abc"), Text("abd"), 1, "abc < abd");
-  ExpectReal(eTOKEN_EQUAL, Text("abc"), Text("abc"), 1, "abc == abc");
+  ExpectReal(eTOKEN_LESS, Str("abc"), Str("abd"), 1, "abc < abd");
+  ExpectReal(eTOKEN_EQUAL, Str("abc"), Str("abc"), 1, "abc == abc");
   ExpectReal(eTOKEN_ASSIGN, Real(2), Real(2), 1, "2 = 2");
   ExpectReal(eTOKEN_NOTEQUAL, Real(2), Real(3), 1, "2 != 3");
   ExpectReal(eTOKEN_GREATEREQUAL, Real(2), Real(3), 0, "2 >= 3");
   ExpectReal(eTOKEN_GREATER, Real(3), Real(2), 1, "3 > 2");
   ExpectReal(eTOKEN_LESSEQUAL, Real(3), Real(3), 1, "3 <= 3");
   ExpectReal(eTOKEN_EQUAL, Real(0.1 + 0.2), Real(0.3), 0, "no epsilon");
-  ExpectError(eTOKEN_EQUAL, Text("a"), Real(1), "Cannot compare arguments.", "a == 1");
+  ExpectError(eTOKEN_EQUAL, Str("a"), Real(1), "Cannot compare arguments.", "a == 1");
   ExpectReal(eTOKEN_AND, Real(0.5), Real(1), 1, "0.5 && 1");
   ExpectReal(eTOKEN_AND, Real(0.49), Real(1), 0, "0.49 && 1");
   ExpectReal(eTOKEN_OR, Real(0), Real(0.5), 1, "0 || 0.5");
   ExpectReal(eTOKEN_XOR, Real(1), Real(1), 0, "1 ^^ 1");
   ExpectReal(eTOKEN_XOR, Real(1), Real(0), 1, "1 ^^ 0");
-  ExpectError(eTOKEN_AND, Text("a"), Real(1), "Wrong type of arguments for &&.", "a && 1");
-  ExpectError(eTOKEN_OR, Text("a"), Real(1), "Wrong type of arguments for ||.", "a || 1");
-  ExpectError(eTOKEN_XOR, Text("a"), Real(1), "Wrong type of arguments for ^^.", "a ^^ 1");
+  ExpectError(eTOKEN_AND, Str("a"), Real(1), "Wrong type of arguments for &&.", "a && 1");
+  ExpectError(eTOKEN_OR, Str("a"), Real(1), "Wrong type of arguments for ||.", "a || 1");
+  ExpectError(eTOKEN_XOR, Str("a"), Real(1), "Wrong type of arguments for ^^.", "a ^^ 1");
 }
 
 TEST(Operators, BitsAndShifts) {
@@ -131,11 +124,11 @@ TEST(Operators, BitsAndShifts) {
   ExpectReal(eTOKEN_BITOR, Real(-2.5), Real(0), -2, "-2.5 rounds to -2");
   ExpectReal(eTOKEN_BITAND, Real(12), Real(10), 8, "&");
   ExpectReal(eTOKEN_BITXOR, Real(12), Real(10), 6, "^");
-  ExpectError(eTOKEN_BITOR, Text("a"), Real(1), "Wrong type of arguments for |.", "|");
-  ExpectError(eTOKEN_BITAND, Text("a"), Real(1), "Wrong type of arguments for &.", "&");
-  ExpectError(eTOKEN_BITXOR, Text("a"), Real(1), "Wrong type of arguments for ^.", "^");
-  ExpectError(eTOKEN_SHIFTLEFT, Text("a"), Real(1), "Wrong type of arguments for <<.", "<<");
-  ExpectError(eTOKEN_SHIFTRIGHT, Text("a"), Real(1), "Wrong type of arguments for >>.", ">>");
+  ExpectError(eTOKEN_BITOR, Str("a"), Real(1), "Wrong type of arguments for |.", "|");
+  ExpectError(eTOKEN_BITAND, Str("a"), Real(1), "Wrong type of arguments for &.", "&");
+  ExpectError(eTOKEN_BITXOR, Str("a"), Real(1), "Wrong type of arguments for ^.", "^");
+  ExpectError(eTOKEN_SHIFTLEFT, Str("a"), Real(1), "Wrong type of arguments for <<.", "<<");
+  ExpectError(eTOKEN_SHIFTRIGHT, Str("a"), Real(1), "Wrong type of arguments for >>.", ">>");
   ExpectError(eTOKEN_COMMA, Real(1), Real(1), "Internal error: unknown binary operator.", "unknown");
 }
 
@@ -153,7 +146,7 @@ TEST(Operators, Unary) {
     EXPECT_EQ(Code_Operator_Unary(&t.code, 0, c.op, &v), 1);
     EXPECT_EQ(v.val, c.out) << c.op;
   }
-  RValue s = Text("a");
+  RValue s = Str("a");
   g_ErrorState.codeError = 0;
   EXPECT_EQ(Code_Operator_Unary(&t.code, 0, eTOKEN_MINUS, &s), 0);
   EXPECT_EQ(LastMessage(), "Wrong type of arguments to unary operator.");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
@@ -18,25 +19,21 @@ void FakeSleep(int64_t us) {
   g_Now += us;
 }
 
-std::vector<std::string> g_Console;
-void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 class FrameDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_Now = 5000000;  // any start: the driver works from its own targets
     g_Sleeps.clear();
-    g_Console.clear();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
     Run_SetClock(FakeClock, FakeSleep);
     g_FrameTiming.sleepEnabled = 1;
     Run_InitMainLoop();
   }
   void TearDown() override {
     Run_SetClock(nullptr, nullptr);
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     g_FrameTiming.sleepEnabled = 1;
   }
 };

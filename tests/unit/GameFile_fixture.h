@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Function/Function_Main.h"
@@ -19,16 +20,8 @@
 
 namespace gamefile_test {
 
-inline std::string& ConsoleText() {
-  static std::string text;
-  return text;
-}
-
-inline void CaptureConsole() {
-  ConsoleText().clear();
-  g_HostDebugOutput = true;
-  Console_SetHostSink([](const char* text) { ConsoleText() += text; });
-}
+using console_capture::CaptureConsole;
+using console_capture::ConsoleText;
 
 // Builtin variables "x" (0) and "y" (1); other names get ids from 100000 in
 // order of first use, as the variable-name table gives them.
@@ -68,6 +61,11 @@ inline uint32_t WordAt(const uint8_t* p) {
 
 inline uint32_t WordAt(const std::vector<uint8_t>& b, size_t at) { return WordAt(b.data() + at); }
 
+// Overwrites the little-endian word at a file offset.
+inline void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 // The NUL-terminated text at a file offset.
 inline std::string TextAt(const std::vector<uint8_t>& b, size_t at) {
   return std::string(reinterpret_cast<const char*>(b.data() + at));
@@ -78,6 +76,12 @@ inline int64_t FindChunk(const std::vector<uint8_t>& bytes, const char* tag) {
   for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + WordAt(bytes, at + 4))
     if (std::memcmp(bytes.data() + at, tag, 4) == 0) return static_cast<int64_t>(at);
   return -1;
+}
+
+// Offset of the body of the first chunk with the tag, or 0.
+inline size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag) {
+  const int64_t at = FindChunk(bytes, tag);
+  return at < 0 ? 0 : static_cast<size_t>(at) + 8;
 }
 
 // A variable push (reference flags in the operand's top bits) or a call; the
@@ -233,8 +237,7 @@ class GameFileTest : public ::testing::Test {
     GameFile_Free();
     g_pRunnerVariableFind = nullptr;
     g_pRunnerRegisterFunctions = nullptr;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
 };
 

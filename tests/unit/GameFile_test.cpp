@@ -19,10 +19,6 @@ using namespace gamefile_test;
 
 namespace {
 
-void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Appends a chunk (so no offset in the file moves) and fixes the container
 // length.
 void AppendChunk(std::vector<uint8_t>& bytes, const char* tag, const std::vector<uint8_t>& body) {

@@ -23,16 +23,17 @@
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/Direct3DBase.h"
 #include "DrawDevice_fixture.h"
+#include "Values_fixture.h"
 #include "port/gpu/Gpu.h"
 
 namespace {
 
+using draw_fixture::g_console;
 using draw_fixture::PixelAt;
 using draw_fixture::TestHost;
 using draw_fixture::TestRenderer;
+using values_fixture::Real;
 
-std::string g_console;
-void CaptureConsole(const char* text) { g_console += text; }
 void CaptureGpu(const char* text) {
   g_console += text;
   g_console += "\n";
@@ -44,9 +45,7 @@ class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink(CaptureConsole);
+    console_capture::CaptureConsole();
     gpu::SetMessageSink(CaptureGpu);
     g_3DMode = 0;
     g_DrawingDepth = 0.0f;
@@ -68,8 +67,7 @@ class GraphicsTest : public ::testing::Test {
     if (!gpu::HasDisplay()) return;
     draw_fixture::ShutDownEngine(renderer);
     host.Free();
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     gpu::SetMessageSink(nullptr);
   }
   // What the runner core's renderer does at the start of each host frame.
@@ -1115,15 +1113,6 @@ TEST_F(GraphicsTest, ShaderBlobsOutsideTheirBytesAreRefused) {
 }
 
 // --- The vertex-format builtins ---------------------------------------------------------------------
-
-namespace {
-RValue Real(double v) {
-  RValue r{};
-  r.kind = VALUE_REAL;
-  r.val = v;
-  return r;
-}
-}  // namespace
 
 TEST_F(GraphicsTest, VertexFormatBuiltinsBuildFormatsAndReportMisuse) {
   RValue result = Real(0);

@@ -202,8 +202,7 @@ TEST(HostWindowPicture, DrawToWindowShowsTheSurfaceUpright) {
 
 namespace {
 
-std::string g_console;
-void CaptureConsole(const char* text) { g_console += text; }
+using draw_fixture::g_console;
 
 // The host's 480 x 800 surface, as the headless host makes it.
 constexpr uint32_t kSurfaceW = 480, kSurfaceH = 800;
@@ -260,9 +259,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   }
   OS_SetInstalledFolder(installed.string().c_str());
   OS_SetLocalFolder(local.string().c_str());
-  g_console.clear();
-  g_HostDebugOutput = true;
-  Console_SetHostSink(CaptureConsole);
+  console_capture::CaptureConsole();
 
   draw_fixture::TestHost first;
   ASSERT_TRUE(first.Make(kSurfaceW, kSurfaceH));
@@ -384,8 +381,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   background->Release();
   second.Free();
   first.Free();
-  Console_SetHostSink(nullptr);
-  g_HostDebugOutput = false;
+  console_capture::ReleaseConsole();
   std::filesystem::remove_all(installed);
   std::filesystem::remove_all(local);
 }

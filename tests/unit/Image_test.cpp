@@ -13,6 +13,7 @@
 
 #include <jpeglib.h>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -20,21 +21,18 @@
 
 namespace {
 
-std::string g_console;
+std::string& g_console = console_capture::ConsoleText();
 
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { g_console += text; });
+    console_capture::CaptureConsole();
     m_Blocks = MemoryManager::BlocksInUse();
   }
   void TearDown() override {
     JPEG_Main_Free_PNG();
     EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks) << "a decode left a block behind";
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
   uint32_t m_Blocks = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSave.h"
@@ -20,8 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> g_Console;
-void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 std::string FlushText(IniFile& ini) {
   char* text = ini.Flush();
@@ -38,13 +38,10 @@ class IniFileTest : public ::testing::Test {
     m_Folders.Make("/tmp/tess_ini_XXXXXX");
     m_root = m_Folders.temp;
     LoadSave_SetWorkingDirectory(nullptr);
-    g_Console.clear();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
   }
   void TearDown() override {
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     LoadSave_SetWorkingDirectory(nullptr);
     m_Folders.Remove();
   }

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-std::string g_Host;
-void CaptureHost(const char* text) { g_Host += text; }
+std::string& g_Host = console_capture::ConsoleText();
 
 TEST(MemoryManager, ZeroSizeAndNull) {
   const uint32_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
@@ -37,6 +37,22 @@ TEST(MemoryManager, HeaderTotalsAndClear) {
   MemoryManager::Free(p);
   EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// A counted copy takes exactly length characters, stops at none of them and
+// always ends in one terminator; a null text is fine for length 0.
+TEST(MemoryManager, StrNDupCopiesExactlyLengthCharacters) {
+  char* const empty = MemoryManager_StrNDup(nullptr, 0, __FILE__, __LINE__);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(MemoryManager::GetSize(empty), 1u);
+  EXPECT_EQ(empty[0], '\0');
+  MemoryManager::Free(empty);
+
+  const char source[] = {'a', 'b', '\0', 'c', 'd'};
+  char* const part = MemoryManager_StrNDup(source, 4, __FILE__, __LINE__);
+  EXPECT_EQ(MemoryManager::GetSize(part), 5u);
+  EXPECT_EQ(std::memcmp(part, "ab\0c\0", 5), 0);
+  MemoryManager::Free(part);
 }
 
 TEST(MemoryManager, ReAllocGrowsOnly) {
@@ -95,12 +111,9 @@ TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
   const uint32_t before = MemoryManager::BytesInUse();
   void* a = MemoryManager::Alloc(100, __FILE__, __LINE__, false);
   void* b = MemoryManager::Alloc(28, __FILE__, __LINE__, false);
-  g_Host.clear();
-  Console_SetHostSink(CaptureHost);
-  g_HostDebugOutput = true;
+  console_capture::CaptureConsole();
   MemoryManager::DumpMemory();
-  g_HostDebugOutput = false;
-  Console_SetHostSink(nullptr);
+  console_capture::ReleaseConsole();
   if (before == 0) {
     EXPECT_EQ(g_Host, "Total memory used = 128(0x00000080) bytes\n");
   }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/MemoryStream.h"
 #include "Files/IO/LoadSave.h"
@@ -21,20 +22,16 @@
 
 namespace {
 
-std::string g_Console;
-void CaptureConsole(const char* text) { g_Console += text; }
+std::string& g_Console = console_capture::ConsoleText();
 
 // Captures everything the stream code says on the console.
 class MemoryStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_Console.clear();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsole();
   }
   void TearDown() override {
-    g_HostDebugOutput = false;
-    Console_SetHostSink(nullptr);
+    console_capture::ReleaseConsole();
   }
 };
 

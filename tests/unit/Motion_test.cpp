@@ -14,6 +14,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
+#include "Values_fixture.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ class MotionTest : public ::testing::Test {
   };
 };
 
-RValue Real(double v) {
-  RValue value{};
-  RValue_SetReal(&value, v);
-  return value;
-}
+using values_fixture::Real;
 
 double Read(int (*getter)(CInstance*, int32_t, RValue*), CInstance* inst, int32_t index = 0) {
   RValue out{};

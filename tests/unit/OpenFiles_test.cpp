@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/IO_Files.h"
@@ -24,8 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string g_Console;
-void Capture(const char* text) { g_Console += text; }
+std::string& g_Console = console_capture::ConsoleText();
 
 // Package root (inst) and local folder (local) in a temporary folder.
 class OpenFilesTest : public ::testing::Test {
@@ -33,13 +33,10 @@ class OpenFilesTest : public ::testing::Test {
   void SetUp() override {
     m_Folders.Make("/tmp/tess_openfiles_XXXXXX");
     m_Temp = m_Folders.temp;
-    g_Console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink(Capture);
+    console_capture::CaptureConsole();
   }
   void TearDown() override {
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     m_Folders.Remove();
   }
   std::string Inst(const std::string& name) const { return m_Temp + "/inst/" + name; }

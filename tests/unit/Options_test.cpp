@@ -135,8 +135,7 @@ TEST_F(OptionsTest, OldLayoutWordsAndTheBytecodeVersionGate) {
     PackGame game = GameWith(o, version);
     std::vector<uint8_t> bytes = Pack_WriteGame(game);
     // Word 136 of the body, and flag 24 set beforehand to see it cleared.
-    size_t optn = 8;
-    while (std::memcmp(bytes.data() + optn, "OPTN", 4) != 0) optn += 8 + WordAt(bytes.data() + optn + 4);
+    const size_t optn = static_cast<size_t>(FindChunk(bytes, "OPTN"));
     bytes[optn + 8 + 136] = 1;
     Option_Init();
     g_GameOptions.storedFlag[24] = true;
@@ -158,17 +157,13 @@ TEST_F(OptionsTest, OldLayoutWordsAndTheBytecodeVersionGate) {
 TEST_F(OptionsTest, ATooShortChunkIsADamagedFile) {
   PackGame game;
   std::vector<uint8_t> bytes = Pack_WriteGame(game);
-  size_t optn = 8;
-  while (std::memcmp(bytes.data() + optn, "OPTN", 4) != 0) optn += 8 + WordAt(bytes.data() + optn + 4);
+  const size_t optn = static_cast<size_t>(FindChunk(bytes, "OPTN"));
   // The body ends after 40 bytes; the rest becomes an empty HELP chunk, so
   // every offset in the file stays where it was.
   const uint32_t length = WordAt(bytes.data() + optn + 4);
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put(optn + 4, 40);
+  PutWord(bytes, optn + 4, 40);
   std::memcpy(bytes.data() + optn + 8 + 40, "HELP", 4);
-  put(optn + 8 + 44, length - 40 - 8);
+  PutWord(bytes, optn + 8 + 44, length - 40 - 8);
   EXPECT_EQ(LoadBoth(bytes), 0);
   EXPECT_NE(ConsoleText().find("Bad game file: OPTN chunk too short"), std::string::npos) << ConsoleText();
 }

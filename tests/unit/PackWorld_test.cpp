@@ -17,14 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using gamefile_test::ChunkBody;
 using gamefile_test::TextAt;
 using gamefile_test::WordAt;
-
-// Offset of the body of the first chunk with the tag, or 0.
-size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag) {
-  const int64_t at = gamefile_test::FindChunk(bytes, tag);
-  return at < 0 ? 0 : static_cast<size_t>(at) + 8;
-}
 
 // A project folder of its own with the files given.
 class PackWorldTest : public ::testing::Test {

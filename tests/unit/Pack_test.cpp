@@ -17,6 +17,7 @@ namespace {
 
 using gamefile_test::FindChunk;
 using gamefile_test::HandBytes;
+using gamefile_test::PushWord;
 using gamefile_test::TextAt;
 using gamefile_test::WordAt;
 
@@ -58,18 +59,15 @@ TEST(PackWriter, ReferencesAreChainedThroughTheOperandWords) {
   game.header.config = "";
   PackCodeUnit u;
   u.name = "u";
-  auto word = [&](uint32_t v) {
-    for (int i = 0; i < 4; i++) u.code.push_back(uint8_t(v >> (8 * i)));
-  };
   u.variables.push_back({0, "score", -1});
-  word(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
-  word(0xA0000000u);
+  PushWord(u.code, VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
+  PushWord(u.code, 0xA0000000u);
   u.variables.push_back({8, "score", -1});
-  word(VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
-  word(0xE0000000u);
+  PushWord(u.code, VM_MakeWord(eVM_PUSH, eVMT_VARIABLE, 0, -1));
+  PushWord(u.code, 0xE0000000u);
   u.functions.push_back({16, "f", -1});
-  word(VM_MakeWord(eVM_CALL, eVMT_INT, 0, 0));
-  word(0);
+  PushWord(u.code, VM_MakeWord(eVM_CALL, eVMT_INT, 0, 0));
+  PushWord(u.code, 0);
   game.code = {u};
   const std::vector<uint8_t> b = Pack_WriteGame(game);
 

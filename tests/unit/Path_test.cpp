@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Load.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-std::string g_Console;
-void Capture(const char* text) { g_Console += text; }
+std::string& g_Console = console_capture::ConsoleText();
 
 // A path made point by point, freed with the test.
 struct TestPath {
@@ -363,15 +363,12 @@ class PathTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Path_Free();
-    g_Console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink(Capture);
+    console_capture::CaptureConsole();
   }
   void TearDown() override {
     Path_Free();
     GameFile_Free();
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
 
   // Packs the paths as a game file of a PATH and a STRG chunk and loads it

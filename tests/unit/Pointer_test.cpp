@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-std::vector<std::string> g_Console;
-void CaptureConsole(const char* text) { g_Console.emplace_back(text); }
+std::vector<std::string>& g_Console = console_capture::ConsoleTexts();
 
 class PointerTest : public ::testing::Test {
  protected:
@@ -23,13 +23,10 @@ class PointerTest : public ::testing::Test {
     g_RenderTargetWidthPublished = 480;
     g_RenderTargetHeightPublished = 800;
     g_DisplayOrientationFlags = 4;
-    g_Console.clear();
-    Console_SetHostSink(CaptureConsole);
-    g_HostDebugOutput = true;
+    console_capture::CaptureConsoleTexts();
   }
   void TearDown() override {
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
     Direct3DBackground_ResetInput();
     IO_FreeKeyEvents();
   }

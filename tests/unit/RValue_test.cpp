@@ -12,20 +12,12 @@
 #include "Files/Function/Function_Main.h"
 #include "Platform/MemoryManager.h"
 #include "ValueStream_fixture.h"
+#include "Values_fixture.h"
 
 namespace {
 
-RValue Real(double d) {
-  RValue v{};
-  RValue_SetReal(&v, d);
-  return v;
-}
-
-RValue Str(const char* text) {
-  RValue v{};
-  RValue_SetString(&v, text);
-  return v;
-}
+using values_fixture::Real;
+using values_fixture::Str;
 
 RValue Undef() {
   RValue v{};

@@ -18,9 +18,7 @@ template <typename Table>
 class ResourceLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_console.clear();
-    g_HostDebugOutput = true;
-    Console_SetHostSink([](const char* text) { g_console += text; });
+    console_capture::CaptureConsole();
     Table::Install();
     g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
       return GR_Texture_Create_From_Data(data, size, flag);
@@ -43,8 +41,7 @@ class ResourceLoadTest : public ::testing::Test {
     EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
     Table::ClearHooks();
     g_pGR_Texture_Create_From_Data = nullptr;
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
 
   // Writes FORM { chunk, TPAG, TXTR, STRG }, write(image) writing the chunk,

@@ -1,10 +1,12 @@
 #include "VM_fixture.h"
+#include "Values_fixture.h"
 
 namespace {
 
 using vm_test::ProcessEnd;
 using vm_test::SlotLog;
 using vm_test::VMFixture;
+using values_fixture::Real;
 
 class ScriptTest : public VMFixture {
  protected:
@@ -24,14 +26,6 @@ class ScriptTest : public VMFixture {
     }
     ADD_FAILURE() << "no error";
     return "";
-  }
-
-  static RValue Real(double d) {
-    RValue v;
-    v.val = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
   }
 
   // argument_count and the 16 slots as one test_slots call logged them.

@@ -31,15 +31,9 @@
 
 namespace {
 
-std::string g_console;
-
-void CaptureConsole() {
-  g_console.clear();
-  g_HostDebugOutput = true;
-  Console_SetHostSink([](const char* text) { g_console += text; });
-}
-
+using console_capture::CaptureConsole;
 using draw_fixture::Bytes;
+using draw_fixture::g_console;
 using draw_fixture::kBlack;
 using draw_fixture::kBlue;
 using draw_fixture::kGreen;
@@ -70,8 +64,7 @@ class TextureTableTest : public ::testing::Test {
     while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
     GR_D3D_Reset_Batch();
     EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
-    Console_SetHostSink(nullptr);
-    g_HostDebugOutput = false;
+    console_capture::ReleaseConsole();
   }
   uint32_t m_Blocks = 0;
 };

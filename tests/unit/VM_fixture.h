@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
@@ -35,10 +36,7 @@ struct ProcessEnd {
   int code;
 };
 
-inline std::string& ConsoleText() {
-  static std::string text;
-  return text;
-}
+using console_capture::ConsoleText;
 
 // User variable names get ids from 100000 in order of first use; builtin
 // variables keep their table ids.
@@ -126,9 +124,7 @@ inline void UseImage(const std::vector<uint8_t>& bytes) {
 // Console output gathered in ConsoleText and the end of the process thrown
 // as ProcessEnd, from a clear error state; ReleaseConsoleAndEnd undoes it.
 inline void CatchConsoleAndEnd() {
-  ConsoleText().clear();
-  g_HostDebugOutput = true;
-  Console_SetHostSink([](const char* text) { ConsoleText() += text; });
+  console_capture::CaptureConsole();
   Code_SetEndProcessHandler([](int code) { throw ProcessEnd{code}; });
   g_ErrorState.fatalError = 0;
   g_ErrorState.errorCapture = 0;
@@ -136,9 +132,8 @@ inline void CatchConsoleAndEnd() {
   g_ErrorState.showErrors = 0;
 }
 inline void ReleaseConsoleAndEnd() {
-  Console_SetHostSink(nullptr);
+  console_capture::ReleaseConsole();
   Code_SetEndProcessHandler(nullptr);
-  g_HostDebugOutput = false;
 }
 
 // Assembles a unit and writes the ids its references name, as the loader

@@ -15,22 +15,14 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "ValueStream_fixture.h"
+#include "Values_fixture.h"
 
 namespace {
 
 constexpr int32_t kNoIndex = ARRAY_INDEX_NO_INDEX;
 
-RValue Real(double d) {
-  RValue v{};
-  RValue_SetReal(&v, d);
-  return v;
-}
-
-RValue Str(const char* text) {
-  RValue v{};
-  RValue_SetString(&v, text);
-  return v;
-}
+using values_fixture::Real;
+using values_fixture::Str;
 
 // Collects console output as text.
 class TextConsole : public tagIConsole {

@@ -24,6 +24,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "GameFile_fixture.h"
 #include "Pack_Game.h"
+#include "Values_fixture.h"
 
 using namespace gamefile_test;
 
@@ -94,24 +95,7 @@ std::vector<int32_t> ActiveIds(const InstanceList& list) {
   return ids;
 }
 
-RValue Real(double v) {
-  RValue value{};
-  RValue_SetReal(&value, v);
-  return value;
-}
-
-// Offset of the first chunk with the tag (its body), or 0.
-size_t ChunkBody(const std::vector<uint8_t>& bytes, const char* tag) {
-  for (size_t at = 8; at + 8 <= bytes.size();) {
-    if (std::memcmp(bytes.data() + at, tag, 4) == 0) return at + 8;
-    at += 8 + WordAt(bytes.data() + at + 4);
-  }
-  return 0;
-}
-
-void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using values_fixture::Real;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Graphics/Graphics_Image.h"
 #include "Pack_Game.h"
 
 namespace {
@@ -22,21 +23,8 @@ bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 std::vector<uint8_t> Pack_EncodePNG(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
   if (rgba.size() != static_cast<size_t>(width) * height * 4) throw PackError("internal: page pixels of the wrong size");
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  std::vector<uint8_t> png;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-    png.resize(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) png.clear();
-    png.resize(size);
-  }
-  const std::string message = image.message;
-  png_image_free(&image);
+  std::string message;
+  std::vector<uint8_t> png = Image_EncodePNG(width, height, rgba.data(), &message);
   if (png.empty()) throw PackError("cannot write a texture page: " + message);
   return png;
 }

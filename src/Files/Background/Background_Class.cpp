@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Matrix.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -18,8 +19,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
 bool IsJPEG(const uint8_t* d, uint32_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 bool IsGIF(const uint8_t* d, uint32_t n) { return n >= 4 && std::memcmp(d, "GIF8", 4) == 0; }
@@ -238,7 +237,7 @@ int CBackground::Draw(float x, float y) const {
 }
 
 int CBackground::DrawExt(uint32_t colour, float x, float y, float xScale, float yScale, float angle, float alpha) const {
-  const float a = angle * kDegreesToRadians;
+  const float a = angle * kDegToRad;
   return m_pEntry != nullptr ? GR_Texture_Draw_Ext_TPE(m_pEntry, 0, 0, x, y, xScale, yScale, a, colour, alpha)
                              : GR_Texture_Draw_Ext(m_textureId, 0, 0, x, y, xScale, yScale, a, colour, alpha);
 }
@@ -260,7 +259,7 @@ int CBackground::DrawPart(uint32_t colour, float left, float top, float width, f
 int CBackground::DrawGeneral(uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4, float left,
                              float top, float width, float height, float x, float y, float xScale, float yScale,
                              float angle, float alpha) const {
-  const float a = angle * kDegreesToRadians;
+  const float a = angle * kDegToRad;
   return m_pEntry != nullptr ? GR_Texture_Draw_General_TPE(m_pEntry, left, top, width, height, x, y, xScale, yScale, a,
                                                            colour1, colour2, colour3, colour4, alpha)
                              : GR_Texture_Draw_General(m_textureId, left, top, width, height, x, y, xScale, yScale, a,

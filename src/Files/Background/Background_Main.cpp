@@ -85,8 +85,8 @@ void Background_Init() { Background_ClearTable(); }
 int Background_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   const uint64_t chunkStart = static_cast<uint64_t>(body - base);
   const uint64_t chunkEnd = chunkStart + length;
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4 || count > kMaxBackgrounds)
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) || count > kMaxBackgrounds)
     return Background_Bad("the BGND table runs past its chunk");
   Background_ClearTable();
   if (count == 0) return 1;

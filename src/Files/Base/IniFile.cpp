@@ -11,10 +11,7 @@ namespace {
 
 // A memory-manager copy of length bytes, NUL-terminated.
 char* IniFile_CopyRange(const char* text, int32_t length) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
-  if (length > 0) std::memcpy(copy, text, size_t(length));
-  copy[length] = '\0';
-  return copy;
+  return MemoryManager_StrNDup(text, size_t(length), __FILE__, __LINE__);
 }
 
 char* IniFile_CopyText(const char* text) {

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
-
 inline void Matrix_Clear(float* m) { std::memset(m, 0, 16 * sizeof(float)); }
 
 // A zero vector stays zero rather than becoming NaNs.

@@ -4,6 +4,9 @@
 // projections are left-handed. Every builder writes all 16 entries.
 #pragma once
 
+// Degrees to radians, in float as every angle of the runner is.
+constexpr float kDegToRad = 0.017453292f;
+
 struct Vector3 {
   float x, y, z;
 };

@@ -117,9 +117,7 @@ int Code_Constant_AddChecked(const char* name, const char* valueText) {
   while (end > start && static_cast<unsigned char>(end[-1]) < '!') --end;
 
   const uint32_t length = uint32_t(end - start);
-  char* trimmed = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  std::memcpy(trimmed, start, length);
-  trimmed[length] = '\0';
+  char* trimmed = MemoryManager_StrNDup(start, length, __FILE__, __LINE__);
 
   bool valid = length > 0 && IsNameStart(trimmed[0]);
   for (uint32_t i = 1; valid && i < length; ++i) valid = IsNameChar(trimmed[i]);

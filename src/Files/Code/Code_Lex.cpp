@@ -54,10 +54,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char* CopyText(const char* start, int32_t length) {
-  char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
-  std::memcpy(text, start, size_t(length));
-  text[length] = '\0';
-  return text;
+  return MemoryManager_StrNDup(start, size_t(length), __FILE__, __LINE__);
 }
 
 void SetToken(CodeToken* token, int32_t kind, int32_t position, const char* start, int32_t length) {

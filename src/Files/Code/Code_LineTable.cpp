@@ -42,9 +42,7 @@ int32_t VM_GetSourceLine(const VMDebugEntry* entry, const char* text, char** nam
         while (IsBlank(*p)) ++p;
         const int32_t number = std::atoi(p);
         if (name != nullptr) {
-          *name = static_cast<char*>(MemoryManager::Alloc(uint32_t(nameLength) + 1, __FILE__, __LINE__, false));
-          std::memcpy(*name, nameStart, nameLength);
-          (*name)[nameLength] = '\0';
+          *name = MemoryManager_StrNDup(nameStart, nameLength, __FILE__, __LINE__);
         }
         return number + lineFeeds - 1;
       }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 bool g_fCodeBytecode = false;
@@ -38,12 +39,12 @@ const uint8_t* g_pTextFile = nullptr;
 uint32_t g_TextFileSize = 0;
 
 // The debug-information file's tables.
-const uint8_t* g_pDebugImage = nullptr;
-uint32_t g_DebugImageSize = 0;
-const uint8_t* g_pDebugDBGI = nullptr;
-uint32_t g_DebugDBGICount = 0;
-const uint8_t* g_pDebugSCPT = nullptr;
-uint32_t g_DebugSCPTCount = 0;
+const uint8_t* s_pDebugImage = nullptr;
+uint32_t s_DebugImageSize = 0;
+const uint8_t* s_pDebugDBGI = nullptr;
+uint32_t s_DebugDBGICount = 0;
+const uint8_t* s_pDebugSCPT = nullptr;
+uint32_t s_DebugSCPTCount = 0;
 
 // A NUL-terminated text at offset inside [base, base + size), or null.
 const char* TextAt(const uint8_t* base, uint32_t size, uint32_t offset) {
@@ -121,8 +122,8 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
     ErrorConsole->Output("Code_Load: the chunk has no entry count\n");
     return 0;
   }
-  const uint32_t count = VM_ReadWord(body);
-  if (count > (length - 4) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count)) {
     ErrorConsole->Output("Code_Load: %u entries do not fit a chunk of %u bytes\n", count, length);
     return 0;
   }
@@ -164,12 +165,12 @@ void Code_SetGameFile(const uint8_t* file, uint32_t fileSize) {
 
 void Code_SetDebugInfo(const uint8_t* image, uint32_t size, const uint8_t* dbgiTable, uint32_t dbgiCount,
                        const uint8_t* scptTable, uint32_t scptCount) {
-  g_pDebugImage = image;
-  g_DebugImageSize = size;
-  g_pDebugDBGI = dbgiTable;
-  g_DebugDBGICount = dbgiTable != nullptr ? dbgiCount : 0;
-  g_pDebugSCPT = scptTable;
-  g_DebugSCPTCount = scptTable != nullptr ? scptCount : 0;
+  s_pDebugImage = image;
+  s_DebugImageSize = size;
+  s_pDebugDBGI = dbgiTable;
+  s_DebugDBGICount = dbgiTable != nullptr ? dbgiCount : 0;
+  s_pDebugSCPT = scptTable;
+  s_DebugSCPTCount = scptTable != nullptr ? scptCount : 0;
 }
 
 // --- CCode ---------------------------------------------------------------------
@@ -215,19 +216,19 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
     m_pVMInstructions = new VMBuffer(entry.bytecode, entry.length, false);
     m_pName = entry.name;
     // Text and line table from the debug-information file, when it has them.
-    if (uint32_t(index) < g_DebugSCPTCount) {
-      const uint32_t record = VM_ReadWord(g_pDebugSCPT + 4 * uint32_t(index));
-      if (record != 0 && g_DebugImageSize >= 4 && record <= g_DebugImageSize - 4)
-        m_pText = TextAt(g_pDebugImage, g_DebugImageSize, VM_ReadWord(g_pDebugImage + record));
+    if (uint32_t(index) < s_DebugSCPTCount) {
+      const uint32_t record = VM_ReadWord(s_pDebugSCPT + 4 * uint32_t(index));
+      if (record != 0 && s_DebugImageSize >= 4 && record <= s_DebugImageSize - 4)
+        m_pText = TextAt(s_pDebugImage, s_DebugImageSize, VM_ReadWord(s_pDebugImage + record));
     }
-    if (uint32_t(index) < g_DebugDBGICount) {
-      const uint32_t record = VM_ReadWord(g_pDebugDBGI + 4 * uint32_t(index));
+    if (uint32_t(index) < s_DebugDBGICount) {
+      const uint32_t record = VM_ReadWord(s_pDebugDBGI + 4 * uint32_t(index));
       // Records are read as 8-byte entries in place: they must be word-aligned.
-      if (record != 0 && record % 4 == 0 && g_DebugImageSize >= 4 && record <= g_DebugImageSize - 4) {
-        const uint32_t words = VM_ReadWord(g_pDebugImage + record);
-        if (words <= (g_DebugImageSize - record - 4) / 4) {
+      if (record != 0 && record % 4 == 0 && s_DebugImageSize >= 4 && record <= s_DebugImageSize - 4) {
+        const uint32_t words = VM_ReadWord(s_pDebugImage + record);
+        if (words <= (s_DebugImageSize - record - 4) / 4) {
           m_pVMDebugInfo =
-              new VMBuffer(const_cast<uint8_t*>(g_pDebugImage + record + 4), int32_t(words * 4), false);
+              new VMBuffer(const_cast<uint8_t*>(s_pDebugImage + record + 4), int32_t(words * 4), false);
         }
       }
     }

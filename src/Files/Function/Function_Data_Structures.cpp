@@ -1036,13 +1036,7 @@ void DS_Grid_SelectAccessors(bool checked) {
 
 namespace {
 
-struct DS_BuiltinRecord {
-  const char* name;
-  TRoutine routine;
-  int32_t argCount;
-};
-
-const DS_BuiltinRecord kDataStructureBuiltins[] = {
+const BuiltinRecord kDataStructureBuiltins[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     {"ds_stack_create", F_DsStackCreate, 0},
@@ -1175,7 +1169,5 @@ const DS_BuiltinRecord kDataStructureBuiltins[] = {
 }  // namespace
 
 void InitDataStructureFunctions() {
-  for (const DS_BuiltinRecord& record : kDataStructureBuiltins) {
-    Code_Function_Add(record.name, record.routine, record.argCount);
-  }
+  Code_Function_AddTable(kDataStructureBuiltins);
 }

@@ -346,23 +346,13 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
                   Graphics_ArgSingle(argc, arg, 10));
 }
 
-struct Builtin {
-  const char* name;
-  TRoutine routine;
-  int32_t argCount;
-};
-
-void Register(const Builtin* table, size_t count) {
-  for (size_t i = 0; i < count; ++i) Code_Function_Add(table[i].name, table[i].routine, table[i].argCount);
-}
-
-constexpr Builtin kColourAndAlpha[] = {
+constexpr BuiltinRecord kColourAndAlpha[] = {
     {"draw_set_colour", F_DrawSetColour, 1}, {"draw_set_color", F_DrawSetColour, 1},
     {"draw_get_colour", F_DrawGetColour, 0}, {"draw_get_color", F_DrawGetColour, 0},
     {"draw_set_alpha", F_DrawSetAlpha, 1},   {"draw_get_alpha", F_DrawGetAlpha, 0},
 };
 
-constexpr Builtin kBlending[] = {
+constexpr BuiltinRecord kBlending[] = {
     {"draw_set_blend_mode", F_DrawSetBlendMode, 1},
     {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
     {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
@@ -373,7 +363,7 @@ constexpr Builtin kBlending[] = {
     {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0},
 };
 
-constexpr Builtin kSprites[] = {
+constexpr BuiltinRecord kSprites[] = {
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
@@ -387,16 +377,11 @@ constexpr Builtin kSprites[] = {
     {"draw_sprite_pos", F_DrawSpritePos, 11},
 };
 
-constexpr Builtin kSWF[] = {
+constexpr BuiltinRecord kSWF[] = {
     {"draw_enable_swf_aa", F_DrawEnableSWFAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSWFAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSWFAALevel, 0},
 };
-
-template <size_t N>
-void Register(const Builtin (&table)[N]) {
-  Register(table, N);
-}
 
 }  // namespace
 
@@ -405,10 +390,10 @@ void Register(const Builtin (&table)[N]) {
 // join at their places as their areas arrive.
 void Function_Graphics_Register() {
   Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
-  Register(kColourAndAlpha);
+  Code_Function_AddTable(kColourAndAlpha);
   Function_Colour_Register();
-  Register(kBlending);
-  Register(kSprites);
+  Code_Function_AddTable(kBlending);
+  Code_Function_AddTable(kSprites);
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
-  Register(kSWF);
+  Code_Function_AddTable(kSWF);
 }

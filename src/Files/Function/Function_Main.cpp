@@ -36,6 +36,10 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount) {
   record.argCount = argCount;
 }
 
+void Code_Function_AddTable(const BuiltinRecord* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) Code_Function_Add(table[i].name, table[i].routine, table[i].argCount);
+}
+
 void Code_Function_Replace(const char* name, TRoutine routine) {
   if (name == nullptr) return;
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {

@@ -6,6 +6,7 @@
 // script_execute.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RValue;
@@ -39,6 +40,19 @@ extern int32_t g_BuiltinFunctionCapacity;
 // one that does not fit the 64-byte name field, is refused with a message on
 // ErrorConsole and no record is made.
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount);
+
+// One row of a builtin family's registration table.
+struct BuiltinRecord {
+  const char* name;
+  TRoutine routine;
+  int32_t argCount;
+};
+// Adds the rows in table order through Code_Function_Add (the order fixes the ids).
+void Code_Function_AddTable(const BuiltinRecord* table, size_t count);
+template <size_t N>
+void Code_Function_AddTable(const BuiltinRecord (&table)[N]) {
+  Code_Function_AddTable(table, N);
+}
 // The first record whose name equals the name byte for byte gets the routine;
 // nothing happens when none matches.
 void Code_Function_Replace(const char* name, TRoutine routine);

@@ -240,15 +240,9 @@ void F_AudioMusicGain(RValue&, CInstance*, CInstance*, int, RValue*) {
   DebugConsole->Output("audio_music_gain :: deprecated function\n");
 }
 
-struct SoundBuiltin {
-  const char* name;
-  TRoutine routine;
-  int32_t argCount;
-};
-
 // Registration order: listener and emitter set-up, play, state, gains and
 // emitter queries, music, listener masks.
-const SoundBuiltin kSoundBuiltins[] = {
+const BuiltinRecord kSoundBuiltins[] = {
     {"audio_listener_position", F_AudioListenerPosition, 3},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6},
@@ -318,5 +312,5 @@ const SoundBuiltin kSoundBuiltins[] = {
 }  // namespace
 
 void InitSoundFunctions() {
-  for (const SoundBuiltin& b : kSoundBuiltins) Code_Function_Add(b.name, b.routine, b.argCount);
+  Code_Function_AddTable(kSoundBuiltins);
 }

@@ -205,7 +205,7 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
                             float znear, float zfar) {
   GR_3D_SetProjection(fx, fy, fz, tx, ty, tz, ux, uy, uz);
   float projection[16];
-  Matrix_PerspectiveFov(projection, angle * 0.017453292f, aspect, znear, zfar);
+  Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
   GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
   GR_3D_ProjectionState = {0, znear, zfar};

@@ -2,7 +2,7 @@
 // whole in memory become 32-bit pixels, 4 bytes each in the memory order red,
 // green, blue, alpha (a little-endian word has red in its low byte). Also the
 // 2 x 2 averaging used to halve images, and the table of pictures built into
-// the program (Graphics_ImageBuiltin.cpp).
+// the program (Graphics_ImageBuiltin.cpp) and PNG encoding of RGBA pixels.
 //
 // Every size read from a file is checked before it is used: an image whose
 // header asks for more than kImageMaxSide pixels on a side is refused, so no
@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CTexture;
 
@@ -30,6 +32,10 @@ uint8_t* JPEG_Main_Decode_PNG(const uint8_t* data, uint32_t size, int32_t* width
 void JPEG_Main_Free_PNG();
 // 1 with the size from the header alone, or 0 with -1 x -1.
 int JPEG_Main_Get_PNG_Size(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+// PNG bytes (libpng's simplified writer, held in memory) of width x height
+// pixels, 4 bytes each R, G, B, A, rows packed. Empty on failure, with
+// libpng's message in *message when one is given; prints nothing.
+std::vector<uint8_t> Image_EncodePNG(uint32_t width, uint32_t height, const uint8_t* rgba, std::string* message = nullptr);
 
 // --- JPEG and GIF ----------------------------------------------------------------------
 // New memory-manager blocks of width x height x 4 bytes that the caller frees,

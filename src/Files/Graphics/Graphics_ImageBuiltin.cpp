@@ -1,7 +1,8 @@
 // The pictures built into the program, drawn here at first use into one
 // table: a plain square, the fourteen particle shapes (white, their form in
 // the alpha channel, tinted by the particle colour when drawn), the font page
-// of the debug overlay and the built-in font, and a small PNG.
+// of the debug overlay and the built-in font, and a small PNG. Also the PNG
+// encoder of RGBA pixels, which the packer shares.
 #include <png.h>
 
 #include <cmath>
@@ -301,24 +302,6 @@ std::vector<uint8_t> RawImage(int width, int height, const std::vector<uint8_t>&
   return raw;
 }
 
-std::vector<uint8_t> PNGImage(int width, int height, const std::vector<uint8_t>& pixels) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  std::vector<uint8_t> png;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
-    png.resize(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) png.clear();
-    png.resize(size);
-  }
-  png_image_free(&image);
-  return png;
-}
-
 std::vector<uint8_t> BuildTable() {
   std::vector<uint8_t> table(256, 0);
   PutU32(table, 0, kEmbeddedImageCount);
@@ -332,7 +315,7 @@ std::vector<uint8_t> BuildTable() {
   DrawFontPage(page.data());
   AddEntry(table, kEmbeddedFontImage, RawImage(kFontPageWidth, kFontPageHeight, page).data(), 16 + page.size());
   DrawShape(7, pixels.data());
-  const std::vector<uint8_t> png = PNGImage(kShapeSize, kShapeSize, pixels);
+  const std::vector<uint8_t> png = Image_EncodePNG(kShapeSize, kShapeSize, pixels.data());
   AddEntry(table, 16, png.data(), png.size());
   return table;
 }
@@ -340,6 +323,27 @@ std::vector<uint8_t> BuildTable() {
 const uint8_t* s_pEmbeddedTable = nullptr;
 
 }  // namespace
+
+std::vector<uint8_t> Image_EncodePNG(uint32_t width, uint32_t height, const uint8_t* rgba, std::string* message) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> png;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr)) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgba, 0, nullptr))
+      png.resize(size);
+    else
+      png.clear();  // a failed second pass is a failure, not a buffer of zeros
+  }
+  if (png.empty() && message != nullptr) *message = image.message;
+  png_image_free(&image);
+  return png;
+}
 
 const uint8_t* EmbeddedImages_BuiltinTable() {
   static const std::vector<uint8_t> table = BuildTable();

@@ -25,7 +25,7 @@ void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
                   static_cast<int32_t>(y + h + 0.999f)};
     return;
   }
-  const float a = angle * 0.017453292f;
+  const float a = angle * kDegToRad;
   const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
   const float bw = c * w + s * h;
   const float bh = s * w + c * h;
@@ -37,7 +37,7 @@ void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
   g_ViewParameters = {x, y, w, h, angle};
   GR_View_Compute_Bounds(x, y, w, h, angle);
   const float cx = x + w / 2.0f, cy = y + h / 2.0f;
-  const float r = -angle * 0.017453292f;
+  const float r = -angle * kDegToRad;
   const Vector3 up = {std::sin(r), std::cos(r), 0.0f};
   const Vector3 target = {cx, cy, 0.0f};
   float view[16], projection[16];

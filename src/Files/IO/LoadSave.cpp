@@ -169,9 +169,7 @@ bool LoadSave_FileOpens(const char* fullPath) {
 }
 
 char* LoadSave_CopyRange(const char* text, size_t length) {
-  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
-  if (length > 0) std::memcpy(out, text, length);
-  return out;
+  return MemoryManager_StrNDup(text, length, __FILE__, __LINE__);
 }
 
 }  // namespace

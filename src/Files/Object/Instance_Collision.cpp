@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Base/Matrix.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {
-
-constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // The sprite when it exists and has frames.
 const CSprite* SpriteWithFrames(const CInstance* inst) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kDegToRad = kPi / 180.0f;
 // Beyond this magnitude an angle is brought near the range with a remainder
 // first: stepping by 360 would never end for huge values (a float that large
 // does not change when 360 is subtracted).

@@ -96,8 +96,8 @@ void Object_Init() {
 
 int Object_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   if (g_pObjectTable == nullptr) Object_Init();
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count)) {
     GameFile_Corrupt("the OBJT table runs past its chunk");
     return 1;
   }

@@ -52,8 +52,8 @@ int Path_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   // The chunk's place in the file: records must lie inside it.
   const uint64_t chunkStart = uint64_t(body - base);
   const uint64_t chunkEnd = chunkStart + length;
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4 || count > 0x7FFFFFF) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) || count > 0x7FFFFFF) {
     GameFile_Corrupt("the PATH table runs past its chunk");
     return 0;
   }

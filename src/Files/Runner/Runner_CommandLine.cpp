@@ -50,9 +50,7 @@ void CommandLine_SetLaunchTarget(const char* token) {
   size_t length = std::strlen(rest);
   if (length > 0 && rest[length - 1] == '/') length--;
   MemoryManager::Free(g_pLaunchArgs);
-  g_pLaunchArgs = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
-  std::memcpy(g_pLaunchArgs, rest, length);
-  g_pLaunchArgs[length] = '\0';
+  g_pLaunchArgs = MemoryManager_StrNDup(rest, length, __FILE__, __LINE__);
 }
 
 }  // namespace

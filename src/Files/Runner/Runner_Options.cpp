@@ -34,10 +34,7 @@ char* Options_Unquoted(IniFile* ini, const char* key) {
     value++;
     length -= 2;
   }
-  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
-  std::memcpy(copy, value, length);
-  copy[length] = '\0';
-  return copy;
+  return MemoryManager_StrNDup(value, length, __FILE__, __LINE__);
 }
 
 void Options_Store(char** slot, char* text) {

@@ -91,8 +91,8 @@ int Script_LoadChunk(uint8_t* body, uint32_t length, uint8_t* base) {
     GameFile_Corrupt("the SCPT chunk has no count");
     return 0;
   }
-  const uint32_t count = GameFile_U32(body);
-  if (count > (length - 4) / 4 || count > uint32_t(INT32_MAX / int32_t(sizeof(void*)))) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) || count > uint32_t(INT32_MAX / int32_t(sizeof(void*)))) {
     GameFile_Corrupt("the SCPT chunk lists more scripts than it holds");
     return 0;
   }

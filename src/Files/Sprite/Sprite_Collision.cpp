@@ -8,20 +8,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Matrix.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-
 // A room pixel mapped into frame coordinates (before rounding).
 struct FrameMapping {
   float sine, cosine;
 
   explicit FrameMapping(float angle, bool rotate = true) {
-    const float a = angle * kDegreesToRadians;
+    const float a = angle * kDegToRad;
     sine = rotate ? std::sin(a) : 0.0f;
     cosine = rotate ? std::cos(a) : 1.0f;
   }

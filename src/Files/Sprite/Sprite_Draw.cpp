@@ -8,18 +8,13 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Matrix.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Sprite/Sprite_Class.h"
-
-namespace {
-
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-
-}  // namespace
 
 // Surfaces are set as render targets by pushing the render-target stack, so
 // a surface is the target exactly while that stack is above its base.
@@ -60,7 +55,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xScale, float yScal
     const float r = std::fmax(std::fabs(static_cast<float>(m_radius) * xScale), std::fabs(static_cast<float>(m_radius) * yScale));
     if (Culled(x, y, r, r)) return;
   }
-  const float a = angle * kDegreesToRadians;
+  const float a = angle * kDegToRad;
   const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
   const int drawn = m_ppEntries != nullptr
                         ? GR_Texture_Draw_Ext_TPE(m_ppEntries[f], xo, yo, x, y, xScale, yScale, a, colour, alpha)
@@ -98,7 +93,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
     const float r = static_cast<float>(m_radius);
     if (Culled(x, y, std::fabs(r * xScale), std::fabs(r * yScale))) return;
   }
-  const float a = angle * kDegreesToRadians;
+  const float a = angle * kDegToRad;
   const int drawn = m_ppEntries != nullptr
                         ? GR_Texture_Draw_General_TPE(m_ppEntries[f], left, top, width, height, x, y, xScale, yScale, a,
                                                       colour1, colour2, colour3, colour4, alpha)

@@ -52,8 +52,8 @@ int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   // Records lie inside the chunk.
   const uint64_t chunkStart = static_cast<uint64_t>(body - base);
   const uint64_t chunkEnd = chunkStart + length;
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4 || count > kMaxSprites) return Sprite_Bad("the SPRT table runs past its chunk");
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) || count > kMaxSprites) return Sprite_Bad("the SPRT table runs past its chunk");
   Sprite_ClearTable();
   if (count == 0) return 1;
   Sprite_Resize(static_cast<int32_t>(count));

@@ -101,9 +101,7 @@ void VCL_Trim(char** variable, const char* text) {
     return;
   }
   // Copy before freeing: text may be the variable's own block.
-  char* const fresh = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + 1), __FILE__, __LINE__, false));
-  std::memcpy(fresh, start, length);
-  fresh[length] = '\0';
+  char* const fresh = MemoryManager_StrNDup(start, length, __FILE__, __LINE__);
   MemoryManager::Free(block);
   *variable = fresh;
 }

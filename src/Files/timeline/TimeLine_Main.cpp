@@ -145,8 +145,8 @@ void CTimeLine::DeleteMoment(int32_t time) {
 void TimeLine_Init() { TimeLine_Free(); }
 
 int TimeLine_Load(uint8_t* body, uint32_t length, uint8_t* base) {
-  const uint32_t count = length >= 4 ? GameFile_U32(body) : 0;
-  if (length < 4 || count > (length - 4) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count)) {
     GameFile_Corrupt("the TMLN table runs past its chunk");
     return 1;
   }

@@ -345,15 +345,9 @@ uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   if (ch > th - top) ch = th - top;
   if (cw < 1 || ch < 1) return nullptr;
   // The staging copy holds only the part that lies on the texture.
-  gpu::Texture2DDesc desc{};
-  desc.width = static_cast<uint32_t>(cw);
-  desc.height = static_cast<uint32_t>(ch);
-  desc.mipLevels = 1;
-  desc.arraySize = 1;
-  desc.format = gpu::Format::R8G8B8A8_UNorm;
-  desc.sampleDesc = {1, 0};
-  desc.usage = gpu::Usage::Staging;
-  desc.cpuAccessFlags = gpu::CPU_ACCESS_READ;
+  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), 0,
+                                                          gpu::Format::R8G8B8A8_UNorm, gpu::Usage::Staging,
+                                                          gpu::CPU_ACCESS_READ);
   gpu::Texture2D* staging = nullptr;
   if (GR_Check_HRESULT(g_D3DState.device->CreateTexture2D(desc, nullptr, &staging))) return nullptr;
   const D3DTextureRecord* record = CTexture_D3DObjects(texture);

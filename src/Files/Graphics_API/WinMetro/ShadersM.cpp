@@ -513,8 +513,7 @@ int GR_Shader_Compile(ShaderRecord* shader) {
     MemoryManager::Free(shader->errorText);
     const void* end = std::memchr(message, 0, size);
     const uint32_t length = end != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(end) - message) : size;
-    shader->errorText = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
-    std::memcpy(shader->errorText, message, length);
+    shader->errorText = MemoryManager_StrNDup(reinterpret_cast<const char*>(message), length, __FILE__, __LINE__);
     shader->errorStage = shader->vertexBlob != nullptr ? 0 : 1;
   }
   return 0;
