@@ -178,7 +178,7 @@ void RunProgram(benchmark::State& state, CCode* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "vm";
+  std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "bench" / "vm";
   std::vector<char*> args;
   bool results = false;
   for (int i = 0; i < argc; i++) {

@@ -16,7 +16,7 @@ namespace {
 struct LoadExit {};
 
 std::filesystem::path CorpusDir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / "GameFile";
+  return std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "GameFile";
 }
 
 class GameFileCorpusTest : public GameFileTest {
