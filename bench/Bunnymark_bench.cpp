@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "host/HostServices.cpp"  // the host's services, built into this program
 #include "port/gpu/Gpu.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"

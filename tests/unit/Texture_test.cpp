@@ -11,7 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"

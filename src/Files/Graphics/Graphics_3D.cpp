@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_3D.h"
-#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 
 uint8_t g_CornerIDEnabled = 0;
 TextureAlphaSource g_pGR_Texture_Alpha_Source = nullptr;

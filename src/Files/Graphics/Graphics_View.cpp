@@ -5,7 +5,7 @@
 
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_3D.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Platform/TBitmap.h"

@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Platform/MemoryManager.h"
 
 VertexFormat** g_VertexFormats = nullptr;

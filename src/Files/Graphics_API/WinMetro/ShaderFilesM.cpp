@@ -6,7 +6,7 @@
 // is sampled at slot 0.
 #include <cstring>
 
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 
 namespace {
 

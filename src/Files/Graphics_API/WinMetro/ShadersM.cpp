@@ -5,7 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"

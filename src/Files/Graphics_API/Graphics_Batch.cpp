@@ -1,4 +1,4 @@
-#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 
 #include <algorithm>
 #include <cstring>
