@@ -15,6 +15,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"

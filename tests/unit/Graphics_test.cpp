@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/RenderState.h"

@@ -21,6 +21,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"

@@ -5,11 +5,10 @@
 
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
-uint8_t g_3DMode = 0;
 float g_DrawingDepth = 0.0f;
 float g_WorldStack[kWorldStackSize][16];
 int32_t g_WorldStackTop = -1;

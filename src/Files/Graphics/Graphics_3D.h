@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
-extern uint8_t g_3DMode;
+// The 3D mode flag (g_3DMode) lives with the render states, which turn depth
+// testing on and off by it.
+#include "Files/Graphics_API/RenderState.h"
+
 extern float g_DrawingDepth;
 constexpr int kWorldStackSize = 51;
 extern float g_WorldStack[kWorldStackSize][16];

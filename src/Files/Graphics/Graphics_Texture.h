@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/Textures.h"
 
 // --- Textures from images ------------------------------------------------------------------
 
@@ -166,3 +166,6 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* entry, bool tileAcross, bool tileDown,
 int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                          float ua, float va, float ub, float vb, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                          uint32_t colour4);
+// Draws the rectangle (sx, sy, sw, sh) of src at (dx, dy) into the current
+// render target, whose size is dest's (surface copies).
+void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh);

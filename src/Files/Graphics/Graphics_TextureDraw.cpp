@@ -2,11 +2,13 @@
 // straight into the batcher, six per quad as two triangles (slots 0-1-2 and
 // 3-4-5, slot 3 = slot 2 and slot 5 = slot 0), at the current drawing depth.
 #include <cmath>
+#include <cstring>
 
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 
 uint8_t g_CornerIDEnabled = 0;
@@ -342,4 +344,35 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
     }
   }
   return 1;
+}
+
+void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {
+  if (dest == nullptr || src == nullptr) return;
+  GR_D3D_Flush_Batch();
+  float saved[5][16];
+  std::memcpy(saved, g_Matrices, sizeof(saved));
+  GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
+  const float srcW = static_cast<float>(src->Width()), srcH = static_cast<float>(src->Height());
+  const float u0 = static_cast<float>(sx) / srcW, v0 = static_cast<float>(sy) / srcH;
+  const float u1 = static_cast<float>(sx + sw) / srcW, v1 = static_cast<float>(sy + sh) / srcH;
+  const float x0 = static_cast<float>(dx), y0 = static_cast<float>(dy);
+  const float x1 = static_cast<float>(dx + sw), y1 = static_cast<float>(dy + sh);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
+  if (v != nullptr) {
+    const uint32_t white = 0xFFFFFFFFu;
+    const float z = g_DrawingDepth;
+    v[0] = {u0, v0, white, x0, y0, z};
+    v[1] = {u1, v0, white, x1, y0, z};
+    v[2] = {u1, v1, white, x1, y1, z};
+    v[3] = {u1, v1, white, x1, y1, z};
+    v[4] = {u0, v1, white, x0, y1, z};
+    v[5] = {u0, v0, white, x0, y0, z};
+  }
+  GR_D3D_Flush_Batch();
+  std::memcpy(g_Matrices, saved, sizeof(saved));
+  GR_D3D_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+  const D3DViewportRecord vp = g_D3DViewport;
+  GR_D3D_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
 }

@@ -5,18 +5,15 @@
 
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 
 GR_ViewParameters g_ViewParameters;
 GR_IntRect g_ViewRect;
 GR_IntRect g_WorldBounds;
-uint8_t g_WorldBoundsValid = 0;
-int32_t g_DrawingAreaWidth = 0;
-int32_t g_DrawingAreaHeight = 0;
 float g_ProjectionVerticalSign = 1.0f;
 
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
@@ -57,8 +54,6 @@ void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
   GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
 }
-
-void GR_View_Invalidate_Bounds() { g_WorldBoundsValid = 0; }
 
 int Matrix_Inverse(float* m) {
   float inv[16];

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The drawing-area size and the validity of the world-bounds cache are kept
+// by the device layer, which changes both itself.
+#include "Files/Graphics_API/D3DDevice.h"
+
 struct GR_ViewParameters {
   float x, y, w, h, angle;
 };
@@ -15,20 +19,15 @@ struct GR_IntRect {
   int32_t left, top, right, bottom;
 };
 extern GR_IntRect g_ViewRect;
-// min x, min y, max x, max y of the view rectangle in world coordinates.
+// min x, min y, max x, max y of the view rectangle in world coordinates,
+// valid while g_WorldBoundsValid is set.
 extern GR_IntRect g_WorldBounds;
-extern uint8_t g_WorldBoundsValid;
-
-// The drawing area (window) size, at most the display size.
-extern int32_t g_DrawingAreaWidth;
-extern int32_t g_DrawingAreaHeight;
 
 // +1 or -1, set by the 3-D projection routines.
 extern float g_ProjectionVerticalSign;
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);
-void GR_View_Invalidate_Bounds();
 const GR_IntRect& GR_View_Get_World_Bounds();
 int Matrix_Inverse(float* m);
 void GR_D3D_Set_Viewport(int x, int y, int w, int h);

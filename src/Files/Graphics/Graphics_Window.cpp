@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_Fold.h"
 #include "Files/Graphics/Graphics_View.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"

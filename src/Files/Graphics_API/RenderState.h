@@ -5,8 +5,7 @@
 // batch while anything is dirty, draws the batch with the old states, then
 // hands the dirty states over (GR_RenderState_Flush).
 //
-// Also the graphics start-up (GR_D3D_Init), the re-establishment of render
-// state after a display reset, and the graphics shutdown (GR_D3D_End).
+// Also the re-establishment of render state after a display reset.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +68,9 @@ struct RenderStateSettings {
 };
 extern RenderStateSettings g_RenderSettings;
 
+// 3D mode: set by GR_3D_Set; hidden-surface removal takes effect only in it.
+extern uint8_t g_3DMode;
+
 void GR_RenderState_Init();
 void GR_RenderState_Set(int n, int32_t value);
 void GR_RenderState_Set_Sampler(int stage, int kind, int32_t value);
@@ -103,13 +105,5 @@ int GR_D3D_Get_Interpolation();
 int GR_D3D_Get_Repeat();
 void GR_D3D_Set_Fog(bool on, uint32_t colour, float start, float end);
 
-int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
 void GR_D3D_Reset_States();
 int GR_Display_Reset();
-void GR_D3D_End();
-// The 1 x 1 white texture of the texture table that vector sprites draw
-// with: made once by the start-up, freed by the shutdown (id -1: none).
-class CTexture;
-extern int32_t g_PixelTextureID;
-extern CTexture* g_pPixelTexture;
-void GR_D3D_Create_Pixel_Texture();

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "port/gpu/Gpu.h"
+namespace gpu {
+struct InputElementDesc;
+}
 
 constexpr int32_t kVertexFormatIdBase = 0x1000000;
 

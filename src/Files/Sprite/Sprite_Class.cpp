@@ -7,7 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"

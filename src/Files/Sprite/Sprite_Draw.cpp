@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 // Surfaces are set as render targets by pushing the render-target stack, so

@@ -6,8 +6,6 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
-#include "Files/Graphics/Graphics_3D.h"
-#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
@@ -22,6 +20,9 @@ int32_t g_AllowedOrientations = 15;
 int32_t g_OrientationHold = 0;
 bool g_GraphicsInterpolate = false;
 bool g_GraphicsKeepAspect = false;
+int32_t g_DrawingAreaWidth = 0;
+int32_t g_DrawingAreaHeight = 0;
+uint8_t g_WorldBoundsValid = 0;
 CTexture* g_pScreenTarget = nullptr;
 float g_Matrices[5][16] = {
     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -34,6 +35,8 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void SetIdentity(int slot) { GR_D3D_Set_Matrix(slot, kIdentity); }
 }  // namespace
+
+bool GR_D3D_Ready() { return g_D3DState.device != nullptr && g_D3DState.context != nullptr && g_D3DState.ready != 0; }
 
 bool GR_Check_HRESULT(gpu::HRESULT hr) {
   if (hr >= 0) return false;
@@ -56,6 +59,8 @@ void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
 }
 
 // --- Matrices --------------------------------------------------------------------
+
+void GR_View_Invalidate_Bounds() { g_WorldBoundsValid = 0; }
 
 void GR_D3D_Get_Matrix(int slot, float* out) {
   if (slot < 0 || slot > 2) return;
@@ -387,37 +392,6 @@ uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int 
   if (py + ch > maxH) ch = maxH - py;
   if (cw < 1 || ch < 1) return nullptr;
   return GR_D3D_Read_Texture_Pixels(g_pScreenTarget, static_cast<int>(px), static_cast<int>(py), static_cast<int>(cw), static_cast<int>(ch));
-}
-
-void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {
-  if (dest == nullptr || src == nullptr) return;
-  GR_D3D_Flush_Batch();
-  float saved[5][16];
-  std::memcpy(saved, g_Matrices, sizeof(saved));
-  GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
-  const float srcW = static_cast<float>(src->Width()), srcH = static_cast<float>(src->Height());
-  const float u0 = static_cast<float>(sx) / srcW, v0 = static_cast<float>(sy) / srcH;
-  const float u1 = static_cast<float>(sx + sw) / srcW, v1 = static_cast<float>(sy + sh) / srcH;
-  const float x0 = static_cast<float>(dx), y0 = static_cast<float>(dy);
-  const float x1 = static_cast<float>(dx + sw), y1 = static_cast<float>(dy + sh);
-  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
-  if (v != nullptr) {
-    const uint32_t white = 0xFFFFFFFFu;
-    const float z = g_DrawingDepth;
-    v[0] = {u0, v0, white, x0, y0, z};
-    v[1] = {u1, v0, white, x1, y0, z};
-    v[2] = {u1, v1, white, x1, y1, z};
-    v[3] = {u1, v1, white, x1, y1, z};
-    v[4] = {u0, v1, white, x0, y1, z};
-    v[5] = {u0, v0, white, x0, y0, z};
-  }
-  GR_D3D_Flush_Batch();
-  std::memcpy(g_Matrices, saved, sizeof(saved));
-  GR_D3D_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
-  GR_D3D_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-  const D3DViewportRecord vp = g_D3DViewport;
-  GR_D3D_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
 }
 
 // --- Display -------------------------------------------------------------------------------

@@ -1,0 +1,18 @@
+// The graphics engine's start-up and shutdown: GR_D3D_Init brings up the
+// device objects, the texture table, the render states and the default 2-D
+// view; GR_D3D_End frees what the start-up made and shuts the device down.
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+
+// The start-up step "Init Graphics"; 0 when the display cannot be used.
+int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
+void GR_D3D_End();
+
+// The 1 x 1 white texture of the texture table that vector sprites draw
+// with: made once by the start-up, freed by the shutdown (id -1: none).
+extern int32_t g_PixelTextureID;
+extern CTexture* g_pPixelTexture;
+void GR_D3D_Create_Pixel_Texture();

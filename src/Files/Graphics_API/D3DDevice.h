@@ -1,0 +1,91 @@
+// The device operations the graphics engine and the rest of the runner call:
+// the display facts, the five matrix slots, the frames, the device objects
+// and their re-creation after device loss, the viewport, clearing,
+// presenting the screen target onto the host's surface, reading pixels back
+// and the display queries. Nothing here names a device type: the device
+// record and its objects are Graphics_API's own (WinMetro/D3DDeviceM.h).
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+
+// True while the host's device is there and its objects exist.
+bool GR_D3D_Ready();
+
+// Display size and orientation, written by the runner core's renderer each
+// host frame. Orientations: 1 landscape-left, 2 landscape-right, 4 portrait,
+// 8 portrait upside down.
+extern int32_t g_DisplayWidth;
+extern int32_t g_DisplayHeight;
+extern int32_t g_DisplayOrientation;
+extern int32_t g_AllowedOrientations;
+extern int32_t g_OrientationHold;
+// Display size for a host surface size in the current orientation: landscape
+// takes the larger side as width, portrait the smaller.
+void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight);
+
+// Options kept from the start-up flags.
+extern bool g_GraphicsInterpolate;    // flags bit 3
+extern bool g_GraphicsKeepAspect;     // flags bit 4
+
+// The drawing area (window) size, at most the display size.
+extern int32_t g_DrawingAreaWidth;
+extern int32_t g_DrawingAreaHeight;
+
+// The world rectangle the 2-D view covers (GR_View_Get_World_Bounds) is kept
+// while this is set; whoever changes the world or the view clears it, the
+// device too after drawing with matrices of its own.
+extern uint8_t g_WorldBoundsValid;
+void GR_View_Invalidate_Bounds();
+
+extern CTexture* g_pScreenTarget;
+
+// Matrix slots: 0 view, 1 projection, 2 world, 3 world x view,
+// 4 world x view x projection; 16 floats each, row-major.
+enum { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
+extern float g_Matrices[5][16];
+void GR_D3D_Get_Matrix(int slot, float* out);
+void GR_D3D_Set_Matrix(int slot, const float* m);
+
+struct D3DViewportRecord {
+  int32_t x, y, w, h;
+};
+extern D3DViewportRecord g_D3DViewport;
+
+// Frames.
+int GR_D3D_Start_Frame();
+void GR_D3D_Begin_Frame();
+int GR_D3D_Finish_Frame(int present);
+void GR_D3D_End_Frame();
+int GR_D3D_Present();
+
+// Device objects.
+int GR_D3D_Create_Device_Objects(void* window, int width, int height, uint32_t flags);
+int GR_D3D_Recreate_Device_Objects();
+void GR_D3D_Release_Device();
+void GR_D3D_Shutdown_Device();
+void GR_D3D_Create_Screen_Targets();
+void GR_D3D_Recreate_Screen_Target();
+void GR_D3D_Free_Screen_Targets();
+
+// Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
+void GR_D3D_Apply_Viewport(int x, int y, int w, int h);
+void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth);
+
+void GR_D3D_Present_Screen();
+
+// Read-back: new memory-manager blocks of w x h pixels (bytes R, G, B, A) that
+// the caller frees, or null. A width or height above kMaxReadBackSize (no
+// texture is larger) is refused.
+constexpr int kMaxReadBackSize = 8192;
+uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h);
+uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h);
+uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h);
+
+int GR_D3D_Get_Display_Width();
+int GR_D3D_Get_Display_Height();
+int GR_D3D_Get_Display_Frequency();
+int GR_D3D_Get_Colour_Depth();
+void Display_ChooseOrientation();
+void Display_OrientationChanged(int turned);

@@ -1,0 +1,78 @@
+// Textures on the device: CTexture keeps a texture's size, format and the
+// source of its pixels (a CPU copy, an image in memory, or nothing for a
+// render target) apart from the device objects made from them, which are
+// disposable: made on first use, dropped on device loss, made again for a new
+// device generation. Also the eight texture stages and the render-target stack.
+// The device objects themselves are Graphics_API's own (WinMetro/TexturesM.h).
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  TEXTURE_FORMAT_RGBA32 = 6,   // R8G8B8A8_UNORM, red in the lowest byte
+  TEXTURE_FORMAT_RGB565 = 11,  // B5G6R5_UNORM
+};
+enum : uint32_t { TEXTURE_FLAG_RENDER_TARGET = 1 };
+
+struct D3DTextureRecord;
+
+class CTexture {
+ public:
+  int32_t format;
+  uint32_t packedSize;  // bits 0-12 width - 1, 13-25 height - 1
+  D3DTextureRecord* pD3D;  // null: no device objects
+  int32_t index;
+  uint32_t* pPixels;       // CPU copy, (w x h + 4) x 4 bytes; owned
+  const uint8_t* pSource;  // "RAW " or PNG image bytes
+  uint32_t sourceSize;
+  bool ownsSource;         // the source block is freed with the texture
+  CTexture* pNext;
+
+  int Width() const { return static_cast<int>(packedSize & 0x1FFFu) + 1; }
+  int Height() const { return static_cast<int>((packedSize >> 13) & 0x1FFFu) + 1; }
+  bool IsRenderTarget() const { return pPixels == nullptr && pSource == nullptr; }
+};
+
+// Head of the list of every texture, newest first.
+CTexture* CTexture_First();
+
+// The size a texture that is not a render target gets for a side of v: the
+// power of two at or above v, at most 4096 (1 for v below 2).
+int CTexture_PowerOfTwo(int v);
+CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int32_t format);
+void CTexture_Free(CTexture* texture);
+void CTexture_ReleaseD3DObjects(CTexture* texture);
+void CTexture_ReleaseD3DRecord(CTexture* texture);
+// The size of a "RAW " image (tag, width, height, 1 for 16-bit 5-6-5 pixels,
+// then the pixels): false unless the pixels lie inside its size bytes. The
+// width and height are given either way.
+bool CTexture_RAWHeader(const uint8_t* data, uint32_t size, uint32_t* width, uint32_t* height, bool* rgb565);
+// Releases the device objects of every texture (device loss).
+void CTexture_ReleaseAllD3DObjects();
+int CTexture_Upload(CTexture* texture, int width, int height, const uint32_t* pixels);
+int CTexture_UpdateRect(CTexture* texture, int x, int y, int w, int h);
+
+void GR_D3D_Create_White_Texture();
+int GR_D3D_Get_Max_Texture_Size();
+extern CTexture* g_pWhiteTexture;
+
+// Stages: the texture each pixel-shader slot samples (null: the white texture).
+constexpr int kTextureStages = 8;
+extern CTexture* g_TextureStages[kTextureStages];
+void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force);
+void GR_D3D_Set_Texture(int stage, CTexture* texture);
+void GR_D3D_Unbind_All_Stages();
+
+// The render-target stack: 9 entries of four colour targets and a depth target.
+struct RenderTargetEntry {
+  CTexture* colour[4];
+  CTexture* depth;
+};
+constexpr int kRenderTargetStackSize = 9;
+extern RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
+extern int g_RenderTargetTop;
+int GR_D3D_Push_Render_Target();
+int GR_D3D_Pop_Render_Target();
+int GR_D3D_Set_Render_Target(int slot, CTexture* texture);
+void GR_D3D_Apply_Render_Targets();
+void GR_D3D_Forget_Render_Target(CTexture* texture);
