@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
+#include "Files/Runner/GameFile.h"
 #include "Pack_Game.h"
 #include "Platform/MemoryManager.h"
 
@@ -125,8 +126,7 @@ class CodeTest : public ::testing::Test {
     Code_FreeErrors();
     Code_FreeArguments();
     Code_Load(nullptr, 0, nullptr, 0);
-    Code_SetGameFile(nullptr, 0);
-    Code_SetDebugInfo(nullptr, 0, nullptr, 0, nullptr, 0);
+    GameFile_Free();
     g_fCodeBytecode = false;
     g_fCodeUseVM = true;
     g_fCodeNative = false;
@@ -271,7 +271,13 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   debug.PatchU32(dbgi, lines);
   debug.PatchU32(scpt, record);
   debug.PatchU32(dbgi + 4, 0x7FFFFFF0);  // entry 1: a line table outside the image
-  Code_SetDebugInfo(debug.bytes.data(), debug.Pos(), &debug.bytes[dbgi], 2, &debug.bytes[scpt], 2);
+  uint8_t* const file = static_cast<uint8_t*>(MemoryManager::Alloc(debug.Pos(), __FILE__, __LINE__, false));
+  std::memcpy(file, debug.bytes.data(), debug.Pos());
+  GameFile_SetDebugImage(file, debug.Pos());
+  g_pDebugDBGI = file + dbgi;
+  g_DebugDBGICount = 2;
+  g_pDebugSCPT = file + scpt;
+  g_DebugSCPTCount = 2;
 
   Code_AddEntry(0, 0);
   Code_AddEntry(1, 0);
@@ -280,7 +286,7 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   EXPECT_EQ(a->m_pSourceText, a->m_pText);
   ASSERT_NE(a->m_pVMDebugInfo, nullptr);
   EXPECT_EQ(a->m_pVMDebugInfo->m_size, 16);
-  EXPECT_EQ(a->m_pVMDebugInfo->m_pData, &debug.bytes[lines + 4]);
+  EXPECT_EQ(a->m_pVMDebugInfo->m_pData, file + lines + 4);
   EXPECT_EQ(Code_GetByIndex(1)->m_pVMDebugInfo, nullptr);
   EXPECT_EQ(Code_GetByIndex(1)->m_pText, nullptr);
 }
@@ -404,7 +410,9 @@ TEST_F(CodeTest, TreeInterpreterPathAndItsErrors) {
 
 TEST_F(CodeTest, TextOffsetsWithoutBytecode) {
   const char file[] = "\0\0\0\0x = 1;\0";
-  Code_SetGameFile(reinterpret_cast<const uint8_t*>(file), sizeof file);
+  uint8_t image[sizeof file];
+  std::memcpy(image, file, sizeof file);
+  GameFile_SetFrame(image, sizeof image);
   Code_AddEntry(4, 0);
   Code_AddEntry(0, 0);
   Code_AddEntry(4000, 0);  // outside the file

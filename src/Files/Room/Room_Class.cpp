@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Object/Object_Read.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Seams.h"
 #include "Platform/MemoryManager.h"
