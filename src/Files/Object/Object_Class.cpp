@@ -5,7 +5,6 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/GameFile.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

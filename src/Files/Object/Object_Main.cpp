@@ -8,7 +8,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Runner/GameFile.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -184,6 +184,13 @@ bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count) 
   return length >= 4 && *count <= (length - 4) / 4;
 }
 
+const uint8_t* GameFile_ChunkRecord(const uint8_t* base, const uint8_t* body, uint32_t length, uint32_t offset,
+                                    uint32_t bytes) {
+  const uint64_t start = static_cast<uint64_t>(body - base);
+  if (offset < start || static_cast<uint64_t>(offset) + bytes > start + length) return nullptr;
+  return base + offset;
+}
+
 const char* GameFile_Text(uint32_t offset, bool* bad) { return GameFile_TextIn(s_pBase, s_Size, offset, bad); }
 
 const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset, bool* bad) {

@@ -111,6 +111,11 @@ int GameFile_InRange(uint32_t offset, uint32_t length);
 // A chunk body that starts with a u32 count of u32 entries: the count, and
 // false when the body is too short for it (*count is then not to be used).
 bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count);
+// The record at file offset `offset` of a chunk body [body, body + length)
+// that lies in the image at `base`: null unless [offset, offset + bytes) lies
+// inside the body.
+const uint8_t* GameFile_ChunkRecord(const uint8_t* base, const uint8_t* body, uint32_t length, uint32_t offset,
+                                    uint32_t bytes);
 // The text at a file offset: null for 0; null with *bad set (when given) for an
 // offset outside the image or a text without a NUL before the end.
 const char* GameFile_Text(uint32_t offset, bool* bad);
