@@ -85,9 +85,9 @@ extern uint32_t g_DebugINSTCount;
 void GameFile_SetDebugImage(uint8_t* image, uint32_t size);
 // Every debug table back to absent (the image stays).
 void GameFile_ClearDebugTables();
-// Entry index of a debug table: the offset of its record, false when the
-// table is absent, the index is out of range or the record's first word does
-// not fit the debug image.
+// Entry `index` of a debug table: true with the offset of its record in
+// *record; false when the table is absent, the index is out of range or the
+// record's first word does not fit the debug image.
 bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record);
 // The name of placed instance i from the debug-information file; null when
 // absent.
