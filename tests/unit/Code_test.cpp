@@ -212,6 +212,24 @@ TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
   EXPECT_EQ(g_CodeTableCount, 1);
 }
 
+// The CODE table points into the game file: freeing the file forgets it, so
+// code made after a second file without a CODE chunk reads nothing of the first.
+TEST_F(CodeTest, FreeingTheGameFileForgetsItsCodeTable) {
+  PackImage image;
+  uint32_t body, length;
+  BuildCode(image, {{"a", {kPush5}}}, &body, &length);
+  ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
+  ASSERT_EQ(Code_EntryCount(), 1);
+  GameFile_Free();
+  EXPECT_EQ(Code_EntryCount(), 0);
+  const char* name = nullptr;
+  uint8_t* bytecode = nullptr;
+  int32_t bytes = 0;
+  EXPECT_EQ(Code_GetEntry(0, &name, &bytecode, &bytes), 0);
+  Code_AddEntry(0, 0);
+  EXPECT_EQ(Code_GetByIndex(0)->m_pVMInstructions, nullptr);
+}
+
 TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
   PackImage image;
   uint32_t body, length;

@@ -27,13 +27,6 @@ RValue ScriptArgumentSlots[kScriptArgumentSlots] = {};
 
 namespace {
 
-// The stored CODE table and the file it lies in.
-uint8_t* g_pCodeChunk = nullptr;  // the chunk body: u32 count, count u32 entry offsets
-uint32_t g_CodeChunkLength = 0;
-int32_t g_CodeEntryCount = 0;
-uint8_t* g_pCodeFile = nullptr;
-uint32_t g_CodeFileSize = 0;
-
 struct CodeEntry {
   const char* name;
   uint8_t* bytecode;
@@ -44,16 +37,16 @@ struct CodeEntry {
 // (reason null for an absent entry).
 int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   *reason = nullptr;
-  if (g_pCodeChunk == nullptr || index < 0 || index >= g_CodeEntryCount) return 0;
-  const uint32_t offset = GameFile_U32(g_pCodeChunk + 4 + 4 * uint32_t(index));
+  if (g_pCODE == nullptr || index < 0 || index >= g_CODECount) return 0;
+  const uint32_t offset = GameFile_U32(g_pCODE + 4 + 4 * uint32_t(index));
   if (offset == 0) return 0;
-  if (offset > g_CodeFileSize || g_CodeFileSize - offset < 8) {
+  if (offset > g_CODEFileSize || g_CODEFileSize - offset < 8) {
     *reason = "entry outside the file";
     return 0;
   }
-  const uint32_t nameOffset = GameFile_U32(g_pCodeFile + offset);
-  const uint32_t length = GameFile_U32(g_pCodeFile + offset + 4);
-  if (length > g_CodeFileSize - offset - 8) {
+  const uint32_t nameOffset = GameFile_U32(g_pCODEFile + offset);
+  const uint32_t length = GameFile_U32(g_pCODEFile + offset + 4);
+  if (length > g_CODEFileSize - offset - 8) {
     *reason = "bytecode runs past the end of the file";
     return 0;
   }
@@ -63,13 +56,13 @@ int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   }
   const char* name = nullptr;
   if (nameOffset != 0) {
-    name = GameFile_TextIn(g_pCodeFile, g_CodeFileSize, nameOffset, nullptr);
+    name = GameFile_TextIn(g_pCODEFile, g_CODEFileSize, nameOffset, nullptr);
     if (name == nullptr) {
       *reason = "name outside the file";
       return 0;
     }
   }
-  uint8_t* bytecode = g_pCodeFile + offset + 8;
+  uint8_t* bytecode = g_pCODEFile + offset + 8;
   int32_t bad = 0;
   if (VM_CheckBytecode(bytecode, int32_t(length), &bad) == 0) {
     *reason = "an instruction runs past the end of the bytecode";
@@ -92,8 +85,8 @@ void CopyConstant(const CCode* code, RValue* result) {
 // --- The CODE chunk ------------------------------------------------------------
 
 int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) {
-  g_pCodeChunk = nullptr;
-  g_CodeEntryCount = 0;
+  g_pCODE = nullptr;
+  g_CODECount = 0;
   if (body == nullptr) return 0;
   if (file == nullptr || body < file || uint64_t(body - file) + length > fileSize) {
     ErrorConsole->Output("Code_Load: the chunk lies outside the file\n");
@@ -108,15 +101,15 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
     ErrorConsole->Output("Code_Load: %u entries do not fit a chunk of %u bytes\n", count, length);
     return 0;
   }
-  g_pCodeChunk = body;
-  g_CodeChunkLength = length;
-  g_CodeEntryCount = int32_t(count);
-  g_pCodeFile = file;
-  g_CodeFileSize = fileSize;
+  g_pCODE = body;
+  g_CODELength = length;
+  g_CODECount = int32_t(count);
+  g_pCODEFile = file;
+  g_CODEFileSize = fileSize;
   g_fCodeBytecode = true;
 
   int sound = 1;
-  for (int32_t i = 0; i < g_CodeEntryCount; ++i) {
+  for (int32_t i = 0; i < g_CODECount; ++i) {
     CodeEntry entry;
     const char* reason = nullptr;
     if (ReadEntry(i, &entry, &reason) == 0 && reason != nullptr) {
@@ -127,7 +120,7 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
   return sound;
 }
 
-int32_t Code_EntryCount() { return g_CodeEntryCount; }
+int32_t Code_EntryCount() { return g_CODECount; }
 
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length) {
   CodeEntry entry;
@@ -276,7 +269,7 @@ int CCode::Compile(const char* name) {
 int32_t Code_AddEntry(int32_t entry, int isExpression) {
   if (g_CodeTableCount + 1 > g_CodeTableCapacity) {
     int32_t capacity = (3 * g_CodeTableCapacity + 1) / 2;
-    if (capacity == 0) capacity = g_CodeEntryCount;
+    if (capacity == 0) capacity = g_CODECount;
     if (capacity < g_CodeTableCount + 1) capacity = g_CodeTableCount + 1;
     MemoryManager::Resize(&g_ppCodeTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
     g_CodeTableCapacity = capacity;

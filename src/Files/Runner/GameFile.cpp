@@ -34,6 +34,11 @@ int g_GameVersion = 800;
 bool g_HeaderLoaded = false;
 
 bool g_CodeChunkSeen = false;
+uint8_t* g_pCODE = nullptr;
+uint32_t g_CODELength = 0;
+int32_t g_CODECount = 0;
+uint8_t* g_pCODEFile = nullptr;
+uint32_t g_CODEFileSize = 0;
 uint32_t g_StringCount = 0;
 uint8_t* g_pStringTable = nullptr;
 uint8_t* g_pVARI = nullptr;
@@ -93,6 +98,10 @@ void GameFile_Free() {
   g_GEN8Length = 0;
   g_HeaderLoaded = false;
   g_CodeChunkSeen = false;
+  // The CODE table points into the image.
+  g_pCODE = g_pCODEFile = nullptr;
+  g_CODELength = g_CODEFileSize = 0;
+  g_CODECount = 0;
   g_StringCount = 0;
   g_pStringTable = nullptr;
   g_pVARI = g_pTPAG = nullptr;

@@ -52,8 +52,15 @@ extern bool g_HeaderLoaded;
 uint32_t GEN8_RoomOrderOffset(uint8_t version);
 
 // --- Tables stored by the passes -----------------------------------------------
-// The CODE table itself is kept by the code area (Code_Load, Code_GetEntry).
 extern bool g_CodeChunkSeen;           // objects take their event code by entry index
+// The CODE table, checked and read by the code area (Code_Load, Code_GetEntry):
+// the chunk body (u32 count, count u32 entry offsets), its entry count, and the
+// file the entry offsets count from.
+extern uint8_t* g_pCODE;
+extern uint32_t g_CODELength;
+extern int32_t g_CODECount;
+extern uint8_t* g_pCODEFile;
+extern uint32_t g_CODEFileSize;
 extern uint32_t g_StringCount;
 extern uint8_t* g_pStringTable;        // count u32 record offsets, in the image
 extern uint8_t* g_pVARI;
