@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
+#include "Files/Runner/GameFile.h"
 #include "Pack_Game.h"
 #include "Platform/MemoryManager.h"
 
@@ -125,8 +126,7 @@ class CodeTest : public ::testing::Test {
     Code_FreeErrors();
     Code_FreeArguments();
     Code_Load(nullptr, 0, nullptr, 0);
-    Code_SetGameFile(nullptr, 0);
-    Code_SetDebugInfo(nullptr, 0, nullptr, 0, nullptr, 0);
+    GameFile_Free();
     g_fCodeBytecode = false;
     g_fCodeUseVM = true;
     g_fCodeNative = false;
@@ -212,6 +212,24 @@ TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
   EXPECT_EQ(g_CodeTableCount, 1);
 }
 
+// The CODE table points into the game file: freeing the file forgets it, so
+// code made after a second file without a CODE chunk reads nothing of the first.
+TEST_F(CodeTest, FreeingTheGameFileForgetsItsCodeTable) {
+  PackImage image;
+  uint32_t body, length;
+  BuildCode(image, {{"a", {kPush5}}}, &body, &length);
+  ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
+  ASSERT_EQ(Code_EntryCount(), 1);
+  GameFile_Free();
+  EXPECT_EQ(Code_EntryCount(), 0);
+  const char* name = nullptr;
+  uint8_t* bytecode = nullptr;
+  int32_t bytes = 0;
+  EXPECT_EQ(Code_GetEntry(0, &name, &bytecode, &bytes), 0);
+  Code_AddEntry(0, 0);
+  EXPECT_EQ(Code_GetByIndex(0)->m_pVMInstructions, nullptr);
+}
+
 TEST_F(CodeTest, BadEntriesAreReportedAndLoadWithoutBytecode) {
   PackImage image;
   uint32_t body, length;
@@ -271,7 +289,13 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   debug.PatchU32(dbgi, lines);
   debug.PatchU32(scpt, record);
   debug.PatchU32(dbgi + 4, 0x7FFFFFF0);  // entry 1: a line table outside the image
-  Code_SetDebugInfo(debug.bytes.data(), debug.Pos(), &debug.bytes[dbgi], 2, &debug.bytes[scpt], 2);
+  uint8_t* const file = static_cast<uint8_t*>(MemoryManager::Alloc(debug.Pos(), __FILE__, __LINE__, false));
+  std::memcpy(file, debug.bytes.data(), debug.Pos());
+  GameFile_SetDebugImage(file, debug.Pos());
+  g_pDebugDBGI = file + dbgi;
+  g_DebugDBGICount = 2;
+  g_pDebugSCPT = file + scpt;
+  g_DebugSCPTCount = 2;
 
   Code_AddEntry(0, 0);
   Code_AddEntry(1, 0);
@@ -280,7 +304,7 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   EXPECT_EQ(a->m_pSourceText, a->m_pText);
   ASSERT_NE(a->m_pVMDebugInfo, nullptr);
   EXPECT_EQ(a->m_pVMDebugInfo->m_size, 16);
-  EXPECT_EQ(a->m_pVMDebugInfo->m_pData, &debug.bytes[lines + 4]);
+  EXPECT_EQ(a->m_pVMDebugInfo->m_pData, file + lines + 4);
   EXPECT_EQ(Code_GetByIndex(1)->m_pVMDebugInfo, nullptr);
   EXPECT_EQ(Code_GetByIndex(1)->m_pText, nullptr);
 }
@@ -404,7 +428,9 @@ TEST_F(CodeTest, TreeInterpreterPathAndItsErrors) {
 
 TEST_F(CodeTest, TextOffsetsWithoutBytecode) {
   const char file[] = "\0\0\0\0x = 1;\0";
-  Code_SetGameFile(reinterpret_cast<const uint8_t*>(file), sizeof file);
+  uint8_t image[sizeof file];
+  std::memcpy(image, file, sizeof file);
+  GameFile_SetFrame(image, sizeof image);
   Code_AddEntry(4, 0);
   Code_AddEntry(0, 0);
   Code_AddEntry(4000, 0);  // outside the file

@@ -494,6 +494,35 @@ TEST_F(WorldTest, RoomRecordFields) {
   }
 }
 
+// A ROOM record's gravity is a float of the file: values beyond the integer
+// range, the infinities and NaN load as the nearest integer (NaN as 0).
+TEST_F(WorldTest, RoomGravityOutsideTheIntegerRangeLoadsClamped) {
+  const struct {
+    float x, y;
+    int32_t wantX, wantY;
+  } cases[] = {
+      {-9.14794e+15f, 3e9f, INT32_MIN, INT32_MAX},
+      {INFINITY, -INFINITY, INT32_MAX, INT32_MIN},
+      {NAN, -7.9f, 0, -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wantX);
+    PackGame game;
+    game.header.version = 14;
+    AddObject(game, "o");
+    PackRoom& room = game.rooms.emplace_back();
+    room.name = "r";
+    room.gravityX = c.x;
+    room.gravityY = c.y;
+    ASSERT_EQ(LoadBoth(Pack_WriteGame(game)), 1) << ConsoleText();
+    const CRoom* def = Room_Get(0);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->m_gravityX, c.wantX);
+    EXPECT_EQ(def->m_gravityY, c.wantY);
+    GameFile_Free();
+  }
+}
+
 TEST_F(WorldTest, LiveTiles) {
   CRoom room;
   CTile tile{};

@@ -15,7 +15,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Platform/BitmapLoader.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -41,11 +41,6 @@ void Background_ClearTable() {
   g_NumberOfBackgrounds = 0;
 }
 
-int Background_Bad(const char* reason) {
-  GameFile_Corrupt(reason);
-  return 0;
-}
-
 bool IsAddress(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
 
 bool FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
@@ -83,25 +78,33 @@ void Background_InstallLoader() {
 void Background_Init() { Background_ClearTable(); }
 
 int Background_Load(uint8_t* body, uint32_t length, uint8_t* base) {
-  const uint64_t chunkStart = static_cast<uint64_t>(body - base);
-  const uint64_t chunkEnd = chunkStart + length;
   uint32_t count = 0;
-  if (!GameFile_TableCount(body, length, &count) || count > kMaxBackgrounds)
-    return Background_Bad("the BGND table runs past its chunk");
+  if (!GameFile_TableCount(body, length, &count) || count > kMaxBackgrounds) {
+    GameFile_Corrupt("the BGND table runs past its chunk");
+    return 0;
+  }
   Background_ClearTable();
   if (count == 0) return 1;
   Background_Resize(static_cast<int32_t>(count));
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
-    if (offset < chunkStart || static_cast<uint64_t>(offset) + kRecordBytes > chunkEnd)
-      return Background_Bad("a BGND record lies outside its chunk");
-    const uint8_t* record = base + offset;
+    const uint8_t* record = GameFile_ChunkRecord(base, body, length, offset, kRecordBytes);
+    if (record == nullptr) {
+      GameFile_Corrupt("a BGND record lies outside its chunk");
+      return 0;
+    }
     bool bad = false;
     const char* name = GameFile_Text(GameFile_U32(record), &bad);
-    if (bad) return Background_Bad("a BGND name lies outside the file");
+    if (bad) {
+      GameFile_Corrupt("a BGND name lies outside the file");
+      return 0;
+    }
     const uint32_t item = GameFile_U32(record + 16);
-    if (item != 0 && TPageEntry_FromOffset(item) == nullptr) return Background_Bad("a BGND image lies outside the file");
+    if (item != 0 && TPageEntry_FromOffset(item) == nullptr) {
+      GameFile_Corrupt("a BGND image lies outside the file");
+      return 0;
+    }
     CBackground* background = new CBackground();
     background->LoadFromChunk(record);
     delete g_ppBackgrounds[i];

@@ -23,15 +23,6 @@ bool IsReal(const RValue* v) { return v->kind == VALUE_REAL; }
 bool IsString(const RValue* v) { return v->kind == VALUE_STRING; }
 const char* TextOf(const RValue* v) { return v->pString != nullptr ? v->pString : ""; }
 
-// The real truncated toward zero as a 32-bit integer (saturated; NaN gives 0).
-int32_t TruncToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double t = std::trunc(value);
-  if (t >= 2147483647.0) return INT32_MAX;
-  if (t <= -2147483648.0) return INT32_MIN;
-  return int32_t(t);
-}
-
 void SetResult(RValue* left, double value) {
   RValue_Free(left);
   RValue_SetReal(left, value);
@@ -162,6 +153,14 @@ void FoldNode(CCode* code, ParseNode* node) {
 
 }  // namespace
 
+int32_t Code_TruncToInt(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t >= 2147483647.0) return INT32_MAX;
+  if (t <= -2147483648.0) return INT32_MIN;
+  return int32_t(t);
+}
+
 int32_t Code_RoundToInt(double value) {
   if (std::isnan(value)) return 0;
   const double r = std::nearbyint(value);
@@ -237,8 +236,8 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
     case eTOKEN_DIV: {
       if (!reals) return Fail(code, position, "Wrong type of arguments to div.");
       // The divisor is checked after truncation: 7 div 0.5 divides by 0.
-      const int64_t a = TruncToInt(left->val);
-      const int64_t b = TruncToInt(right->val);
+      const int64_t a = Code_TruncToInt(left->val);
+      const int64_t b = Code_TruncToInt(right->val);
       if (right->val == 0 || b == 0) return Fail(code, position, "Division by 0.");
       // In 64 bits the smallest integer divided by -1 does not overflow.
       left->val = double(a / b);

@@ -21,6 +21,9 @@ int Code_Operator_Unary(CCode* code, int32_t position, int32_t op, RValue* value
 // success, 0 when an error was reported.
 int Code_Phase4_Fold(CCode* code, ParseNode* root);
 
+// The real truncated toward zero as a 32-bit integer (saturated at the ends of
+// the range; NaN gives 0).
+int32_t Code_TruncToInt(double value);
 // The real rounded to the nearest integer, halves to the even neighbour, as a
 // 32-bit integer (saturated at the ends of the range; NaN gives 0).
 int32_t Code_RoundToInt(double value);

@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_TextTable.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 bool g_fCodeBytecode = false;
@@ -27,32 +27,6 @@ RValue ScriptArgumentSlots[kScriptArgumentSlots] = {};
 
 namespace {
 
-// The stored CODE table and the file it lies in.
-uint8_t* g_pCodeChunk = nullptr;  // the chunk body: u32 count, count u32 entry offsets
-uint32_t g_CodeChunkLength = 0;
-int32_t g_CodeEntryCount = 0;
-uint8_t* g_pCodeFile = nullptr;
-uint32_t g_CodeFileSize = 0;
-
-// The game file for text offsets.
-const uint8_t* g_pTextFile = nullptr;
-uint32_t g_TextFileSize = 0;
-
-// The debug-information file's tables.
-const uint8_t* s_pDebugImage = nullptr;
-uint32_t s_DebugImageSize = 0;
-const uint8_t* s_pDebugDBGI = nullptr;
-uint32_t s_DebugDBGICount = 0;
-const uint8_t* s_pDebugSCPT = nullptr;
-uint32_t s_DebugSCPTCount = 0;
-
-// A NUL-terminated text at offset inside [base, base + size), or null.
-const char* TextAt(const uint8_t* base, uint32_t size, uint32_t offset) {
-  if (base == nullptr || offset == 0 || offset >= size) return nullptr;
-  if (std::memchr(base + offset, 0, size - offset) == nullptr) return nullptr;
-  return reinterpret_cast<const char*>(base + offset);
-}
-
 struct CodeEntry {
   const char* name;
   uint8_t* bytecode;
@@ -63,16 +37,16 @@ struct CodeEntry {
 // (reason null for an absent entry).
 int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   *reason = nullptr;
-  if (g_pCodeChunk == nullptr || index < 0 || index >= g_CodeEntryCount) return 0;
-  const uint32_t offset = VM_ReadWord(g_pCodeChunk + 4 + 4 * uint32_t(index));
+  if (g_pCODE == nullptr || index < 0 || index >= g_CODECount) return 0;
+  const uint32_t offset = GameFile_U32(g_pCODE + 4 + 4 * uint32_t(index));
   if (offset == 0) return 0;
-  if (offset > g_CodeFileSize || g_CodeFileSize - offset < 8) {
+  if (offset > g_CODEFileSize || g_CODEFileSize - offset < 8) {
     *reason = "entry outside the file";
     return 0;
   }
-  const uint32_t nameOffset = VM_ReadWord(g_pCodeFile + offset);
-  const uint32_t length = VM_ReadWord(g_pCodeFile + offset + 4);
-  if (length > g_CodeFileSize - offset - 8) {
+  const uint32_t nameOffset = GameFile_U32(g_pCODEFile + offset);
+  const uint32_t length = GameFile_U32(g_pCODEFile + offset + 4);
+  if (length > g_CODEFileSize - offset - 8) {
     *reason = "bytecode runs past the end of the file";
     return 0;
   }
@@ -82,13 +56,13 @@ int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   }
   const char* name = nullptr;
   if (nameOffset != 0) {
-    name = TextAt(g_pCodeFile, g_CodeFileSize, nameOffset);
+    name = GameFile_TextIn(g_pCODEFile, g_CODEFileSize, nameOffset, nullptr);
     if (name == nullptr) {
       *reason = "name outside the file";
       return 0;
     }
   }
-  uint8_t* bytecode = g_pCodeFile + offset + 8;
+  uint8_t* bytecode = g_pCODEFile + offset + 8;
   int32_t bad = 0;
   if (VM_CheckBytecode(bytecode, int32_t(length), &bad) == 0) {
     *reason = "an instruction runs past the end of the bytecode";
@@ -111,8 +85,8 @@ void CopyConstant(const CCode* code, RValue* result) {
 // --- The CODE chunk ------------------------------------------------------------
 
 int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) {
-  g_pCodeChunk = nullptr;
-  g_CodeEntryCount = 0;
+  g_pCODE = nullptr;
+  g_CODECount = 0;
   if (body == nullptr) return 0;
   if (file == nullptr || body < file || uint64_t(body - file) + length > fileSize) {
     ErrorConsole->Output("Code_Load: the chunk lies outside the file\n");
@@ -127,15 +101,15 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
     ErrorConsole->Output("Code_Load: %u entries do not fit a chunk of %u bytes\n", count, length);
     return 0;
   }
-  g_pCodeChunk = body;
-  g_CodeChunkLength = length;
-  g_CodeEntryCount = int32_t(count);
-  g_pCodeFile = file;
-  g_CodeFileSize = fileSize;
+  g_pCODE = body;
+  g_CODELength = length;
+  g_CODECount = int32_t(count);
+  g_pCODEFile = file;
+  g_CODEFileSize = fileSize;
   g_fCodeBytecode = true;
 
   int sound = 1;
-  for (int32_t i = 0; i < g_CodeEntryCount; ++i) {
+  for (int32_t i = 0; i < g_CODECount; ++i) {
     CodeEntry entry;
     const char* reason = nullptr;
     if (ReadEntry(i, &entry, &reason) == 0 && reason != nullptr) {
@@ -146,7 +120,7 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
   return sound;
 }
 
-int32_t Code_EntryCount() { return g_CodeEntryCount; }
+int32_t Code_EntryCount() { return g_CODECount; }
 
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length) {
   CodeEntry entry;
@@ -156,21 +130,6 @@ int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t*
   *bytecode = entry.bytecode;
   *length = entry.length;
   return 1;
-}
-
-void Code_SetGameFile(const uint8_t* file, uint32_t fileSize) {
-  g_pTextFile = file;
-  g_TextFileSize = fileSize;
-}
-
-void Code_SetDebugInfo(const uint8_t* image, uint32_t size, const uint8_t* dbgiTable, uint32_t dbgiCount,
-                       const uint8_t* scptTable, uint32_t scptCount) {
-  s_pDebugImage = image;
-  s_DebugImageSize = size;
-  s_pDebugDBGI = dbgiTable;
-  s_DebugDBGICount = dbgiTable != nullptr ? dbgiCount : 0;
-  s_pDebugSCPT = scptTable;
-  s_DebugSCPTCount = scptTable != nullptr ? scptCount : 0;
 }
 
 // --- CCode ---------------------------------------------------------------------
@@ -216,20 +175,14 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
     m_pVMInstructions = new VMBuffer(entry.bytecode, entry.length, false);
     m_pName = entry.name;
     // Text and line table from the debug-information file, when it has them.
-    if (uint32_t(index) < s_DebugSCPTCount) {
-      const uint32_t record = VM_ReadWord(s_pDebugSCPT + 4 * uint32_t(index));
-      if (record != 0 && s_DebugImageSize >= 4 && record <= s_DebugImageSize - 4)
-        m_pText = TextAt(s_pDebugImage, s_DebugImageSize, VM_ReadWord(s_pDebugImage + record));
-    }
-    if (uint32_t(index) < s_DebugDBGICount) {
-      const uint32_t record = VM_ReadWord(s_pDebugDBGI + 4 * uint32_t(index));
-      // Records are read as 8-byte entries in place: they must be word-aligned.
-      if (record != 0 && record % 4 == 0 && s_DebugImageSize >= 4 && record <= s_DebugImageSize - 4) {
-        const uint32_t words = VM_ReadWord(s_pDebugImage + record);
-        if (words <= (s_DebugImageSize - record - 4) / 4) {
-          m_pVMDebugInfo =
-              new VMBuffer(const_cast<uint8_t*>(s_pDebugImage + record + 4), int32_t(words * 4), false);
-        }
+    uint32_t record = 0;
+    if (GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, uint32_t(index), &record))
+      m_pText = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + record), nullptr);
+    // Records are read as 8-byte entries in place: they must be word-aligned.
+    if (GameFile_DebugRecord(g_pDebugDBGI, g_DebugDBGICount, uint32_t(index), &record) && record % 4 == 0) {
+      const uint32_t words = GameFile_U32(g_pDebugFile + record);
+      if (words <= (g_DebugFileSize - record - 4) / 4) {
+        m_pVMDebugInfo = new VMBuffer(g_pDebugFile + record + 4, int32_t(words * 4), false);
       }
     }
   }
@@ -316,7 +269,7 @@ int CCode::Compile(const char* name) {
 int32_t Code_AddEntry(int32_t entry, int isExpression) {
   if (g_CodeTableCount + 1 > g_CodeTableCapacity) {
     int32_t capacity = (3 * g_CodeTableCapacity + 1) / 2;
-    if (capacity == 0) capacity = g_CodeEntryCount;
+    if (capacity == 0) capacity = g_CODECount;
     if (capacity < g_CodeTableCount + 1) capacity = g_CodeTableCount + 1;
     MemoryManager::Resize(&g_ppCodeTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
     g_CodeTableCapacity = capacity;
@@ -329,7 +282,7 @@ int32_t Code_AddEntry(int32_t entry, int isExpression) {
     }
   } else {
     code = new CCode();
-    code->InitFromText(TextAt(g_pTextFile, g_TextFileSize, uint32_t(entry)), isExpression);
+    code->InitFromText(GameFile_Text(uint32_t(entry), nullptr), isExpression);
   }
   g_ppCodeTable[g_CodeTableCount] = code;
   return g_CodeTableCount++;

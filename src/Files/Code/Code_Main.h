@@ -85,21 +85,10 @@ int32_t Code_EntryCount();
 // absent, out of range or bad.
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length);
 
-// The game data file, for units made from text offsets (games without
-// bytecode). Set by the game file loader.
-void Code_SetGameFile(const uint8_t* file, uint32_t fileSize);
-
-// The debug-information file's tables, set by its loader: per code entry (CODE
-// numbering) the offset of a line-table record {u32 word count, words} (DBGI)
-// and of a record whose first word is the offset of the source text (SCPT).
-// Offsets count from the debug image's first byte. Null tables: none loaded.
-void Code_SetDebugInfo(const uint8_t* image, uint32_t size, const uint8_t* dbgiTable, uint32_t dbgiCount,
-                       const uint8_t* scptTable, uint32_t scptCount);
-
 // --- The code table ----------------------------------------------------------
 // With the bytecode or native switch on, entry is a code-entry index (-1 stores
 // a null code object); otherwise the offset of the code's text in the game file
-// (0 = no text). Returns the new table index.
+// being loaded (GameFile_Text; 0 = no text). Returns the new table index.
 int32_t Code_AddEntry(int32_t entry, int isExpression);
 CCode* Code_GetByIndex(int32_t index);
 // Deletes every code object of the table and frees the table (teardown).

@@ -18,7 +18,7 @@
 #include "Files/Code/VM_Program.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"

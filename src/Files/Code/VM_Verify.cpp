@@ -7,7 +7,7 @@
 
 #include "Files/Code/VM_Context.h"
 #include "Files/Function/Function_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Files/Runner/Runner_Seams.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 
 namespace {
 bool g_ServerMade = false;

@@ -1,6 +1,6 @@
 // Extension packages: the EXTN chunk loader.
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/Runner_Load.h for bounded
+// the body count from the base (see Files/Runner/GameFile.h for bounded
 // reading).
 #pragma once
 

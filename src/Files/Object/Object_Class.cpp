@@ -4,8 +4,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Object/Object_Read.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -7,8 +7,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Object/Object_Read.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

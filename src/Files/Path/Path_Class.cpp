@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 PathPrimitiveOps g_PathPrimitive = {nullptr, nullptr, nullptr};
@@ -14,13 +14,6 @@ namespace {
 // A memory-manager block stays below 2 GiB, so neither array grows past this.
 constexpr int64_t kMaxPoints = 0x7FFFFFFF / int64_t(sizeof(PathPoint));
 constexpr int64_t kMaxComputed = 0x7FFFFFFF / int64_t(sizeof(PathComputedPoint));
-
-float ReadFloat(const uint8_t* p) {
-  const uint32_t bits = GameFile_U32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 PathPoint Average(const PathPoint& a, const PathPoint& b) {
   return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, (a.speed + b.speed) / 2.0f};
@@ -299,7 +292,7 @@ int CPath::LoadFromChunk(const uint8_t* record) {
   const int32_t count = GameFile_I32(record + 16);
   PathPoint* const points = ResetPoints(count);
   const uint8_t* p = record + 20;
-  for (int32_t i = 0; i < m_PointCount; i++, p += 12) points[i] = {ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)};
+  for (int32_t i = 0; i < m_PointCount; i++, p += 12) points[i] = {GameFile_F32(p), GameFile_F32(p + 4), GameFile_F32(p + 8)};
   Recompute();
   return 1;
 }

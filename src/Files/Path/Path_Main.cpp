@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Support/Support_String.h"
 #include "Platform/MemoryManager.h"
 
@@ -49,9 +49,6 @@ int32_t Path_AppendSlot() {
 void Path_Init() { Path_Free(); }
 
 int Path_Load(uint8_t* body, uint32_t length, uint8_t* base) {
-  // The chunk's place in the file: records must lie inside it.
-  const uint64_t chunkStart = uint64_t(body - base);
-  const uint64_t chunkEnd = chunkStart + length;
   uint32_t count = 0;
   if (!GameFile_TableCount(body, length, &count) || count > 0x7FFFFFF) {
     GameFile_Corrupt("the PATH table runs past its chunk");
@@ -64,13 +61,14 @@ int Path_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
-    if (offset < chunkStart || uint64_t(offset) + kRecordHeader > chunkEnd) {
+    // Records lie inside the chunk.
+    const uint8_t* record = GameFile_ChunkRecord(base, body, length, offset, kRecordHeader);
+    if (record == nullptr) {
       GameFile_Corrupt("a PATH record lies outside its chunk");
       return 0;
     }
-    const uint8_t* record = base + offset;
     const int32_t points = GameFile_I32(record + 16);
-    if (points < 0 || uint64_t(points) * kPointSize > chunkEnd - offset - kRecordHeader) {
+    if (points < 0 || uint64_t(points) * kPointSize > uint64_t(body + length - record) - kRecordHeader) {
       GameFile_Corrupt("the points of a PATH record run past its chunk");
       return 0;
     }

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Object/Object_Read.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Seams.h"
 #include "Platform/MemoryManager.h"
@@ -157,8 +158,9 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   m_clearDisplay = (flags & 4) == 0;
   if (g_BytecodeVersion >= 6) {
     m_physics = file.U32(at + 56) != 0;
-    m_gravityX = int32_t(file.F32(at + 76));
-    m_gravityY = int32_t(file.F32(at + 80));
+    // Any float the file holds, NaN and the infinities too, gives a gravity.
+    m_gravityX = Code_TruncToInt(file.F32(at + 76));
+    m_gravityY = Code_TruncToInt(file.F32(at + 80));
     m_pixelToMetre = file.F32(at + 84);
   }
 

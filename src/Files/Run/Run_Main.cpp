@@ -15,7 +15,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Seams.h"
 #include "Files/Sound/Sound_System.h"

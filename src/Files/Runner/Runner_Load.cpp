@@ -22,52 +22,8 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
-uint8_t* g_pGameFile = nullptr;
-uint32_t g_GameFileSize = 0;
 char* g_pGameFileName = nullptr;
 char* g_pFirstGamePath = nullptr;
-
-uint8_t* g_pGEN8 = nullptr;
-uint32_t g_GEN8Length = 0;
-uint8_t g_GameFileFlags = 0;
-uint8_t g_BytecodeVersion = 0;
-const char* g_pGameName = nullptr;
-char* g_pGameConfigName = nullptr;
-char* g_pGameProjectName = nullptr;
-char* g_pGameDisplayName = nullptr;
-uint32_t g_GameID = 0;
-uint32_t g_HeaderStored24[4] = {};
-uint32_t g_HeaderStored72[6] = {};
-uint64_t g_HeaderStored104 = 0;
-uint64_t g_HeaderStored112 = UINT64_MAX;
-uint32_t g_HeaderStored120 = 0;
-uint32_t g_WindowWidth = 800;
-uint32_t g_WindowHeight = 480;
-uint32_t g_GraphicsFlags = 2;
-uint32_t g_DebuggerPort = 6502;
-bool g_StorePlatform = false;
-bool g_SteamSwitch = false;
-int g_GameVersion = 800;
-bool g_HeaderLoaded = false;
-
-bool g_CodeChunkSeen = false;
-uint32_t g_StringCount = 0;
-uint8_t* g_pStringTable = nullptr;
-uint8_t* g_pVARI = nullptr;
-uint32_t g_VARILength = 0;
-uint8_t* g_pTPAG = nullptr;
-uint32_t g_TPAGLength = 0;
-int32_t* g_pTextureIDs = nullptr;
-uint32_t g_TextureCount = 0;
-
-uint8_t* g_pDebugFile = nullptr;
-uint32_t g_DebugFileSize = 0;
-uint8_t* g_pDebugDBGI = nullptr;
-uint32_t g_DebugDBGICount = 0;
-uint8_t* g_pDebugSCPT = nullptr;
-uint32_t g_DebugSCPTCount = 0;
-uint8_t* g_pDebugINST = nullptr;
-uint32_t g_DebugINSTCount = 0;
 
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
 RunnerStep g_pRunnerRegisterFunctions = nullptr;
@@ -85,10 +41,6 @@ WindowColourSet g_pGR_Window_Set_Colour = nullptr;
 
 namespace {
 
-// The image the running pass walks (Header_Scan and Chunk_Dispatch record it).
-uint8_t* s_pBase = nullptr;
-uint32_t s_Size = 0;
-bool s_Corrupt = false;
 // The body of the CODE chunk: reference chains must stay inside it.
 uint32_t s_CodeStart = 0;
 uint32_t s_CodeEnd = 0;
@@ -107,8 +59,6 @@ void TagText(const uint8_t* p, char out[5]) {
   out[4] = 0;
 }
 
-bool InRange(uint64_t offset, uint64_t length) { return offset <= s_Size && length <= s_Size - offset; }
-
 bool HeaderHasLongField(uint8_t version, uint8_t from) {
   return version >= from && version <= kLastLongHeaderVersion;
 }
@@ -116,9 +66,7 @@ bool HeaderHasLongField(uint8_t version, uint8_t from) {
 // Sets the image a pass walks and checks its frame: the container length and
 // every chunk inside the file. Also finds the CODE chunk's body.
 bool Frame_Check(uint8_t* file, uint32_t size) {
-  s_pBase = file;
-  s_Size = file != nullptr ? size : 0;
-  s_Corrupt = false;
+  GameFile_SetFrame(file, size);
   s_CodeStart = s_CodeEnd = 0;
   if (file == nullptr || size < kChunkHeader) {
     GameFile_Corrupt("the file is too short for a container");
@@ -226,7 +174,7 @@ void String_TableRead(uint8_t* body, uint32_t length) {
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t record = GameFile_U32(body + 4 + 4 * i);
     if (record == 0) continue;
-    bool bad = !InRange(record, 4);
+    bool bad = GameFile_InRange(record, 4) == 0;
     if (!bad) GameFile_Text(record + 4, &bad);
     if (bad) {
       GameFile_Corrupt("a STRG text lies outside the file");
@@ -318,7 +266,7 @@ int References_Patch(uint8_t* body, uint32_t length, bool variables) {
         GameFile_Corrupt(reason);
         return 1;
       }
-      uint8_t* operand = s_pBase + at + 4;
+      uint8_t* operand = GameFile_Base() + at + 4;
       const uint32_t word = GameFile_U32(operand);
       int64_t distance;
       uint32_t patched;
@@ -336,125 +284,13 @@ int References_Patch(uint8_t* body, uint32_t length, bool variables) {
   return 1;
 }
 
-bool Debug_Record(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record) {
-  if (table == nullptr || index >= count) return false;
-  const uint32_t at = GameFile_U32(table + 4 * index);
-  if (at == 0 || at > g_DebugFileSize || g_DebugFileSize - at < 4) return false;
-  *record = at;
-  return true;
-}
-
-const char* Debug_Text(uint32_t at) {
-  if (at == 0 || at >= g_DebugFileSize) return nullptr;
-  const uint8_t* p = g_pDebugFile + at;
-  return std::memchr(p, 0, g_DebugFileSize - at) != nullptr ? reinterpret_cast<const char*>(p) : nullptr;
-}
-
-void Debug_Clear() {
-  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = nullptr;
-  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = 0;
-  Code_SetDebugInfo(nullptr, 0, nullptr, 0, nullptr, 0);
-}
-
 }  // namespace
-
-// --- Bounded reading ------------------------------------------------------------------
-
-uint32_t GameFile_U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t GameFile_I32(const uint8_t* p) { return static_cast<int32_t>(GameFile_U32(p)); }
-
-int GameFile_InRange(uint32_t offset, uint32_t length) { return InRange(offset, length) ? 1 : 0; }
-
-bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count) {
-  *count = length >= 4 ? GameFile_U32(body) : 0;
-  return length >= 4 && *count <= (length - 4) / 4;
-}
-
-const char* GameFile_Text(uint32_t offset, bool* bad) {
-  if (offset == 0) return nullptr;
-  if (offset < s_Size) {
-    const uint8_t* p = s_pBase + offset;
-    if (std::memchr(p, 0, s_Size - offset) != nullptr) return reinterpret_cast<const char*>(p);
-  }
-  if (bad != nullptr) *bad = true;
-  return nullptr;
-}
-
-void GameFile_Corrupt(const char* reason) {
-  if (!s_Corrupt) DebugConsole->Output("Bad game file: %s\n", reason);
-  s_Corrupt = true;
-}
-
-bool GameFile_IsCorrupt() { return s_Corrupt; }
-
-const char* GameFile_String(uint32_t index) {
-  if (g_pStringTable == nullptr || index >= g_StringCount) return nullptr;
-  const uint32_t record = GameFile_U32(g_pStringTable + 4 * index);
-  return record != 0 ? reinterpret_cast<const char*>(s_pBase + record + 4) : nullptr;
-}
-
-const char* Debug_InstanceName(uint32_t index) {
-  uint32_t at = 0;
-  if (!Debug_Record(g_pDebugINST, g_DebugINSTCount, index, &at)) return nullptr;
-  return Debug_Text(GameFile_U32(g_pDebugFile + at));
-}
 
 // --- Exit ---------------------------------------------------------------------------------
 
 void Runner_Exit(int code) {
   if (g_pRunnerExitHook != nullptr) g_pRunnerExitHook(code);
   Code_EndProcess(code);
-}
-
-// --- The image ----------------------------------------------------------------------------
-
-void GameFile_SetImage(uint8_t* image, uint32_t size) {
-  if (g_pGameFile != image) MemoryManager::Free(g_pGameFile);
-  g_pGameFile = image;
-  g_GameFileSize = image != nullptr ? size : 0;
-}
-
-void GameFile_Free() {
-  MemoryManager::Free(g_pGameFile);
-  g_pGameFile = nullptr;
-  g_GameFileSize = 0;
-  s_pBase = nullptr;
-  s_Size = 0;
-  s_CodeStart = s_CodeEnd = 0;
-  std::free(g_pGameConfigName);
-  std::free(g_pGameProjectName);
-  std::free(g_pGameDisplayName);
-  g_pGameConfigName = g_pGameProjectName = g_pGameDisplayName = nullptr;
-  g_pGameName = nullptr;
-  g_pGEN8 = nullptr;
-  g_GameFileFlags = 0;
-  g_BytecodeVersion = 0;
-  g_GameID = 0;
-  g_WindowWidth = 800;
-  g_WindowHeight = 480;
-  g_GraphicsFlags = 2;
-  g_DebuggerPort = 6502;
-  g_StorePlatform = false;
-  g_GameVersion = 800;
-  g_GEN8Length = 0;
-  g_HeaderLoaded = false;
-  g_CodeChunkSeen = false;
-  g_StringCount = 0;
-  g_pStringTable = nullptr;
-  Code_SetGameFile(nullptr, 0);
-  g_pVARI = g_pTPAG = nullptr;
-  g_VARILength = g_TPAGLength = 0;
-  MemoryManager::Free(g_pTextureIDs);
-  g_pTextureIDs = nullptr;
-  g_TextureCount = 0;
-  MemoryManager::Free(g_pDebugFile);
-  g_pDebugFile = nullptr;
-  g_DebugFileSize = 0;
-  Debug_Clear();
 }
 
 // --- RunnerLoadGame -------------------------------------------------------------------------
@@ -534,8 +370,7 @@ void RunnerLoadGame() {
 
 int Header_Scan(uint8_t* file, uint32_t size) {
   if (!Frame_Check(file, size)) return 0;
-  Code_SetGameFile(file, size);
-  for (uint32_t at = kChunkHeader; at < size && !s_Corrupt;) {
+  for (uint32_t at = kChunkHeader; at < size && !GameFile_IsCorrupt();) {
     uint8_t* tag = file + at;
     const uint32_t length = GameFile_U32(file + at + 4);
     uint8_t* body = file + at + kChunkHeader;
@@ -544,7 +379,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
     if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
       DebugConsole->Output("Get Header Information\n");
       Header_Read(body, length);
-      if (s_Corrupt) break;
+      if (GameFile_IsCorrupt()) break;
       g_GameVersion = 800;
       DebugConsole->Output("InitTQLFunctions\n");
       if (g_pRunnerRegisterFunctions != nullptr) g_pRunnerRegisterFunctions();
@@ -562,7 +397,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
       g_VARILength = length;
     }
   }
-  return s_Corrupt ? 0 : 1;
+  return GameFile_IsCorrupt() ? 0 : 1;
 }
 
 // --- The loader pass ----------------------------------------------------------------------------
@@ -570,7 +405,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
 int LoadGameData() {
   DebugConsole->Output("LoadGameData()\n");
   // A fault found by the header pass stands.
-  if (s_Corrupt) return 0;
+  if (GameFile_IsCorrupt()) return 0;
   return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
 }
 
@@ -589,7 +424,7 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
 
   if (!Frame_Check(file, size)) return 0;
   int result = 1;
-  for (uint32_t at = kChunkHeader; at < size && !s_Corrupt;) {
+  for (uint32_t at = kChunkHeader; at < size && !GameFile_IsCorrupt();) {
     const uint8_t* tag = file + at;
     const uint32_t length = GameFile_U32(file + at + 4);
     uint8_t* body = file + at + kChunkHeader;
@@ -655,22 +490,10 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
       result = 0;
     }
   }
-  return s_Corrupt ? 0 : result;
+  return GameFile_IsCorrupt() ? 0 : result;
 }
 
 // --- Loaders of this area ---------------------------------------------------------------------------
-
-uint32_t GEN8_RoomOrderOffset(uint8_t version) {
-  if (version < 8) return 36;
-  switch (version) {
-    case 10: return 104;
-    case 11: return 112;
-    case 12: return 120;
-    case 13: return 124;
-    case 14: return 128;
-    default: return 100;  // 8, 9 and 15 on
-  }
-}
 
 int GEN8_Load(uint8_t* body, uint32_t length) {
   if (!Header_ReadShared(body, length)) return 1;
@@ -687,6 +510,8 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
     GameFile_Corrupt("the TXTR table runs past its chunk");
     return 1;
   }
+  uint8_t* const file = GameFile_Base();
+  const uint32_t size = GameFile_Size();
   MemoryManager::Free(g_pTextureIDs);
   g_pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true))
                              : nullptr;
@@ -695,20 +520,20 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
     g_pTextureIDs[i] = -1;
     const uint32_t record = GameFile_U32(body + 4 + 4 * i);
     if (record == 0) continue;
-    if (!InRange(record, 8)) {
+    if (!GameFile_InRange(record, 8)) {
       GameFile_Corrupt("a TXTR record lies outside the file");
       return 1;
     }
-    const uint32_t flags = GameFile_U32(s_pBase + record);
-    const uint32_t data = GameFile_U32(s_pBase + record + 4);
-    if (data == 0 || data >= s_Size) {
+    const uint32_t flags = GameFile_U32(file + record);
+    const uint32_t data = GameFile_U32(file + record + 4);
+    if (data == 0 || data >= size) {
       GameFile_Corrupt("a TXTR image lies outside the file");
       return 1;
     }
     // The image may not be read past the end of the file.
-    const uint32_t bound = length < s_Size - data ? length : s_Size - data;
+    const uint32_t bound = length < size - data ? length : size - data;
     if (g_pGR_Texture_Create_From_Data != nullptr)
-      g_pTextureIDs[i] = g_pGR_Texture_Create_From_Data(s_pBase + data, bound, 0, static_cast<int>(flags & 1));
+      g_pTextureIDs[i] = g_pGR_Texture_Create_From_Data(file + data, bound, 0, static_cast<int>(flags & 1));
   }
   if (g_pTPAG != nullptr) {
     uint32_t items = 0;
@@ -719,11 +544,11 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
     for (uint32_t i = 0; i < items; i++) {
       const uint32_t item = GameFile_U32(g_pTPAG + 4 + 4 * i);
       if (item == 0) continue;
-      if (!InRange(item, kTPAGTextureField + 2)) {
+      if (!GameFile_InRange(item, kTPAGTextureField + 2)) {
         GameFile_Corrupt("a TPAG item lies outside the file");
         return 1;
       }
-      uint8_t* field = s_pBase + item + kTPAGTextureField;
+      uint8_t* field = file + item + kTPAGTextureField;
       const int16_t index = static_cast<int16_t>(field[0] | (field[1] << 8));
       if (index >= 0 && static_cast<uint32_t>(index) < count) {
         const uint16_t id = static_cast<uint16_t>(g_pTextureIDs[index]);
@@ -748,21 +573,18 @@ int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file) {
 }
 
 int Debug_File_Load(uint8_t* image, uint32_t size) {
-  if (g_pDebugFile != image) MemoryManager::Free(g_pDebugFile);
-  g_pDebugFile = image;
-  g_DebugFileSize = image != nullptr ? size : 0;
-  Debug_Clear();
+  GameFile_SetDebugImage(image, size);
   if (image == nullptr || size < kChunkHeader || GameFile_U32(image + 4) != size - kChunkHeader) return 1;
   for (uint32_t at = kChunkHeader; at < size;) {
     // A chunk that does not fit the file leaves every table absent.
     if (size - at < kChunkHeader) {
-      Debug_Clear();
+      GameFile_ClearDebugTables();
       return 1;
     }
     const uint8_t* tag = image + at;
     const uint32_t length = GameFile_U32(image + at + 4);
     if (length > size - at - kChunkHeader) {
-      Debug_Clear();
+      GameFile_ClearDebugTables();
       return 1;
     }
     uint8_t* body = image + at + kChunkHeader;
@@ -785,6 +607,5 @@ int Debug_File_Load(uint8_t* image, uint32_t size) {
     }
   }
   // The line tables and source texts are read by the code objects.
-  Code_SetDebugInfo(g_pDebugFile, g_DebugFileSize, g_pDebugDBGI, g_DebugDBGICount, g_pDebugSCPT, g_DebugSCPTCount);
   return 1;
 }

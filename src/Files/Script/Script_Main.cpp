@@ -9,7 +9,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
 #include "Files/Function/Function_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 CScript** g_ppScripts = nullptr;

@@ -5,10 +5,9 @@
 #include <AL/al.h>
 #include <AL/alut.h>
 
-#include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Platform/MemoryManager.h"
@@ -25,8 +24,6 @@ uint32_t FileSizeOf(const uint8_t* base) {
   return MemoryManager::IsAllocated(base) ? MemoryManager::GetSize(base) : 0;
 }
 
-uint32_t U32(const uint8_t* p) { return GameFile_U32(p); }
-
 // A fault in a chunk: the game file's load fails; a group file's chunk only
 // loses the entry.
 void Fault(const uint8_t* base, const char* reason) {
@@ -34,17 +31,6 @@ void Fault(const uint8_t* base, const char* reason) {
     GameFile_Corrupt(reason);
   else
     DebugConsole->Output("Bad audio group file: %s\n", reason);
-}
-
-// The text at a file offset: null for 0 or when it does not end inside the
-// file (*bad is set then).
-const char* TextAt(const uint8_t* base, uint32_t size, uint32_t offset, bool* bad) {
-  if (offset == 0) return nullptr;
-  if (offset >= size || std::memchr(base + offset, 0, size - offset) == nullptr) {
-    *bad = true;
-    return nullptr;
-  }
-  return reinterpret_cast<const char*>(base + offset);
 }
 
 void SetKindFlags(CAudioSound* sound, int32_t kind) {
@@ -73,8 +59,9 @@ void FreeNameTable() {
 int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   DebugConsole->Output("Audio_Load()\n");
   const uint32_t size = FileSizeOf(base);
-  uint32_t count = length >= 4 ? U32(body) : 0;
-  if (count > (length - (length >= 4 ? 4 : length)) / 4) {
+  // A chunk too short for its count holds no records.
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) && length >= 4) {
     Fault(base, "SOND: the record table does not fit the chunk");
     count = 0;
   }
@@ -87,7 +74,7 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   g_AudioNameCount = static_cast<int32_t>(count);
 
   for (uint32_t i = 0; i < count; i++) {
-    const uint32_t offset = U32(body + 4 + 4 * i);
+    const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
     if (offset > size || size - offset < kSondRecordBytes) {
       Fault(base, "SOND: a record lies outside the file");
@@ -95,17 +82,15 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     }
     const uint8_t* const record = base + offset;
     bool bad = false;
-    const char* const name = TextAt(base, size, U32(record + 0), &bad);
-    const char* const fileName = TextAt(base, size, U32(record + 12), &bad);
+    const char* const name = GameFile_TextIn(base, size, GameFile_U32(record + 0), &bad);
+    const char* const fileName = GameFile_TextIn(base, size, GameFile_U32(record + 12), &bad);
     if (bad) {
       Fault(base, "SOND: a text lies outside the file");
       continue;
     }
     CAudioSound* const sound = new CAudioSound();
     if (fileName != nullptr) sound->pFileName = MemoryManager_StrDup(fileName, __FILE__, __LINE__);
-    float volume = 1.0f;
-    std::memcpy(&volume, record + 20, sizeof volume);
-    sound->gain = volume;
+    sound->gain = GameFile_F32(record + 20);
     sound->pitch = 1.0f;
     sound->audioDataIndex = GameFile_I32(record + 32);
     sound->alBuffer = 0;
@@ -126,8 +111,8 @@ int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
     Fault(base, "AUDO: the chunk lies outside its file");
     return 1;
   }
-  uint32_t count = length >= 4 ? U32(body) : 0;
-  if (count > (length - (length >= 4 ? 4 : length)) / 4) {
+  uint32_t count = 0;
+  if (!GameFile_TableCount(body, length, &count) && length >= 4) {
     Fault(base, "AUDO: the entry table does not fit the chunk");
     count = 0;
   }
@@ -139,10 +124,10 @@ int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
     sound->pData = nullptr;
     const int32_t index = sound->audioDataIndex;
     if (index < 0 || static_cast<uint32_t>(index) >= count) continue;
-    const uint32_t offset = U32(body + 4 + 4 * static_cast<uint32_t>(index));
+    const uint32_t offset = GameFile_U32(body + 4 + 4 * static_cast<uint32_t>(index));
     if (offset == 0) continue;
     // An entry is a length word and that many bytes, all inside the file.
-    if (offset > size || size - offset < 4 || U32(base + offset) > size - offset - 4) {
+    if (offset > size || size - offset < 4 || GameFile_U32(base + offset) > size - offset - 4) {
       Fault(base, "AUDO: an entry lies outside the file");
       continue;
     }
@@ -165,7 +150,7 @@ void Audio_PrepareSound(CAudioSound* sound, int32_t group) {
     sound->group = 0;
   else if (sound->group != group)
     return;
-  const uint32_t bytes = U32(sound->pData);
+  const uint32_t bytes = GameFile_U32(sound->pData);
   const uint8_t* const data = sound->pData + 4;
   if (sound->streamed) {
     MemoryManager::Free(sound->pResolvedPath);

@@ -9,15 +9,12 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr uint32_t kRecordWords = 15;  // name to frame count
-
-uint32_t Word(const uint8_t* record, uint32_t index) { return GameFile_U32(record + 4 * index); }
-int32_t SignedWord(const uint8_t* record, uint32_t index) { return GameFile_I32(record + 4 * index); }
 
 template <typename T>
 T* AllocArray(int32_t count) {
@@ -98,27 +95,27 @@ void CSprite::Clear() {
 int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
   Clear();
   if (available < 4 * kRecordWords) return 0;
-  m_width = SignedWord(record, 1);
-  m_height = SignedWord(record, 2);
-  m_bboxLeft = SignedWord(record, 3);
-  m_bboxRight = SignedWord(record, 4);
-  m_bboxBottom = SignedWord(record, 5);
-  m_bboxTop = SignedWord(record, 6);
-  m_transparent = Word(record, 7) != 0;
-  m_smooth = Word(record, 8) != 0;
-  m_preload = Word(record, 9) != 0;
-  m_bboxMode = SignedWord(record, 10);
-  m_precise = Word(record, 11) != 0;
-  m_xOrigin = SignedWord(record, 12);
-  m_yOrigin = SignedWord(record, 13);
-  const int32_t frames = SignedWord(record, 14);
+  m_width = GameFile_I32(record + 4);
+  m_height = GameFile_I32(record + 8);
+  m_bboxLeft = GameFile_I32(record + 12);
+  m_bboxRight = GameFile_I32(record + 16);
+  m_bboxBottom = GameFile_I32(record + 20);
+  m_bboxTop = GameFile_I32(record + 24);
+  m_transparent = GameFile_U32(record + 28) != 0;
+  m_smooth = GameFile_U32(record + 32) != 0;
+  m_preload = GameFile_U32(record + 36) != 0;
+  m_bboxMode = GameFile_I32(record + 40);
+  m_precise = GameFile_U32(record + 44) != 0;
+  m_xOrigin = GameFile_I32(record + 48);
+  m_yOrigin = GameFile_I32(record + 52);
+  const int32_t frames = GameFile_I32(record + 56);
   uint32_t at = kRecordWords;  // the word after the frame count
   if (frames == -1) {
     if (available < 4 * 17) {
       Clear();
       return 0;
     }
-    const int32_t kind = SignedWord(record, 16);
+    const int32_t kind = GameFile_I32(record + 64);
     if (kind < kSpriteKindBitmap || kind > kSpriteKindSkeleton) {
       Clear();
       return 0;
@@ -134,7 +131,7 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
     if (frames > 0) {
       m_ppEntries = AllocArray<TPageEntry*>(frames);
       for (int32_t i = 0; i < frames; ++i) {
-        const uint32_t offset = Word(record, at + static_cast<uint32_t>(i));
+        const uint32_t offset = GameFile_U32(record + 4 * (at + static_cast<uint32_t>(i)));
         if (offset == 0) continue;
         m_ppEntries[i] = TPageEntry_FromOffset(offset);
         if (m_ppEntries[i] == nullptr) {
@@ -153,7 +150,7 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
     Clear();
     return 0;
   }
-  const int32_t masks = SignedWord(record, at);
+  const int32_t masks = GameFile_I32(record + 4 * at);
   const uint64_t maskStart = 4 * static_cast<uint64_t>(at) + 4;
   if (masks < 0) {
     Clear();

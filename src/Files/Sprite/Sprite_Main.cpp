@@ -34,11 +34,6 @@ void Sprite_ClearTable() {
   g_NumberOfSprites = 0;
 }
 
-int Sprite_Bad(const char* reason) {
-  GameFile_Corrupt(reason);
-  return 0;
-}
-
 }  // namespace
 
 void Sprite_InstallLoader() {
@@ -49,26 +44,34 @@ void Sprite_InstallLoader() {
 void Sprite_Init() { Sprite_ClearTable(); }
 
 int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base) {
-  // Records lie inside the chunk.
-  const uint64_t chunkStart = static_cast<uint64_t>(body - base);
-  const uint64_t chunkEnd = chunkStart + length;
   uint32_t count = 0;
-  if (!GameFile_TableCount(body, length, &count) || count > kMaxSprites) return Sprite_Bad("the SPRT table runs past its chunk");
+  if (!GameFile_TableCount(body, length, &count) || count > kMaxSprites) {
+    GameFile_Corrupt("the SPRT table runs past its chunk");
+    return 0;
+  }
   Sprite_ClearTable();
   if (count == 0) return 1;
   Sprite_Resize(static_cast<int32_t>(count));
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
-    if (offset < chunkStart || offset >= chunkEnd) return Sprite_Bad("a SPRT record lies outside its chunk");
-    const uint8_t* record = base + offset;
+    // Records lie inside the chunk.
+    const uint8_t* record = GameFile_ChunkRecord(base, body, length, offset, 1);
+    if (record == nullptr) {
+      GameFile_Corrupt("a SPRT record lies outside its chunk");
+      return 0;
+    }
     bool bad = false;
     const char* name = GameFile_Text(GameFile_U32(record), &bad);
-    if (bad) return Sprite_Bad("a SPRT name lies outside the file");
+    if (bad) {
+      GameFile_Corrupt("a SPRT name lies outside the file");
+      return 0;
+    }
     CSprite* sprite = new CSprite();
-    if (!sprite->LoadFromChunk(record, static_cast<uint32_t>(chunkEnd - offset))) {
+    if (!sprite->LoadFromChunk(record, static_cast<uint32_t>(body + length - record))) {
       delete sprite;
-      return Sprite_Bad("a SPRT record does not fit its chunk");
+      GameFile_Corrupt("a SPRT record does not fit its chunk");
+      return 0;
     }
     MemoryManager::Free(g_ppSpriteNames[i]);
     g_ppSpriteNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);

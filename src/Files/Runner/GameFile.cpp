@@ -1,0 +1,220 @@
+// The loaded game file, what the passes keep of it, and its bounded readers.
+#include "Files/Runner/GameFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+
+uint8_t* g_pGameFile = nullptr;
+uint32_t g_GameFileSize = 0;
+
+uint8_t* g_pGEN8 = nullptr;
+uint32_t g_GEN8Length = 0;
+uint8_t g_GameFileFlags = 0;
+uint8_t g_BytecodeVersion = 0;
+const char* g_pGameName = nullptr;
+char* g_pGameConfigName = nullptr;
+char* g_pGameProjectName = nullptr;
+char* g_pGameDisplayName = nullptr;
+uint32_t g_GameID = 0;
+uint32_t g_HeaderStored24[4] = {};
+uint32_t g_HeaderStored72[6] = {};
+uint64_t g_HeaderStored104 = 0;
+uint64_t g_HeaderStored112 = UINT64_MAX;
+uint32_t g_HeaderStored120 = 0;
+uint32_t g_WindowWidth = 800;
+uint32_t g_WindowHeight = 480;
+uint32_t g_GraphicsFlags = 2;
+uint32_t g_DebuggerPort = 6502;
+bool g_StorePlatform = false;
+bool g_SteamSwitch = false;
+int g_GameVersion = 800;
+bool g_HeaderLoaded = false;
+
+bool g_CodeChunkSeen = false;
+uint8_t* g_pCODE = nullptr;
+uint32_t g_CODELength = 0;
+int32_t g_CODECount = 0;
+uint8_t* g_pCODEFile = nullptr;
+uint32_t g_CODEFileSize = 0;
+uint32_t g_StringCount = 0;
+uint8_t* g_pStringTable = nullptr;
+uint8_t* g_pVARI = nullptr;
+uint32_t g_VARILength = 0;
+uint8_t* g_pTPAG = nullptr;
+uint32_t g_TPAGLength = 0;
+int32_t* g_pTextureIDs = nullptr;
+uint32_t g_TextureCount = 0;
+
+uint8_t* g_pDebugFile = nullptr;
+uint32_t g_DebugFileSize = 0;
+uint8_t* g_pDebugDBGI = nullptr;
+uint32_t g_DebugDBGICount = 0;
+uint8_t* g_pDebugSCPT = nullptr;
+uint32_t g_DebugSCPTCount = 0;
+uint8_t* g_pDebugINST = nullptr;
+uint32_t g_DebugINSTCount = 0;
+
+namespace {
+
+// The image the running pass reads.
+uint8_t* s_pBase = nullptr;
+uint32_t s_Size = 0;
+bool s_Corrupt = false;
+
+}  // namespace
+
+// --- The image --------------------------------------------------------------------
+
+void GameFile_SetImage(uint8_t* image, uint32_t size) {
+  if (g_pGameFile != image) MemoryManager::Free(g_pGameFile);
+  g_pGameFile = image;
+  g_GameFileSize = image != nullptr ? size : 0;
+}
+
+void GameFile_Free() {
+  MemoryManager::Free(g_pGameFile);
+  g_pGameFile = nullptr;
+  g_GameFileSize = 0;
+  s_pBase = nullptr;
+  s_Size = 0;
+  std::free(g_pGameConfigName);
+  std::free(g_pGameProjectName);
+  std::free(g_pGameDisplayName);
+  g_pGameConfigName = g_pGameProjectName = g_pGameDisplayName = nullptr;
+  g_pGameName = nullptr;
+  g_pGEN8 = nullptr;
+  g_GameFileFlags = 0;
+  g_BytecodeVersion = 0;
+  g_GameID = 0;
+  g_WindowWidth = 800;
+  g_WindowHeight = 480;
+  g_GraphicsFlags = 2;
+  g_DebuggerPort = 6502;
+  g_StorePlatform = false;
+  g_GameVersion = 800;
+  g_GEN8Length = 0;
+  g_HeaderLoaded = false;
+  g_CodeChunkSeen = false;
+  // The CODE table points into the image.
+  g_pCODE = g_pCODEFile = nullptr;
+  g_CODELength = g_CODEFileSize = 0;
+  g_CODECount = 0;
+  g_StringCount = 0;
+  g_pStringTable = nullptr;
+  g_pVARI = g_pTPAG = nullptr;
+  g_VARILength = g_TPAGLength = 0;
+  MemoryManager::Free(g_pTextureIDs);
+  g_pTextureIDs = nullptr;
+  g_TextureCount = 0;
+  GameFile_SetDebugImage(nullptr, 0);
+}
+
+uint32_t GEN8_RoomOrderOffset(uint8_t version) {
+  if (version < 8) return 36;
+  switch (version) {
+    case 10: return 104;
+    case 11: return 112;
+    case 12: return 120;
+    case 13: return 124;
+    case 14: return 128;
+    default: return 100;  // 8, 9 and 15 on
+  }
+}
+
+const char* GameFile_String(uint32_t index) {
+  if (g_pStringTable == nullptr || index >= g_StringCount) return nullptr;
+  const uint32_t record = GameFile_U32(g_pStringTable + 4 * index);
+  return record != 0 ? reinterpret_cast<const char*>(s_pBase + record + 4) : nullptr;
+}
+
+// --- Debug-information file -----------------------------------------------------------
+
+void GameFile_SetDebugImage(uint8_t* image, uint32_t size) {
+  if (g_pDebugFile != image) MemoryManager::Free(g_pDebugFile);
+  g_pDebugFile = image;
+  g_DebugFileSize = image != nullptr ? size : 0;
+  GameFile_ClearDebugTables();
+}
+
+void GameFile_ClearDebugTables() {
+  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = nullptr;
+  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = 0;
+}
+
+bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record) {
+  if (table == nullptr || index >= count) return false;
+  const uint32_t at = GameFile_U32(table + 4 * index);
+  if (at == 0 || at > g_DebugFileSize || g_DebugFileSize - at < 4) return false;
+  *record = at;
+  return true;
+}
+
+const char* Debug_InstanceName(uint32_t index) {
+  uint32_t at = 0;
+  if (!GameFile_DebugRecord(g_pDebugINST, g_DebugINSTCount, index, &at)) return nullptr;
+  return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
+}
+
+// --- The image a pass reads ------------------------------------------------------------
+
+void GameFile_SetFrame(uint8_t* file, uint32_t size) {
+  s_pBase = file;
+  s_Size = file != nullptr ? size : 0;
+  s_Corrupt = false;
+}
+
+uint8_t* GameFile_Base() { return s_pBase; }
+
+uint32_t GameFile_Size() { return s_Size; }
+
+// --- Bounded reading ------------------------------------------------------------------
+
+uint32_t GameFile_U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int32_t GameFile_I32(const uint8_t* p) { return static_cast<int32_t>(GameFile_U32(p)); }
+
+float GameFile_F32(const uint8_t* p) {
+  const uint32_t bits = GameFile_U32(p);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+int GameFile_InRange(uint32_t offset, uint32_t length) { return offset <= s_Size && length <= s_Size - offset ? 1 : 0; }
+
+bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count) {
+  *count = length >= 4 ? GameFile_U32(body) : 0;
+  return length >= 4 && *count <= (length - 4) / 4;
+}
+
+const uint8_t* GameFile_ChunkRecord(const uint8_t* base, const uint8_t* body, uint32_t length, uint32_t offset,
+                                    uint32_t bytes) {
+  const uint64_t start = static_cast<uint64_t>(body - base);
+  if (offset < start || static_cast<uint64_t>(offset) + bytes > start + length) return nullptr;
+  return base + offset;
+}
+
+const char* GameFile_Text(uint32_t offset, bool* bad) { return GameFile_TextIn(s_pBase, s_Size, offset, bad); }
+
+const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset, bool* bad) {
+  if (offset == 0) return nullptr;
+  if (base != nullptr && offset < size) {
+    const uint8_t* p = base + offset;
+    if (std::memchr(p, 0, size - offset) != nullptr) return reinterpret_cast<const char*>(p);
+  }
+  if (bad != nullptr) *bad = true;
+  return nullptr;
+}
+
+void GameFile_Corrupt(const char* reason) {
+  if (!s_Corrupt) DebugConsole->Output("Bad game file: %s\n", reason);
+  s_Corrupt = true;
+}
+
+bool GameFile_IsCorrupt() { return s_Corrupt; }

@@ -1,0 +1,176 @@
+// The game data file as loaded: the image, what the load passes keep of it,
+// the debug-information file, and the bounded readers every chunk loader reads
+// them with. It sits low: the passes that fill it (Runner_Load) and the areas
+// that read it include this header; it includes nothing above it.
+//
+// The image is one writable memory-manager block that lives until the
+// teardown; loaders keep pointers into it. Every offset, length and count read
+// from it is checked against the image before use: a chunk that does not fit
+// its container, or whose records point outside the image, makes the load fail
+// ("Failed to load the game") instead of reading or writing outside the data.
+#pragma once
+
+#include <cstdint>
+
+// --- The image ---------------------------------------------------------------
+// The whole file (owned here) and its size.
+extern uint8_t* g_pGameFile;
+extern uint32_t g_GameFileSize;
+
+// Takes a whole file image (memory-manager block) as the game file, freeing
+// the previous one.
+void GameFile_SetImage(uint8_t* image, uint32_t size);
+// Teardown: the file image, the header copies, the texture table and the
+// debug-information image; every table below back to absent.
+void GameFile_Free();
+
+// --- Header chunk (GEN8, GEN7, GENL) -----------------------------------------
+extern uint8_t* g_pGEN8;               // the header body, or null
+extern uint32_t g_GEN8Length;
+extern uint8_t g_GameFileFlags;        // bit 0 set: built without debugging
+extern uint8_t g_BytecodeVersion;      // the header's format version byte
+extern const char* g_pGameName;        // in place in the image
+extern char* g_pGameConfigName;        // C library copies
+extern char* g_pGameProjectName;
+extern char* g_pGameDisplayName;       // from version 10 on, else null
+extern uint32_t g_GameID;
+extern uint32_t g_HeaderStored24[4];
+extern uint32_t g_HeaderStored72[6];
+extern uint64_t g_HeaderStored104;
+extern uint64_t g_HeaderStored112;     // -1 below version 12
+extern uint32_t g_HeaderStored120;
+extern uint32_t g_WindowWidth;         // default 800
+extern uint32_t g_WindowHeight;        // default 480
+extern uint32_t g_GraphicsFlags;       // default 2
+extern uint32_t g_DebuggerPort;        // default 6502
+extern bool g_StorePlatform;           // graphics flag 0x1000 or the "-steam" switch
+extern bool g_SteamSwitch;             // set by the command line's "-steam"
+extern int g_GameVersion;              // 800; 700 for a "GEN7" or "GENL" header
+extern bool g_HeaderLoaded;
+
+// Where the room order (count, then indices) stands in the header body.
+uint32_t GEN8_RoomOrderOffset(uint8_t version);
+
+// --- Tables stored by the passes -----------------------------------------------
+extern bool g_CodeChunkSeen;           // objects take their event code by entry index
+// The CODE table, checked and read by the code area (Code_Load, Code_GetEntry):
+// the chunk body (u32 count, count u32 entry offsets), its entry count, and the
+// file the entry offsets count from.
+extern uint8_t* g_pCODE;
+extern uint32_t g_CODELength;
+extern int32_t g_CODECount;
+extern uint8_t* g_pCODEFile;
+extern uint32_t g_CODEFileSize;
+extern uint32_t g_StringCount;
+extern uint8_t* g_pStringTable;        // count u32 record offsets, in the image
+extern uint8_t* g_pVARI;
+extern uint32_t g_VARILength;
+extern uint8_t* g_pTPAG;               // stored for TXTR_Load
+extern uint32_t g_TPAGLength;
+extern int32_t* g_pTextureIDs;         // one texture id per TXTR entry (memory-manager block)
+extern uint32_t g_TextureCount;
+
+// STRG entry i: the text, or null when out of range.
+const char* GameFile_String(uint32_t index);
+
+// --- Debug-information file ----------------------------------------------------
+// Per code entry (CODE numbering) DBGI holds the offset of a line-table record
+// {u32 word count, words} and SCPT the offset of a record whose first word is
+// the offset of the source text; INST names the placed instances. Offsets
+// count from the debug image's first byte.
+extern uint8_t* g_pDebugFile;          // owned here, or null
+extern uint32_t g_DebugFileSize;
+extern uint8_t* g_pDebugDBGI;          // offset tables after their count words
+extern uint32_t g_DebugDBGICount;
+extern uint8_t* g_pDebugSCPT;
+extern uint32_t g_DebugSCPTCount;
+extern uint8_t* g_pDebugINST;
+extern uint32_t g_DebugINSTCount;
+
+// Takes a debug-information image (memory-manager block, or null), freeing the
+// previous one; its tables start absent.
+void GameFile_SetDebugImage(uint8_t* image, uint32_t size);
+// Every debug table back to absent (the image stays).
+void GameFile_ClearDebugTables();
+// Entry `index` of a debug table: true with the offset of its record in
+// *record; false when the table is absent, the index is out of range or the
+// record's first word does not fit the debug image.
+bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record);
+// The name of placed instance i from the debug-information file; null when
+// absent.
+const char* Debug_InstanceName(uint32_t index);
+
+// --- The image a pass reads ----------------------------------------------------
+// The load passes read one image at a time (normally g_pGameFile): setting it
+// also clears the damage mark. Text offsets of code and the readers below count
+// from it.
+void GameFile_SetFrame(uint8_t* file, uint32_t size);
+uint8_t* GameFile_Base();
+uint32_t GameFile_Size();
+
+// --- Bounded reading for the chunk loaders -------------------------------------------
+// Little-endian words at any address.
+uint32_t GameFile_U32(const uint8_t* p);
+int32_t GameFile_I32(const uint8_t* p);
+float GameFile_F32(const uint8_t* p);
+// 1 when [offset, offset + length) lies inside the image.
+int GameFile_InRange(uint32_t offset, uint32_t length);
+// A chunk body that starts with a u32 count of u32 entries: the count, and
+// false when the body is too short for it (*count is then not to be used).
+bool GameFile_TableCount(const uint8_t* body, uint32_t length, uint32_t* count);
+// The record at file offset `offset` of a chunk body [body, body + length)
+// that lies in the image at `base`: null unless [offset, offset + bytes) lies
+// inside the body.
+const uint8_t* GameFile_ChunkRecord(const uint8_t* base, const uint8_t* body, uint32_t length, uint32_t offset,
+                                    uint32_t bytes);
+// The text at a file offset: null for 0; null with *bad set (when given) for an
+// offset outside the image or a text without a NUL before the end.
+const char* GameFile_Text(uint32_t offset, bool* bad);
+// The same for any image [base, base + size) (an audio-group file, the
+// debug-information file).
+const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset, bool* bad);
+// Marks the game file as damaged: prints "Bad game file: %s\n" with the
+// reason; the running load then fails.
+void GameFile_Corrupt(const char* reason);
+bool GameFile_IsCorrupt();
+
+// Bounded reading of records (OBJT, ROOM, TMLN ...): every word is read through
+// the image's range check, offsets are added in 64 bits, and the first read
+// outside the image sets `bad` and gives 0 from then on, so a loader reads a
+// whole record and checks once.
+struct GameRecordReader {
+  const uint8_t* base;  // the image the offsets count from
+  bool bad = false;
+
+  explicit GameRecordReader(const uint8_t* image) : base(image) {}
+
+  // 1 when [at, at + bytes) lies inside the image.
+  bool Fits(uint64_t at, uint64_t bytes) {
+    if (bad) return false;
+    if (at > 0xFFFFFFFFull || bytes > 0xFFFFFFFFull || GameFile_InRange(uint32_t(at), uint32_t(bytes)) == 0) {
+      bad = true;
+      return false;
+    }
+    return true;
+  }
+  uint32_t U32(uint64_t at) { return Fits(at, 4) ? GameFile_U32(base + at) : 0; }
+  int32_t I32(uint64_t at) { return int32_t(U32(at)); }
+  float F32(uint64_t at) { return Fits(at, 4) ? GameFile_F32(base + at) : 0.0f; }
+  // The text whose offset is the word at `at`: null for 0; a text outside the
+  // image sets bad.
+  const char* Text(uint64_t at) {
+    const uint32_t offset = U32(at);
+    if (bad) return nullptr;
+    bool outside = false;
+    const char* text = GameFile_Text(offset, &outside);
+    if (outside) bad = true;
+    return text;
+  }
+  // A count followed by `count` words at `at`: the count, or 0 with bad set
+  // when the words do not fit.
+  uint32_t List(uint64_t at) {
+    const uint32_t count = U32(at);
+    if (bad || !Fits(at + 4, uint64_t(count) * 4)) return 0;
+    return count;
+  }
+};
