@@ -753,6 +753,28 @@ TEST_F(WorldTest, TextGameCompilesItsCodeAndReportsErrors) {
   g_CodeEngines.pFreeTree = nullptr;
 }
 
+TEST_F(WorldTest, AGameWithoutCodeAfterOneWithCodeIsReadAsText) {
+  PackGame bytecode;
+  AddEvent(bytecode, AddObject(bytecode, "o"), 0, 0);
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(bytecode)), 1) << ConsoleText();
+  EXPECT_TRUE(g_fCodeBytecode);
+  GameFile_Free();
+
+  // The CODE table of the freed file is forgotten, not read for the next one.
+  PackGame text;
+  text.codeText = true;
+  PackCodeUnit& unit = text.code.emplace_back();
+  unit.name = "gml_Object_o_Create_0";
+  unit.text = "x = 1;";
+  AddObject(text, "o").events.push_back(PackEvent{0, 0, 0});
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(text)), 1) << ConsoleText();
+  EXPECT_FALSE(g_fCodeBytecode);
+  const CCode* code = Object_FindById(0)->GetEvent(0, 0)->m_pCode;
+  ASSERT_NE(code, nullptr);
+  EXPECT_STREQ(code->m_pText, "x = 1;");
+  EXPECT_EQ(code->m_madeFromText, 1);
+}
+
 TEST_F(WorldTest, RunnerFindersResolveNamesThroughTheLoadedTables) {
   PackGame game;
   AddObject(game, "obj_a");

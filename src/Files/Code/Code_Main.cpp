@@ -161,6 +161,12 @@ int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t*
 void Code_SetGameFile(const uint8_t* file, uint32_t fileSize) {
   g_pTextFile = file;
   g_TextFileSize = fileSize;
+  g_pCodeChunk = nullptr;
+  g_CodeChunkLength = 0;
+  g_CodeEntryCount = 0;
+  g_pCodeFile = nullptr;
+  g_CodeFileSize = 0;
+  g_fCodeBytecode = false;
 }
 
 void Code_SetDebugInfo(const uint8_t* image, uint32_t size, const uint8_t* dbgiTable, uint32_t dbgiCount,

@@ -86,7 +86,9 @@ int32_t Code_EntryCount();
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length);
 
 // The game data file, for units made from text offsets (games without
-// bytecode). Set by the game file loader.
+// bytecode). Set by the game file loader before its header pass, and cleared
+// when the file is freed: the CODE table of an earlier file is forgotten, so
+// a file without CODE is read as code text (Code_Load sets it again).
 void Code_SetGameFile(const uint8_t* file, uint32_t fileSize);
 
 // The debug-information file's tables, set by its loader: per code entry (CODE
