@@ -176,6 +176,8 @@ int DoTheWork() {
     DebugConsole->Output("Failed to load the game\n");
     return 0;
   }
+  // Code text compiled from here on names the loaded game's resources.
+  Runner_SetResourceFinders();
   Variable_InitGlobals();
   DebugConsole->Output("PrepareGame()\n");
   if (PrepareGame() == 0) return 0;

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Packs one game project, plays it headless and checks what it produced.
-#   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR
+#   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR [PACKER_OPTION...]
+# Packer options follow the project (--code-text: the runner compiles the
+# code text when it loads the game). A project with a file named
+# "both_code_forms" is run twice by ctest: packed as bytecode and as code
+# text, with the same checks.
 # The project's check.sh (if any) runs last with WORK_DIR as argument; without
 # one, expected.txt must appear, line by line in order, in the console.
 # A project with a file named "window" is played in a window on a virtual X
@@ -10,8 +14,9 @@
 # touches (a finger's script, see the host's --touches).
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
+shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
-"$PACK" "$PROJECT" -o "$WORK/game/game.win"
+"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")

@@ -213,3 +213,48 @@ TEST_F(PackWorldTest, RecordsMatchHandCheckedWords) {
   game.objects[0].events[0].codeIndex = 2;
   EXPECT_THROW(Pack_WriteGame(game), PackError);
 }
+
+TEST_F(PackWorldTest, CodeTextStandsWhereTheLoaderReadsTextOffsets) {
+  Write("script.code", "return \"s\";");
+  Write("moment.code", "m = 1;");
+  Write("create.code", "x = ;");  // not compiled by the packer: the runner reports it when it loads
+  Write("room.code", "r = 1;");
+  Write("cc.code", "c = 1;");
+  Write("unit.asm", "exit.i");
+  const std::string world = R"(
+    "scripts": [{"name": "scr", "code": "script.code"}],
+    "timelines": [{"name": "tl", "moments": [{"time": 2, "code": "moment.code"}]}],
+    "objects": [{"name": "o", "events": [{"event": "create", "code": "create.code"}, {"event": "step"}]}],
+    "rooms": [{"name": "r", "code": "room.code", "instances": [{"object": "o", "code": "cc.code"}, {"object": "o"}]}]
+  })";
+  const PackGame game = Pack_ParseProject("{" + world, m_Dir.string(), true);
+  ASSERT_TRUE(game.codeText);
+  ASSERT_EQ(game.code.size(), 5u);
+  EXPECT_EQ(game.code[2].name, "gml_Object_o_Create_0");
+  EXPECT_EQ(game.code[2].text, "x = ;");
+  EXPECT_TRUE(game.code[2].code.empty());
+  const std::vector<uint8_t> b = Pack_WriteGame(game);
+  for (const char* tag : {"CODE", "VARI", "FUNC"}) EXPECT_EQ(ChunkBody(b, tag), 0u) << tag;
+
+  const size_t script = WordAt(b, ChunkBody(b, "SCPT") + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, script + 4)), "return \"s\";");
+  // An action record: word 8 (the CODE index) stays 0, word 15 holds the text.
+  const auto action = [&b](size_t list) { return WordAt(b, list + 4); };
+  const size_t tl = WordAt(b, ChunkBody(b, "TMLN") + 4);
+  EXPECT_EQ(WordAt(b, action(WordAt(b, tl + 12)) + 32), 0u);
+  EXPECT_EQ(TextAt(b, WordAt(b, action(WordAt(b, tl + 12)) + 60)), "m = 1;");
+  const size_t obj = WordAt(b, ChunkBody(b, "OBJT") + 4);
+  const size_t create = WordAt(b, WordAt(b, obj + 84) + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, action(create + 4) + 60)), "x = ;");
+  const size_t step = WordAt(b, WordAt(b, obj + 84 + 4 * 3) + 4);
+  EXPECT_EQ(WordAt(b, action(step + 4) + 60), 0u);  // an event without code
+  const size_t room = WordAt(b, ChunkBody(b, "ROOM") + 4);
+  EXPECT_EQ(TextAt(b, WordAt(b, room + 32)), "r = 1;");
+  const size_t instances = WordAt(b, room + 48);
+  EXPECT_EQ(TextAt(b, WordAt(b, WordAt(b, instances + 4) + 16)), "c = 1;");
+  EXPECT_EQ(WordAt(b, WordAt(b, instances + 8) + 16), 0u);  // no creation code
+
+  // Bytecode assembly has no text to write.
+  EXPECT_THROW(Pack_ParseProject(R"({"code": [{"name": "u", "asm": "unit.asm"}],)" + world, m_Dir.string(), true),
+               PackError);
+}

@@ -229,12 +229,13 @@ class VMFixture : public ::testing::Test {
       ASSERT_TRUE(PackAsm_Assemble(name, code, unit, error)) << error;
       game.code.push_back(unit);
     }
+    game.scripts = scripts;
     PackImage image;
     for (const std::string& text : game.strings) image.Intern(text);
     image.Raw("FORM", 4);
     image.U32(0);
     PackChunk_GEN8(image, game);
-    PackChunk_SCPTScripts(image, scripts, game.code.size());
+    PackChunk_SCPT(image, game);
     PackChunk_CODE(image, game);
     PackChunk_VARI(image, game);
     PackChunk_FUNC(image, game);

@@ -8,6 +8,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Compile.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Instance.h"
@@ -16,9 +17,11 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -777,6 +780,60 @@ TEST_F(WorldTest, TextGameCompilesItsCodeAndReportsErrors) {
   g_CodeEngines.pFrontEnd = nullptr;
   g_CodeEngines.pGenerate = nullptr;
   g_CodeEngines.pFreeTree = nullptr;
+}
+
+TEST_F(WorldTest, AGameWithoutCodeAfterOneWithCodeIsReadAsText) {
+  PackGame bytecode;
+  AddEvent(bytecode, AddObject(bytecode, "o"), 0, 0);
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(bytecode)), 1) << ConsoleText();
+  EXPECT_TRUE(g_fCodeBytecode);
+  GameFile_Free();
+
+  // The CODE table of the freed file is forgotten, not read for the next one.
+  PackGame text;
+  text.codeText = true;
+  PackCodeUnit& unit = text.code.emplace_back();
+  unit.name = "gml_Object_o_Create_0";
+  unit.text = "x = 1;";
+  AddObject(text, "o").events.push_back(PackEvent{0, 0, 0});
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(text)), 1) << ConsoleText();
+  EXPECT_FALSE(g_fCodeBytecode);
+  const CCode* code = Object_FindById(0)->GetEvent(0, 0)->m_pCode;
+  ASSERT_NE(code, nullptr);
+  EXPECT_STREQ(code->m_pText, "x = 1;");
+  EXPECT_EQ(code->m_madeFromText, 1);
+}
+
+TEST_F(WorldTest, RunnerFindersResolveNamesThroughTheLoadedTables) {
+  PackGame game;
+  AddObject(game, "obj_a");
+  game.objects.emplace_back().present = false;
+  AddObject(game, "obj_b");
+  AddObject(game, "rm_b");  // an object named like a room: objects are asked first
+  for (const char* name : {"rm_a", "rm_b"}) game.rooms.emplace_back().name = name;
+  for (const char* name : {"tl_a", "tl_b"}) game.timelines.emplace_back().name = name;
+  for (const char* name : {"pth_a", "pth_b"}) {
+    PackPath& path = game.paths.emplace_back();
+    path.name = name;
+    path.points = {PackPathPoint{}, PackPathPoint{10.0f, 0.0f}};
+  }
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(game)), 1) << ConsoleText();
+  Runner_SetResourceFinders();
+  const struct {
+    const char* name;
+    int found;
+    double value;
+  } cases[] = {
+      {"obj_b", 1, 2}, {"obj_a", 1, 0}, {"rm_a", 1, 0}, {"rm_b", 1, 3}, {"tl_b", 1, 1},
+      {"pth_b", 1, 1}, {"OBJ_B", 0, 0}, {"obj_c", 0, 0},
+  };
+  for (const auto& c : cases) {
+    RValue value{};
+    EXPECT_EQ(Code_Constant_Lookup(c.name, &value), c.found) << c.name;
+    EXPECT_EQ(value.val, c.value) << c.name;
+  }
+  g_ConstantResourceFinders = {};
+  Path_Free();
 }
 
 TEST_F(WorldTest, ObjectChangeWaitsForThePendingChanges) {

@@ -2,7 +2,7 @@
 // its name, the u32 byte length of its bytecode and the bytecode words. The
 // positions of the units are kept for the VARI and FUNC writers, which chain
 // references through the code; texts that push.s names get their STRG index
-// here.
+// here. A game written as code text has no CODE chunk.
 #include "Files/Code/Code_Bytecode.h"
 #include "Pack_Game.h"
 
@@ -28,7 +28,7 @@ void CheckUnit(const PackCodeUnit& unit) {
 
 void PackChunk_CODE(PackImage& image, const PackGame& game) {
   image.codeStart.clear();
-  if (game.code.empty()) return;
+  if (game.code.empty() || game.codeText) return;
   for (const PackCodeUnit& unit : game.code) CheckUnit(unit);
 
   const uint32_t chunk = image.BeginChunk("CODE");

@@ -26,6 +26,7 @@ struct PackCodeUnit {
   std::vector<PackRef> variables;
   std::vector<PackRef> functions;
   std::vector<PackRef> strings;  // push.s of a text: the CODE writer puts the text's STRG index in the operand
+  std::string text;           // the code text, kept uncompiled when the game is written as code text
 };
 
 // Assembles the readable text form of bytecode (tools/pack/ASSEMBLY.md) into a

@@ -32,8 +32,15 @@ void Pack_WriteFile(const std::filesystem::path& path, const void* data, size_t 
   if (!out) throw PackError("cannot write " + path.string());
 }
 
-void PackChunk_SCPT(PackImage& image, const PackGame& game) {
-  PackChunk_SCPTScripts(image, game.scripts, game.code.size());
+void Pack_CodeWord(PackImage& image, const PackGame& game, int32_t codeIndex) {
+  if (!game.codeText) {
+    // Without CODE the runner reads code words as text offsets: 0 is none.
+    image.I32(game.code.empty() ? 0 : codeIndex);
+  } else if (codeIndex < 0) {
+    image.U32(0);
+  } else {
+    image.StringRefOrNone(game.code.at(static_cast<size_t>(codeIndex)).text);
+  }
 }
 
 namespace {
@@ -90,9 +97,9 @@ std::string Pack_WriteIni(const PackGame& game) {
   return text;
 }
 
-bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error) {
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText) {
   try {
-    const PackGame game = Pack_ReadProject(projectDir);
+    const PackGame game = Pack_ReadProject(projectDir, codeText);
     const std::vector<uint8_t> bytes = Pack_WriteGame(game);
     std::filesystem::path gamePath(outPath);
     std::filesystem::path dir;

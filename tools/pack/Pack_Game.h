@@ -179,6 +179,10 @@ struct PackGame {
   PackOptions options;
   std::vector<std::string> strings;       // STRG entries 0.. in this order (".s" operands index them)
   std::vector<PackCodeUnit> code;         // CODE entries in this order
+  // Code is written as text for the runner to compile when it loads the game:
+  // no CODE, VARI or FUNC chunk, and every record that names a unit holds the
+  // offset of its text instead of its CODE index.
+  bool codeText = false;
   // options.ini beside the game: section -> (key, value) in order. Empty: no file.
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> ini;
   std::vector<PackScript> scripts;        // SCPT entries in index order
@@ -251,20 +255,26 @@ void PackChunk_TMLN(PackImage& image, const PackGame& game);
 void PackChunk_OBJT(PackImage& image, const PackGame& game);
 void PackChunk_ROOM(PackImage& image, const PackGame& game);
 
+// The word of a record that names a unit's code: the unit's CODE index (-1
+// none, and 0 in a game without code), or with code text the offset of the
+// unit's text (0 none).
+void Pack_CodeWord(PackImage& image, const PackGame& game, int32_t codeIndex);
+
 // The whole file. Throws PackError.
 std::vector<uint8_t> Pack_WriteGame(const PackGame& game);
 // The text of options.ini (empty when the game has none).
 std::string Pack_WriteIni(const PackGame& game);
 
 // Reads PROJECT_DIR/project.json and the files it names. Throws PackError.
-PackGame Pack_ReadProject(const std::string& projectDir);
+PackGame Pack_ReadProject(const std::string& projectDir, bool codeText = false);
 // Parses project.json text; files are looked up under projectDir. Code text
 // files (".code") are compiled by the runner's compiler into units of
 // PackGame::code; a compile error fails with "UNIT: Error in code at line ...".
-// Throws PackError.
-PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir);
+// With codeText the texts are kept uncompiled (PackGame::codeText), and a
+// project with assembled units is refused. Throws PackError.
+PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText = false);
 
 // Packs a project: outPath is a directory (game.win and options.ini inside it)
-// or a file name ending in ".win" (options.ini beside it). Returns false with
-// a message on failure.
-bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error);
+// or a file name ending in ".win" (options.ini beside it); codeText writes the
+// code as text. Returns false with a message on failure.
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText = false);

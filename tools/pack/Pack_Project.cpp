@@ -144,6 +144,7 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
     GetString(entry, "name", name, "code");
     GetString(entry, "asm", asmFile, "code");
     if (name.empty() || asmFile.empty()) throw PackError("code: an entry needs \"name\" and \"asm\"");
+    if (game.codeText) throw PackError("code: " + name + " is bytecode assembly, which has no code text");
     PackCodeUnit unit;
     std::string error;
     if (!PackAsm_Assemble(name, ReadText(dir / asmFile), unit, error)) throw PackError(asmFile + ": " + error);
@@ -551,6 +552,16 @@ std::vector<std::string> Names(const std::vector<T>& list) {
 // are declared. A compile error fails the pack with the compiler's text.
 void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   if (units.empty()) return;
+  if (game.codeText) {
+    // The runner compiles the texts when it loads the game.
+    for (PendingUnit& pending : units) {
+      PackCodeUnit& unit = game.code.emplace_back();
+      unit.name = pending.name;
+      unit.text = pending.text;
+      pending.place(game, static_cast<int32_t>(game.code.size() - 1));
+    }
+    return;
+  }
   const bool registered = g_BuiltinFunctionCount == 0;
   if (registered) RegisterBuiltins();
   PackCompileNames names;
@@ -581,7 +592,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
 
 }  // namespace
 
-PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir) {
+PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText) {
   json_tokener* tok = json_tokener_new();
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
@@ -589,6 +600,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   if (root == nullptr || err != json_tokener_success)
     throw PackError(std::string("project.json: ") + json_tokener_error_desc(err));
   PackGame game;
+  game.codeText = codeText;
   try {
     if (!json_object_is_type(root, json_type_object)) throw PackError("project.json: not an object");
     CheckKeys(root, "project.json",
@@ -624,7 +636,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   return game;
 }
 
-PackGame Pack_ReadProject(const std::string& projectDir) {
+PackGame Pack_ReadProject(const std::string& projectDir, bool codeText) {
   const std::filesystem::path dir(projectDir);
-  return Pack_ParseProject(ReadText(dir / "project.json"), projectDir);
+  return Pack_ParseProject(ReadText(dir / "project.json"), projectDir, codeText);
 }

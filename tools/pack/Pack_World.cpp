@@ -1,7 +1,8 @@
 // TMLN, OBJT and ROOM: the timelines, objects and rooms of the game world.
 // Each chunk is a count and a table of record offsets (0 for an empty slot);
 // a record's lists follow it. Code runs through action records whose word 8
-// names the unit in CODE.
+// names the unit in CODE, or whose word 15 holds the offset of its text when
+// the game is written as code text.
 #include "Pack_Game.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 constexpr int32_t kEventKinds = 12;
 constexpr uint32_t kActionRecordWords = 16;
 constexpr uint32_t kActionCodeWord = 8;
+constexpr uint32_t kActionTextWord = 15;
 
 void CheckCode(int32_t codeIndex, const PackGame& game, const std::string& what) {
   if (codeIndex < -1 || (codeIndex >= 0 && static_cast<size_t>(codeIndex) >= game.code.size()))
@@ -17,10 +19,17 @@ void CheckCode(int32_t codeIndex, const PackGame& game, const std::string& what)
 
 // An action list of one action running the unit: {1, offset}, then the
 // action record.
-void ActionList(PackImage& image, int32_t codeIndex) {
+void ActionList(PackImage& image, const PackGame& game, int32_t codeIndex) {
   image.U32(1);
   image.U32(image.Pos() + 4);
-  for (uint32_t w = 0; w < kActionRecordWords; w++) image.I32(w == kActionCodeWord ? codeIndex : 0);
+  for (uint32_t w = 0; w < kActionRecordWords; w++) {
+    if (w == kActionCodeWord && !game.codeText)
+      image.I32(codeIndex);
+    else if (w == kActionTextWord && game.codeText)
+      Pack_CodeWord(image, game, codeIndex);
+    else
+      image.U32(0);
+  }
 }
 
 }  // namespace
@@ -42,7 +51,7 @@ void PackChunk_TMLN(PackImage& image, const PackGame& game) {
       CheckCode(moment.codeIndex, game, "timeline " + timeline.name);
       image.PatchU32(moments + 8 * static_cast<uint32_t>(k), static_cast<uint32_t>(moment.time));
       image.PatchU32(moments + 8 * static_cast<uint32_t>(k) + 4, image.Pos());
-      ActionList(image, moment.codeIndex);
+      ActionList(image, game, moment.codeIndex);
     }
   }
   image.EndChunk(chunk);
@@ -95,7 +104,7 @@ void PackChunk_OBJT(PackImage& image, const PackGame& game) {
         CheckCode(events[e]->codeIndex, game, "object " + obj.name);
         image.PatchOffset(list, e);
         image.I32(events[e]->subtype);
-        ActionList(image, events[e]->codeIndex);
+        ActionList(image, game, events[e]->codeIndex);
       }
     }
   }
@@ -104,8 +113,6 @@ void PackChunk_OBJT(PackImage& image, const PackGame& game) {
 
 void PackChunk_ROOM(PackImage& image, const PackGame& game) {
   if (game.rooms.empty()) return;
-  // Without CODE the runner reads creation codes as text offsets: 0 is none.
-  const auto codeWord = [&game](int32_t codeIndex) { return game.code.empty() ? 0 : codeIndex; };
   const uint8_t version = game.header.version;
   const uint32_t chunk = image.BeginChunk("ROOM");
   const uint32_t table = image.OffsetTable(game.rooms.size());
@@ -123,7 +130,7 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
     image.U32(room.persistent ? 1 : 0);
     image.I32(room.colour);
     image.U32(room.showColour ? 1 : 0);
-    image.I32(codeWord(room.codeIndex));
+    Pack_CodeWord(image, game, room.codeIndex);
     image.U32((room.viewsEnabled ? 1u : 0u) | (room.clearViewBackground ? 2u : 0u) | (room.clearDisplay ? 0u : 4u));
     image.Zero(16);  // 40: the four lists, patched below
     if (version >= 6) {
@@ -172,7 +179,7 @@ void PackChunk_ROOM(PackImage& image, const PackGame& game) {
       image.I32(inst.y);
       image.I32(inst.object);
       image.I32(inst.id);
-      image.I32(codeWord(inst.codeIndex));
+      Pack_CodeWord(image, game, inst.codeIndex);
       image.F32(inst.xscale);
       image.F32(inst.yscale);
       image.U32(inst.colour);

@@ -46,8 +46,10 @@ void Code_Constant_Init();
 void Code_Constant_Free();
 
 // The resource lookups, tried in this order before the constant table; each
-// gives the index of the resource named so (0 or more) or -1. Installed by the
-// areas that own the resources; an empty entry finds nothing.
+// gives the index of the resource named so (0 or more) or -1. The tables sit
+// above the compiler, so it asks through these: the runner installs the
+// loaded game's finders when it loads a game (Runner_SetResourceFinders), and
+// tessarine-pack its project's. An empty entry finds nothing.
 using ConstantResourceFind = int32_t (*)(const char* name);
 struct ConstantResourceFinders {
   ConstantResourceFind objectFind;        // Object_Find

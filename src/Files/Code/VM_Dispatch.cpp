@@ -12,6 +12,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
@@ -1041,8 +1042,9 @@ inline uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun
       std::memcpy(sp, operand, 4);
       return sp;
     case eVMT_STRING: {
-      // Checked before the unit ran: the index names a string of the table.
-      const char* text = GameFile_String(VM_Load<uint32_t>(operand));
+      // Checked before the unit ran: the operand names a string of the game
+      // file or of code compiled at run time.
+      const char* text = Code_String_Text(VM_Load<uint32_t>(operand));
       return PushString(text != nullptr ? text : "", sp);
     }
     case eVMT_DBGSTRING: {
@@ -2034,7 +2036,7 @@ L_Join3Pop: {
 L_VarSCmp: {
   const RValue* const x = SlotOf(ctx, op->inst, op->id);
   if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
-  const char* text = GameFile_String(uint32_t(op->ki));
+  const char* text = Code_String_Text(uint32_t(op->ki));
   if (text == nullptr) text = "";
   ClearAccessFlags();
   sp -= 4;

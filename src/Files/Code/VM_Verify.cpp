@@ -5,6 +5,7 @@
 // the dispatch loop never checks them.
 #include <vector>
 
+#include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Runner/GameFile.h"
@@ -250,6 +251,14 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
   }
 }
 
+// A push.s operand names a text of the game file's string table or, with the
+// compiled-string bit, one that the compiler added for code compiled at run
+// time.
+bool IsKnownString(uint32_t operand) {
+  if ((operand & kCodeStringCompiled) != 0) return Code_String_Text(operand) != nullptr;
+  return operand < g_StringCount;
+}
+
 bool IsKnownVariable(uint32_t ref) {
   const int32_t id = int32_t(ref & kVarRefIdMask);
   return id < Builtin_Variable_Count || id >= kFirstUserVariable;
@@ -291,7 +300,7 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
       const int64_t target = int64_t(pos) + int64_t(VM_BranchOffset(word)) * 4;
       if (target < 0 || target > size || !starts[size_t(target / 4)]) return fail(pos, "bad branch target");
     } else if (op == eVM_PUSH) {
-      if (type == eVMT_STRING && VM_Load<uint32_t>(operand) >= g_StringCount) return fail(pos, "bad string index");
+      if (type == eVMT_STRING && !IsKnownString(VM_Load<uint32_t>(operand))) return fail(pos, "bad string index");
       if (type == eVMT_VARIABLE && !IsKnownVariable(VM_Load<uint32_t>(operand)))
         return fail(pos, "bad variable id");
     } else if (op == eVM_POP) {

@@ -62,6 +62,11 @@ int RunnerInit();
 int DoTheWork();
 // Runs every preparer in order; 0 at the first that fails.
 int PrepareGame();
+// Installs the loaded game's finders (objects, sprites, sounds, audio,
+// backgrounds, paths, timelines, scripts, rooms) into the constant lookup, so
+// code text compiled at load names the game's resources; the one place the
+// runner sets g_ConstantResourceFinders (Runner_Resources.cpp).
+void Runner_SetResourceFinders();
 // Registers every builtin family in the fixed order (run by the header pass).
 void RunnerRegisterFunctions();
 // Re-binds the checking or the fast routines of a few builtins.

@@ -10,3 +10,4 @@ void Sound_ClearAll() {}
 int Sound_Init(uint8_t*, uint32_t, uint8_t*) { return 1; }
 int Wave_Init(uint8_t*, uint32_t, uint8_t*) { return 1; }
 int AudioGroup_Load(uint8_t*, uint32_t, uint8_t*) { return 1; }
+int32_t Sound_FindByName(const char*) { return -1; }

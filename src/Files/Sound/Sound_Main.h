@@ -14,3 +14,6 @@ void Sound_ClearAll();
 int Sound_Init(uint8_t* body, uint32_t length, uint8_t* base);
 int Wave_Init(uint8_t* body, uint32_t length, uint8_t* base);
 int AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base);
+// The first index whose slot holds a sound of the older sound system named
+// exactly so, or -1.
+int32_t Sound_FindByName(const char* name);
