@@ -32,6 +32,16 @@ void GR_Window_Set_Rectangle(int32_t, int32_t, int32_t, int32_t) {}
 void GR_Window_Set_Colour(uint32_t colour) { g_GRWindow.colour = colour | 0xFF000000u; }
 uint32_t GR_Window_Get_Colour() { return g_GRWindow.colour & 0xFFFFFFu; }
 
+// Nothing else puts the window colour on the screen before the first room is
+// drawn: the loader's hand-over clears the frame that the start-up opened and
+// presents it, so the window shows the game's colour from loading on.
+void GR_Window_Options_Colour(uint32_t colour) {
+  GR_Window_Set_Colour(colour);
+  if (!GR_D3D_Ready() || g_D3DState.inFrame == 0) return;
+  GR_D3D_Clear(g_GRWindow.colour, 7, 1.0f);
+  GR_D3D_Present();
+}
+
 void GR_Window_Set_Caption(const char* text) {
   MemoryManager::Free(g_GRWindow.caption);
   g_GRWindow.caption = MemoryManager_StrDup(text != nullptr ? text : "", __FILE__, __LINE__);

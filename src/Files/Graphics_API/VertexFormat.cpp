@@ -241,6 +241,8 @@ void F_VertexFormatEnd(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   Result.val = static_cast<double>(format->id);
 }
 
+void InitVertexFormatFunctions() {}
+
 void Vertex_Format_Register_Builtins() {
   Code_Function_Add("vertex_format_begin", F_VertexFormatBegin, 1);
   Code_Function_Add("vertex_format_add_position", F_VertexFormatAddPosition, 1);

@@ -68,3 +68,5 @@ void F_VertexFormatEnd(RValue& Result, CInstance* selfinst, CInstance* otherinst
 
 // Registers vertex_format_begin, vertex_format_add_* and vertex_format_end.
 void Vertex_Format_Register_Builtins();
+// The vertex-format family's registrar at start-up: registers nothing yet.
+void InitVertexFormatFunctions();

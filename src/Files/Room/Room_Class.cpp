@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Read.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -6,18 +6,23 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sound/Sound_System.h"
 #include "Platform/MemoryManager.h"
 
@@ -317,11 +322,11 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_CreateInstances(room);
   Room_RemoveMarkedInstances(room);
   if (gameStart) {
-    PerformEvent_All(kEventOther, kOtherGameStart);
+    PerformEvent_All(eEventOther, kOtherGameStart);
     Room_RemoveMarkedInstances(room);
   }
   if (firstVisit) Room_RunCreationCode(room);
-  PerformEvent_All(kEventOther, kOtherRoomStart);
+  PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
   if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
 }
@@ -333,10 +338,10 @@ void Room_End(bool gameEnd) {
   Room_RemoveMarkedInstances(room);
   const int32_t saved = g_NewRoom;
   g_NewRoom = kNewRoomNone;  // so that the events below run
-  PerformEvent_All(kEventOther, kOtherRoomEnd);
+  PerformEvent_All(eEventOther, kOtherRoomEnd);
   Room_RemoveMarkedInstances(room);
   if (gameEnd) {
-    PerformEvent_All(kEventOther, kOtherGameEnd);
+    PerformEvent_All(eEventOther, kOtherGameEnd);
     Room_RemoveMarkedInstances(room);
   }
   g_NewRoom = saved;

@@ -1,6 +1,10 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
@@ -9,6 +13,7 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
@@ -16,7 +21,7 @@
 #include "Files/Run/Run_EventPass.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Region.h"
-#include "Files/Runner/Runner_Seams.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/timeline/TimeLine_Main.h"
 
 int64_t g_DeltaTime = 0;
