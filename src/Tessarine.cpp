@@ -70,18 +70,9 @@
 
 namespace {
 
-// The services of this area that the loader and the error reporter call.
-// Texture pages of the game file become textures of the texture table.
-int Runner_TextureFromData(const uint8_t* data, uint32_t size, int, int flag) {
-  return GR_Texture_Create_From_Data(data, size, flag);
-}
-
-void Runner_WireServices() {
-  g_pRunnerRegisterFunctions = RunnerRegisterFunctions;
-  g_pGR_Texture_Create_From_Data = Runner_TextureFromData;
-  Sprite_InstallLoader();
-  Background_InstallLoader();
-  g_pRunnerReadOptions = Runner_ReadOptions;
+// The error reporter, below the game loop, calls up into it: a fatal error
+// ends the game and clears the input.
+void Runner_WireErrorReports() {
   g_CodeErrorHooks.setNewRoom = Run_SetNewRoom;
   g_CodeErrorHooks.ioClear = IO_Clear;
 }
@@ -124,7 +115,7 @@ bool g_DebugServerMade = false;
 }  // namespace
 
 int RunnerInitGlobals() {
-  Runner_WireServices();
+  Runner_WireErrorReports();
   // The compiler serves the loader's variable lookups, so it is installed
   // before the first pass over the game file.
   Code_Compile_Install();

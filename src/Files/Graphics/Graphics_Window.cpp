@@ -17,7 +17,6 @@ GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 void GR_Window_Create(int32_t width, int32_t height) {
   g_DrawingAreaWidth = (g_DisplayWidth > 0 && width > g_DisplayWidth) ? g_DisplayWidth : width;
   g_DrawingAreaHeight = (g_DisplayHeight > 0 && height > g_DisplayHeight) ? g_DisplayHeight : height;
-  g_pGR_Window_Set_Colour = GR_Window_Options_Colour;
 }
 
 int32_t GR_Window_Get_Width() { return g_DisplayWidth; }
