@@ -205,20 +205,22 @@ int32_t Run_Frame() {
   // Without a current room (start-up failed, or no room yet) the frame only
   // paces, ticks the audio and services the debugger.
   if (g_RunDebuggerPaused == 0 && g_pRunRoom != nullptr) {
+    // A display reset waits out its countdown.
     if (g_DisplayResetCountdown > 1) {
       g_DisplayResetCountdown--;
     } else if (g_DisplayResetCountdown == 1) {
       GR_Display_Reset();
       g_DisplayResetCountdown = 0;
     }
+    // The frame: the game step, the virtual keys over it, the frame's end.
     GR_D3D_Start_Frame();
     Profiler_BeginStep();
     Run_Step();
     Profiler_EndStep();
     IO_VirtualKey_Draw();
     GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    // The room change: another game file ends this game at once.
     if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
-
     switch (g_NewRoom) {
       case kNewRoomNone:
         break;
@@ -236,6 +238,7 @@ int32_t Run_Frame() {
         break;
     }
   }
+  // Last, the debugger link.
   Profiler_EndFrame();
   Debug_Update();
   return Run_RoomSpeed();

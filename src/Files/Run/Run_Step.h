@@ -28,7 +28,11 @@ extern int32_t g_StepMouseYPrevious;
 void Run_Step();
 
 // --- Stages -------------------------------------------------------------------------------
-// subtype: 1 begin step, 0 step, 2 end step.
+// The three step events (subtypes of the step event kind).
+constexpr int32_t kStepNormal = 0;
+constexpr int32_t kStepBegin = 1;
+constexpr int32_t kStepEnd = 2;
+// The step event of a subtype on every instance that has it.
 void Run_HandleStep(int32_t subtype);
 void Run_HandleAlarms();
 void Run_HandleKeyboard();
