@@ -246,7 +246,7 @@ void RunnerRegisterFunctions() {
   };
   const auto shaders = [] {
     InitShaderFunctions();
-    InitVertexFormatFunctions();
+    Vertex_Format_Register_Builtins();
     InitSteamFunctions();
     InitPushFunctions();
   };

@@ -535,7 +535,7 @@ void RegisterBuiltins() {
   Vertex_Register_Builtins();
   InitNetworkFunctions();
   InitShaderFunctions();
-  InitVertexFormatFunctions();
+  Vertex_Format_Register_Builtins();
   InitSteamFunctions();
   InitPushFunctions();
   InitKivoFunctions();
