@@ -1,16 +1,32 @@
-// The host services: the pause notice and the orientation lock are kept; until
-// the rest is built there are no host-service builtins, no achievement queue
-// and no queued script call.
+// The host services: the pause notice, the orientation lock and the OS
+// variables are kept; until the rest is built there are no host-service
+// builtins, no platform constants, no achievement queue and no queued script
+// call.
 #include "Files/Function/Kivo_Functions.h"
 
 #include <atomic>
 #include <cstdint>
 
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Scallenwick/HostInterface.h"
 #include "Scallenwick/Scallenwick_State.h"
 
 namespace {
+
 std::atomic<bool> g_PauseEvent{false};
+
+// The platform number this runner reports (os_winphone) and "not a browser".
+constexpr double kOSType = 7;
+constexpr double kNotABrowser = -1;
+
+int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kOSType); }
+int GetOSDevice(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetDeviceType()); }
+int GetOSVersion(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetOSVersion()); }
+int GetOSBrowser(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kNotABrowser); }
+int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayWidth); }
+int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayHeight); }
+
 }  // namespace
 
 void InitKivoFunctions() {}
@@ -33,3 +49,14 @@ void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFli
     g_DisplayOrientation = 1;
   }
 }
+
+void InitOSVariables() {
+  Variable_AddBuiltin("os_type", GetOSType, nullptr);
+  Variable_AddBuiltin("os_device", GetOSDevice, nullptr);
+  Variable_AddBuiltin("os_version", GetOSVersion, nullptr);
+  Variable_AddBuiltin("os_browser", GetOSBrowser, nullptr);
+  Variable_AddBuiltin("browser_width", GetBrowserWidth, nullptr);
+  Variable_AddBuiltin("browser_height", GetBrowserHeight, nullptr);
+}
+
+void InitPlatformConstants() {}

@@ -19,3 +19,9 @@ bool OS_TakePauseEvent();
 
 // The allowed orientations from the four flags (none set allows all).
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
+
+// Registers the six read-only OS variables, last of the builtin variables:
+// os_type, os_device, os_version, os_browser, browser_width, browser_height.
+void InitOSVariables();
+// Registers the platform constants, last of the builtin constants.
+void InitPlatformConstants();
