@@ -86,6 +86,18 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+TEST_F(GameFileTest, AGameWithoutCodeKeepsNoCodeTableOfTheGameBefore) {
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(SampleGame())), 1) << ConsoleText();
+  ASSERT_EQ(Code_EntryCount(), 2);
+  GameFile_Free();
+  ASSERT_EQ(LoadBoth(HandGameBytes()), 1) << ConsoleText();
+  EXPECT_EQ(Code_EntryCount(), 0);
+  const char* name = nullptr;
+  uint8_t* code = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(Code_GetEntry(0, &name, &code, &length), 0);
+}
+
 TEST_F(GameFileTest, HandWrittenGameReadsBackItsFields) {
   ASSERT_EQ(LoadBoth(HandGameBytes()), 1) << ConsoleText();
   EXPECT_STREQ(g_pGameName, "G");

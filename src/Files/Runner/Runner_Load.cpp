@@ -523,6 +523,8 @@ void RunnerLoadGame() {
 int Header_Scan(uint8_t* file, uint32_t size) {
   if (!Frame_Check(file, size)) return 0;
   Code_SetGameFile(file, size);
+  // A CODE table kept from an earlier game file points into freed memory.
+  Code_Load(nullptr, 0, nullptr, 0);
   for (uint32_t at = kChunkHeader; at < size && !s_Corrupt;) {
     uint8_t* tag = file + at;
     const uint32_t length = GameFile_U32(file + at + 4);
