@@ -6,10 +6,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -18,6 +22,7 @@ struct LoadExit {};
 
 void NoRoutine(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
+// Found first: the header pass registers the runner's families after these.
 void RegisterBuiltins() {
   Code_Function_Free();
   for (const char* name : {"show_debug_message", "instance_create", "irandom"}) Code_Function_Add(name, NoRoutine, -1);
@@ -25,14 +30,7 @@ void RegisterBuiltins() {
 
 bool Setup() {
   g_pRunnerVariableFind = [](const char*) -> int32_t { return 100000; };
-  g_pRunnerRegisterFunctions = RegisterBuiltins;
   g_pRunnerExitHook = [](int) { throw LoadExit{}; };
-  g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int) {
-    // Touch the whole bound the loader promises is inside the file.
-    int sum = 0;
-    for (uint32_t i = 0; i < size; i++) sum += data[i];
-    return sum & 0x7FFF;
-  };
   return true;
 }
 
@@ -44,11 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 24)) return 0;
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, false));
   std::memcpy(image, data, size);
+  RegisterBuiltins();
   GameFile_SetImage(image, static_cast<uint32_t>(size));
   try {
     if (Header_Scan(g_pGameFile, g_GameFileSize)) LoadGameData();
   } catch (const LoadExit&) {
   }
+  // The sprites, backgrounds and textures the input made.
+  Sprite_Free();
+  Background_Free();
+  GR_Texture_Free_All();
+  while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
   GameFile_Free();
   Option_Free();
   Room_Init();

@@ -9,16 +9,41 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Action.h"
+#include "Files/Function/Function_Buffer.h"
+#include "Files/Function/Function_D3D.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Push.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Room.h"
+#include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Steam.h"
+#include "Files/Function/Function_Win8.h"
+#include "Files/Function/Kivo_Functions.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/Motion/Motion_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -26,35 +51,29 @@
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_HighScore.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Hash.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Scallenwick/HostInterface.h"
 
 namespace {
 
-// The services of this area that the loader and the error reporter call.
-// Texture pages of the game file become textures of the texture table.
-int Runner_TextureFromData(const uint8_t* data, uint32_t size, int, int flag) {
-  return GR_Texture_Create_From_Data(data, size, flag);
-}
-
-void Runner_WireServices() {
-  g_pRunnerRegisterFunctions = RunnerRegisterFunctions;
-  g_pGR_Texture_Create_From_Data = Runner_TextureFromData;
-  Sprite_InstallLoader();
-  Background_InstallLoader();
-  g_pRunnerReadOptions = Runner_ReadOptions;
+// The error reporter, below the game loop, calls up into it: a fatal error
+// ends the game and clears the input.
+void Runner_WireErrorReports() {
   g_CodeErrorHooks.setNewRoom = Run_SetNewRoom;
   g_CodeErrorHooks.ioClear = IO_Clear;
 }
@@ -97,7 +116,7 @@ bool g_DebugServerMade = false;
 }  // namespace
 
 int RunnerInitGlobals() {
-  Runner_WireServices();
+  Runner_WireErrorReports();
   // The compiler serves the loader's variable lookups, so it is installed
   // before the first pass over the game file.
   Code_Compile_Install();
@@ -230,7 +249,7 @@ void RunnerRegisterFunctions() {
   };
   const auto shaders = [] {
     InitShaderFunctions();
-    InitVertexFormatFunctions();
+    Vertex_Format_Register_Builtins();
     InitSteamFunctions();
     InitPushFunctions();
   };

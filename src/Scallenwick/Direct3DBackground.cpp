@@ -5,8 +5,10 @@
 #include <exception>
 #include <new>
 
+#include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IAP/IAP_Main.h"
+#include "Files/IO/HTTP_Request.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
 #include "Files/IO/LoadSave.h"
@@ -14,7 +16,6 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sound/Sound_System.h"
 #include "Scallenwick/HostInterface.h"
 #include "Scallenwick/Scallenwick_State.h"
@@ -151,7 +152,7 @@ HRESULT Direct3DBackground::OnHttpResult(int32_t id, int32_t status, const char*
     const char* text = body != nullptr ? body : "";
     const size_t length = std::strlen(text);
     char* data = Host_CopyBytes(text, length);
-    HTTP_DeliverResult(id, status, data, int32_t(length + 1), int32_t(length + 1), nullptr);
+    HTTP_QueueResult(id, status, data, int32_t(length + 1), int32_t(length + 1), nullptr);
     return S_OK;
   });
 }
@@ -164,7 +165,7 @@ HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* te
     // The first count characters become a text of their own; the rest
     // follows it as a second text.
     data[UTF8_PrefixBytes(data, count)] = '\0';
-    HTTP_DeliverResult(id, int32_t(std::strlen(data) + 1), data, int32_t(length + 1), count, nullptr);
+    HTTP_QueueResult(id, int32_t(std::strlen(data) + 1), data, int32_t(length + 1), count, nullptr);
     return S_OK;
   });
 }
@@ -174,7 +175,7 @@ HRESULT Direct3DBackground::OnHttpResultBytes(const uint8_t* bytes, int32_t leng
   return Entry([&] {
     const size_t size = bytes != nullptr && length > 0 ? size_t(length) : 0;
     char* data = Host_CopyBytes(bytes, size);
-    HTTP_DeliverResult(id, status, data, int32_t(size), int32_t(size), headers != nullptr ? headers : "");
+    HTTP_QueueResult(id, status, data, int32_t(size), int32_t(size), headers != nullptr ? headers : "");
     return S_OK;
   });
 }

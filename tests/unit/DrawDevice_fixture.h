@@ -156,7 +156,6 @@ class ScreenDeviceTest : public ::testing::Test {
     ShutDownEngine(m_Renderer);
     m_Host.Free();
     GameFile_Free();
-    g_pGR_Texture_Create_From_Data = nullptr;
     Restore();
     gpu::SetMessageSink(nullptr);
     console_capture::ReleaseConsole();
@@ -188,25 +187,15 @@ class ScreenDeviceTest : public ::testing::Test {
   TestRenderer m_Renderer;
 };
 
-// The screen device with the sprite and background loaders.
+// The screen device with sprites and backgrounds.
 class DrawDeviceTest : public ScreenDeviceTest {
  protected:
-  void Prepare() override {
-    GR_DrawState_Reset();
-    Sprite_InstallLoader();
-    Background_InstallLoader();
-  }
+  void Prepare() override { GR_DrawState_Reset(); }
   void FreeResources() override {
     Sprite_Free();
     Background_Free();
   }
-  void Restore() override {
-    g_pSprite_Init = nullptr;
-    g_pSprite_Load = nullptr;
-    g_pBackground_Init = nullptr;
-    g_pBackground_Load = nullptr;
-    GR_DrawState_Reset();
-  }
+  void Restore() override { GR_DrawState_Reset(); }
 
   // Writes FORM { SPRT, BGND, TPAG, TXTR, STRG }, loads it and makes the
   // textures of the in-memory resources; the loader's result.
@@ -224,9 +213,6 @@ class DrawDeviceTest : public ScreenDeviceTest {
     auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
     std::memcpy(file, image.bytes.data(), image.bytes.size());
     GameFile_SetImage(file, image.Pos());
-    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-      return GR_Texture_Create_From_Data(data, size, flag);
-    };
     const int result = Chunk_Dispatch(g_pGameFile, g_GameFileSize);
     Sprite_InitTextures();
     Background_InitTextures();

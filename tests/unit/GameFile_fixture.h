@@ -230,13 +230,13 @@ class GameFileTest : public ::testing::Test {
     CaptureConsole();
     UserVariables().clear();
     g_pRunnerVariableFind = FindVariable;
-    g_pRunnerRegisterFunctions = RegisterBuiltins;
+    // The header pass registers the runner's families after these, so these
+    // keep ids 0 to 2 and are found first.
     RegisterBuiltins();
   }
   void TearDown() override {
     GameFile_Free();
     g_pRunnerVariableFind = nullptr;
-    g_pRunnerRegisterFunctions = nullptr;
     console_capture::ReleaseConsole();
   }
 };

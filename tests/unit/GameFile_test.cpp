@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Options.h"
 #include "GameFile_fixture.h"
 #include "port/os/OS.h"
 
@@ -81,6 +84,18 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
                            "VARI_Load()\n", "LoadGameData()\n", "initialise everything!\n",
                            "Process Chunk: GEN8   144\n", "Process Chunk: FUNC   24\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(GameFileTest, AGameWithoutCodeKeepsNoCodeTableOfTheGameBefore) {
+  ASSERT_EQ(LoadBoth(Pack_WriteGame(SampleGame())), 1) << ConsoleText();
+  ASSERT_EQ(Code_EntryCount(), 2);
+  GameFile_Free();
+  ASSERT_EQ(LoadBoth(HandGameBytes()), 1) << ConsoleText();
+  EXPECT_EQ(Code_EntryCount(), 0);
+  const char* name = nullptr;
+  uint8_t* code = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(Code_GetEntry(0, &name, &code, &length), 0);
 }
 
 TEST_F(GameFileTest, HandWrittenGameReadsBackItsFields) {
@@ -237,7 +252,7 @@ TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
   const uint32_t txtr = static_cast<uint32_t>(bytes.size());
   const uint32_t records = txtr + 8 + 12;
   bytes.insert(bytes.end(), {'T', 'X', 'T', 'R'});
-  word(12 + 16 + 4);
+  word(12 + 16 + 16);
   word(2);
   word(records);
   word(records + 8);
@@ -245,26 +260,25 @@ TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
   word(records + 16);
   word(0);
   word(records + 16);
-  bytes.insert(bytes.end(), {'P', 'N', 'G', 0});
+  // Both entries share one image: a 2 x 2 raw header with no pixels after it.
+  bytes.insert(bytes.end(), {'R', 'A', 'W', ' '});
+  word(2);
+  word(2);
+  word(0);
   PutWord(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
 
-  static int s_NextID;
-  static std::vector<std::pair<uint32_t, int>> s_Made;  // size bound and flag of each texture
-  s_NextID = 10;
-  s_Made.clear();
-  g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-    EXPECT_EQ(std::memcmp(data, "PNG", 4), 0);
-    s_Made.emplace_back(size, flag);
-    return s_NextID++;
-  };
   UseImage(bytes);
   ASSERT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << ConsoleText();
-  g_pGR_Texture_Create_From_Data = nullptr;
   ASSERT_EQ(g_TextureCount, 2u);
-  EXPECT_EQ(g_pTextureIDs[0], 10);
-  EXPECT_EQ(g_pTextureIDs[1], 11);
-  // The image is bounded by the end of the file, not only by the chunk.
-  EXPECT_EQ(s_Made, (std::vector<std::pair<uint32_t, int>>{{4, 1}, {4, 0}}));
+  EXPECT_GE(g_pTextureIDs[0], 0);
+  EXPECT_EQ(g_pTextureIDs[1], g_pTextureIDs[0] + 1);
+  // The image is bounded by the end of the file (16 bytes), not only by the
+  // chunk (32 bytes from the image on): the header does not fit, twice.
+  const std::string refused = "RAW image of 2 x 2 does not fit its 16 bytes\n";
+  const std::string console = ConsoleText();
+  const size_t first = console.find(refused);
+  ASSERT_NE(first, std::string::npos) << console;
+  EXPECT_NE(console.find(refused, first + 1), std::string::npos) << console;
   auto field = [&](int item) {
     const uint8_t* p = g_pGameFile + items + 24 * item + 20;
     return static_cast<int16_t>(p[0] | (p[1] << 8));
@@ -274,6 +288,7 @@ TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
   EXPECT_EQ(field(2), 5);
   EXPECT_NE(g_pTextureIDs[0], g_pTextureIDs[1]);
   EXPECT_NE(ConsoleText().find("what!!!!\n"), std::string::npos);
+  GR_Texture_Free_All();
 }
 
 namespace {
@@ -529,7 +544,7 @@ class RunnerLoadGameTest : public GameFileTest {
     LoadSave_SetWorkingDirectory(nullptr);
     MemoryManager::Free(g_pGameFileName);
     g_pGameFileName = nullptr;
-    g_pRunnerReadOptions = nullptr;
+    Options_Free();
     std::filesystem::remove_all(m_Root);
     GameFileTest::TearDown();
   }
@@ -547,8 +562,6 @@ class RunnerLoadGameTest : public GameFileTest {
   std::filesystem::path m_Root;
 };
 
-std::string g_OptionsPath;
-
 }  // namespace
 
 TEST_F(RunnerLoadGameTest, ReadsTheGameFromThePackageFirstWithItsOptionsAndDebugFile) {
@@ -557,10 +570,9 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameFromThePackageFirstWithItsOptionsAndDebug
   inLocal.header.name = "LocalCopy";
   Write(m_Root / "inst" / "game.win", Pack_WriteGame(inPackage));
   Write(m_Root / "local" / "game.win", Pack_WriteGame(inLocal));
-  Write(m_Root / "inst" / "options.ini", {'[', 'W', ']', '\n'});
+  const std::string ini = "[W]\nkey=found\n";
+  Write(m_Root / "inst" / "options.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
   Write(m_Root / "inst" / "game.kvdebug", DebugImage());
-  g_OptionsPath.clear();
-  g_pRunnerReadOptions = [](const char* path) { g_OptionsPath = path; };
 
   RunnerLoadGame();
   ASSERT_NE(g_pGameFile, nullptr);
@@ -568,7 +580,8 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameFromThePackageFirstWithItsOptionsAndDebug
   EXPECT_STREQ(g_pGameName, "Sample");
   EXPECT_EQ(LoadGameData(), 1);
   EXPECT_STREQ(Debug_InstanceName(0), "inst_A");
-  EXPECT_NE(g_OptionsPath.find("options.ini"), std::string::npos);
+  ASSERT_NE(g_pOptionsIni, nullptr);
+  EXPECT_STREQ(g_pOptionsIni->ReadString("W", "key", "missing"), "found");
   EXPECT_NE(LoadSave_GetWorkingDirectory(), nullptr);
   const std::string& log = ConsoleText();
   EXPECT_NE(log.find("RunnerLoadGame: game.win\n"), std::string::npos) << log;

@@ -12,17 +12,12 @@
 
 namespace draw_fixture {
 
-// Table: Install() sets up the table's loader, Free() frees the table and
-// ClearHooks() clears the loader's hooks.
+// Table: Free() frees the table.
 template <typename Table>
 class ResourceLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     console_capture::CaptureConsole();
-    Table::Install();
-    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-      return GR_Texture_Create_From_Data(data, size, flag);
-    };
     // The loader's first pass sets up tables of other areas that live for
     // the run; one pass over an empty file comes before the count.
     static bool warmed = false;
@@ -39,8 +34,6 @@ class ResourceLoadTest : public ::testing::Test {
     while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
     GameFile_Free();
     EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
-    Table::ClearHooks();
-    g_pGR_Texture_Create_From_Data = nullptr;
     console_capture::ReleaseConsole();
   }
 
@@ -98,21 +91,11 @@ class ResourceLoadTest : public ::testing::Test {
 };
 
 struct SpriteTable {
-  static void Install() { Sprite_InstallLoader(); }
   static void Free() { Sprite_Free(); }
-  static void ClearHooks() {
-    g_pSprite_Init = nullptr;
-    g_pSprite_Load = nullptr;
-  }
 };
 
 struct BackgroundTable {
-  static void Install() { Background_InstallLoader(); }
   static void Free() { Background_Free(); }
-  static void ClearHooks() {
-    g_pBackground_Init = nullptr;
-    g_pBackground_Load = nullptr;
-  }
 };
 
 }  // namespace draw_fixture

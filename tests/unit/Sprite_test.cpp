@@ -197,6 +197,16 @@ TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {
       {"name outside the file", record, 0xFFFFFFF0},
   };
   ExpectEachDamageRefused(good, cases);
+  // A sprite of no width has masks of no bytes: a count beyond its one frame
+  // is refused before a table of that many masks is made.
+  m_Image = good;
+  PatchU32(record + 4 * 1, 0);
+  PatchU32(record + 4 * 16, 0x10000000);
+  g_console.clear();
+  EXPECT_EQ(LoadBytes(m_Image), 0);
+  EXPECT_NE(g_console.find("Bad game file"), std::string::npos) << g_console;
+  Sprite_Free();
+  GameFile_Free();
   // Untouched, it loads.
   m_Image = good;
   EXPECT_EQ(LoadBytes(m_Image), 1);

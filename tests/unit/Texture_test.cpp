@@ -330,9 +330,6 @@ class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
     g_pGameFile = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
     std::memcpy(g_pGameFile, image.bytes.data(), image.bytes.size());
     g_GameFileSize = image.Pos();
-    g_pGR_Texture_Create_From_Data = [](const uint8_t* data, uint32_t size, int, int flag) {
-      return GR_Texture_Create_From_Data(data, size, flag);
-    };
     EXPECT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << draw_fixture::g_console;
     // TPAG is the first chunk: count at 16, then the item offsets.
     std::vector<TPageEntry*> items;

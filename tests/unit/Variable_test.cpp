@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
@@ -117,7 +118,6 @@ class VariableTest : public ::testing::Test {
     g_pVariableWorld = nullptr;
     g_pVariableGetName = nullptr;
     g_pVariableFindExisting = nullptr;
-    g_pInitOSVariables = nullptr;
     RValue_SetFatalErrorSink(nullptr);
     g_Room.clear();
     g_PendingChange.clear();
@@ -454,15 +454,7 @@ TEST_F(VariableTest, WritingAllWritesEveryLiveInstance) {
 // ---------------------------------------------------------------------------
 // Builtin variables
 
-void RegisterOSVariables() {
-  for (const char* name : {"os_type", "os_device", "os_version", "os_browser", "browser_width",
-                           "browser_height"}) {
-    Variable_AddBuiltin(name, Variable_GetUnavailable, nullptr);
-  }
-}
-
 TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
-  g_pInitOSVariables = RegisterOSVariables;
   Variable_InitBuiltins();
   EXPECT_EQ(Builtin_Variable_Count, 206);
   EXPECT_EQ(Variable_FindBuiltin("x"), 0);
@@ -482,6 +474,30 @@ TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   // Running the start-up registration again gives the same table.
   Variable_InitBuiltins();
   EXPECT_EQ(Builtin_Variable_Count, 206);
+}
+
+TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
+  Variable_InitBuiltins();
+  const int32_t savedWidth = g_DisplayWidth, savedHeight = g_DisplayHeight;
+  g_DisplayWidth = 1280;
+  g_DisplayHeight = 720;
+  // Without a host the device type and the OS version read 0.
+  const struct {
+    const char* name;
+    double value;
+  } cases[] = {{"os_type", 7},       {"os_device", 0},       {"os_version", 0},
+               {"os_browser", -1},   {"browser_width", 1280}, {"browser_height", 720}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = Variable_FindBuiltin(c.name);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Builtin_Variable_Table[id].canSet, 0);
+    RValue out = Real(99);
+    EXPECT_EQ(Variable_GetValue(nullptr, id, kNoIndex, &out), 1);
+    EXPECT_EQ(out.val, c.value);
+  }
+  g_DisplayWidth = savedWidth;
+  g_DisplayHeight = savedHeight;
 }
 
 TEST_F(VariableTest, AccessorsDispatchByIdRange) {

@@ -480,6 +480,14 @@ TEST_F(WorldTest, RoomRecordFields) {
     EXPECT_EQ(def->m_pBackgrounds[1].index, -1);
 
     CRoom* run = EnterRoom();
+    // The running room answers its own size (the tiled drawing covers it).
+    int32_t width = 0, height = 0;
+    Room_GetSize(run, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 480);
+    Room_GetSize(nullptr, &width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
     ASSERT_EQ(run->m_tileCount, 1);
     EXPECT_EQ(run->m_pTiles[0].depth, 30.0f);
     EXPECT_EQ(run->m_pTiles[0].blend, 0xFF0000);

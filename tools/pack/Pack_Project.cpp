@@ -7,12 +7,30 @@
 #include <functional>
 #include <set>
 
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Function/Function_Action.h"
+#include "Files/Function/Function_Buffer.h"
+#include "Files/Function/Function_D3D.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Push.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Room.h"
+#include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Steam.h"
+#include "Files/Function/Function_Win8.h"
+#include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Pack_Compile.h"
@@ -518,7 +536,7 @@ void RegisterBuiltins() {
   Vertex_Register_Builtins();
   InitNetworkFunctions();
   InitShaderFunctions();
-  InitVertexFormatFunctions();
+  Vertex_Format_Register_Builtins();
   InitSteamFunctions();
   InitPushFunctions();
   InitKivoFunctions();

@@ -70,11 +70,6 @@ int Background_ReplaceFromFile(int32_t index, const char* name, bool removeBackg
 
 }  // namespace
 
-void Background_InstallLoader() {
-  g_pBackground_Init = Background_Init;
-  g_pBackground_Load = Background_Load;
-}
-
 void Background_Init() { Background_ClearTable(); }
 
 int Background_Load(uint8_t* body, uint32_t length, uint8_t* base) {

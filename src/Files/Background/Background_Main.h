@@ -1,8 +1,8 @@
 // The background table: every CBackground by index with a parallel list of
 // names (memory-manager texts). An index stays valid for the life of the
 // game; a deleted background leaves its slot empty. The BGND chunk fills the
-// table when the game file is loaded (Background_Init, then Background_Load
-// through the loader's hooks, which Background_InstallLoader sets); the
+// table when the game file is loaded (Background_Init, then Background_Load,
+// both called by the loader); the
 // background builtins add, replace, copy and delete backgrounds at run time.
 #pragma once
 
@@ -20,10 +20,6 @@ struct BackgroundRequestData {
   int32_t index;
   int32_t flags;  // remove background 1, smooth 2, preload 4
 };
-
-// Points the game-file loader's background hooks (g_pBackground_Init,
-// g_pBackground_Load) at Background_Init and Background_Load.
-void Background_InstallLoader();
 
 void Background_Init();
 // The BGND loader: u32 count, count u32 record offsets (0: no background),

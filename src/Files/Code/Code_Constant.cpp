@@ -10,12 +10,12 @@
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Function/Kivo_Functions.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
 ConstantTable g_ConstantTable = {nullptr, nullptr, 0};
 ConstantResourceFinders g_ConstantResourceFinders = {};
-ConstantInitRoutine g_pInitPlatformConstants = nullptr;
 
 namespace {
 
@@ -372,5 +372,5 @@ void Code_Constant_Init() {
   Code_Constant_AddReal("timezone_local", 0);
   Code_Constant_AddReal("timezone_utc", 1);
 
-  if (g_pInitPlatformConstants != nullptr) g_pInitPlatformConstants();
+  InitPlatformConstants();
 }

@@ -65,7 +65,3 @@ struct ConstantResourceFinders {
 };
 extern ConstantResourceFinders g_ConstantResourceFinders;
 
-// The platform services' InitPlatformConstants, called last by
-// Code_Constant_Init. Installed by that area; null adds none.
-using ConstantInitRoutine = void (*)();
-extern ConstantInitRoutine g_pInitPlatformConstants;

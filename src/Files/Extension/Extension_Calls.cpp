@@ -2,8 +2,6 @@
 // or finalise, and each step succeeds.
 #include "Files/Extension/Extension_Calls.h"
 
-#include "Files/Runner/Runner_Seams.h"
-
-TESS_SEAM int Extension_Prepare() { return 1; }
-TESS_SEAM int Extension_Initialise() { return 1; }
-TESS_SEAM int Extension_Finalise() { return 1; }
+int Extension_Prepare() { return 1; }
+int Extension_Initialise() { return 1; }
+int Extension_Finalise() { return 1; }

@@ -17,18 +17,13 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 CInstance* g_pDrawingInstance = nullptr;
-
-TESS_SEAM void Room_GetSize(const CRoom*, int32_t* width, int32_t* height) {
-  *width = 0;
-  *height = 0;
-}
 
 // --- Conversions ------------------------------------------------------------------------------------
 

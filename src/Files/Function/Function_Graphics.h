@@ -50,6 +50,3 @@ bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32
 // drawing), read by the skeleton renderer; null otherwise.
 extern CInstance* g_pDrawingInstance;
 
-// The width and height of a room (the tiled builtins tile over the current
-// room). The room area provides it; until then it stands in with 0 x 0.
-void Room_GetSize(const CRoom* room, int32_t* width, int32_t* height);

@@ -14,7 +14,6 @@
 #include "Files/Run/Run_Commands.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Region.h"
-#include "Files/Runner/Runner_Seams.h"
 
 namespace {
 

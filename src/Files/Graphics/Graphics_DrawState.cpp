@@ -7,19 +7,9 @@ uint32_t g_GR_AlphaByte = 255;
 uint8_t g_SWFAntiAlias = 0;
 float g_SWFAntiAliasLevel = 1.0f;
 
-namespace {
-
-// The textured quads ask for the alpha byte through their hook. Until a setter
-// runs the hook may be empty, which they read as 255: the default.
-uint32_t DrawState_AlphaSource() { return g_GR_AlphaByte; }
-void DrawState_Install() { g_pGR_Texture_Alpha_Source = DrawState_AlphaSource; }
-
-}  // namespace
-
 void GR_DrawState_Reset() {
   g_GR_AlphaByte = 255;
   g_GR_Colour = 0xFF000000u;
-  DrawState_Install();
 }
 
 void GR_Set_Colour(uint32_t colour) { g_GR_Colour = GR_Colour_With_Alpha(colour, g_GR_AlphaByte); }
@@ -28,7 +18,6 @@ uint32_t GR_Get_Colour() { return g_GR_Colour; }
 void GR_Set_Alpha(float alpha) {
   g_GR_AlphaByte = GR_Alpha_To_Byte(alpha);
   g_GR_Colour = GR_Colour_With_Alpha(g_GR_Colour, g_GR_AlphaByte);
-  DrawState_Install();
 }
 
 float GR_Get_Alpha() { return static_cast<float>(g_GR_AlphaByte) / 255.0f; }

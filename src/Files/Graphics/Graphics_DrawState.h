@@ -1,8 +1,7 @@
 // The drawing state shared by every drawing path: the current colour (red in
 // the low byte) whose top byte always equals the current alpha byte, and the
 // few flags of the drawing builtins (vector-sprite antialiasing). The plain
-// textured forms read the alpha byte through g_pGR_Texture_Alpha_Source,
-// which the setters install.
+// textured forms draw with the alpha byte.
 #pragma once
 
 #include <cstdint>

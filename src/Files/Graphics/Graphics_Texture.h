@@ -131,10 +131,6 @@ TextureValueKind GR_Texture_Classify(int64_t value, int32_t* id, TPageEntry** en
 // Set by shader_enable_corner_id: the corner of each vertex goes into the low
 // bits of its red and blue bytes.
 extern uint8_t g_CornerIDEnabled;
-// The draw alpha byte of the drawing state, for the plain forms; null draws
-// opaque. Wired by the drawing state.
-using TextureAlphaSource = uint32_t (*)();
-extern TextureAlphaSource g_pGR_Texture_Alpha_Source;
 
 int GR_Texture_Draw(int id, float x, float y);
 int GR_Texture_Draw_TPE(TPageEntry* entry, float x, float y);

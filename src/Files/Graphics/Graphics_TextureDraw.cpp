@@ -12,7 +12,6 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 
 uint8_t g_CornerIDEnabled = 0;
-TextureAlphaSource g_pGR_Texture_Alpha_Source = nullptr;
 
 namespace {
 
@@ -24,7 +23,8 @@ uint32_t AlphaByteNearest(float alpha) {
   return static_cast<uint32_t>(std::nearbyint(alpha * 255.0f));
 }
 
-uint32_t DrawAlphaByte() { return g_pGR_Texture_Alpha_Source != nullptr ? (g_pGR_Texture_Alpha_Source() & 0xFF) : 255; }
+// The plain forms draw with the drawing state's alpha byte.
+uint32_t DrawAlphaByte() { return g_GR_AlphaByte & 0xFF; }
 
 // The corner of a slot in bit 0 (red) and bit 16 (blue).
 constexpr uint32_t kCornerBits[6] = {0x00000000u, 0x00000001u, 0x00010000u, 0x00010000u, 0x00010001u, 0x00000000u};

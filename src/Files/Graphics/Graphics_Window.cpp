@@ -17,7 +17,6 @@ GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 void GR_Window_Create(int32_t width, int32_t height) {
   g_DrawingAreaWidth = (g_DisplayWidth > 0 && width > g_DisplayWidth) ? g_DisplayWidth : width;
   g_DrawingAreaHeight = (g_DisplayHeight > 0 && height > g_DisplayHeight) ? g_DisplayHeight : height;
-  g_pGR_Window_Set_Colour = GR_Window_Options_Colour;
 }
 
 int32_t GR_Window_Get_Width() { return g_DisplayWidth; }
@@ -31,6 +30,16 @@ void GR_Window_Set_Rectangle(int32_t, int32_t, int32_t, int32_t) {}
 
 void GR_Window_Set_Colour(uint32_t colour) { g_GRWindow.colour = colour | 0xFF000000u; }
 uint32_t GR_Window_Get_Colour() { return g_GRWindow.colour & 0xFFFFFFu; }
+
+// Nothing else puts the window colour on the screen before the first room is
+// drawn: the loader's hand-over clears the frame that the start-up opened and
+// presents it, so the window shows the game's colour from loading on.
+void GR_Window_Options_Colour(uint32_t colour) {
+  GR_Window_Set_Colour(colour);
+  if (!GR_D3D_Ready() || !GR_D3D_In_Frame()) return;
+  GR_D3D_Clear(g_GRWindow.colour, 7, 1.0f);
+  GR_D3D_Present();
+}
 
 void GR_Window_Set_Caption(const char* text) {
   MemoryManager::Free(g_GRWindow.caption);

@@ -12,6 +12,8 @@ class CTexture;
 
 // True while the host's device is there and its objects exist.
 bool GR_D3D_Ready();
+// True between the start of a frame and its present.
+bool GR_D3D_In_Frame();
 
 // Display size and orientation, written by the runner core's renderer each
 // host frame. Orientations: 1 landscape-left, 2 landscape-right, 4 portrait,

@@ -242,12 +242,17 @@ void F_VertexFormatEnd(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 }
 
 void Vertex_Format_Register_Builtins() {
-  Code_Function_Add("vertex_format_begin", F_VertexFormatBegin, 1);
-  Code_Function_Add("vertex_format_add_position", F_VertexFormatAddPosition, 1);
-  Code_Function_Add("vertex_format_add_position_3d", F_VertexFormatAddPosition3D, 1);
-  Code_Function_Add("vertex_format_add_colour", F_VertexFormatAddColour, 1);
-  Code_Function_Add("vertex_format_add_normal", F_VertexFormatAddNormal, 1);
-  Code_Function_Add("vertex_format_add_textcoord", F_VertexFormatAddTextcoord, 1);
-  Code_Function_Add("vertex_format_add_custom", F_VertexFormatAddCustom, 1);
-  Code_Function_Add("vertex_format_end", F_VertexFormatEnd, 1);
+  // Game code calls each with the arguments its routine accepts: none, and
+  // the type and usage for the custom element.
+  static const BuiltinRecord kBuiltins[] = {
+      {"vertex_format_begin", F_VertexFormatBegin, 0},
+      {"vertex_format_add_position", F_VertexFormatAddPosition, 0},
+      {"vertex_format_add_position_3d", F_VertexFormatAddPosition3D, 0},
+      {"vertex_format_add_colour", F_VertexFormatAddColour, 0},
+      {"vertex_format_add_normal", F_VertexFormatAddNormal, 0},
+      {"vertex_format_add_textcoord", F_VertexFormatAddTextcoord, 0},
+      {"vertex_format_add_custom", F_VertexFormatAddCustom, 2},
+      {"vertex_format_end", F_VertexFormatEnd, 0},
+  };
+  Code_Function_AddTable(kBuiltins, sizeof kBuiltins / sizeof kBuiltins[0]);
 }

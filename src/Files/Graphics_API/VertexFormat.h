@@ -68,5 +68,6 @@ void F_VertexFormatAddTextcoord(RValue& Result, CInstance* selfinst, CInstance* 
 void F_VertexFormatAddCustom(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_VertexFormatEnd(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
-// Registers vertex_format_begin, vertex_format_add_* and vertex_format_end.
+// Registers vertex_format_begin, vertex_format_add_* and vertex_format_end,
+// each with the argument count its routine accepts.
 void Vertex_Format_Register_Builtins();

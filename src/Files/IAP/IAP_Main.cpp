@@ -3,8 +3,6 @@
 // asynchronous stage drops them.
 #include "Files/IAP/IAP_Main.h"
 
-#include "Files/Runner/Runner_Seams.h"
-
 #include "Files/Base/Thread.h"
 #include "Platform/MemoryManager.h"
 
@@ -45,12 +43,12 @@ void IAP_Queue(int32_t type, int32_t status, const char* text) {
 
 }  // namespace
 
-TESS_SEAM void IAP_PostStatusEvent(int32_t status) { IAP_Queue(0, status, nullptr); }
-TESS_SEAM void IAP_PostProductDetailsEvent(const char* text) { IAP_Queue(1, 0, text); }
-TESS_SEAM void IAP_PostPurchaseEvent(const char* text) { IAP_Queue(2, 0, text); }
-TESS_SEAM void IAP_PostConsumeEvent(const char* text) { IAP_Queue(3, 0, text); }
+void IAP_PostStatusEvent(int32_t status) { IAP_Queue(0, status, nullptr); }
+void IAP_PostProductDetailsEvent(const char* text) { IAP_Queue(1, 0, text); }
+void IAP_PostPurchaseEvent(const char* text) { IAP_Queue(2, 0, text); }
+void IAP_PostConsumeEvent(const char* text) { IAP_Queue(3, 0, text); }
 
-TESS_SEAM void IAP_ProcessEvents() {
+void IAP_ProcessEvents() {
   IAP_Mutex().Lock();
   IAPEvent* event = g_pHead;
   g_pHead = g_pTail = nullptr;
@@ -64,7 +62,7 @@ TESS_SEAM void IAP_ProcessEvents() {
   }
 }
 
-TESS_SEAM int32_t IAP_PendingEventCount() {
+int32_t IAP_PendingEventCount() {
   IAP_Mutex().Lock();
   const int32_t count = g_Count;
   IAP_Mutex().Unlock();

@@ -25,6 +25,11 @@ enum : int32_t {
   eEventKeyRelease = 10,
   eEventKindCount = 12,
 };
+// Subtypes of the other event that the room changes perform.
+constexpr int32_t kOtherGameStart = 2;
+constexpr int32_t kOtherGameEnd = 3;
+constexpr int32_t kOtherRoomStart = 4;
+constexpr int32_t kOtherRoomEnd = 5;
 // Timeline moments run as events of this kind.
 constexpr int32_t kEventTimeLine = 100000;
 // Nested events deeper than this are refused.

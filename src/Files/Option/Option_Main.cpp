@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
@@ -155,7 +156,7 @@ int Option_Load(uint8_t* body, uint32_t length, uint8_t* base) {
       GameFile_Corrupt("OPTN text outside the file");
       return 1;
     }
-    if (g_pGR_Window_Set_Colour != nullptr) g_pGR_Window_Set_Colour(o.windowColour);
+    GR_Window_Options_Colour(o.windowColour);
     return LoadConstants(body + 60, length - 60);
   }
 
@@ -177,6 +178,6 @@ int Option_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   if (readBit23) o.storedFlag[23] = GameFile_U32(body + 136) != 0;
   o.storedFlag[24] = false;
   o.storedFlag[25] = false;
-  if (g_pGR_Window_Set_Colour != nullptr) g_pGR_Window_Set_Colour(o.windowColour);
+  GR_Window_Options_Colour(o.windowColour);
   return LoadConstants(body + 140, length - 140);
 }

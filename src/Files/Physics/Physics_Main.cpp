@@ -1,7 +1,7 @@
-// Until the physics area is built: no handler to install and no builtins.
+// Until the physics area is built: no handler to install, no builtins and no
+// room has a physics world.
 #include "Files/Physics/Physics_Main.h"
 
-#include "Files/Runner/Runner_Seams.h"
-
-TESS_SEAM void Physics_Init() {}
-TESS_SEAM void InitPhysicsFunctions() {}
+void Physics_Init() {}
+void InitPhysicsFunctions() {}
+bool Physics_StepRoomWorld(CRoom*, int32_t, bool) { return false; }

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "Files/Code/Code_Fold.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/GameFile.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -22,20 +22,9 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sprite/Sprite_Class.h"
-
-// --- Neighbours not built yet ------------------------------------------------------------
-// The particle systems drawn with the room: weak stand-ins that their area
-// replaces.
-float ParticleSystem_MaxDepth();
-float ParticleSystem_DepthBelow(float depth);
-void ParticleSystem_DrawDepth(float depth);
-
-TESS_SEAM float ParticleSystem_MaxDepth() { return kParticleDepthNone; }
-TESS_SEAM float ParticleSystem_DepthBelow(float) { return kParticleDepthNone; }
-TESS_SEAM void ParticleSystem_DrawDepth(float) {}
 
 namespace {
 

@@ -27,9 +27,6 @@ constexpr int32_t kDrawGUIEnd = 75;
 constexpr int32_t kDrawPre = 76;
 constexpr int32_t kDrawPost = 77;
 
-// Depths at or below this count as "no particle system".
-constexpr float kParticleDepthNone = -1e9f;
-
 // The drawing state of this area (reset by Room_Draw_Init).
 struct RoomDrawState {
   float portScaleX;

@@ -258,6 +258,10 @@ CRoom* Room_MakeRunCopy(int32_t index) {
 void Room_FreeRunCopy(CRoom* room) { delete room; }
 
 int32_t Room_GetSpeed(const CRoom* room) { return room->m_speed; }
+void Room_GetSize(const CRoom* room, int32_t* width, int32_t* height) {
+  *width = room != nullptr ? room->m_width : 0;
+  *height = room != nullptr ? room->m_height : 0;
+}
 void Room_SetSpeed(CRoom* room, int32_t speed) { room->m_speed = speed; }
 bool Room_IsPersistent(const CRoom* room) { return room->m_persistent; }
 

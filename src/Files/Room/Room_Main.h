@@ -66,6 +66,8 @@ void Room_Free();
 CRoom* Room_MakeRunCopy(int32_t index);
 void Room_FreeRunCopy(CRoom* room);
 int32_t Room_GetSpeed(const CRoom* room);
+// The room's width and height in pixels (0 x 0 for no room).
+void Room_GetSize(const CRoom* room, int32_t* width, int32_t* height);
 void Room_SetSpeed(CRoom* room, int32_t speed);
 bool Room_IsPersistent(const CRoom* room);
 // Entering a stored copy: its active instances rejoin their object lists and

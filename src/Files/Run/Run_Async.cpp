@@ -1,16 +1,14 @@
 #include "Files/Run/Run_Async.h"
 
+#include "Files/Function/Kivo_Functions.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_EventPass.h"
-#include "Files/Runner/Runner_Seams.h"
 
 int32_t g_AsyncLoad = -1;
-
-TESS_SEAM void RunQueuedScriptCalls() {}
 
 namespace {
 

@@ -17,7 +17,3 @@ void Run_HandleAsyncEvents();
 // have it. Only subtypes 60 to 64, 67 and 69 to 75 are raised here; any other
 // subtype is ignored.
 void Run_DispatchAsyncEvent(int32_t subtype);
-
-// The host's queued script calls (platform services); a weak stand-in runs
-// none until that area is built.
-void RunQueuedScriptCalls();

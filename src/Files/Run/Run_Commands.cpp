@@ -9,7 +9,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 

@@ -7,17 +7,23 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/GameFile.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Files/Sound/Sound_System.h"
 #include "Platform/MemoryManager.h"
 
@@ -200,20 +206,22 @@ int32_t Run_Frame() {
   // Without a current room (start-up failed, or no room yet) the frame only
   // paces, ticks the audio and services the debugger.
   if (g_RunDebuggerPaused == 0 && g_pRunRoom != nullptr) {
+    // A display reset waits out its countdown.
     if (g_DisplayResetCountdown > 1) {
       g_DisplayResetCountdown--;
     } else if (g_DisplayResetCountdown == 1) {
       GR_Display_Reset();
       g_DisplayResetCountdown = 0;
     }
+    // The frame: the game step, the virtual keys over it, the frame's end.
     GR_D3D_Start_Frame();
     Profiler_BeginStep();
     Run_Step();
     Profiler_EndStep();
     IO_VirtualKey_Draw();
     GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    // The room change: another game file ends this game at once.
     if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
-
     switch (g_NewRoom) {
       case kNewRoomNone:
         break;
@@ -231,6 +239,7 @@ int32_t Run_Frame() {
         break;
     }
   }
+  // Last, the debugger link.
   Profiler_EndFrame();
   Debug_Update();
   return Run_RoomSpeed();
@@ -317,11 +326,11 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_CreateInstances(room);
   Room_RemoveMarkedInstances(room);
   if (gameStart) {
-    PerformEvent_All(kEventOther, kOtherGameStart);
+    PerformEvent_All(eEventOther, kOtherGameStart);
     Room_RemoveMarkedInstances(room);
   }
   if (firstVisit) Room_RunCreationCode(room);
-  PerformEvent_All(kEventOther, kOtherRoomStart);
+  PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
   if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
 }
@@ -333,10 +342,10 @@ void Room_End(bool gameEnd) {
   Room_RemoveMarkedInstances(room);
   const int32_t saved = g_NewRoom;
   g_NewRoom = kNewRoomNone;  // so that the events below run
-  PerformEvent_All(kEventOther, kOtherRoomEnd);
+  PerformEvent_All(eEventOther, kOtherRoomEnd);
   Room_RemoveMarkedInstances(room);
   if (gameEnd) {
-    PerformEvent_All(kEventOther, kOtherGameEnd);
+    PerformEvent_All(eEventOther, kOtherGameEnd);
     Room_RemoveMarkedInstances(room);
   }
   g_NewRoom = saved;

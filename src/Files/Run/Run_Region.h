@@ -6,7 +6,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
-#include "Files/Runner/Runner_Seams.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 inline bool Run_HasShape(const CInstance* inst) {
   return Sprite_Exists(inst->m_spriteIndex) != 0 || Sprite_Exists(inst->m_maskIndex) != 0;

@@ -1,6 +1,10 @@
 #include "Files/Run/Run_Step.h"
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
@@ -9,6 +13,7 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
@@ -16,7 +21,7 @@
 #include "Files/Run/Run_EventPass.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Region.h"
-#include "Files/Runner/Runner_Seams.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/timeline/TimeLine_Main.h"
 
 int64_t g_DeltaTime = 0;
@@ -65,7 +70,8 @@ bool AfterStage() {
   return g_NewRoom != kNewRoomNone;
 }
 
-// Stage 4: previous positions saved, images advanced, animation ends raised.
+// The animation stage: previous positions saved, images advanced, animation
+// ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
@@ -324,12 +330,15 @@ void Run_HandleCollisions() {
 // --- The step -------------------------------------------------------------------------------
 
 void Run_Step() {
+  // Delta time.
   const int64_t now = Run_Now();
   g_DeltaTime = now - g_StepClock;
   g_StepClock = now;
 
+  // A queued game load.
   Run_ProcessQueuedLoad();
 
+  // Input and the host services.
   DebugOverlay_Timing_Push(0xFF00FF00u, "IO&Kivo");
   IO_Update();
   Kivo_FrameUpdate();
@@ -339,10 +348,13 @@ void Run_Step() {
   bool anyTimeline = false, anyPath = false;
   AnimateInstances(&anyTimeline, &anyPath);
 
-  // Stages 5 to 16; the step ends at once when a room change is pending.
+  // The event stages, from begin step to end step: after each one the pending
+  // changes are applied, and the step ends at once when a room change is
+  // pending.
   const bool finished = [&] {
-    Run_HandleStep(1);
+    Run_HandleStep(kStepBegin);
     if (AfterStage()) return false;
+    // The network poll: its events run at once.
     Network_Poll();
     if (AfterStage()) return false;
     if (anyTimeline) Run_HandleTimelines();
@@ -353,19 +365,22 @@ void Run_Step() {
     if (AfterStage()) return false;
     Run_HandleMouse();
     if (AfterStage()) return false;
-    Run_HandleStep(0);
+    Run_HandleStep(kStepNormal);
     if (AfterStage()) return false;
+    // Motion: paths and speeds, or the room's physics world.
     const int physicsMoved = Run_UpdateMotion(anyPath);
     if (AfterStage()) return false;
+    // Outside room, boundary and view events.
     Run_HandleOtherEvents();
     if (AfterStage()) return false;
     Run_HandleAsyncEvents();
     if (AfterStage()) return false;
+    // Collisions, unless the physics world moved the instances.
     if (physicsMoved == 0) {
       Run_HandleCollisions();
       if (AfterStage()) return false;
     }
-    Run_HandleStep(2);
+    Run_HandleStep(kStepEnd);
     if (AfterStage()) return false;
     return true;
   }();
@@ -373,9 +388,11 @@ void Run_Step() {
     DebugOverlay_Timing_Pop();
     return;
   }
+  // Particles.
   Particle_UpdateAll();
   DebugOverlay_Timing_Pop();
 
+  // Drawing the room, when drawing is enabled.
   DebugOverlay_Timing_Push(0xFF00FFFFu, "Draw");
   if (g_pRunRoom != nullptr) Room_RemoveMarkedInstances(g_pRunRoom);
   if (g_DrawEventsEnabled != 0) {
@@ -384,6 +401,7 @@ void Run_Step() {
   }
   DebugOverlay_Timing_Pop();
 
+  // The backgrounds scroll and the step is counted.
   DebugOverlay_Timing_Push(0xFF008080u, "Scroll");
   if (g_pRunRoom != nullptr) g_pRunRoom->ScrollBackgrounds();
   Run_ApplyPendingChanges();

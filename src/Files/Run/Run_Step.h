@@ -28,7 +28,11 @@ extern int32_t g_StepMouseYPrevious;
 void Run_Step();
 
 // --- Stages -------------------------------------------------------------------------------
-// subtype: 1 begin step, 0 step, 2 end step.
+// The three step events (subtypes of the step event kind).
+constexpr int32_t kStepNormal = 0;
+constexpr int32_t kStepBegin = 1;
+constexpr int32_t kStepEnd = 2;
+// The step event of a subtype on every instance that has it.
 void Run_HandleStep(int32_t subtype);
 void Run_HandleAlarms();
 void Run_HandleKeyboard();
@@ -48,25 +52,3 @@ void Run_KeyReleaseEvent(int32_t key);
 void Run_MouseEventLocal(int32_t subtype);
 void Run_MouseEventGlobal(int32_t subtype);
 void Run_MouseEnterLeave();
-
-// --- Operations of other areas the step calls ------------------------------------------------
-// Until their areas are built each has a weak stand-in (Run_StepSeams.cpp);
-// an area that defines one replaces it at link time with this signature.
-void Run_ProcessQueuedLoad();
-void IO_Update();
-void Kivo_FrameUpdate();
-int32_t IO_KeyDown(int32_t key);
-int32_t IO_KeyPressed(int32_t key);
-int32_t IO_KeyReleased(int32_t key);
-int32_t IO_MouseButtonDown(int32_t button, int32_t device);
-int32_t IO_MouseButtonPressed(int32_t button, int32_t device);
-int32_t IO_MouseButtonReleased(int32_t button, int32_t device);
-int32_t IO_WheelUp(int32_t device);
-int32_t IO_WheelDown(int32_t device);
-int32_t GR_Window_Views_Mouse_Get_X(int32_t device);
-int32_t GR_Window_Views_Mouse_Get_Y(int32_t device);
-void DebugOverlay_Timing_Push(uint32_t colour, const char* label);
-void DebugOverlay_Timing_Pop();
-// Steps the room's physics world with the room speed; false when the room has
-// none (the ordinary motion then runs).
-bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath);

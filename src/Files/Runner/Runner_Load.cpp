@@ -6,19 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Shader_Load.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Options.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -26,18 +33,7 @@ char* g_pGameFileName = nullptr;
 char* g_pFirstGamePath = nullptr;
 
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
-RunnerStep g_pRunnerRegisterFunctions = nullptr;
-RunnerReadOptions g_pRunnerReadOptions = nullptr;
 RunnerExitHook g_pRunnerExitHook = nullptr;
-RunnerStep g_pSprite_Init = nullptr;
-RunnerStep g_pBackground_Init = nullptr;
-RunnerStep g_pFont_Init = nullptr;
-ChunkLoader g_pSprite_Load = nullptr;
-ChunkLoader g_pBackground_Load = nullptr;
-ChunkLoader g_pFont_Load = nullptr;
-ChunkLoader g_pShader_LoadChunk = nullptr;
-TextureFromData g_pGR_Texture_Create_From_Data = nullptr;
-WindowColourSet g_pGR_Window_Set_Colour = nullptr;
 
 namespace {
 
@@ -209,14 +205,6 @@ void Code_Walk() {
   }
 }
 
-void Step(RunnerStep step) {
-  if (step != nullptr) step();
-}
-
-void Load(ChunkLoader loader, uint8_t* body, uint32_t length, uint8_t* file) {
-  if (loader != nullptr) loader(body, length, file);
-}
-
 // Walks the occurrence chains of a VARI or FUNC chunk, writing each resolved id
 // into the operand word after each occurrence's instruction word.
 int References_Patch(uint8_t* body, uint32_t length, bool variables) {
@@ -323,7 +311,7 @@ void RunnerLoadGame() {
     std::snprintf(ini, sizeof ini, "%.*s/options.ini", static_cast<int>(slash - full), full);
     DebugConsole->Output("Checking if INIFile %s Exists\n", ini);
     if (File_Exists(ini)) {
-      if (g_pRunnerReadOptions != nullptr) g_pRunnerReadOptions(ini);
+      Runner_ReadOptions(ini);
     } else {
       DebugConsole->Output("!!!!No INI File %s\n", ini);
     }
@@ -385,7 +373,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
       if (GameFile_IsCorrupt()) break;
       g_GameVersion = 800;
       DebugConsole->Output("InitTQLFunctions\n");
-      if (g_pRunnerRegisterFunctions != nullptr) g_pRunnerRegisterFunctions();
+      RunnerRegisterFunctions();
     } else if (TagIs(tag, "CODE")) {
       DebugConsole->Output("Code_Load()\n");
       g_CodeChunkSeen = true;
@@ -415,11 +403,11 @@ int LoadGameData() {
 int Chunk_Dispatch(uint8_t* file, uint32_t size) {
   DebugConsole->Output("initialise everything!\n");
   Sound_ClearAll();
-  Step(g_pSprite_Init);
-  Step(g_pBackground_Init);
+  Sprite_Init();
+  Background_Init();
   Path_Init();
   Script_Clear();
-  Step(g_pFont_Init);
+  Font_Init();
   TimeLine_Init();
   Object_Init();
   Room_Init();
@@ -459,17 +447,17 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
       else
         Wave_Init(body, length, file);
     } else if (TagIs(tag, "SPRT")) {
-      Load(g_pSprite_Load, body, length, file);
+      Sprite_Load(body, length, file);
     } else if (TagIs(tag, "BGND")) {
-      Load(g_pBackground_Load, body, length, file);
+      Background_Load(body, length, file);
     } else if (TagIs(tag, "PATH")) {
       Path_Load(body, length, file);
     } else if (TagIs(tag, "SCPT")) {
       Script_LoadChunk(body, length, file);
     } else if (TagIs(tag, "SHDR")) {
-      Load(g_pShader_LoadChunk, body, length, file);
+      Shader_LoadChunk(body, length, file);
     } else if (TagIs(tag, "FONT")) {
-      Load(g_pFont_Load, body, length, file);
+      Font_Load(body, length, file);
     } else if (TagIs(tag, "TMLN")) {
       TimeLine_Load(body, length, file);
     } else if (TagIs(tag, "OBJT")) {
@@ -535,8 +523,7 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
     }
     // The image may not be read past the end of the file.
     const uint32_t bound = length < size - data ? length : size - data;
-    if (g_pGR_Texture_Create_From_Data != nullptr)
-      g_pTextureIDs[i] = g_pGR_Texture_Create_From_Data(file + data, bound, 0, static_cast<int>(flags & 1));
+    g_pTextureIDs[i] = GR_Texture_Create_From_Data(file + data, bound, static_cast<int>(flags & 1));
   }
   if (g_pTPAG != nullptr) {
     uint32_t items = 0;

@@ -33,41 +33,11 @@ int VARI_Load(uint8_t* body, uint32_t length, uint8_t* file);
 int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file);
 int Debug_File_Load(uint8_t* image, uint32_t size);
 
-// --- Services of other areas ------------------------------------------------------------
-// Wired by the areas that own them; each may be left empty (noted per entry).
-// The variable-name lookup (Code_Variable_Find): id, negative when unknown.
-// Empty: every VARI name counts as unknown.
+// --- The variable-name lookup of the code engine -----------------------------------------
+// Installed with the compiler (Code_Compile_Install: Code_Variable_Find): id,
+// negative when unknown. Empty: every VARI name counts as unknown.
 using RunnerVariableFind = int32_t (*)(const char* name);
 extern RunnerVariableFind g_pRunnerVariableFind;
-// Registers every builtin family (RunnerRegisterFunctions), run when the
-// header chunk is met. Empty: nothing is registered.
-using RunnerStep = void (*)();
-extern RunnerStep g_pRunnerRegisterFunctions;
-// Reads options.ini at a full path: keeps it as an IniFile, reads the input
-// options (IO_ReadOptions) and then the host options (Options_ReadHost).
-// Empty: the file is found but not read.
-using RunnerReadOptions = void (*)(const char* path);
-extern RunnerReadOptions g_pRunnerReadOptions;
-
-// The graphics areas' part of loading: their table resets, their chunk loaders
-// (SPRT, BGND, FONT, SHDR) and the two graphics operations that loading needs.
-// Wired by those areas. An empty reset does nothing, an empty loader accepts
-// its chunk and skips it, an empty texture maker gives every texture id -1 and
-// an empty window-colour operation does nothing.
-using ChunkLoader = int (*)(uint8_t* body, uint32_t length, uint8_t* base);
-extern RunnerStep g_pSprite_Init;
-extern RunnerStep g_pBackground_Init;
-extern RunnerStep g_pFont_Init;
-extern ChunkLoader g_pSprite_Load;
-extern ChunkLoader g_pBackground_Load;
-extern ChunkLoader g_pFont_Load;
-extern ChunkLoader g_pShader_LoadChunk;
-// GR_Texture_Create_From_Data (image data, size bound, 0, flag) -> texture id.
-using TextureFromData = int (*)(const uint8_t* data, uint32_t size, int unused, int flag);
-extern TextureFromData g_pGR_Texture_Create_From_Data;
-// GR_Window_Set_Colour (colour).
-using WindowColourSet = void (*)(uint32_t colour);
-extern WindowColourSet g_pGR_Window_Set_Colour;
 
 // --- Process exit ------------------------------------------------------------------------
 // Every exit of the loader goes through here. The hook (tests) runs first;

@@ -8,9 +8,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/VMState.h"
+#include "Files/Function/Kivo_Functions.h"
+#include "Files/IO/Input/IO_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Seams.h"
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/HostInterface.h"
 

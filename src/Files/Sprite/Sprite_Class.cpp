@@ -168,6 +168,12 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
       Clear();
       return 0;
     }
+    // Masks of a sprite with no pixels take no bytes, so the chunk does not
+    // bound their count: one a frame (or one for all) is the most there are.
+    if (maskBytes == 0 && masks > (m_numFrames > 1 ? m_numFrames : 1)) {
+      Clear();
+      return 0;
+    }
     m_maskPerFrame = masks == m_numFrames;
     m_pMasks = AllocArray<SpriteMask>(masks);
     m_maskCount = masks;

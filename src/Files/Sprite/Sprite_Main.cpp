@@ -36,11 +36,6 @@ void Sprite_ClearTable() {
 
 }  // namespace
 
-void Sprite_InstallLoader() {
-  g_pSprite_Init = Sprite_Init;
-  g_pSprite_Load = Sprite_Load;
-}
-
 void Sprite_Init() { Sprite_ClearTable(); }
 
 int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base) {

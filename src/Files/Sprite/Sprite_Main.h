@@ -1,8 +1,8 @@
 // The sprite table: every CSprite by index with a parallel list of names
 // (memory-manager texts). An index stays valid for the life of the game; a
 // deleted sprite leaves its slot empty. The SPRT chunk fills the table when
-// the game file is loaded (Sprite_Init, then Sprite_Load through the loader's
-// hooks, which Sprite_InstallLoader sets).
+// the game file is loaded (Sprite_Init, then Sprite_Load, both called by the
+// loader).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,6 @@ class CSprite;
 extern CSprite** g_ppSprites;   // memory-manager block of g_NumberOfSprites references
 extern char** g_ppSpriteNames;  // memory-manager block of names (null for empty slots)
 extern int32_t g_NumberOfSprites;
-
-// Points the game-file loader's sprite hooks (g_pSprite_Init, g_pSprite_Load)
-// at Sprite_Init and Sprite_Load.
-void Sprite_InstallLoader();
 
 // Deletes every sprite and name; count 0 (first step of a load).
 void Sprite_Init();

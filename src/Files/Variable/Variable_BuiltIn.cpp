@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
+#include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_String.h"
@@ -17,7 +18,6 @@
 
 BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
 int32_t Builtin_Variable_Count = 0;
-VariableInitRoutine g_pInitOSVariables = nullptr;
 
 namespace {
 
@@ -413,5 +413,5 @@ void Variable_InitInstanceBuiltins() {
 
 void Variable_InitGlobalBuiltins() {
   RegisterAll(kGlobalVariables, sizeof kGlobalVariables / sizeof kGlobalVariables[0]);
-  if (g_pInitOSVariables != nullptr) g_pInitOSVariables();
+  InitOSVariables();
 }

@@ -40,16 +40,11 @@ const char* Variable_GetBuiltinName(int32_t index);
 // variables; run once by the runner's global initialisation.
 void Variable_InitBuiltins();
 void Variable_InitInstanceBuiltins();
-// Registers the global variables, then the operating-system ones (through
-// g_pInitOSVariables when the platform services have installed it).
+// Registers the global variables, then the operating-system ones (the
+// platform services' InitOSVariables).
 void Variable_InitGlobalBuiltins();
 // Frees every name, zeroes the entries, count 0 (part of Variable_Free).
 void Variable_FreeBuiltins();
-
-// The platform services' InitOSVariables, which registers the six
-// operating-system variables last. Installed by that area; null adds none.
-using VariableInitRoutine = void (*)();
-extern VariableInitRoutine g_pInitOSVariables;
 
 // The element number of a builtin array variable with count elements: the
 // packed index when it lies in 0 .. count - 1, else element 0 (the no-index

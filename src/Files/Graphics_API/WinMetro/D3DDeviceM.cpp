@@ -38,6 +38,8 @@ void SetIdentity(int slot) { GR_D3D_Set_Matrix(slot, kIdentity); }
 
 bool GR_D3D_Ready() { return g_D3DState.device != nullptr && g_D3DState.context != nullptr && g_D3DState.ready != 0; }
 
+bool GR_D3D_In_Frame() { return g_D3DState.inFrame != 0; }
+
 bool GR_Check_HRESULT(gpu::HRESULT hr) {
   if (hr >= 0) return false;
   char text[64];

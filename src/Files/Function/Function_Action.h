@@ -1,0 +1,4 @@
+// The drag-and-drop action builtins.
+#pragma once
+
+void InitActionFunctions();

@@ -1,0 +1,4 @@
+// The binary-buffer builtins.
+#pragma once
+
+void InitBufferFunctions();

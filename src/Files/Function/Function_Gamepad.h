@@ -1,0 +1,5 @@
+// The gamepad builtins.
+#pragma once
+
+// Registers the gamepad builtins and creates the pool of pads.
+void InitGamepadFunctions();

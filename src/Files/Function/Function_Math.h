@@ -1,0 +1,4 @@
+// The maths, string and type-test builtins.
+#pragma once
+
+void InitMathFunctions();

@@ -1,0 +1,4 @@
+// The push-notification builtins.
+#pragma once
+
+void InitPushFunctions();

@@ -1,0 +1,4 @@
+// The shader builtins.
+#pragma once
+
+void InitShaderFunctions();

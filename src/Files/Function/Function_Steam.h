@@ -1,0 +1,4 @@
+// The builtins of the game-distribution overlay.
+#pragma once
+
+void InitSteamFunctions();

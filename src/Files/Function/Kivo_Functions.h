@@ -1,0 +1,27 @@
+// The host-service builtins (platform services) as the runner calls them:
+// their registration, the per-step hook, the host's queued script calls, the
+// achievement cache at exit, the pause notice and the orientation lock.
+#pragma once
+
+// Registers the host-service builtins.
+void InitKivoFunctions();
+// The per-step host-service hook (input stage of the game step).
+void Kivo_FrameUpdate();
+// Runs the script calls the host queued (asynchronous stage of the step).
+void RunQueuedScriptCalls();
+// Writes the pending achievement queue to its file (shutdown).
+void AchievementCache_SaveAtExit();
+
+// Sets the pause-event flag (any thread); the next game step reports it.
+void OS_NotifyPause();
+// Takes the pause-event flag (game thread): true once per notice.
+bool OS_TakePauseEvent();
+
+// The allowed orientations from the four flags (none set allows all).
+void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
+
+// Registers the six read-only OS variables, last of the builtin variables:
+// os_type, os_device, os_version, os_browser, browser_width, browser_height.
+void InitOSVariables();
+// Registers the platform constants, last of the builtin constants.
+void InitPlatformConstants();
