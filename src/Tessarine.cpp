@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_HTTP.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Background/Background_Main.h"
@@ -235,6 +236,10 @@ void RunnerRegisterFunctions() {
     InitKivoFunctions();
     InitWin8Functions();
   };
+  const auto files = [] {
+    InitFileFunctions();
+    Function_HTTP_Register();
+  };
   const auto interaction = [] {
     InitInteractionFunctions();
     Function_Keyboard_Register();
@@ -245,7 +250,7 @@ void RunnerRegisterFunctions() {
       {"Math..", InitMathFunctions},
       {"Graphic..", Function_Graphics_Register},
       {"Action..", InitActionFunctions},
-      {"File..", InitFileFunctions},
+      {"File..", files},
       {"Resource..", Function_Resource_Register},
       {"Interaction..", interaction},
       {"3D..", Function_D3D_Register},

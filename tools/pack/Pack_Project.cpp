@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_HTTP.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Networking/Networking_Main.h"
@@ -503,6 +504,7 @@ void RegisterBuiltins() {
   Function_Graphics_Register();
   InitActionFunctions();
   InitFileFunctions();
+  Function_HTTP_Register();
   Function_Resource_Register();
   InitInteractionFunctions();
   Function_Keyboard_Register();
