@@ -20,6 +20,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "host/HostServices.cpp"  // the host's services, built into this program
+#include "host/HostHttp.cpp"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
 

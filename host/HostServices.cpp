@@ -241,17 +241,21 @@ HRESULT HostServices::OpenURL(const char* url, bool* out) {
   return S_OK;
 }
 
-// HTTP requests are recorded; this host does not answer them yet.
-HRESULT HostServices::HttpPost(const char* url, const char*, int32_t id) {
+// HTTP requests are recorded and performed by the HTTP worker.
+HRESULT HostServices::HttpPost(const char* url, const char* body, int32_t id) {
   Record("HttpPost %d %s", id, Quoted(url).c_str());
+  m_http.Start(url, "POST", nullptr, body != nullptr ? body : "", -1, id);
   return S_OK;
 }
 HRESULT HostServices::HttpGet(const char* url, int32_t id) {
   Record("HttpGet %d %s", id, Quoted(url).c_str());
+  m_http.Start(url, "GET", nullptr, nullptr, 0, id);
   return S_OK;
 }
-HRESULT HostServices::HttpRequest(const char* url, const char* method, const char*, const char*, int32_t id) {
+HRESULT HostServices::HttpRequest(const char* url, const char* method, const char* headers, const char* body,
+                                  int32_t bodyLength, int32_t id) {
   Record("HttpRequest %d %s %s", id, Quoted(method).c_str(), Quoted(url).c_str());
+  m_http.Start(url, method, headers, body, bodyLength, id);
   return S_OK;
 }
 

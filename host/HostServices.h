@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "HostHttp.h"
 #include "Scallenwick/IHostInterface.h"
 #include "port/gpu/Gpu.h"
 
@@ -33,6 +34,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   void Flush();
   bool GameEnded() const { return m_gameEnded.load(); }
   int FramesRequested() const { return m_framesRequested.load(); }
+  // The HTTP worker; its results go to the sink the host program sets.
+  HostHttp& Http() { return m_http; }
 
   // IDrawingSurfaceRuntimeHost
   HRESULT RequestAdditionalFrame() override;
@@ -71,7 +74,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT OpenURL(const char* url, bool* out) override;
   HRESULT HttpPost(const char* url, const char* body, int32_t id) override;
   HRESULT HttpGet(const char* url, int32_t id) override;
-  HRESULT HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t id) override;
+  HRESULT HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
+                      int32_t id) override;
   HRESULT GetTiltX(double* out) override;
   HRESULT GetTiltY(double* out) override;
   HRESULT GetTiltZ(double* out) override;
@@ -115,6 +119,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   std::mutex m_logLock;
   std::atomic<bool> m_gameEnded{false};
   std::atomic<int> m_framesRequested{0};
+  HostHttp m_http;
   int32_t m_adCount = 0;
 };
 

@@ -286,6 +286,10 @@ int main(int argc, char** argv) {
 
     Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
     background->SetHostInterface(&host);
+    host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
+      background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
+                                    headers.c_str(), id);
+    });
     Direct3DContentProvider* provider = nullptr;
     background->CreateContentProvider(&provider);
     provider->Connect(&host, surface.device);
@@ -321,6 +325,7 @@ int main(int argc, char** argv) {
     provider->Disconnect();
     provider->Release();
     const bool started = background->StartedGame();
+    host.Http().Stop();
     background->Close();
     background->Release();
     if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0)) exitCode = 1;

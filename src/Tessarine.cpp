@@ -23,6 +23,7 @@
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Function_HTTP.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Math.h"
@@ -257,6 +258,10 @@ void RunnerRegisterFunctions() {
     InitKivoFunctions();
     InitWin8Functions();
   };
+  const auto files = [] {
+    InitFileFunctions();
+    Function_HTTP_Register();
+  };
   const auto interaction = [] {
     InitInteractionFunctions();
     Function_Keyboard_Register();
@@ -267,7 +272,7 @@ void RunnerRegisterFunctions() {
       {"Math..", InitMathFunctions},
       {"Graphic..", Function_Graphics_Register},
       {"Action..", InitActionFunctions},
-      {"File..", InitFileFunctions},
+      {"File..", files},
       {"Resource..", Function_Resource_Register},
       {"Interaction..", interaction},
       {"3D..", Function_D3D_Register},

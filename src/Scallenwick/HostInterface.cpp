@@ -108,8 +108,9 @@ void Host_HttpGet(const char* url, int32_t id) {
 void Host_HttpPost(const char* url, const char* body, int32_t id) {
   Host_Call([&](IHostInterface* h) { return h->HttpPost(url, body, id); });
 }
-void Host_HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t id) {
-  Host_Call([&](IHostInterface* h) { return h->HttpRequest(url, method, headers, body, id); });
+void Host_HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
+                      int32_t id) {
+  Host_Call([&](IHostInterface* h) { return h->HttpRequest(url, method, headers, body, bodyLength, id); });
 }
 
 char* Host_GetLanguage() {

@@ -53,7 +53,9 @@ void Host_GetStringAsync(const char* caption, const char* text, const char* def,
 double Host_OpenURL(const char* url);
 void Host_HttpGet(const char* url, int32_t id);
 void Host_HttpPost(const char* url, const char* body, int32_t id);
-void Host_HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t id);
+// bodyLength: the bytes of body (a buffer may hold NULs); -1 for a text.
+void Host_HttpRequest(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
+                      int32_t id);
 char* Host_GetLanguage();
 char* Host_GetRegion();
 

@@ -69,8 +69,9 @@ class IHostInterface {
   // HTTP: the result comes back through the component's HTTP result methods.
   virtual HRESULT HttpPost(const char* url, const char* body, int32_t id) = 0;
   virtual HRESULT HttpGet(const char* url, int32_t id) = 0;
+  // bodyLength: the bytes of body, or -1 for a text up to its NUL.
   virtual HRESULT HttpRequest(const char* url, const char* method, const char* headers, const char* body,
-                              int32_t id) = 0;
+                              int32_t bodyLength, int32_t id) = 0;
   virtual HRESULT GetTiltX(double* out) = 0;
   virtual HRESULT GetTiltY(double* out) = 0;
   virtual HRESULT GetTiltZ(double* out) = 0;

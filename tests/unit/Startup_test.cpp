@@ -98,7 +98,7 @@ class FakeHost : public IHostInterface {
   }
   HRESULT HttpPost(const char*, const char*, int32_t) override { return Note("HttpPost"); }
   HRESULT HttpGet(const char*, int32_t) override { return Note("HttpGet"); }
-  HRESULT HttpRequest(const char*, const char*, const char*, const char*, int32_t) override { return Note("HttpRequest"); }
+  HRESULT HttpRequest(const char*, const char*, const char*, const char*, int32_t, int32_t) override { return Note("HttpRequest"); }
   HRESULT GetTiltX(double* o) override {
     *o = 0.25;
     return Note("GetTiltX");

@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Function_HTTP.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Math.h"
@@ -522,6 +523,7 @@ void RegisterBuiltins() {
   Function_Graphics_Register();
   InitActionFunctions();
   InitFileFunctions();
+  Function_HTTP_Register();
   Function_Resource_Register();
   InitInteractionFunctions();
   Function_Keyboard_Register();

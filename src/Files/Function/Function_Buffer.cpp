@@ -1,4 +1,365 @@
-// Until the buffer builtins are built there are none to register.
+// The buffer builtins: each reads and checks its arguments, calls the buffer
+// area and sets its result. The checks run in one order: the argument count,
+// the kinds, then the buffer ids; a failed check is a run-time error that is
+// not fatal, and the builtin keeps its default result.
 #include "Files/Function/Function_Buffer.h"
 
-void InitBufferFunctions() {}
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Async.h"
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+
+namespace {
+
+// The texts of one builtin's checks.
+struct BufferMessages {
+  const char* count;
+  const char* type;
+  const char* index;
+};
+constexpr BufferMessages kPlain = {"Illegal argument count", "Illegal argument type", "Illegal Buffer Index"};
+
+bool IsNumber(const RValue* v) {
+  const uint32_t kind = RValue_Kind(v);
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+// kinds: one letter an argument, 'n' a number, 's' a string, '*' anything.
+bool CheckArgs(int argc, const RValue* arg, const char* kinds, const BufferMessages& text = kPlain) {
+  if (argc != int(std::strlen(kinds))) {
+    Code_RuntimeError(text.count, false);
+    return false;
+  }
+  for (int i = 0; i < argc; i++) {
+    const bool ok = kinds[i] == '*' || (kinds[i] == 'n' && IsNumber(&arg[i])) ||
+                    (kinds[i] == 's' && RValue_Kind(&arg[i]) == VALUE_STRING);
+    if (!ok) {
+      Code_RuntimeError(text.type, false);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The buffer named by argument i, or null after the run-time error.
+IBuffer* ArgBuffer(const RValue* arg, int i, const char* message = kPlain.index) {
+  IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, i));
+  if (buffer == nullptr) Code_RuntimeError(message, false);
+  return buffer;
+}
+
+void SetReal(RValue& result, double d) {
+  RValue_Free(&result);
+  RValue_SetReal(&result, d);
+}
+
+// A string value with no text.
+void SetNoText(RValue& result) {
+  RValue_Free(&result);
+  result.pString = nullptr;
+  result.kind = VALUE_STRING;
+}
+
+const char* ArgText(const RValue* arg, int i) {
+  const char* text = Code_GetArgString(arg, i);
+  return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+void F_BUFFER_Create(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  static constexpr BufferMessages kText = {"buffer_create: Illegal argument count",
+                                           "buffer_create: Illegal argument type", kPlain.index};
+  if (!CheckArgs(argc, arg, "nnn", kText)) return;
+  const double size = Code_GetArgReal(arg, 0);
+  // A size the storage cannot hold is refused as an illegal size too.
+  if (!(size >= 1.0) || size > double(kBufferMaxSize)) {
+    Code_RuntimeError("buffer_create: Illegal size", false);
+    return;
+  }
+  const int32_t alignment = Code_GetArgInt(arg, 2);
+  if (alignment < 1 || alignment > 1024) {
+    Code_RuntimeError("buffer_create: Illegal alignment size", false);
+    return;
+  }
+  SetReal(Result, Buffer_Create(int32_t(size), Code_GetArgInt(arg, 1), alignment));
+}
+
+void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "n")) return;
+  const int32_t id = Code_GetArgInt(arg, 0);
+  IBuffer* const buffer = Buffer_Get(id);
+  if (buffer == nullptr) return;
+  if (buffer->m_UseCount > 0) {
+    Code_RuntimeError("Cannot delete buffer, it's in use", false);
+    return;
+  }
+  Buffer_Delete(id);
+}
+
+void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "nn*")) return;
+  IBuffer* const buffer = ArgBuffer(arg, 0);
+  if (buffer == nullptr) return;
+  const int32_t type = Code_GetArgInt(arg, 1);
+  const bool wantsText = type == eBuffer_String || type == eBuffer_Text;
+  if (wantsText ? RValue_Kind(&arg[2]) != VALUE_STRING : !IsNumber(&arg[2])) {
+    Code_RuntimeError("Wrong tql type for buffer type", false);
+    return;
+  }
+  SetReal(Result, buffer->Write(type, &arg[2]));
+}
+
+void F_BUFFER_Read(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Read(Code_GetArgInt(arg, 1), &Result);
+}
+
+void F_BUFFER_Peek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Peek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &Result);
+}
+
+void F_BUFFER_Poke(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nnnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Poke(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &arg[3]);
+}
+
+void F_BUFFER_Seek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "nnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    SetReal(Result, buffer->Seek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
+}
+
+void F_BUFFER_Tell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "n")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) SetReal(Result, buffer->m_Cursor);
+}
+
+void F_BUFFER_Get_Size(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "n")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) SetReal(Result, buffer->m_Size);
+}
+
+void F_BUFFER_Resize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Resize(Code_GetArgInt(arg, 1));
+}
+
+void F_BUFFER_Sizeof(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "n")) return;
+  SetReal(Result, Buffer_SizeOf(Code_GetArgInt(arg, 0)));
+}
+
+void F_BUFFER_Save(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "ns")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Save(ArgText(arg, 1), 0, -1);
+}
+
+void F_BUFFER_Save_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nsnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Save(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3));
+}
+
+void F_BUFFER_Load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "s")) return;
+  const int32_t id = Buffer_CreateEmpty();
+  if (!Buffer_Get(id)->Load(ArgText(arg, 0), 0, -1, 0)) {
+    Buffer_Delete(id);
+    Code_RuntimeError("Cannot load buffer file", false);
+    return;
+  }
+  SetReal(Result, id);
+}
+
+void F_BUFFER_Load_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nsn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Load(ArgText(arg, 1), 0, -1, Code_GetArgInt(arg, 2));
+}
+
+void F_BUFFER_Load_Partial(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nsnnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Load(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3), Code_GetArgInt(arg, 4));
+}
+
+void F_BUFFER_Copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nnnnn")) return;
+  IBuffer* const source = ArgBuffer(arg, 0, "Illegal Source Buffer Index");
+  if (source == nullptr) return;
+  IBuffer* const dest = ArgBuffer(arg, 3, "Illegal Destination Buffer Index");
+  if (dest == nullptr) return;
+  if (source == dest) {
+    Code_RuntimeError("Source and Destination buffers can't be the same", false);
+    return;
+  }
+  source->Copy(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), dest, Code_GetArgInt(arg, 4));
+}
+
+void F_BUFFER_Fill(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nnnnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Fill(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 4), Code_GetArgInt(arg, 2), &arg[3], -1, true);
+}
+
+void F_BUFFER_MD5(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetNoText(Result);
+  if (!CheckArgs(argc, arg, "nnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->MD5(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+}
+
+void F_BUFFER_SHA1(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetNoText(Result);
+  if (!CheckArgs(argc, arg, "nnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->SHA1(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+}
+
+void F_BUFFER_Base64_Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "nnn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0))
+    buffer->Base64Encode(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+}
+
+void F_BUFFER_Base64_Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (!CheckArgs(argc, arg, "s")) return;
+  const int32_t id = Buffer_CreateEmpty();
+  if (!Buffer_Get(id)->Base64Decode(ArgText(arg, 0), 0, -1)) {
+    Buffer_Delete(id);
+    Code_RuntimeError("Cannot load buffer file", false);
+    return;
+  }
+  SetReal(Result, id);
+}
+
+void F_BUFFER_Base64_Decode_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!CheckArgs(argc, arg, "nsn")) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Base64Decode(ArgText(arg, 1), Code_GetArgInt(arg, 2), -1);
+}
+
+void F_BUFFER_Get_Address(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_Free(&Result);
+  Result.ptr = nullptr;
+  Result.kind = VALUE_PTR;
+  static constexpr BufferMessages kText = {"buffer_get_address: Illegal argument count",
+                                           "buffer_get_address: Illegal argument type",
+                                           "buffer_get_address: Illegal Buffer Index"};
+  if (!CheckArgs(argc, arg, "n", kText)) return;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0, kText.index)) Result.ptr = buffer->m_pData;
+}
+
+void F_BUFFER_Set_Surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  SetReal(Result, -1.0);
+  Code_RuntimeError("Error in buffer_set_surface(): Not yet implemented.", false);
+}
+
+// --- Asynchronous save and load -------------------------------------------------------------
+
+void F_BUFFER_Save_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (argc != 4) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  SetReal(Result, Buffer_Async_Save(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
+                                    Code_GetArgInt(arg, 3)));
+}
+
+void F_BUFFER_Load_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  if (argc != 4) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  SetReal(Result, Buffer_Async_Load(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
+                                    Code_GetArgInt(arg, 3)));
+}
+
+void F_BUFFER_Async_Group_Begin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (argc != 1) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  Buffer_Async_GroupBegin(Code_GetArgString(arg, 0));
+}
+
+void F_BUFFER_Async_Group_End(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  SetReal(Result, Buffer_Async_GroupEnd());
+}
+
+void F_BUFFER_Async_Group_Option(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (argc != 2) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  SetReal(Result, Buffer_Async_GroupOption(Code_GetArgString(arg, 0), &arg[1]));
+}
+
+namespace {
+
+const BuiltinRecord kBufferBuiltins[] = {
+    {"buffer_create", F_BUFFER_Create, 3},
+    {"buffer_delete", F_BUFFER_Delete, 1},
+    {"buffer_write", F_BUFFER_Write, 3},
+    {"buffer_read", F_BUFFER_Read, 2},
+    {"buffer_peek", F_BUFFER_Peek, 3},
+    {"buffer_poke", F_BUFFER_Poke, 4},
+    {"buffer_seek", F_BUFFER_Seek, 3},
+    {"buffer_tell", F_BUFFER_Tell, 1},
+    {"buffer_get_size", F_BUFFER_Get_Size, 1},
+    {"buffer_resize", F_BUFFER_Resize, 2},
+    {"buffer_sizeof", F_BUFFER_Sizeof, 1},
+    {"buffer_save", F_BUFFER_Save, 2},
+    {"buffer_save_ext", F_BUFFER_Save_Ext, 4},
+    {"buffer_load", F_BUFFER_Load, 1},
+    {"buffer_load_ext", F_BUFFER_Load_Ext, 3},
+    {"buffer_load_partial", F_BUFFER_Load_Partial, 5},
+    {"buffer_copy", F_BUFFER_Copy, 5},
+    {"buffer_fill", F_BUFFER_Fill, 5},
+    {"buffer_md5", F_BUFFER_MD5, 3},
+    {"buffer_sha1", F_BUFFER_SHA1, 3},
+    {"buffer_base64_encode", F_BUFFER_Base64_Encode, 3},
+    {"buffer_base64_decode", F_BUFFER_Base64_Decode, 1},
+    {"buffer_base64_decode_ext", F_BUFFER_Base64_Decode_Ext, 3},
+    {"buffer_get_address", F_BUFFER_Get_Address, 1},
+    {"buffer_set_surface", F_BUFFER_Set_Surface, 5},
+    {"buffer_save_async", F_BUFFER_Save_Async, 4},
+    {"buffer_load_async", F_BUFFER_Load_Async, 4},
+    {"buffer_async_group_begin", F_BUFFER_Async_Group_Begin, 1},
+    {"buffer_async_group_end", F_BUFFER_Async_Group_End, 0},
+    {"buffer_async_group_option", F_BUFFER_Async_Group_Option, 2},
+};
+
+}  // namespace
+
+void InitBufferFunctions() { Code_Function_AddTable(kBufferBuiltins); }

@@ -1,4 +1,5 @@
-// The binary-buffer builtins.
+// The buffer builtins (binary buffers and their asynchronous saves and loads).
 #pragma once
 
+// Registers every buffer builtin with the builtin registry.
 void InitBufferFunctions();

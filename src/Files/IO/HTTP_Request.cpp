@@ -173,9 +173,10 @@ HTTP_REQ_CONTEXT* HTTP_Post(const char* url, const char* body, HTTP_CompletionRo
 }
 
 HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* headers, const char* body,
-                               HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup, void* userData) {
+                               int32_t bodyLength, HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup,
+                               void* userData) {
   HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData);
-  Host_HttpRequest(url, method, headers, body, record->m_ID);
+  Host_HttpRequest(url, method, headers, body, bodyLength, record->m_ID);
   return record;
 }
 

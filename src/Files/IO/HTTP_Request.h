@@ -85,9 +85,11 @@ HTTP_REQ_CONTEXT* HTTP_Get(const char* url, HTTP_CompletionRoutine completion, H
                            void* userData);
 HTTP_REQ_CONTEXT* HTTP_Post(const char* url, const char* body, HTTP_CompletionRoutine completion,
                             HTTP_CleanupRoutine cleanup, void* userData);
-// headers: the request's header lines as text.
+// headers: the request's header lines as text; bodyLength: the bytes of body,
+// or -1 for a text up to its NUL.
 HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* headers, const char* body,
-                               HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup, void* userData);
+                               int32_t bodyLength, HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup,
+                               void* userData);
 
 // --- Results --------------------------------------------------------------------
 // Any thread: queues the host's result for the pending request with the id.

@@ -1,6 +1,198 @@
-// Until the networking layer is built: no builtins and no sockets.
 #include "Files/Networking/Networking_Main.h"
 
-void InitNetworkFunctions() {}
-void Network_Poll() {}
-void Network_Shutdown() {}
+#include <cstring>
+
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Networking/Winsock/kvServerM.h"
+#include "Files/Networking/Winsock/kvSocketM.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_EventPass.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Support/DS_Map.h"
+
+namespace {
+
+constexpr int32_t kEventOtherKind = 7;
+constexpr int32_t kAsyncEventNetworking = 68;
+
+NetSocketSlot s_Table[kNetTableSize] = {};
+int32_t s_EventMap = -1;  // made on the first event, kept for the run
+
+// Clears the event map (made on first use) and fills it, performs the "other"
+// event 68 on every instance that has it with async_load set, and sets
+// async_load back.
+template <typename Fill>
+void Network_RaiseEvent(Fill fill) {
+  if (s_EventMap < 0 || DS_Map_Get(s_EventMap) == nullptr) s_EventMap = DS_Map_CreateFromPairs(0);
+  DS_Map_Get(s_EventMap)->RemoveAll();
+  fill(s_EventMap);
+  g_AsyncLoad = s_EventMap;
+  const uint64_t stamp = Instance_TakePassStamp();
+  Run_ForEachListed(kEventOtherKind, kAsyncEventNetworking, stamp, [](CInstance* inst) {
+    PerformEvent(inst, inst, inst->m_objectIndex, kEventOtherKind, kAsyncEventNetworking);
+  });
+  g_AsyncLoad = -1;
+}
+
+// A socket is freed at once, or after the delivery it is in the middle of.
+void Network_FreeSocket(kvSocket* socket) {
+  if (socket == nullptr) return;
+  socket->Close();
+  socket->m_State = kNetStateClosed;
+  if (socket->m_Busy)
+    socket->m_FreeLater = true;
+  else
+    delete socket;
+}
+
+void Network_FreeServer(kvServer* server) {
+  if (server->m_Busy)
+    server->m_FreeLater = true;
+  else
+    delete server;
+}
+
+}  // namespace
+
+NetSocketSlot* Network_Slot(int32_t id) {
+  if (id < 0 || id >= kNetTableSize || !s_Table[id].inUse) return nullptr;
+  return &s_Table[id];
+}
+
+int32_t Network_TakeSlot() {
+  for (int32_t i = 0; i < kNetTableSize; i++) {
+    if (!s_Table[i].inUse) {
+      s_Table[i] = NetSocketSlot{1, 0, nullptr, nullptr};
+      return i;
+    }
+  }
+  return -1;
+}
+
+void Network_FreeSlot(int32_t id) {
+  NetSocketSlot* slot = Network_Slot(id);
+  if (slot == nullptr) return;
+  kvSocket* const socket = slot->pSocket;
+  s_Table[id] = NetSocketSlot{};
+  Network_FreeSocket(socket);
+}
+
+void Network_Destroy(int32_t id) {
+  NetSocketSlot* slot = Network_Slot(id);
+  if (slot == nullptr) return;
+  const NetSocketSlot entry = *slot;
+  s_Table[id] = NetSocketSlot{};
+  if (entry.pServer != nullptr) {
+    // The server's clients stay in the table as plain sockets.
+    for (int32_t i = 0; i < kNetTableSize; i++) {
+      if (s_Table[i].inUse && s_Table[i].accepted && s_Table[i].pSocket != nullptr &&
+          entry.pServer->RemoveClient(s_Table[i].pSocket))
+        s_Table[i].accepted = 0;
+    }
+    Network_FreeServer(entry.pServer);
+  }
+  if (entry.pSocket != nullptr) {
+    for (int32_t i = 0; i < kNetTableSize; i++) {
+      if (s_Table[i].inUse && s_Table[i].pServer != nullptr) s_Table[i].pServer->RemoveClient(entry.pSocket);
+    }
+    Network_FreeSocket(entry.pSocket);
+  }
+}
+
+void Network_PollServers() {
+  for (int32_t i = 0; i < kNetTableSize; i++) {
+    kvServer* const server = s_Table[i].inUse ? s_Table[i].pServer : nullptr;
+    if (server == nullptr || server->m_Busy) continue;
+    server->Poll();
+    if (server->m_FreeLater) delete server;
+  }
+}
+
+void Network_Poll() {
+  for (int32_t i = 0; i < kNetTableSize; i++) {
+    if (!s_Table[i].inUse) continue;
+    kvSocket* const socket = s_Table[i].pSocket;
+    if (socket != nullptr && socket->m_ConnectPending) {
+      const int32_t done = socket->CheckPendingConnect();
+      if (done >= 0) Network_RaiseConnect(i, done == 1);
+      if (!s_Table[i].inUse || s_Table[i].pSocket != socket) continue;
+    }
+    if (kvServer* const server = s_Table[i].pServer) {
+      server->Poll();
+      if (server->m_FreeLater) delete server;
+    } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted) {
+      socket->m_Busy = true;  // kept until the receive returns
+      if (socket->m_Type == kNetTypeTCP)
+        socket->Receive(nullptr);
+      else
+        socket->ReceiveFrom(nullptr);
+      socket->m_Busy = false;
+      if (socket->m_FreeLater) delete socket;
+    }
+  }
+}
+
+void Network_Shutdown() {
+  for (int32_t i = 0; i < kNetTableSize; i++) {
+    if (s_Table[i].inUse && s_Table[i].pServer != nullptr) Network_Destroy(i);
+  }
+  for (int32_t i = 0; i < kNetTableSize; i++) Network_Destroy(i);
+  if (s_EventMap >= 0 && DS_Map_Get(s_EventMap) != nullptr) DS_Map_Destroy(s_EventMap);
+  s_EventMap = -1;
+}
+
+void Network_RaiseConnection(int32_t type, int32_t serverId, int32_t socketId, int32_t port, const char* ip) {
+  Network_RaiseEvent([&](int32_t map) {
+    DS_Map_AddReal(map, "type", type);
+    DS_Map_AddReal(map, "id", serverId);
+    DS_Map_AddReal(map, "socket", socketId);
+    DS_Map_AddReal(map, "port", port);
+    DS_Map_AddString(map, "ip", ip);
+  });
+}
+
+void Network_RaiseConnect(int32_t socketId, bool succeeded) {
+  Network_RaiseEvent([&](int32_t map) {
+    DS_Map_AddReal(map, "type", 4);
+    DS_Map_AddReal(map, "socket", socketId);
+    DS_Map_AddReal(map, "succeeded", succeeded ? 1 : 0);
+  });
+}
+
+void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
+  if (g_NetworkDebug) Net_HexDump("RCV : ", bytes, size);
+  if (socket->m_CopyCapacity < size) {
+    MemoryManager::Resize(&socket->m_pCopy, uint32_t(size), __FILE__, __LINE__);
+    socket->m_CopyCapacity = size;
+  }
+  if (size > 0) std::memcpy(socket->m_pCopy, bytes, size_t(size));
+  const uint8_t* payload = socket->m_pCopy;
+  int64_t length = size;
+  if (size >= 12) {
+    uint32_t words[3];
+    std::memcpy(words, payload, 12);
+    if (words[0] == 0xDEADC0DEu && words[1] == 12) {
+      // The header's payload size, never past the bytes that arrived.
+      payload += 12;
+      length = int64_t(words[2]) < size - 12 ? int64_t(words[2]) : size - 12;
+    }
+  }
+  const int32_t buffer = Buffer_Create(int32_t(length), 0, 1);
+  IBuffer* const b = Buffer_Get(buffer);
+  if (b == nullptr) return;
+  if (length > 0) std::memcpy(b->m_pData, payload, size_t(length));
+  const int32_t id = socket->m_ID;
+  char address[16];
+  std::memcpy(address, socket->m_Address, sizeof address);
+  const int32_t port = socket->m_Port;
+  Network_RaiseEvent([&](int32_t map) {
+    DS_Map_AddReal(map, "type", 3);
+    DS_Map_AddReal(map, "id", id);
+    DS_Map_AddReal(map, "buffer", buffer);
+    DS_Map_AddReal(map, "size", double(length));
+    DS_Map_AddString(map, "ip", address);
+    DS_Map_AddReal(map, "port", port);
+  });
+  Buffer_Delete(buffer);
+}

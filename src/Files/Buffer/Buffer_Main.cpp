@@ -1,0 +1,66 @@
+#include "Files/Buffer/Buffer_Main.h"
+
+#include "Files/Code/Code_VM.h"
+#include "Files/IO/HTTP_Request.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+IBuffer** s_ppBuffers = nullptr;  // memory-manager block of s_BufferCount slots
+int32_t s_BufferCount = 0;
+
+int32_t Buffer_TakeSlot(IBuffer* buffer) {
+  for (int32_t i = 0; i < s_BufferCount; i++) {
+    if (s_ppBuffers[i] == nullptr) {
+      s_ppBuffers[i] = buffer;
+      return i;
+    }
+  }
+  const int32_t first = s_BufferCount;
+  const int32_t count = s_BufferCount == 0 ? 32 : s_BufferCount * 2;
+  MemoryManager::ResizeArray(&s_ppBuffers, s_BufferCount, count, __FILE__, __LINE__);
+  s_BufferCount = count;
+  s_ppBuffers[first] = buffer;
+  // Posted asynchronous events may name a buffer to delete after delivery.
+  g_pHTTP_BufferDelete = Buffer_Delete;
+  return first;
+}
+
+}  // namespace
+
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
+  if (type < eBuffer_Fixed || type > eBuffer_VBuffer) {
+    VM_ReportFatalError(
+        "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+    return -1;
+  }
+  if (int64_t(size) > kBufferMaxSize) return -1;
+  IBuffer* buffer = type == eBuffer_Fast ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))
+                                         : static_cast<IBuffer*>(new Buffer_Standard(size, type, alignment));
+  return Buffer_TakeSlot(buffer);
+}
+
+int32_t Buffer_CreateFromMemory(void* memory, int32_t size, bool owns) {
+  return Buffer_TakeSlot(new Buffer_Standard(memory, size, eBuffer_Fixed, 1, owns));
+}
+
+int32_t Buffer_CreateEmpty() { return Buffer_TakeSlot(new Buffer_Standard()); }
+
+IBuffer* Buffer_Get(int32_t id) {
+  if (id < 0 || id >= s_BufferCount) return nullptr;
+  return s_ppBuffers[id];
+}
+
+void Buffer_Delete(int32_t id) {
+  IBuffer* buffer = Buffer_Get(id);
+  if (buffer == nullptr) return;
+  s_ppBuffers[id] = nullptr;
+  delete buffer;
+}
+
+void Buffer_DeleteAll() {
+  for (int32_t i = 0; i < s_BufferCount; i++) Buffer_Delete(i);
+  MemoryManager::Free(s_ppBuffers);
+  s_ppBuffers = nullptr;
+  s_BufferCount = 0;
+}

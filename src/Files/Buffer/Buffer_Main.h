@@ -1,0 +1,23 @@
+// The buffer table: every binary buffer by its id (its index in the table).
+// A free slot is the first empty one; the table grows to 32 slots the first
+// time and doubles afterwards. Ids are reused once freed. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Buffer/Buffer_Class.h"
+
+// A new buffer of the type (fixed, grow, wrap and vertex: Buffer_Standard;
+// fast: Buffer_Fast) and its id. An unknown type is a fatal error of game
+// code; a size past kBufferMaxSize gives -1 and no buffer.
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
+// A fixed buffer of alignment 1 over the memory (owns: freed with it).
+int32_t Buffer_CreateFromMemory(void* memory, int32_t size, bool owns);
+// An empty grow buffer (size 0, no storage) and its id.
+int32_t Buffer_CreateEmpty();
+// The buffer of an id, or null.
+IBuffer* Buffer_Get(int32_t id);
+// Destroys the buffer and clears its slot (an empty slot: nothing).
+void Buffer_Delete(int32_t id);
+// Every buffer and the table (the game's teardown and tests).
+void Buffer_DeleteAll();

@@ -1,0 +1,35 @@
+// The words both ends of a framed connection agree on: the frame of a game
+// packet, the debugger's frame, the server's greeting, the client's login
+// block and the server's reply block, and the refusal a full server sends.
+// One place for the game's sockets and servers and for the debugger link.
+#pragma once
+
+#include <cstdint>
+
+// A game packet: magic, header size 12, payload size; the payload follows.
+constexpr uint32_t kNetPacketMagic = 0xDEADC0DEu;
+constexpr uint32_t kNetPacketHeaderSize = 12;
+// A debugger packet: magic, 44, the packet's total size with its header.
+constexpr uint32_t kNetDebugMagic = 0xBE11C0DEu;
+constexpr uint32_t kNetDebugWord = 44;
+
+// The greeting: 17 characters and the NUL, 18 bytes on the wire.
+constexpr char kNetGreeting[] = "TQ:SERVER:HELLO:1";
+constexpr int32_t kNetGreetingSize = 18;
+static_assert(sizeof(kNetGreeting) == kNetGreetingSize, "17 characters and a NUL");
+
+// The login block (16 bytes: the two words, then 16) and the reply block (12
+// bytes: the two words, then 12). Neither starts like a frame.
+constexpr uint32_t kNetLoginWord0 = 0x54514C47u;  // "GLQT"
+constexpr uint32_t kNetLoginWord1 = 0x00010001u;
+constexpr uint32_t kNetReplyWord0 = 0x54515259u;  // "YRQT"
+constexpr uint32_t kNetReplyWord1 = 0x00010001u;
+constexpr int32_t kNetLoginSize = 16;
+constexpr int32_t kNetReplySize = 12;
+
+// What a server that is full sends before it closes the connection.
+constexpr char kNetRefusal[] = "TQ:BYE";
+constexpr int32_t kNetRefusalSize = 6;
+
+// The largest packet a header may announce; past it the connection closes.
+constexpr int64_t kNetMaxPacketSize = 64 * 1024 * 1024;

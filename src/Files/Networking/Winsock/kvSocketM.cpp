@@ -1,0 +1,590 @@
+#include "Files/Networking/Winsock/kvSocketM.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Networking/Networking_Handshake.h"
+#include "Files/Networking/Networking_Main.h"
+#include "Files/Networking/Winsock/kvServerM.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Platform/MemoryManager.h"
+
+int32_t g_NetConnectTimeout = 5000;
+bool g_NetNonBlockingConnect = false;
+
+namespace {
+
+int32_t s_LastResolverError = 0;
+
+// errno as the Winsock code the error texts are keyed by.
+int32_t Net_WinsockCode(int e) {
+  switch (e) {
+    case EINTR: return 10004;
+    case EBADF: return 10009;
+    case EACCES: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE: return 10024;
+    case EWOULDBLOCK: return 10035;
+    case EINPROGRESS: return 10035;
+    case EALREADY: return 10037;
+    case ENOTSOCK: return 10038;
+    case EDESTADDRREQ: return 10039;
+    case EMSGSIZE: return 10040;
+    case EPROTOTYPE: return 10041;
+    case ENOPROTOOPT: return 10042;
+    case EPROTONOSUPPORT: return 10043;
+    case EOPNOTSUPP: return 10045;
+    case EADDRINUSE: return 10048;
+    case ENETUNREACH: return 10051;
+    case ECONNRESET: return 10054;
+    case ENOTCONN: return 10057;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    default: return 10000 + e;
+  }
+}
+
+bool Net_SetBlocking(int handle, bool blocking) {
+  const int flags = fcntl(handle, F_GETFL, 0);
+  if (flags < 0) return false;
+  return fcntl(handle, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+// The 16-byte IPv4 address of a host, or false (the resolver's error kept).
+bool Net_Resolve(const char* host, sockaddr_in* out) {
+  std::memset(out, 0, sizeof *out);
+  out->sin_family = AF_INET;
+  if (host == nullptr) return false;
+  if (std::strcmp(host, "localhost") == 0) host = "127.0.0.1";
+  if (inet_pton(AF_INET, host, &out->sin_addr) == 1) return true;
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  addrinfo* result = nullptr;
+  s_LastResolverError = getaddrinfo(host, nullptr, &hints, &result);
+  if (s_LastResolverError != 0 || result == nullptr) {
+    if (s_LastResolverError == 0) s_LastResolverError = EAI_NONAME;
+    return false;
+  }
+  out->sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+  freeaddrinfo(result);
+  return true;
+}
+
+void Net_AddressText(const in_addr& address, char* text) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&address.s_addr);
+  std::snprintf(text, 16, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+}
+
+void Net_PutWords(uint8_t* p, uint32_t a, uint32_t b, uint32_t c) {
+  const uint32_t words[3] = {a, b, c};
+  std::memcpy(p, words, 12);
+}
+
+// Waits up to ms for the handle to be readable or writable.
+bool Net_WaitReady(int handle, int32_t ms) {
+  fd_set readSet, writeSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&writeSet);
+  FD_SET(handle, &readSet);
+  FD_SET(handle, &writeSet);
+  timeval tv = {ms / 1000, (ms % 1000) * 1000};
+  return select(handle + 1, &readSet, &writeSet, nullptr, &tv) > 0;
+}
+
+int Net_PendingError(int handle) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
+}
+
+}  // namespace
+
+// --- The layer ----------------------------------------------------------------------
+
+void Net_StartWinsock() {}
+
+int32_t Net_LastError() { return Net_WinsockCode(errno); }
+
+void Net_PrintError(int32_t code) {
+  static const struct {
+    int32_t code;
+    const char* text;
+  } kTexts[] = {
+      {10004, "Error (WSAEINTR): interrupted system call\n"},
+      {10009, "Error (WSAEBADF): bad file number\n"},
+      {10013, "Error (WSAEACCES): permission denied\n"},
+      {10014, "Error (WSAEFAULT): bad address\n"},
+      {10022, "Error (WSAEINVAL): invalid argument\n"},
+      {10024, "Error (WSAEMFILE): too many open files\n"},
+      {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {10036, "Error (WSAEINPROGRESS): operation now in progress\n"},
+      {10037, "Error (WSAEALREADY): operation already in progress\n"},
+      {10038, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+      {10039, "Error (WSAEDESTADDRREQ): destination address required\n"},
+      {10040, "Error (WSAEDESTADDRREQ): message too long\n"},
+      {10041, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
+      {10042, "Error (WSAEPROTOTYPE): bad protocol option / protocol not available\n"},
+      {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+      {10045, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
+      {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+      {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
+      {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
+  };
+  for (const auto& entry : kTexts) {
+    if (entry.code == code) DebugConsole->Output("%s", entry.text);
+  }
+}
+
+char* Net_ResolveText(const char* host) {
+  sockaddr_in address;
+  if (!Net_Resolve(host, &address)) return nullptr;
+  char* text = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, true));
+  Net_AddressText(address.sin_addr, text);
+  return text;
+}
+
+void Net_HexDump(const char* prefix, const uint8_t* bytes, int32_t size) {
+  DebugConsole->Output("%s", prefix);
+  for (int32_t row = 0; row < size; row += 16) {
+    char line[128];
+    int n = std::snprintf(line, sizeof line, "%08x :: ", row);
+    const int32_t end = row + 16 < size ? row + 16 : size;
+    for (int32_t i = row; i < end; i++) n += std::snprintf(line + n, sizeof line - size_t(n), " %02x", bytes[i]);
+    n += std::snprintf(line + n, sizeof line - size_t(n), "\t");
+    DebugConsole->Output("%s", line);
+    n = 0;
+    for (int32_t i = row; i < end; i++) {
+      const uint8_t c = bytes[i];
+      const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %c", plain ? c : '.');
+    }
+    DebugConsole->Output("%s\n", line);
+  }
+}
+
+// --- kvSocket --------------------------------------------------------------------
+
+void* kvSocket::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true); }
+void kvSocket::operator delete(void* p) { MemoryManager::Free(p); }
+
+kvSocket::kvSocket(int handle, int32_t type, bool withBuffer) : m_Handle(handle), m_Type(type) {
+  if (withBuffer) SetReceiveBuffer(4096);
+}
+
+kvSocket::kvSocket(int32_t type) : m_Type(type) {}
+
+kvSocket::~kvSocket() {
+  Close();
+  if (m_BroadcastHandle >= 0) close(m_BroadcastHandle);
+  MemoryManager::Free(m_pReceive);
+  MemoryManager::Free(m_pCopy);
+  delete m_pPacketBuffer;
+}
+
+void kvSocket::SetReceiveBuffer(int32_t capacity) {
+  MemoryManager::Free(m_pReceive);
+  m_pReceive = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+  m_ReceiveCapacity = capacity;
+}
+
+void kvSocket::GrowReceive(int64_t capacity) {
+  if (capacity <= m_ReceiveCapacity) return;
+  MemoryManager::Resize(&m_pReceive, uint32_t(capacity), __FILE__, __LINE__);
+  m_ReceiveCapacity = int32_t(capacity);
+}
+
+int32_t kvSocket::Create() {
+  if (m_Type != kNetTypeTCP && m_Type != kNetTypeUDP) return -1;
+  m_Handle = socket(AF_INET, m_Type == kNetTypeTCP ? SOCK_STREAM : SOCK_DGRAM, 0);
+  if (m_Handle < 0) {
+    m_Handle = -1;
+    DebugConsole->Output("Error: Can't create socket\n");
+    return -1;
+  }
+  if (m_Type == kNetTypeTCP) {
+    const int on = 1;
+    if (setsockopt(m_Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+      DebugConsole->Output("Error (0x%8x): Could not set socket option\n", Net_LastError());
+      return -1;
+    }
+    const linger off = {0, 0};
+    if (setsockopt(m_Handle, SOL_SOCKET, SO_LINGER, &off, sizeof off) != 0) {
+      DebugConsole->Output("Error (0x%08x): Could not set socket option\n", Net_LastError());
+      return -1;
+    }
+    // A server restarted on its port must not wait out the old connections.
+    setsockopt(m_Handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  }
+  if (!Net_SetBlocking(m_Handle, false)) DebugConsole->Output("Error: Can't put socket into ASYNC mode\n");
+  SetTimeouts(m_ReceiveTimeout, m_SendTimeout);
+  return 0;
+}
+
+int32_t kvSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs) {
+  m_ReceiveTimeout = receiveMs;
+  m_SendTimeout = sendMs;
+  if (m_Handle < 0) return 0;
+  const timeval receive = {receiveMs / 1000, (receiveMs % 1000) * 1000};
+  const timeval send = {sendMs / 1000, (sendMs % 1000) * 1000};
+  int result = setsockopt(m_Handle, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+  if (result != 0) return result;
+  return setsockopt(m_Handle, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
+}
+
+int32_t kvSocket::Bind(int32_t port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(uint16_t(port));
+  if (bind(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    DebugConsole->Output("Error (0x%8x): Can't bind port\n", Net_LastError());
+    return -1;
+  }
+  return 0;
+}
+
+int32_t kvSocket::Listen(int32_t backlog) {
+  if (listen(m_Handle, backlog) != 0) {
+    DebugConsole->Output("Error: Can't listen to socket\n");
+    return -1;
+  }
+  return 0;
+}
+
+int kvSocket::Accept(sockaddr_in* peer) {
+  socklen_t length = sizeof *peer;
+  const int handle = accept(m_Handle, reinterpret_cast<sockaddr*>(peer), &length);
+  if (handle < 0) Net_PrintError(Net_LastError());
+  return handle;
+}
+
+int32_t kvSocket::Connect(const char* host, int32_t port) {
+  sockaddr_in address;
+  if (!Net_Resolve(host, &address)) return s_LastResolverError;
+  Close();
+  m_Port = port;
+  Net_AddressText(address.sin_addr, m_Address);
+  address.sin_port = htons(uint16_t(port));
+  m_Handle = socket(AF_INET, SOCK_STREAM, 0);
+  if (m_Handle < 0) {
+    m_Handle = -1;
+    DebugConsole->Output("Error: Can't create socket\n");
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(m_Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (!Net_SetBlocking(m_Handle, false)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", long(Net_LastError()));
+  if (connect(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int32_t code = Net_LastError();
+    if (code != 10035) {
+      DebugConsole->Output("Error (0x%8x): Could not set socket option\n", code);
+      Close();
+      return -1;
+    }
+  }
+  if (g_NetNonBlockingConnect) {
+    m_ConnectPending = true;
+    m_ConnectStart = Timing_Time();
+    return 0;
+  }
+  if (!Net_WaitReady(m_Handle, g_NetConnectTimeout)) {
+    DebugConsole->Output("Socket timeout connecting\n");
+    Close();
+    return -1;
+  }
+  const int error = Net_PendingError(m_Handle);
+  if (error != 0) {
+    Net_PrintError(Net_WinsockCode(error));
+    Close();
+    return -1;
+  }
+  Net_SetBlocking(m_Handle, true);
+  m_Blocking = true;
+  return 0;
+}
+
+int32_t kvSocket::CheckPendingConnect() {
+  if (!m_ConnectPending) return -1;
+  fd_set writeSet;
+  FD_ZERO(&writeSet);
+  FD_SET(m_Handle, &writeSet);
+  timeval tv = {0, 0};
+  const bool writable = m_Handle >= 0 && select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0;
+  if (writable && Net_PendingError(m_Handle) == 0) {
+    m_ConnectPending = false;
+    return 1;
+  }
+  // A refused connect is also writable; it is reported once the time is up.
+  if ((Timing_Time() - m_ConnectStart) / 1000 > g_NetConnectTimeout) {
+    m_ConnectPending = false;
+    Close();
+    return 0;
+  }
+  return -1;
+}
+
+int32_t kvSocket::Available() const {
+  if (m_Handle < 0) return 0;
+  int count = 0;
+  if (ioctl(m_Handle, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
+int32_t kvSocket::Wait(int32_t ms, int32_t* held) {
+  const int64_t end = Timing_Time() + int64_t(ms) * 1000;
+  int32_t got = 0;
+  while (Timing_Time() < end) {
+    const int32_t available = Available();
+    if (available > 0) {
+      GrowReceive(int64_t(*held) + available + 16384);
+      const ssize_t n = recv(m_Handle, m_pReceive + *held, size_t(available), MSG_DONTWAIT);
+      if (n > 0) {
+        *held += int32_t(n);
+        got += int32_t(n);
+        continue;
+      }
+    }
+    if (got > 0) return got;
+    // Nothing this pass: a server of this game may have to answer first.
+    Network_PollServers();
+    Timing_Sleep(1000);
+  }
+  return got;
+}
+
+int32_t kvSocket::ConnectFramed(const char* host, int32_t port) {
+  const int32_t result = Connect(host, port);
+  if (result != 0) return result;
+  if (m_pReceive == nullptr) SetReceiveBuffer(4096);
+  int32_t held = 0;
+  Wait(5000, &held);
+  if (held != kNetGreetingSize || std::memcmp(m_pReceive, kNetGreeting, kNetGreetingSize) != 0) {
+    Close();
+    return -1;
+  }
+  uint8_t login[kNetLoginSize];
+  Net_PutWords(login, kNetLoginWord0, kNetLoginWord1, uint32_t(kNetLoginSize));
+  std::memset(login + 12, 0, 4);
+  if (SendRaw(login, kNetLoginSize) != kNetLoginSize) {
+    Close();
+    return -1;
+  }
+  held = 0;
+  Wait(5000, &held);
+  uint8_t reply[kNetReplySize];
+  Net_PutWords(reply, kNetReplyWord0, kNetReplyWord1, uint32_t(kNetReplySize));
+  if (held < kNetReplySize || std::memcmp(m_pReceive, reply, kNetReplySize) != 0) {
+    Close();
+    return -1;
+  }
+  DebugConsole->Output("Socket Connected.\n");
+  return 0;
+}
+
+void kvSocket::SendAll(const uint8_t* data, int32_t size, int32_t* sent) {
+  *sent = 0;
+  if (m_Handle < 0) {
+    *sent = -1;
+    return;
+  }
+  // A non-blocking socket may take a large send in parts: wait for room.
+  while (*sent < size) {
+    const ssize_t n = send(m_Handle, data + *sent, size_t(size - *sent), m_Flags | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        fd_set writeSet;
+        FD_ZERO(&writeSet);
+        FD_SET(m_Handle, &writeSet);
+        timeval tv = {m_SendTimeout / 1000, (m_SendTimeout % 1000) * 1000};
+        if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) continue;
+      }
+      if (*sent == 0) *sent = -1;
+      return;
+    }
+    *sent += int32_t(n);
+  }
+}
+
+int32_t kvSocket::SendPacket(const uint8_t* data, int32_t size) {
+  if (size < 0 || (size > 0 && data == nullptr)) return -1;
+  if (g_NetworkDebug) Net_HexDump("WRI : ", data, size);
+  const int64_t total = int64_t(size) + kNetPacketHeaderSize;
+  if (m_CopyCapacity < total) {
+    MemoryManager::Resize(&m_pCopy, uint32_t(total), __FILE__, __LINE__);
+    m_CopyCapacity = int32_t(total);
+  }
+  Net_PutWords(m_pCopy, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
+  if (size > 0) std::memcpy(m_pCopy + kNetPacketHeaderSize, data, size_t(size));
+  int32_t sent;
+  SendAll(m_pCopy, int32_t(total), &sent);
+  return sent;
+}
+
+int32_t kvSocket::SendRaw(const uint8_t* data, int32_t size) {
+  if (size < 0 || (size > 0 && data == nullptr)) return -1;
+  int32_t sent;
+  SendAll(data, size, &sent);
+  return sent;
+}
+
+int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed) {
+  sockaddr_in address;
+  if (!Net_Resolve(host, &address)) return -2;
+  address.sin_port = htons(uint16_t(port));
+  if (m_Handle < 0 || size < 0 || int64_t(size) + kNetPacketHeaderSize > 65507) return -2;
+  uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size + 12), __FILE__, __LINE__, false));
+  int32_t length = size;
+  if (framed) {
+    Net_PutWords(packet, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
+    if (size > 0) std::memcpy(packet + 12, data, size_t(size));
+    length += 12;
+  } else if (size > 0) {
+    std::memcpy(packet, data, size_t(size));
+  }
+  const ssize_t n = sendto(m_Handle, packet, size_t(length), m_Flags | MSG_NOSIGNAL,
+                           reinterpret_cast<sockaddr*>(&address), sizeof address);
+  MemoryManager::Free(packet);
+  if (n < 0) return -2;
+  return n < length ? -3 : int32_t(n);
+}
+
+int32_t kvSocket::Broadcast(int32_t port, const uint8_t* data, int32_t size) {
+  if (m_BroadcastHandle < 0) {
+    m_BroadcastHandle = socket(AF_INET, SOCK_DGRAM, 0);
+    if (m_BroadcastHandle < 0) return -1;
+    const int on = 1;
+    setsockopt(m_BroadcastHandle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  }
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+  address.sin_port = htons(uint16_t(port));
+  const ssize_t n = sendto(m_BroadcastHandle, data, size_t(size), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
+                           sizeof address);
+  if (n < 0) return -2;
+  return n < size ? -3 : 0;
+}
+
+void kvSocket::Deliver(kvServer* owner, const uint8_t* bytes, int32_t size) {
+  if (owner != nullptr)
+    owner->OnClientData(this, bytes, size);
+  else
+    Network_DeliverData(this, bytes, size);
+}
+
+bool kvSocket::Receive(kvServer* owner) {
+  if (m_Handle < 0 || m_pReceive == nullptr) return false;
+  m_Busy = true;
+  const bool any = ReceiveAvailable(owner);
+  m_Busy = false;
+  return any;
+}
+
+bool kvSocket::ReceiveAvailable(kvServer* owner) {
+  bool any = false;
+  for (;;) {
+    if (m_Expected == 0) {
+      if (Available() <= 0) return any;
+      const ssize_t n = recv(m_Handle, m_pReceive, kNetPacketHeaderSize, m_Flags | MSG_DONTWAIT);
+      if (n <= 0) return any;
+      any = true;
+      m_Received = n;
+      m_Expected = -1;
+      if (n == int32_t(kNetPacketHeaderSize)) {
+        uint32_t words[3];
+        std::memcpy(words, m_pReceive, 12);
+        int64_t expected = -1;
+        if (words[0] == kNetPacketMagic && words[1] == kNetPacketHeaderSize)
+          expected = int64_t(words[2]) + kNetPacketHeaderSize;
+        else if (words[0] == kNetDebugMagic && words[1] == kNetDebugWord)
+          expected = words[2] < 12 ? 0 : int64_t(words[2]);
+        // A size no packet may have ends the connection.
+        if (expected == 0 || expected > kNetMaxPacketSize) {
+          DebugConsole->Output("Error: packet size %lld refused\n", (long long)(expected));
+          m_Expected = m_Received = 0;
+          Close();
+          return any;
+        }
+        m_Expected = expected;
+        GrowReceive(m_Expected);
+      }
+    }
+    bool delivered = false;
+    for (;;) {
+      if (m_Expected > 0 && m_Received >= m_Expected) {
+        const int32_t size = int32_t(m_Expected);
+        m_Expected = m_Received = 0;
+        Deliver(owner, m_pReceive, size);
+        delivered = true;
+        break;
+      }
+      const int64_t limit = m_Expected > 0 ? m_Expected : m_ReceiveCapacity;
+      const int32_t available = Available();
+      if (available <= 0) {
+        if (m_Expected > 0) return any;  // the rest comes in a later poll
+        break;
+      }
+      int64_t want = limit - m_Received;
+      if (want > available) want = available;
+      const ssize_t n = want > 0 ? recv(m_Handle, m_pReceive + m_Received, size_t(want), m_Flags | MSG_DONTWAIT) : 0;
+      if (n <= 0) {
+        if (m_Expected > 0) return any;
+        break;
+      }
+      any = true;
+      m_Received += n;
+      if (m_Received >= m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) * 2);
+    }
+    if (delivered) {
+      if (m_Handle < 0 || m_FreeLater) return any;
+      continue;
+    }
+    // An unframed chunk: everything available now, as one delivery.
+    const int32_t size = int32_t(m_Received);
+    m_Expected = m_Received = 0;
+    if (size > 0) Deliver(owner, m_pReceive, size);
+    return any;
+  }
+}
+
+void kvSocket::ReceiveFrom(kvServer* owner) {
+  m_Busy = true;
+  while (m_Handle >= 0 && !m_FreeLater) {
+    const int32_t available = Available();
+    if (available <= 0) break;
+    if (m_pReceive == nullptr || available > m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) + 32768);
+    sockaddr_in from = {};
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(m_Handle, m_pReceive, size_t(m_ReceiveCapacity), m_Flags | MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) break;
+    Net_AddressText(from.sin_addr, m_Address);
+    m_Port = ntohs(from.sin_port);
+    Deliver(owner, m_pReceive, int32_t(n));
+  }
+  m_Busy = false;
+}
+
+void kvSocket::Close() {
+  if (m_Handle >= 0) {
+    shutdown(m_Handle, SHUT_RDWR);
+    close(m_Handle);
+  }
+  m_Handle = -1;
+}

@@ -1,0 +1,117 @@
+// kvSocket: one network endpoint (TCP or UDP) over the system's sockets, with
+// its receive buffers, the state of a partly received packet, the peer's
+// address and the connection handshake. Sockets are non-blocking; reads take
+// only what the system reports as available. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+class IBuffer;
+class kvServer;
+struct sockaddr_in;
+
+constexpr int32_t kNetTypeTCP = 0;
+constexpr int32_t kNetTypeUDP = 1;
+constexpr int32_t kNetTypeBluetooth = 2;
+
+// Socket states.
+constexpr int32_t kNetStateNew = 0;
+constexpr int32_t kNetStateLogin = 1;  // a server's client that owes the login block
+constexpr int32_t kNetStateConnected = 2;
+constexpr int32_t kNetStateClosed = 3;
+
+// The settings of network_set_config.
+extern int32_t g_NetConnectTimeout;  // milliseconds, 5000 at start
+extern bool g_NetNonBlockingConnect;
+
+// Starts the socket layer once per run (nothing to do on this system).
+void Net_StartWinsock();
+// The Winsock code of the last failed call (errno mapped; EINPROGRESS as
+// 10035), and its console text (codes without a text print nothing).
+int32_t Net_LastError();
+void Net_PrintError(int32_t code);
+// "%d.%d.%d.%d" of the host ("localhost" is 127.0.0.1), a new memory-manager
+// text, or null when it does not resolve.
+char* Net_ResolveText(const char* host);
+// The console's hex dump of bytes, after the prefix.
+void Net_HexDump(const char* prefix, const uint8_t* bytes, int32_t size);
+
+class kvSocket {
+ public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+
+  // An accepted connection; withBuffer: a 4096-byte receive buffer.
+  kvSocket(int handle, int32_t type, bool withBuffer);
+  // An empty socket of the type (no handle yet).
+  explicit kvSocket(int32_t type);
+  ~kvSocket();
+  kvSocket(const kvSocket&) = delete;
+  kvSocket& operator=(const kvSocket&) = delete;
+
+  // The handle for a server's socket: 0, or -1 after the console text.
+  int32_t Create();
+  // A receive buffer of the capacity (the socket's own, kept for its life).
+  void SetReceiveBuffer(int32_t capacity);
+  int32_t SetTimeouts(int32_t receiveMs, int32_t sendMs);
+  int32_t Bind(int32_t port);
+  int32_t Listen(int32_t backlog);
+  int Accept(sockaddr_in* peer);
+
+  // The plain connect: 0, -1 or the resolver's error.
+  int32_t Connect(const char* host, int32_t port);
+  // The connect with the server's greeting and the login: 0 or -1.
+  int32_t ConnectFramed(const char* host, int32_t port);
+  // Pending non-blocking connect: 1 done, 0 failed, -1 still waiting.
+  int32_t CheckPendingConnect();
+
+  int32_t SendPacket(const uint8_t* data, int32_t size);
+  int32_t SendRaw(const uint8_t* data, int32_t size);
+  int32_t SendTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed);
+  int32_t Broadcast(int32_t port, const uint8_t* data, int32_t size);
+
+  // TCP: reads what is available, delivering whole packets and chunks to the
+  // owner (a server) or to game code; whether anything was read.
+  bool Receive(kvServer* owner);
+  // UDP: every available datagram, delivered to the owner or game code.
+  void ReceiveFrom(kvServer* owner);
+  // Bytes the system holds for reading (0 on an error).
+  int32_t Available() const;
+
+  void Close();
+
+  int m_Handle = -1;
+  int m_BroadcastHandle = -1;
+  int32_t m_Type = kNetTypeTCP;
+  int32_t m_Flags = 0;
+  int32_t m_State = kNetStateNew;
+  bool m_Debugger = false;
+  bool m_ConnectPending = false;
+  int64_t m_ConnectStart = 0;
+  IBuffer* m_pPacketBuffer = nullptr;
+  uint8_t* m_pReceive = nullptr;
+  int32_t m_ReceiveCapacity = 0;
+  uint8_t* m_pCopy = nullptr;
+  int32_t m_CopyCapacity = 0;
+  int32_t m_ID = -1;
+  char m_Address[16] = {};
+  int32_t m_Port = 0;
+  int32_t m_ReceiveTimeout = 120;
+  int32_t m_SendTimeout = 120;
+  int64_t m_Expected = 0;  // 0 idle, > 0 a framed packet's total, -1 unframed
+  int64_t m_Received = 0;
+  // Set while the socket delivers data: a destroy during the event only
+  // closes it and asks the poll to free it afterwards.
+  bool m_Busy = false;
+  bool m_FreeLater = false;
+
+ private:
+  // Reads into the receive buffer after what it holds until time is up or
+  // something arrived, polling the servers between passes; the bytes read.
+  int32_t Wait(int32_t ms, int32_t* held);
+  void GrowReceive(int64_t capacity);
+  bool ReceiveAvailable(kvServer* owner);
+  void Deliver(kvServer* owner, const uint8_t* bytes, int32_t size);
+  void SendAll(const uint8_t* data, int32_t size, int32_t* sent);
+  bool m_Blocking = false;
+};
