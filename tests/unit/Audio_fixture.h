@@ -203,7 +203,7 @@ inline std::vector<uint8_t> SoundGame(const std::vector<PackSound>& sounds, bool
   image.U32(0);
   PackChunk_GEN8(image, game);
   PackChunk_OPTN(image, game);
-  PackChunk_SONDSounds(image, sounds);
+  PackChunk_SONDSounds(image, sounds, newAudio);
   PackChunk_AUDOSounds(image, sounds);
   PackChunk_STRG(image, game);
   image.PatchU32(4, image.Pos() - 8);
