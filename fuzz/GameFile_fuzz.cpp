@@ -10,6 +10,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const LoadExit&) {
   }
   GameFile_Free();
+  Sound_DeleteAll();
   Option_Free();
   Room_Init();
   return 0;
