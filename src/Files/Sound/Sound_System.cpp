@@ -4,6 +4,7 @@
 // OpenAL_Phone, on the endpoint the host selected) and closes it at the end.
 #include "Files/Sound/Sound_System.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -11,14 +12,25 @@
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Main.h"
 
+namespace {
+
+// The profiler's mark of the sound stage (a stage, kind 6).
+constexpr int32_t kProfileStage = 6;
+constexpr int32_t kProfileSoundTick = 17;
+
+}  // namespace
+
 void Sound_PrepareSystems() { Sound_Start(); }
 
 int Sound_PrepareAll() { return Sound_LoadAll(); }
 
 void Sound_Tick() {
   if (!g_AudioOn) return;
-  if (g_pSoundHardware != nullptr) g_pSoundHardware->Tick();
-  Audio_Tick();
+  {
+    const ProfiledSection section(kProfileStage, kProfileSoundTick);
+    if (g_pSoundHardware != nullptr) g_pSoundHardware->Tick();
+    Audio_Tick();
+  }
   // An endpoint pulled in step with the frames takes this frame's samples.
   OpenAL_PhoneFrameStep(Run_RoomSpeed());
 }
