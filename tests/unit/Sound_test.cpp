@@ -29,11 +29,6 @@ class SoundTest : public AudioTest {
   }
 };
 
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
 PackSound OlderSound(const std::string& name, int32_t kind, std::vector<uint8_t> data, const std::string& file) {
   PackSound s = Sound(name, kPackSoundWav, std::move(data), file);
   s.olderKind = kind;
@@ -209,6 +204,41 @@ TEST_F(SoundTest, MediaEngineRaisesItsEventsInOrderAndOnlyTheErrorForAFileThatDo
   EXPECT_EQ(events, (std::vector<int32_t>{kMediaEventLoadStart, kMediaEventError, kMediaEventLoadStart,
                                           kMediaEventCanPlay, kMediaEventPlay, kMediaEventEnded}));
   engine.Shutdown();
+}
+
+TEST_F(SoundTest, PackerWritesTheOlderLayoutWithKindPreloadAndMusicBesideTheGame) {
+  WriteFile(m_Dir / "beep.wav", SineWav(440, 0.05));
+  WriteFile(m_Dir / "theme.mp3", {0xFF, 0xFB, 0x90, 0x00});
+  json_object* list = ParseJson(
+      "[{\"name\": \"beep\", \"file\": \"beep.wav\", \"kind\": 2, \"preload\": false, \"effects\": 3},"
+      " {\"name\": \"theme\", \"file\": \"theme.mp3\", \"kind\": 1}]");
+  const std::vector<PackSound> sounds = Pack_ReadSounds(list, m_Dir.string(), false);
+  json_object_put(list);
+  ASSERT_EQ(sounds.size(), 2u);
+  ASSERT_EQ(LoadGame(SoundGame(sounds, false)), 1) << ConsoleText();
+  const CSound* const beep = Sound_Get(0);
+  const CSound* const theme = Sound_Get(1);
+  ASSERT_TRUE(beep != nullptr && theme != nullptr);
+  EXPECT_EQ(beep->m_Kind, 2);
+  EXPECT_EQ(beep->m_Preload, 0);
+  EXPECT_EQ(beep->m_Effects, 3);
+  EXPECT_NE(beep->m_pData, nullptr);
+  EXPECT_STREQ(theme->m_pExtension, ".mp3");
+  EXPECT_STREQ(theme->m_pFileName, "theme.mp3");
+  EXPECT_EQ(theme->m_Preload, 1);
+  EXPECT_EQ(theme->m_pData, nullptr);
+  std::filesystem::create_directories(m_Dir / "out");
+  Pack_WriteSoundFiles(sounds, (m_Dir / "out").string());
+  EXPECT_TRUE(std::filesystem::exists(m_Dir / "out" / "theme.mp3"));
+  EXPECT_FALSE(std::filesystem::exists(m_Dir / "out" / "beep.wav"));
+
+  for (const char* text : {"[{\"name\": \"x\", \"file\": \"beep.wav\", \"kind\": 4}]",
+                           "[{\"name\": \"x\", \"file\": \"beep.wav\", \"group\": 1}]",
+                           "[{\"name\": \"x\", \"file\": \"beep.wav\", \"preload\": 1}]"}) {
+    json_object* j = ParseJson(text);
+    EXPECT_THROW(Pack_ReadSounds(j, m_Dir.string(), false), PackError) << text;
+    json_object_put(j);
+  }
 }
 
 }  // namespace
