@@ -9,6 +9,10 @@
 #include <thread>
 
 #include "Audio_fixture.h"
+#include "HostFolders_fixture.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Sound/Sound_MediaPlayer.h"
 #include "Files/Sound/Sound_Class.h"
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Main.h"
@@ -239,6 +243,41 @@ TEST_F(SoundTest, PackerWritesTheOlderLayoutWithKindPreloadAndMusicBesideTheGame
     EXPECT_THROW(Pack_ReadSounds(j, m_Dir.string(), false), PackError) << text;
     json_object_put(j);
   }
+}
+
+TEST_F(SoundTest, MusicStoppedBeforeItLoadsStaysSilentAndTheMusicFadeIsNotClamped) {
+  HostFolders folders;
+  folders.Make("/tmp/tessarine_music_XXXXXX");
+  std::filesystem::copy_file(std::string(TESS_SOURCE_DIR) + "/tests/games/sound_legacy/theme.mp3",
+                             folders.temp + "/inst/theme.mp3");
+  LoadSave_SetWorkingDirectory(WinPhone_GetBundleDirectory());
+  StartOlder({OlderSound("theme", 1, {}, "theme.mp3"), OlderSound("tone", 0, SineWav(440, 0.2), "tone.wav")});
+  MediaEngineAudioPlayer* const player = MediaPlayer_Get();
+  ASSERT_NE(player, nullptr);
+
+  // Stopped at once: the can-play event that follows finds state 2.
+  Call("sound_play", {Real(0)});
+  EXPECT_EQ(CallReal("sound_isplaying", {Real(0)}), 1);
+  Call("sound_stop", {Real(0)});
+  EXPECT_EQ(CallReal("sound_isplaying", {Real(0)}), 0);
+  for (int i = 0; i < 500 && player->m_Loaded == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(player->m_Loaded, 1);
+  EXPECT_EQ(player->m_State, 2);
+
+  // The music's fade goes past 1: 0 ms is one step, then the volume is 3.
+  Call("sound_play", {Real(0)});
+  Call("sound_fade", {Real(0), Real(3.0), Real(0)});
+  Tick(1);
+  EXPECT_FLOAT_EQ(player->m_Volume.load(), 3.0f);
+  for (int i = 0; i < 500 && player->m_State != 1; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(player->m_State, 1);
+  EXPECT_EQ(CallReal("sound_isplaying", {Real(0)}), 1);
+  // Stopping the WAV sound does not touch the music.
+  Call("sound_stop", {Real(1)});
+  EXPECT_EQ(CallReal("sound_isplaying", {Real(0)}), 1);
+  Sound_End();
+  LoadSave_SetWorkingDirectory(nullptr);
+  folders.Remove();
 }
 
 }  // namespace
