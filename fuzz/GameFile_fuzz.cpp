@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GR_Texture_Free_All();
   while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
   GameFile_Free();
+  Sound_DeleteAll();
   Option_Free();
   Room_Init();
   return 0;

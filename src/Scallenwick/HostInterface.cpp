@@ -139,6 +139,11 @@ bool Host_IsNetworkConnected() {
   Host_Call([&](IHostInterface* h) { return h->IsNetworkConnected(&value); });
   return value;
 }
+bool Host_IsOtherMusicPlaying() {
+  bool value = false;
+  Host_Call([&](IHostInterface* h) { return h->IsOtherMusicPlaying(&value); });
+  return value;
+}
 float Host_GetDisplayDpi() {
   float value = 0.0f;
   Host_Call([&](IHostInterface* h) { return h->GetDisplayDpi(&value); });

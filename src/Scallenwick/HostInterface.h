@@ -63,6 +63,8 @@ char* Host_GetRegion();
 int32_t Host_GetDeviceType();
 double Host_GetOSVersion();
 bool Host_IsNetworkConnected();
+// Whether the user's own music plays (raises a failed call).
+bool Host_IsOtherMusicPlaying();
 float Host_GetDisplayDpi();
 char* Host_GetDeviceIdentifier();
 void Host_GetTilt(double* x, double* y, double* z);

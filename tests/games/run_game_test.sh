@@ -10,8 +10,9 @@
 # A project with a file named "window" is played in a window on a virtual X
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
-# Optional files: frames (how many to play), answers (for message boxes) and
-# touches (a finger's script, see the host's --touches).
+# Optional files: frames (how many to play), answers (for message boxes),
+# touches (a finger's script, see the host's --touches) and audio_out (the
+# mixed sound goes to WORK_DIR/audio.wav).
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
@@ -22,6 +23,7 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
 [ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")
+[ -f "$PROJECT/audio_out" ] && ARGS+=(--audio-out "$WORK/audio.wav")
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then

@@ -181,6 +181,13 @@ inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRat
 #define AUDIO_TEST_NEEDS_OGG(bytes) GTEST_SKIP() << "no Vorbis encoder (libvorbis-dev) to make the Ogg file"
 #endif
 
+inline json_object* ParseJson(const char* text) { return json_tokener_parse(text); }
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // A sound of the project, as the packer reads it.
 inline PackSound Sound(const std::string& name, int32_t kind, std::vector<uint8_t> data, const std::string& file = "") {
   PackSound s;
@@ -203,7 +210,7 @@ inline std::vector<uint8_t> SoundGame(const std::vector<PackSound>& sounds, bool
   image.U32(0);
   PackChunk_GEN8(image, game);
   PackChunk_OPTN(image, game);
-  PackChunk_SONDSounds(image, sounds);
+  PackChunk_SONDSounds(image, sounds, newAudio);
   PackChunk_AUDOSounds(image, sounds);
   PackChunk_STRG(image, game);
   image.PatchU32(4, image.Pos() - 8);

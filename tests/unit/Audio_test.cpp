@@ -411,16 +411,6 @@ TEST_F(AudioTest, DecodeOnLoadRefusesASizeTheStreamCannotHave) {
 
 // --- The packer's sounds -------------------------------------------------------------------------------
 
-namespace {
-
-json_object* ParseJson(const char* text) { return json_tokener_parse(text); }
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
-
 TEST_F(AudioTest, PackerReadsSoundsAndWritesStreamedFilesBesideTheGame) {
   const std::vector<uint8_t> wav = SineWav(440, 0.05);
   const std::vector<uint8_t> ogg = {'O', 'g', 'g', 'S', 1, 2, 3};

@@ -553,7 +553,8 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
       (game.textures.pageSize & (game.textures.pageSize - 1)) != 0)
     throw PackError("project.json: texture_page_size must be a power of two from 64 to 4096");
   json_object* value = nullptr;
-  game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir);
+  game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir,
+                                game.options.newAudio);
   if (json_object* v = PackJson_Member(root, "sprites", json_type_array, "project.json"))
     game.sprites = PackSprite_Read(v, projectDir, game.textures);
   if (json_object* v = PackJson_Member(root, "backgrounds", json_type_array, "project.json"))

@@ -33,11 +33,15 @@ int32_t Integer(json_object* obj, const char* key, int32_t fallback, int64_t lo,
   return value == nullptr ? fallback : static_cast<int32_t>(PackJson_Int(value, key, lo, hi, where));
 }
 
-bool HasEntry(const PackSound& sound) { return sound.kind != kPackSoundOggStream && !sound.data.empty(); }
+bool HasEntry(const PackSound& sound) {
+  return sound.kind != kPackSoundOggStream && !sound.besideGame && !sound.data.empty();
+}
+
+bool WrittenBeside(const PackSound& sound) { return sound.kind == kPackSoundOggStream || sound.besideGame; }
 
 }  // namespace
 
-std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir) {
+std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir, bool newAudio) {
   std::vector<PackSound> out;
   if (sounds == nullptr) return out;
   if (!json_object_is_type(sounds, json_type_array)) throw PackError("project.json: \"sounds\" has the wrong type");
@@ -48,7 +52,9 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
     json_object_object_foreach(entry, key, value) {
       (void)value;
       static const std::set<std::string> kKeys = {"name", "file", "ogg", "volume", "pan", "group", "effects"};
-      if (kKeys.count(key) == 0) throw PackError(std::string("sounds: unknown key \"") + key + "\"");
+      static const std::set<std::string> kOlderKeys = {"name", "file", "volume", "pan", "effects", "kind", "preload"};
+      if ((newAudio ? kKeys : kOlderKeys).count(key) == 0)
+        throw PackError(std::string("sounds: unknown key \"") + key + "\"");
     }
     PackSound sound;
     json_object* name = PackJson_Member(entry, "name", json_type_string, kWhere);
@@ -61,7 +67,12 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
     sound.fileName = path.filename().string();
     sound.extension = path.extension().string();
     sound.data = Pack_ReadFile(path);
-    if (IsWav(sound.data)) {
+    if (!newAudio) {
+      sound.olderKind = Integer(entry, "kind", 0, 0, 3, where);
+      if (json_object* preload = PackJson_Member(entry, "preload", json_type_boolean, where))
+        sound.preload = json_object_get_boolean(preload) != 0;
+      sound.besideGame = !IsWav(sound.data);
+    } else if (IsWav(sound.data)) {
       sound.kind = kPackSoundWav;
       if (PackJson_Member(entry, "ogg", json_type_string, where) != nullptr)
         throw PackError(where + ": \"ogg\" is for Ogg Vorbis files");
@@ -90,7 +101,7 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
   return out;
 }
 
-void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds) {
+void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio) {
   if (sounds.empty()) return;
   const uint32_t chunk = image.BeginChunk("SOND");
   const uint32_t table = image.OffsetTable(sounds.size());
@@ -99,13 +110,13 @@ void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds
     const PackSound& sound = sounds[i];
     image.PatchOffset(table, i);
     image.StringRef(sound.name);
-    image.I32(sound.kind);
+    image.I32(newAudio ? sound.kind : sound.olderKind);
     image.StringRefOrNone(sound.extension);
     image.StringRefOrNone(sound.fileName);
     image.I32(sound.effects);
     image.F32(sound.volume);
     image.F32(sound.pan);
-    image.I32(sound.group);
+    image.I32(newAudio ? sound.group : (sound.preload ? 1 : 0));
     image.I32(HasEntry(sound) ? nextEntry++ : -1);
   }
   image.EndChunk(chunk);
@@ -129,7 +140,7 @@ void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds
 
 void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir) {
   for (const PackSound& sound : sounds) {
-    if (sound.kind != kPackSoundOggStream) continue;
+    if (!WrittenBeside(sound)) continue;
     Pack_WriteFile(std::filesystem::path(outDir) / sound.fileName, sound.data.data(), sound.data.size());
   }
 }

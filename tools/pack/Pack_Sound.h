@@ -30,20 +30,27 @@ struct PackSound {
   float pan = 0.0f;
   int32_t group = 0;            // audio group
   std::vector<uint8_t> data;    // the file image
+  // The older sound system's layout (options "new_audio": false).
+  int32_t olderKind = 0;        // 0 normal, 1 background music, 2 3D, 3 multimedia
+  bool preload = true;
+  bool besideGame = false;      // not WAV: written beside game.win, played by file name
 };
 
 // Reads the "sounds" array of project.json (see README.md) and the files it
-// names, relative to projectDir. Throws PackError naming the fault.
-std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir);
+// names, relative to projectDir. newAudio false reads them for the older
+// sound system: WAV files, or any other file (music) that is written beside
+// the game. Throws PackError naming the fault.
+std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir, bool newAudio = true);
 
 // Writes SOND: u32 count, count u32 record offsets, then the nine-word
 // records. Writes nothing for no sounds. AUDO indices are given in sound order
-// to every sound that is not streamed.
-void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds);
+// to every sound that has an entry. The older layout's record holds the
+// preload word where the audio system's holds the audio group.
+void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio = true);
 // Writes AUDO: u32 count, count u32 entry offsets, then each entry as a u32
 // byte length and the bytes (each entry starts on a 4-byte boundary). Writes
 // nothing when no sound has an entry. Must follow SOND in the file.
 void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds);
-// Writes each streamed sound's file into outDir under its file name. Throws
+// Writes each streamed sound's file, and each older-layout music file, into outDir under its file name. Throws
 // PackError when a file cannot be written.
 void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir);

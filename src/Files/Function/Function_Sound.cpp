@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_SoundLegacy.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_System.h"
@@ -312,5 +313,6 @@ const BuiltinRecord kSoundBuiltins[] = {
 }  // namespace
 
 void InitSoundFunctions() {
+  InitLegacySoundFunctions();
   Code_Function_AddTable(kSoundBuiltins);
 }

@@ -1,0 +1,11 @@
+// The builtins of the older sound interface (sound_*), and the CD and MCI
+// builtins, which this platform does not support. InitSoundFunctions
+// registers them ahead of the audio builtins.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+void InitLegacySoundFunctions();
+
+// The do-nothing routine that gives 0, shared with other builtin groups.
+void F_SoundNoOp(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
