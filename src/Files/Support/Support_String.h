@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-// Writes a character below 0x10000 at *text as 1, 2 or 3 UTF-8 bytes and
-// moves *text past them (no terminator).
-void UTF8_PutChar(char** text, uint32_t cp);
+#include "Files/Support/Support_UTF8.h"
+
 
 // Joins the parts that are neither null nor empty, in order, into destination
 // (grown with MemoryManager::ReAlloc; a null destination gives a new block) and
