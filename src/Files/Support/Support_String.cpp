@@ -68,6 +68,17 @@ void VCL_Trim(char** variable, const char* text) {
   *variable = fresh;
 }
 
+char* String_Repeat(const char* text, int64_t count) {
+  const uint64_t length = text != nullptr ? std::strlen(text) : 0;
+  const uint64_t copies = count > 0 ? uint64_t(count) : 0;
+  if (length != 0 && copies > uint64_t(kStringMaxLength) / length) return nullptr;
+  const uint64_t total = length * copies;
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, false));
+  for (uint64_t k = 0; k < total; k += length) std::memcpy(out + k, text, length);
+  out[total] = '\0';
+  return out;
+}
+
 int Misc_ConvertHashNewlines(char* text) {
   if (text == nullptr) return 0;
   const char* read = text;

@@ -23,6 +23,13 @@ char* Common_JoinStrings(char* destination, const char* part1, const char* part2
 // and sets it to null. The variable's block is reused when large enough.
 void VCL_Trim(char** variable, const char* text);
 
+// The longest text a string value holds: a longer result is refused.
+constexpr int64_t kStringMaxLength = 0x7FFFFFFE;
+
+// A new memory-manager text of count copies of text (empty for count 0 or
+// below), sized in 64 bits; null when the result would pass kStringMaxLength.
+char* String_Repeat(const char* text, int64_t count);
+
 // Rewrites a UTF-8 text in place for display: '#' becomes a carriage return,
 // and a backslash followed by '#' becomes one '#'. Returns the number of
 // characters written; null gives 0.
