@@ -396,21 +396,10 @@ void F_StringRepeat(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 // --- Case and filters -------------------------------------------------------------------
 
-// The user's default locale for the case mappings, made once; the C locale
-// when the environment names none that exists. Only this thread's mapping
-// calls use it, so the process's locale stays "C".
-locale_t UserLocale() {
-  static locale_t locale = [] {
-    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-    return made != static_cast<locale_t>(0) ? made : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  }();
-  return locale;
-}
-
 void ChangeCase(RValue& result, int argc, const RValue* arg, bool upper) {
   ReturnEmpty(result);
   if (argc < 1 || !IsString(&arg[0]) || arg[0].pString == nullptr) return;
-  const locale_t locale = UserLocale();
+  const locale_t locale = Support_UserLocale();
   const auto map = [&](uint16_t c) -> uint32_t {
     const wint_t w = c;
     if (upper) return iswlower_l(w, locale) ? uint32_t(towupper_l(w, locale)) : c;

@@ -6,22 +6,13 @@
 #include <cstring>
 #include <locale.h>
 
+#include "Files/Support/Support_String.h"
+
 bool g_DateTimezoneUTC = false;
 
 namespace {
 
 constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// The user's default locale for the text forms, made once (the C locale when
-// the environment names none that exists). Formatting through it leaves the
-// process's own locale "C".
-locale_t UserLocale() {
-  static locale_t locale = [] {
-    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-    return made != static_cast<locale_t>(0) ? made : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  }();
-  return locale;
-}
 
 }  // namespace
 
@@ -79,5 +70,5 @@ void Date_Format(int64_t seconds, const char* format, char* out, size_t size) {
     std::snprintf(out, size, "%s", "invalid time");
     return;
   }
-  if (strftime_l(out, size, format, &fields, UserLocale()) == 0 && size > 0) out[0] = '\0';
+  if (strftime_l(out, size, format, &fields, Support_UserLocale()) == 0 && size > 0) out[0] = '\0';
 }

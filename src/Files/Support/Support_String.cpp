@@ -68,6 +68,14 @@ void VCL_Trim(char** variable, const char* text) {
   *variable = fresh;
 }
 
+locale_t Support_UserLocale() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    return made != static_cast<locale_t>(0) ? made : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  }();
+  return locale;
+}
+
 char* String_Repeat(const char* text, int64_t count) {
   const uint64_t length = text != nullptr ? std::strlen(text) : 0;
   const uint64_t copies = count > 0 ? uint64_t(count) : 0;

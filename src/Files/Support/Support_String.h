@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <locale.h>
 
 #include "Files/Support/Support_UTF8.h"
 
@@ -22,6 +23,12 @@ char* Common_JoinStrings(char* destination, const char* part1, const char* part2
 // so also every byte from 0x80 up) at both ends. A null text frees the variable
 // and sets it to null. The variable's block is reused when large enough.
 void VCL_Trim(char** variable, const char* text);
+
+// The user's default locale (the environment's choice), made once; the C
+// locale when the environment names none that exists. Case mappings and date
+// texts go through it with the _l calls, so the process's own locale stays
+// "C" and other threads never see it change.
+locale_t Support_UserLocale();
 
 // The longest text a string value holds: a longer result is refused.
 constexpr int64_t kStringMaxLength = 0x7FFFFFFE;
