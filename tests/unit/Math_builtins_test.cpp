@@ -157,6 +157,9 @@ TEST_F(MathBuiltinsTest, StringResults) {
   EXPECT_EQ(String("chr", {Real(-63)}), "A");  // below 128: the low 7 bits
   EXPECT_EQ(String("ansi_char", {Real(233)}), "\xE9");
   EXPECT_EQ(String("string_char_at", {Text("abc"), Real(2.5)}), "b");
+  EXPECT_EQ(String("string_char_at", {Text("abc"), Real(-3e9)}), "a");  // the lowest index, no overflow
+  EXPECT_EQ(Number("string_ord_at", {Text("abc"), Real(-3e9)}), 'a');
+  EXPECT_EQ(String("string_copy", {Text("hello"), Real(-3e9), Real(2)}), "he");
   EXPECT_EQ(String("string_insert", {Text("X"), Text("abc"), Real(-5)}), "Xabc");
   EXPECT_EQ(String("string_replace_all", {Text("a\xC3\xA9" "a"), Text("a"), Text("bb")}), "bb\xC3\xA9" "bb");
   EXPECT_EQ(String("string_repeat", {Text("ab"), Real(3.5)}), "abababab");

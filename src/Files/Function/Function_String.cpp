@@ -257,7 +257,7 @@ void F_StringCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 // --- Characters and bytes by index ------------------------------------------------------
 
 // The 0-based character position of a 1-based index; 0 and below address the first.
-int32_t CharPosition(int32_t index) { return index - 1 < 0 ? 0 : index - 1; }
+int32_t CharPosition(int32_t index) { return index < 1 ? 0 : index - 1; }
 
 void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnEmpty(Result);
