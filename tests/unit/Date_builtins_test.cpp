@@ -2,6 +2,8 @@
 // platform cannot break down.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,29 @@ TEST_F(DateBuiltinsTest, DatesThatCannotBeBrokenDownGiveZeroAndInvalidTime) {
   EXPECT_EQ(Text("date_datetime_string", {1e300}), "invalid time");
   EXPECT_EQ(Text("date_time_string", {1e300}), "invalid time");
   EXPECT_EQ(Text("date_date_string", {25572.5}), "01/04/70");  // the C locale's form
+}
+
+TEST_F(DateBuiltinsTest, TheSwitchChoosesLocalTimeOrUTCButSteppingIsAlwaysUTC) {
+  // Five hours behind UTC all year (a POSIX zone needs no time-zone data).
+  const char* const saved = std::getenv("TZ");
+  const std::string savedZone = saved != nullptr ? saved : "";
+  setenv("TZ", "EST5", 1);
+  tzset();
+  Number("date_set_timezone", {0});
+  const double local = Number("date_create_datetime", {1970, 1, 2, 0, 0, 0});
+  EXPECT_EQ(local, 25570 + (5 * 3600 + 0.5) / 86400);  // local midnight is 05:00 UTC
+  EXPECT_EQ(Number("date_get_hour", {local}), 0);
+  EXPECT_EQ(Text("date_time_string", {local}), "00:00:00");
+  // Stepping breaks the date down in UTC whatever the switch says.
+  EXPECT_EQ(Number("date_inc_hour", {local, 1}), 25570 + (6 * 3600 + 0.5) / 86400);
+  Number("date_set_timezone", {1});
+  EXPECT_EQ(Number("date_get_hour", {local}), 5);
+  if (saved != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace
