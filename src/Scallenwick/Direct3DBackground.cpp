@@ -17,6 +17,7 @@
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Sound_System.h"
+#include "Files/Support/Support_UTF8.h"
 #include "Scallenwick/HostInterface.h"
 #include "Scallenwick/Scallenwick_State.h"
 
@@ -47,17 +48,6 @@ char* Host_CopyBytes(const void* data, size_t length) {
   if (length > 0) std::memcpy(copy, data, length);
   copy[length] = '\0';
   return copy;
-}
-
-// The byte length of the first count UTF-8 characters of a text (all of it
-// when it has fewer).
-size_t UTF8_PrefixBytes(const char* text, int32_t count) {
-  size_t at = 0;
-  for (int32_t n = 0; n < count && text[at] != '\0'; n++) {
-    at++;
-    while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
-  }
-  return at;
 }
 
 }  // namespace
@@ -164,7 +154,7 @@ HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* te
     char* data = Host_CopyBytes(source, length);
     // The first count characters become a text of their own; the rest
     // follows it as a second text.
-    data[UTF8_PrefixBytes(data, count)] = '\0';
+    data[UTF8_ByteOffset(data, count)] = '\0';
     HTTP_QueueResult(id, int32_t(std::strlen(data) + 1), data, int32_t(length + 1), count, nullptr);
     return S_OK;
   });

@@ -12,12 +12,17 @@
 # lsan.supp, if any, names leaks of libraries that the window brings in.
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches (a finger's script, see the host's --touches) and audio_out (the
-# mixed sound goes to WORK_DIR/audio.wav).
+# mixed sound goes to WORK_DIR/audio.wav); a folder named bundle is copied
+# beside game.win, as files shipped in the installed folder. A folder named
+# local is copied into the local folder, as files the game wrote in an
+# earlier run.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
+if [ -d "$PROJECT/bundle" ]; then cp -R "$PROJECT/bundle/." "$WORK/game/"; fi
+if [ -d "$PROJECT/local" ]; then cp -R "$PROJECT/local/." "$WORK/local/"; fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")

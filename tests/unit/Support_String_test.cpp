@@ -129,14 +129,16 @@ TEST(SupportString, HashNewlines) {
 
 TEST(SupportString, HashNewlinesStopsAtCutSequence) {
   // A lead byte whose sequence is cut by the terminator: nothing past the
-  // terminator is read, and the incomplete character is dropped.
+  // terminator is read, and the cut character counts as one, made of the
+  // bytes that are there (as every UTF-8 walk counts it).
   char two[] = {'a', '#', char(0xE2), char(0x82), '\0', 'Z', 'Z', '\0'};
-  EXPECT_EQ(Misc_ConvertHashNewlines(two), 2);
-  EXPECT_STREQ(two, "a\r");
+  EXPECT_EQ(Misc_ConvertHashNewlines(two), 3);
+  EXPECT_STREQ(two, "a\r\xC2\x82");  // 0x2 << 6 | 0x02 = 0x82
   EXPECT_EQ(two[5], 'Z');
   char one[] = {'#', char(0xC3), '\0', 'Z', '\0'};
-  EXPECT_EQ(Misc_ConvertHashNewlines(one), 1);
-  EXPECT_STREQ(one, "\r");
+  EXPECT_EQ(Misc_ConvertHashNewlines(one), 2);
+  EXPECT_STREQ(one, "\r\x03");
+  EXPECT_EQ(one[3], 'Z');
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include "port/os/OS.h"
 
+int64_t g_TimingStart = 0;
+
 namespace {
 
-int64_t g_TimingStart = 0;
 // Never set: waiting on it is a timed wait that gives the processor back.
 OS_Event* g_pTimingEvent = nullptr;
 

@@ -7,6 +7,8 @@
 // Reads the counter's start value and frequency and makes the event that
 // serves as a timed wait. Called once at start-up.
 void Timing_Init();
+// The counter's reading taken at Timing_Init.
+extern int64_t g_TimingStart;
 // Microseconds since Timing_Init; 0 when the platform has no counter.
 int64_t Timing_Time();
 // Sleeps us microseconds (capped at 3 seconds; nothing for us <= 0): a timed

@@ -9,12 +9,13 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
+#include "Files/Support/Support_String.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 // A string made by an operator never grows beyond this many bytes.
-constexpr int64_t kMaxStringLength = 0x7FFFFFF0;
+constexpr int64_t kMaxStringLength = kStringMaxLength;
 
 // The ids declared by "var" statements met so far in the running fold.
 std::vector<int32_t> g_LocalNames;
@@ -59,17 +60,6 @@ int Compare(CCode* code, int32_t position, int32_t op, RValue* left, const RValu
   }
   SetResult(left, result ? 1.0 : 0.0);
   return 1;
-}
-
-// count copies of text, or null when the result would be too long.
-char* Repeat(const char* text, int32_t count) {
-  const int64_t length = int64_t(std::strlen(text));
-  const int64_t copies = count > 0 ? count : 0;
-  if (length * copies > kMaxStringLength) return nullptr;
-  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length * copies + 1), __FILE__, __LINE__, false));
-  for (int64_t k = 0; k < copies; ++k) std::memcpy(out + k * length, text, size_t(length));
-  out[length * copies] = '\0';
-  return out;
 }
 
 // The rest of left / right: left - right * q with q the quotient truncated
@@ -222,7 +212,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         return 1;
       }
       if (IsReal(left) && IsString(right)) {
-        char* text = Repeat(TextOf(right), Code_RoundToInt(left->val));
+        char* text = String_Repeat(TextOf(right), Code_RoundToInt(left->val));
         if (text == nullptr) return Fail(code, position, "Wrong type of arguments to *.");
         SetOwnedString(left, text);
         return 1;

@@ -21,6 +21,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/GameFile.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_String.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
@@ -262,13 +263,9 @@ bool StringResult(Arith op, const VMOperand& l, const VMOperand& r, VMResult* ou
   // Mul: a number on the left repeats the string on the right.
   if (r.type != eVMT_STRING || (l.type != eVMT_DOUBLE && l.type != eVMT_INT)) return false;
   const int64_t count = l.type == eVMT_DOUBLE ? TruncToInt64(l.d) : int64_t(l.i);
-  const size_t n = r.s != nullptr ? std::strlen(r.s) : 0;
-  const uint64_t total = count > 0 ? uint64_t(count) * uint64_t(n) : 0;
   // A text that no block can hold is refused rather than allocated.
-  if (n != 0 && count > 0 && (uint64_t(count) > 0x7FFFFFFEu / n || total > 0x7FFFFFFEu)) return false;
-  char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, false));
-  for (uint64_t k = 0; k < total; k += n) std::memcpy(text + k, r.s, n);
-  text[total] = '\0';
+  char* text = String_Repeat(r.s, count);
+  if (text == nullptr) return false;
   out->type = eVMT_STRING;
   out->s = text;
   return true;

@@ -2,7 +2,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Variable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -36,7 +38,9 @@ void InitMiscFunctions() {
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
   Code_Function_Add("set_program_priority", F_DoNothing, 1);
   Code_Function_Add("set_application_title", F_DoNothing, 1);
+  Code_Function_AddTable(g_VariableFunctions, g_VariableFunctionCount);
   Code_Function_Add("clipboard_has_text", F_DoNothing, 0);
   Code_Function_Add("clipboard_set_text", F_DoNothing, 1);
   Code_Function_Add("clipboard_get_text", F_DoNothing, 0);
+  Code_Function_AddTable(g_DateFunctions, g_DateFunctionCount);
 }

@@ -1,4 +1,304 @@
-// Until the maths builtins are built there are none to register.
 #include "Files/Function/Function_Math.h"
 
-void InitMathFunctions() {}
+#include <cmath>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Array.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Random.h"
+#include "Files/Function/Function_String.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precision
+constexpr float kSnap = 0.00001f;
+
+// Arguments are taken as reals without a kind test; other kinds read as 0.
+double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
+float ArgF(int argc, const RValue* arg, int i) { return float(Arg(argc, arg, i)); }
+
+// A single-precision result below 0.00001 in size becomes 0 (NaN and infinities stay).
+float Snap(float v) { return std::fabs(v) < kSnap ? 0.0f : v; }
+
+void Return(RValue& result, double v) { RValue_SetReal(&result, v); }
+
+// --- Rounding ------------------------------------------------------------------------------
+
+void F_Abs(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::fabs(Arg(argc, arg, 0))); }
+void F_Round(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Code_RoundToInt(Arg(argc, arg, 0)));
+}
+void F_Floor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::floor(Arg(argc, arg, 0))); }
+void F_Ceil(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::ceil(Arg(argc, arg, 0))); }
+void F_Sign(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double x = Arg(argc, arg, 0);
+  Return(Result, x > 0.0 ? 1.0 : (x == 0.0 ? 0.0 : -1.0));
+}
+void F_Frac(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double x = Arg(argc, arg, 0);
+  Return(Result, x - std::trunc(x));
+}
+
+// --- Powers and logarithms -------------------------------------------------------------------
+
+void F_Sqrt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double x = Arg(argc, arg, 0);
+  if (x < 0.0) {
+    Code_RuntimeError("Cannot apply sqrt to negative number.", false);
+    return;
+  }
+  Return(Result, std::sqrt(x));
+}
+void F_Sqr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double x = Arg(argc, arg, 0);
+  Return(Result, x * x);
+}
+void F_Exp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::exp(Arg(argc, arg, 0))); }
+void F_Ln(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::log(Arg(argc, arg, 0))); }
+void F_Log2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, std::log(Arg(argc, arg, 0)) / std::log(2.0));
+}
+void F_Log10(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, std::log10(Arg(argc, arg, 0)));
+}
+void F_Power(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, std::pow(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+}
+void F_Logn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, std::log(Arg(argc, arg, 1)) / std::log(Arg(argc, arg, 0)));
+}
+
+// --- Trigonometry ------------------------------------------------------------------------------
+
+float Radians(float degrees) { return degrees * kPi / 180.0f; }
+float Degrees(float radians) { return radians * 180.0f / kPi; }
+
+void F_Sin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::sin(ArgF(argc, arg, 0)))); }
+void F_Cos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::cos(ArgF(argc, arg, 0)))); }
+void F_Tan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::tan(ArgF(argc, arg, 0)))); }
+void F_DSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(std::sin(Radians(ArgF(argc, arg, 0)))));
+}
+void F_DCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(std::cos(Radians(ArgF(argc, arg, 0)))));
+}
+void F_DTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(std::tan(Radians(ArgF(argc, arg, 0)))));
+}
+
+// The inverse sine or cosine of an argument inside -1 .. 1, in radians or
+// degrees; outside, the error and 0.
+void InverseTrig(RValue& result, int argc, const RValue* arg, bool cosine, bool degrees) {
+  const float x = ArgF(argc, arg, 0);
+  if (x < -1.0f || x > 1.0f) {
+    Code_RuntimeError(cosine ? "Error in function arccos()." : "Error in function arcsin().", false);
+    return;
+  }
+  const float r = cosine ? std::acos(x) : std::asin(x);
+  Return(result, Snap(degrees ? Degrees(r) : r));
+}
+void F_ArcSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, false, false); }
+void F_ArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, true, false); }
+void F_DArcSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, false, true); }
+void F_DArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, true, true); }
+void F_ArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(std::atan(ArgF(argc, arg, 0))));
+}
+void F_ArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1))));
+}
+void F_DArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(Degrees(std::atan(ArgF(argc, arg, 0)))));
+}
+void F_DArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Snap(Degrees(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1)))));
+}
+void F_DegToRad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Arg(argc, arg, 0) * kPiSingle / 180.0);
+}
+void F_RadToDeg(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Arg(argc, arg, 0) * 180.0 / kPiSingle);
+}
+
+// --- Aggregates ----------------------------------------------------------------------------
+
+// min and max: reals only; of equal values the first stays.
+void MinMax(RValue& result, int argc, const RValue* arg, bool max) {
+  if (argc < 1) return;
+  for (int i = 0; i < argc; i++) {
+    if (RValue_Kind(&arg[i]) != VALUE_REAL) {
+      Code_RuntimeError(max ? "Error max(): illegal argument; strings not permitted"
+                            : "Error min(): illegal argument; strings not permitted",
+                        false);
+      return;
+    }
+  }
+  double best = arg[0].val;
+  for (int i = 1; i < argc; i++) {
+    if (max ? arg[i].val > best : arg[i].val < best) best = arg[i].val;
+  }
+  Return(result, best);
+}
+void F_Min(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { MinMax(Result, argc, arg, false); }
+void F_Max(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { MinMax(Result, argc, arg, true); }
+
+void F_Mean(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  double sum = 0.0;
+  for (int i = 0; i < argc; i++) sum += RValue_AsReal(&arg[i]);
+  Return(Result, sum / argc);
+}
+
+// The middle value (the upper middle for an even count) of the sorted arguments.
+void F_Median(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  auto* values = static_cast<double*>(MemoryManager::Alloc(uint32_t(argc) * sizeof(double), __FILE__, __LINE__, false));
+  for (int i = 0; i < argc; i++) values[i] = RValue_AsReal(&arg[i]);
+  for (int i = 0; i < argc; i++) {
+    int smallest = i;
+    for (int j = i + 1; j < argc; j++) {
+      if (values[j] < values[smallest]) smallest = j;
+    }
+    const double held = values[i];
+    values[i] = values[smallest];
+    values[smallest] = held;
+  }
+  Return(Result, values[argc / 2]);
+  MemoryManager::Free(values);
+}
+
+void F_Clamp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  double v = Arg(argc, arg, 0);
+  const double low = Arg(argc, arg, 1), high = Arg(argc, arg, 2);
+  if (v < low) v = low;
+  if (v > high) v = high;
+  Return(Result, v);
+}
+
+void F_Lerp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc != 3) return;
+  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1), t = Arg(argc, arg, 2);
+  Return(Result, std::fma(b - a, t, a));
+}
+
+// --- Geometry ------------------------------------------------------------------------------
+
+void F_PointDistance(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const float dx = ArgF(argc, arg, 2) - ArgF(argc, arg, 0);
+  const float dy = ArgF(argc, arg, 3) - ArgF(argc, arg, 1);
+  Return(Result, std::sqrt(dx * dx + dy * dy));
+}
+void F_PointDistance3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const float dx = ArgF(argc, arg, 3) - ArgF(argc, arg, 0);
+  const float dy = ArgF(argc, arg, 4) - ArgF(argc, arg, 1);
+  const float dz = ArgF(argc, arg, 5) - ArgF(argc, arg, 2);
+  Return(Result, std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+void F_PointDirection(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Math_PointDirection(ArgF(argc, arg, 0), ArgF(argc, arg, 1), ArgF(argc, arg, 2), ArgF(argc, arg, 3)));
+}
+void F_LengthDirX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Math_LengthDirX(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+}
+void F_LengthDirY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Math_LengthDirY(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+}
+
+void F_DotProduct(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Arg(argc, arg, 0) * Arg(argc, arg, 2) + Arg(argc, arg, 1) * Arg(argc, arg, 3));
+}
+void F_DotProduct3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Return(Result, Arg(argc, arg, 0) * Arg(argc, arg, 3) + Arg(argc, arg, 1) * Arg(argc, arg, 4) +
+                     Arg(argc, arg, 2) * Arg(argc, arg, 5));
+}
+void F_DotProductNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), x2 = ArgF(argc, arg, 2), y2 = ArgF(argc, arg, 3);
+  const float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
+  Return(Result, (x1 * x2 + y1 * y2) / lengths);
+}
+void F_DotProduct3DNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), z1 = ArgF(argc, arg, 2);
+  const float x2 = ArgF(argc, arg, 3), y2 = ArgF(argc, arg, 4), z2 = ArgF(argc, arg, 5);
+  const float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
+  Return(Result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
+}
+
+void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) return;
+  const double e = arg[0].val;
+  if (e >= 0.0 && e < 1.0) {
+    g_MathEpsilon = e;
+    return;
+  }
+  Code_RuntimeError("math_set_epsilon :: value should be greater than or equal to 0 and less than 1", true);
+}
+
+// The signed turn from b to a, -180 up to 180.
+void F_AngleDifference(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc != 2 || RValue_Kind(&arg[0]) != VALUE_REAL || RValue_Kind(&arg[1]) != VALUE_REAL) {
+    Code_RuntimeError("angle_difference: illegal argument or argument count", true);
+    return;
+  }
+  const float d = float(arg[0].val) - float(arg[1].val);
+  Return(Result, std::fmod(std::fmod(d, 360.0f) + 540.0f, 360.0f) - 180.0f);
+}
+
+constexpr int kAny = kArgCountAny;
+
+const BuiltinRecord kMathFunctions[] = {
+    {"abs", F_Abs, 1},         {"round", F_Round, 1},       {"floor", F_Floor, 1},       {"ceil", F_Ceil, 1},
+    {"sign", F_Sign, 1},       {"frac", F_Frac, 1},         {"sqrt", F_Sqrt, 1},         {"sqr", F_Sqr, 1},
+    {"exp", F_Exp, 1},         {"ln", F_Ln, 1},             {"log2", F_Log2, 1},         {"log10", F_Log10, 1},
+    {"sin", F_Sin, 1},         {"cos", F_Cos, 1},           {"tan", F_Tan, 1},           {"arcsin", F_ArcSin, 1},
+    {"arccos", F_ArcCos, 1},   {"arctan", F_ArcTan, 1},     {"arctan2", F_ArcTan2, 2},   {"dsin", F_DSin, 1},
+    {"dcos", F_DCos, 1},       {"dtan", F_DTan, 1},         {"darcsin", F_DArcSin, 1},   {"darccos", F_DArcCos, 1},
+    {"darctan", F_DArcTan, 1}, {"darctan2", F_DArcTan2, 2}, {"degtorad", F_DegToRad, 1}, {"radtodeg", F_RadToDeg, 1},
+    {"power", F_Power, 2},     {"logn", F_Logn, 2},         {"min", F_Min, kAny},        {"max", F_Max, kAny},
+    {"min3", F_Min, 3},        {"max3", F_Max, 3},          {"mean", F_Mean, kAny},      {"median", F_Median, kAny},
+    {"choose", F_Choose, kAny}, {"clamp", F_Clamp, 3},      {"lerp", F_Lerp, 3},
+};
+
+const BuiltinRecord kGeometryFunctions[] = {
+    {"point_distance", F_PointDistance, 4},
+    {"point_direction", F_PointDirection, 4},
+    {"lengthdir_x", F_LengthDirX, 2},
+    {"lengthdir_y", F_LengthDirY, 2},
+    {"point_distance_3d", F_PointDistance3D, 6},
+    {"dot_product", F_DotProduct, 4},
+    {"dot_product_normalised", F_DotProductNormalised, 4},
+    {"dot_product_3d", F_DotProduct3D, 6},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+    {"math_set_epsilon", F_MathSetEpsilon, 1},
+    {"angle_difference", F_AngleDifference, 2},
+};
+
+// v, or its integer part when the fraction is below 0.0001 in size.
+float SnapFraction(float v) {
+  const float whole = std::trunc(v);
+  return std::fabs(v - whole) < 0.0001f ? whole : v;
+}
+
+}  // namespace
+
+float Math_PointDirection(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0.0f) return dy > 0.0f ? 270.0f : (dy < 0.0f ? 90.0f : 0.0f);
+  const float c = std::atan2(dy, dx) * 180.0f / kPi;
+  return c > 0.0f ? 360.0f - c : 0.0f - c;
+}
+
+float Math_LengthDirX(float len, float dir) { return SnapFraction(len * std::cos(Radians(dir))); }
+float Math_LengthDirY(float len, float dir) { return SnapFraction(-(len * std::sin(Radians(dir)))); }
+
+void InitMathFunctions() {
+  Code_Function_AddTable(g_ArrayFunctions, g_ArrayFunctionCount);
+  Code_Function_AddTable(g_RandomFunctions, g_RandomFunctionCount);
+  Code_Function_AddTable(kMathFunctions);
+  Code_Function_AddTable(g_StringFunctions, g_StringFunctionCount);
+  Code_Function_AddTable(kGeometryFunctions);
+}

@@ -1,12 +1,13 @@
 // The host services: the pause notice, the orientation lock and the OS
-// variables are kept; until the rest is built there are no host-service
-// builtins, no platform constants, no achievement queue and no queued script
-// call.
+// variables are kept, and the base64 and digest group is registered; until
+// the rest is built there are no other host-service builtins, no platform
+// constants, no achievement queue and no queued script call.
 #include "Files/Function/Kivo_Functions.h"
 
 #include <atomic>
 #include <cstdint>
 
+#include "Files/Function/Function_Digest.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Scallenwick/HostInterface.h"
@@ -29,7 +30,10 @@ int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveRea
 
 }  // namespace
 
-void InitKivoFunctions() {}
+void InitKivoFunctions() {
+  // Groups in the system's order; the others are not built yet.
+  Function_Digest_Register();
+}
 void Kivo_FrameUpdate() {}
 void RunQueuedScriptCalls() {}
 void AchievementCache_SaveAtExit() {}

@@ -57,3 +57,13 @@ double Random_Real(double n) {
   const double r = double(Random_NextWord()) * (1.0 / 4294967296.0);
   return n == 1.0 ? r : r * n;
 }
+
+int64_t Random_Int64(int64_t n) {
+  const uint64_t w1 = Random_NextWord();
+  const uint64_t w2 = Random_NextWord();
+  const uint64_t x = w1 + ((w2 & 0x7FFFFFFFu) << 32);
+  const uint64_t range = n < 0 ? 0u - uint64_t(n) : uint64_t(n);
+  if (range == 0) return 0;
+  const int64_t r = int64_t(x % range);
+  return n < 0 ? -r : r;
+}

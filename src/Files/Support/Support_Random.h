@@ -21,3 +21,7 @@ uint32_t Random_NextWord();
 int32_t Random_Int(int32_t n);
 // A real in [0, n): one word x 2^-32, times n.
 double Random_Real(double n);
+// Two words always drawn: x = w1 + (w2 AND 0x7FFFFFFF) x 2^32, then x modulo
+// |n| with the sign of n (0 .. n - 1 for positive n, n + 1 .. 0 for negative
+// n); 0 for n = 0.
+int64_t Random_Int64(int64_t n);

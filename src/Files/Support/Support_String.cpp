@@ -7,47 +7,9 @@
 
 namespace {
 
-// One character of 1, 2 or 3 UTF-8 bytes, the way the runner's UTF-8 reader
-// takes them. Gives false, consuming nothing, when the terminator cuts the
-// sequence short.
-bool ReadChar(const char** text, uint32_t* cp) {
-  const auto* p = reinterpret_cast<const uint8_t*>(*text);
-  const uint8_t c = p[0];
-  if (c < 0x80) {
-    *cp = c;
-    *text += 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    if (p[1] == 0) return false;
-    *cp = (uint32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
-    *text += 2;
-  } else {
-    if (p[1] == 0 || p[2] == 0) return false;
-    *cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    *text += 3;
-  }
-  return true;
-}
-
 inline bool IsTrimmed(char c) { return int8_t(c) < 33; }
 
 }  // namespace
-
-void UTF8_PutChar(char** text, uint32_t cp) {
-  auto* p = reinterpret_cast<uint8_t*>(*text);
-  if (cp < 0x80) {
-    p[0] = uint8_t(cp);
-    *text += 1;
-  } else if (cp < 0x800) {
-    p[0] = uint8_t(0xC0 | (cp >> 6));
-    p[1] = uint8_t(0x80 | (cp & 0x3F));
-    *text += 2;
-  } else {
-    p[0] = uint8_t(0xE0 | ((cp >> 12) & 0x0F));
-    p[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
-    p[2] = uint8_t(0x80 | (cp & 0x3F));
-    *text += 3;
-  }
-}
 
 char* Common_JoinStrings(char* destination, const char* part1, const char* part2,
                          const char* part3, const char* part4, const char* part5,
@@ -106,6 +68,25 @@ void VCL_Trim(char** variable, const char* text) {
   *variable = fresh;
 }
 
+locale_t Support_UserLocale() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    return made != static_cast<locale_t>(0) ? made : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  }();
+  return locale;
+}
+
+char* String_Repeat(const char* text, int64_t count) {
+  const uint64_t length = text != nullptr ? std::strlen(text) : 0;
+  const uint64_t copies = count > 0 ? uint64_t(count) : 0;
+  if (length != 0 && copies > uint64_t(kStringMaxLength) / length) return nullptr;
+  const uint64_t total = length * copies;
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, false));
+  for (uint64_t k = 0; k < total; k += length) std::memcpy(out + k, text, length);
+  out[total] = '\0';
+  return out;
+}
+
 int Misc_ConvertHashNewlines(char* text) {
   if (text == nullptr) return 0;
   const char* read = text;
@@ -113,8 +94,7 @@ int Misc_ConvertHashNewlines(char* text) {
   int count = 0;
   bool afterBackslash = false;
   while (*read != '\0') {
-    uint32_t cp;
-    if (!ReadChar(&read, &cp)) break;  // a sequence cut by the terminator is dropped
+    const uint32_t cp = UTF8_GetChar(&read);
     if (cp == '#') {
       if (afterBackslash) {
         write[-1] = '#';  // the pair becomes one '#', already counted
@@ -125,8 +105,8 @@ int Misc_ConvertHashNewlines(char* text) {
       afterBackslash = false;
       continue;
     }
-    // Never longer than the bytes ReadChar consumed for it, so rewriting in
-    // place stays behind the reader.
+    // Never longer than the bytes UTF8_GetChar consumed for it, so rewriting
+    // in place stays behind the reader.
     UTF8_PutChar(&write, cp);
     ++count;
     afterBackslash = (cp == '\\');

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <locale.h>
 
-// Writes a character below 0x10000 at *text as 1, 2 or 3 UTF-8 bytes and
-// moves *text past them (no terminator).
-void UTF8_PutChar(char** text, uint32_t cp);
+#include "Files/Support/Support_UTF8.h"
+
 
 // Joins the parts that are neither null nor empty, in order, into destination
 // (grown with MemoryManager::ReAlloc; a null destination gives a new block) and
@@ -23,6 +23,19 @@ char* Common_JoinStrings(char* destination, const char* part1, const char* part2
 // so also every byte from 0x80 up) at both ends. A null text frees the variable
 // and sets it to null. The variable's block is reused when large enough.
 void VCL_Trim(char** variable, const char* text);
+
+// The user's default locale (the environment's choice), made once; the C
+// locale when the environment names none that exists. Case mappings and date
+// texts go through it with the _l calls, so the process's own locale stays
+// "C" and other threads never see it change.
+locale_t Support_UserLocale();
+
+// The longest text a string value holds: a longer result is refused.
+constexpr int64_t kStringMaxLength = 0x7FFFFFFE;
+
+// A new memory-manager text of count copies of text (empty for count 0 or
+// below), sized in 64 bits; null when the result would pass kStringMaxLength.
+char* String_Repeat(const char* text, int64_t count);
 
 // Rewrites a UTF-8 text in place for display: '#' becomes a carriage return,
 // and a backslash followed by '#' becomes one '#'. Returns the number of

@@ -11,6 +11,7 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/Support/Support_Date.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
@@ -143,6 +144,33 @@ int GV_KeyboardString(CInstance*, int32_t, RValue* out) {
 int SV_KeyboardString(CInstance*, int32_t, const RValue* value) {
   IO_SetKeyboardString(RValue_Kind(value) == VALUE_STRING ? Code_GetArgString(value, 0) : nullptr);
   return 1;
+}
+
+// The parts of the current date, local or UTC as the date timezone switch says.
+int CurrentDatePart(RValue* out, int (*part)(const struct tm& t)) {
+  struct tm now;
+  return Variable_GiveReal(out, Date_GetCurrentTime(&now) ? double(part(now)) : 0.0);
+}
+int GV_CurrentYear(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_year + 1900; });
+}
+int GV_CurrentMonth(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_mon + 1; });
+}
+int GV_CurrentDay(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_mday; });
+}
+int GV_CurrentWeekday(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_wday; });
+}
+int GV_CurrentHour(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_hour; });
+}
+int GV_CurrentMinute(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_min; });
+}
+int GV_CurrentSecond(CInstance*, int32_t, RValue* out) {
+  return CurrentDatePart(out, [](const struct tm& t) { return t.tm_sec; });
 }
 
 // Instance variables, ids 0 to 83 in this order. The variable families put
@@ -338,13 +366,13 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"fps", GET, nullptr},
     {"fps_real", GET, nullptr},
     {"current_time", GET, nullptr},
-    {"current_year", GET, nullptr},
-    {"current_month", GET, nullptr},
-    {"current_day", GET, nullptr},
-    {"current_weekday", GET, nullptr},
-    {"current_hour", GET, nullptr},
-    {"current_minute", GET, nullptr},
-    {"current_second", GET, nullptr},
+    {"current_year", GV_CurrentYear, nullptr},
+    {"current_month", GV_CurrentMonth, nullptr},
+    {"current_day", GV_CurrentDay, nullptr},
+    {"current_weekday", GV_CurrentWeekday, nullptr},
+    {"current_hour", GV_CurrentHour, nullptr},
+    {"current_minute", GV_CurrentMinute, nullptr},
+    {"current_second", GV_CurrentSecond, nullptr},
     {"event_type", GV_EventType, nullptr},
     {"event_number", GV_EventNumber, nullptr},
     {"event_object", GV_EventObject, nullptr},

@@ -40,40 +40,6 @@ bool ValidKey(int32_t key) { return key >= 0 && key < kIOKeyCount; }
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
 bool ValidButton(int32_t button) { return button >= 1 && button <= kIOButtonCount; }
 
-// --- UTF-8 with 16-bit characters: the lead byte alone gives the length (one,
-// two or three bytes); a sequence cut short by the terminator stops there. ------
-uint16_t Utf8_Get(const char** cursor) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(*cursor);
-  const uint32_t lead = *p++;
-  uint32_t value;
-  int32_t more;
-  if ((lead & 0x80) == 0) {
-    value = lead;
-    more = 0;
-  } else if ((lead & 0x20) == 0) {
-    value = lead & 0x1F;
-    more = 1;
-  } else {
-    value = lead & 0x0F;
-    more = 2;
-  }
-  for (int32_t i = 0; i < more; i++) {
-    const uint32_t next = (*p != 0) ? *p++ : 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  *cursor = reinterpret_cast<const char*>(p);
-  return static_cast<uint16_t>(value);
-}
-
-int32_t Utf8_Length(const char* text) {
-  int32_t n = 0;
-  while (*text != 0) {
-    Utf8_Get(&text);
-    n++;
-  }
-  return n;
-}
-
 // --- The step record: little-endian, no padding. ------------------------------------------
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -614,10 +580,10 @@ void IO_SetKeyboardString(const char* text) {
     s.keyboardStringLength = 0;
     return;
   }
-  int32_t n = Utf8_Length(text);
+  int32_t n = UTF8_Length(text);
   if (n > kKeyboardStringMax) n = kKeyboardStringMax;
   const char* cursor = text;
-  for (int32_t i = 0; i < n; i++) s.keyboardString[i] = Utf8_Get(&cursor);
+  for (int32_t i = 0; i < n; i++) s.keyboardString[i] = UTF8_GetChar(&cursor);
   s.keyboardString[n] = 0;
   s.keyboardStringLength = n;
 }

@@ -1,0 +1,10 @@
+// The date and time builtins: the current date, dates from their parts, parts
+// of dates, stepping, spans, comparisons, validity tests, text forms and the
+// timezone switch. The date engine lives in Support_Date.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+// The family's rows in the system's order (registered by InitMiscFunctions).
+extern const BuiltinRecord g_DateFunctions[];
+extern const size_t g_DateFunctionCount;

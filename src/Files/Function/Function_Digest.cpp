@@ -1,0 +1,185 @@
+#include "Files/Function/Function_Digest.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Base64.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/IO/IO_Files.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Support/Support_Hash.h"
+#include "Files/Support/Support_String.h"
+#include "Files/Support/Support_UTF8.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
+
+namespace {
+
+constexpr size_t kFilePiece = 2048;
+
+// The text of the one string argument; null (the result stays the empty
+// string) for any other call.
+const char* OnlyText(RValue& result, int argc, const RValue* arg) {
+  RValue_Free(&result);
+  RValue_SetString(&result, "");
+  if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_STRING) return nullptr;
+  return arg[0].pString != nullptr ? arg[0].pString : "";
+}
+void ReturnText(RValue& result, const char* text) {
+  RValue_Free(&result);
+  RValue_SetString(&result, text);
+}
+
+// The digests, fed piece by piece.
+struct Digest {
+  bool sha1;
+  MD5Context md5;
+  SHA1Context sha;
+
+  explicit Digest(bool useSha1) : sha1(useSha1) {
+    if (sha1) {
+      SHA1_Reset(&sha);
+    } else {
+      MD5_Init(&md5);
+    }
+  }
+  void Feed(const void* data, size_t length) {
+    if (sha1) {
+      SHA1_Input(&sha, data, length);
+    } else {
+      MD5_Update(&md5, data, length);
+    }
+  }
+  // Lower-case hexadecimal: MD5 byte by byte, SHA-1 word by word; empty when
+  // the SHA-1 context is corrupted.
+  void Finish(char* hex) {
+    hex[0] = '\0';
+    if (sha1) {
+      if (SHA1_Result(&sha) == 0) return;
+      for (int i = 0; i < 5; i++) std::snprintf(hex + i * 8, 9, "%08x", unsigned(sha.state[i]));
+      return;
+    }
+    uint8_t digest[16];
+    MD5_Final(digest, &md5);
+    for (int i = 0; i < 16; i++) std::snprintf(hex + i * 2, 3, "%02x", unsigned(digest[i]));
+  }
+};
+
+void DigestUTF8(RValue& result, int argc, const RValue* arg, bool sha1) {
+  const char* text = OnlyText(result, argc, arg);
+  if (text == nullptr) return;
+  Digest digest(sha1);
+  digest.Feed(text, std::strlen(text));
+  char hex[41];
+  digest.Finish(hex);
+  ReturnText(result, hex);
+}
+
+// The text as UTF-16 little-endian units, two bytes a character.
+void DigestUnicode(RValue& result, int argc, const RValue* arg, bool sha1) {
+  const char* text = OnlyText(result, argc, arg);
+  if (text == nullptr) return;
+  const int32_t count = UTF8_Length(text);
+  auto* units = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(count) * 2 + 1, __FILE__, __LINE__, false));
+  for (int32_t i = 0; i < count; i++) {
+    const uint16_t c = UTF8_GetChar(&text);
+    units[i * 2] = uint8_t(c);
+    units[i * 2 + 1] = uint8_t(c >> 8);
+  }
+  Digest digest(sha1);
+  digest.Feed(units, size_t(count) * 2);
+  MemoryManager::Free(units);
+  char hex[41];
+  digest.Finish(hex);
+  ReturnText(result, hex);
+}
+
+// The file of that name in the local folder, else in the package; false when
+// it is in neither.
+bool DigestFile(const char* name, Digest* digest) {
+  if (LoadSave_SaveFileExists(name) != 0) {
+    char path[kLoadSavePathSize];
+    LoadSave_SavePath(name, path);
+    FILE* file = OS_OpenFile(path, "rb");
+    if (file == nullptr) return false;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    uint8_t piece[kFilePiece];
+    for (long done = 0; done < size;) {
+      const size_t want = size_t(size - done) < kFilePiece ? size_t(size - done) : kFilePiece;
+      const size_t got = std::fread(piece, 1, want, file);
+      if (got == 0) break;
+      digest->Feed(piece, got);
+      done += long(got);
+    }
+    std::fclose(file);
+    return true;
+  }
+  if (LoadSave_BundleFileExists(name) == 0) return false;
+  BufferedFile* file = BufferedFile::Open(name, "rb");
+  if (file == nullptr) return false;
+  digest->Feed(file->m_pData, file->m_Size);
+  BufferedFile::Close(file);
+  return true;
+}
+
+void DigestOfFile(RValue& result, int argc, const RValue* arg, bool sha1) {
+  const char* name = OnlyText(result, argc, arg);
+  if (name == nullptr) return;
+  Digest digest(sha1);
+  if (!DigestFile(name, &digest)) return;
+  char hex[41];
+  digest.Finish(hex);
+  ReturnText(result, hex);
+}
+
+void F_Base64Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const char* text = OnlyText(Result, argc, arg);
+  if (text == nullptr) return;
+  const size_t length = std::strlen(text);
+  if (length > size_t(kStringMaxLength) / 4 * 3 - 3) return;
+  char* encoded = static_cast<char*>(MemoryManager::Alloc(uint32_t((length + 2) / 3 * 4 + 1), __FILE__, __LINE__, false));
+  Base64_Encode(text, int(length), encoded);
+  RValue_Free(&Result);
+  Result.pString = encoded;
+  Result.kind = VALUE_STRING;
+}
+
+void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const char* text = OnlyText(Result, argc, arg);
+  if (text == nullptr) return;
+  const size_t size = 3 * std::strlen(text) / 4 + 4;
+  char* decoded = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true));
+  Base64_Decode(text, int(size), decoded, true);
+  RValue_Free(&Result);
+  Result.pString = decoded;  // up to its first zero byte
+  Result.kind = VALUE_STRING;
+}
+
+void F_MD5StringUTF8(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestUTF8(Result, argc, arg, false); }
+void F_MD5StringUnicode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  DigestUnicode(Result, argc, arg, false);
+}
+void F_SHA1StringUTF8(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestUTF8(Result, argc, arg, true); }
+void F_SHA1StringUnicode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  DigestUnicode(Result, argc, arg, true);
+}
+void F_MD5File(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestOfFile(Result, argc, arg, false); }
+void F_SHA1File(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestOfFile(Result, argc, arg, true); }
+
+const BuiltinRecord kDigestFunctions[] = {
+    {"base64_encode", F_Base64Encode, 1},
+    {"base64_decode", F_Base64Decode, 1},
+    {"md5_string_utf8", F_MD5StringUTF8, 1},
+    {"md5_string_unicode", F_MD5StringUnicode, 1},
+    {"sha1_string_utf8", F_SHA1StringUTF8, 1},
+    {"sha1_string_unicode", F_SHA1StringUnicode, 1},
+    {"md5_file", F_MD5File, 1},
+    {"sha1_file", F_SHA1File, 1},
+};
+
+}  // namespace
+
+void Function_Digest_Register() { Code_Function_AddTable(kDigestFunctions); }

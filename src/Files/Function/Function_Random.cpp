@@ -1,0 +1,89 @@
+#include "Files/Function/Function_Random.h"
+
+#include <cmath>
+
+#include "Files/Base/Timing.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Support/Support_Random.h"
+
+namespace {
+
+double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
+
+// Truncation toward zero to 64 bits, saturating; NaN gives 0.
+int64_t Trunc64(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9223372036854775807.0) return INT64_MAX;
+  if (v <= -9223372036854775808.0) return INT64_MIN;
+  return int64_t(v);
+}
+
+void F_Random(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, Arg(argc, arg, 0) * Random_Real(1.0));
+}
+
+void F_RandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
+  const double base = a < b ? a : b;
+  const double span = a < b ? b - a : a - b;
+  RValue_SetReal(&Result, std::fma(Random_Real(1.0), span, base));
+}
+
+void F_IRandom(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double n = Arg(argc, arg, 0);
+  RValue_SetReal(&Result, double(Random_Int64(Trunc64(n >= 0.0 ? n + 1.0 : n - 1.0))));
+}
+
+void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
+  const int64_t low = Trunc64(a < b ? a : b);
+  const double span = a < b ? b - a : a - b;
+  const int64_t offset = Random_Int64(Trunc64(span + 1.0));
+  RValue_SetReal(&Result, double(int64_t(uint64_t(low) + uint64_t(offset))));
+}
+
+// The seed as an unsigned 32-bit number: fractions cut, negatives and NaN 0,
+// large values 4294967295.
+void F_RandomSetSeed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double v = Arg(argc, arg, 0);
+  uint32_t seed = 0;
+  if (v >= 4294967295.0) {
+    seed = 0xFFFFFFFFu;
+  } else if (v > 0.0) {
+    seed = uint32_t(v);
+  }
+  Random_SetSeed(seed);
+}
+
+void F_RandomGetSeed(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&Result, double(g_RandomGenerator.lastSeed));
+}
+
+void F_Randomize(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  const uint64_t s = uint64_t(Timing_Time()) + uint64_t(g_TimingStart);
+  const uint32_t lo = uint32_t(s), hi = uint32_t(s >> 32);
+  const uint32_t seed = ((lo << 16) | (lo >> 16)) ^ (lo + hi);
+  Random_SetSeed(seed);
+  RValue_SetReal(&Result, double(int32_t(seed)));
+}
+
+}  // namespace
+
+void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  int32_t i = int32_t(std::floor(float(Random_Int(argc))));
+  if (i >= argc) i = argc - 1;
+  RValue_Free(&Result);
+  RValue_Copy(&Result, &arg[i]);
+}
+
+const BuiltinRecord g_RandomFunctions[] = {
+    {"random", F_Random, 1},
+    {"random_range", F_RandomRange, 2},
+    {"irandom", F_IRandom, 1},
+    {"irandom_range", F_IRandomRange, 2},
+    {"random_set_seed", F_RandomSetSeed, 1},
+    {"random_get_seed", F_RandomGetSeed, 0},
+    {"randomize", F_Randomize, 0},
+};
+const size_t g_RandomFunctionCount = sizeof g_RandomFunctions / sizeof g_RandomFunctions[0];

@@ -1,0 +1,17 @@
+// The string builtins: numbers to text and back, and length, search, copy,
+// insertion, deletion, replacement, repetition, filters, case and byte access
+// on UTF-8 text. Positions and counts are 1-based characters, except in the
+// byte builtins.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+struct RValue;
+
+// A new memory-manager text of the value's text form (the form of string()),
+// owned by the caller.
+char* String_FromValue(const RValue* value);
+
+// The family's rows in the system's order (registered by InitMathFunctions).
+extern const BuiltinRecord g_StringFunctions[];
+extern const size_t g_StringFunctionCount;

@@ -1,0 +1,10 @@
+// The variable-access builtins: a global variable or a variable of the
+// calling instance reached by a name known only at run time, read, written,
+// tested, or read and written one element at a time.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+// The family's rows in the system's order (registered by InitMiscFunctions).
+extern const BuiltinRecord g_VariableFunctions[];
+extern const size_t g_VariableFunctionCount;

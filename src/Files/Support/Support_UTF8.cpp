@@ -1,0 +1,105 @@
+#include "Files/Support/Support_UTF8.h"
+
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+uint16_t UTF8_GetChar(const char** cursor) {
+  const auto* p = reinterpret_cast<const uint8_t*>(*cursor);
+  const uint32_t lead = *p++;
+  uint32_t value;
+  int more;
+  if ((lead & 0x80) == 0) {
+    value = lead;
+    more = 0;
+  } else if ((lead & 0x20) == 0) {
+    value = lead & 0x1F;
+    more = 1;
+  } else {
+    value = lead & 0x0F;
+    more = 2;
+  }
+  // A missing byte is not shifted in: the value is made of the bytes present,
+  // so a cut sequence never needs more bytes to encode than it took.
+  for (int i = 0; i < more && *p != 0; i++) value = (value << 6) | (*p++ & 0x3F);
+  *cursor = reinterpret_cast<const char*>(p);
+  return static_cast<uint16_t>(value);
+}
+
+void UTF8_PutChar(char** text, uint32_t cp) {
+  auto* p = reinterpret_cast<uint8_t*>(*text);
+  cp &= 0xFFFF;
+  if (cp < 0x80) {
+    p[0] = uint8_t(cp);
+    *text += 1;
+  } else if (cp < 0x800) {
+    p[0] = uint8_t(0xC0 | ((cp >> 6) & 0x1F));
+    p[1] = uint8_t(0x80 | (cp & 0x3F));
+    *text += 2;
+  } else {
+    p[0] = uint8_t(0xE0 | ((cp >> 12) & 0x0F));
+    p[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+    p[2] = uint8_t(0x80 | (cp & 0x3F));
+    *text += 3;
+  }
+}
+
+int32_t UTF8_Length(const char* text) {
+  int32_t n = 0;
+  while (*text != 0) {
+    UTF8_GetChar(&text);
+    n++;
+  }
+  return n;
+}
+
+int32_t UTF8_ByteOffset(const char* text, int32_t index) {
+  const char* p = text;
+  for (int32_t i = 0; i < index && *p != 0; i++) UTF8_GetChar(&p);
+  return int32_t(p - text);
+}
+
+int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
+  while (n > 0 && *a != 0 && *b != 0) {
+    const int32_t ca = UTF8_GetChar(&a);
+    const int32_t cb = UTF8_GetChar(&b);
+    if (ca != cb) return ca - cb;
+    n--;
+  }
+  if (n <= 0) return 0;
+  const int32_t ca = *a != 0 ? UTF8_GetChar(&a) : 0;
+  const int32_t cb = *b != 0 ? UTF8_GetChar(&b) : 0;
+  return ca - cb;
+}
+
+int32_t UTF8_Find(const char* text, const char* sought) {
+  if (text == nullptr || sought == nullptr || *text == 0 || *sought == 0) return -1;
+  const int32_t n = UTF8_Length(sought);
+  for (int32_t index = 0; *text != 0; index++) {
+    if (UTF8_CompareN(text, sought, n) == 0) return index;
+    UTF8_GetChar(&text);
+  }
+  return -1;
+}
+
+char* UTF8_Substring(const char* text, int32_t start, int32_t count) {
+  const size_t bytes = std::strlen(text);
+  char* result = static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes + 1), __FILE__, __LINE__, true));
+  if (start < 0) start = 0;
+  const char* from = text + UTF8_ByteOffset(text, start);
+  const char* to = from + UTF8_ByteOffset(from, count < 0 ? 0 : count);
+  std::memcpy(result, from, size_t(to - from));
+  result[to - from] = 0;
+  return result;
+}
+
+void UTF8_DeleteRange(char* text, int32_t index, int32_t count) {
+  const int32_t length = UTF8_Length(text);
+  if (index < 1 || index > length || count <= 0) return;
+  if (count > length - index + 1) count = length - index + 1;
+  char* write = text + UTF8_ByteOffset(text, index - 1);
+  const char* read = write + UTF8_ByteOffset(write, count);
+  // Re-encoding never lengthens a character, so the writer stays behind the reader.
+  while (*read != 0) UTF8_PutChar(&write, UTF8_GetChar(&read));
+  *write = 0;
+}

@@ -1,0 +1,40 @@
+// UTF-8 text with 16-bit characters: the walks every text of the runner goes
+// through. A character is one, two or three bytes; the lead byte alone gives
+// the length (bit 7 clear: one byte; bit 7 set and bit 5 clear: two; bit 7 and
+// bit 5 set: three), and continuation bytes are not checked. Positions and
+// counts are characters. A sequence cut short by the terminator stops at the
+// NUL and counts as one character made of the bytes that are there, so it
+// never encodes longer than the bytes it came from; lengths, walks and
+// builders all count it so.
+#pragma once
+
+#include <cstdint>
+
+// Reads the character at *cursor, moves *cursor past its bytes and returns its
+// value.
+uint16_t UTF8_GetChar(const char** cursor);
+inline uint16_t UTF8_GetChar(char** cursor) { return UTF8_GetChar(const_cast<const char**>(cursor)); }
+// Writes a character (its low 16 bits) at *text as 1, 2 or 3 UTF-8 bytes and
+// moves *text past them (no terminator; the value 0 writes one zero byte).
+void UTF8_PutChar(char** text, uint32_t cp);
+// Bytes UTF8_PutChar writes for the value: 1 below 0x80, 2 below 0x800, else 3.
+inline int32_t UTF8_EncodedLength(uint32_t cp) {
+  cp &= 0xFFFF;
+  return cp < 0x80 ? 1 : (cp < 0x800 ? 2 : 3);
+}
+// Characters of a text that is not null.
+int32_t UTF8_Length(const char* text);
+// The byte offset of character index (the end of the text when it has fewer).
+int32_t UTF8_ByteOffset(const char* text, int32_t index);
+// Compares the first n characters: 0 when they are equal (or n is 0), else the
+// first differing character of a minus that of b (an ended text gives 0).
+int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
+// 0-based character index of the first occurrence of sought, or -1 (also when
+// either text is null or empty).
+int32_t UTF8_Find(const char* text, const char* sought);
+// A new memory-manager text (the caller frees it) of at most count characters
+// from the 0-based character start; empty when start is at or past the end.
+char* UTF8_Substring(const char* text, int32_t start, int32_t count);
+// Removes count characters from the 1-based position index in place; nothing
+// when index is outside 1 .. length or count is below 1.
+void UTF8_DeleteRange(char* text, int32_t index, int32_t count);

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Files/Support/Support_UTF8.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+TEST(SupportUTF8, GetCharTakesTheLengthFromTheLeadByteAlone) {
+  struct Case {
+    const char* text;
+    uint16_t value;
+    int bytes;
+  };
+  const Case cases[] = {
+      {"A", 0x41, 1},
+      {"\xC3\xA9", 0xE9, 2},          // é
+      {"\xE2\x82\xAC", 0x20AC, 3},    // €
+      {"\x80" "A", 0x0001, 2},        // 0x80 leads a two-byte sequence
+      {"\xA0\x80\x80", 0x0000, 3},    // 0xA0 leads a three-byte one
+      {"\xF0\x9F\x98\x80", 0x07D8, 3},  // a four-byte lead reads as three bytes
+  };
+  for (const Case& c : cases) {
+    const char* cursor = c.text;
+    EXPECT_EQ(UTF8_GetChar(&cursor), c.value) << c.text;
+    EXPECT_EQ(cursor - c.text, c.bytes) << c.text;
+  }
+}
+
+TEST(SupportUTF8, FourByteSequenceThenLetterCountsAsTwoCharacters) {
+  const char text[] = "\xF0\x9F\x98\x80" "A";
+  EXPECT_EQ(UTF8_Length(text), 2);
+  const char* cursor = text;
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0x07D8);
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0x0001);
+  EXPECT_EQ(*cursor, '\0');
+}
+
+TEST(SupportUTF8, SequenceCutByTheTerminatorNeverReadsPastIt) {
+  // Lengths, walks and rewrites agree: the cut sequence is one character made
+  // of the bytes that are there, and the cursor stops on the NUL.
+  const char cut3[] = {'a', char(0xE2), char(0x82), '\0', 'Z', '\0'};
+  EXPECT_EQ(UTF8_Length(cut3), 2);
+  const char* cursor = cut3 + 1;
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0x82);
+  EXPECT_EQ(cursor, cut3 + 3);
+  const char cut2[] = {char(0xC3), '\0', 'Z', '\0'};
+  cursor = cut2;
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0x03);
+  EXPECT_EQ(cursor, cut2 + 1);
+  char text[] = {'a', 'b', char(0xE2), char(0x82), '\0', 'Z', '\0'};
+  UTF8_DeleteRange(text, 1, 1);
+  EXPECT_STREQ(text, "b\xC2\x82");
+  EXPECT_EQ(text[5], 'Z');
+}
+
+TEST(SupportUTF8, PutCharWritesOneToThreeBytesOfTheLow16Bits) {
+  struct Case {
+    uint32_t value;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xEF\x98\x80"}, {0xF600, "\xEF\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    char buffer[4] = {};
+    char* cursor = buffer;
+    UTF8_PutChar(&cursor, c.value);
+    EXPECT_STREQ(buffer, c.bytes);
+    EXPECT_EQ(cursor - buffer, UTF8_EncodedLength(c.value));
+  }
+  char zero[2] = {'x', 'x'};
+  char* cursor = zero;
+  UTF8_PutChar(&cursor, 0);
+  EXPECT_EQ(zero[0], '\0');
+  EXPECT_EQ(cursor, zero + 1);
+}
+
+TEST(SupportUTF8, LengthCompareAndFind) {
+  EXPECT_EQ(UTF8_Length(""), 0);
+  EXPECT_EQ(UTF8_Length("a\xC3\xA9\xE2\x82\xAC"), 3);
+  EXPECT_EQ(UTF8_CompareN("abc", "abd", 2), 0);
+  EXPECT_EQ(UTF8_CompareN("abc", "abd", 3), -1);
+  EXPECT_EQ(UTF8_CompareN("ab", "abc", 3), -99);
+  EXPECT_EQ(UTF8_CompareN("x", "y", 0), 0);
+  EXPECT_EQ(UTF8_Find("abcabc", "ca"), 2);
+  EXPECT_EQ(UTF8_Find("abc", ""), -1);
+  EXPECT_EQ(UTF8_Find("", "a"), -1);
+  EXPECT_EQ(UTF8_Find("ab", "abc"), -1);
+  EXPECT_EQ(UTF8_Find(nullptr, "a"), -1);
+  EXPECT_EQ(UTF8_Find("h\xC3\xA9llo", "l"), 2);  // characters, not bytes
+}
+
+TEST(SupportUTF8, SubstringCountsCharacters) {
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  char* part = UTF8_Substring("h\xC3\xA9llo", 1, 3);
+  EXPECT_STREQ(part, "\xC3\xA9ll");
+  MemoryManager::Free(part);
+  for (int start : {5, 9}) {
+    part = UTF8_Substring("h\xC3\xA9llo", start, 2);
+    EXPECT_STREQ(part, "");
+    MemoryManager::Free(part);
+  }
+  part = UTF8_Substring("abc", 1, 100);
+  EXPECT_STREQ(part, "bc");
+  MemoryManager::Free(part);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(SupportUTF8, DeleteRangeKeepsTextOutsideTheRange) {
+  struct Case {
+    int index, count;
+    const char* left;
+  };
+  const Case cases[] = {
+      {3, 2, "abef"}, {0, 2, "abcdef"}, {7, 2, "abcdef"}, {3, 0, "abcdef"}, {3, 100, "ab"}, {1, 6, ""},
+  };
+  for (const Case& c : cases) {
+    char text[] = "abcdef";
+    UTF8_DeleteRange(text, c.index, c.count);
+    EXPECT_STREQ(text, c.left) << c.index << " " << c.count;
+  }
+  char wide[] = "a\xC3\xA9\xE2\x82\xAC" "b";
+  UTF8_DeleteRange(wide, 2, 1);
+  EXPECT_STREQ(wide, "a\xE2\x82\xAC" "b");
+}
+
+}  // namespace
