@@ -391,4 +391,5 @@ void Function_Graphics_Register() {
   Code_Function_AddTable(kSprites);
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
   Code_Function_AddTable(kSWF);
+  Function_Shape_Register();
 }

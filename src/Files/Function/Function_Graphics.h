@@ -14,6 +14,8 @@ class CRoom;
 void Function_Graphics_Register();
 // The colour builtins, registered in their place of the drawing order.
 void Function_Colour_Register();
+// The shape, clearing and primitive-list builtins.
+void Function_Shape_Register();
 
 // --- Argument conversions (an argument past argc reads as 0) -------------------------------------
 double Graphics_ArgReal(int argc, const RValue* arg, int i);
