@@ -11,12 +11,14 @@
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
 # Optional files: frames (how many to play), answers (for message boxes) and
-# touches (a finger's script, see the host's --touches).
+# touches (a finger's script, see the host's --touches); a folder named
+# bundle is copied beside game.win, as files shipped in the installed folder.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
+if [ -d "$PROJECT/bundle" ]; then cp -R "$PROJECT/bundle/." "$WORK/game/"; fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
