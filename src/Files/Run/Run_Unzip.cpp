@@ -66,24 +66,14 @@ uint8_t* Unzip_ReadEntry(zip_t* zip, zip_uint64_t index, zip_uint64_t size) {
   return data;
 }
 
-// The archive at a full path, read whole and opened from memory; null when
-// it cannot be read or is no archive.
-zip_t* Unzip_Open(const char* archive, uint8_t** bytes) {
-  *bytes = nullptr;
-  int size = 0;
-  uint8_t* data = archive != nullptr && archive[0] != '\0' ? LoadSave_ReadFile(archive, &size) : nullptr;
-  if (data == nullptr) return nullptr;
+// An archive held in memory; null when the bytes are no archive.
+zip_t* Unzip_Open(const uint8_t* data, size_t size) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data, zip_uint64_t(size), 0, &error);
   zip_t* zip = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-  if (zip == nullptr) {
-    if (source != nullptr) zip_source_free(source);
-    MemoryManager::Free(data);
-    data = nullptr;
-  }
+  if (zip == nullptr && source != nullptr) zip_source_free(source);
   zip_error_fini(&error);
-  *bytes = data;
   return zip;
 }
 
@@ -91,12 +81,21 @@ zip_t* Unzip_Open(const char* archive, uint8_t** bytes) {
 
 int32_t Command_Unzip(const char* archive, const char* destination, char* nameTable, int32_t tableLength,
                       int32_t entrySize) {
-  uint8_t* bytes = nullptr;
-  zip_t* zip = Unzip_Open(archive, &bytes);
-  if (zip == nullptr) {
+  int size = 0;
+  uint8_t* data = archive != nullptr && archive[0] != '\0' ? LoadSave_ReadFile(archive, &size) : nullptr;
+  const int32_t result = data != nullptr ? Command_UnzipBytes(data, size_t(size), destination, nameTable, tableLength, entrySize) : -1;
+  MemoryManager::Free(data);
+  if (result < 0) {
     DebugConsole->Output("Unable to open %s for decompression", archive != nullptr ? archive : "");
     return 0;
   }
+  return result;
+}
+
+int32_t Command_UnzipBytes(const uint8_t* data, size_t size, const char* destination, char* nameTable,
+                           int32_t tableLength, int32_t entrySize) {
+  zip_t* zip = data != nullptr ? Unzip_Open(data, size) : nullptr;
+  if (zip == nullptr) return -1;
   if (destination == nullptr) destination = "";
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   int32_t named = 0;
@@ -112,15 +111,14 @@ int32_t Command_Unzip(const char* archive, const char* destination, char* nameTa
       named++;
     }
     if (Unzip_NameEscapes(st.name)) continue;
-    const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
-    if (size == 0 || size > zip_uint64_t(kBufferedFileMaxSize)) continue;
-    uint8_t* data = Unzip_ReadEntry(zip, zip_uint64_t(i), size);
-    if (data == nullptr || !LoadSave_SaveFile(target, data, int(size))) {
+    const zip_uint64_t bytes = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+    if (bytes == 0 || bytes > zip_uint64_t(kBufferedFileMaxSize)) continue;
+    uint8_t* entry = Unzip_ReadEntry(zip, zip_uint64_t(i), bytes);
+    if (entry == nullptr || !LoadSave_SaveFile(target, entry, int(bytes))) {
       DebugConsole->Output("UNZIP: Failed to write compressed file entry :o");
     }
-    MemoryManager::Free(data);
+    MemoryManager::Free(entry);
   }
   zip_discard(zip);
-  MemoryManager::Free(bytes);
   return count > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(count);
 }

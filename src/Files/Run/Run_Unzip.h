@@ -2,6 +2,7 @@
 // libzip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Opens the archive at a full path (failure: "Unable to open %s for
@@ -15,3 +16,7 @@
 // in the archive, empty ones and directories included.
 int32_t Command_Unzip(const char* archive, const char* destination, char* nameTable, int32_t tableLength,
                       int32_t entrySize);
+// The same on an archive held in memory; -1 (and no message) when the bytes
+// are no archive.
+int32_t Command_UnzipBytes(const uint8_t* data, size_t size, const char* destination, char* nameTable,
+                           int32_t tableLength, int32_t entrySize);
