@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,13 @@ TEST_F(FileBuiltins, FileSearchFiltersByAttributes) {
     FileFind_Clear(&list);
     EXPECT_EQ(names, c.names);
   }
+  // Patterns that name a root list nothing of the folders above it.
+  for (const char* pattern : {"", ".", "dir/.."}) {
+    RValue text = Str(pattern);
+    EXPECT_EQ(Text(Call(F_FileFindFirst, {text, Real(16)})), "") << pattern;
+    RValue_Free(&text);
+  }
+  Call(F_FileFindClose, {});
   char path[kLoadSavePathSize];
   LoadSave_SavePath("a.txt", path);
   EXPECT_EQ(FileFind_GetAttributes(path), 32u);

@@ -189,6 +189,13 @@ void F_FileFindFirst(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   char bundlePattern[kLoadSavePathSize];
   LoadSave_SavePath(pattern, savePattern);
   LoadSave_BundlePath(pattern, bundlePattern);
+  // A pattern naming a root itself would list that root among the names of
+  // the folder above it.
+  char root[kLoadSavePathSize];
+  LoadSave_SavePath("", root);
+  if (std::strcmp(savePattern, root) == 0) savePattern[0] = '\0';
+  LoadSave_BundlePath("", root);
+  if (std::strcmp(bundlePattern, root) == 0) bundlePattern[0] = '\0';
   FileFind_ListMatches(list, savePattern, bundlePattern, File_ArgReal(arg, 1));
   if (list->count > 0) {
     list->active = 1;
