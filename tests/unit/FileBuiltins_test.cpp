@@ -299,3 +299,22 @@ TEST_F(FileBuiltins, FileSearchFiltersByAttributes) {
 }
 
 }  // namespace
+
+TEST(FileFamily, RegistersItsBuiltinsInTheFamilyOrder) {
+  const int32_t before = g_BuiltinFunctionCount;
+  InitFileFunctions();
+  const BuiltinFunction* const first = &g_pBuiltinFunctions[before];
+  // 83 names, of which the four HTTP builtins register with the HTTP family.
+  ASSERT_EQ(g_BuiltinFunctionCount - before, 79);
+  EXPECT_STREQ(first[0].name, "file_bin_open");
+  EXPECT_STREQ(first[8].name, "file_text_open_from_string");
+  EXPECT_STREQ(first[32].name, "file_exists");
+  EXPECT_STREQ(first[49].name, "execute_program");
+  EXPECT_EQ(first[49].argCount, 3);
+  EXPECT_STREQ(first[65].name, "ini_open_from_string");
+  EXPECT_STREQ(first[75].name, "ini_section_delete");
+  EXPECT_STREQ(first[76].name, "json_encode");
+  EXPECT_STREQ(first[78].name, "zip_unzip");
+  EXPECT_EQ(first[78].argCount, 2);
+  Code_Function_Free();
+}
