@@ -15,6 +15,10 @@ class CInstance;
 
 // Clears the text-file and binary-file tables, then registers the family.
 void InitFileFunctions();
+// Shutdown: every open text file is closed, files open for writing saved;
+// the legacy stream, the binary files and the open INI document are closed
+// and written back too, so that no write of the game is lost.
+void FileText_CloseAll();
 
 // Results shared by the family's routines: the old payload is released first.
 void File_ReturnReal(RValue& result, double value);

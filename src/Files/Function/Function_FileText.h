@@ -12,12 +12,9 @@ class CInstance;
 // Handles of text and binary files run from 1 to this, inclusive.
 constexpr int32_t kFileHandleCount = 32;
 
-// Empties the table (registration).
+// Empties the table (registration). FileText_CloseAll (Function_File.h)
+// closes the table at shutdown.
 void FileText_InitTable();
-// Shutdown: every open text file is closed, files open for writing saved;
-// the legacy stream, the binary files and the open INI document are closed
-// and written back too.
-void FileText_CloseAll();
 
 void F_FileTextOpenFromString(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_FileTextOpenRead(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
