@@ -1,6 +1,8 @@
 #include "HostServices.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/utsname.h>
 
 #include <cstdarg>
@@ -376,6 +378,20 @@ HRESULT HostServices::GetDeviceIdentifier(char** out) {
   std::string id;
   if (!(file >> id)) id = "linux";
   *out = NewText(id);
+  return S_OK;
+}
+
+// The machine's id and the user running the game: maps secure-saved by one
+// user on one machine load only there.
+HRESULT HostServices::GetDeviceString(char** out) {
+  char* id = nullptr;
+  GetDeviceIdentifier(&id);
+  std::string text = id != nullptr ? id : "";
+  std::free(id);
+  const passwd* user = getpwuid(geteuid());
+  text += '\n';
+  text += user != nullptr && user->pw_name != nullptr ? user->pw_name : std::to_string(geteuid());
+  *out = NewText(text);
   return S_OK;
 }
 

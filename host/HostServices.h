@@ -103,6 +103,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT AcquireProduct(const char* productId, int32_t value) override;
   HRESULT ConsumeProduct(const char* productId) override;
   HRESULT GetDeviceIdentifier(char** out) override;
+  HRESULT GetDeviceString(char** out) override;
   HRESULT SetDebugOutput(const char* address, int32_t port) override;
   HRESULT OutputDebugText(const char* text) override;
 

@@ -1,10 +1,13 @@
 #include "port/os/OS.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +95,58 @@ int OS_DirectoryExists(const char* path) {
 int OS_CreateDirectory(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
   return mkdir(OS_HostPath(path).c_str(), 0777) == 0 ? 1 : 0;
+}
+
+int OS_RemoveFile(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  const std::string host = OS_HostPath(path);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  return unlink(host.c_str()) == 0 ? 1 : 0;
+}
+
+int OS_RenameFile(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr || from[0] == '\0' || to[0] == '\0') return 0;
+  return std::rename(OS_HostPath(from).c_str(), OS_HostPath(to).c_str()) == 0 ? 1 : 0;
+}
+
+int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {
+  if (pattern == nullptr || pattern[0] == '\0' || visitor == nullptr) return 0;
+  const std::string host = OS_HostPath(pattern);
+  const size_t cut = host.rfind('/');
+  const std::string folder = cut == std::string::npos ? std::string(".") : (cut == 0 ? std::string("/") : host.substr(0, cut));
+  const std::string wanted = cut == std::string::npos ? host : host.substr(cut + 1);
+  if (wanted.empty()) return 0;
+  // Only "*" and "?" are wildcards: brackets and backslashes match themselves.
+  std::string glob;
+  for (char c : wanted) {
+    if (c == '[' || c == ']' || c == '\\') glob += '\\';
+    glob += c;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  // Names are handed out sorted, as the phone's file system lists them, so a
+  // search gives the same order on every file system.
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (fnmatch(glob.c_str(), entry->d_name, 0) == 0) names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  int found = 0;
+  for (const std::string& name : names) {
+    const std::string full = folder + "/" + name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0) continue;
+    uint32_t attributes = 0;
+    if (access(full.c_str(), W_OK) != 0) attributes |= kOSFileReadOnly;
+    if (name[0] == '.') attributes |= kOSFileHidden;
+    if (S_ISDIR(st.st_mode)) attributes |= kOSFileDirectory;
+    if (S_ISREG(st.st_mode)) attributes |= kOSFileArchive;
+    found++;
+    if (!visitor(name.c_str(), attributes, context)) break;
+  }
+  return found;
 }
 
 int OS_QueryPerformanceFrequency(int64_t* frequency) {

@@ -28,6 +28,27 @@ int OS_DirectoryExists(const char* path);
 // Creates one folder (its parent must exist); 1 on success, 0 when it could
 // not be made or already exists.
 int OS_CreateDirectory(const char* path);
+// Removes a regular file; 1 on success.
+int OS_RemoveFile(const char* path);
+// Renames a file (both paths in the runner's form); 1 on success.
+int OS_RenameFile(const char* from, const char* to);
+
+// --- File search ------------------------------------------------------------
+// Attribute bits of a found entry, as game code's file-attribute constants
+// give them: read-only (the entry is not writable by this process), hidden
+// (its name begins with "."), directory, and archive on every regular file.
+constexpr uint32_t kOSFileReadOnly = 1;
+constexpr uint32_t kOSFileHidden = 2;
+constexpr uint32_t kOSFileDirectory = 16;
+constexpr uint32_t kOSFileArchive = 32;
+// Called once per entry found, in the order the folder lists them ("." and
+// ".." included); a false answer ends the search.
+using OS_FindVisitor = bool (*)(const char* name, uint32_t attributes, void* context);
+// Lists the entries of the pattern's folder (the part before its last
+// separator) whose names match the last part, where "*" stands for any run of
+// characters and "?" for one; every other character stands for itself.
+// Returns the number of entries passed to the visitor.
+int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context);
 
 // --- Clock ------------------------------------------------------------------
 // The counter is CLOCK_MONOTONIC in microseconds, so the frequency is 1000000.

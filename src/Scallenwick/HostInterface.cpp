@@ -155,6 +155,12 @@ char* Host_GetDeviceIdentifier() {
   return text;
 }
 
+char* Host_GetDeviceString() {
+  char* text = nullptr;
+  Host_Call([&](IHostInterface* h) { return h->GetDeviceString(&text); });
+  return text;
+}
+
 void Host_GetTilt(double* x, double* y, double* z) {
   Host_Call([&](IHostInterface* h) { return h->GetTiltX(x); });
   Host_Call([&](IHostInterface* h) { return h->GetTiltY(y); });

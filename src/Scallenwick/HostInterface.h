@@ -67,6 +67,8 @@ bool Host_IsNetworkConnected();
 bool Host_IsOtherMusicPlaying();
 float Host_GetDisplayDpi();
 char* Host_GetDeviceIdentifier();
+// The host's device text (machine and user), or null; a C-heap text.
+char* Host_GetDeviceString();
 void Host_GetTilt(double* x, double* y, double* z);
 void Host_FrameUpdate();
 void Host_SetPowerSave(int32_t on);

@@ -102,6 +102,12 @@ class IHostInterface {
   virtual HRESULT AcquireProduct(const char* productId, int32_t value) = 0;
   virtual HRESULT ConsumeProduct(const char* productId) = 0;
   virtual HRESULT GetDeviceIdentifier(char** out) = 0;
+  // A text that tells this device and its user apart: the key of the
+  // signatures of secure-saved maps. A host without one leaves null.
+  virtual HRESULT GetDeviceString(char** out) {
+    *out = nullptr;
+    return S_OK;
+  }
   // Debug output.
   virtual HRESULT SetDebugOutput(const char* address, int32_t port) = 0;
   // Called on whichever thread prints to the message console.

@@ -985,7 +985,7 @@ TEST_F(DataStructures, RegistersEveryBuiltinInOrder) {
   const int32_t before = g_BuiltinFunctionCount;
   InitDataStructureFunctions();
   const int32_t added = g_BuiltinFunctionCount - before;
-  EXPECT_EQ(added, 126);  // the two secure-save builtins register with the file builtins
+  EXPECT_EQ(added, 128);
   const BuiltinFunction* const first = &g_pBuiltinFunctions[before];
   EXPECT_STREQ(first[0].name, "ds_set_precision");
   EXPECT_STREQ(first[1].name, "ds_exists");
@@ -994,7 +994,9 @@ TEST_F(DataStructures, RegistersEveryBuiltinInOrder) {
   EXPECT_STREQ(first[31].name, "ds_list_add");
   EXPECT_EQ(first[31].argCount, -1);
   EXPECT_STREQ(first[69].name, "ds_map_read");
-  EXPECT_STREQ(first[70].name, "ds_priority_create");
+  EXPECT_STREQ(first[70].name, "ds_map_secure_save");
+  EXPECT_STREQ(first[71].name, "ds_map_secure_load");
+  EXPECT_STREQ(first[72].name, "ds_priority_create");
   EXPECT_STREQ(first[added - 1].name, "ds_grid_sort");
   EXPECT_EQ(first[added - 1].argCount, 3);
   Code_Function_Free();

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_MapSecure.h"
 
 #include <cstring>
 
@@ -1107,7 +1108,8 @@ const BuiltinRecord kDataStructureBuiltins[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    // ds_map_secure_save (2) and ds_map_secure_load (1) register here.
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},

@@ -1,6 +1,58 @@
-// The file builtins: text files, binary files, INI files and the file system.
+// The file family of builtins: the file-system builtins here, and the
+// registrar of the whole family, InitFileFunctions, which also registers the
+// text-file, binary-file, registry, parameter, INI, JSON and zip builtins of
+// the neighbouring Function_File* files in the family's order.
+//
+// Every name from game code is resolved through LoadSave into one of the two
+// roots; a name that leaves them maps to the empty path and is treated as a
+// missing file.
 #pragma once
 
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Clears the text-file and binary-file tables, then registers the family.
 void InitFileFunctions();
-// Closes every open file of the text-file table (shutdown).
+// Shutdown: every open text file is closed, files open for writing saved;
+// the legacy stream, the binary files and the open INI document are closed
+// and written back too, so that no write of the game is lost.
 void FileText_CloseAll();
+
+// Results shared by the family's routines: the old payload is released first.
+void File_ReturnReal(RValue& result, double value);
+// A copy of the text (null gives "").
+void File_ReturnString(RValue& result, const char* text);
+// Takes a memory-manager text the routine made.
+void File_ReturnOwnedString(RValue& result, char* text);
+// The text of a string argument ("" for a string without text), or null for
+// any other kind.
+const char* File_ArgText(const RValue* arg, int index);
+// A number argument as a real, without a kind test (0 for a non-number).
+double File_ArgReal(const RValue* arg, int index);
+// A handle or mode argument: the real rounded to the nearest integer, halves
+// to even, saturating.
+int32_t File_ArgRounded(const RValue* arg, int index);
+
+// The full path of a name where it is read: the local folder when it exists
+// there, else the package when it exists there; "" when neither.
+void File_ReadPath(const char* name, char* dest);
+
+void F_FileExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileDelete(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileRename(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileCopy(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_DirectoryExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_DirectoryCreate(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_DirectoryDestroy(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileFindFirst(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileFindNext(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileFindClose(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileAttributes(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenameName(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenamePath(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenameDir(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenameDrive(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenameExt(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FilenameChangeExt(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -12,8 +12,7 @@
 
 namespace {
 
-// A memory-manager block stays below 2 GiB.
-constexpr int64_t kMaxFileSize = 0x7FFFFFF0;
+constexpr int64_t kMaxFileSize = kBufferedFileMaxSize;
 
 // Characters the C runtime's number conversion may take after the white
 // space: signs, digits, the point, exponents, hexadecimal digits and the words
@@ -77,6 +76,15 @@ BufferedFile* BufferedFile::Open(const char* name, const char* mode) {
     file->m_Writable = 1;
   }
   if (file != nullptr) file->m_TextMode = text ? 1 : 0;
+  return file;
+}
+
+BufferedFile* BufferedFile::OpenFromBytes(const void* bytes, int size) {
+  BufferedFile* file = new BufferedFile();
+  if (bytes != nullptr && size > 0 && file->Reserve(size)) {
+    std::memcpy(file->m_pData, bytes, size_t(size));
+    file->m_Size = uint32_t(size);
+  }
   return file;
 }
 

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The largest content a BufferedFile holds (a memory-manager block stays
+// below 2 GiB); positions beyond it are never written.
+constexpr int64_t kBufferedFileMaxSize = 0x7FFFFFF0;
+
 class BufferedFile {
  public:
   static void* operator new(std::size_t size);
@@ -23,6 +27,8 @@ class BufferedFile {
   // end, and the file becomes writable. Null when nothing was opened (a read
   // of a file found in neither root).
   static BufferedFile* Open(const char* name, const char* mode);
+  // A read-only file holding a copy of size bytes, with no path (never saved).
+  static BufferedFile* OpenFromBytes(const void* bytes, int size);
   // Saves a writable file whole to the local folder under its name, then
   // releases the record (null is accepted). 1, or 0 when the save failed; a
   // failure is also reported on the console.

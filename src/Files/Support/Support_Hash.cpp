@@ -225,3 +225,35 @@ int SHA1_Result(SHA1Context* context) {
   }
   return 1;
 }
+
+void SHA1_Digest(const SHA1Context* context, uint8_t digest[20]) {
+  for (int i = 0; i < 20; i++) digest[i] = uint8_t(context->state[i / 4] >> (24 - 8 * (i % 4)));
+}
+
+void HMAC_SHA1(const void* key, size_t keyLength, const void* message, size_t messageLength, uint8_t digest[20]) {
+  constexpr size_t kBlock = 64;
+  uint8_t block[kBlock] = {};
+  SHA1Context context;
+  if (keyLength > kBlock) {
+    SHA1_Reset(&context);
+    SHA1_Input(&context, key, keyLength);
+    SHA1_Result(&context);
+    SHA1_Digest(&context, block);
+  } else if (keyLength > 0) {
+    std::memcpy(block, key, keyLength);
+  }
+  uint8_t pad[kBlock];
+  for (size_t i = 0; i < kBlock; i++) pad[i] = block[i] ^ 0x36;
+  SHA1_Reset(&context);
+  SHA1_Input(&context, pad, kBlock);
+  SHA1_Input(&context, message, messageLength);
+  SHA1_Result(&context);
+  uint8_t inner[20];
+  SHA1_Digest(&context, inner);
+  for (size_t i = 0; i < kBlock; i++) pad[i] = block[i] ^ 0x5C;
+  SHA1_Reset(&context);
+  SHA1_Input(&context, pad, kBlock);
+  SHA1_Input(&context, inner, sizeof inner);
+  SHA1_Result(&context);
+  SHA1_Digest(&context, digest);
+}

@@ -41,3 +41,7 @@ void SHA1_Reset(SHA1Context* context);
 void SHA1_Input(SHA1Context* context, const void* data, size_t length);
 // 0 when the context is corrupted; otherwise finishes the digest (once) and gives 1.
 int SHA1_Result(SHA1Context* context);
+// The 20-byte SHA-1 digest of the words of a finished context.
+void SHA1_Digest(const SHA1Context* context, uint8_t digest[20]);
+// HMAC-SHA1 (RFC 2104) of the message under the key.
+void HMAC_SHA1(const void* key, size_t keyLength, const void* message, size_t messageLength, uint8_t digest[20]);

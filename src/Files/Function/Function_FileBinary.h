@@ -1,0 +1,21 @@
+// Binary files of game code: the file_bin_* builtins on handles 1 to 31.
+// Each open file is an in-memory BufferedFile; a writable one reaches the
+// local folder when it is closed, rewritten or closed at shutdown.
+#pragma once
+
+struct RValue;
+class CInstance;
+
+// Empties the table (registration).
+void FileBin_InitTable();
+// Shutdown: closes every open binary file, saving the writable ones.
+void FileBin_CloseAll();
+
+void F_FileBinOpen(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinRewrite(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinClose(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinPosition(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinSize(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinSeek(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinReadByte(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_FileBinWriteByte(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

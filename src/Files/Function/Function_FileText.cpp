@@ -1,0 +1,404 @@
+#include "Files/Function/Function_FileText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_FileBinary.h"
+#include "Files/Function/Function_Ini.h"
+#include "Files/IO/IO_Files.h"
+#include "Files/IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
+
+namespace {
+
+enum : int32_t { kClosed = 0, kReading = 1, kWriting = 2 };
+
+// Slots 1 to 31: the file_text_* handles.
+struct TextFileSlot {
+  char* path;  // memory-manager copy, or null
+  BufferedFile* file;
+};
+TextFileSlot g_TextFiles[kFileHandleCount];
+int32_t g_TextFileState[kFileHandleCount];
+
+// Slot 0: the file_* family's one stream.
+struct LegacyFile {
+  char* path;
+  FILE* stream;
+  int32_t state;
+};
+LegacyFile g_LegacyFile;
+
+constexpr size_t kLegacyLineLimit = 1024;
+
+const char* const kErrorNoHandle = "Cannot open another file (maximum exceeded).";
+const char* const kErrorNotReading = "File is not opened for reading.";
+const char* const kErrorNotWriting = "File not opened for writing.";
+const char* const kErrorLegacyNotReading = "File not opened for reading.";
+
+// The lowest free handle, its old path freed; -1 after the error when all
+// are in use.
+int32_t FileText_TakeHandle() {
+  for (int32_t i = 1; i < kFileHandleCount; i++) {
+    if (g_TextFileState[i] == kClosed) {
+      MemoryManager::Free(g_TextFiles[i].path);
+      g_TextFiles[i].path = nullptr;
+      return i;
+    }
+  }
+  Code_RuntimeError(kErrorNoHandle, false);
+  return -1;
+}
+
+// The open file of a handle argument in the given state, or null after the
+// error. Handles outside 1..31 are never open.
+BufferedFile* FileText_Get(const RValue* arg, int32_t state, const char* error) {
+  const int32_t handle = File_ArgRounded(arg, 0);
+  if (handle < 1 || handle >= kFileHandleCount || g_TextFileState[handle] != state ||
+      g_TextFiles[handle].file == nullptr) {
+    Code_RuntimeError(error, false);
+    return nullptr;
+  }
+  return g_TextFiles[handle].file;
+}
+
+void FileText_CloseSlot(int32_t i) {
+  if (g_TextFileState[i] == kReading || g_TextFileState[i] == kWriting) {
+    MemoryManager::Free(g_TextFiles[i].path);
+    g_TextFiles[i].path = nullptr;
+    BufferedFile::Close(g_TextFiles[i].file);
+    g_TextFiles[i].file = nullptr;
+  }
+  g_TextFileState[i] = kClosed;
+}
+
+// Stores the opened file in the slot: the result is the handle, or -1 after
+// the failure message when nothing opened.
+void FileText_Finish(RValue& result, int32_t handle, const char* path, BufferedFile* file, int32_t state) {
+  if (file == nullptr) {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
+    return;
+  }
+  g_TextFiles[handle].path = MemoryManager_StrDup(path, __FILE__, __LINE__);
+  g_TextFiles[handle].file = file;
+  g_TextFileState[handle] = state;
+  File_ReturnReal(result, handle);
+}
+
+void FileLegacy_Close() {
+  if (g_LegacyFile.state != kClosed && g_LegacyFile.stream != nullptr) std::fclose(g_LegacyFile.stream);
+  MemoryManager::Free(g_LegacyFile.path);
+  g_LegacyFile = LegacyFile{};
+}
+
+// Opens the legacy stream at a full path (nothing for ""); the state is set
+// only when it opened.
+void FileLegacy_Open(const char* path, const char* mode, int32_t state) {
+  if (path[0] == '\0') return;
+  FILE* stream = OS_OpenFile(path, mode);
+  if (stream == nullptr) return;
+  g_LegacyFile.path = MemoryManager_StrDup(path, __FILE__, __LINE__);
+  g_LegacyFile.stream = stream;
+  g_LegacyFile.state = state;
+}
+
+// The legacy stream is a text stream: a CR LF pair reads as one LF, and a
+// line feed is written as CR LF, so its files match those of the handles.
+int FileLegacy_GetChar(FILE* stream) {
+  int c = std::fgetc(stream);
+  if (c == '\r') {
+    const int next = std::fgetc(stream);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, stream);
+  }
+  return c;
+}
+
+void FileLegacy_PutText(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\n' && (p == text || p[-1] != '\r')) std::fputc('\r', g_LegacyFile.stream);
+    std::fputc(*p, g_LegacyFile.stream);
+  }
+}
+
+bool FileLegacy_Check(int32_t state, const char* error) {
+  if (g_LegacyFile.state == state && g_LegacyFile.stream != nullptr) return true;
+  Code_RuntimeError(error, false);
+  return false;
+}
+
+// Reads a line of the legacy stream, at most 1024 bytes; with keepBreak the
+// line feed is kept and ends the line, else a CR or LF ends it unstored.
+std::string FileLegacy_ReadLine(bool keepBreak) {
+  std::string line;
+  while (line.size() < kLegacyLineLimit) {
+    const int c = FileLegacy_GetChar(g_LegacyFile.stream);
+    if (c == EOF) break;
+    if (!keepBreak && (c == '\r' || c == '\n')) break;
+    line += char(c);
+    if (keepBreak && c == '\n') break;
+  }
+  return line;
+}
+
+}  // namespace
+
+void FileText_InitTable() {
+  for (int32_t i = 0; i < kFileHandleCount; i++) {
+    g_TextFiles[i] = TextFileSlot{};
+    g_TextFileState[i] = kClosed;
+  }
+}
+
+void FileText_CloseAll() {
+  for (int32_t i = 1; i < kFileHandleCount; i++) {
+    FileText_CloseSlot(i);
+    MemoryManager::Free(g_TextFiles[i].path);
+    g_TextFiles[i].path = nullptr;
+  }
+  FileLegacy_Close();
+  FileBin_CloseAll();
+  Ini_CloseDocument();
+}
+
+void F_FileTextOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, -1);
+  const int32_t handle = FileText_TakeHandle();
+  if (handle < 0) return;
+  const char* name = File_ArgText(arg, 0);
+  if (name == nullptr) {
+    DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+    return;
+  }
+  char path[kLoadSavePathSize];
+  File_ReadPath(name, path);
+  if (path[0] == '\0') {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+    return;
+  }
+  FileText_Finish(Result, handle, path, BufferedFile::Open(path, "rt"), kReading);
+}
+
+void F_FileTextOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, -1);
+  const int32_t handle = FileText_TakeHandle();
+  if (handle < 0) return;
+  const char* name = File_ArgText(arg, 0);
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name, path);
+  // A name outside the local folder opens nothing.
+  if (path[0] == '\0') {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
+    return;
+  }
+  File_CreatePathDirectory(path);
+  DebugConsole->Output("Output file is %s\n", path);
+  FileText_Finish(Result, handle, path, BufferedFile::Open(path, "w"), kWriting);
+}
+
+void F_FileTextOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, -1);
+  const int32_t handle = FileText_TakeHandle();
+  if (handle < 0) return;
+  const char* name = File_ArgText(arg, 0);
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(name, path);
+  if (path[0] == '\0') {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
+    return;
+  }
+  // A file shipped in the package is copied into the local folder first and
+  // extended there.
+  if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
+    int size = 0;
+    uint8_t* content = LoadSave_BundleLoadFile(name, &size);
+    if (content != nullptr) LoadSave_SaveFile(path, content, size);
+    MemoryManager::Free(content);
+  }
+  File_CreatePathDirectory(path);
+  FileText_Finish(Result, handle, path, BufferedFile::Open(path, "a+"), kWriting);
+}
+
+void F_FileTextOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, -1);
+  const int32_t handle = FileText_TakeHandle();
+  if (handle < 0) return;
+  const char* text = File_ArgText(arg, 0);
+  if (text == nullptr) {
+    DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
+    return;
+  }
+  const size_t length = std::strlen(text);
+  if (int64_t(length) > kBufferedFileMaxSize) return;
+  FileText_Finish(Result, handle, "FileFromString", BufferedFile::OpenFromBytes(text, int(length)), kReading);
+}
+
+void F_FileTextClose(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  const int32_t handle = File_ArgRounded(arg, 0);
+  if (handle < 1 || handle >= kFileHandleCount) {
+    Code_RuntimeError("Trying to close text file that has not been opened.", false);
+    return;
+  }
+  FileText_CloseSlot(handle);
+}
+
+void F_FileTextReadString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnString(Result, "");
+  BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
+  if (file == nullptr) return;
+  std::string text;
+  while (!BufferedFile::Eof(file)) {
+    const char c = char(BufferedFile::ReadChar(file));
+    if (c == '\r' || c == '\n') {
+      // The line break stays unread.
+      BufferedFile::Seek(file, -1, 1);
+      break;
+    }
+    text += c;
+  }
+  File_ReturnString(Result, text.c_str());
+}
+
+void F_FileTextReadln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnString(Result, "");
+  BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
+  if (file == nullptr) return;
+  std::string text;
+  while (!BufferedFile::Eof(file)) {
+    const char c = char(BufferedFile::ReadChar(file));
+    text += c;
+    if (c == '\n') break;
+  }
+  File_ReturnString(Result, text.c_str());
+}
+
+void F_FileTextReadReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
+  if (file == nullptr) return;
+  double value = 0;
+  BufferedFile::ReadReal(file, &value);
+  File_ReturnReal(Result, value);
+}
+
+void F_FileTextEof(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
+  if (file != nullptr) File_ReturnReal(Result, BufferedFile::Eof(file));
+}
+
+void F_FileTextEoln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
+  if (file != nullptr) File_ReturnReal(Result, BufferedFile::Eoln(file));
+}
+
+void F_FileTextWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
+  const char* text = File_ArgText(arg, 1);
+  if (file != nullptr && text != nullptr) BufferedFile::WriteText(file, text);
+}
+
+void F_FileTextWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
+  if (file == nullptr) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%g ", File_ArgReal(arg, 1));
+  BufferedFile::WriteText(file, text);
+}
+
+void F_FileTextWriteln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
+  if (file != nullptr) BufferedFile::WriteText(file, "\n");
+}
+
+// --- The legacy family: one stream, names resolved into the roots like every
+// other name (reads from the local folder or the package, writes to the local
+// folder only).
+
+void F_FileOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  FileLegacy_Close();
+  const char* name = File_ArgText(arg, 0);
+  if (name == nullptr || !File_Exists(name)) return;
+  char path[kLoadSavePathSize];
+  File_ReadPath(name, path);
+  FileLegacy_Open(path, "rb", kReading);
+}
+
+void F_FileOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  FileLegacy_Close();
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(File_ArgText(arg, 0), path);
+  if (path[0] != '\0') File_CreatePathDirectory(path);
+  FileLegacy_Open(path, "w+b", kWriting);
+}
+
+void F_FileOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  FileLegacy_Close();
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath(File_ArgText(arg, 0), path);
+  if (path[0] != '\0') File_CreatePathDirectory(path);
+  FileLegacy_Open(path, "a+b", kWriting);
+}
+
+void F_FileClose(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnReal(Result, 0);
+  FileLegacy_Close();
+}
+
+void F_FileReadString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnString(Result, "");
+  if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
+  File_ReturnString(Result, FileLegacy_ReadLine(false).c_str());
+}
+
+void F_FileReadln(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnString(Result, "");
+  if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
+  File_ReturnString(Result, FileLegacy_ReadLine(true).c_str());
+}
+
+void F_FileReadReal(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnReal(Result, 0);
+  if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
+  double value = 0;
+  if (std::fscanf(g_LegacyFile.stream, "%lf", &value) == 1) File_ReturnReal(Result, value);
+}
+
+void F_FileEof(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnReal(Result, 0);
+  if (!FileLegacy_Check(kReading, kErrorNotReading)) return;
+  File_ReturnReal(Result, std::feof(g_LegacyFile.stream) ? 1 : 0);
+}
+
+void F_FileWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
+  const char* text = File_ArgText(arg, 0);
+  if (text != nullptr) FileLegacy_PutText(text);
+}
+
+void F_FileWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
+  std::fprintf(g_LegacyFile.stream, "%10.4f", File_ArgReal(arg, 0));
+}
+
+void F_FileWriteln(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  File_ReturnReal(Result, 0);
+  if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
+  FileLegacy_PutText("\n");
+}

@@ -1,0 +1,28 @@
+#include "Files/Function/Function_Json.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Support/DS_Json.h"
+#include "Files/Support/Support_Data_Structures.h"
+
+void F_JsonEncode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  char* text = nullptr;
+  DS_Map_ToJSON(DS_TruncReal(File_ArgReal(arg, 0)), &text);
+  File_ReturnOwnedString(Result, text);
+}
+
+void F_JsonDecode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  if (RValue_Kind(&arg[0]) == VALUE_REAL) {
+    // A number becomes the string member "default" with two decimals.
+    const int length = std::snprintf(nullptr, 0, "{ \"default\" : \"%.2f\" }", arg[0].val);
+    std::string text(size_t(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "{ \"default\" : \"%.2f\" }", arg[0].val);
+    File_ReturnReal(Result, DS_Json_Decode(text.c_str()));
+    return;
+  }
+  const char* text = File_ArgText(arg, 0);
+  File_ReturnReal(Result, DS_Json_Decode(text != nullptr ? text : ""));
+}

@@ -1,0 +1,26 @@
+#include "Files/Function/Function_MapSecure.h"
+
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Support/DS_MapSecure.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+#include "Scallenwick/HostInterface.h"
+
+void F_DsMapSecureSave(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, 0);
+  const char* name = File_ArgText(arg, 1);
+  if (name == nullptr) return;
+  char* device = Host_GetDeviceString();
+  DS_Map_SecureSave(DS_ReadIndex(&arg[0]), name, device);
+  MemoryManager::Free(device);
+}
+
+void F_DsMapSecureLoad(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  File_ReturnReal(Result, -1);
+  const char* name = File_ArgText(arg, 0);
+  if (name == nullptr) return;
+  char* device = Host_GetDeviceString();
+  File_ReturnReal(Result, DS_Map_SecureLoad(name, device));
+  MemoryManager::Free(device);
+}

@@ -1,0 +1,320 @@
+// The file family's formats and edge cases that a game test cannot pin down
+// exactly: json-c's text of every kind of value, structures that hold
+// themselves, the keyed signature of secure maps, INI numbers of any size,
+// bytes that are not text, seeks past what a file can hold and the file
+// search's attribute filter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture_fixture.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_FileBinary.h"
+#include "Files/Function/Function_FileText.h"
+#include "Files/Function/Function_Ini.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/IO/FileFind.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Json.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS_MapSecure.h"
+#include "Files/Support/Support_Hash.h"
+#include "HostFolders_fixture.h"
+#include "Platform/MemoryManager.h"
+#include "Values_fixture.h"
+
+using values_fixture::Real;
+using values_fixture::Str;
+
+namespace {
+
+class FileBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Folders.Make("/tmp/tess_filebuiltins_XXXXXX");
+    console_capture::CaptureConsole();
+    g_ErrorState.fatalError = 0;
+    FileText_InitTable();
+    FileBin_InitTable();
+  }
+  void TearDown() override {
+    FileText_CloseAll();
+    for (int32_t i = 0; i < g_DSListPool.count; ++i) delete g_DSListPool.Detach(i);
+    for (int32_t i = 0; i < g_DSMapPool.count; ++i) delete g_DSMapPool.Detach(i);
+    g_ErrorState.fatalError = 0;
+    console_capture::ReleaseConsole();
+    m_Folders.Remove();
+  }
+
+  // Calls a routine with the arguments (borrowed) and returns its result,
+  // which the caller frees.
+  static RValue Call(TRoutine routine, std::vector<RValue> args) {
+    RValue result{};
+    RValue_SetReal(&result, 0);
+    routine(result, nullptr, nullptr, int(args.size()), args.empty() ? nullptr : args.data());
+    return result;
+  }
+  static std::string Text(RValue value) {
+    std::string text = RValue_Kind(&value) == VALUE_STRING && value.pString ? value.pString : "<not a string>";
+    RValue_Free(&value);
+    return text;
+  }
+
+  static int32_t NewMap() { return g_DSMapPool.Store(new CDS_Map()); }
+  static int32_t NewList() { return g_DSListPool.Store(new CDS_List()); }
+  static std::string Json(int32_t map) {
+    char* text = nullptr;
+    DS_Map_ToJSON(map, &text);
+    std::string out = text != nullptr ? text : "<none>";
+    MemoryManager::Free(text);
+    return out;
+  }
+  static RValue Marked(int32_t index, uint32_t mark) {
+    RValue v = Real(index);
+    v.kind |= mark;
+    return v;
+  }
+
+  HostFolders m_Folders;
+};
+
+TEST_F(FileBuiltins, JsonTextOfEveryKindOfValue) {
+  struct Case {
+    RValue key;
+    RValue value;
+    const char* text;
+  };
+  RValue undefined{};
+  RValue_SetUndefined(&undefined);
+  RValue int32{};
+  int32.v32 = 5;
+  int32.kind = VALUE_INT32;
+  const Case cases[] = {
+      {Str("a"), Real(1), "{ \"a\": 1.000000 }"},
+      {Real(2.7), Str("two"), "{ \"2\": \"two\" }"},
+      {Real(-3.9), Real(-0.5), "{ \"-3\": -0.500000 }"},
+      {Str("q\"/"), Str("line\nbreak"), "{ \"q\\\"\\/\": \"line\\nbreak\" }"},
+      {Str("u"), undefined, "{ \"u\": { } }"},
+      {Str("i"), int32, "{ \"i\": null }"},
+      {Str("big"), Real(1e20), "{ \"big\": 100000000000000000000.000000 }"},
+      {Str("gone"), Marked(99, DS_MARK_MAP), "{ \"gone\": null }"},
+  };
+  for (const Case& c : cases) {
+    const int32_t map = NewMap();
+    DS_Map_Get(map)->Add(&c.key, &c.value);
+    EXPECT_EQ(Json(map), c.text);
+    delete g_DSMapPool.Detach(map);
+  }
+  for (const Case& c : cases) {
+    RValue key = c.key, value = c.value;
+    RValue_Free(&key);
+    if (RValue_Kind(&value) == VALUE_STRING) RValue_Free(&value);
+  }
+  EXPECT_EQ(Json(-1), "<none>");
+}
+
+TEST_F(FileBuiltins, JsonWritesARepeatedStructureAsNullInsteadOfRecursing) {
+  const int32_t outer = NewMap();
+  const int32_t inner = NewMap();
+  const int32_t list = NewList();
+  RValue a = Str("a"), b = Str("b"), l = Str("l");
+  const RValue toInner = Marked(inner, DS_MARK_MAP), toOuter = Marked(outer, DS_MARK_MAP);
+  const RValue toList = Marked(list, DS_MARK_LIST);
+  DS_Map_Get(outer)->Add(&b, &toInner);
+  DS_Map_Get(inner)->Add(&a, &toOuter);
+  DS_Map_Get(inner)->Add(&l, &toList);
+  g_DSListPool.Get(list)->Add(&toList);
+  g_DSListPool.Get(list)->Add(&toInner);
+  const std::string text = Json(outer);
+  EXPECT_NE(text.find("\"a\": null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"l\": [ null, null ]"), std::string::npos) << text;
+  RValue_Free(&a);
+  RValue_Free(&b);
+  RValue_Free(&l);
+}
+
+TEST_F(FileBuiltins, JsonDecodeWrapsWhatIsNoObject) {
+  struct Case {
+    const char* text;
+    const char* defaultText;  // null: the result is -1
+  };
+  const Case cases[] = {
+      {"123", "123"},
+      {"", ""},
+      {"{ no quotes here }", "{ no quotes here }"},
+      {"not \" json", nullptr},
+      {"\n\t[ \"x\" ] \r\n", "<list>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int32_t map = DS_Json_Decode(c.text);
+    if (c.defaultText == nullptr) {
+      EXPECT_EQ(map, -1);
+      continue;
+    }
+    ASSERT_GE(map, 0);
+    RValue key = Str("default");
+    const DS_MapEntry* entry = DS_Map_Get(map)->Find(&key);
+    RValue_Free(&key);
+    ASSERT_NE(entry, nullptr);
+    if (std::strcmp(c.defaultText, "<list>") == 0) {
+      EXPECT_EQ(entry->value.kind, VALUE_REAL | DS_MARK_LIST);
+    } else {
+      ASSERT_EQ(entry->value.kind, uint32_t(VALUE_STRING));
+      EXPECT_STREQ(entry->value.pString, c.defaultText);
+    }
+  }
+}
+
+TEST_F(FileBuiltins, HmacSha1MatchesTheStandardVectors) {
+  uint8_t digest[20];
+  const std::string key(20, '\x0b');
+  HMAC_SHA1(key.data(), key.size(), "Hi There", 8, digest);
+  char hex[41];
+  for (int i = 0; i < 20; i++) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  EXPECT_STREQ(hex, "b617318655057264e28bc0b6fb378c8ef146be00");
+  const std::string longKey(80, '\xaa');
+  HMAC_SHA1(longKey.data(), longKey.size(), "Test Using Larger Than Block-Size Key - Hash Key First", 54, digest);
+  for (int i = 0; i < 20; i++) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  EXPECT_STREQ(hex, "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+}
+
+TEST_F(FileBuiltins, SecureMapLoadsOnlyUnderTheDeviceThatSavedIt) {
+  const int32_t map = NewMap();
+  RValue key = Str("score"), value = Real(42);
+  DS_Map_Get(map)->Add(&key, &value);
+  RValue_Free(&key);
+  ASSERT_EQ(DS_Map_SecureSave(map, "s/secure.dat", "machine\nuser"), 1);
+  const std::string file = ReadHostFile(m_Folders.temp + "/local/s/secure.dat");
+  ASSERT_GT(file.size(), kSecureSignatureSize);
+  EXPECT_EQ(file.substr(0, kSecureSignatureSize).find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  const int32_t loaded = DS_Map_SecureLoad("s/secure.dat", "machine\nuser");
+  ASSERT_GE(loaded, 0);
+  EXPECT_EQ(Json(loaded), "{ \"score\": 42.000000 }");
+  EXPECT_EQ(DS_Map_SecureLoad("s/secure.dat", "machine\nother user"), -1);
+  EXPECT_EQ(DS_Map_SecureLoad("s/missing.dat", "machine\nuser"), -1);
+  // A signature that is right for another body.
+  std::string swapped = file;
+  swapped.back() = swapped.back() == 'A' ? 'B' : 'A';
+  EXPECT_EQ(DS_Map_SecureLoadBytes(reinterpret_cast<const uint8_t*>(swapped.data()), swapped.size(), "machine\nuser"), -1);
+  EXPECT_EQ(DS_Map_SecureSave(map, "../outside.dat", "machine\nuser"), 0);
+}
+
+TEST_F(FileBuiltins, IniNumbersOfAnySizeFitTheirText) {
+  RValue name = Str("n.ini"), section = Str("s"), k = Str("k"), missing = Str("m");
+  Call(F_IniOpen, {name});
+  Call(F_IniWriteReal, {section, k, Real(1e308)});
+  const std::string text = Text(Call(F_IniReadString, {section, k, Str("")}));
+  EXPECT_EQ(text.size(), 309u + 7u);
+  EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+  EXPECT_EQ(Text(Call(F_IniReadString, {section, missing, Real(1e300)})), "2147483647");
+  EXPECT_EQ(Text(Call(F_IniReadString, {section, missing, Real(-1e300)})), "-2147483648");
+  RValue_Free(&name);
+  RValue_Free(&section);
+  RValue_Free(&k);
+  RValue_Free(&missing);
+}
+
+TEST_F(FileBuiltins, TextReadsEveryByteValue) {
+  RValue text = Str("a\xff" "b\r\nc");
+  RValue handle = Call(F_FileTextOpenFromString, {text});
+  EXPECT_EQ(handle.val, 1);
+  EXPECT_EQ(Text(Call(F_FileTextReadString, {handle})), "a\xff" "b");
+  EXPECT_EQ(Text(Call(F_FileTextReadln, {handle})), "\r\n");
+  EXPECT_EQ(Text(Call(F_FileTextReadString, {handle})), "c");
+  RValue_Free(&text);
+}
+
+TEST_F(FileBuiltins, BinarySeeksPastWhatAFileCanHoldAreRefused) {
+  RValue name = Str("b.dat");
+  RValue handle = Call(F_FileBinOpen, {name, Real(1)});
+  ASSERT_EQ(handle.val, 1);
+  Call(F_FileBinSeek, {handle, Real(10)});
+  Call(F_FileBinSeek, {handle, Real(4294967296.0 * 2)});
+  EXPECT_EQ(Call(F_FileBinPosition, {handle}).val, 10);
+  Call(F_FileBinSeek, {handle, Real(2.5)});
+  EXPECT_EQ(Call(F_FileBinPosition, {handle}).val, 2);
+  Call(F_FileBinWriteByte, {handle, Real(7)});
+  Call(F_FileBinClose, {handle});
+  EXPECT_EQ(ReadHostFile(m_Folders.temp + "/local/b.dat"), std::string("\0\0\x07", 3));
+  RValue_Free(&name);
+}
+
+TEST_F(FileBuiltins, FileSearchFiltersByAttributes) {
+  WriteHostFile(m_Folders.temp + "/local/a.txt", "a");
+  WriteHostFile(m_Folders.temp + "/local/.hidden", "h");
+  WriteHostFile(m_Folders.temp + "/local/dir/x", "x");
+  WriteHostFile(m_Folders.temp + "/inst/a.txt", "package copy");
+  WriteHostFile(m_Folders.temp + "/inst/b[1].txt", "b");
+  struct Case {
+    const char* pattern;
+    double filter;
+    const char* names;
+  };
+  const Case cases[] = {
+      // The local folder's names first, each folder's in name order.
+      {"*", 0, ".hidden a.txt b[1].txt"},
+      {"*", 16, ".hidden a.txt dir b[1].txt"},
+      {"*", 2, ".hidden"},
+      {"*", 32, ".hidden a.txt b[1].txt"},
+      {"b[1].txt", 0, "b[1].txt"},
+      {"?.txt", -1, "a.txt"},
+      {"nothing*", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.filter));
+    char save[kLoadSavePathSize], bundle[kLoadSavePathSize];
+    LoadSave_SavePath(c.pattern, save);
+    LoadSave_BundlePath(c.pattern, bundle);
+    FileFindList list{};
+    FileFind_ListMatches(&list, save, bundle, c.filter);
+    std::string names;
+    for (int32_t i = 0; i < list.count; i++) names += (i ? " " : "") + std::string(list.names[i]);
+    FileFind_Clear(&list);
+    EXPECT_EQ(names, c.names);
+  }
+  // Patterns that name a root list nothing of the folders above it.
+  for (const char* pattern : {"", ".", "dir/.."}) {
+    RValue text = Str(pattern);
+    EXPECT_EQ(Text(Call(F_FileFindFirst, {text, Real(16)})), "") << pattern;
+    RValue_Free(&text);
+  }
+  Call(F_FileFindClose, {});
+  char path[kLoadSavePathSize];
+  LoadSave_SavePath("a.txt", path);
+  EXPECT_EQ(FileFind_GetAttributes(path), 32u);
+  LoadSave_SavePath("dir", path);
+  EXPECT_EQ(FileFind_GetAttributes(path), 16u);
+  LoadSave_SavePath("missing", path);
+  EXPECT_EQ(FileFind_GetAttributes(path), 0u);
+}
+
+}  // namespace
+
+TEST(FileFamily, RegistersItsBuiltinsInTheFamilyOrder) {
+  const int32_t before = g_BuiltinFunctionCount;
+  InitFileFunctions();
+  const BuiltinFunction* const first = &g_pBuiltinFunctions[before];
+  // 83 names, of which the four HTTP builtins register with the HTTP family.
+  ASSERT_EQ(g_BuiltinFunctionCount - before, 79);
+  EXPECT_STREQ(first[0].name, "file_bin_open");
+  EXPECT_STREQ(first[8].name, "file_text_open_from_string");
+  EXPECT_STREQ(first[32].name, "file_exists");
+  EXPECT_STREQ(first[49].name, "execute_program");
+  EXPECT_EQ(first[49].argCount, 3);
+  EXPECT_STREQ(first[65].name, "ini_open_from_string");
+  EXPECT_STREQ(first[75].name, "ini_section_delete");
+  EXPECT_STREQ(first[76].name, "json_encode");
+  EXPECT_STREQ(first[78].name, "zip_unzip");
+  EXPECT_EQ(first[78].argCount, 2);
+  Code_Function_Free();
+}
