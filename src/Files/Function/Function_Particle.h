@@ -1,4 +1,5 @@
-// The particle builtins (part_*, effect_*).
+// The particle and effect builtins (part_*, effect_*).
 #pragma once
 
+// Registers the particle and effect builtins.
 void Function_Particle_Register();
