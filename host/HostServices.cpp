@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -70,8 +71,14 @@ void HostServices::WriteConsole(const char* text) {
   std::lock_guard<std::mutex> lock(m_consoleLock);
   std::fputs(text, stderr);
   if (m_console != nullptr) {
-    std::fputs(text, m_console);
-    std::fflush(m_console);
+    const bool written = std::fputs(text, m_console) >= 0 && std::fflush(m_console) == 0;
+    if (!written) {
+      // Said once on the terminal; the file writes nothing further, so the
+      // terminal stays the one whole record.
+      std::fprintf(stderr, "tessarine: cannot write %s: %s\n", m_consolePath.c_str(), std::strerror(errno));
+      std::fclose(m_console);
+      m_console = nullptr;
+    }
   }
 }
 

@@ -190,6 +190,10 @@ void DeviceMessage(const char* text) {
   if (g_pHost != nullptr) g_pHost->Say("tessarine: graphics: %s\n", text);
 }
 
+void AudioMessage(const char* text) {
+  if (g_pHost != nullptr) g_pHost->Say("tessarine: audio: %s\n", text);
+}
+
 // Hands the script's events of this frame to the component, as the window
 // hands over the mouse.
 void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent>& touches, long frame) {
@@ -243,6 +247,7 @@ int main(int argc, char** argv) {
   g_HostDebugOutput = true;
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);
+  AudioOut_SetMessageSink(AudioMessage);
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
 

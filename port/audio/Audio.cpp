@@ -1,7 +1,9 @@
 #include "port/audio/Audio.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +22,11 @@ namespace {
 
 AudioOutKind s_Kind = AudioOutKind::None;
 std::string s_WavPath;
+AudioOutMessageSink s_MessageSink = nullptr;
+
+void AudioOut_Say(const std::string& text) {
+  if (s_MessageSink != nullptr) s_MessageSink(text.c_str());
+}
 
 void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -37,14 +44,20 @@ class WavEndpoint final : public AudioEndpoint {
   static constexpr uint32_t kRate = 44100;
   static constexpr uint32_t kHeaderBytes = 44;
 
-  explicit WavEndpoint(FILE* file) : m_pFile(file) {
+  WavEndpoint(FILE* file, const char* path) : m_pFile(file), m_Path(path) {
+    struct stat st;
+    m_Regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
     m_Format = {kAudioFormatPCM, 2, kRate, 16, false};
     m_Buffer.resize(static_cast<size_t>(BufferFrames()) * AudioEndpointFormat_FrameBytes(m_Format));
     WriteHeader();
   }
   ~WavEndpoint() override {
+    if (m_pFile == nullptr) return;
     WriteHeader();
-    std::fclose(m_pFile);
+    if (m_pFile != nullptr && std::fclose(m_pFile) != 0) {
+      m_pFile = nullptr;
+      Fail(errno);
+    }
   }
 
   const AudioEndpointFormat& MixFormat() const override { return m_Format; }
@@ -72,14 +85,23 @@ class WavEndpoint final : public AudioEndpoint {
     if (frames > Wanted()) return 0;
     const size_t bytes = static_cast<size_t>(frames) * AudioEndpointFormat_FrameBytes(m_Format);
     if (silent) std::memset(m_Buffer.data(), 0, bytes);
-    const bool written = std::fwrite(m_Buffer.data(), 1, bytes, m_pFile) == bytes;
-    m_DataBytes += static_cast<uint32_t>(bytes);
-    // The header is kept current, so a run that ends abruptly still leaves a
-    // readable file.
-    WriteHeader();
+    bool written = false;
+    if (m_pFile != nullptr) {
+      written = std::fwrite(m_Buffer.data(), 1, bytes, m_pFile) == bytes;
+      if (written) {
+        m_DataBytes += static_cast<uint32_t>(bytes);
+        // The header is kept current, so a run that ends abruptly still
+        // leaves a readable file.
+        WriteHeader();
+      } else {
+        Fail(errno);
+      }
+    }
+    // The frames are taken even when the file is gone, so the game never
+    // waits on them.
     m_Pending -= frames;
     m_Changed.notify_all();
-    return written ? 1 : 0;
+    return (written && m_pFile != nullptr) ? 1 : 0;
   }
 
   bool FrameStepped() const override { return true; }
@@ -112,13 +134,27 @@ class WavEndpoint final : public AudioEndpoint {
     std::memcpy(h + 36, "data", 4);
     PutU32(h + 40, m_DataBytes);
     const long end = std::ftell(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, m_pFile);
-    std::fseek(m_pFile, end > 0 ? end : static_cast<long>(kHeaderBytes), SEEK_SET);
-    std::fflush(m_pFile);
+    const bool ok = std::fseek(m_pFile, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_pFile) == sizeof h &&
+                    std::fseek(m_pFile, end > 0 ? end : static_cast<long>(kHeaderBytes), SEEK_SET) == 0 &&
+                    std::fflush(m_pFile) == 0;
+    if (!ok) Fail(errno);
+  }
+
+  // A write that failed (full disk, read-only folder) leaves a file whose
+  // lengths cannot be trusted: it is said once and removed, and nothing more
+  // is written.
+  void Fail(int error) {
+    if (m_pFile != nullptr) std::fclose(m_pFile);
+    m_pFile = nullptr;
+    // A device such as /dev/full is never removed.
+    const bool removed = m_Regular && std::remove(m_Path.c_str()) == 0;
+    AudioOut_Say("cannot write " + m_Path + ": " + (error != 0 ? std::strerror(error) : "write failed") +
+                 (removed ? "; the file was removed" : ""));
   }
 
   FILE* m_pFile;
+  std::string m_Path;
+  bool m_Regular = false;
   AudioEndpointFormat m_Format;
   std::vector<uint8_t> m_Buffer;
   std::mutex m_Lock;
@@ -214,8 +250,14 @@ AudioOutKind AudioOut_Selected() { return s_Kind; }
 AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   FILE* const file = std::fopen(path, "w+b");
-  return file != nullptr ? new WavEndpoint(file) : nullptr;
+  if (file == nullptr) {
+    AudioOut_Say(std::string("cannot write ") + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  return new WavEndpoint(file, path);
 }
+
+void AudioOut_SetMessageSink(AudioOutMessageSink sink) { s_MessageSink = sink; }
 
 AudioEndpoint* AudioOut_CreateEndpoint() {
   switch (s_Kind) {

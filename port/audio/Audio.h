@@ -75,3 +75,10 @@ AudioEndpoint* AudioOut_CreateEndpoint();
 
 // The WAV endpoint on its own (tests): a file at a host path.
 AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path);
+
+// Where the endpoints' messages go (null drops them): a WAV file that cannot
+// be opened, and the first write to it that fails (full disk, read-only
+// folder), after which the file is removed rather than left with lengths
+// that do not match its data, and nothing more is written.
+using AudioOutMessageSink = void (*)(const char* text);
+void AudioOut_SetMessageSink(AudioOutMessageSink sink);

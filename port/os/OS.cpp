@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -63,7 +64,87 @@ void OS_SetFolder(std::string& folder, const char* path) {
   folder = (path == nullptr || path[0] == '\0') ? std::string() : OS_NormaliseFolder(path);
 }
 
+// The deeper of the two roots that holds the host path, or null when neither
+// does; *rest receives the part below it (no leading separator).
+const std::string* OS_RootOf(const std::string& host, std::string* rest) {
+  const std::string* best = nullptr;
+  for (const std::string* root : {&g_InstalledFolder, &g_LocalFolder}) {
+    if (root->empty()) continue;
+    const size_t n = root->size() == 1 ? 0 : root->size();  // "/" holds everything
+    if (host.compare(0, n, *root, 0, n) != 0 || (host.size() > n && host[n] != '/' && n != 0)) continue;
+    if (best == nullptr || root->size() > best->size()) best = root;
+  }
+  if (best != nullptr) {
+    const size_t n = best->size() == 1 ? 0 : best->size();
+    *rest = host.substr(std::min(host.size(), n));
+  }
+  return best;
+}
+
+// A path inside a root, reached below the root's folder one part at a time
+// with no symbolic link followed, so that a link inside a root never leads out
+// of it. The folder that holds the last part stays open in dir.
+struct OS_RootedPath {
+  int dir = -1;
+  std::string last;  // "" when the path is the root itself
+  ~OS_RootedPath() {
+    if (dir >= 0) close(dir);
+  }
+};
+
+// Walks path's parts below its root into out. Paths outside both roots are
+// not walked (false with *inRoot false). A link, a ".." part or a part that is
+// not a folder fails the walk with errno ENOENT.
+bool OS_WalkRooted(const std::string& host, OS_RootedPath& out, bool* inRoot) {
+  std::string rest;
+  const std::string* root = OS_RootOf(host, &rest);
+  *inRoot = root != nullptr;
+  if (root == nullptr) return false;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (part == "..") {
+      errno = ENOENT;
+      return false;
+    }
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  out.dir = open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (out.dir < 0) return false;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = openat(out.dir, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) errno = ENOENT;
+      return false;
+    }
+    close(out.dir);
+    out.dir = next;
+  }
+  if (!parts.empty()) out.last = parts.back();
+  return true;
+}
+
+// The open flags of a C runtime mode.
+int OS_ModeFlags(const char* mode) {
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'w':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return plus ? O_RDWR : O_RDONLY;
+  }
+}
+
+bool OS_OpensAsFile(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
+
 }  // namespace
+
 
 void OS_SetInstalledFolder(const char* path) { OS_SetFolder(g_InstalledFolder, path); }
 void OS_SetLocalFolder(const char* path) { OS_SetFolder(g_LocalFolder, path); }
@@ -77,24 +158,72 @@ const char* OS_GetLocalFolder() {
 FILE* OS_OpenFile(const char* path, const char* mode) {
   if (path == nullptr || path[0] == '\0' || mode == nullptr) return nullptr;
   const std::string host = OS_HostPath(path);
-  // Only files and devices open: a folder, a pipe or a socket never does.
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  if (!OS_WalkRooted(host, rooted, &inRoot)) {
+    if (inRoot) return nullptr;
+    // Outside both roots (the host's own files): opened as named.
+    // Only files and devices open: a folder, a pipe or a socket never does.
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && !OS_OpensAsFile(st)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return nullptr;
+    }
+    return std::fopen(host.c_str(), mode);
+  }
+  if (rooted.last.empty()) {
+    errno = EISDIR;
     return nullptr;
   }
-  return std::fopen(host.c_str(), mode);
+  struct stat st;
+  if (fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    if (!OS_OpensAsFile(st)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return nullptr;
+    }
+  }
+  const int fd = openat(rooted.dir, rooted.last.c_str(), OS_ModeFlags(mode) | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = ENOENT;
+    return nullptr;
+  }
+  // The name may have changed between the look and the open.
+  if (fstat(fd, &st) != 0 || !OS_OpensAsFile(st)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* const file = fdopen(fd, mode);
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 int OS_DirectoryExists(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
+  const std::string host = OS_HostPath(path);
+  OS_RootedPath rooted;
+  bool inRoot = false;
   struct stat st;
-  return (stat(OS_HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+  if (!OS_WalkRooted(host, rooted, &inRoot)) {
+    return (!inRoot && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+  }
+  if (rooted.last.empty()) return 1;
+  return (fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
 }
 
 int OS_CreateDirectory(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
-  return mkdir(OS_HostPath(path).c_str(), 0777) == 0 ? 1 : 0;
+  const std::string host = OS_HostPath(path);
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  if (!OS_WalkRooted(host, rooted, &inRoot)) {
+    return (!inRoot && mkdir(host.c_str(), 0777) == 0) ? 1 : 0;
+  }
+  return (!rooted.last.empty() && mkdirat(rooted.dir, rooted.last.c_str(), 0777) == 0) ? 1 : 0;
 }
 
 int OS_RemoveFile(const char* path) {

@@ -19,6 +19,13 @@ void OS_SetLocalFolder(const char* path);
 const char* OS_GetInstalledFolder();
 const char* OS_GetLocalFolder();
 
+// A path inside one of the two roots is reached from that root's folder one
+// part at a time, and no symbolic link is followed on the way: a link inside a
+// root (to a file or a folder anywhere) counts as missing (errno ENOENT), as
+// does a ".." part, so nothing opened, probed or created through these calls
+// lies outside its root. Paths outside both roots (the host's own files) are
+// taken as they are.
+//
 // Opens a file by a path in the runner's form ("\\" or "/" separators) with a
 // C runtime mode. Null for an empty path, and when the path names anything but
 // a regular file (a folder opens on this system, never on the phone's).

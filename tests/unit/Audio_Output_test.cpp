@@ -6,12 +6,15 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -216,6 +219,53 @@ TEST_F(AudioOutputTest, WavEndpointTakesOneFrameOfSamplesPerGameFrame) {
   EXPECT_EQ(dataBytes, 44100u * 4);
   EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+}
+
+std::vector<std::string> g_AudioMessages;
+void KeepAudioMessage(const char* text) { g_AudioMessages.emplace_back(text); }
+
+// Posts, fills and releases frames on the endpoint; the release's result.
+int WriteFrames(AudioEndpoint* endpoint, uint32_t frames) {
+  endpoint->PostFrames(frames);
+  if (endpoint->GetBuffer(frames) == nullptr) return 0;
+  return endpoint->ReleaseBuffer(frames, true);
+}
+
+TEST_F(AudioOutputTest, WavWriteFailureIsSaidOnceAndLeavesNoFalseFile) {
+  g_AudioMessages.clear();
+  AudioOut_SetMessageSink(KeepAudioMessage);
+  // A file-size limit stands in for a full disk: writes past it fail.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "tessarine_audio_full.wav";
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*const savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 10000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  AudioEndpoint* endpoint = AudioOut_CreateWavEndpoint(path.string().c_str());
+  ASSERT_NE(endpoint, nullptr);
+  int failures = 0;
+  for (int i = 0; i < 6; i++) failures += WriteFrames(endpoint, 1000) == 0 ? 1 : 0;
+  delete endpoint;
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_GE(failures, 1);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_EQ(g_AudioMessages.size(), 1u);
+  EXPECT_NE(g_AudioMessages[0].find("cannot write"), std::string::npos) << g_AudioMessages[0];
+
+  // A device that takes no byte is said once and never removed.
+  if (std::filesystem::exists("/dev/full")) {
+    g_AudioMessages.clear();
+    endpoint = AudioOut_CreateWavEndpoint("/dev/full");
+    if (endpoint != nullptr) {
+      EXPECT_EQ(WriteFrames(endpoint, 100), 0);
+      delete endpoint;
+      EXPECT_EQ(g_AudioMessages.size(), 1u);
+    }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  }
+  AudioOut_SetMessageSink(nullptr);
 }
 
 TEST_F(AudioOutputTest, NoMicrophoneIsListedOrOpened) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -186,6 +187,47 @@ TEST_F(FilesTest, HostileNamesNeitherReadNorWrite) {
   EXPECT_EQ(LoadSave_SaveFile((m_Temp + "/escape.txt").c_str(), "x", 1), 0);
   EXPECT_FALSE(fs::exists(m_Temp + "/escape.txt"));
   EXPECT_FALSE(fs::exists(m_Temp + "/sub"));
+}
+
+// A hostile local folder (and package) holding links that lead outside: each
+// link counts as missing, and nothing outside is read, changed or created.
+TEST_F(FilesTest, LinksThatLeaveARootAreMissing) {
+  WriteHostFile(m_Temp + "/outside/secret.txt", "secret");
+  fs::create_symlink(m_Temp + "/outside/secret.txt", m_Temp + "/local/file_link");
+  fs::create_symlink(m_Temp + "/outside", m_Temp + "/local/dir_link");
+  fs::create_symlink(m_Temp + "/outside/secret.txt", m_Temp + "/inst/file_link");
+  fs::create_symlink(m_Temp + "/outside", m_Temp + "/inst/dir_link");
+  fs::create_symlink("../outside/new.txt", m_Temp + "/local/dangling");
+
+  int size = 7;
+  for (const char* name : {"file_link", "dir_link/secret.txt", "dir_link\\secret.txt"}) {
+    EXPECT_EQ(LoadSave_SaveLoadFile(name, &size), nullptr) << name;
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(LoadSave_BundleLoadFile(name, &size), nullptr) << name;
+    EXPECT_EQ(File_Exists(name), 0) << name;
+    EXPECT_EQ(LoadSave_SaveFile(name, "x", 1), 0) << name;
+    errno = 0;
+    EXPECT_EQ(OS_OpenFile((m_L + "\\" + name).c_str(), "rb"), nullptr) << name;
+    EXPECT_EQ(errno, ENOENT) << name;
+  }
+  EXPECT_EQ(LoadSave_SaveFile("dangling", "x", 1), 0);
+  EXPECT_EQ(LoadSave_SaveFile("dir_link/sub/new.txt", "x", 1), 0);
+  EXPECT_EQ(Directory_Exists((m_L + "\\dir_link").c_str()), 0);
+  std::string folder = m_L + "\\dir_link\\made";
+  EXPECT_EQ(Directory_Create(folder.data()), 0);
+
+  EXPECT_EQ(ReadHostFile(m_Temp + "/outside/secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(m_Temp + "/outside/new.txt"));
+  EXPECT_FALSE(fs::exists(m_Temp + "/outside/sub"));
+  EXPECT_FALSE(fs::exists(m_Temp + "/outside/made"));
+  EXPECT_TRUE(fs::is_symlink(m_Temp + "/local/file_link"));
+
+  // Ordinary files and folders below the roots still open.
+  EXPECT_EQ(LoadSave_SaveFile("real/f.txt", "ok", 2), 1);
+  uint8_t* block = LoadSave_SaveLoadFile("real/f.txt", &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 2);
+  MemoryManager::Free(block);
 }
 
 TEST_F(FilesTest, ReadFileOfEmptyFileGivesOneZeroByte) {

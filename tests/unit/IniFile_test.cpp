@@ -149,6 +149,32 @@ TEST_F(IniFileTest, FileReadLocalFirstAndSystemCommandFlushWritesLocalFolder) {
   EXPECT_EQ(missing.ReadInt("p", "k", 5), 5);
 }
 
+TEST_F(IniFileTest, ValuesWithQuotesSurviveASaveAndALoad) {
+  const char* values[] = {
+      "say \"hi\"", "\"", "\"\"", "a\"b", "it's", "'", "mixed \" and ' ;#[x]", "end\"", "\"start", "",
+  };
+  {
+    IniFile ini("quotes.ini", false);
+    int n = 0;
+    for (const char* value : values) ini.WriteString("s", ("k" + std::to_string(n++)).c_str(), value);
+    MemoryManager::Free(ini.Flush());
+    EXPECT_FALSE(ini.IsDirty());
+  }
+  IniFile again("quotes.ini", false);
+  int n = 0;
+  for (const char* value : values) {
+    const std::string key = "k" + std::to_string(n++);
+    const char* got = again.ReadString("s", key.c_str(), nullptr);
+    ASSERT_NE(got, nullptr) << value;
+    EXPECT_STREQ(got, value);
+  }
+  // A file written by hand still ends a quoted value at its closing quote.
+  IniFile hand;
+  hand.OpenFromString("[s]\nk=\"v\"  \nj='w'\n");
+  EXPECT_STREQ(hand.ReadString("s", "k", nullptr), "v");
+  EXPECT_STREQ(hand.ReadString("s", "j", nullptr), "w");
+}
+
 TEST_F(IniFileTest, FailedSaveIsReportedAndStaysDirty) {
   if (geteuid() == 0) {
     // root writes through permission bits: make the target a folder instead.

@@ -159,16 +159,16 @@ IniKey* IniFile::ReadKey() {
   int32_t valueEnd;
   const char first = m_position < m_textLength ? m_pText[m_position] : '\0';
   if (first == '"' || first == '\'') {
+    // A quoted value ends at the last same quote on its line (else at the
+    // line's end), so that quotes inside it, which Flush writes unescaped,
+    // come back as they were. The rest of the line is skipped.
     valueStart = ++m_position;
-    while (m_position < m_textLength && m_pText[m_position] != first && m_pText[m_position] != '\r' &&
-           m_pText[m_position] != '\n') {
+    int32_t closing = -1;
+    while (m_position < m_textLength && m_pText[m_position] != '\r' && m_pText[m_position] != '\n') {
+      if (m_pText[m_position] == first) closing = m_position;
       m_position++;
     }
-    valueEnd = m_position;
-    if (m_position < m_textLength && m_pText[m_position] == first) {
-      // After the closing quote the rest of the line is skipped.
-      while (m_position < m_textLength && m_pText[m_position] != '\r' && m_pText[m_position] != '\n') m_position++;
-    }
+    valueEnd = closing >= 0 ? closing : m_position;
   } else {
     while (m_position < m_textLength) {
       const char c = m_pText[m_position];
