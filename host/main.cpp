@@ -4,8 +4,9 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
+//             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
 // is the first finger and closing the window ends the game. Headless, the
@@ -110,27 +111,68 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
   return ok;
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]\n"
-               "                 [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]\n");
+// The command line's usage, printed by --help.
+const char kUsage[] =
+    "usage: tessarine [OPTION]... GAME\n"
+    "Plays a Tessarine game. GAME is the game's folder (holding game.win) or its\n"
+    "game.win; --game DIR names the folder too.\n"
+    "\n"
+    "  --headless        play without a window, on an off-screen device\n"
+    "  --local DIR       the folder the game writes to (default: one per game under\n"
+    "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
+    "  --frames N        end the game after N frames\n"
+    "  --console FILE    also write the message console to FILE\n"
+    "  --screenshot F    write the last frame shown to the PNG file F\n"
+    "  --audio-out F     write the mixed sound to the WAV file F\n"
+    "  --answers F       answers for the game's message boxes, one a line\n"
+    "  --touches F       play a finger's script from F\n"
+    "  --help            print this help and exit\n"
+    "  --version         print the name and version and exit\n";
+
+// Where the game is, from the folder or the game file the user named.
+// Returns an empty string (and says why) when the argument names neither.
+std::string GameFolderOf(const std::string& given) {
+  if (fs::is_directory(given)) return given;
+  const fs::path path(given);
+  if (fs::is_regular_file(path)) {
+    if (path.filename() != "game.win") {
+      std::fprintf(stderr, "tessarine: %s: the game file must be named game.win\n", given.c_str());
+      return {};
+    }
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+  }
+  std::fprintf(stderr, "tessarine: %s: no such game folder or game file\n", given.c_str());
+  return {};
 }
 
-bool ParseArguments(int argc, char** argv, Options* options) {
+// Reads the command line into options. Returns -1 to play, else the exit code
+// (0 after --help or --version, 2 for a wrong argument, named in one line).
+int ParseArguments(int argc, char** argv, Options* options) {
+  std::string given;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--headless") {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("tessarine %s\n", TESS_VERSION);
+      return 0;
+    } else if (arg == "--headless") {
       options->headless = true;
     } else if (arg == "--game" && hasValue) {
-      options->game = argv[++i];
+      given = argv[++i];
     } else if (arg == "--local" && hasValue) {
       options->local = argv[++i];
     } else if (arg == "--frames" && hasValue) {
       char* end = nullptr;
       errno = 0;
       options->frames = std::strtol(argv[++i], &end, 10);
-      if (errno != 0 || end == argv[i] || *end != '\0' || options->frames < 0) return false;
+      if (errno != 0 || end == argv[i] || *end != '\0' || options->frames < 0) {
+        std::fprintf(stderr, "tessarine: --frames takes a number of frames, not '%s'\n", argv[i]);
+        return 2;
+      }
     } else if (arg == "--console" && hasValue) {
       options->console = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
@@ -141,11 +183,26 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       options->answers = argv[++i];
     } else if (arg == "--touches" && hasValue) {
       options->touches = argv[++i];
+    } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
+               arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches") {
+      std::fprintf(stderr, "tessarine: %s needs a value\n", arg.c_str());
+      return 2;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "tessarine: unknown option %s (--help lists them)\n", arg.c_str());
+      return 2;
+    } else if (given.empty()) {
+      given = arg;
     } else {
-      return false;
+      std::fprintf(stderr, "tessarine: unexpected argument %s: one game at a time\n", arg.c_str());
+      return 2;
     }
   }
-  return !options->game.empty();
+  if (given.empty()) {
+    std::fprintf(stderr, "tessarine: no game given (tessarine --help shows the usage)\n");
+    return 2;
+  }
+  options->game = GameFolderOf(given);
+  return options->game.empty() ? 2 : -1;
 }
 
 // The default local folder: one per game under the user's data directory.
@@ -208,14 +265,7 @@ void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseArguments(argc, argv, &options)) {
-    Usage();
-    return 2;
-  }
-  if (!fs::is_directory(options.game)) {
-    std::fprintf(stderr, "tessarine: %s is not a folder\n", options.game.c_str());
-    return 2;
-  }
+  if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;
   if (options.touches != nullptr) {
     std::string error;
