@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/Runner/GameFile.h"
 #include "HostServices.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"
@@ -205,7 +208,26 @@ int ParseArguments(int argc, char** argv, Options* options) {
   return options->game.empty() ? 2 : -1;
 }
 
-// The default local folder: one per game under the user's data directory.
+// The game's name in its game file, made fit for a folder name: "" when the
+// file cannot be read or names no game. Separators and control characters
+// become '_', so the name stays one folder below the data directory.
+std::string GameNameOf(const std::string& folder) {
+  std::ifstream in(fs::path(folder) / "game.win", std::ios::binary);
+  if (!in) return {};
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > UINT32_MAX) return {};
+  char text[256];
+  if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return {};
+  std::string name = text;
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+// The default local folder: one per game under the user's data directory,
+// named after the game's name in its file (else after the game's folder).
 std::string DefaultLocalFolder(const std::string& game) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -215,7 +237,8 @@ std::string DefaultLocalFolder(const std::string& game) {
   } else {
     base = ".";
   }
-  std::string name = fs::path(game).lexically_normal().filename().string();
+  std::string name = GameNameOf(game);
+  if (name.empty()) name = fs::path(game).lexically_normal().filename().string();
   if (name.empty()) name = fs::absolute(game).lexically_normal().parent_path().filename().string();
   if (name.empty() || name == "." || name == "..") name = "game";
   return base + "/tessarine/" + name;

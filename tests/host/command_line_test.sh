@@ -55,6 +55,11 @@ for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
   "$RUNNER" --headless --local "$WORK/local" --frames 5 $form >"$WORK/out" 2>&1 ||
     fail "tessarine $form did not play: $(tail -c 300 "$WORK/out")"
 done
+# Without --local the game writes under the data directory, in a folder named
+# after the game's name in its file (the project's "name"), not its folder.
+XDG_DATA_HOME=$WORK/xdg "$RUNNER" --headless --frames 5 "$WORK/game" >"$WORK/out" 2>&1 ||
+  fail "tessarine without --local did not play: $(tail -c 300 "$WORK/out")"
+[ -d "$WORK/xdg/tessarine/clear_red" ] || fail "no local folder named after the game: $(ls "$WORK/xdg/tessarine" 2>&1)"
 expect 2 "" "other.win: the game file must be named game.win" "$RUNNER" --headless "$WORK/other.win"
 
 # A folder without a game: the message names the folder given, not the local one.
