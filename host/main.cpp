@@ -13,13 +13,13 @@
 // device is an off-screen OpenGL ES context and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
-// everything the game writes (default: $XDG_DATA_HOME/tessarine/<game>, else
-// ~/.local/share/tessarine/<game>). With --frames the game is asked to end after
+// everything the game writes (default: $XDG_DATA_HOME/tessarine/<name>, else
+// ~/.local/share/tessarine/<name>, <name> the game's name in game.win). With --frames the game is asked to end after
 // N frames, as when a player closes it. --touches plays a script of touches
 // (see TouchScript) as if a finger moved on the shown picture. --screenshot writes the last frame the
 // game presented, upright as the player sees it. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
-// for a wrong command line.
+// for a wrong command line (0 after --help and --version).
 #include <signal.h>
 #include <sys/stat.h>
 
