@@ -1,5 +1,5 @@
-// Fuzz target: one input is one game file, run through both loading passes
-// as the start-up runs them. A name that resolves to nothing would end the
+// Fuzz target: one input is one game file, its name read as the host reads
+// it, then run through both loading passes as the start-up runs them. A name that resolves to nothing would end the
 // process; here the exit hook turns that into a return.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/GameFile.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sound/Sound_Main.h"
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool s_Ready = Setup();
   (void)s_Ready;
   if (size == 0 || size > (1u << 24)) return 0;
+  // The host's look at the game's name, before any load.
+  char name[64];
+  GameFile_PeekName(data, static_cast<uint32_t>(size), name, sizeof name);
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, false));
   std::memcpy(image, data, size);
   RegisterBuiltins();

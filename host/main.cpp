@@ -4,21 +4,22 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
+//             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
 // is the first finger and closing the window ends the game. Headless, the
 // device is an off-screen OpenGL ES context and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
-// everything the game writes (default: $XDG_DATA_HOME/tessarine/<game>, else
-// ~/.local/share/tessarine/<game>). With --frames the game is asked to end after
+// everything the game writes (default: $XDG_DATA_HOME/tessarine/<name>, else
+// ~/.local/share/tessarine/<name>, <name> the game's name in game.win). With --frames the game is asked to end after
 // N frames, as when a player closes it. --touches plays a script of touches
 // (see TouchScript) as if a finger moved on the shown picture. --screenshot writes the last frame the
 // game presented, upright as the player sees it. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
-// for a wrong command line.
+// for a wrong command line (0 after --help and --version).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/Runner/GameFile.h"
 #include "HostServices.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"
@@ -110,27 +114,68 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
   return ok;
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: tessarine [--headless] --game DIR [--local DIR] [--frames N] [--console FILE]\n"
-               "                 [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]\n");
+// The command line's usage, printed by --help.
+const char kUsage[] =
+    "usage: tessarine [OPTION]... GAME\n"
+    "Plays a Tessarine game. GAME is the game's folder (holding game.win) or its\n"
+    "game.win; --game DIR names the folder too.\n"
+    "\n"
+    "  --headless        play without a window, on an off-screen device\n"
+    "  --local DIR       the folder the game writes to (default: one per game under\n"
+    "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
+    "  --frames N        end the game after N frames\n"
+    "  --console FILE    also write the message console to FILE\n"
+    "  --screenshot F    write the last frame shown to the PNG file F\n"
+    "  --audio-out F     write the mixed sound to the WAV file F\n"
+    "  --answers F       answers for the game's message boxes, one a line\n"
+    "  --touches F       play a finger's script from F\n"
+    "  --help            print this help and exit\n"
+    "  --version         print the name and version and exit\n";
+
+// Where the game is, from the folder or the game file the user named.
+// Returns an empty string (and says why) when the argument names neither.
+std::string GameFolderOf(const std::string& given) {
+  if (fs::is_directory(given)) return given;
+  const fs::path path(given);
+  if (fs::is_regular_file(path)) {
+    if (path.filename() != "game.win") {
+      std::fprintf(stderr, "tessarine: %s: the game file must be named game.win\n", given.c_str());
+      return {};
+    }
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+  }
+  std::fprintf(stderr, "tessarine: %s: no such game folder or game file\n", given.c_str());
+  return {};
 }
 
-bool ParseArguments(int argc, char** argv, Options* options) {
+// Reads the command line into options. Returns -1 to play, else the exit code
+// (0 after --help or --version, 2 for a wrong argument, named in one line).
+int ParseArguments(int argc, char** argv, Options* options) {
+  std::string given;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--headless") {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("tessarine %s\n", TESS_VERSION);
+      return 0;
+    } else if (arg == "--headless") {
       options->headless = true;
     } else if (arg == "--game" && hasValue) {
-      options->game = argv[++i];
+      given = argv[++i];
     } else if (arg == "--local" && hasValue) {
       options->local = argv[++i];
     } else if (arg == "--frames" && hasValue) {
       char* end = nullptr;
       errno = 0;
       options->frames = std::strtol(argv[++i], &end, 10);
-      if (errno != 0 || end == argv[i] || *end != '\0' || options->frames < 0) return false;
+      if (errno != 0 || end == argv[i] || *end != '\0' || options->frames < 0) {
+        std::fprintf(stderr, "tessarine: --frames takes a number of frames, not '%s'\n", argv[i]);
+        return 2;
+      }
     } else if (arg == "--console" && hasValue) {
       options->console = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
@@ -141,14 +186,48 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       options->answers = argv[++i];
     } else if (arg == "--touches" && hasValue) {
       options->touches = argv[++i];
+    } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
+               arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches") {
+      std::fprintf(stderr, "tessarine: %s needs a value\n", arg.c_str());
+      return 2;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "tessarine: unknown option %s (--help lists them)\n", arg.c_str());
+      return 2;
+    } else if (given.empty()) {
+      given = arg;
     } else {
-      return false;
+      std::fprintf(stderr, "tessarine: unexpected argument %s: one game at a time\n", arg.c_str());
+      return 2;
     }
   }
-  return !options->game.empty();
+  if (given.empty()) {
+    std::fprintf(stderr, "tessarine: no game given (tessarine --help shows the usage)\n");
+    return 2;
+  }
+  options->game = GameFolderOf(given);
+  return options->game.empty() ? 2 : -1;
 }
 
-// The default local folder: one per game under the user's data directory.
+// The game's name in its game file, made fit for a folder name: "" when the
+// file cannot be read or names no game. Separators and control characters
+// become '_', so the name stays one folder below the data directory.
+std::string GameNameOf(const std::string& folder) {
+  std::ifstream in(fs::path(folder) / "game.win", std::ios::binary);
+  if (!in) return {};
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > UINT32_MAX) return {};
+  char text[256];
+  if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return {};
+  std::string name = text;
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name == "." || name == "..") return {};
+  return name;
+}
+
+// The default local folder: one per game under the user's data directory,
+// named after the game's name in its file (else after the game's folder).
 std::string DefaultLocalFolder(const std::string& game) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -158,7 +237,8 @@ std::string DefaultLocalFolder(const std::string& game) {
   } else {
     base = ".";
   }
-  std::string name = fs::path(game).lexically_normal().filename().string();
+  std::string name = GameNameOf(game);
+  if (name.empty()) name = fs::path(game).lexically_normal().filename().string();
   if (name.empty()) name = fs::absolute(game).lexically_normal().parent_path().filename().string();
   if (name.empty() || name == "." || name == "..") name = "game";
   return base + "/tessarine/" + name;
@@ -212,14 +292,7 @@ void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseArguments(argc, argv, &options)) {
-    Usage();
-    return 2;
-  }
-  if (!fs::is_directory(options.game)) {
-    std::fprintf(stderr, "tessarine: %s is not a folder\n", options.game.c_str());
-    return 2;
-  }
+  if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;
   if (options.touches != nullptr) {
     std::string error;

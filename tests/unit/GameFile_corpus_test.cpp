@@ -1,6 +1,7 @@
 // Replays the fuzzing corpus of the game-file loader (fuzz/corpus/GameFile)
 // through both loading passes under the sanitizers: every input either loads
 // or fails with a message, and none reads or writes outside its data.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,11 @@ TEST_F(GameFileCorpusTest, EveryInputLoadsOrFailsWithAMessage) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The host reads the game's name before any load.
+    char name[64];
+    if (GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), name, sizeof name)) {
+      EXPECT_LT(std::strlen(name), sizeof name);
+    }
     ConsoleText().clear();
     bool exited = false;
     int loaded = 0;

@@ -6,23 +6,52 @@
 
 #include "Pack_Game.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: tessarine-pack PROJECT_DIR -o OUT_DIR|FILE.win [--code-text]\n"
+    "Writes a Tessarine game file from the project folder PROJECT_DIR (holding\n"
+    "project.json); OUT_DIR receives game.win.\n"
+    "\n"
+    "  -o OUT            where the game file goes\n"
+    "  --code-text       keep the code as text, compiled when the game loads\n"
+    "  --help            print this help and exit\n"
+    "  --version         print the name and version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string project, out;
   bool codeText = false;
-  bool usage = false;
-  for (int i = 1; i < argc && !usage; i++) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      std::printf("tessarine-pack %s\n", TESS_VERSION);
+      return 0;
+    } else if (std::strcmp(arg, "-o") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tessarine-pack: -o needs a value\n");
+        return 2;
+      }
       out = argv[++i];
-    } else if (std::strcmp(argv[i], "--code-text") == 0) {
+    } else if (std::strcmp(arg, "--code-text") == 0) {
       codeText = true;
-    } else if (project.empty() && argv[i][0] != '-') {
-      project = argv[i];
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr, "tessarine-pack: unknown option %s (--help lists them)\n", arg);
+      return 2;
+    } else if (project.empty()) {
+      project = arg;
     } else {
-      usage = true;
+      std::fprintf(stderr, "tessarine-pack: unexpected argument %s: one project at a time\n", arg);
+      return 2;
     }
   }
-  if (usage || project.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: tessarine-pack PROJECT_DIR -o OUT_DIR|FILE.win [--code-text]\n");
+  if (project.empty() || out.empty()) {
+    std::fprintf(stderr, "tessarine-pack: %s (tessarine-pack --help shows the usage)\n",
+                 project.empty() ? "no project folder given" : "no -o OUT given");
     return 2;
   }
   std::string error;

@@ -1,6 +1,7 @@
 // The loaded game file, what the passes keep of it, and its bounded readers.
 #include "Files/Runner/GameFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -218,3 +219,25 @@ void GameFile_Corrupt(const char* reason) {
 }
 
 bool GameFile_IsCorrupt() { return s_Corrupt; }
+
+bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size) {
+  if (size == 0) return false;
+  name[0] = '\0';
+  constexpr uint32_t kHeader = 8;  // a chunk: tag, length
+  if (image == nullptr || imageSize < kHeader) return false;
+  for (uint32_t at = kHeader; imageSize - at >= kHeader;) {
+    const uint8_t* tag = image + at;
+    const uint32_t length = GameFile_U32(tag + 4);
+    if (length > imageSize - at - kHeader) return false;
+    if (std::memcmp(tag, "GEN8", 4) == 0 || std::memcmp(tag, "GEN7", 4) == 0 || std::memcmp(tag, "GENL", 4) == 0) {
+      if (length < 8) return false;
+      bool bad = false;
+      const char* text = GameFile_TextIn(image, imageSize, GameFile_U32(tag + kHeader + 4), &bad);
+      if (text == nullptr || bad) return false;
+      std::snprintf(name, size, "%s", text);
+      return name[0] != '\0';
+    }
+    at += kHeader + length;
+  }
+  return false;
+}

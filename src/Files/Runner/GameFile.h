@@ -134,6 +134,12 @@ const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset,
 void GameFile_Corrupt(const char* reason);
 bool GameFile_IsCorrupt();
 
+// The game's name (the header chunk's first text) of a whole game file, read
+// without loading it, as a host names the game's folders by it. Copies at most
+// size - 1 bytes into name; false (name "") when the image holds no header
+// chunk with a name inside it.
+bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
+
 // Bounded reading of records (OBJT, ROOM, TMLN ...): every word is read through
 // the image's range check, offsets are added in 64 bits, and the first read
 // outside the image sets `bad` and gives 0 from then on, so a loader reads a

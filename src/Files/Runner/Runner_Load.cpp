@@ -289,9 +289,13 @@ void RunnerLoadGame() {
 
   // The package is searched first.
   char full[kLoadSavePathSize];
+  // A game found nowhere is reported by its place in the package, the folder
+  // the player named, not by the local folder searched after it.
+  char inPackage[kLoadSavePathSize];
+  LoadSave_BundlePath(g_pGameFileName, inPackage, sizeof inPackage);
   const bool inBundle = LoadSave_BundleFileExists(g_pGameFileName) != 0;
   if (inBundle)
-    LoadSave_BundlePath(g_pGameFileName, full, sizeof full);
+    std::memcpy(full, inPackage, sizeof full);
   else
     LoadSave_SavePath(g_pGameFileName, full, sizeof full);
   DebugConsole->Output("RunnerLoadGame() - %s\n", full);
@@ -344,7 +348,10 @@ void RunnerLoadGame() {
 
   if (image == nullptr) {
     char text[kLoadSavePathSize + 64];
-    std::snprintf(text, sizeof text, "Unable to find game!!: %s", g_pGameFileName);
+    // Named as the player wrote the folder: "/" separators.
+    for (char* c = inPackage; *c != '\0'; c++)
+      if (*c == '\\') *c = '/';
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", inPackage[0] != '\0' ? inPackage : g_pGameFileName);
     Console_PrintMessage(text);
     Runner_Exit(1);
   }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The two programs' command lines as a user meets them: --help and --version
+# answer on standard output with exit 0, a wrong argument gets one line naming
+# it and exit 2, a game plays from its folder or its game.win, and
+# cmake --install puts both programs in bin/.
+#   command_line_test.sh PACKER RUNNER SOURCE_DIR BUILD_DIR WORK_DIR
+set -uo pipefail
+PACK=$1 RUNNER=$2 SOURCE=$3 BUILD=$4 WORK=$5
+rm -rf "$WORK"; mkdir -p "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect CODE STDOUT_PATTERN STDERR_PATTERN COMMAND...: the exit code, a
+# pattern the output must hold ("" for empty output) and one the error output
+# must hold ("" for empty); a non-empty error output must be a single line.
+expect() {
+  local code=$1 out=$2 err=$3; shift 3
+  "$@" >"$WORK/out" 2>"$WORK/err"
+  local got=$?
+  [ "$got" = "$code" ] || fail "$* exited $got, not $code ($(head -c 300 "$WORK/err"))"
+  if [ -z "$out" ]; then
+    [ ! -s "$WORK/out" ] || fail "$* printed on standard output: $(head -c 200 "$WORK/out")"
+  else
+    grep -q -e "$out" "$WORK/out" || fail "$* standard output lacks '$out'"
+  fi
+  if [ -z "$err" ]; then
+    [ ! -s "$WORK/err" ] || fail "$* printed on standard error: $(head -c 200 "$WORK/err")"
+  else
+    grep -q -e "$err" "$WORK/err" || fail "$* error output lacks '$err': $(head -c 200 "$WORK/err")"
+    [ "$(wc -l <"$WORK/err")" = 1 ] || fail "$* error output is not one line: $(head -c 300 "$WORK/err")"
+  fi
+}
+
+for prog in "$RUNNER" "$PACK"; do
+  name=$(basename "$prog")
+  expect 0 "^usage: $name " "" "$prog" --help
+  expect 0 "^$name [0-9][0-9.]*\$" "" "$prog" --version
+  expect 2 "" "unknown option --bogus" "$prog" --bogus
+done
+expect 2 "" "^tessarine: --frames .*'abc'" "$RUNNER" --frames abc
+expect 2 "" "^tessarine: --frames .*'-3'" "$RUNNER" --frames -3 somewhere
+expect 2 "" "^tessarine: --game needs a value" "$RUNNER" --headless --game
+expect 2 "" "^tessarine: no game given" "$RUNNER" --headless
+expect 2 "" "$WORK/nowhere" "$RUNNER" --headless "$WORK/nowhere"
+expect 2 "" "unexpected argument $WORK/b" "$RUNNER" "$WORK" "$WORK/b"
+expect 2 "" "^tessarine-pack: -o needs a value" "$PACK" "$SOURCE/tests/games/clear_red" -o
+expect 2 "" "^tessarine-pack: no -o OUT given" "$PACK" "$SOURCE/tests/games/clear_red"
+
+# A game plays from its folder, its game.win and --game.
+mkdir -p "$WORK/game" "$WORK/local"
+"$PACK" "$SOURCE/tests/games/clear_red" -o "$WORK/game/game.win" || fail "packing clear_red"
+cp "$WORK/game/game.win" "$WORK/other.win"
+for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
+  # shellcheck disable=SC2086
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 $form >"$WORK/out" 2>&1 ||
+    fail "tessarine $form did not play: $(tail -c 300 "$WORK/out")"
+done
+# Without --local the game writes under the data directory, in a folder named
+# after the game's name in its file (the project's "name"), not its folder.
+XDG_DATA_HOME=$WORK/xdg "$RUNNER" --headless --frames 5 "$WORK/game" >"$WORK/out" 2>&1 ||
+  fail "tessarine without --local did not play: $(tail -c 300 "$WORK/out")"
+[ -d "$WORK/xdg/tessarine/clear_red" ] || fail "no local folder named after the game: $(ls "$WORK/xdg/tessarine" 2>&1)"
+expect 2 "" "other.win: the game file must be named game.win" "$RUNNER" --headless "$WORK/other.win"
+
+# A folder without a game: the message names the folder given, not the local one.
+mkdir -p "$WORK/empty"
+"$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/empty" >"$WORK/out" 2>&1
+[ $? = 1 ] || fail "a folder without game.win did not end with exit 1"
+grep -q "Unable to find game!!: $WORK/empty/game.win" "$WORK/out" ||
+  fail "the missing game is not named by its folder: $(grep -i 'unable' "$WORK/out")"
+
+# Installing puts both programs in bin/ under the prefix.
+cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/out" 2>&1 || fail "cmake --install: $(tail -c 300 "$WORK/out")"
+for name in tessarine tessarine-pack; do
+  [ -x "$WORK/prefix/bin/$name" ] || fail "cmake --install left no bin/$name"
+done
+
+[ "$failures" = 0 ] && echo "all command-line checks passed"
+exit $((failures > 0))
