@@ -147,6 +147,15 @@ std::string FileLegacy_ReadLine(bool keepBreak) {
   return line;
 }
 
+// The local-folder path a text file is written at; false, with the failed-open
+// line, for a name outside the local folder (it opens nothing).
+bool FileText_SavePath(const char* name, char* path) {
+  LoadSave_SavePath(name, path);
+  if (path[0] != '\0') return true;
+  DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
+  return false;
+}
+
 }  // namespace
 
 void FileText_InitTable() {
@@ -191,12 +200,7 @@ void F_FileTextOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* ar
   if (handle < 0) return;
   const char* name = File_ArgText(arg, 0);
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(name, path);
-  // A name outside the local folder opens nothing.
-  if (path[0] == '\0') {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
-    return;
-  }
+  if (!FileText_SavePath(name, path)) return;
   File_CreatePathDirectory(path);
   DebugConsole->Output("Output file is %s\n", path);
   FileText_Finish(Result, handle, path, BufferedFile::Open(path, "w"), kWriting);
@@ -208,11 +212,7 @@ void F_FileTextOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* a
   if (handle < 0) return;
   const char* name = File_ArgText(arg, 0);
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(name, path);
-  if (path[0] == '\0') {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name != nullptr ? name : "");
-    return;
-  }
+  if (!FileText_SavePath(name, path)) return;
   // A file shipped in the package is copied into the local folder first and
   // extended there.
   if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
