@@ -6,8 +6,11 @@
 # A project with a file named "window" is played in a window on a virtual X
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
-# Optional files: frames (how many to play), answers (for message boxes) and
-# touches (a finger's script, see the host's --touches).
+# Optional files: frames (how many to play), answers (for message boxes),
+# touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
+# host's --touches, --keys and --pads) and record (a file name: the runner
+# records the input into it in the local folder). A check.sh finds the runner
+# and the project in RUNNER and PROJECT.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
@@ -17,6 +20,10 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
 [ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")
+[ -f "$PROJECT/keys" ] && ARGS+=(--keys "$PROJECT/keys")
+[ -f "$PROJECT/pads" ] && ARGS+=(--pads "$PROJECT/pads")
+[ -f "$PROJECT/record" ] && ARGS+=(--record "$(cat "$PROJECT/record")")
+export RUNNER PROJECT
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then
