@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Background/Background_Main.h"

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Networking/Networking_Main.h"

@@ -6,7 +6,6 @@
 
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/Input/Gamepad_Class.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -33,12 +32,10 @@ TESS_SEAM void InitMathFunctions() {}
 TESS_SEAM void InitActionFunctions() {}
 TESS_SEAM void InitFileFunctions() {}
 TESS_SEAM void InitInteractionFunctions() {}
-TESS_SEAM void InitGamepadFunctions() { Gamepad_Init(); }
 TESS_SEAM void InitBufferFunctions() {}
 TESS_SEAM void InitKivoFunctions() {}
 TESS_SEAM void InitSteamFunctions() {}
 TESS_SEAM void InitPushFunctions() {}
-TESS_SEAM void InitWin8Functions() {}
 TESS_SEAM void Function_Resource_Register() {}
 TESS_SEAM void Function_D3D_Register() {}
 TESS_SEAM void Function_Particle_Register() {}
