@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Keyboard.h"
+#include "Files/Function/Function_Kivo.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Image.h"

@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Keyboard.h"
+#include "Files/Function/Function_Kivo.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Physics/Physics_Main.h"

@@ -33,7 +33,6 @@ TESS_SEAM void InitActionFunctions() {}
 TESS_SEAM void InitFileFunctions() {}
 TESS_SEAM void InitInteractionFunctions() {}
 TESS_SEAM void InitBufferFunctions() {}
-TESS_SEAM void InitKivoFunctions() {}
 TESS_SEAM void InitSteamFunctions() {}
 TESS_SEAM void InitPushFunctions() {}
 TESS_SEAM void Function_Resource_Register() {}
