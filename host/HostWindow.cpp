@@ -11,6 +11,9 @@ namespace tessarine {
 // SDL itself stays initialised until the process ends: quitting its video
 // part unloads the GL driver, which leaves its own allocations behind.
 HostWindow::~HostWindow() {
+  for (void* pad : m_pads) {
+    if (pad != nullptr) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+  }
   if (m_context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
   if (m_window != nullptr) SDL_DestroyWindow(m_window);
 }
@@ -20,6 +23,8 @@ bool HostWindow::Open(const char* title, int width, int height, std::string* err
     *error = SDL_GetError();
     return false;
   }
+  // Without controller support the window still plays with keys and mouse.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -39,6 +44,97 @@ bool HostWindow::Open(const char* title, int width, int height, std::string* err
   // The runner paces its frames itself.
   SDL_GL_SetSwapInterval(0);
   return true;
+}
+
+int32_t GameKeyOfSdlKey(int32_t sdlKey) {
+  if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) return 'A' + (sdlKey - SDLK_a);
+  if (sdlKey >= SDLK_0 && sdlKey <= SDLK_9) return sdlKey;
+  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12) return 112 + (sdlKey - SDLK_F1);
+  if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9) return 97 + (sdlKey - SDLK_KP_1);
+  struct KeyPair {
+    SDL_Keycode sdl;
+    int32_t game;
+  };
+  // The game's codes are those of the phone's virtual keys (vk_* constants);
+  // punctuation takes the codes those keys have on a US keyboard.
+  static const KeyPair kKeys[] = {
+      {SDLK_BACKSPACE, 8},   {SDLK_TAB, 9},        {SDLK_RETURN, 13},    {SDLK_KP_ENTER, 13},
+      {SDLK_LSHIFT, 16},     {SDLK_RSHIFT, 16},    {SDLK_LCTRL, 17},     {SDLK_RCTRL, 17},
+      {SDLK_LALT, 18},       {SDLK_RALT, 18},      {SDLK_PAUSE, 19},     {SDLK_CAPSLOCK, 20},
+      {SDLK_SPACE, 32},      {SDLK_PAGEUP, 33},    {SDLK_PAGEDOWN, 34},  {SDLK_END, 35},
+      {SDLK_HOME, 36},       {SDLK_LEFT, 37},      {SDLK_UP, 38},        {SDLK_RIGHT, 39},
+      {SDLK_DOWN, 40},       {SDLK_PRINTSCREEN, 44}, {SDLK_INSERT, 45},  {SDLK_DELETE, 46},
+      {SDLK_KP_0, 96},       {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107}, {SDLK_KP_MINUS, 109},
+      {SDLK_KP_PERIOD, 110}, {SDLK_KP_DIVIDE, 111}, {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145},
+      {SDLK_SEMICOLON, 186}, {SDLK_EQUALS, 187},   {SDLK_COMMA, 188},    {SDLK_MINUS, 189},
+      {SDLK_PERIOD, 190},    {SDLK_SLASH, 191},    {SDLK_BACKQUOTE, 192}, {SDLK_LEFTBRACKET, 219},
+      {SDLK_BACKSLASH, 220}, {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
+  };
+  for (const KeyPair& pair : kKeys) {
+    if (pair.sdl == sdlKey) return pair.game;
+  }
+  return 0;
+}
+
+namespace {
+
+// A controller's buttons and triggers as the pad's button indices, in the
+// order of the game's gamepad constants (face buttons, shoulders, triggers,
+// select, start, sticks, the four pad directions); -1 for none.
+int32_t PadButtonOfSdlButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return 0;
+    case SDL_CONTROLLER_BUTTON_B: return 1;
+    case SDL_CONTROLLER_BUTTON_X: return 2;
+    case SDL_CONTROLLER_BUTTON_Y: return 3;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
+    case SDL_CONTROLLER_BUTTON_BACK: return 8;
+    case SDL_CONTROLLER_BUTTON_START: return 9;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 10;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 11;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return 12;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 13;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 14;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 15;
+    default: return -1;
+  }
+}
+
+float AxisValue(int16_t value) {
+  const float v = float(value) / 32767.0f;
+  return v < -1.0f ? -1.0f : v;
+}
+
+}  // namespace
+
+int HostWindow::PadSlot(int32_t instanceId) const {
+  for (int i = 0; i < kPadSlots; i++) {
+    if (m_padIds[i] == instanceId) return i;
+  }
+  return -1;
+}
+
+void HostWindow::PadAdded(Scallenwick::Direct3DBackground* background, int deviceIndex) {
+  const int32_t id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (id < 0 || PadSlot(id) >= 0) return;
+  const int slot = PadSlot(-1);
+  if (slot < 0) return;  // four pads already
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) return;
+  m_pads[slot] = controller;
+  m_padIds[slot] = id;
+  const char* name = SDL_GameControllerName(controller);
+  background->OnGamepadConnected(slot, name != nullptr ? name : "");
+}
+
+void HostWindow::PadRemoved(Scallenwick::Direct3DBackground* background, int32_t instanceId) {
+  const int slot = PadSlot(instanceId);
+  if (slot < 0) return;
+  SDL_GameControllerClose(static_cast<SDL_GameController*>(m_pads[slot]));
+  m_pads[slot] = nullptr;
+  m_padIds[slot] = -1;
+  background->OnGamepadDisconnected(slot);
 }
 
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
@@ -92,6 +188,54 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
         PagePoint(event.button.x, event.button.y, surfaceW, surfaceH, orientation, &x, &y);
         background->OnPointerReleased(x, y, 0);
         break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (event.key.repeat != 0) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        if (event.key.keysym.sym == SDLK_ESCAPE) {
+          // The phone's Back key reports press and release at once.
+          if (down) background->OnBackPressed();
+          break;
+        }
+        const int32_t key = GameKeyOfSdlKey(event.key.keysym.sym);
+        if (key == 0) break;
+        if (down) {
+          background->OnKeyPressed(key);
+        } else {
+          background->OnKeyReleased(key);
+        }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        PadAdded(background, event.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        PadRemoved(background, event.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        const int slot = PadSlot(event.cbutton.which);
+        const int32_t button = PadButtonOfSdlButton(event.cbutton.button);
+        if (slot < 0 || button < 0) break;
+        background->OnGamepadButton(slot, button, event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const int slot = PadSlot(event.caxis.which);
+        if (slot < 0) break;
+        const float value = AxisValue(event.caxis.value);
+        switch (event.caxis.axis) {
+          // The triggers are the pad's lower shoulder buttons.
+          case SDL_CONTROLLER_AXIS_TRIGGERLEFT: background->OnGamepadButton(slot, 6, value); break;
+          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: background->OnGamepadButton(slot, 7, value); break;
+          case SDL_CONTROLLER_AXIS_LEFTX: background->OnGamepadAxis(slot, 0, value); break;
+          case SDL_CONTROLLER_AXIS_LEFTY: background->OnGamepadAxis(slot, 1, value); break;
+          case SDL_CONTROLLER_AXIS_RIGHTX: background->OnGamepadAxis(slot, 2, value); break;
+          case SDL_CONTROLLER_AXIS_RIGHTY: background->OnGamepadAxis(slot, 3, value); break;
+          default: break;
+        }
+        break;
+      }
       default:
         break;
     }

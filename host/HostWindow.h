@@ -3,7 +3,8 @@
 // the host's own surface texture, as on the phone; every frame the window
 // shows that surface turned upright, and the mouse acts as the first finger on
 // it: its position goes back through the same turn into the surface's page
-// coordinates.
+// coordinates. The keyboard reaches the game as its key codes, with Escape as
+// the phone's Back key, and up to four game controllers feed the pad pool.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ class Direct3DBackground;
 }
 
 namespace tessarine {
+
+// The game's key code (0 to 255) of an SDL key, or 0 for a key the game has
+// no code for.
+int32_t GameKeyOfSdlKey(int32_t sdlKey);
 
 // A point of the picture the player sees (u, v from 0 to 1 across and down)
 // as a point of the surface's page, for a surface of surfaceW x surfaceH
@@ -40,8 +45,9 @@ class HostWindow {
   bool Open(const char* title, int width, int height, std::string* error);
   // Hands the window's events to the component: the left mouse button and
   // the mouse moving while it is held become pointer 0 on a surface of
-  // surfaceW x surfaceH shown in orientation; closing the window asks the
-  // game to end. Returns false once the window was closed.
+  // surfaceW x surfaceH shown in orientation; keys and game controllers go
+  // to the key and pad queues; closing the window asks the game to end.
+  // Returns false once the window was closed.
   bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
   // Shows the surface and swaps the window's buffers.
   void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
@@ -50,6 +56,15 @@ class HostWindow {
   // A window position as a point of the surface's page (what a phone's
   // manipulation handler reports).
   void PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const;
+
+  // The game controllers, by pad slot: the SDL controller (SDL_GameController*)
+  // and its joystick instance id (-1 while the slot is free).
+  static constexpr int kPadSlots = 4;
+  void* m_pads[kPadSlots] = {};
+  int32_t m_padIds[kPadSlots] = {-1, -1, -1, -1};
+  void PadAdded(Scallenwick::Direct3DBackground* background, int deviceIndex);
+  void PadRemoved(Scallenwick::Direct3DBackground* background, int32_t instanceId);
+  int PadSlot(int32_t instanceId) const;
 
   SDL_Window* m_window = nullptr;
   void* m_context = nullptr;  // SDL_GLContext

@@ -6,17 +6,22 @@
 //
 //   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
+//             [--keys F] [--pads F] [--record F | --playback F]
 //             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
-// is the first finger and closing the window ends the game. Headless, the
+// is the first finger, the keyboard and game controllers reach the game as
+// keys and pads, and closing the window ends the game. Headless, the
 // device is an off-screen OpenGL ES context and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
 // everything the game writes (default: $XDG_DATA_HOME/tessarine/<name>, else
-// ~/.local/share/tessarine/<name>, <name> the game's name in game.win). With --frames the game is asked to end after
-// N frames, as when a player closes it. --touches plays a script of touches
-// (see TouchScript) as if a finger moved on the shown picture. --screenshot writes the last frame the
+// ~/.local/share/tessarine/<name>, <name> the game's name in game.win). With
+// --frames the game is asked to end after N frames, as when a player closes
+// it. --touches, --keys and --pads play scripts of touches, keys and gamepads
+// (see ReadTouchScript, ReadKeyScript, ReadPadScript) as if a player used
+// them. --record and --playback give the runner its input recording or
+// playback file. --screenshot writes the last frame the
 // game presented, upright as the player sees it. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
 // for a wrong command line (0 after --help and --version).
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -69,20 +75,18 @@ struct Options {
   const char* audioOut = nullptr;
   const char* answers = nullptr;
   const char* touches = nullptr;
+  const char* keys = nullptr;
+  const char* pads = nullptr;
+  const char* record = nullptr;
+  const char* playback = nullptr;
 };
 
-// A touch script: one event per line, "FRAME press|move|release X Y [ID]",
-// with X and Y in pixels of the picture the player sees (800 x 480) and FRAME
-// the running frame (from 1) before whose drawing the event arrives. Blank
-// lines and lines starting with # are skipped.
-struct TouchEvent {
-  long frame;
-  int kind;  // 0 press, 1 move, 2 release
-  float x, y;
-  int32_t id;
-};
-
-bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::string* error) {
+// The host's scripts (--touches, --keys, --pads): one event per line, FRAME
+// first, the running frame (from 1) before whose drawing the event arrives.
+// Blank lines and lines starting with # are skipped. parse reads one line
+// (after its leading blanks) and returns false when it does not fit the form.
+template <typename Event, typename Parse>
+bool ReadScript(const char* path, const char* form, std::vector<Event>* events, std::string* error, Parse parse) {
   FILE* file = std::fopen(path, "r");
   if (file == nullptr) {
     *error = std::string("cannot open ") + path;
@@ -95,23 +99,89 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
     number++;
     const char* p = line;
     while (*p == ' ' || *p == '\t') p++;
-    if (*p == '#' || *p == '\n' || *p == '\0') continue;
-    TouchEvent event{};
-    char kind[16] = {};
-    const int read = std::sscanf(p, "%ld %15s %f %f %d", &event.frame, kind, &event.x, &event.y, &event.id);
-    event.kind = std::strcmp(kind, "press") == 0 ? 0 : std::strcmp(kind, "move") == 0 ? 1
-                 : std::strcmp(kind, "release") == 0                                  ? 2
-                                                                                       : -1;
-    if (read < 4 || event.kind < 0 || event.frame < 1) {
-      *error = std::string(path) + ":" + std::to_string(number) + ": expected FRAME press|move|release X Y [ID]";
+    if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0') continue;
+    Event event{};
+    if (!parse(p, &event) || event.frame < 1) {
+      *error = std::string(path) + ":" + std::to_string(number) + ": expected " + form;
       ok = false;
     } else {
-      if (read < 5) event.id = 0;
       events->push_back(event);
     }
   }
   std::fclose(file);
   return ok;
+}
+
+// The index of word in a list of names, or -1.
+int WordIndex(const char* word, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* name : names) {
+    if (std::strcmp(word, name) == 0) return i;
+    i++;
+  }
+  return -1;
+}
+
+// A touch script: "FRAME press|move|release X Y [ID]", with X and Y in pixels
+// of the picture the player sees (800 x 480).
+struct TouchEvent {
+  long frame;
+  int kind;  // 0 press, 1 move, 2 release
+  float x, y;
+  int32_t id;
+};
+
+bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME press|move|release X Y [ID]", events, error, [](const char* p, TouchEvent* event) {
+    char kind[16] = {};
+    const int read = std::sscanf(p, "%ld %15s %f %f %d", &event->frame, kind, &event->x, &event->y, &event->id);
+    event->kind = WordIndex(kind, {"press", "move", "release"});
+    if (read < 5) event->id = 0;
+    return read >= 4 && event->kind >= 0;
+  });
+}
+
+// A keyboard script: "FRAME press|release KEY" with KEY a key code of the game
+// (0 to 255), or "FRAME back" for the Back key.
+struct KeyEvent {
+  long frame;
+  int kind;  // 0 press, 1 release, 2 back
+  int32_t key;
+};
+
+bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME press|release KEY or FRAME back", events, error, [](const char* p, KeyEvent* event) {
+    char kind[16] = {};
+    const int read = std::sscanf(p, "%ld %15s %d", &event->frame, kind, &event->key);
+    event->kind = WordIndex(kind, {"press", "release", "back"});
+    if (event->kind == 2) return read == 2;
+    return read == 3 && event->kind >= 0 && event->key >= 0 && event->key <= 255;
+  });
+}
+
+// A gamepad script: "FRAME PAD connect|disconnect" and "FRAME PAD button|axis
+// INDEX VALUE", with PAD a slot of the pad pool (0 to 3), a button value from
+// 0 to 1 and an axis value from -1 to 1.
+struct PadEvent {
+  long frame;
+  int32_t pad;
+  int kind;  // 0 connect, 1 disconnect, 2 button, 3 axis
+  int32_t index;
+  float value;
+};
+
+bool ReadPadScript(const char* path, std::vector<PadEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME PAD connect|disconnect or FRAME PAD button|axis INDEX VALUE", events, error,
+                    [](const char* p, PadEvent* event) {
+                      char kind[16] = {};
+                      const int read = std::sscanf(p, "%ld %d %15s %d %f", &event->frame, &event->pad, kind,
+                                                   &event->index, &event->value);
+                      event->kind = WordIndex(kind, {"connect", "disconnect", "button", "axis"});
+                      if (event->pad < 0 || event->pad > 3 || event->kind < 0) return false;
+                      if (event->kind <= 1) return read == 3;
+                      const float low = event->kind == 2 ? 0.0f : -1.0f;
+                      return read == 5 && event->index >= 0 && event->value >= low && event->value <= 1.0f;
+                    });
 }
 
 // The command line's usage, printed by --help.
@@ -129,6 +199,10 @@ const char kUsage[] =
     "  --audio-out F     write the mixed sound to the WAV file F\n"
     "  --answers F       answers for the game's message boxes, one a line\n"
     "  --touches F       play a finger's script from F\n"
+    "  --keys F          play a keyboard's script from F\n"
+    "  --pads F          play the gamepads' script from F\n"
+    "  --record F        record the input into F in the local folder\n"
+    "  --playback F      play the input recorded in F in the local folder\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -186,8 +260,21 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->answers = argv[++i];
     } else if (arg == "--touches" && hasValue) {
       options->touches = argv[++i];
+    } else if (arg == "--keys" && hasValue) {
+      options->keys = argv[++i];
+    } else if (arg == "--pads" && hasValue) {
+      options->pads = argv[++i];
+    } else if ((arg == "--record" || arg == "--playback") && hasValue) {
+      // One name for the runner's command line: it cannot hold a quote.
+      const char* name = argv[++i];
+      if (*name == '\0' || std::strchr(name, '"') != nullptr) {
+        std::fprintf(stderr, "tessarine: %s needs a name without a double quote\n", arg.c_str());
+        return 2;
+      }
+      (arg == "--record" ? options->record : options->playback) = name;
     } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
-               arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches") {
+               arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches" ||
+               arg == "--keys" || arg == "--pads" || arg == "--record" || arg == "--playback") {
       std::fprintf(stderr, "tessarine: %s needs a value\n", arg.c_str());
       return 2;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -199,6 +286,10 @@ int ParseArguments(int argc, char** argv, Options* options) {
       std::fprintf(stderr, "tessarine: unexpected argument %s: one game at a time\n", arg.c_str());
       return 2;
     }
+  }
+  if (options->record != nullptr && options->playback != nullptr) {
+    std::fprintf(stderr, "tessarine: --record and --playback exclude each other\n");
+    return 2;
   }
   if (given.empty()) {
     std::fprintf(stderr, "tessarine: no game given (tessarine --help shows the usage)\n");
@@ -288,15 +379,51 @@ void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent
   }
 }
 
+// Hands the keyboard script's events of this frame to the component, as the
+// window hands over its keyboard.
+void DeliverKeys(Direct3DBackground* background, const std::vector<KeyEvent>& keys, long frame) {
+  for (const KeyEvent& event : keys) {
+    if (event.frame != frame) continue;
+    if (event.kind == 0) background->OnKeyPressed(event.key);
+    if (event.kind == 1) background->OnKeyReleased(event.key);
+    if (event.kind == 2) background->OnBackPressed();
+  }
+}
+
+// Hands the gamepad script's events of this frame to the component, as the
+// window hands over its game controllers.
+void DeliverPads(Direct3DBackground* background, const std::vector<PadEvent>& pads, long frame) {
+  for (const PadEvent& event : pads) {
+    if (event.frame != frame) continue;
+    if (event.kind == 0) background->OnGamepadConnected(event.pad, "");
+    if (event.kind == 1) background->OnGamepadDisconnected(event.pad);
+    if (event.kind == 2) background->OnGamepadButton(event.pad, event.index, event.value);
+    if (event.kind == 3) background->OnGamepadAxis(event.pad, event.index, event.value);
+  }
+}
+
+// The runner's switches for --record and --playback: the name is the game's
+// own file name, which the runner keeps inside the local folder (playback
+// also reads from the game folder).
+std::string RunnerSwitches(const Options& options) {
+  if (options.record != nullptr) return std::string("-record \"") + options.record + "\"";
+  if (options.playback != nullptr) return std::string("-playback \"") + options.playback + "\"";
+  return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;
-  if (options.touches != nullptr) {
+  std::vector<KeyEvent> keys;
+  std::vector<PadEvent> pads;
+  {
     std::string error;
-    if (!ReadTouchScript(options.touches, &touches, &error)) {
+    if ((options.touches != nullptr && !ReadTouchScript(options.touches, &touches, &error)) ||
+        (options.keys != nullptr && !ReadKeyScript(options.keys, &keys, &error)) ||
+        (options.pads != nullptr && !ReadPadScript(options.pads, &pads, &error))) {
       std::fprintf(stderr, "tessarine: %s\n", error.c_str());
       return 2;
     }
@@ -368,6 +495,7 @@ int main(int argc, char** argv) {
       background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
                                     headers.c_str(), id);
     });
+    background->SetCommandLineSwitches(RunnerSwitches(options).c_str());
     Direct3DContentProvider* provider = nullptr;
     background->CreateContentProvider(&provider);
     provider->Connect(&host, surface.device);
@@ -386,6 +514,8 @@ int main(int argc, char** argv) {
         }
         framesPlayed++;
         DeliverTouches(background, touches, framesPlayed);
+        DeliverKeys(background, keys, framesPlayed);
+        DeliverPads(background, pads, framesPlayed);
       }
       provider->PrepareResources(0);
       const Scallenwick::HRESULT hr = provider->Draw(surface.device, surface.context, surface.view);

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
+#include "Files/IO/Input/Gamepad_Feed.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
 #include "Files/IO/LoadSave.h"
@@ -84,6 +86,7 @@ Direct3DBackground::Direct3DBackground(int32_t orientation) {
 }
 
 Direct3DBackground::~Direct3DBackground() {
+  std::free(m_pSwitches);
   delete m_pRenderer;
   if (m_pTimer != nullptr) m_pTimer->Release();
 }
@@ -199,6 +202,58 @@ HRESULT Direct3DBackground::OnPointerReleased(int32_t x, int32_t y, int32_t poin
   });
 }
 
+HRESULT Direct3DBackground::OnKeyPressed(int32_t key) {
+  return Entry([&] {
+    IO_QueueKeyEvent(kKeyEventPress, kKeySourceKeyboard, key);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnKeyReleased(int32_t key) {
+  return Entry([&] {
+    IO_QueueKeyEvent(kKeyEventRelease, kKeySourceKeyboard, key);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnGamepadConnected(int32_t pad, const char* description) {
+  return Entry([&] {
+    Gamepad_QueueEvent(pad, kGamepadConnect, 0, 0.0f, description);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnGamepadDisconnected(int32_t pad) {
+  return Entry([&] {
+    Gamepad_QueueEvent(pad, kGamepadDisconnect, 0, 0.0f, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnGamepadButton(int32_t pad, int32_t button, float value) {
+  return Entry([&] {
+    Gamepad_QueueEvent(pad, kGamepadButton, button, value, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::OnGamepadAxis(int32_t pad, int32_t axis, float value) {
+  return Entry([&] {
+    Gamepad_QueueEvent(pad, kGamepadAxis, axis, value, nullptr);
+    return S_OK;
+  });
+}
+
+HRESULT Direct3DBackground::SetCommandLineSwitches(const char* switches) {
+  return Entry([&] {
+    const char* text = switches != nullptr ? switches : "";
+    char* copy = Host_CopyBytes(text, std::strlen(text));
+    std::free(m_pSwitches);
+    m_pSwitches = copy;
+    return S_OK;
+  });
+}
+
 HRESULT Direct3DBackground::QueryFlag(bool* out) {
   return Entry([&] {
     *out = false;
@@ -276,7 +331,8 @@ HRESULT Direct3DBackground::Connect(gpu::Device* device) {
     std::free(g_pBaseDirectory);
     g_pBaseDirectory = Host_CopyBytes(bundle != nullptr ? bundle : "", bundle != nullptr ? std::strlen(bundle) : 0);
     LoadSave_SetWorkingDirectory(bundle);
-    RunnerParseCommandLine(kCommandLine);
+    const std::string line = std::string(m_pSwitches != nullptr ? m_pSwitches : "") + kCommandLine;
+    RunnerParseCommandLine(line.c_str());
     m_pTimer->Reset();
     m_started = true;
     return S_OK;

@@ -52,6 +52,19 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   HRESULT OnPointerPressed(int32_t x, int32_t y, int32_t pointerId);
   HRESULT OnPointerMoved(int32_t x, int32_t y, int32_t pointerId);
   HRESULT OnPointerReleased(int32_t x, int32_t y, int32_t pointerId);
+  // A key of the host's keyboard as the game's key code (0 to 255; other
+  // codes reach the game as key 0), any thread.
+  HRESULT OnKeyPressed(int32_t key);
+  HRESULT OnKeyReleased(int32_t key);
+  // The host's gamepads, any thread: pad is a slot of the pad pool (0 to 3);
+  // buttons read 0 to 1, axes -1 to 1.
+  HRESULT OnGamepadConnected(int32_t pad, const char* description);
+  HRESULT OnGamepadDisconnected(int32_t pad);
+  HRESULT OnGamepadButton(int32_t pad, int32_t button, float value);
+  HRESULT OnGamepadAxis(int32_t pad, int32_t axis, float value);
+  // Runner switches ("-record F", "-playback F") put ahead of the fixed
+  // command line; takes effect at the first connection.
+  HRESULT SetCommandLineSwitches(const char* switches);
 
   // ICSInterface: the host's notices, on host threads.
   HRESULT QueryFlag(bool* out) override;
@@ -94,6 +107,7 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   BasicTimer* m_pTimer = nullptr;       // one reference
   FrameState m_frameState = FrameState::StartupPending;
   int32_t m_storedValue = -1;
+  char* m_pSwitches = nullptr;  // C-heap text, or null
   bool m_started = false;
   bool m_deviceResetPending = false;
   bool m_shutdownDone = false;

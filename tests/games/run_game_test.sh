@@ -11,11 +11,13 @@
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
 # Optional files: frames (how many to play), answers (for message boxes),
-# touches (a finger's script, see the host's --touches) and audio_out (the
-# mixed sound goes to WORK_DIR/audio.wav); a folder named bundle is copied
-# beside game.win, as files shipped in the installed folder. A folder named
-# local is copied into the local folder, as files the game wrote in an
-# earlier run.
+# touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
+# host's --touches, --keys and --pads), record (a file name: the runner
+# records the input into it in the local folder) and audio_out (the mixed
+# sound goes to WORK_DIR/audio.wav); a folder named bundle is copied beside
+# game.win, as files shipped in the installed folder. A folder named local is
+# copied into the local folder, as files the game wrote in an earlier run.
+# A check.sh finds the runner and the project in RUNNER and PROJECT.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
@@ -29,6 +31,10 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
 [ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")
 [ -f "$PROJECT/audio_out" ] && ARGS+=(--audio-out "$WORK/audio.wav")
+[ -f "$PROJECT/keys" ] && ARGS+=(--keys "$PROJECT/keys")
+[ -f "$PROJECT/pads" ] && ARGS+=(--pads "$PROJECT/pads")
+[ -f "$PROJECT/record" ] && ARGS+=(--record "$(cat "$PROJECT/record")")
+export RUNNER PROJECT
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then

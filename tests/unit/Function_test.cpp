@@ -48,6 +48,24 @@ TEST_F(FunctionTest, FirstRegistrationWinsAndReplaceChangesOnlyIt) {
   EXPECT_EQ(id, -1);
 }
 
+// A name registered once per argument count: a call finds the entry of its
+// count; any other count, and a name registered once, keep the first entry.
+TEST_F(FunctionTest, ACallFindsTheEntryOfItsArgumentCount) {
+  Code_Function_Add("to_gui", F_One, 0);
+  Code_Function_Add("other", F_One, 1);
+  Code_Function_Add("to_gui", F_Two, 1);
+  Code_Function_Add("any", F_One, -1);
+  int32_t id = -1;
+  ASSERT_EQ(Code_Function_Find("to_gui", &id), 1);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(Code_Function_WithArgCount(id, 0), 0);
+  EXPECT_EQ(Code_Function_WithArgCount(id, 1), 2);
+  EXPECT_EQ(Code_Function_WithArgCount(id, 2), 0);
+  EXPECT_EQ(Code_Function_WithArgCount(1, 0), 1);
+  EXPECT_EQ(Code_Function_WithArgCount(3, 5), 3);
+  EXPECT_EQ(Code_Function_WithArgCount(kCallableScriptBase + 2, 1), kCallableScriptBase + 2);
+}
+
 TEST_F(FunctionTest, LookupOrderScriptsExtensionsScriptExecuteBuiltins) {
   Code_Function_Add("script_execute", F_One, -1);
   Code_Function_Add("draw_text", F_One, 3);

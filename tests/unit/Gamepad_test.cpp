@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "Files/IO/Input/Gamepad_Class.h"
+#include "Files/IO/Input/Gamepad_Feed.h"
 
 namespace {
 
 class GamepadTest : public ::testing::Test {
  protected:
   void SetUp() override { Gamepad_Init(); }
-  void TearDown() override { Gamepad_End(); }
+  void TearDown() override {
+    Gamepad_End();
+    Gamepad_FreeEvents();
+  }
 };
 
 TEST_F(GamepadTest, PoolOfFourDisconnectedPadsReadsZero) {
@@ -108,6 +112,42 @@ TEST_F(GamepadTest, SetCountKeepsPadsAndAddsEmptySlots) {
   Gamepad_End();
   EXPECT_EQ(g_GamepadCount, 0);
   EXPECT_EQ(g_ppGamepads, nullptr);
+}
+
+// The host's reports wait for the step: values move to the previous ones
+// first, so a report read in its step shows as pressed once, then held.
+TEST_F(GamepadTest, HostReportsApplyAtTheStepAfterThePreviousValuesAreKept) {
+  Gamepad_QueueEvent(1, kGamepadConnect, 0, 0.0f, "Pad One");
+  Gamepad_QueueEvent(1, kGamepadButton, 3, 1.0f, nullptr);
+  CGamepad* pad = Gamepad_Get(1);
+  EXPECT_FALSE(pad->m_connected);  // nothing before the step
+  Gamepad_Update();
+  EXPECT_TRUE(pad->m_connected);
+  EXPECT_STREQ(pad->m_description, "Pad One");
+  EXPECT_TRUE(pad->ButtonPressed(3));
+  Gamepad_Update();
+  EXPECT_TRUE(pad->ButtonDown(3));
+  EXPECT_FALSE(pad->ButtonPressed(3));
+  Gamepad_QueueEvent(1, kGamepadDisconnect, 0, 0.0f, nullptr);
+  Gamepad_Update();
+  EXPECT_FALSE(pad->m_connected);
+  EXPECT_STREQ(pad->m_description, "");
+  EXPECT_TRUE(pad->ButtonReleased(3));
+}
+
+TEST_F(GamepadTest, HostReportsOutsideThePadsAreDroppedAndValuesClamped) {
+  Gamepad_QueueEvent(0, kGamepadButton, 16, 1.0f, nullptr);   // no button 16
+  Gamepad_QueueEvent(0, kGamepadAxis, -1, 1.0f, nullptr);     // no axis -1
+  Gamepad_QueueEvent(4, kGamepadConnect, 0, 0.0f, nullptr);   // no pad 4
+  Gamepad_QueueEvent(0, 9, 0, 1.0f, nullptr);                 // no such report
+  Gamepad_QueueEvent(0, kGamepadButton, 0, 7.0f, nullptr);
+  Gamepad_QueueEvent(0, kGamepadAxis, 3, -3.0f, nullptr);
+  Gamepad_Update();
+  const CGamepad* pad = Gamepad_Get(0);
+  EXPECT_EQ(pad->m_pButtons[0], 1.0f);
+  EXPECT_EQ(pad->m_pAxes[3], -1.0f);
+  for (int b = 1; b < 16; b++) EXPECT_EQ(pad->m_pButtons[b], 0.0f);
+  for (int a = 0; a < 3; a++) EXPECT_EQ(pad->m_pAxes[a], 0.0f);
 }
 
 }  // namespace

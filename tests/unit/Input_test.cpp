@@ -105,6 +105,25 @@ TEST_F(InputTest, BackKeyIsPressedAndReleasedInOneStepAndNeverDown) {
   EXPECT_EQ(Key(8), (ButtonState{0, 0, 1}));
 }
 
+// Host keys arrive as their own codes; a code outside 0..255, or a key of an
+// unknown source, reads as key 0.
+TEST_F(InputTest, HostKeysReachTheirCodesAndOtherSourcesKeyZero) {
+  IO_QueueKeyEvent(kKeyEventPress, kKeySourceKeyboard, 65);
+  IO_QueueKeyEvent(kKeyEventPress, kKeySourceKeyboard, 37);
+  IO_QueueKeyEvent(kKeyEventRelease, kKeySourceKeyboard, 37);
+  Step();
+  EXPECT_EQ(Key(65), (ButtonState{1, 1, 0}));
+  EXPECT_EQ(Key(37), (ButtonState{0, 1, 1}));
+  EXPECT_EQ(Key(0), (ButtonState{0, 0, 0}));
+  IO_QueueKeyEvent(kKeyEventRelease, kKeySourceKeyboard, 65);
+  IO_QueueKeyEvent(kKeyEventPress, kKeySourceKeyboard, 300);
+  IO_QueueKeyEvent(kKeyEventPress, 2, 66);
+  Step();
+  EXPECT_EQ(Key(65), (ButtonState{0, 0, 1}));
+  EXPECT_EQ(Key(66), (ButtonState{0, 0, 0}));
+  EXPECT_EQ(Key(0), (ButtonState{1, 1, 0}));
+}
+
 TEST_F(InputTest, TapBetweenStepsPressesAndReleasesAndFreesTheSlot) {
   Touch(kPointerPressed, 40, 50, 7);
   Touch(kPointerReleased, 40, 50, 7);

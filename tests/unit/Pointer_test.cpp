@@ -136,7 +136,7 @@ TEST_F(PointerTest, EventsFromAnotherThreadAllArriveInOrder) {
 
   std::vector<std::pair<int32_t, int32_t>> keys;
   IO_TakeKeyEvents(
-      [](int32_t kind, int32_t source, void* context) {
+      [](int32_t kind, int32_t source, int32_t, void* context) {
         static_cast<std::vector<std::pair<int32_t, int32_t>>*>(context)->emplace_back(kind, source);
       },
       &keys);

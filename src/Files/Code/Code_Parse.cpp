@@ -482,6 +482,7 @@ int32_t Parser::Call(int32_t i, ParseNode* node) {
   }
   AdoptChildren(node, args);
   if (Failed()) return i;
+  node->id = Code_Function_WithArgCount(node->id, node->childCount);
   const int32_t expected = Code_Function_ArgCount(node->id);
   if (node->childCount > kMaxArguments || (expected >= 0 && node->childCount != expected)) {
     Error(close, "Wrong number of arguments to function or script.");

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Display.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -380,11 +381,13 @@ constexpr BuiltinRecord kSWF[] = {
 
 }  // namespace
 
-// The families in the system's order. The display, window, screen, shape,
+// The families in the system's order. The screen, shape,
 // primitive, texture, text, background, tile, surface and skeleton families
 // join at their places as their areas arrive.
 void Function_Graphics_Register() {
+  Function_Display_Register();
   Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
+  Function_Window_Register();
   Code_Function_AddTable(kColourAndAlpha);
   Function_Colour_Register();
   Code_Function_AddTable(kBlending);

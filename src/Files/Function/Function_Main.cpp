@@ -90,6 +90,16 @@ int Code_Function_Find(const char* name, int32_t* id) {
   return 0;
 }
 
+int32_t Code_Function_WithArgCount(int32_t id, int32_t count) {
+  const BuiltinFunction* named = Code_Function_Get(id);
+  if (named == nullptr || named->argCount == count || named->argCount < 0) return id;
+  for (int32_t i = id + 1; i < g_BuiltinFunctionCount; ++i) {
+    const BuiltinFunction& f = g_pBuiltinFunctions[i];
+    if (f.argCount == count && std::strcmp(f.name, named->name) == 0) return i;
+  }
+  return id;
+}
+
 const BuiltinFunction* Code_Function_Get(int32_t id) {
   if (id < 0 || id >= g_BuiltinFunctionCount) return nullptr;
   return &g_pBuiltinFunctions[id];

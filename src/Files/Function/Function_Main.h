@@ -64,6 +64,10 @@ int32_t Code_Function_ArgCount(int32_t id);
 // "script_execute" (unless the game is native-compiled), then builtins by
 // lowest index. 1 when found, else 0 with id -1.
 int Code_Function_Find(const char* name, int32_t* id);
+// A builtin registered more than once under one name (for different argument
+// counts): the first record of id's name that takes count arguments, else id.
+// Scripts and extension functions come back unchanged.
+int32_t Code_Function_WithArgCount(int32_t id, int32_t count);
 // The record of builtin id, or null when the id is not a builtin of the table.
 const BuiltinFunction* Code_Function_Get(int32_t id);
 // Frees the table (teardown).

@@ -1,13 +1,16 @@
 // The host services: the pause notice, the orientation lock and the OS
-// variables are kept, and the base64 and digest group is registered; until
-// the rest is built there are no other host-service builtins, no platform
-// constants, no achievement queue and no queued script call.
+// variables are kept, and the input, display and digest groups are
+// registered; until the rest is built there are no other host-service
+// builtins, no platform constants, no achievement queue and no queued script
+// call.
 #include "Files/Function/Kivo_Functions.h"
 
 #include <atomic>
 #include <cstdint>
 
 #include "Files/Function/Function_Digest.h"
+#include "Files/Function/Function_GUI.h"
+#include "Files/Function/Function_Touch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Scallenwick/HostInterface.h"
@@ -30,9 +33,22 @@ int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveRea
 
 }  // namespace
 
+// Groups in the system's order; groups whose areas are not built yet join at
+// their places as they arrive.
 void InitKivoFunctions() {
-  // Groups in the system's order; the others are not built yet.
+  Kivo_RegisterVirtualKeys();
+  // Timer, platform, device, configuration and display density, then the GUI size.
+  Kivo_RegisterGUISize();
+  Kivo_RegisterGUIPointer();
+  // Mouse, touch, tilt and keypad.
+  Kivo_RegisterPointer();
+  // Pause and focus.
+  Kivo_RegisterFocus();
   Function_Digest_Register();
+  // Network state, power saving and the orientation lock.
+  Kivo_RegisterOrientationLock();
+  // Release mode and the application surface.
+  Kivo_RegisterApplicationSurface();
 }
 void Kivo_FrameUpdate() {}
 void RunQueuedScriptCalls() {}

@@ -29,8 +29,9 @@
 namespace {
 
 constexpr float kGUIOffsetNone = 2147483648.0f;
-constexpr RoomDrawState kRoomDrawReset = {1.0f, 1.0f, -1, -1, false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f, false,
-                                          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+constexpr RoomDrawState kRoomDrawReset = {1.0f,  1.0f,  -1,   -1,   false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f,
+                                          false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                          false, true,  true, -1,   -1,    -1,   -1};
 constexpr float kParticleNoneLimit = -1e8f;
 constexpr int32_t kProfileEngine = 6;
 constexpr int32_t kProfileRoomDraw = 12;
@@ -485,4 +486,5 @@ void Room_SetGUIProjection() {
   Matrix_Ortho(projection, float(WindowWidth()), -(g_ProjectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
   GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   Room_SetupGUIView();
+  g_RoomDraw.guiViewReady = true;
 }

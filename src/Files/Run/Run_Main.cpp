@@ -51,6 +51,8 @@ char* g_pLivesCaption = nullptr;
 char* g_pHealthCaption = nullptr;
 uint8_t g_AnotherGameRequested = 0;
 int32_t g_DisplayResetCountdown = 0;
+uint8_t g_WindowVisible = 1;
+uint8_t g_CursorVisible = 1;
 RunFrameTiming g_FrameTiming = {0, 0, 0, 0, 0, 0, 0, 1};
 int64_t g_StepClock = 0;
 

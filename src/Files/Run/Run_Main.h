@@ -43,7 +43,9 @@ extern char* g_pScoreCaption;          // memory-manager texts, or null
 extern char* g_pLivesCaption;
 extern char* g_pHealthCaption;
 extern uint8_t g_AnotherGameRequested; // once set, every frame ends with -400
-extern int32_t g_DisplayResetCountdown;
+extern int32_t g_DisplayResetCountdown;  // display_reset: at 1 the next frame resets
+extern uint8_t g_WindowVisible;          // 1 at start; nothing on this platform clears it
+extern uint8_t g_CursorVisible;          // window_set_cursor: 0 for the kind -1
 
 // Frame timing, microseconds from the run clock.
 struct RunFrameTiming {

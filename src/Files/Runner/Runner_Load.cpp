@@ -263,7 +263,11 @@ int References_Patch(uint8_t* body, uint32_t length, bool variables) {
         patched = (word & 0xE0000000u) | (static_cast<uint32_t>(id) & 0x1FFFFFFFu);
       } else {
         distance = static_cast<int32_t>(word);
-        patched = static_cast<uint32_t>(id);
+        // A builtin registered once per argument count: the call takes the
+        // entry of its own count.
+        const uint32_t call = GameFile_U32(GameFile_Base() + at);
+        const int32_t target = VM_Opcode(call) == eVM_CALL ? Code_Function_WithArgCount(id, VM_Immediate(call)) : id;
+        patched = static_cast<uint32_t>(target);
       }
       for (int b = 0; b < 4; b++) operand[b] = static_cast<uint8_t>(patched >> (8 * b));
       at += distance;

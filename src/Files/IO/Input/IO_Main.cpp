@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/IO/Input/Gamepad_Class.h"
+#include "Files/IO/Input/Gamepad_Feed.h"
 #include "Files/IO/Input/Input_Pointer.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Draw.h"
@@ -170,8 +171,15 @@ void IO_CreateVirtualKeys() {
   g_VirtualKeyCount = kVirtualKeyCount;
 }
 
-void IO_HandleKeyEvent(int32_t kind, int32_t source, void*) {
-  const int32_t key = (source == kKeySourceBack) ? kBackKey : 0;
+// The Back key reads as key 8, a host keyboard's key as its own code, any
+// other source as key 0.
+void IO_HandleKeyEvent(int32_t kind, int32_t source, int32_t code, void*) {
+  int32_t key = 0;
+  if (source == kKeySourceBack) {
+    key = kBackKey;
+  } else if (source == kKeySourceKeyboard && ValidKey(code)) {
+    key = code;
+  }
   IOInputState& s = g_IOState;
   if (kind == kKeyEventPress) {
     if (s.keyDown[key] == 0) s.keyPressed[key] = 1;
@@ -296,6 +304,7 @@ void IO_Init() {
 
 void IO_End() {
   Gamepad_End();
+  Gamepad_FreeEvents();
   IO_FreeKeyEvents();
   IO_CloseInputFile();
   MemoryManager::Free(g_pVirtualKeys);
@@ -306,6 +315,9 @@ void IO_End() {
 }
 
 void IO_Update() {
+  // The host's pads are not part of the recorded input: they are fed in
+  // every step, also while playing back.
+  Gamepad_Update();
   IOInputState& s = g_IOState;
   std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
   std::memset(s.keyReleased, 0, sizeof(s.keyReleased));

@@ -96,7 +96,8 @@ void IO_ReadOptions(IniFile* ini);
 // "IO Init": clears the state, opens the record or playback file, and makes
 // the virtual-key table when the options have not made it already.
 void IO_Init();
-// Once per game step, first thing.
+// Once per game step, first thing: the gamepads, then the keys, touches and
+// virtual keys (or a step of the playback file), then the record file.
 void IO_Update();
 // Key events and the handed-over pointer events into the state.
 void IO_ProcessTouchInput();
@@ -104,7 +105,7 @@ void IO_ProcessTouchInput();
 void IO_VirtualKey_Update();
 // Draws the visible virtual keys on top of the frame.
 void IO_VirtualKey_Draw();
-// The gamepads, the key-event queue, the record or playback file and the
+// The gamepads and their event queue, the key-event queue, the record or playback file and the
 // virtual-key table.
 void IO_End();
 // io_clear: keyboard_string, every key, and device 0's buttons and wheel.

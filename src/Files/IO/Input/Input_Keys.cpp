@@ -8,6 +8,7 @@ namespace {
 struct KeyEventNode {
   int32_t kind;
   int32_t source;
+  int32_t key;
   KeyEventNode* pNext;
 };
 
@@ -19,7 +20,7 @@ int32_t g_Count = 0;
 
 }  // namespace
 
-void IO_QueueKeyEvent(int32_t kind, int32_t source) {
+void IO_QueueKeyEvent(int32_t kind, int32_t source, int32_t key) {
   Direct3DBackground_LockInput();
   KeyEventNode* node = g_pPool;
   if (node != nullptr) {
@@ -29,6 +30,7 @@ void IO_QueueKeyEvent(int32_t kind, int32_t source) {
   }
   node->kind = kind;
   node->source = source;
+  node->key = key;
   node->pNext = nullptr;
   if (g_pTail != nullptr) {
     g_pTail->pNext = node;
@@ -45,7 +47,7 @@ void IO_TakeKeyEvents(KeyEventHandler handler, void* context) {
   KeyEventNode* node = g_pHead;
   while (node != nullptr) {
     KeyEventNode* next = node->pNext;
-    if (handler != nullptr) handler(node->kind, node->source, context);
+    if (handler != nullptr) handler(node->kind, node->source, node->key, context);
     node->pNext = g_pPool;
     g_pPool = node;
     node = next;

@@ -1,0 +1,227 @@
+// The phone's pointer builtins: buttons and positions of the ten pointer
+// devices (touches feed devices 0 to 4), the tilt of the phone, the keypad
+// flag, and the on-screen virtual keys.
+#include "Files/Function/Function_Touch.h"
+
+#include <cmath>
+
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Keyboard.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/Room/Room_Draw.h"
+#include "Scallenwick/Scallenwick_State.h"
+
+namespace {
+
+// Raised by platforms with a hardware keypad; never here.
+bool g_KeypadOpen = false;
+
+bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
+
+int32_t ArgRounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(Code_GetArgRealOrZero(argc, arg, i)); }
+
+// Toward zero, saturated (NaN gives 0).
+int32_t ArgTruncated(int argc, const RValue* arg, int i) {
+  const double v = Code_GetArgRealOrZero(argc, arg, i);
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
+
+// --- Buttons and positions ---------------------------------------------------------------------
+
+void F_DeviceMouseCheckButton(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Mouse_CheckButton(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+}
+void F_DeviceMouseCheckButtonPressed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Mouse_CheckButtonPressed(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+}
+void F_DeviceMouseCheckButtonReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Mouse_CheckButtonReleased(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+}
+
+// Room coordinates through the view under the device.
+void F_DeviceMouseX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, GR_Window_Views_Mouse_Get_X(ArgRounded(argc, arg, 0)));
+}
+void F_DeviceMouseY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, GR_Window_Views_Mouse_Get_Y(ArgRounded(argc, arg, 0)));
+}
+
+// Display pixels.
+void F_DeviceMouseRawX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  int32_t x = 0, y = 0;
+  IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
+  RValue_SetReal(&Result, x);
+}
+void F_DeviceMouseRawY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  int32_t x = 0, y = 0;
+  IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
+  RValue_SetReal(&Result, y);
+}
+
+// The raw position scaled from the display onto the GUI layer, in single
+// precision and floored; the GUI size stands for the display size while unset.
+void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const char* warning) {
+  RValue_SetReal(&result, 0.0);
+  if (argc != 1 || !IsReal(arg[0])) {
+    Code_ShowError(warning, false);
+    return;
+  }
+  const int32_t device = ArgTruncated(argc, arg, 0);
+  if (!ValidDevice(device)) return;
+  int32_t x = 0, y = 0;
+  IO_Mouse_Window_Position(device, &x, &y);
+  const int32_t display = vertical ? g_DisplayHeight : g_DisplayWidth;
+  const int32_t gui = vertical ? g_RoomDraw.guiHeight : g_RoomDraw.guiWidth;
+  const float g = float(gui < 0 ? display : gui);
+  const float scaled = display != 0 ? g / float(display) * float(vertical ? y : x) : 0.0f;
+  RValue_SetReal(&result, std::floor(scaled));
+}
+
+void F_DeviceMouseXToGUI(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  ToGUI(Result, argc, arg, false, "Too few arguments to device_mouse_x_to_gui()");
+}
+void F_DeviceMouseYToGUI(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  ToGUI(Result, argc, arg, true, "Too few arguments to device_mouse_y_to_gui()");
+}
+
+// --- Tilt and keypad ---------------------------------------------------------------------------
+
+void Tilt(RValue& result, int argc, float value) {
+  RValue_SetReal(&result, 0.0);
+  if (argc != 0) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  RValue_SetReal(&result, value);
+}
+
+void F_DeviceGetTiltX(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltX); }
+void F_DeviceGetTiltY(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltY); }
+void F_DeviceGetTiltZ(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltZ); }
+
+void F_DeviceIsKeypadOpen(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&Result, g_KeypadOpen ? 1.0 : 0.0);
+}
+
+// --- Virtual keys ------------------------------------------------------------------------------
+
+// A new key is hit-tested at once and drawn only once shown.
+void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, 0.0);
+  if (argc != 5) {
+    Code_RuntimeError("Illegal argument count", false);
+    return;
+  }
+  for (int i = 0; i < 5; i++) {
+    if (!IsReal(arg[i])) {
+      Code_RuntimeError("Illegal argument type", false);
+      return;
+    }
+  }
+  VirtualKey* vk = IO_VirtualKey_FindFree();
+  if (vk == nullptr) return;
+  vk->x = ArgTruncated(argc, arg, 0);
+  vk->y = ArgTruncated(argc, arg, 1);
+  vk->width = ArgTruncated(argc, arg, 2);
+  vk->height = ArgTruncated(argc, arg, 3);
+  vk->right = vk->x + vk->width;
+  vk->bottom = vk->y + vk->height;
+  vk->key = ArgTruncated(argc, arg, 4);
+  vk->u = 0;
+  vk->v = 0;
+  vk->button = 0;
+  vk->flags = kVirtualKeyInUse;
+  RValue_SetReal(&Result, vk->index + 1);
+}
+
+// The table index of a handle argument, or -1 after the report.
+int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
+  RValue_SetReal(&result, 0.0);
+  if (argc != 1) {
+    Code_RuntimeError("Illegal argument count", false);
+    return -1;
+  }
+  if (!IsReal(arg[0])) {
+    Code_RuntimeError("Illegal argument", false);
+    return -1;
+  }
+  const int32_t index = ArgTruncated(argc, arg, 0) - 1;
+  if (index < 0 || index >= kVirtualKeyCount || g_pVirtualKeys == nullptr) {
+    Code_RuntimeError("Illegal virtual key handle", false);
+    return -1;
+  }
+  return index;
+}
+
+void F_VirtualKeyDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const int32_t index = VirtualKeyIndex(Result, argc, arg);
+  if (index >= 0) IO_VirtualKey_Delete(index);
+}
+
+void F_VirtualKeyShow(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const int32_t index = VirtualKeyIndex(Result, argc, arg);
+  if (index >= 0) g_pVirtualKeys[index].flags = int16_t(g_pVirtualKeys[index].flags | kVirtualKeyVisible);
+}
+
+void F_VirtualKeyHide(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const int32_t index = VirtualKeyIndex(Result, argc, arg);
+  if (index >= 0) g_pVirtualKeys[index].flags = int16_t(g_pVirtualKeys[index].flags & ~kVirtualKeyVisible);
+}
+
+constexpr BuiltinRecord kVirtualKeys[] = {
+    {"virtual_key_add", F_VirtualKeyAdd, 5},       {"Kivo_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1}, {"Kivo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},     {"Kivo_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},     {"Kivo_HideVirtualKey", F_VirtualKeyHide, 1},
+};
+
+// The to-GUI builtins come again here for one argument (their first entry,
+// for none, is in the GUI-size group).
+constexpr BuiltinRecord kPointer[] = {
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"Kivo_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Kivo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"Kivo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"Kivo_MouseX", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"Kivo_MouseY", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"Kivo_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"Kivo_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGUI, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1},
+    {"device_get_tilt_x", F_DeviceGetTiltX, 0},
+    {"Kivo_GetTiltX", F_DeviceGetTiltX, 0},
+    {"device_get_tilt_y", F_DeviceGetTiltY, 0},
+    {"Kivo_GetTiltY", F_DeviceGetTiltY, 0},
+    {"device_get_tilt_z", F_DeviceGetTiltZ, 0},
+    {"Kivo_GetTiltZ", F_DeviceGetTiltZ, 0},
+    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0},
+    {"Kivo_IsKeypadOpen", F_DeviceIsKeypadOpen, 0},
+};
+
+}  // namespace
+
+void Kivo_RegisterVirtualKeys() { Code_Function_AddTable(kVirtualKeys); }
+
+void Kivo_RegisterGUIPointer() {
+  Code_Function_Add("device_mouse_x_to_gui", F_DeviceMouseXToGUI, 0);
+  Code_Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 0);
+}
+
+void Kivo_RegisterPointer() { Code_Function_AddTable(kPointer); }

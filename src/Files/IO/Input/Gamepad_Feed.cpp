@@ -1,0 +1,137 @@
+#include "Files/IO/Input/Gamepad_Feed.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/IO/Input/Gamepad_Class.h"
+#include "Files/IO/Input/Input_Pointer.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr size_t kDescriptionLength = sizeof(CGamepad::m_description) - 1;
+
+struct GamepadEventNode {
+  int32_t pad;
+  int32_t kind;
+  int32_t index;
+  float value;
+  char name[kDescriptionLength + 1];
+  GamepadEventNode* pNext;
+};
+
+// Under the input mutex.
+GamepadEventNode* g_pHead = nullptr;
+GamepadEventNode* g_pTail = nullptr;
+GamepadEventNode* g_pPool = nullptr;
+
+float Clamp(float v, float low, float high) {
+  if (std::isnan(v)) return 0.0f;
+  return v < low ? low : (v > high ? high : v);
+}
+
+void Gamepad_ClearValues(CGamepad* pad) {
+  if (pad->m_buttonCount > 0 && pad->m_pButtons != nullptr) {
+    std::memset(pad->m_pButtons, 0, sizeof(float) * size_t(pad->m_buttonCount));
+  }
+  if (pad->m_axisCount > 0 && pad->m_pAxes != nullptr) {
+    std::memset(pad->m_pAxes, 0, sizeof(float) * size_t(pad->m_axisCount));
+  }
+}
+
+void Gamepad_Apply(const GamepadEventNode& e) {
+  CGamepad* pad = Gamepad_Get(e.pad);
+  if (pad == nullptr) return;
+  switch (e.kind) {
+    case kGamepadConnect:
+      pad->m_connected = true;
+      std::memcpy(pad->m_description, e.name, sizeof(e.name));
+      break;
+    case kGamepadDisconnect:
+      pad->m_connected = false;
+      pad->m_description[0] = '\0';
+      Gamepad_ClearValues(pad);
+      break;
+    case kGamepadButton:
+      if (e.index >= 0 && e.index < pad->m_buttonCount && pad->m_pButtons != nullptr) {
+        pad->m_pButtons[e.index] = Clamp(e.value, 0.0f, 1.0f);
+      }
+      break;
+    case kGamepadAxis:
+      if (e.index >= 0 && e.index < pad->m_axisCount && pad->m_pAxes != nullptr) {
+        pad->m_pAxes[e.index] = Clamp(e.value, -1.0f, 1.0f);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Gamepad_CopyToPrevious(CGamepad* pad) {
+  if (pad->m_buttonCount > 0 && pad->m_pButtons != nullptr && pad->m_pPreviousButtons != nullptr) {
+    std::memcpy(pad->m_pPreviousButtons, pad->m_pButtons, sizeof(float) * size_t(pad->m_buttonCount));
+  }
+  if (pad->m_axisCount > 0 && pad->m_pAxes != nullptr && pad->m_pPreviousAxes != nullptr) {
+    std::memcpy(pad->m_pPreviousAxes, pad->m_pAxes, sizeof(float) * size_t(pad->m_axisCount));
+  }
+}
+
+}  // namespace
+
+void Gamepad_QueueEvent(int32_t pad, int32_t kind, int32_t index, float value, const char* name) {
+  Direct3DBackground_LockInput();
+  GamepadEventNode* node = g_pPool;
+  if (node != nullptr) {
+    g_pPool = node->pNext;
+  } else {
+    node = static_cast<GamepadEventNode*>(MemoryManager::Alloc(sizeof(GamepadEventNode), __FILE__, __LINE__, true));
+  }
+  node->pad = pad;
+  node->kind = kind;
+  node->index = index;
+  node->value = value;
+  node->name[0] = '\0';
+  if (name != nullptr) {
+    std::strncpy(node->name, name, kDescriptionLength);
+    node->name[kDescriptionLength] = '\0';
+  }
+  node->pNext = nullptr;
+  if (g_pTail != nullptr) {
+    g_pTail->pNext = node;
+  } else {
+    g_pHead = node;
+  }
+  g_pTail = node;
+  Direct3DBackground_UnlockInput();
+}
+
+void Gamepad_Update() {
+  for (int32_t i = 0; i < g_GamepadCount; i++) {
+    if (g_ppGamepads[i] != nullptr) Gamepad_CopyToPrevious(g_ppGamepads[i]);
+  }
+  Direct3DBackground_LockInput();
+  GamepadEventNode* node = g_pHead;
+  while (node != nullptr) {
+    GamepadEventNode* next = node->pNext;
+    Gamepad_Apply(*node);
+    node->pNext = g_pPool;
+    g_pPool = node;
+    node = next;
+  }
+  g_pHead = g_pTail = nullptr;
+  Direct3DBackground_UnlockInput();
+}
+
+void Gamepad_FreeEvents() {
+  Direct3DBackground_LockInput();
+  GamepadEventNode* lists[] = {g_pHead, g_pPool};
+  for (GamepadEventNode* node : lists) {
+    while (node != nullptr) {
+      GamepadEventNode* next = node->pNext;
+      MemoryManager::Free(node);
+      node = next;
+    }
+  }
+  g_pHead = g_pTail = g_pPool = nullptr;
+  Direct3DBackground_UnlockInput();
+}
