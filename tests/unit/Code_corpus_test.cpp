@@ -1,7 +1,7 @@
-// Replays the fuzzing corpus of code text (compiled and run with a bound on
-// its branches) under the sanitizers: each input compiles or is refused, and
-// runs or stops, without touching memory outside it and without keeping a
-// block.
+// Replays the fuzzing corpora of code text (compiled and run with a bound on
+// its branches) and of the data structures' text forms under the sanitizers:
+// each input compiles or is refused, runs or stops, and is read or refused,
+// without touching memory outside it and without keeping a block.
 #define TESS_CORPUS_REPLAY 1
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../fuzz/CodeText_fuzz.cpp"
+#include "../../fuzz/DSText_fuzz.cpp"
 
 namespace {
 
@@ -48,4 +49,12 @@ TEST(CodeCorpus, AnEndlessLoopStopsWithARunErrorWhenItsBudgetIsSpent) {
   const std::string finite = "for (i = 0; i < 100; i += 1) { y += 1; }";
   codetext_fuzz::FuzzOne(reinterpret_cast<const uint8_t*>(finite.data()), finite.size());
   EXPECT_FALSE(codetext_fuzz::g_RunStopped);
+}
+
+TEST(CodeCorpus, EveryDataStructureTextReadsBackAsItWasWritten) {
+  // The first structure of each kind makes its pool's slot array for good.
+  for (uint8_t kind = 0; kind < 6; kind++) dstext_fuzz::FuzzOne(&kind, 1);
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_GE(ReplayCorpus("DSText", dstext_fuzz::FuzzOne), 6);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
