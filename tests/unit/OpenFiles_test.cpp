@@ -242,6 +242,22 @@ TEST_F(OpenFilesTest, AFailedSaveOnCloseIsReported) {
   EXPECT_FALSE(fs::exists(Local("ro.txt")));
 }
 
+TEST_F(OpenFilesTest, FilesOpenedAfterTheGameFolderVanishedFailCleanly) {
+  WriteHostFile(Inst("data.txt"), "abc");
+  BufferedFile* before = BufferedFile::Open("data.txt", "r");
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(ReadAll(before), "abc");
+  BufferedFile::Close(before);
+  fs::remove_all(m_Temp + "/inst");
+  // Nothing is found and nothing is read, but the local folder still works.
+  EXPECT_EQ(BufferedFile::Open("data.txt", "r"), nullptr);
+  EXPECT_EQ(LoadSave_BundleFileExists("data.txt"), 0);
+  int size = -1;
+  EXPECT_EQ(LoadSave_BundleLoadFile("data.txt", &size), nullptr);
+  EXPECT_EQ(LoadSave_SaveFile("kept.txt", "k", 1), 1);
+  EXPECT_TRUE(fs::exists(Local("kept.txt")));
+}
+
 // --- Requests ----------------------------------------------------------------------
 
 struct Delivery {

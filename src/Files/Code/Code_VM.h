@@ -43,6 +43,11 @@ void VM_Error(VMContext* context, const char* format, ...) __attribute__((format
 // two outcomes.
 void VM_ReportFatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Branches taken by the decoded dispatch loop before a run stops with a run
+// error: code that may never end (fuzzed code text) runs with a bound. Games
+// run with the default, which no run reaches.
+extern int64_t g_VMBranchBudget;
+
 // The locals map of the next depth of the pool (emptied when reused).
 CVariableList* VM_NewLocals();
 

@@ -27,6 +27,7 @@
 #include "Platform/MemoryManager.h"
 
 VMExtensionCall g_pVMExtensionCall = nullptr;
+int64_t g_VMBranchBudget = INT64_MAX;
 VMBreakTrap g_pVMBreakTrap = nullptr;
 const char* const* g_ppVMDebugStrings = nullptr;
 int32_t g_VMDebugStringCount = 0;
@@ -1690,10 +1691,11 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     op += (n);               \
     VM_CHECKED_DISPATCH();   \
   } while (0)
-#define VM_JUMP(index)         \
-  do {                         \
-    op = ops + (index);        \
-    VM_CHECKED_DISPATCH();     \
+#define VM_JUMP(index)                                             \
+  do {                                                             \
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget; \
+    op = ops + (index);                                            \
+    VM_CHECKED_DISPATCH();                                         \
   } while (0)
 #define VM_BASE() goto* kLabels[op->base]
 
@@ -1705,6 +1707,12 @@ L_Grow:
   if (ctx->stopped) goto L_Exit;
   limit = ctx->pStackBase + kVMStackReserve;
   VM_DISPATCH();
+
+L_Budget:
+  g_VMBranchBudget = 0;
+  ctx->position = op->offset;
+  VM_Error(ctx, "Branch budget of the run spent");
+  goto L_Exit;
 
 L_Generic:
   ctx->position = op->after;

@@ -1,0 +1,84 @@
+// Fuzz target: one input is the text form of a data structure, as
+// ds_*_read receives it. The first byte picks the structure (its value mod
+// 6: map, list, stack, queue, grid, priority queue) and, with bit 3, the
+// legacy layout; the rest is the text. What was read is written back, read
+// into a second structure and written again: both texts must be the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS_Priority.h"
+#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS_Stack.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+
+namespace dstext_fuzz {
+
+// The structure's text, read back into a fresh one and written again.
+template <typename T, typename Read>
+void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, const char* text) {
+  T* const first = make();
+  const int32_t firstIndex = pool->Store(first);
+  if (firstIndex < 0) {
+    delete first;
+    return;
+  }
+  const bool readOk = read(first, text);
+  char* const written = first->WriteText();
+  if (readOk && written != nullptr) {
+    T* const second = make();
+    const int32_t secondIndex = pool->Store(second);
+    if (secondIndex >= 0) {
+      read(second, written);
+      char* const again = second->WriteText();
+      // A text this runner wrote reads back to the same structure.
+      if (again == nullptr || std::strcmp(again, written) != 0) std::abort();
+      MemoryManager::Free(again);
+      delete pool->Detach(secondIndex);
+    } else {
+      delete second;
+    }
+  }
+  MemoryManager::Free(written);
+  delete pool->Detach(firstIndex);
+}
+
+template <typename T>
+T* Make() {
+  return new T();
+}
+CDS_Grid* MakeGrid() { return new CDS_Grid(1, 1); }
+
+inline int FuzzOne(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const int kind = data[0] % 6;
+  const bool legacy = (data[0] & 8) != 0;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const auto readLegacy = [legacy](auto* ds, const char* t) { return ds->ReadText(t, legacy); };
+  switch (kind) {
+    case 0:
+      ReadWriteRead(&g_DSMapPool, &Make<CDS_Map>, [](CDS_Map* ds, const char* t) {
+        ds->ReadText(t);
+        return true;
+      }, text.c_str());
+      break;
+    case 1: ReadWriteRead(&g_DSListPool, &Make<CDS_List>, readLegacy, text.c_str()); break;
+    case 2: ReadWriteRead(&g_DSStackPool, &Make<CDS_Stack>, readLegacy, text.c_str()); break;
+    case 3: ReadWriteRead(&g_DSQueuePool, &Make<CDS_Queue>, readLegacy, text.c_str()); break;
+    case 4: ReadWriteRead(&g_DSGridPool, &MakeGrid, readLegacy, text.c_str()); break;
+    default: ReadWriteRead(&g_DSPriorityPool, &Make<CDS_Priority>, readLegacy, text.c_str()); break;
+  }
+  return 0;
+}
+
+}  // namespace dstext_fuzz
+
+#ifndef TESS_CORPUS_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return dstext_fuzz::FuzzOne(data, size); }
+#endif

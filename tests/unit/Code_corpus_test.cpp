@@ -1,0 +1,60 @@
+// Replays the fuzzing corpora of code text (compiled and run with a bound on
+// its branches) and of the data structures' text forms under the sanitizers:
+// each input compiles or is refused, runs or stops, and is read or refused,
+// without touching memory outside it and without keeping a block.
+#define TESS_CORPUS_REPLAY 1
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "../../fuzz/CodeText_fuzz.cpp"
+#include "../../fuzz/DSText_fuzz.cpp"
+
+namespace {
+
+int ReplayCorpus(const char* name, int (*fuzzOne)(const uint8_t*, size_t)) {
+  const std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fuzzOne(bytes.data(), bytes.size());
+    inputs++;
+  }
+  return inputs;
+}
+
+}  // namespace
+
+TEST(CodeCorpus, EveryCodeTextCompilesOrIsRefusedAndRunsWithinItsBound) {
+  // The first input sets up the compiler and the machine for good.
+  codetext_fuzz::FuzzOne(reinterpret_cast<const uint8_t*>(""), 0);
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_GE(ReplayCorpus("CodeText", codetext_fuzz::FuzzOne), 10);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(CodeCorpus, AnEndlessLoopStopsWithARunErrorWhenItsBudgetIsSpent) {
+  const std::string text = "while (true) { y += 1; }";
+  codetext_fuzz::FuzzOne(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  EXPECT_TRUE(codetext_fuzz::g_RunStopped);
+  EXPECT_EQ(g_VMBranchBudget, INT64_MAX);
+  const std::string finite = "for (i = 0; i < 100; i += 1) { y += 1; }";
+  codetext_fuzz::FuzzOne(reinterpret_cast<const uint8_t*>(finite.data()), finite.size());
+  EXPECT_FALSE(codetext_fuzz::g_RunStopped);
+}
+
+TEST(CodeCorpus, EveryDataStructureTextReadsBackAsItWasWritten) {
+  // The first structure of each kind makes its pool's slot array for good.
+  for (uint8_t kind = 0; kind < 6; kind++) dstext_fuzz::FuzzOne(&kind, 1);
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_GE(ReplayCorpus("DSText", dstext_fuzz::FuzzOne), 6);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
