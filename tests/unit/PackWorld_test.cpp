@@ -144,7 +144,8 @@ TEST_F(PackWorldTest, MistakesAreReportedWithTheirPlace) {
       {R"({"scripts": [{"code": "good.code"}]})", "scripts: an entry needs \"name\""},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "missing.code"}]}]})", "cannot read "},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "bad.code"}]}]})",
-       "gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+       "bad.code: gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+      {"{\"objects\": [\n  {\"name\": \"o\",, }]}", "project.json:2:16: quoted object property name expected"},
   };
   for (const auto& c : cases) {
     const std::string error = ParseError(c.json);

@@ -178,6 +178,7 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
 struct PendingUnit {
   std::string name;
   std::string text;
+  std::string file;  // the .code file, named in its errors
   std::function<void(PackGame&, int32_t)> place;
 };
 
@@ -191,7 +192,7 @@ struct ProjectReader {
     std::string file;
     GetString(obj, "code", file, where);
     if (file.empty()) return;
-    units.push_back({unitName, ReadText(dir / file), std::move(place)});
+    units.push_back({unitName, ReadText(dir / file), file, std::move(place)});
   }
 };
 
@@ -597,11 +598,17 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   names.constants = game.options.constants;
   std::string error;
   bool ok = PackCompile_Begin(names, error);
-  for (size_t u = 0; ok && u < units.size(); u++) ok = PackCompile_Declare(units[u].name, units[u].text, error);
+  for (size_t u = 0; ok && u < units.size(); u++) {
+    ok = PackCompile_Declare(units[u].name, units[u].text, error);
+    if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
+  }
   for (size_t u = 0; ok && u < units.size(); u++) {
     PackCodeUnit unit;
     ok = PackCompile_Code(units[u].name, units[u].text, unit, error);
-    if (!ok) break;
+    if (!ok) {
+      if (!units[u].file.empty()) error = units[u].file + ": " + error;
+      break;
+    }
     unit.name = units[u].name;
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
@@ -617,9 +624,23 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   json_tokener* tok = json_tokener_new();
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
+  const size_t end = json_tokener_get_parse_end(tok);
   json_tokener_free(tok);
-  if (root == nullptr || err != json_tokener_success)
-    throw PackError(std::string("project.json: ") + json_tokener_error_desc(err));
+  if (root == nullptr || err != json_tokener_success) {
+    // Where the reader stopped, as LINE:COLUMN (both from 1).
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < end && i < jsonText.size(); i++) {
+      if (jsonText[i] == '\n') {
+        line++;
+        column = 1;
+      } else {
+        column++;
+      }
+    }
+    json_object_put(root);
+    throw PackError("project.json:" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                    json_tokener_error_desc(err));
+  }
   PackGame game;
   game.codeText = codeText;
   try {
