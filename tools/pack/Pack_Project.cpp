@@ -254,6 +254,19 @@ int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what
   throw PackError(std::string(what) + " \"" + ref.name + "\" does not exist");
 }
 
+// A resource named by key: by its name or by its index, -1 (or no key) for
+// none. Either must name a resource of list.
+template <typename T>
+int32_t ResourceIndex(json_object* obj, const char* key, const std::vector<T>& list, const char* what,
+                      const char* where) {
+  const NameRef ref = Ref(obj, key, -1, where);
+  if (!ref.name.empty()) return Resolve(ref, list, what);
+  const int32_t index = ref.index;
+  if (index != -1 && (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].present))
+    throw PackError(std::string(where) + ": " + what + " " + std::to_string(index) + " does not exist");
+  return index;
+}
+
 const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
                                    "mouse",  "other",   "draw",  "keypress", "keyrelease"};
 const char* const kEventUnitNames[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
@@ -318,13 +331,13 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
     const char* where = "objects";
     CheckKeys(entry, where, {"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events"});
     GetString(entry, "name", obj.name, where);
-    obj.sprite = Int(entry, "sprite", -1, where);
+    obj.sprite = ResourceIndex(entry, "sprite", game.sprites, "sprite", where);
     obj.visible = Bool(entry, "visible", true, where);
     obj.solid = Bool(entry, "solid", false, where);
     obj.depth = Int(entry, "depth", 0, where);
     obj.persistent = Bool(entry, "persistent", false, where);
     parents.back() = Ref(entry, "parent", -1, where);
-    obj.mask = Int(entry, "mask", -1, where);
+    obj.mask = ResourceIndex(entry, "mask", game.sprites, "sprite", where);
     json_object* events = PackJson_Member(entry, "events", json_type_array, where);
     for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
       json_object* ev = Entry(events, e, "events");
@@ -399,7 +412,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       PackRoomBackground& layer = room.backgrounds.emplace_back();
       layer.visible = Bool(o, "visible", false, "backgrounds");
       layer.foreground = Bool(o, "foreground", false, "backgrounds");
-      layer.index = Int(o, "index", -1, "backgrounds");
+      layer.index = ResourceIndex(o, "index", game.backgrounds, "background", "backgrounds");
       layer.x = Int(o, "x", 0, "backgrounds");
       layer.y = Int(o, "y", 0, "backgrounds");
       layer.htiled = Bool(o, "htiled", true, "backgrounds");
@@ -458,7 +471,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       PackRoomTile& tile = room.tiles.emplace_back();
       tile.x = Int(o, "x", 0, "tiles");
       tile.y = Int(o, "y", 0, "tiles");
-      tile.background = Int(o, "background", -1, "tiles");
+      tile.background = ResourceIndex(o, "background", game.backgrounds, "background", "tiles");
       tile.left = Int(o, "left", 0, "tiles");
       tile.top = Int(o, "top", 0, "tiles");
       tile.width = Int(o, "width", 0, "tiles");
