@@ -155,8 +155,12 @@ void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surface
 void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(m_window, &ww, &wh);
-  const float u = ww > 0 ? float(wx) / float(ww) : 0.0f;
-  const float v = wh > 0 ? float(wy) / float(wh) : 0.0f;
+  // The point within the picture, which keeps its aspect inside the window
+  // (a point on a bar counts as the picture's nearest edge).
+  const gpu::WindowRect shown =
+      gpu::ShownRect(surfaceW, surfaceH, orientation, uint32_t(ww > 0 ? ww : 1), uint32_t(wh > 0 ? wh : 1));
+  const float u = shown.w > 0 ? float(wx - shown.x) / float(shown.w) : 0.0f;
+  const float v = shown.h > 0 ? float(wy - shown.y) / float(shown.h) : 0.0f;
   ShownPointToPagePoint(u, v, surfaceW, surfaceH, orientation, x, y);
 }
 
@@ -192,6 +196,13 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
       case SDL_KEYUP: {
         if (event.key.repeat != 0) break;
         const bool down = event.type == SDL_KEYDOWN;
+        // F11 and Alt+Enter switch between the window and full screen.
+        const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+        if (event.key.keysym.sym == SDLK_F11 ||
+            (alt && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))) {
+          if (down) ToggleFullScreen();
+          break;
+        }
         if (event.key.keysym.sym == SDLK_ESCAPE) {
           // The phone's Back key reports press and release at once.
           if (down) background->OnBackPressed();
@@ -241,6 +252,11 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
     }
   }
   return !m_closed;
+}
+
+void HostWindow::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void HostWindow::Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation) {

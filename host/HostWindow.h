@@ -4,7 +4,9 @@
 // shows that surface turned upright, and the mouse acts as the first finger on
 // it: its position goes back through the same turn into the surface's page
 // coordinates. The keyboard reaches the game as its key codes, with Escape as
-// the phone's Back key, and up to four game controllers feed the pad pool.
+// the phone's Back key (F11 and Alt+Enter toggle full screen), and up to four
+// game controllers feed the pad pool. The picture keeps its aspect when the
+// window is resized, with black bars beside it.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +51,10 @@ class HostWindow {
   // to the key and pad queues; closing the window asks the game to end.
   // Returns false once the window was closed.
   bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
-  // Shows the surface and swaps the window's buffers.
+  // Between the window and full screen (F11, Alt+Enter).
+  void ToggleFullScreen();
+  // Shows the surface, its aspect kept with black bars beside it, and swaps
+  // the window's buffers.
   void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
 
  private:

@@ -478,7 +478,9 @@ int main(int argc, char** argv) {
     tessarine::HostWindow window;
     if (!options.headless) {
       std::string error;
-      if (!window.Open("Tessarine", int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
+      // The window is named after the game (its name in the game file).
+      const std::string title = GameNameOf(options.game);
+      if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }

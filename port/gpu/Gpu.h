@@ -507,12 +507,13 @@ class Context : public Object {
   // The topology and vertex count of the last Draw that reached OpenGL.
   Topology LastDrawTopology() const;
   uint32_t LastDrawVertexCount() const;
-  // For a window host that keeps its own surface: draws texture over the whole
-  // of the window's framebuffer (width x height pixels), turned so that the
-  // picture appears as a phone held in the given orientation (1 landscape-left,
-  // 2 landscape-right, 4 portrait, 8 portrait upside down) shows it upright.
-  // The recorded state is left as it was and reaches OpenGL again at the next
-  // draw; the window's buffers are swapped by the host.
+  // For a window host that keeps its own surface: draws texture into the
+  // window's framebuffer (width x height pixels), turned so that the picture
+  // appears as a phone held in the given orientation (1 landscape-left, 2
+  // landscape-right, 4 portrait, 8 portrait upside down) shows it upright,
+  // as large as fits with its aspect kept (ShownRect) and black bars beside
+  // it. The recorded state is left as it was and reaches OpenGL again at the
+  // next draw; the window's buffers are swapped by the host.
   void DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation);
 
  private:
@@ -540,6 +541,14 @@ bool HasDisplay();
 // Where the device's messages (compile logs, EGL failures) go; null drops them.
 using MessageSink = void (*)(const char* text);
 void SetMessageSink(MessageSink sink);
+
+// Where DrawToWindow puts a surface of surfaceW x surfaceH shown in
+// orientation, in a window of windowW x windowH: the largest rectangle with
+// the shown picture's aspect, centred (x, y from the window's top-left).
+struct WindowRect {
+  int32_t x, y, w, h;
+};
+WindowRect ShownRect(uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, uint32_t windowW, uint32_t windowH);
 
 // Reads a rectangle of a texture (render target or sampled) into rgba as
 // R, G, B, A bytes, rows top to bottom, w x 4 bytes each, through a staging

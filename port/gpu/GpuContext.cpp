@@ -693,6 +693,27 @@ bool MakeWindowProgram(DeviceCore* core) {
 
 }  // namespace
 
+WindowRect ShownRect(uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, uint32_t windowW, uint32_t windowH) {
+  // Turned a quarter, the picture's width is the surface's height.
+  const bool turned = orientation == 1 || orientation == 2;
+  const uint64_t pw = turned ? surfaceH : surfaceW;
+  const uint64_t ph = turned ? surfaceW : surfaceH;
+  if (pw == 0 || ph == 0 || windowW == 0 || windowH == 0) return {0, 0, int32_t(windowW), int32_t(windowH)};
+  WindowRect r{};
+  if (uint64_t(windowW) * ph <= uint64_t(windowH) * pw) {
+    // Bars above and below.
+    r.w = int32_t(windowW);
+    r.h = int32_t((uint64_t(windowW) * ph + pw / 2) / pw);
+  } else {
+    // Bars left and right.
+    r.h = int32_t(windowH);
+    r.w = int32_t((uint64_t(windowH) * pw + ph / 2) / ph);
+  }
+  r.x = (int32_t(windowW) - r.w) / 2;
+  r.y = (int32_t(windowH) - r.h) / 2;
+  return r;
+}
+
 void Context::DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation) {
   if (texture == nullptr || texture->m_name == 0 || width == 0 || height == 0) return;
   m_core->MakeCurrent();
@@ -719,8 +740,15 @@ void Context::DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, 
   }
   ContextState& s = *m_s;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glDisable(GL_SCISSOR_TEST);
+  // The bars beside the picture are black.
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const WindowRect shown = ShownRect(texture->GetDesc().width, texture->GetDesc().height, orientation, width, height);
+  // GL counts rows from the bottom.
+  glViewport(shown.x, static_cast<GLint>(height) - shown.y - shown.h, shown.w, shown.h);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_STENCIL_TEST);

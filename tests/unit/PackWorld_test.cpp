@@ -59,14 +59,18 @@ TEST_F(PackWorldTest, WorldSectionsAreReadAndNamesResolved) {
   Write("moment.code", "y = scr_id(2);");
   Write("room.code", "show_debug_message(room_first);");
   Write("cc.code", "z = obj_kid;");
+  std::filesystem::copy_file(std::string(TESS_SOURCE_DIR) + "/tests/games/display_window/images/red.png",
+                             m_Dir / "red.png");
   const PackGame game = Parse(R"({
     "name": "world",
+    "sprites": [{"name": "s0", "frames": ["red.png"]}, {"name": "s1", "frames": ["red.png"]},
+                {"name": "s2", "frames": ["red.png"]}, {"name": "s3", "frames": ["red.png"]}],
     "scripts": [null, {"name": "scr_id", "code": "script.code"}],
     "timelines": [{"name": "tl", "moments": [{"time": 0}, {"time": 3, "code": "moment.code"}]}, null],
     "objects": [
       {"name": "obj_base", "depth": 4, "solid": true, "events": [{"event": "create", "code": "create.code"}]},
       null,
-      {"name": "obj_kid", "parent": "obj_base", "persistent": true, "visible": false, "sprite": 3, "mask": 1,
+      {"name": "obj_kid", "parent": "obj_base", "persistent": true, "visible": false, "sprite": "s3", "mask": 1,
        "events": [{"event": "collision", "subtype": "obj_base", "code": "hit.code"},
                   {"event": 7, "subtype": 4}]}
     ],
@@ -139,12 +143,16 @@ TEST_F(PackWorldTest, MistakesAreReportedWithTheirPlace) {
       {R"({"objects": [{"name": "o", "events": [{"event": "step", "subtype": "o"}]}]})",
        "events: only collision events name an object as subtype"},
       {R"({"rooms": [{"name": "r", "instances": [{"object": "nobody"}]}]})", "object \"nobody\" does not exist"},
+      {R"({"objects": [{"name": "o", "sprite": "nosuch"}]})", "sprite \"nosuch\" does not exist"},
+      {R"({"objects": [{"name": "o", "mask": 3}]})", "objects: sprite 3 does not exist"},
+      {R"({"rooms": [{"name": "r", "tiles": [{"background": 0}]}]})", "tiles: background 0 does not exist"},
       {R"({"timelines": [{"name": "t", "moments": [{"time": 2}, {"time": 2}]}]})",
        "timeline t: moment times must rise"},
       {R"({"scripts": [{"code": "good.code"}]})", "scripts: an entry needs \"name\""},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "missing.code"}]}]})", "cannot read "},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "bad.code"}]}]})",
-       "gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+       "bad.code: gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+      {"{\"objects\": [\n  {\"name\": \"o\",, }]}", "project.json:2:16: quoted object property name expected"},
   };
   for (const auto& c : cases) {
     const std::string error = ParseError(c.json);

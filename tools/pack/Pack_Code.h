@@ -27,6 +27,8 @@ struct PackCodeUnit {
   std::vector<PackRef> functions;
   std::vector<PackRef> strings;  // push.s of a text: the CODE writer puts the text's STRG index in the operand
   std::string text;           // the code text, kept uncompiled when the game is written as code text
+  std::vector<uint8_t> lines; // compiled code text: its line table (8-byte entries), for the debug file
+  std::string source;         // compiled code text: the text, for the debug file
 };
 
 // Assembles the readable text form of bytecode (tools/pack/ASSEMBLY.md) into a

@@ -148,6 +148,7 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   VMCodeGen_Init(&context);
   VMCodeGen_CreateBuffers(&context, 16, 16);
   context.pReferences = &references;
+  context.lineTable = true;
   VMCodeGen_Program(&context, code.m_pTree);
   VMBuffer* bytecode = nullptr;
   VMBuffer* debugInfo = nullptr;
@@ -155,6 +156,9 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   VMCodeGen_Free(&context);
   Code_Compile_FreeTree(&code);
   out.code.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+  if (debugInfo != nullptr && debugInfo->m_size > 0)
+    out.lines.assign(debugInfo->m_pData, debugInfo->m_pData + debugInfo->m_size);
+  out.source = text;
   delete bytecode;
   delete debugInfo;
 

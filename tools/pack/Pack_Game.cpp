@@ -111,6 +111,15 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
     }
     if (!dir.empty()) std::filesystem::create_directories(dir);
     Pack_WriteFile(gamePath, bytes.data(), bytes.size());
+    // A debug file left by an earlier pack would name the wrong lines.
+    std::filesystem::path debugPath = gamePath;
+    debugPath.replace_extension(".kvdebug");
+    const std::vector<uint8_t> debug = Pack_WriteDebugFile(game);
+    if (!debug.empty()) {
+      Pack_WriteFile(debugPath, debug.data(), debug.size());
+    } else {
+      std::filesystem::remove(debugPath);
+    }
     Pack_WriteSoundFiles(game.sounds, dir.string());
     const std::string ini = Pack_WriteIni(game);
     if (!ini.empty()) Pack_WriteFile(dir / "options.ini", ini.data(), ini.size());

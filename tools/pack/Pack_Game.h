@@ -262,6 +262,10 @@ void Pack_CodeWord(PackImage& image, const PackGame& game, int32_t codeIndex);
 
 // The whole file. Throws PackError.
 std::vector<uint8_t> Pack_WriteGame(const PackGame& game);
+// The debug-information file of a game whose code was compiled from text:
+// per CODE entry its line table (DBGI) and its text (SCPT), so run-time
+// errors name the line. Empty when no unit has a line table.
+std::vector<uint8_t> Pack_WriteDebugFile(const PackGame& game);
 // The text of options.ini (empty when the game has none).
 std::string Pack_WriteIni(const PackGame& game);
 
@@ -275,6 +279,7 @@ PackGame Pack_ReadProject(const std::string& projectDir, bool codeText = false);
 PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText = false);
 
 // Packs a project: outPath is a directory (game.win and options.ini inside it)
-// or a file name ending in ".win" (options.ini beside it); codeText writes the
-// code as text. Returns false with a message on failure.
+// or a file name ending in ".win" (options.ini beside it); code compiled from
+// text gets its debug-information file beside the game file (game.kvdebug for
+// game.win); codeText writes the code as text. Returns false with a message on failure.
 bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText = false);

@@ -178,6 +178,7 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
 struct PendingUnit {
   std::string name;
   std::string text;
+  std::string file;  // the .code file, named in its errors
   std::function<void(PackGame&, int32_t)> place;
 };
 
@@ -191,7 +192,7 @@ struct ProjectReader {
     std::string file;
     GetString(obj, "code", file, where);
     if (file.empty()) return;
-    units.push_back({unitName, ReadText(dir / file), std::move(place)});
+    units.push_back({unitName, ReadText(dir / file), file, std::move(place)});
   }
 };
 
@@ -251,6 +252,19 @@ int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what
     if (list[i].present && list[i].name == ref.name) return static_cast<int32_t>(i);
   }
   throw PackError(std::string(what) + " \"" + ref.name + "\" does not exist");
+}
+
+// A resource named by key: by its name or by its index, -1 (or no key) for
+// none. Either must name a resource of list.
+template <typename T>
+int32_t ResourceIndex(json_object* obj, const char* key, const std::vector<T>& list, const char* what,
+                      const char* where) {
+  const NameRef ref = Ref(obj, key, -1, where);
+  if (!ref.name.empty()) return Resolve(ref, list, what);
+  const int32_t index = ref.index;
+  if (index != -1 && (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].present))
+    throw PackError(std::string(where) + ": " + what + " " + std::to_string(index) + " does not exist");
+  return index;
 }
 
 const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
@@ -317,13 +331,13 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
     const char* where = "objects";
     CheckKeys(entry, where, {"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events"});
     GetString(entry, "name", obj.name, where);
-    obj.sprite = Int(entry, "sprite", -1, where);
+    obj.sprite = ResourceIndex(entry, "sprite", game.sprites, "sprite", where);
     obj.visible = Bool(entry, "visible", true, where);
     obj.solid = Bool(entry, "solid", false, where);
     obj.depth = Int(entry, "depth", 0, where);
     obj.persistent = Bool(entry, "persistent", false, where);
     parents.back() = Ref(entry, "parent", -1, where);
-    obj.mask = Int(entry, "mask", -1, where);
+    obj.mask = ResourceIndex(entry, "mask", game.sprites, "sprite", where);
     json_object* events = PackJson_Member(entry, "events", json_type_array, where);
     for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
       json_object* ev = Entry(events, e, "events");
@@ -398,7 +412,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       PackRoomBackground& layer = room.backgrounds.emplace_back();
       layer.visible = Bool(o, "visible", false, "backgrounds");
       layer.foreground = Bool(o, "foreground", false, "backgrounds");
-      layer.index = Int(o, "index", -1, "backgrounds");
+      layer.index = ResourceIndex(o, "index", game.backgrounds, "background", "backgrounds");
       layer.x = Int(o, "x", 0, "backgrounds");
       layer.y = Int(o, "y", 0, "backgrounds");
       layer.htiled = Bool(o, "htiled", true, "backgrounds");
@@ -457,7 +471,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       PackRoomTile& tile = room.tiles.emplace_back();
       tile.x = Int(o, "x", 0, "tiles");
       tile.y = Int(o, "y", 0, "tiles");
-      tile.background = Int(o, "background", -1, "tiles");
+      tile.background = ResourceIndex(o, "background", game.backgrounds, "background", "tiles");
       tile.left = Int(o, "left", 0, "tiles");
       tile.top = Int(o, "top", 0, "tiles");
       tile.width = Int(o, "width", 0, "tiles");
@@ -597,11 +611,17 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   names.constants = game.options.constants;
   std::string error;
   bool ok = PackCompile_Begin(names, error);
-  for (size_t u = 0; ok && u < units.size(); u++) ok = PackCompile_Declare(units[u].name, units[u].text, error);
+  for (size_t u = 0; ok && u < units.size(); u++) {
+    ok = PackCompile_Declare(units[u].name, units[u].text, error);
+    if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
+  }
   for (size_t u = 0; ok && u < units.size(); u++) {
     PackCodeUnit unit;
     ok = PackCompile_Code(units[u].name, units[u].text, unit, error);
-    if (!ok) break;
+    if (!ok) {
+      if (!units[u].file.empty()) error = units[u].file + ": " + error;
+      break;
+    }
     unit.name = units[u].name;
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
@@ -617,9 +637,23 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   json_tokener* tok = json_tokener_new();
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
+  const size_t end = json_tokener_get_parse_end(tok);
   json_tokener_free(tok);
-  if (root == nullptr || err != json_tokener_success)
-    throw PackError(std::string("project.json: ") + json_tokener_error_desc(err));
+  if (root == nullptr || err != json_tokener_success) {
+    // Where the reader stopped, as LINE:COLUMN (both from 1).
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < end && i < jsonText.size(); i++) {
+      if (jsonText[i] == '\n') {
+        line++;
+        column = 1;
+      } else {
+        column++;
+      }
+    }
+    json_object_put(root);
+    throw PackError("project.json:" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                    json_tokener_error_desc(err));
+  }
   PackGame game;
   game.codeText = codeText;
   try {

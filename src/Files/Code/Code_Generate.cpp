@@ -649,7 +649,20 @@ void Continue(VMCodeGenContext* c) {
   Branch(c, eVM_B, label);
 }
 
+// A line-table entry: the statement's code position and the position of its
+// first token. A statement that made no code gives its entry to the next.
+void LineEntry(VMCodeGenContext* c, const ParseNode* node) {
+  VMWriteBuffer* table = c->pDebugInfo;
+  if (!c->lineTable || table == nullptr || node->kind == eNODE_BLOCK) return;
+  const int32_t code = int32_t(c->pCode->m_pCurrent - c->pCode->m_pData);
+  const int32_t written = int32_t(table->m_pCurrent - table->m_pData);
+  if (written >= 8 && VM_ReadWord(table->m_pCurrent - 8) == uint32_t(code)) table->m_pCurrent -= 8;
+  VMWriteBuffer_AppendInt(table, code);
+  VMWriteBuffer_AppendInt(table, node->position);
+}
+
 void Statement(VMCodeGenContext* c, const ParseNode* node) {
+  LineEntry(c, node);
   switch (node->kind) {
     case eNODE_BLOCK:
       for (int32_t k = 0; k < node->childCount; ++k) Statement(c, &node->pChildren[k]);
@@ -729,6 +742,7 @@ void VMCodeGen_Init(VMCodeGenContext* context) {
   context->switchCount = 0;
   context->switchCapacity = 0;
   context->pReferences = nullptr;
+  context->lineTable = false;
 }
 
 void VMCodeGen_Free(VMCodeGenContext* context) {

@@ -56,7 +56,7 @@ struct VMCodeGenReferences {
 
 struct VMCodeGenContext {
   VMWriteBuffer* pCode;        // the bytecode being written
-  VMWriteBuffer* pDebugInfo;   // the line table; nothing is written into it
+  VMWriteBuffer* pDebugInfo;   // the line table: written only with lineTable set
   int32_t* pTypeStack;         // types of the items the emitted code has pushed
   int32_t typeStackTop;
   int32_t typeStackCapacity;   // 1024 at first; doubles when an expression needs more
@@ -68,6 +68,9 @@ struct VMCodeGenContext {
   int32_t switchCount;
   int32_t switchCapacity;
   VMCodeGenReferences* pReferences;  // the packer's record, or null
+  // The packer sets it to get a line table (one entry per statement that
+  // makes code) for the game's debug-information file; off when running.
+  bool lineTable;
 };
 
 void VMCodeGen_Init(VMCodeGenContext* context);
