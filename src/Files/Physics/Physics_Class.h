@@ -29,6 +29,11 @@ void Physics_Refuse(const char* expression);
 // True when every value is a finite number.
 bool Physics_Finite(float a, float b = 0.0f, float c = 0.0f, float d = 0.0f);
 
+// The time of one library step of a game step: a whole step of 1 / update
+// speed while more than one remains of update speed / room speed, else the
+// part that remains.
+float Physics_SubStepTime(int32_t updateSpeed, float remaining);
+
 // --- Contacts ----------------------------------------------------------------------------------
 
 struct PhysicsContactRecord {

@@ -41,6 +41,11 @@ bool Physics_Finite(float a, float b, float c, float d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
+float Physics_SubStepTime(int32_t updateSpeed, float remaining) {
+  const float full = 1.0f / float(updateSpeed);
+  return remaining > 1.0f ? full : remaining * full;
+}
+
 // --- Creation and destruction ------------------------------------------------------------------
 
 CPhysicsWorld* CPhysicsWorld::Create(int32_t updateSpeed, float scale) {
@@ -149,9 +154,8 @@ void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath) {
     inst->m_pPhysicsBody->m_previousY = body->GetPosition().y;
   }
   float n = float(m_updateSpeed) / float(roomSpeed);
-  const float full = 1.0f / float(m_updateSpeed);
   while (n > 0.0f) {
-    const float dt = n > 1.0f ? full : n * full;
+    const float dt = Physics_SubStepTime(m_updateSpeed, n);
     m_pWorld->Step(dt, m_iterations, m_iterations);
     m_Particles.Step(dt, m_pWorld->GetGravity());
     n -= 1.0f;
