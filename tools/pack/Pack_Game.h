@@ -83,6 +83,19 @@ struct PackObject {
   int32_t parent = -1;
   int32_t mask = -1;
   std::vector<PackEvent> events;
+  // Physics settings: the tool's defaults, off unless "physics" is given.
+  bool usesPhysics = false;
+  bool sensor = false;
+  int32_t shape = 1;  // 0 circle, 1 box, 2 polygon
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t collisionGroup = 0;
+  float linearDamping = 0.1f;
+  float angularDamping = 0.1f;
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  std::vector<std::pair<float, float>> shapePoints;
 };
 
 // ROOM: rooms with their layers, views, instances and tiles.

@@ -329,7 +329,8 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
       continue;
     }
     const char* where = "objects";
-    CheckKeys(entry, where, {"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events"});
+    CheckKeys(entry, where,
+              {"name", "sprite", "visible", "solid", "depth", "persistent", "parent", "mask", "events", "physics"});
     GetString(entry, "name", obj.name, where);
     obj.sprite = ResourceIndex(entry, "sprite", game.sprites, "sprite", where);
     obj.visible = Bool(entry, "visible", true, where);
@@ -338,6 +339,31 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
     obj.persistent = Bool(entry, "persistent", false, where);
     parents.back() = Ref(entry, "parent", -1, where);
     obj.mask = ResourceIndex(entry, "mask", game.sprites, "sprite", where);
+    if (json_object* phy = PackJson_Member(entry, "physics", json_type_object, where)) {
+      const char* pw = "physics";
+      CheckKeys(phy, pw,
+                {"shape", "sensor", "density", "restitution", "group", "linear_damping", "angular_damping",
+                 "friction", "awake", "kinematic", "points"});
+      obj.usesPhysics = true;
+      obj.shape = Int(phy, "shape", obj.shape, pw);
+      obj.sensor = Bool(phy, "sensor", obj.sensor, pw);
+      obj.density = Float(phy, "density", obj.density, pw);
+      obj.restitution = Float(phy, "restitution", obj.restitution, pw);
+      obj.collisionGroup = Int(phy, "group", obj.collisionGroup, pw);
+      obj.linearDamping = Float(phy, "linear_damping", obj.linearDamping, pw);
+      obj.angularDamping = Float(phy, "angular_damping", obj.angularDamping, pw);
+      obj.friction = Float(phy, "friction", obj.friction, pw);
+      obj.awake = Bool(phy, "awake", obj.awake, pw);
+      obj.kinematic = Bool(phy, "kinematic", obj.kinematic, pw);
+      json_object* points = PackJson_Member(phy, "points", json_type_array, pw);
+      for (size_t k = 0; points != nullptr && k < json_object_array_length(points); k++) {
+        json_object* p = json_object_array_get_idx(points, k);
+        if (p == nullptr || !json_object_is_type(p, json_type_array) || json_object_array_length(p) != 2)
+          throw PackError("physics: every point is [x, y]");
+        obj.shapePoints.emplace_back(float(json_object_get_double(json_object_array_get_idx(p, 0))),
+                                     float(json_object_get_double(json_object_array_get_idx(p, 1))));
+      }
+    }
     json_object* events = PackJson_Member(entry, "events", json_type_array, where);
     for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
       json_object* ev = Entry(events, e, "events");

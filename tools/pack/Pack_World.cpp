@@ -75,20 +75,24 @@ void PackChunk_OBJT(PackImage& image, const PackGame& game) {
     image.I32(obj.parent);
     image.I32(obj.mask);
     if (version >= 6) {
-      // Physics settings: off, with the tool's defaults and no shape points.
-      image.U32(0);      // uses physics
-      image.U32(0);      // sensor
-      image.I32(1);      // shape: box
-      image.F32(0.5f);  // density
-      image.F32(0.1f);  // restitution
-      image.I32(0);      // collision group
-      image.F32(0.1f);  // linear damping
-      image.F32(0.1f);  // angular damping
-      image.I32(0);      // shape points
+      // Physics settings, then the shape points.
+      image.U32(obj.usesPhysics ? 1 : 0);
+      image.U32(obj.sensor ? 1 : 0);
+      image.I32(obj.shape);
+      image.F32(obj.density);
+      image.F32(obj.restitution);
+      image.I32(obj.collisionGroup);
+      image.F32(obj.linearDamping);
+      image.F32(obj.angularDamping);
+      image.I32(static_cast<int32_t>(obj.shapePoints.size()));
       if (version >= 9) {
-        image.F32(0.2f);  // friction
-        image.U32(1);      // awake
-        image.U32(0);      // kinematic
+        image.F32(obj.friction);
+        image.U32(obj.awake ? 1 : 0);
+        image.U32(obj.kinematic ? 1 : 0);
+      }
+      for (const auto& [x, y] : obj.shapePoints) {
+        image.F32(x);
+        image.F32(y);
       }
     }
     // The event table: one list per kind.

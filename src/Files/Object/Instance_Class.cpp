@@ -6,6 +6,8 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/Physics_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -132,6 +134,7 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
 }
 
 CInstance::~CInstance() {
+  Physics_DestroyInstanceBody(this);
   Instance_LeaveObjectLists(this);
   for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
   delete m_pVariables;
@@ -154,6 +157,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
+  RebuildPhysicsBody(g_pRunRoom);
 }
 
 void CInstance::ApplyObjectChange() {

@@ -14,6 +14,8 @@
 #include <cstdint>
 
 class CCode;
+class CPhysicsObject;
+class CRoom;
 class CVariableList;
 struct InstanceList;
 
@@ -74,6 +76,12 @@ class CInstance {
   // (built with the instance's motion and collisions).
   void ComputeBoundingBox();
 
+  // A body in the room's physics world from the object's physics settings,
+  // when the object uses physics, the sprite exists and the room has a world
+  // (Instance_Physics.cpp). Rebuilding destroys the body first.
+  void CreatePhysicsBody(CRoom* room);
+  void RebuildPhysicsBody(CRoom* room);
+
   // Flags.
   bool m_bboxDirty = true;
   bool m_visible = false;
@@ -90,7 +98,7 @@ class CInstance {
   int32_t m_objectIndex = 0;
   int32_t m_listObject = -1;        // the object whose lists hold the instance
   int32_t m_pendingOldObject = -1;  // the object before a change not yet applied, -1 none
-  void* m_pPhysicsBody = nullptr;   // body in the room's physics world (none without physics)
+  CPhysicsObject* m_pPhysicsBody = nullptr;  // body in its room's physics world, owned (none without physics)
   void* m_pSkeleton = nullptr;      // skeleton state of skeleton sprites (none yet)
 
   // Sprite and image.

@@ -1,7 +1,38 @@
-// Until the physics area is built: no handler to install, no builtins and no
-// room has a physics world.
 #include "Files/Physics/Physics_Main.h"
 
+#include "Files/Object/Instance_Class.h"
+#include "Files/Physics/Physics_Class.h"
+#include "Files/Room/Room_Class.h"
+
 void Physics_Init() {}
-void InitPhysicsFunctions() {}
-bool Physics_StepRoomWorld(CRoom*, int32_t, bool) { return false; }
+
+bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath) {
+  if (room == nullptr || room->m_pPhysicsWorld == nullptr) return false;
+  room->m_pPhysicsWorld->Step(speed, anyPath);
+  return true;
+}
+
+CPhysicsWorld* Physics_CreateWorld(int32_t updateSpeed, float scale, float gravityX, float gravityY) {
+  CPhysicsWorld* const world = CPhysicsWorld::Create(updateSpeed, scale);
+  world->SetGravity(gravityX, gravityY);
+  return world;
+}
+
+CPhysicsWorld* Physics_CopyWorld(const CPhysicsWorld* world) {
+  return world != nullptr ? CPhysicsWorld::CopyFrom(world) : nullptr;
+}
+
+void Physics_DestroyWorld(CPhysicsWorld* world, CRoom* room) { CPhysicsWorld::Destroy(world, room); }
+
+void Physics_DestroyInstanceBody(CInstance* inst) {
+  CPhysicsObject* const obj = inst->m_pPhysicsBody;
+  if (obj == nullptr) return;
+  obj->Destroy();
+  delete obj;
+  inst->m_pPhysicsBody = nullptr;
+}
+
+void Physics_Free() {
+  CPhysicsFixture::DeleteAll();
+  CPhysicsJoint::DeleteAll();
+}

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Runner/GameFile.h"
 #include "Files/Room/Room_Main.h"
 #include "Platform/MemoryManager.h"
@@ -79,6 +80,9 @@ void CRoom::Clear() {
   m_physics = false;
   m_gravityX = m_gravityY = 0;
   m_pixelToMetre = 0.0f;
+  // The world goes first: its bodies belong to the instances below.
+  Physics_DestroyWorld(m_pPhysicsWorld, this);
+  m_pPhysicsWorld = nullptr;
   DeleteList(m_Active);
   DeleteList(m_Deactivated);
   MemoryManager::Free(m_pCreatedIds);
@@ -162,6 +166,9 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
     m_gravityX = Code_TruncToInt(file.F32(at + 76));
     m_gravityY = Code_TruncToInt(file.F32(at + 80));
     m_pixelToMetre = file.F32(at + 84);
+    if (m_physics) {
+      m_pPhysicsWorld = Physics_CreateWorld(m_speed, m_pixelToMetre, float(m_gravityX), float(m_gravityY));
+    }
   }
 
   // Background layers and views: at most 8 of each are read.
@@ -277,6 +284,7 @@ CInstance* CRoom::CreateFromRecord(const RoomInstanceRecord& record) {
   inst->m_imageBlend = record.colour & 0xFFFFFF;
   inst->m_imageAlpha = ColourAlpha(record.colour);
   inst->m_imageAngle = record.rotation;
+  inst->CreatePhysicsBody(this);
   m_Active.InsertByDepth(inst);
   Instance_AddToTable(inst);
   return inst;
@@ -311,6 +319,7 @@ void CRoom::CopyFrom(const CRoom* source, bool create) {
   m_gravityX = source->m_gravityX;
   m_gravityY = source->m_gravityY;
   m_pixelToMetre = source->m_pixelToMetre;
+  m_pPhysicsWorld = Physics_CopyWorld(source->m_pPhysicsWorld);
   for (int32_t i = 0; i < kRoomBackgrounds; i++) m_pBackgrounds[i] = source->m_pBackgrounds[i];
   m_viewsEnabled = source->m_viewsEnabled;
   m_clearViewBackground = source->m_clearViewBackground;
@@ -384,6 +393,7 @@ void CRoom::CopyFrom(const CRoom* source, bool create) {
 
 CInstance* CRoom::CreateInstance(int32_t object, float x, float y) {
   CInstance* const inst = new CInstance(Instance_NewId(), object, x, y);
+  inst->CreatePhysicsBody(this);
   m_Active.InsertByDepth(inst);
   Instance_AddToTable(inst);
   return inst;

@@ -15,6 +15,8 @@
 
 #include "Files/Object/Instance_Class.h"
 
+class CPhysicsWorld;
+
 class CCode;
 
 constexpr int32_t kRoomBackgrounds = 8;
@@ -172,6 +174,7 @@ class CRoom {
   int32_t m_gravityX = 0;
   int32_t m_gravityY = 0;
   float m_pixelToMetre = 0.0f;
+  CPhysicsWorld* m_pPhysicsWorld = nullptr;  // owned; none without physics
 
   InstanceList m_Active;       // sorted by depth
   InstanceList m_Deactivated;  // in order of deactivation

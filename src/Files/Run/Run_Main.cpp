@@ -427,6 +427,7 @@ void Run_EnterCarriedInstances(CRoom* room) {
       room->m_Active.InsertByDepth(holder);
       Instance_AddToTable(holder);
     }
+    holder->RebuildPhysicsBody(room);
     holder->m_carriedOver = true;
   }
   Run_ClearCarriedInstances();
