@@ -112,6 +112,11 @@ class CFontTQ {
   void InitTexture();
   void FreeTexture();
 
+  // Opens the face of a font file held in memory (a memory-manager block the
+  // font takes over) and builds the glyph table and the cache; on a FreeType
+  // error the console names it and the font stays empty.
+  void LoadFace(uint8_t* file, int32_t size);
+
   // Gives a file-font glyph a slot of the cache and renders it.
   void RenderGlyph(GlyphCache* cache, FontGlyph* glyph);
 

@@ -177,6 +177,11 @@ void CFontTQ::LoadFreeType() {
     DebugConsole->Output("FreeType :: unable to find font file %s\n", name);
     return;
   }
+  LoadFace(file, size);
+}
+
+void CFontTQ::LoadFace(uint8_t* file, int32_t size) {
+  const char* name = m_pName != nullptr ? m_pName : "";
   FT_Face face = nullptr;
   FT_Library library = Font_FreeTypeLibrary();
   FT_Error e = library != nullptr ? FT_New_Memory_Face(library, file, size, 0, &face) : FT_Err_Invalid_Library_Handle;
