@@ -108,8 +108,13 @@ char* SpriteCharacters(int32_t sprite, int32_t first, bool fromTable) {
     uint32_t code = static_cast<uint16_t>(entry);
     if (fromTable && s_pCharacterTable != nullptr && entry >= 0 && entry < 256)
       code = s_pCharacterTable[2 * entry] | (s_pCharacterTable[2 * entry + 1] << 8);
-    // A zero would end the text: it stands for no character.
-    if (code == 0) continue;
+    // A zero byte would end the text: character 0 goes as its two-byte form,
+    // which reads back as 0, so every frame keeps its place.
+    if (code == 0) {
+      *out++ = static_cast<char>(0xC0);
+      *out++ = static_cast<char>(0x80);
+      continue;
+    }
     UTF8_PutChar(&out, code);
   }
   *out = 0;

@@ -27,6 +27,13 @@ cases = [
     (394, 323, RED, "transformed centred: offset -5.5"),
     (405, 323, BLACK, "transformed centred: ends at 405.5"),
     (105, 410, RED, "file font block"),
+    (105, 155, RED, "wrapped text, first line"),
+    (105, 175, RED, "wrapped text, second line"),
+    (125, 155, BLACK, "wrapped text: the third block went to the next line"),
+    (705, 92, RED, "middle alignment: the block starts 9 pixels up"),
+    (705, 112, BLACK, "middle alignment: and ends 9 pixels early"),
+    (655, 410, "00FF00FF", "draw_text_ext_colour"),
+    (715, 430, BLUE, "draw_text_ext_transformed_colour at scale 2"),
 ]
 bad = 0
 for x, y, want, what in cases:
