@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The sprites, backgrounds and textures the input made.
   Sprite_Free();
   Background_Free();
+  Font_Free();
   GR_Texture_Free_All();
   while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
   GameFile_Free();

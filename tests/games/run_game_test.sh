@@ -23,8 +23,8 @@ PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
-if [ -d "$PROJECT/bundle" ]; then cp -R "$PROJECT/bundle/." "$WORK/game/"; fi
-if [ -d "$PROJECT/local" ]; then cp -R "$PROJECT/local/." "$WORK/local/"; fi
+if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
+if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$WORK/local/"; fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")

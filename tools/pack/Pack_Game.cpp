@@ -59,6 +59,7 @@ const ChunkEntry kChunks[] = {
     {"BGND", [](PackImage& i, const PackGame& g) { PackChunk_BGNDBackgrounds(i, g.backgrounds, g.textures); }},
     {"PATH", [](PackImage& i, const PackGame& g) { PackChunk_PATHPaths(i, g.paths); }},
     {"SCPT", PackChunk_SCPT},
+    {"FONT", [](PackImage& i, const PackGame& g) { PackChunk_FONTFonts(i, g.fonts, g.textures); }},
     {"TMLN", PackChunk_TMLN},
     {"OBJT", PackChunk_OBJT},
     {"ROOM", PackChunk_ROOM},

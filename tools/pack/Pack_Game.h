@@ -14,6 +14,7 @@
 
 #include "Pack_Background.h"
 #include "Pack_Code.h"
+#include "Pack_Font.h"
 #include "Pack_Path.h"
 #include "Pack_Sound.h"
 #include "Pack_Sprite.h"
@@ -206,7 +207,8 @@ struct PackGame {
   std::vector<PackSprite> sprites;        // SPRT
   std::vector<PackBackground> backgrounds;  // BGND
   std::vector<PackPath> paths;            // PATH
-  PackTextures textures;                  // TPAG and TXTR: every picture of sprites and backgrounds
+  std::vector<PackFont> fonts;            // FONT
+  PackTextures textures;                  // TPAG and TXTR: every picture of sprites, backgrounds and fonts
 };
 
 // The image being written. Texts are written as offsets whose value is known

@@ -600,6 +600,8 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
   if (json_object* v = PackJson_Member(root, "backgrounds", json_type_array, "project.json"))
     game.backgrounds = PackBackground_Read(v, projectDir, game.textures);
   if (json_object* v = PackJson_Member(root, "paths", json_type_array, "project.json")) game.paths = PackPath_Read(v);
+  if (json_object* v = PackJson_Member(root, "fonts", json_type_array, "project.json"))
+    game.fonts = PackFont_Read(v, projectDir, game.textures);
 }
 
 template <typename T>
@@ -630,6 +632,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   names.sprites = Names(game.sprites);
   names.backgrounds = Names(game.backgrounds);
   names.paths = Names(game.paths);
+  names.fonts = Names(game.fonts);
   names.sounds = Names(game.sounds);
   names.timelines = Names(game.timelines);
   names.scripts = Names(game.scripts);
@@ -688,7 +691,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
-               "sounds", "sprites", "backgrounds", "paths", "texture_page_size"});
+               "sounds", "sprites", "backgrounds", "paths", "fonts", "texture_page_size"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Display.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Text.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/RenderState.h"
@@ -391,6 +392,7 @@ void Function_Graphics_Register() {
   Code_Function_AddTable(kColourAndAlpha);
   Function_Colour_Register();
   Code_Function_AddTable(kBlending);
+  Function_Text_Register();
   Code_Function_AddTable(kSprites);
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
   Code_Function_AddTable(kSWF);

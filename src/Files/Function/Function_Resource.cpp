@@ -1,4 +1,11 @@
-// Until the resource builtins are built there are none to register.
+// The resource builtins, registered family by family in the system's order:
+// sprites, backgrounds, sounds, fonts, scripts, paths, time lines, objects,
+// rooms and the asset lookups. Families join at their places as they are
+// built.
 #include "Files/Function/Function_Resource.h"
 
-void Function_Resource_Register() {}
+#include "Files/Function/Function_Font.h"
+
+void Function_Resource_Register() {
+  Function_Font_Register();
+}

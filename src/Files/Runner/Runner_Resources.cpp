@@ -1,11 +1,12 @@
 // The loaded game's resources by name, for the compiler: code text compiled
 // when the game loads (and asset lookups while it runs) names objects,
-// sprites, sounds, backgrounds, paths, timelines, scripts and rooms, and those
+// sprites, sounds, backgrounds, paths, fonts, timelines, scripts and rooms, and those
 // names resolve to the indices of the tables the loaders filled.
 #include "Files/Runner/Runner_Main.h"
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -29,7 +30,7 @@ void Runner_SetResourceFinders() {
   f.audioFind = Audio_FindByName;
   f.backgroundFind = Background_Find;
   f.pathFind = Path_Find;
-  f.fontFind = nullptr;  // no font table is loaded yet
+  f.fontFind = Font_Find;
   f.timeLineFind = TimeLine_Find;
   f.scriptFind = FindScript;
   f.roomFind = Room_Find;

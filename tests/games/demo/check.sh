@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo game played for 900 frames: the ship's bullets hit six rocks (the
 # score on the console), the game goes on to its second room, and the last
-# frame shows that room: its sand background, its stone tiles, the ship and
-# the gems.
+# frame shows that room: its sand background, its stone tiles, the ship, the
+# gems and the score drawn in white with the game's font.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
@@ -21,4 +21,10 @@ need = {"C8B478FF": 100000, "8C8C96FF": 2000, "00E6E6FF": 50, "F03CC8FF": 100}  
 bad = [(c, counts.get(c, 0), n) for c, n in need.items() if counts.get(c, 0) < n]
 if (w, h) != (800, 480) or bad:
     print("screenshot", w, h, "too few pixels (colour, got, want):", bad); sys.exit(1)
+# "Score: 6" below the wall at (16, 40): white glyphs over the sand, nothing
+# white beyond the text.
+score = sum(1 for y in range(40, 64) for x in range(16, 130) if png.pixel_at(rows, x, y) == "FFFFFFFF")
+beyond = sum(1 for y in range(40, 64) for x in range(140, 240) if png.pixel_at(rows, x, y) == "FFFFFFFF")
+if score < 150 or beyond != 0:
+    print("score text: %d white pixels where it stands, %d beyond it" % (score, beyond)); sys.exit(1)
 PY
