@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Surfaces from game code: ids, sizes and their limits, nine nested targets,
 # pixels read back, copies, a buffer filled from a surface, texture ids and
-# transitions (console); surfaces drawn four ways into the application
+# transitions, sprite textures (console); a sprite's texture and UVs on a
+# primitive and surfaces drawn four ways into the application
 # surface (screenshot); surface and screen PNG files in the local folder,
 # part of a surface transparent beyond its edge and the screen opaque.
 set -euo pipefail
@@ -31,7 +32,8 @@ expect("screenshot.png", (800, 480), [
     (110, 110, BLUE, "draw_surface"), (170, 110, RED, "beyond the surface"),
     (310, 105, BLUE, "stretched to 32 x 16"), (335, 105, RED, "beyond the stretch"),
     (405, 105, BLUE, "part of 10 x 10"), (415, 105, RED, "beyond the part"),
-    (620, 150, BLUE, "scaled by 2"), (630, 150, RED, "beyond the scale")])
+    (620, 150, BLUE, "scaled by 2"), (630, 150, RED, "beyond the scale"),
+    (740, 320, "00FF00FF", "the sprite's texture and UVs on a primitive"), (790, 320, RED, "beyond it")])
 expect("local/shots/blue.png", (64, 32), [(0, 0, BLUE, "whole surface"), (63, 31, BLUE, "its last pixel")])
 expect("local/part.png", (10, 4), [(3, 0, BLUE, "inside the surface"), (4, 0, CLEAR, "beyond its right edge")])
 expect("local/corner.png", (40, 40), [(0, 0, RED, "the screen's corner"), (39, 39, RED, "opaque")])
