@@ -119,3 +119,14 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
   return LoadSave_SaveFile(name, bytes.data(), static_cast<int>(bytes.size()));
 }
+
+void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows) {
+  if (pixels == nullptr || pixelsPerRow <= 0 || rows <= 0) return;
+  const size_t count = static_cast<size_t>(pixelsPerRow) * static_cast<size_t>(rows);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* p = pixels + i * 4;
+    const uint8_t red = p[0];
+    p[0] = p[2];
+    p[2] = red;
+  }
+}

@@ -28,3 +28,6 @@ const char* GR_PNG_Encode(const uint8_t* rgba, uint32_t w, uint32_t h, std::vect
 // the way are made. 1 on success; 0 when the file cannot be written (a failed
 // encoding stage says which on the console).
 int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
+// Exchanges the first and third byte (red and blue) of every 4-byte pixel of
+// a block in place; nothing when either count is not positive.
+void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows);
