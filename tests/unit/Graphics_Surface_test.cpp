@@ -13,6 +13,10 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Platform/TBitmap.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "HostFolders_fixture.h"
 
 using namespace draw_fixture;
@@ -120,6 +124,43 @@ TEST_F(SurfaceTest, BufferRowsWithGapsStayInsideTheBuffer) {
   buffer->GetSurface(green, 0, 0, -20);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(buffer->m_pData[i], 0) << i;
   Buffer_Delete(id);
+}
+
+TEST_F(SurfaceTest, TheRoomIsDrawnThroughTheApplicationSurfaceAndViewsIntoTheirSurfaces) {
+  const int32_t viewSurface = Filled(20, 20, kGreen);
+  GR_AppSurface_Reset();
+  GR_AppSurface_Set_Create_Size(kSize, kSize);
+  CRoom room;
+  room.m_width = kSize;
+  room.m_height = kSize;
+  room.m_colour = 0xFF0000;  // blue
+  room.m_viewsEnabled = true;
+  CView& screenView = room.m_pViews[0];
+  screenView.visible = true;
+  screenView.wview = screenView.hview = float(kSize);
+  screenView.wport = screenView.hport = kSize;
+  CView& surfaceView = room.m_pViews[1];
+  surfaceView.visible = true;
+  surfaceView.wview = surfaceView.hview = 20.0f;
+  surfaceView.wport = surfaceView.hport = 20;
+  surfaceView.surfaceId = viewSurface;
+  Room_Draw_Init();
+  Room_SetCurrent(&room);
+  Room_Draw();
+  Room_SetCurrent(nullptr);
+  EXPECT_TRUE(g_AppSurface.inUse);
+  EXPECT_EQ(GR_Surface_Get_Width(g_AppSurface.id), kSize);
+  EXPECT_EQ(GR_Surface_Stack_Depth(), 0);
+  // The view's surface shows the room; the window shows the application
+  // surface, which the room filled.
+  TBitmap* bitmap = GR_Surface_Copy_To_Bitmap(viewSurface, 10, 10, 1, 1);
+  ASSERT_NE(bitmap, nullptr);
+  uint8_t* row = nullptr;
+  int32_t rowSize = 0;
+  bitmap->GetScanLine(0, &row, &rowSize);
+  EXPECT_EQ(PixelAt(row, 1, 0, 0), kBlue);
+  delete bitmap;
+  EXPECT_EQ(Screen()[50 * kSize + 50], kBlue);
 }
 
 TEST(TextureUVs, PageEntriesGiveTheirPlaceOnThePage) {
