@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Surfaces from game code: ids, sizes and their limits, nine nested targets,
-# pixels read back, copies, a buffer filled from a surface, texture ids and
-# transitions, sprite textures, a target left set in a draw event (console); a sprite's texture and UVs on a
-# primitive and surfaces drawn four ways into the application
-# surface (screenshot); surface and screen PNG files in the local folder,
-# part of a surface transparent beyond its edge and the screen opaque.
+# pixels read back, copies, a buffer filled from a surface, texture ids,
+# transitions, sprite textures and a target left set in a draw event
+# (console); a sprite's texture and UVs on a primitive and surfaces drawn four
+# ways into the application surface (screenshot); surface and screen PNG files
+# in the local folder, part of a surface transparent beyond its edge and the
+# screen opaque.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../check_lib.sh" "$1"
