@@ -40,6 +40,7 @@
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
+#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -339,6 +340,7 @@ void RunnerShutdown() {
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},
+      {"GR_Transition_Free()", GR_Transition_Free},
       {"GR_D3D_End()", GR_D3D_End},
       {"Host_NotifyExitGlobal()", Notify_Host},
   };

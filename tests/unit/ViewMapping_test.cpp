@@ -2,6 +2,7 @@
 // room and back.
 #include <gtest/gtest.h>
 
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Class.h"
@@ -18,6 +19,9 @@ class ViewMappingTest : public ::testing::Test {
     m_savedH = g_DisplayHeight;
     g_DisplayWidth = 640;
     g_DisplayHeight = 480;
+    // The room is drawn at the window's size.
+    m_savedApp = g_AppSurface;
+    GR_AppSurface_Set_Create_Size(640, 480);
     Room_Draw_Init();
     GR_View_Region_Clear_All();
   }
@@ -27,8 +31,10 @@ class ViewMappingTest : public ::testing::Test {
     m_room.Clear();
     g_DisplayWidth = m_savedW;
     g_DisplayHeight = m_savedH;
+    g_AppSurface = m_savedApp;
   }
   CRoom m_room;
+  GR_AppSurfaceState m_savedApp{};
   int32_t m_savedW = 0, m_savedH = 0;
 };
 
@@ -86,6 +92,7 @@ TEST_F(ViewMappingTest, WindowToRoomThroughOneRegion) {
 
 TEST_F(ViewMappingTest, RotatedViewMapsBothWays) {
   g_DisplayWidth = 480;
+  GR_AppSurface_Set_Create_Size(480, 480);
   GR_View_Region_Set(0, 0, 480, 480, 0, 0, 480, 480, 90.0f, 0, -1);
   int32_t x, y;
   // A point near the port's right edge lands on the view's vertical edge.

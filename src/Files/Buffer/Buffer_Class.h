@@ -84,6 +84,11 @@ class IBuffer {
   // Copies into dest; the end offset in dest, or -1.
   int32_t Copy(int32_t offset, int32_t size, IBuffer* dest, int32_t destOffset);
   void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);
+  // The pixels of a surface (R, G, B, A bytes), row after row from offset,
+  // each row of width x 4 bytes followed by rowGap bytes left alone. Nothing
+  // when the surface is missing or a row would leave the buffer. The mode is
+  // not used (Buffer_Surface.cpp).
+  void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
 
   // The copier behind Copy, Load, Base64Decode and the asynchronous loads:
   // the end offset in this buffer, or -1.

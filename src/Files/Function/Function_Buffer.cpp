@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Surface.h"
 
 namespace {
 
@@ -276,6 +277,22 @@ void F_BUFFER_Get_Address(RValue& Result, CInstance*, CInstance*, int argc, RVal
   if (IBuffer* const buffer = ArgBuffer(arg, 0, kText.index)) Result.ptr = buffer->m_pData;
 }
 
+void F_BUFFER_Get_Surface(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1.0);
+  static constexpr BufferMessages kText = {"Error in buffer_get_surface(): Illegal argument count",
+                                           "Error in buffer_get_surface(): Illegal argument type",
+                                           "Error in buffer_get_surface(): Illegal Buffer Index"};
+  if (!CheckArgs(argc, arg, "nnnnn", kText)) return;
+  IBuffer* const buffer = ArgBuffer(arg, 0, kText.index);
+  if (buffer == nullptr) return;
+  const int32_t surface = Code_GetArgInt(arg, 1);
+  if (GR_Surface_Exists(surface) == 0) {
+    Code_RuntimeError("Error in buffer_get_surface(): surface does not exist", false);
+    return;
+  }
+  buffer->GetSurface(surface, Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3), Code_GetArgInt(arg, 4));
+}
+
 void F_BUFFER_Set_Surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   SetReal(Result, -1.0);
   Code_RuntimeError("Error in buffer_set_surface(): Not yet implemented.", false);
@@ -352,6 +369,7 @@ const BuiltinRecord kBufferBuiltins[] = {
     {"buffer_base64_decode", F_BUFFER_Base64_Decode, 1},
     {"buffer_base64_decode_ext", F_BUFFER_Base64_Decode_Ext, 3},
     {"buffer_get_address", F_BUFFER_Get_Address, 1},
+    {"buffer_get_surface", F_BUFFER_Get_Surface, 5},
     {"buffer_set_surface", F_BUFFER_Set_Surface, 5},
     {"buffer_save_async", F_BUFFER_Save_Async, 4},
     {"buffer_load_async", F_BUFFER_Load_Async, 4},

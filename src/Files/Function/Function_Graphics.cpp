@@ -82,6 +82,11 @@ bool Graphics_ArgFlagAtLeastSingle(int argc, const RValue* arg, int i) { return 
 
 void Graphics_ReturnReal(RValue& result, double value) { RValue_SetReal(&result, value); }
 void Graphics_ReturnUnsigned(RValue& result, uint32_t value) { RValue_SetReal(&result, static_cast<double>(value)); }
+void Graphics_ReturnPointer(RValue& result, int64_t handle) {
+  RValue_Free(&result);
+  result.ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
+  result.kind = VALUE_PTR;
+}
 
 void Function_ReturnRealArray(RValue& result, int count, ...) {
   RValue_Free(&result);
@@ -382,19 +387,21 @@ constexpr BuiltinRecord kSWF[] = {
 
 }  // namespace
 
-// The families in the system's order. The screen, shape,
-// primitive, texture, text, background, tile, surface and skeleton families
-// join at their places as their areas arrive.
+// The families in the system's order. The background, tile and skeleton
+// families join at their places as their areas arrive.
 void Function_Graphics_Register() {
   Function_Display_Register();
   Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
   Function_Window_Register();
+  Function_Screen_Register();
   Code_Function_AddTable(kColourAndAlpha);
   Function_Colour_Register();
   Code_Function_AddTable(kBlending);
+  Function_Shape_Register();
+  Function_Texture_Register();
   Function_Text_Register();
   Code_Function_AddTable(kSprites);
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
+  Function_Surface_Register();
   Code_Function_AddTable(kSWF);
-  Function_Shape_Register();
 }

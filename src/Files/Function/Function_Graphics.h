@@ -16,6 +16,16 @@ void Function_Graphics_Register();
 void Function_Colour_Register();
 // The shape, clearing and primitive-list builtins.
 void Function_Shape_Register();
+// Screen saving and pixel reading, the texture handle, UV and texture-state
+// builtins, and the surface builtins.
+void Function_Screen_Register();
+void Function_Texture_Register();
+void Function_Surface_Register();
+
+// The texture coordinates (left, top, right, bottom) of the image a texture
+// value names: [0, 0, 1, 1] for a texture id or -1, the image's place on its
+// page for a page-entry handle.
+void Texture_HandleUVs(int64_t handle, double uvs[4]);
 
 // --- Argument conversions (an argument past argc reads as 0) -------------------------------------
 double Graphics_ArgReal(int argc, const RValue* arg, int i);
@@ -39,6 +49,8 @@ bool Graphics_ArgFlagAtLeastSingle(int argc, const RValue* arg, int i);
 // --- Results -----------------------------------------------------------------------------------
 void Graphics_ReturnReal(RValue& result, double value);
 void Graphics_ReturnUnsigned(RValue& result, uint32_t value);
+// A texture value (texture id, page-entry handle or -1) as a pointer value.
+void Graphics_ReturnPointer(RValue& result, int64_t handle);
 // Makes the result a one-row array of count reals.
 void Function_ReturnRealArray(RValue& result, int count, ...);
 

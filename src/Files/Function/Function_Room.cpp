@@ -7,12 +7,12 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Commands.h"
 
 namespace {
 
-constexpr int32_t kTransitionKinds = 21;
 
 int32_t ArgRound(const RValue* arg, int index) { return Code_RoundToInt(Code_GetArgReal(arg, index)); }
 
@@ -50,12 +50,12 @@ void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_Rest
 
 void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t kind = ArgRound(arg, 0);
-  if (kind >= 1 && kind <= kTransitionKinds) {
-    RValue_SetReal(&Result, 1.0);
-    return;
-  }
-  DebugConsole->Output("TransFunctionExists()\n");
+  RValue_SetReal(&Result, double(TransFunctionExists(ArgRound(arg, 0))));
+}
+
+void F_TransitionDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 2) return;
+  RValue_SetReal(&Result, double(GR_Transition_Define_By_Name(ArgRound(arg, 0), Code_GetArgString(arg, 1))));
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -88,6 +88,7 @@ void InitInstanceFunctions() {
   Code_Function_Add("room_previous", F_RoomPrevious, 1);
   Code_Function_Add("game_end", F_GameEnd, 0);
   Code_Function_Add("game_restart", F_GameRestart, 0);
+  Code_Function_Add("transition_define", F_TransitionDefine, 2);
   Code_Function_Add("transition_exists", F_TransitionExists, 1);
   Code_Function_Add("sleep", F_Sleep, 1);
 }

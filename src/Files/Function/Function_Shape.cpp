@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/Colour.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -19,6 +20,8 @@ int F(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeastSingle
 // A texture value: a texture id, -1, or the handle of a page entry. Whole
 // numbers keep 64 bits so a handle is never cut.
 int64_t TextureValue(int argc, const RValue* arg, int i) {
+  // The texture builtins hand their values out as pointer values.
+  if (i < argc && RValue_Kind(&arg[i]) == VALUE_PTR) return static_cast<int64_t>(Code_GetArgPointer(arg, i));
   const double v = std::nearbyint(Graphics_ArgReal(argc, arg, i));
   if (!(v >= -9.0e18 && v <= 9.0e18)) return -2;
   return static_cast<int64_t>(v);

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -48,6 +49,7 @@ void GR_D3D_Create_Pixel_Texture() {
 }
 
 void GR_D3D_End() {
+  GR_Surface_Free_All();
   // The teardown may have emptied the texture table already.
   if (g_PixelTextureID >= 0) {
     if (GR_Texture_Exists(g_PixelTextureID) && GR_Texture_Get(g_PixelTextureID) == g_pPixelTexture) GR_Texture_Free(g_PixelTextureID);

@@ -2,9 +2,14 @@
 
 #include <png.h>
 
+#include <climits>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
 
 void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* su, float* sv) {
   switch (orientation) {
@@ -39,37 +44,89 @@ void GR_Screenshot_Turn(const uint8_t* rgba, uint32_t w, uint32_t h, int32_t ori
 
 namespace {
 
-// libpng reports failures by a long jump; nothing with a destructor lives
-// across it.
-bool WriteRows(std::FILE* file, png_bytep* rows, uint32_t w, uint32_t h) {
+struct PNGOutput {
+  std::vector<uint8_t>* bytes;
+};
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  PNGOutput* out = static_cast<PNGOutput*>(png_get_io_ptr(png));
+  out->bytes->insert(out->bytes->end(), data, data + length);
+}
+
+// The stages of writing, each with the message of its failure.
+enum PNGStage { kStageInit, kStageHeader, kStageBytes, kStageEnd };
+const char* const kStageMessages[] = {
+    "[write_png_file] Error during init_io\n",
+    "[write_png_file] Error during writing header\n",
+    "[write_png_file] Error during writing bytes",
+    "[write_png_file] Error during end of write",
+};
+
+// libpng reports failures by a long jump; nothing with a destructor is made
+// between the jump buffer and the jump.
+const char* EncodeRows(png_bytep* rows, uint32_t w, uint32_t h, PNGOutput* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
+  if (png == nullptr) return "[write_png_file] png_create_write_struct failed\n";
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return false;
+    return "[write_png_file] png_create_info_struct failed\n";
   }
+  volatile int stage = kStageInit;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    return kStageMessages[stage];
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, AppendBytes, nullptr);
+  stage = kStageHeader;
   png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  stage = kStageBytes;
   png_write_image(png, rows);
+  stage = kStageEnd;
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return nullptr;
 }
 
 }  // namespace
 
-bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, uint32_t h) {
-  if (path == nullptr || rgba == nullptr || w == 0 || h == 0) return false;
+const char* GR_PNG_Encode(const uint8_t* rgba, uint32_t w, uint32_t h, std::vector<uint8_t>* out) {
+  out->clear();
   std::vector<png_bytep> rows(h);
   for (uint32_t y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(rgba + static_cast<size_t>(y) * w * 4);
+  PNGOutput output = {out};
+  return EncodeRows(rows.data(), w, h, &output);
+}
+
+bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, uint32_t h) {
+  if (path == nullptr || rgba == nullptr || w == 0 || h == 0) return false;
+  std::vector<uint8_t> bytes;
+  if (GR_PNG_Encode(rgba, w, h, &bytes) != nullptr) return false;
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  const bool written = WriteRows(file, rows.data(), w, h);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
+}
+
+int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
+  if (name == nullptr || name[0] == '\0' || pixels == nullptr || width < 1 || height < 1) return 0;
+  std::vector<uint8_t> bytes;
+  if (const char* failure = GR_PNG_Encode(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height), &bytes)) {
+    DebugConsole->Output("%s", failure);
+    return 0;
+  }
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
+  return LoadSave_SaveFile(name, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows) {
+  if (pixels == nullptr || pixelsPerRow <= 0 || rows <= 0) return;
+  const size_t count = static_cast<size_t>(pixelsPerRow) * static_cast<size_t>(rows);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* p = pixels + i * 4;
+    const uint8_t red = p[0];
+    p[0] = p[2];
+    p[2] = red;
+  }
 }

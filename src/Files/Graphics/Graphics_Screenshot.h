@@ -1,4 +1,4 @@
-// Screenshots of the host's surface: the surface of a phone is upright only
+// PNG writing, and screenshots of the host's surface: the surface of a phone is upright only
 // when the phone is held in the display's orientation, so a picture of it is
 // turned the way the player turns the phone before it is written as a PNG
 // file. Pixels are R, G, B, A bytes, rows top first.
@@ -16,5 +16,18 @@ void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* s
 // outW x outH pixels.
 void GR_Screenshot_Turn(const uint8_t* rgba, uint32_t w, uint32_t h, int32_t orientation, std::vector<uint8_t>* out, uint32_t* outW,
                         uint32_t* outH);
-// Writes an 8-bit RGBA PNG file; false when the file cannot be written.
+// Writes an 8-bit RGBA PNG file at a host path; false when the file cannot be
+// written.
 bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, uint32_t h);
+
+// --- PNG writing ---------------------------------------------------------------------------
+// Encodes w x h pixels (rows top first, each w x 4 bytes) as an 8-bit RGBA PNG
+// image into out: null, or the message of the stage that failed.
+const char* GR_PNG_Encode(const uint8_t* rgba, uint32_t w, uint32_t h, std::vector<uint8_t>* out);
+// Game code's PNG files: the name maps into the local folder, whose folders on
+// the way are made. 1 on success; 0 when the file cannot be written (a failed
+// encoding stage says which on the console).
+int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
+// Exchanges the first and third byte (red and blue) of every 4-byte pixel of
+// a block in place; nothing when either count is not positive.
+void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows);

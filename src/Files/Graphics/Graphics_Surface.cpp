@@ -1,4 +1,336 @@
-// Until surfaces are built there is no application surface to reset.
 #include "Files/Graphics/Graphics_Surface.h"
 
-void GR_AppSurface_Reset() {}
+#include <cstring>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/Textures.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Runner/GameFile.h"
+#include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
+
+GR_AppSurfaceState g_AppSurface = {kAppSurfaceNone, -1, -1, 640, 480, -1, -1, true, true, false, false, 0, 0};
+
+namespace {
+
+constexpr int32_t kSurfaceBuckets = 128;
+constexpr int32_t kSurfaceSlots = 4;
+// No texture is larger on either side.
+constexpr int32_t kSurfaceMaxSide = 8192;
+
+Hash<Surface>& Table() {
+  static Hash<Surface>* table = new Hash<Surface>(kSurfaceBuckets);
+  return *table;
+}
+
+int32_t s_NextSurfaceId = 0;
+int32_t s_TargetSlots[kSurfaceSlots] = {-1, -1, -1, -1};
+
+// What one slot-0 switch saves: viewport, 2-D view (whole numbers), the
+// vertical flip and the four slot ids.
+struct SurfaceStackEntry {
+  int32_t viewport[4];
+  int32_t view[5];
+  int32_t flipY;
+  int32_t slots[kSurfaceSlots];
+};
+SurfaceStackEntry s_Stack[kSurfaceStackSize];
+int32_t s_StackTop = 0;
+
+Surface* NewRecord(int32_t id) {
+  Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, true));
+  s->id = id;
+  s->textureId = -1;
+  Table().Insert(id, s);
+  return s;
+}
+
+void DeleteRecord(Surface* s) {
+  Table().Delete(s->id, 0);
+  MemoryManager::Free(s);
+}
+
+// The texture of a surface that can be drawn, or -1.
+int32_t DrawableTexture(int32_t id) {
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr || s->textureId < 0) return -1;
+  return s->textureId;
+}
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+}  // namespace
+
+// --- The surface table ------------------------------------------------------------------------
+
+Surface* GR_Surface_Find(int32_t id) { return Table().Find(id); }
+
+int32_t GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr ? 1 : 0; }
+
+int32_t GR_Surface_Get_Width(int32_t id) {
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr) return -1;
+  return id == g_AppSurface.id ? g_AppSurface.width : s->width;
+}
+
+int32_t GR_Surface_Get_Height(int32_t id) {
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr) return -1;
+  return id == g_AppSurface.id ? g_AppSurface.height : s->height;
+}
+
+int32_t GR_Surface_Get_Texture(int32_t id) {
+  const Surface* s = GR_Surface_Find(id);
+  return s != nullptr ? s->textureId : -1;
+}
+
+int32_t GR_Surface_Count() { return Table().m_Count; }
+
+int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id) {
+  Surface* s;
+  if (id < 0) {
+    while (GR_Surface_Find(s_NextSurfaceId) != nullptr) ++s_NextSurfaceId;
+    s = NewRecord(s_NextSurfaceId++);
+  } else {
+    s = GR_Surface_Find(id);
+    if (s == nullptr) return -1;
+  }
+  const bool isApp = s->id == g_AppSurface.id;
+  // A render target of no size, or larger than any texture, cannot be made.
+  if (width < 1 || height < 1 || width > kSurfaceMaxSide || height > kSurfaceMaxSide) {
+    if (isApp) g_AppSurface.width = g_AppSurface.height = 1;
+    DeleteRecord(s);
+    return -1;
+  }
+  s->textureId = GR_Texture_Create_Blank(width, height, true);
+  s->width = width;
+  s->height = height;
+  if (isApp) {
+    g_AppSurface.width = width;
+    g_AppSurface.height = height;
+  }
+  return s->id;
+}
+
+Surface* GR_Surface_Release(int32_t id) {
+  Surface* s = GR_Surface_Find(id);
+  if (s == nullptr) return nullptr;
+  for (const int32_t slot : s_TargetSlots) {
+    if (slot == id) {
+      GR_Surface_Reset_Target();
+      break;
+    }
+  }
+  if (s->textureId >= 0) GR_Texture_Free(s->textureId);
+  s->textureId = -1;
+  return s;
+}
+
+void GR_Surface_Free(int32_t id, bool force) {
+  if (id == g_AppSurface.id && !force) return;
+  GR_D3D_Flush_Batch();
+  Surface* s = GR_Surface_Release(id);
+  if (s != nullptr) DeleteRecord(s);
+}
+
+void GR_Surface_Free_All() {
+  Hash<Surface>& table = Table();
+  for (int32_t b = 0; b <= table.m_Mask; ++b) {
+    for (HashNode<Surface>* n = table.m_pBuckets[b].m_pFirst; n != nullptr; n = n->m_pNext) GR_Surface_Release(n->m_Key);
+  }
+  table.Clear(2);
+  g_AppSurface.id = kAppSurfaceNone;
+}
+
+int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
+  GR_D3D_Flush_Batch();
+  Surface* s = GR_Surface_Release(id);
+  if (s == nullptr) return 0;
+  s->width = s->height = 0;
+  if (id == g_AppSurface.id) g_AppSurface.width = g_AppSurface.height = 1;
+  return GR_Surface_Create(width, height, id) >= 0 ? 1 : 0;
+}
+
+// --- Targets ----------------------------------------------------------------------------------
+
+int32_t GR_Surface_Set_Target(int32_t id) { return GR_Surface_Set_Target_Ext(0, id); }
+
+int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
+  if (slot < 0 || slot >= kSurfaceSlots || !GR_D3D_Ready()) return 0;
+  GR_D3D_Flush_Batch();
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr) return 0;
+  if (s_TargetSlots[slot] == id) return 1;
+  CTexture* const texture = GR_Texture_Get(s->textureId);
+  if (texture == nullptr) return 0;
+  if (s_StackTop >= kSurfaceStackSize) return 0;
+  if (slot != 0) {
+    s_TargetSlots[slot] = id;
+    return GR_D3D_Set_Render_Target(slot, texture);
+  }
+  SurfaceStackEntry& e = s_Stack[s_StackTop++];
+  e.viewport[0] = g_D3DViewport.x;
+  e.viewport[1] = g_D3DViewport.y;
+  e.viewport[2] = g_D3DViewport.w;
+  e.viewport[3] = g_D3DViewport.h;
+  e.view[0] = static_cast<int32_t>(g_ViewParameters.x);
+  e.view[1] = static_cast<int32_t>(g_ViewParameters.y);
+  e.view[2] = static_cast<int32_t>(g_ViewParameters.w);
+  e.view[3] = static_cast<int32_t>(g_ViewParameters.h);
+  e.view[4] = static_cast<int32_t>(g_ViewParameters.angle);
+  e.flipY = g_ProjectionVerticalSign < 0.0f ? 1 : 0;
+  std::memcpy(e.slots, s_TargetSlots, sizeof e.slots);
+  if (GR_D3D_Push_Render_Target() == 0) {
+    --s_StackTop;
+    Code_ShowError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
+    return 0;
+  }
+  if (GR_D3D_Set_Render_Target(0, texture) == 0) return 0;
+  GR_D3D_Set_Viewport(0, 0, s->width, s->height);
+  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
+  s_TargetSlots[0] = id;
+  return 1;
+}
+
+int32_t GR_Surface_Reset_Target() {
+  if (!GR_D3D_Ready()) return 0;
+  GR_D3D_Flush_Batch();
+  GR_D3D_Pop_Render_Target();
+  if (s_StackTop == 0) {
+    s_TargetSlots[0] = -1;
+    return 0;
+  }
+  const SurfaceStackEntry& e = s_Stack[--s_StackTop];
+  std::memcpy(s_TargetSlots, e.slots, sizeof e.slots);
+  g_ProjectionVerticalSign = e.flipY != 0 ? -1.0f : 1.0f;
+  if (g_RoomDraw.guiDrawing) {
+    Room_SetGUIProjection();
+  } else {
+    GR_D3D_Set_Viewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
+    GR_View_Set_2D(static_cast<float>(e.view[0]), static_cast<float>(e.view[1]), static_cast<float>(e.view[2]),
+                   static_cast<float>(e.view[3]), static_cast<float>(e.view[4]));
+  }
+  GR_View_Invalidate_Bounds();
+  return 1;
+}
+
+int32_t GR_Surface_Stack_Depth() { return s_StackTop; }
+
+TBitmap* GR_Surface_Copy_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!GR_D3D_Ready()) return nullptr;
+  GR_D3D_Flush_Batch();
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr) return nullptr;
+  CTexture* const texture = GR_Texture_Get(s->textureId);
+  if (texture == nullptr) return nullptr;
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, width, height);
+  if (block == nullptr) return nullptr;
+  TBitmap* bitmap = TBitmap_Create();
+  bitmap->SetPixelFormat(BITMAP_FORMAT_32);
+  bitmap->SetWidth(width);
+  bitmap->SetHeight(height);
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int32_t r = 0; r < height; ++r) {
+    uint8_t* row = nullptr;
+    int32_t rowSize = 0;
+    bitmap->GetScanLine(r, &row, &rowSize);
+    if (row != nullptr && static_cast<size_t>(rowSize) >= rowBytes) std::memcpy(row, block + rowBytes * static_cast<size_t>(r), rowBytes);
+  }
+  bitmap->ReleaseScanLine();
+  MemoryManager::Free(block);
+  return bitmap;
+}
+
+void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw,
+                            int32_t sh) {
+  const Surface* d = GR_Surface_Find(dest);
+  const Surface* s = GR_Surface_Find(src);
+  if (d == nullptr || s == nullptr || !GR_D3D_Ready()) return;
+  CTexture* const destTexture = GR_Texture_Get(d->textureId);
+  CTexture* const srcTexture = GR_Texture_Get(s->textureId);
+  if (destTexture == nullptr || srcTexture == nullptr) return;
+  GR_D3D_Flush_Batch();
+  // The copy draws into the current target: the destination becomes it for
+  // the copy, on a level of its own.
+  if (GR_D3D_Push_Render_Target() == 0) return;
+  const D3DViewportRecord saved = g_D3DViewport;
+  GR_D3D_Set_Render_Target(0, destTexture);
+  GR_D3D_Set_Viewport(0, 0, d->width, d->height);
+  GR_D3D_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
+  GR_D3D_Pop_Render_Target();
+  GR_D3D_Set_Viewport(saved.x, saved.y, saved.w, saved.h);
+  GR_View_Invalidate_Bounds();
+}
+
+// --- Drawing ----------------------------------------------------------------------------------
+
+void GR_Surface_Draw(int32_t id, float x, float y) {
+  const int32_t t = DrawableTexture(id);
+  if (t >= 0) GR_Texture_Draw(t, x, y);
+}
+
+void GR_Surface_Draw_Ext(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                         float alpha) {
+  const int32_t t = DrawableTexture(id);
+  if (t >= 0) GR_Texture_Draw_Ext(t, 0.0f, 0.0f, x, y, xScale, yScale, angle * kDegreesToRadians, colour, alpha);
+}
+
+void GR_Surface_Draw_Stretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr || s->textureId < 0 || width <= 0.0f || height <= 0.0f || s->width <= 0 || s->height <= 0) return;
+  GR_Texture_Draw_Ext(s->textureId, 0.0f, 0.0f, x, y, width / static_cast<float>(s->width),
+                      height / static_cast<float>(s->height), 0.0f, colour, alpha);
+}
+
+void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                          float yScale, uint32_t colour, float alpha) {
+  const int32_t t = DrawableTexture(id);
+  if (t >= 0) GR_Texture_Draw_Part(t, left, top, width, height, x, y, xScale, yScale, 0.0f, colour, alpha);
+}
+
+void GR_Surface_Draw_General(int32_t id, float left, float top, float width, float height, float x, float y,
+                             float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
+                             uint32_t colour3, uint32_t colour4, float alpha) {
+  const int32_t t = DrawableTexture(id);
+  if (t >= 0) {
+    GR_Texture_Draw_General(t, left, top, width, height, x, y, xScale, yScale, angle * kDegreesToRadians, colour1,
+                            colour2, colour3, colour4, alpha);
+  }
+}
+
+void GR_Surface_Draw_Tiled(int32_t id, float x, float y, float xScale, float yScale, uint32_t colour, float alpha,
+                           float regionWidth, float regionHeight) {
+  const int32_t t = DrawableTexture(id);
+  if (t >= 0) GR_Texture_Draw_Tiled(t, true, true, colour, 0.0f, 0.0f, x, y, xScale, yScale, 0.0f, 0.0f, regionWidth, regionHeight, alpha);
+}
+
+// --- The application surface --------------------------------------------------------------------
+
+void GR_AppSurface_Reset() {
+  g_AppSurface.id = kAppSurfaceNone;
+  g_AppSurface.width = g_AppSurface.height = -1;
+  g_AppSurface.rememberedWidth = g_AppSurface.rememberedHeight = -1;
+  g_AppSurface.enabled = true;
+  g_AppSurface.drawEnabled = true;
+  g_AppSurface.inUse = false;
+  g_AppSurface.resizeRequested = false;
+  if (g_WindowWidth > 0 && g_WindowHeight > 0) {
+    GR_AppSurface_Set_Create_Size(static_cast<int32_t>(g_WindowWidth), static_cast<int32_t>(g_WindowHeight));
+  }
+}
+
+void GR_AppSurface_Set_Create_Size(int32_t width, int32_t height) {
+  g_AppSurface.createWidth = width;
+  g_AppSurface.createHeight = height;
+}
+
+void GR_AppSurface_Request_Resize(int32_t width, int32_t height) {
+  g_AppSurface.resizeRequested = true;
+  g_AppSurface.requestWidth = width;
+  g_AppSurface.requestHeight = height;
+}

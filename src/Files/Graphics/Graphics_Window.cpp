@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Code/Code_Fold.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IO/Input/IO_Main.h"
@@ -15,6 +16,7 @@
 GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 
 void GR_Window_Create(int32_t width, int32_t height) {
+  GR_AppSurface_Set_Create_Size(width, height);
   g_DrawingAreaWidth = (g_DisplayWidth > 0 && width > g_DisplayWidth) ? g_DisplayWidth : width;
   g_DrawingAreaHeight = (g_DisplayHeight > 0 && height > g_DisplayHeight) ? g_DisplayHeight : height;
 }
@@ -63,9 +65,7 @@ constexpr int32_t kPointerDevices = 10;
 // Nearest integer, ties to even (saturating; NaN gives 0).
 int32_t RoundEven(double v) { return Code_RoundToInt(v); }
 
-// The room draws straight into the window: no application surface is in use,
-// so the game area is the whole window.
-bool AppSurfaceInUse() { return false; }
+bool AppSurfaceInUse() { return g_AppSurface.inUse; }
 
 bool RegionUsable(int32_t region) {
   return region >= 0 && region < kViewRegionCount && g_ViewRegions[region].inUse;
@@ -73,8 +73,8 @@ bool RegionUsable(int32_t region) {
 
 }  // namespace
 
-int32_t GR_AppSurface_Get_Width() { return GR_Window_Get_Width(); }
-int32_t GR_AppSurface_Get_Height() { return GR_Window_Get_Height(); }
+int32_t GR_AppSurface_Get_Width() { return g_AppSurface.createWidth; }
+int32_t GR_AppSurface_Get_Height() { return g_AppSurface.createHeight; }
 
 void GR_Window_Compute_Letterbox(int32_t windowW, int32_t windowH, int32_t surfaceW, int32_t surfaceH, int32_t* x1,
                                  int32_t* y1, int32_t* x2, int32_t* y2) {
@@ -109,8 +109,8 @@ void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
     *y2 = GR_Window_Get_Height();
     return;
   }
-  GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), GR_AppSurface_Get_Width(),
-                              GR_AppSurface_Get_Height(), x1, y1, x2, y2);
+  GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), g_AppSurface.width, g_AppSurface.height, x1,
+                              y1, x2, y2);
 }
 
 int32_t GR_Window_Mouse_Get_X() {

@@ -40,8 +40,8 @@ void GR_Window_Set_Cursor(int32_t value);
 void GR_Window_Options_Colour(uint32_t colour);
 
 // --- Letterbox and view mapping ----------------------------------------------------------
-// The application surface's creation size. The room draws straight into the
-// window here, so it is the window's size.
+// The size the room drawing makes the application surface with (the game's
+// window size at start; the window size while the surface is disabled).
 int32_t GR_AppSurface_Get_Width();
 int32_t GR_AppSurface_Get_Height();
 // The corners of the game area in window pixels (x2, y2 are the right and

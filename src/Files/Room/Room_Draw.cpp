@@ -11,10 +11,12 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -43,12 +45,46 @@ bool ParticleDepthIsNone(float depth) { return depth <= kParticleNoneLimit; }
 int32_t WindowWidth() { return GR_Window_Get_Width(); }
 int32_t WindowHeight() { return GR_Window_Get_Height(); }
 
-// The application surface needs the surface table, which the graphics engine
-// does not offer yet: the room draws straight into the screen target, whose
-// drawing size is the window's.
-bool AppSurfaceInUse() { return false; }
-int32_t AppSurfaceWidth() { return WindowWidth(); }
-int32_t AppSurfaceHeight() { return WindowHeight(); }
+// The size the room is drawn at: the application surface's while it is in
+// use, else the window's.
+int32_t AppSurfaceWidth() { return GR_AppSurface_Get_Width(); }
+int32_t AppSurfaceHeight() { return GR_AppSurface_Get_Height(); }
+
+// Keeps the application surface for this frame: made when it is missing,
+// resized when game code asked, freed while it is disabled.
+void KeepApplicationSurface() {
+  GR_AppSurfaceState& app = g_AppSurface;
+  if (!app.enabled) {
+    GR_AppSurface_Set_Create_Size(WindowWidth(), WindowHeight());
+    if (GR_Surface_Exists(app.id)) GR_Surface_Free(app.id, true);
+    app.id = kAppSurfaceNone;
+    app.inUse = false;
+    return;
+  }
+  if (!app.inUse && app.rememberedWidth > 0 && app.rememberedHeight > 0) {
+    GR_AppSurface_Set_Create_Size(app.rememberedWidth, app.rememberedHeight);
+  }
+  if (app.id < 0 || !GR_Surface_Exists(app.id)) {
+    app.id = GR_Surface_Create(app.createWidth, app.createHeight, -1);
+    if (app.id >= 0) {
+      app.width = app.createWidth;
+      app.height = app.createHeight;
+    }
+  }
+  if (app.resizeRequested) {
+    app.resizeRequested = false;
+    if (GR_Surface_Resize(app.id, app.requestWidth, app.requestHeight) != 0) {
+      GR_AppSurface_Set_Create_Size(app.requestWidth, app.requestHeight);
+    }
+  }
+  app.inUse = GR_Surface_Exists(app.id) != 0;
+  if (!app.inUse) GR_AppSurface_Set_Create_Size(WindowWidth(), WindowHeight());
+}
+
+// The render states a copy of the application surface turns off: culling,
+// depth test, lighting, fog, blending, alpha test and stencil.
+constexpr int kCopyStates[] = {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE,
+                               RS_ALPHATESTENABLE, RS_STENCILENABLE};
 
 uint32_t OpaqueColour(uint32_t colour) { return (colour & 0xFFFFFFu) | 0xFF000000u; }
 
@@ -329,7 +365,8 @@ void Room_Draw() {
   CRoom* const room = g_pRunRoom;
   if (room == nullptr) return;
   const ProfiledSection section(kProfileEngine, kProfileRoomDraw);
-  const bool appSurface = AppSurfaceInUse();
+  KeepApplicationSurface();
+  const bool appSurface = g_AppSurface.inUse;
 
   GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   const GR_IntRect window = WindowRect();
@@ -340,6 +377,7 @@ void Room_Draw() {
   const bool preDrawn = Room_PerformDrawEventClear(window, eEventDraw, kDrawPre, clear);
   const bool deferredClear = clear && !preDrawn;
 
+  const bool appTargeted = appSurface && GR_Surface_Set_Target(g_AppSurface.id) != 0;
   Room_UpdateViews();
   room->SortTiles();
 
@@ -355,16 +393,24 @@ void Room_Draw() {
       g_CurrentView = i;
       const CView& view = room->m_pViews[i];
       if (!view.visible) continue;
-      // Views drawing into surfaces of their own wait for the surface table.
-      GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
-                          int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
+      bool viewTargeted = false;
+      if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) {
+        GR_D3D_Flush_Batch();
+        viewTargeted = GR_Surface_Set_Target(view.surfaceId) != 0;
+        GR_D3D_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
+      } else {
+        GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
+                            int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
+      }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
       Room_DrawView(g_ViewRect);
+      if (viewTargeted) GR_Surface_Reset_Target();
     }
     GR_D3D_Flush_Batch();
   }
+  if (appTargeted) GR_Surface_Reset_Target();
 
-  if (g_RenderTargetTop > 0) {
+  if (GR_Surface_Stack_Depth() > 0) {
     Code_RuntimeError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
   }
@@ -376,6 +422,11 @@ void Room_Draw() {
   g_RoomDraw.portScaleY = 1.0f;
   if (deferredClear) ClearToWindowColour();
   Room_PerformDrawEvent(post, eEventDraw, kDrawPost);
+
+  if (g_AppSurface.drawEnabled && appSurface) {
+    Room_DrawApplicationSurface(g_AppSurface.id, 0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()),
+                                g_GraphicsKeepAspect, true);
+  }
 
   GR_3D_SetDepth(0.0f);
   g_RoomDraw.guiDrawing = true;
@@ -400,6 +451,40 @@ void Room_Draw() {
 
   GR_3D_Set(saved3D);
   g_CurrentView = 0;
+}
+
+void Room_DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                                 bool resetStates) {
+  GR_D3D_Flush_Batch();
+  if (GR_Surface_Get_Texture(surface) < 0) return;
+  int32_t saved[sizeof kCopyStates / sizeof kCopyStates[0]];
+  if (resetStates) {
+    for (size_t i = 0; i < sizeof kCopyStates / sizeof kCopyStates[0]; ++i) {
+      saved[i] = GR_RenderState_Get(kCopyStates[i]);
+      GR_RenderState_Set(kCopyStates[i], 0);
+    }
+  }
+  const float sw = float(GR_Surface_Get_Width(surface)), sh = float(GR_Surface_Get_Height(surface));
+  if (keepAspect && sw > 0.0f && sh > 0.0f && width > 0.0f && height > 0.0f) {
+    const float surfaceAspect = sw / sh;
+    if (surfaceAspect != width / height) {
+      if (surfaceAspect > width / height) {
+        // Bars above and below.
+        const float h = width / surfaceAspect;
+        y += (height - h) * 0.5f;
+        height = h;
+      } else {
+        const float w = height * surfaceAspect;
+        x += (width - w) * 0.5f;
+        width = w;
+      }
+    }
+  }
+  GR_Surface_Draw_Stretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
+  GR_D3D_Flush_Batch();
+  if (resetStates) {
+    for (size_t i = 0; i < sizeof kCopyStates / sizeof kCopyStates[0]; ++i) GR_RenderState_Set(kCopyStates[i], saved[i]);
+  }
 }
 
 void Room_SetWindowSize(CRoom* room) {

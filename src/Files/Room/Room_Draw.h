@@ -6,9 +6,9 @@
 // projection and the cursor sprite. Also the GUI transform and the drawing
 // area chosen at room start.
 //
-// The application surface needs the surface table; until the graphics engine
-// offers surfaces it is never in use and the room draws straight into the
-// screen target.
+// The room is drawn into the application surface, which is then scaled onto
+// the window (keeping its aspect when the game asks for it); views with a
+// surface of their own draw into it.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +73,11 @@ void Room_PerformDrawEvent(const GR_IntRect& rect, int32_t kind, int32_t subtype
 // The same; with clear set, the screen is cleared to the window colour just
 // before the first event performed. Whether any event was performed.
 bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t subtype, bool clear);
+// Copies the application surface onto the window rectangle, narrowed to the
+// surface's aspect when keepAspect is set; resetStates turns culling, depth,
+// lighting, fog, blending, alpha test and stencil off around the copy.
+void Room_DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                                 bool resetStates);
 // At room start: the drawing area from the visible views' ports (or the room
 // size), capped at the display.
 void Room_SetWindowSize(CRoom* room);

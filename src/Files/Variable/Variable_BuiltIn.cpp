@@ -9,6 +9,8 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
 #include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_Date.h"
@@ -111,6 +113,15 @@ int SV_MouseLastButton(CInstance*, int32_t, const RValue* value) {
   IO_SetMouseLastButton(InputRounded(value), 0);
   return 1;
 }
+// Room transitions: only the step count is kept (no transition is drawn).
+int GV_TransitionSteps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(GR_Transition_Get_Steps())); }
+int SV_TransitionSteps(CInstance*, int32_t, const RValue* value) {
+  GR_Transition_Set_Steps(InputRounded(value));
+  return 1;
+}
+
+int GV_ApplicationSurface(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_AppSurface.id)); }
+
 int GV_KeyboardKey(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IO_GetKeyboardKey())); }
 int SV_KeyboardKey(CInstance*, int32_t, const RValue* value) {
   IO_SetKeyboardKey(InputRounded(value));
@@ -293,7 +304,7 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"room_first", GV_RoomFirst, nullptr},
     {"room_last", GV_RoomLast, nullptr},
     {"transition_kind", GET, SET},
-    {"transition_steps", GET, SET},
+    {"transition_steps", GV_TransitionSteps, SV_TransitionSteps},
     {"score", GET, SET},
     {"lives", GET, SET},
     {"health", GET, SET},
@@ -381,7 +392,7 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"secure_mode", GV_SecureMode, nullptr},
     {"error_occurred", GET, SET},
     {"error_last", GET, SET},
-    {"application_surface", GET, nullptr},
+    {"application_surface", GV_ApplicationSurface, nullptr},
 };
 static_assert(sizeof kGlobalVariables / sizeof kGlobalVariables[0] == 116, "116 global variables");
 

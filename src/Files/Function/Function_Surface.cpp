@@ -1,0 +1,363 @@
+// The surface builtins and the screen capture builtins: surfaces are created,
+// targeted, drawn, copied, read back and saved as PNG files; the screen is
+// read a pixel at a time or saved as a PNG file. The surfaces, the read-back
+// and the PNG writer are the graphics engine's.
+#include <cstring>
+
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFu;
+// surface_resize accepts sides up to this size.
+constexpr double kResizeLimit = 8192.0;
+
+#define SURFACE_ARGS [[maybe_unused]] RValue& Result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* arg
+
+float S(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
+int32_t R(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
+uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, i)); }
+
+// The surface of argument i (rounded), or -1 after "Trying to use
+// non-existing surface.".
+int32_t SurfaceArg(int argc, const RValue* arg, int i) {
+  const int32_t id = R(argc, arg, i);
+  if (GR_Surface_Exists(id) == 0) {
+    Code_RuntimeError("Trying to use non-existing surface.", false);
+    return -1;
+  }
+  return id;
+}
+
+// The text of argument i when it is a non-empty string, else null.
+const char* FileNameArg(int argc, const RValue* arg, int i) {
+  if (i >= argc || RValue_Kind(&arg[i]) != VALUE_STRING) return nullptr;
+  const char* name = Code_GetArgString(arg, i);
+  return (name != nullptr && name[0] != '\0') ? name : nullptr;
+}
+
+float RoomWidth() {
+  int32_t w = 0, h = 0;
+  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &w, &h);
+  return static_cast<float>(w);
+}
+
+float RoomHeight() {
+  int32_t w = 0, h = 0;
+  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &w, &h);
+  return static_cast<float>(h);
+}
+
+uint32_t PixelOf(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// --- Lifecycle and targets -----------------------------------------------------------------------
+
+void F_SurfaceCreate(SURFACE_ARGS) {
+  if (!(Graphics_ArgReal(argc, arg, 0) > 0.0) || !(Graphics_ArgReal(argc, arg, 1) > 0.0)) {
+    Code_RuntimeError("Invalid surface dimensions", false);
+    return;
+  }
+  Graphics_ReturnReal(Result, GR_Surface_Create(R(argc, arg, 0), R(argc, arg, 1), -1));
+}
+
+void F_SurfaceCreateExt(SURFACE_ARGS) {
+  Graphics_ReturnReal(Result, -1.0);
+  Code_RuntimeError("surface_create_ext() not supported", false);
+}
+
+void F_SurfaceResize(SURFACE_ARGS) {
+  if (argc != 3) {
+    Code_RuntimeError("Invalid argument count", false);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (RValue_Kind(&arg[i]) != VALUE_REAL) {
+      Code_RuntimeError("Invalid arguments", false);
+      return;
+    }
+  }
+  const double w = arg[1].val, h = arg[2].val;
+  if (!(w > 0.0) || !(h > 0.0) || w > kResizeLimit || h > kResizeLimit) {
+    Code_RuntimeError("Invalid surface dimensions", false);
+    return;
+  }
+  const int32_t id = Graphics_ArgTruncated(argc, arg, 0);
+  const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
+  if (id == g_AppSurface.id) {
+    GR_AppSurface_Request_Resize(width, height);
+    Graphics_ReturnReal(Result, 1.0);
+    return;
+  }
+  if (GR_Surface_Exists(id) == 0) {
+    Code_RuntimeError("Surface does not exist", false);
+    return;
+  }
+  Graphics_ReturnReal(Result, GR_Surface_Resize(id, width, height));
+}
+
+void F_SurfaceFree(SURFACE_ARGS) { GR_Surface_Free(R(argc, arg, 0), false); }
+void F_SurfaceExists(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Exists(R(argc, arg, 0)))); }
+void F_SurfaceGetWidth(SURFACE_ARGS) { Graphics_ReturnReal(Result, GR_Surface_Get_Width(R(argc, arg, 0))); }
+void F_SurfaceGetHeight(SURFACE_ARGS) { Graphics_ReturnReal(Result, GR_Surface_Get_Height(R(argc, arg, 0))); }
+
+void F_SurfaceGetTexture(SURFACE_ARGS) {
+  Graphics_ReturnPointer(Result, GR_Surface_Get_Texture(R(argc, arg, 0)));
+}
+
+void F_SurfaceSetTarget(SURFACE_ARGS) {
+  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Set_Target(R(argc, arg, 0))));
+}
+void F_SurfaceSetTargetExt(SURFACE_ARGS) {
+  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Set_Target_Ext(R(argc, arg, 0), R(argc, arg, 1))));
+}
+void F_SurfaceResetTarget(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Reset_Target())); }
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+void F_DrawSurface(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id >= 0) GR_Surface_Draw(id, S(argc, arg, 1), S(argc, arg, 2));
+}
+void F_DrawSurfaceExt(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Ext(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
+                      C(argc, arg, 6), S(argc, arg, 7));
+}
+void F_DrawSurfaceStretched(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Stretched(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), kWhite, GR_Get_Alpha());
+}
+void F_DrawSurfaceStretchedExt(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Stretched(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), C(argc, arg, 5),
+                            S(argc, arg, 6));
+}
+void F_DrawSurfacePart(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Part(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
+                       S(argc, arg, 6), 1.0f, 1.0f, kWhite, GR_Get_Alpha());
+}
+void F_DrawSurfacePartExt(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Part(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
+                       S(argc, arg, 6), S(argc, arg, 7), S(argc, arg, 8), C(argc, arg, 9), S(argc, arg, 10));
+}
+void F_DrawSurfaceGeneral(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_General(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
+                          S(argc, arg, 6), S(argc, arg, 7), S(argc, arg, 8), S(argc, arg, 9), C(argc, arg, 10),
+                          C(argc, arg, 11), C(argc, arg, 12), C(argc, arg, 13), S(argc, arg, 14));
+}
+void F_DrawSurfaceTiled(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Tiled(id, S(argc, arg, 1), S(argc, arg, 2), 1.0f, 1.0f, kWhite, GR_Get_Alpha(), RoomWidth(), RoomHeight());
+}
+void F_DrawSurfaceTiledExt(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  GR_Surface_Draw_Tiled(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), C(argc, arg, 5),
+                        S(argc, arg, 6), RoomWidth(), RoomHeight());
+}
+
+// --- Copying, reading and saving -------------------------------------------------------------
+
+void F_SurfaceCopy(SURFACE_ARGS) {
+  const int32_t dest = SurfaceArg(argc, arg, 0);
+  if (dest < 0) return;
+  const int32_t src = SurfaceArg(argc, arg, 3);
+  if (src < 0) return;
+  GR_Surface_Copy_Region(dest, R(argc, arg, 1), R(argc, arg, 2), src, 0, 0, GR_Surface_Get_Width(src),
+                         GR_Surface_Get_Height(src));
+}
+
+void F_SurfaceCopyPart(SURFACE_ARGS) {
+  const int32_t dest = SurfaceArg(argc, arg, 0);
+  if (dest < 0) return;
+  const int32_t src = SurfaceArg(argc, arg, 3);
+  if (src < 0) return;
+  GR_Surface_Copy_Region(dest, R(argc, arg, 1), R(argc, arg, 2), src, R(argc, arg, 4), R(argc, arg, 5), R(argc, arg, 6),
+                         R(argc, arg, 7));
+}
+
+// The pixel at (x, y) of a surface with its alpha, or 0.
+uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
+  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
+  if (texture == nullptr) return 0;
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, 1, 1);
+  if (block == nullptr) return 0;
+  const uint32_t pixel = PixelOf(block);
+  MemoryManager::Free(block);
+  return pixel;
+}
+
+void F_SurfaceGetPixel(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  const uint32_t pixel = SurfacePixel(id, Graphics_ArgRoundedSingle(argc, arg, 1), Graphics_ArgRoundedSingle(argc, arg, 2));
+  Graphics_ReturnUnsigned(Result, pixel & 0xFFFFFFu);
+}
+
+void F_SurfaceGetPixelExt(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  Graphics_ReturnUnsigned(Result, SurfacePixel(id, Graphics_ArgRoundedSingle(argc, arg, 1), Graphics_ArgRoundedSingle(argc, arg, 2)));
+}
+
+// Writes the rectangle of a surface as a PNG file: the block has the size
+// asked for, transparent black where it leaves the surface; nothing when the
+// rectangle misses the surface or is larger than any read-back.
+void SaveSurfaceRect(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
+  if (texture == nullptr) return;
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, w, h);
+  if (block == nullptr) return;
+  write_png_file(name, block, w, h);
+  MemoryManager::Free(block);
+}
+
+void F_SurfaceSave(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  const char* name = FileNameArg(argc, arg, 1);
+  if (name == nullptr) {
+    Code_RuntimeError("Trying to save surface to empty image file name.", false);
+    return;
+  }
+  SaveSurfaceRect(id, name, 0, 0, GR_Surface_Get_Width(id), GR_Surface_Get_Height(id));
+}
+
+void F_SurfaceSavePart(SURFACE_ARGS) {
+  const int32_t id = SurfaceArg(argc, arg, 0);
+  if (id < 0) return;
+  const char* name = FileNameArg(argc, arg, 1);
+  if (name == nullptr) {
+    Code_RuntimeError("Trying to save surface to empty image file name.", false);
+    return;
+  }
+  SaveSurfaceRect(id, name, Graphics_ArgRoundedSingle(argc, arg, 2), Graphics_ArgRoundedSingle(argc, arg, 3),
+                  Graphics_ArgRoundedSingle(argc, arg, 4), Graphics_ArgRoundedSingle(argc, arg, 5));
+}
+
+// --- The screen ----------------------------------------------------------------------------------
+
+// The screen pixel under a room position, seen through the view being drawn.
+uint32_t ScreenPixelAt(float x, float y) {
+  int32_t wx = 0, wy = 0;
+  GR_View_Room_To_Window(g_CurrentView, x, y, &wx, &wy);
+  return GR_Screen_Get_Pixel(wx, wy);
+}
+
+void F_DrawGetPixel(SURFACE_ARGS) {
+  Graphics_ReturnUnsigned(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
+}
+
+void F_DrawGetPixelExt(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1))); }
+
+// Writes the rectangle of the screen, cut to the application surface's size,
+// as an opaque PNG file.
+void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const int32_t maxW = GR_AppSurface_Get_Width(), maxH = GR_AppSurface_Get_Height();
+  int64_t left = x, top = y, width = w, height = h;
+  if (left < 0) {
+    width += left;
+    left = 0;
+  }
+  if (top < 0) {
+    height += top;
+    top = 0;
+  }
+  if (left + width > maxW) width = maxW - left;
+  if (top + height > maxH) height = maxH - top;
+  if (width < 1 || height < 1) return;
+  int readW = static_cast<int>(width), readH = static_cast<int>(height);
+  uint8_t* block = GR_D3D_Read_Screen_Pixels_Size(maxW, maxH, static_cast<int>(left), static_cast<int>(top), &readW, &readH);
+  if (block == nullptr) return;
+  const size_t count = static_cast<size_t>(readW) * static_cast<size_t>(readH);
+  for (size_t i = 0; i < count; ++i) block[i * 4 + 3] = 255;
+  write_png_file(name, block, readW, readH);
+  MemoryManager::Free(block);
+}
+
+void F_ScreenSave(SURFACE_ARGS) {
+  const char* name = FileNameArg(argc, arg, 0);
+  if (name == nullptr) {
+    Code_RuntimeError("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  SaveScreenRect(name, 0, 0, GR_AppSurface_Get_Width(), GR_AppSurface_Get_Height());
+}
+
+void F_ScreenSavePart(SURFACE_ARGS) {
+  const char* name = FileNameArg(argc, arg, 0);
+  if (name == nullptr) {
+    Code_RuntimeError("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  SaveScreenRect(name, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
+}
+
+#undef SURFACE_ARGS
+
+constexpr BuiltinRecord kScreen[] = {
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+};
+
+constexpr BuiltinRecord kSurfaces[] = {
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+};
+
+}  // namespace
+
+void Function_Screen_Register() { Code_Function_AddTable(kScreen); }
+void Function_Surface_Register() { Code_Function_AddTable(kSurfaces); }

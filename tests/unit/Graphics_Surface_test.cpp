@@ -1,0 +1,234 @@
+// Surfaces on the headless device (targets, the saved view, freeing, copies
+// to bitmaps), the texture coordinates of page entries, PNG writing into the
+// local folder and the transition definitions.
+#include <png.h>
+
+#include <cstring>
+
+#include "DrawDevice_fixture.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Transition.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "HostFolders_fixture.h"
+
+using namespace draw_fixture;
+
+namespace {
+
+class SurfaceTest : public ScreenDeviceTest {
+ protected:
+  void Prepare() override { m_savedApp = g_AppSurface; }
+  void FreeResources() override { GR_Surface_Free_All(); }
+  void Restore() override { g_AppSurface = m_savedApp; }
+  // A surface cleared to one colour.
+  static int32_t Filled(int32_t w, int32_t h, uint32_t colour) {
+    const int32_t id = GR_Surface_Create(w, h, -1);
+    EXPECT_EQ(GR_Surface_Set_Target(id), 1);
+    GR_D3D_Clear(colour, 1, 1.0f);
+    EXPECT_EQ(GR_Surface_Reset_Target(), 1);
+    return id;
+  }
+  GR_AppSurfaceState m_savedApp{};
+};
+
+}  // namespace
+
+TEST_F(SurfaceTest, TargetSwitchSavesTheViewAsWholeNumbers) {
+  const int32_t s = GR_Surface_Create(20, 10, -1);
+  GR_D3D_Set_Viewport(5, 6, 70, 80);
+  GR_View_Set_2D(10.7f, 3.2f, 90.0f, 60.0f, 0.0f);
+  ASSERT_EQ(GR_Surface_Set_Target(s), 1);
+  EXPECT_EQ(g_D3DViewport.w, 20);
+  EXPECT_EQ(g_D3DViewport.h, 10);
+  EXPECT_FLOAT_EQ(g_ViewParameters.w, 20.0f);
+  EXPECT_EQ(GR_Surface_Set_Target(s), 1);  // already the target: nothing saved
+  EXPECT_EQ(GR_Surface_Stack_Depth(), 1);
+  EXPECT_EQ(GR_Surface_Reset_Target(), 1);
+  EXPECT_EQ(g_D3DViewport.x, 5);
+  EXPECT_EQ(g_D3DViewport.h, 80);
+  EXPECT_FLOAT_EQ(g_ViewParameters.x, 10.0f);
+  EXPECT_FLOAT_EQ(g_ViewParameters.y, 3.0f);
+  EXPECT_EQ(GR_Surface_Reset_Target(), 0);  // nothing saved
+}
+
+TEST_F(SurfaceTest, FreeingTheTargetDrawsOnTheScreenAgain) {
+  const int32_t s = GR_Surface_Create(10, 10, -1);
+  ASSERT_EQ(GR_Surface_Set_Target(s), 1);
+  GR_Surface_Free(s, false);
+  EXPECT_EQ(GR_Surface_Exists(s), 0);
+  EXPECT_EQ(GR_Surface_Stack_Depth(), 0);
+  GR_D3D_Clear(kGreen, 1, 1.0f);
+  EXPECT_EQ(Screen()[55 * kSize + 55], kGreen);
+}
+
+TEST_F(SurfaceTest, TheApplicationSurfaceGoesOnlyWhenForced) {
+  g_AppSurface.id = GR_Surface_Create(8, 8, -1);
+  GR_Surface_Free(g_AppSurface.id, false);
+  EXPECT_EQ(GR_Surface_Exists(g_AppSurface.id), 1);
+  GR_Surface_Free(g_AppSurface.id, true);
+  EXPECT_EQ(GR_Surface_Exists(g_AppSurface.id), 0);
+}
+
+TEST_F(SurfaceTest, CreationOutsideTheTextureSizesRemovesTheRecord) {
+  const int32_t s = GR_Surface_Create(4, 4, -1);
+  EXPECT_EQ(GR_Surface_Create(0, 4, -1), -1);
+  EXPECT_EQ(GR_Surface_Resize(s, 8193, 4), 0);
+  EXPECT_EQ(GR_Surface_Exists(s), 0);
+  EXPECT_EQ(GR_Surface_Create(4, 4, -1), s + 2);  // ids are not reused
+}
+
+TEST_F(SurfaceTest, DrawnAndCopiedPixelsLandInPlace) {
+  const int32_t blue = Filled(10, 10, kBlue);
+  GR_Surface_Draw(blue, 20, 30);
+  GR_Surface_Draw_Stretched(blue, 60, 60, 20, 5, 0xFFFFFF, 1.0f);
+  const std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(screen[35 * kSize + 25], kBlue);
+  EXPECT_EQ(screen[35 * kSize + 31], kBlack);
+  EXPECT_EQ(screen[62 * kSize + 78], kBlue);
+  EXPECT_EQ(screen[66 * kSize + 78], kBlack);
+
+  // A bitmap of a rectangle reaching past the surface: transparent beyond it.
+  TBitmap* bitmap = GR_Surface_Copy_To_Bitmap(blue, 8, 0, 4, 2);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->GetWidth(), 4);
+  uint8_t* row = nullptr;
+  int32_t rowSize = 0;
+  bitmap->GetScanLine(1, &row, &rowSize);
+  EXPECT_EQ(PixelAt(row, 4, 1, 0), kBlue);
+  EXPECT_EQ(PixelAt(row, 4, 2, 0), 0u);
+  delete bitmap;
+}
+
+TEST_F(SurfaceTest, BufferRowsWithGapsStayInsideTheBuffer) {
+  const int32_t green = Filled(2, 3, kGreen);
+  // Rows of 8 bytes every 10: the last ends at 28.
+  const int32_t id = Buffer_Create(28, 0, 1);
+  IBuffer* buffer = Buffer_Get(id);
+  buffer->GetSurface(green, 0, 0, 2);
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, buffer->m_pData + 24, 4);
+  EXPECT_EQ(pixel, kGreen);
+  EXPECT_EQ(buffer->m_pData[8], 0);  // the gap is left alone
+  // One byte more of gap, or an offset, would pass the end: nothing written.
+  std::memset(buffer->m_pData, 0, 28);
+  buffer->GetSurface(green, 0, 0, 3);
+  buffer->GetSurface(green, 0, 1, 2);
+  buffer->GetSurface(green, 0, 0, -20);
+  for (int i = 0; i < 28; ++i) EXPECT_EQ(buffer->m_pData[i], 0) << i;
+  Buffer_Delete(id);
+}
+
+TEST_F(SurfaceTest, TheRoomIsDrawnThroughTheApplicationSurfaceAndViewsIntoTheirSurfaces) {
+  const int32_t viewSurface = Filled(20, 20, kGreen);
+  GR_AppSurface_Reset();
+  GR_AppSurface_Set_Create_Size(kSize, kSize);
+  CRoom room;
+  room.m_width = kSize;
+  room.m_height = kSize;
+  room.m_colour = 0xFF0000;  // blue
+  room.m_viewsEnabled = true;
+  CView& screenView = room.m_pViews[0];
+  screenView.visible = true;
+  screenView.wview = screenView.hview = float(kSize);
+  screenView.wport = screenView.hport = kSize;
+  CView& surfaceView = room.m_pViews[1];
+  surfaceView.visible = true;
+  surfaceView.wview = surfaceView.hview = 20.0f;
+  surfaceView.wport = surfaceView.hport = 20;
+  surfaceView.surfaceId = viewSurface;
+  Room_Draw_Init();
+  Room_SetCurrent(&room);
+  Room_Draw();
+  Room_SetCurrent(nullptr);
+  EXPECT_TRUE(g_AppSurface.inUse);
+  EXPECT_EQ(GR_Surface_Get_Width(g_AppSurface.id), kSize);
+  EXPECT_EQ(GR_Surface_Stack_Depth(), 0);
+  // The view's surface shows the room; the window shows the application
+  // surface, which the room filled.
+  TBitmap* bitmap = GR_Surface_Copy_To_Bitmap(viewSurface, 10, 10, 1, 1);
+  ASSERT_NE(bitmap, nullptr);
+  uint8_t* row = nullptr;
+  int32_t rowSize = 0;
+  bitmap->GetScanLine(0, &row, &rowSize);
+  EXPECT_EQ(PixelAt(row, 1, 0, 0), kBlue);
+  delete bitmap;
+  EXPECT_EQ(Screen()[50 * kSize + 50], kBlue);
+}
+
+TEST(TextureUVs, PageEntriesGiveTheirPlaceOnThePage) {
+  const int id = GR_Texture_Add_CTexture(CTexture_Create(1024, 512, 1, 0, TEXTURE_FORMAT_RGBA32), 1024, 512);
+  TPageEntry entry = {10, 20, 100, 50, 0, 0, 100, 50, 100, 50, static_cast<int16_t>(id)};
+  double uvs[4];
+  Texture_HandleUVs(GR_TPageEntry_Handle(&entry), uvs);
+  EXPECT_EQ(uvs[0], double(10.0f * (1.0f / 1024.0f)));
+  EXPECT_EQ(uvs[1], double(20.0f * (1.0f / 512.0f)));
+  EXPECT_EQ(uvs[2], double(110.0f * (1.0f / 1024.0f)));
+  EXPECT_EQ(uvs[3], double(70.0f * (1.0f / 512.0f)));
+  for (const int64_t whole : {int64_t(-1), int64_t(id), int64_t(-7)}) {
+    Texture_HandleUVs(whole, uvs);
+    EXPECT_EQ(uvs[0], 0.0);
+    EXPECT_EQ(uvs[3], 1.0);
+  }
+  GR_TPageEntry_Forget(&entry);
+  GR_Texture_Free(id);
+}
+
+TEST(PNGWriting, FoldersAreMadeInTheLocalFolderAndRowsWrittenAsGiven) {
+  HostFolders folders;
+  folders.Make("/tmp/tess_png_XXXXXX");
+  const uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+  ASSERT_EQ(write_png_file("deep\\er/two.png", pixels, 2, 1), 1);
+  const std::string bytes = ReadHostFile(folders.temp + "/local/deep/er/two.png");
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+  EXPECT_EQ(image.width, 2u);
+  EXPECT_EQ(image.height, 1u);
+  image.format = PNG_FORMAT_RGBA;
+  uint8_t read[8] = {};
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read, 0, nullptr));
+  EXPECT_EQ(std::memcmp(read, pixels, 8), 0);
+  // Names leaving the local folder write nothing.
+  EXPECT_EQ(write_png_file("../escape.png", pixels, 2, 1), 0);
+  EXPECT_FALSE(std::filesystem::exists(folders.temp + "/escape.png"));
+  folders.Remove();
+}
+
+TEST(SwapRedBlue, ExchangesTheFirstAndThirdByteAndTwiceUndoes) {
+  uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Graphics_SwapRedBlue(block, 2, 1);
+  const uint8_t swapped[8] = {3, 2, 1, 4, 7, 6, 5, 8};
+  EXPECT_EQ(std::memcmp(block, swapped, 8), 0);
+  Graphics_SwapRedBlue(block, 2, 1);
+  Graphics_SwapRedBlue(block, 0, 5);
+  const uint8_t original[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(std::memcmp(block, original, 8), 0);
+}
+
+TEST(Transitions, StepsAndDefinitionsKeepTheirBounds) {
+  GR_Transition_Free();
+  EXPECT_EQ(GR_Transition_Get_Steps(), 80);
+  GR_Transition_Set_Steps(-5);
+  EXPECT_EQ(GR_Transition_Get_Steps(), 1);
+  GR_Transition_Define(0, "a", 100000);
+  GR_Transition_Define(1000000, "a", 100000);
+  EXPECT_EQ(GR_Transition_Table_Size(), 0);
+  GR_Transition_Define(30, "scr", 100002);
+  EXPECT_EQ(GR_Transition_Table_Size(), 1030);
+  EXPECT_EQ(GR_Transition_Callable(30), 100002);
+  EXPECT_EQ(GR_Transition_Callable(29), -1);
+  GR_Transition_Define(30, nullptr, 7);
+  EXPECT_EQ(GR_Transition_Callable(30), 7);
+  EXPECT_EQ(TransFunctionExists(21), 1);
+  EXPECT_EQ(TransFunctionExists(30), 0);
+  GR_Transition_Free();
+}
