@@ -37,6 +37,7 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -344,6 +345,7 @@ void RunnerShutdown() {
   };
   Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);
   // What the start-up kept for the whole run.
+  GR_Transition_Free();
   Options_Free();
   RunnerFreeCommandLine();
 }

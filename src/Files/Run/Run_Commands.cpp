@@ -4,11 +4,13 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -93,4 +95,24 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
     return;
   }
   inst->SetSprite(sprite);
+}
+
+void Command_PositionDestroy(float x, float y) {
+  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    if (Run_IsActive(inst) && !inst->m_destroyEventDone && Instance_CollidePoint(inst, true, x, y) != 0)
+      Command_InstanceDestroy(inst);
+    return true;
+  });
+}
+
+void Command_PositionChange(int32_t object, float x, float y, bool performEvents) {
+  if (Object_Exists(object) == 0) {
+    ReportNumber("Asking to change into non-existing object: ", object, false);
+    return;
+  }
+  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    if (Run_IsActive(inst) && Instance_CollidePoint(inst, true, x, y) != 0)
+      Command_InstanceChange(inst, object, performEvents);
+    return true;
+  });
 }
