@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Collision.h"
+#include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
@@ -375,6 +377,39 @@ TEST_F(MotionTest, BoxVariablesFollowTheInstance) {
   EXPECT_EQ(Read(GV_SpriteYOffset, a.get()), 0.0);
 
   EXPECT_EQ(Read(GV_AsyncLoad, nullptr), -1.0);
+}
+
+// Directions of the planner: 0 right, 90 up (y grows downwards).
+TEST(MotionPlanningTest, PointDirectionAndAngleDifference) {
+  const struct {
+    float x2, y2, want;
+  } directions[] = {{10, 0, 0}, {0, -10, 90}, {-10, 0, 180}, {0, 10, 270}, {0, 0, 0}, {10, -10, 45}, {10, 10, 315}};
+  for (const auto& d : directions) EXPECT_NEAR(MotionPlanning_PointDirection(0, 0, d.x2, d.y2), d.want, 1e-4) << d.want;
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(350, 10), 20);
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(-90, 90), 180);
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(720, 30), 30);
+}
+
+TEST(MotionPlanningTest, SettingsBelowTheirBoundAreStoredAsTheBound) {
+  MotionPlanning_SetSettings(0, 0, 0, false);
+  EXPECT_EQ(g_MotionPlanning.maxRotation, 1.0f);
+  EXPECT_EQ(g_MotionPlanning.rotationStep, 1.0f);
+  EXPECT_EQ(g_MotionPlanning.ahead, 1.0f);
+  EXPECT_FALSE(g_MotionPlanning.onSpot);
+  MotionPlanning_SetSettings(30, 10, 3, true);
+}
+
+// Sides P1P2 and P1P3 count, side P2P3 and the far corners do not.
+TEST(GeometryTest, TriangleSidesAndRectanglesInCircles) {
+  EXPECT_TRUE(Geometry_PointInTriangle(5, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_TRUE(Geometry_PointInTriangle(0, 5, 0, 0, 10, 0, 0, 10));
+  EXPECT_TRUE(Geometry_PointInTriangle(0, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_FALSE(Geometry_PointInTriangle(5, 5, 0, 0, 10, 0, 0, 10));
+  EXPECT_FALSE(Geometry_PointInTriangle(10, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_EQ(Geometry_RectangleInCircle(0, 0, 100, 100, 50, 50, 10), 2);  // circle inside the rectangle
+  EXPECT_EQ(Geometry_RectangleInCircle(-1, -1, 1, 1, 0, 0, 2), 1);
+  EXPECT_EQ(Geometry_RectangleInCircle(3, 0, 10, 10, 0, 0, 3), 2);      // nearest point on the circle
+  EXPECT_EQ(Geometry_RectangleInCircle(3.1f, 0, 10, 10, 0, 0, 3), 0);
 }
 
 }  // namespace
