@@ -1,8 +1,13 @@
 #include "Files/Run/Run_Commands.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Image.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Object_Event.h"
@@ -12,6 +17,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -115,4 +121,19 @@ void Command_PositionChange(int32_t object, float x, float y, bool performEvents
       Command_InstanceChange(inst, object, performEvents);
     return true;
   });
+}
+
+void Command_ScreenSave(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    Code_RuntimeError("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  const int32_t width = GR_AppSurface_Get_Width();
+  const int32_t height = GR_AppSurface_Get_Height();
+  uint8_t* const pixels = GR_D3D_Read_Screen_Pixels(width, height, 0, 0, width, height);
+  if (pixels == nullptr) return;
+  // The name maps into the local folder; one that leads out of it writes nothing.
+  const std::vector<uint8_t> png = Image_EncodePNG(uint32_t(width), uint32_t(height), pixels);
+  if (!png.empty()) LoadSave_SaveFile(name, png.data(), int(png.size()));
+  MemoryManager::Free(pixels);
 }

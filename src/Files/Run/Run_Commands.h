@@ -76,3 +76,9 @@ void Command_MoveOutside(CInstance* inst, bool all, float direction, float dista
 // reverses the blocked speed components, the advanced one probes directions
 // 10 degrees apart.
 void Command_MoveBounce(CInstance* inst, bool advanced, bool all);
+
+// --- Files -------------------------------------------------------------------------
+// Reads the screen back at the application surface's size and writes it as a
+// PNG file under the name in the local folder (a name that maps outside it
+// writes nothing). An empty or null name is a run-time error.
+void Command_ScreenSave(const char* name);
