@@ -11,6 +11,9 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Commands.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -377,6 +380,39 @@ TEST_F(MotionTest, BoxVariablesFollowTheInstance) {
   EXPECT_EQ(Read(GV_SpriteYOffset, a.get()), 0.0);
 
   EXPECT_EQ(Read(GV_AsyncLoad, nullptr), -1.0);
+}
+
+// The wrap of the actions moves only a moving instance, by the room size and
+// the sprite's scaled size beyond the edge.
+TEST_F(MotionTest, MoveWrapNeedsSpeedTowardsTheEdgeAndAddsTheSpriteSize) {
+  CRoom room;
+  room.m_width = 100;
+  room.m_height = 50;
+  CRoom* const saved = g_pRunRoom;
+  g_pRunRoom = &room;
+  Inst a;
+  a->m_spriteIndex = AddSprite(10, 4, 0, 0);
+  a->m_imageXScale = 2.0f;
+  const struct {
+    float x, y, hspeed, vspeed, wantX, wantY;
+  } cases[] = {
+      {-5, 10, 0, 0, -5, 10},     // not moving: stays out
+      {-5, 10, -1, 0, 115, 10},   // 100 + (-5) + 20
+      {100, 10, 1, 0, -20, 10},   // at the edge, moving right
+      {99, 10, 1, 0, 99, 10},     // still inside
+      {10, -1, 0, -1, 10, 53},    // 50 + (-1) + 4
+      {10, 60, 0, 2, 10, 6},      // 60 - 50 - 4
+  };
+  for (const auto& c : cases) {
+    a->m_x = c.x;
+    a->m_y = c.y;
+    a->m_hspeed = c.hspeed;
+    a->m_vspeed = c.vspeed;
+    Command_MoveWrap(a.get(), true, true);
+    EXPECT_EQ(a->m_x, c.wantX) << c.x << "," << c.y;
+    EXPECT_EQ(a->m_y, c.wantY) << c.x << "," << c.y;
+  }
+  g_pRunRoom = saved;
 }
 
 // Directions of the planner: 0 right, 90 up (y grows downwards).
