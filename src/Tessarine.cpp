@@ -37,10 +37,10 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -340,12 +340,12 @@ void RunnerShutdown() {
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},
-      {"GR_Transition_Free()", GR_Transition_Free},
       {"GR_D3D_End()", GR_D3D_End},
       {"Host_NotifyExitGlobal()", Notify_Host},
   };
   Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);
   // What the start-up kept for the whole run.
+  GR_Transition_Free();
   Options_Free();
   RunnerFreeCommandLine();
 }

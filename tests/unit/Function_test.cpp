@@ -5,7 +5,10 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics/Graphics_Transition.h"
+#include "Files/Runner/Runner_Main.h"
 
 namespace {
 
@@ -139,6 +142,54 @@ TEST_F(FunctionTest, NamesAreCheckedAgainstTheFieldSize) {
   int32_t id = 0;
   EXPECT_EQ(Code_Function_Find(tooLong.c_str(), &id), 0);
   EXPECT_EQ(Code_Function_Find(longest.c_str(), &id), 1);
+}
+
+// Only one real argument switches the overlay bit: above 0.5 on, else off.
+TEST(DebugOverlayTest, OneRealAboveHalfSetsTheOverlayBit) {
+  const int32_t saved = g_DebugOverlayFlags;
+  RValue result;
+  RValue_SetReal(&result, 0);
+  RValue args[2];
+  g_DebugOverlayFlags = 16;
+  RValue_SetReal(&args[0], 0.51);
+  F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
+  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  RValue_SetString(&args[0], "1");
+  F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
+  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  RValue_Free(&args[0]);
+  RValue_SetReal(&args[0], 0.0);
+  RValue_SetReal(&args[1], 0.0);
+  F_ShowDebugOverlay(result, nullptr, nullptr, 2, args);
+  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  RValue_SetReal(&args[0], 0.5);
+  F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
+  EXPECT_EQ(g_DebugOverlayFlags, 16);
+  EXPECT_EQ(result.val, 0.0);
+  g_DebugOverlayFlags = saved;
+}
+
+// Definitions need a callable and a kind in 1 .. 999999; the table grows to
+// kind + 1000 entries; existence is the built-in range alone.
+TEST_F(FunctionTest, TransitionDefinitionsAndSteps) {
+  Code_Function_Add("draw_text", F_One, 3);
+  EXPECT_EQ(GR_Transition_Get_Steps(), 80);
+  GR_Transition_Set_Steps(-5);
+  EXPECT_EQ(GR_Transition_Get_Steps(), 1);
+  EXPECT_EQ(GR_Transition_Define_By_Name(30, "no_such"), 0);
+  EXPECT_EQ(GR_Transition_Table_Size(), 0);
+  EXPECT_EQ(GR_Transition_Define_By_Name(0, "draw_text"), 0);
+  EXPECT_EQ(GR_Transition_Define_By_Name(1000000, "draw_text"), 0);
+  EXPECT_EQ(GR_Transition_Table_Size(), 0);
+  EXPECT_EQ(GR_Transition_Define_By_Name(30, "draw_text"), 1);
+  EXPECT_EQ(GR_Transition_Table_Size(), 1030);
+  EXPECT_EQ(GR_Transition_Get_Callable(30), 0);
+  EXPECT_EQ(GR_Transition_Get_Callable(29), -1);
+  EXPECT_EQ(GR_Transition_Define_By_Name(22, "draw_text"), 1);
+  EXPECT_EQ(TransFunctionExists(22), 0);
+  EXPECT_EQ(TransFunctionExists(21), 1);
+  GR_Transition_Free();
+  EXPECT_EQ(GR_Transition_Get_Steps(), 80);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <cmath>
 
 #include "DrawDevice_fixture.h"
+#include "HostFolders_fixture.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Run/Run_Commands.h"
 
 using namespace draw_fixture;
 
@@ -125,4 +129,24 @@ TEST_F(PrimitiveTest, AlphaSetterStoresTruncatedBytes) {
     GR_Set_Alpha(c[0]);
     EXPECT_EQ(GR_Get_Colour() >> 24, uint32_t(c[1])) << c[0];
   }
+}
+
+// The screen goes to a PNG file in the local folder; a name that maps outside
+// it writes nothing, and an empty name is a run-time error.
+TEST_F(PrimitiveTest, ScreenSaveWritesPngFilesInTheLocalFolderOnly) {
+  HostFolders folders;
+  folders.Make("/tmp/screen_save_XXXXXX");
+  LoadSave_SetWorkingDirectory(WinPhone_GetBundleDirectory());
+  Command_ScreenSave("shots/one.png");
+  const std::string png = ReadHostFile(folders.temp + "/local/shots/one.png");
+  EXPECT_EQ(png.substr(0, 4), "\x89PNG") << g_console;
+  Command_ScreenSave("../outside.png");
+  Command_ScreenSave("/tmp/outside_screen_save.png");
+  EXPECT_FALSE(std::filesystem::exists(folders.temp + "/outside.png"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/outside_screen_save.png"));
+  g_console.clear();
+  Command_ScreenSave("");
+  EXPECT_NE(g_console.find("Trying to save screen to empty image file name."), std::string::npos) << g_console;
+  LoadSave_SetWorkingDirectory(nullptr);
+  folders.Remove();
 }

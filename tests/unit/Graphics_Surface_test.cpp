@@ -224,10 +224,10 @@ TEST(Transitions, StepsAndDefinitionsKeepTheirBounds) {
   EXPECT_EQ(GR_Transition_Table_Size(), 0);
   GR_Transition_Define(30, "scr", 100002);
   EXPECT_EQ(GR_Transition_Table_Size(), 1030);
-  EXPECT_EQ(GR_Transition_Callable(30), 100002);
-  EXPECT_EQ(GR_Transition_Callable(29), -1);
+  EXPECT_EQ(GR_Transition_Get_Callable(30), 100002);
+  EXPECT_EQ(GR_Transition_Get_Callable(29), -1);
   GR_Transition_Define(30, nullptr, 7);
-  EXPECT_EQ(GR_Transition_Callable(30), 7);
+  EXPECT_EQ(GR_Transition_Get_Callable(30), 7);
   EXPECT_EQ(TransFunctionExists(21), 1);
   EXPECT_EQ(TransFunctionExists(30), 0);
   GR_Transition_Free();

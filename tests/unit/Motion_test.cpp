@@ -5,10 +5,15 @@
 #include <cmath>
 
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Collision.h"
+#include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Commands.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -375,6 +380,72 @@ TEST_F(MotionTest, BoxVariablesFollowTheInstance) {
   EXPECT_EQ(Read(GV_SpriteYOffset, a.get()), 0.0);
 
   EXPECT_EQ(Read(GV_AsyncLoad, nullptr), -1.0);
+}
+
+// The wrap of the actions moves only a moving instance, by the room size and
+// the sprite's scaled size beyond the edge.
+TEST_F(MotionTest, MoveWrapNeedsSpeedTowardsTheEdgeAndAddsTheSpriteSize) {
+  CRoom room;
+  room.m_width = 100;
+  room.m_height = 50;
+  CRoom* const saved = g_pRunRoom;
+  g_pRunRoom = &room;
+  Inst a;
+  a->m_spriteIndex = AddSprite(10, 4, 0, 0);
+  a->m_imageXScale = 2.0f;
+  const struct {
+    float x, y, hspeed, vspeed, wantX, wantY;
+  } cases[] = {
+      {-5, 10, 0, 0, -5, 10},     // not moving: stays out
+      {-5, 10, -1, 0, 115, 10},   // 100 + (-5) + 20
+      {100, 10, 1, 0, -20, 10},   // at the edge, moving right
+      {99, 10, 1, 0, 99, 10},     // still inside
+      {10, -1, 0, -1, 10, 53},    // 50 + (-1) + 4
+      {10, 60, 0, 2, 10, 6},      // 60 - 50 - 4
+  };
+  for (const auto& c : cases) {
+    a->m_x = c.x;
+    a->m_y = c.y;
+    a->m_hspeed = c.hspeed;
+    a->m_vspeed = c.vspeed;
+    Command_MoveWrap(a.get(), true, true);
+    EXPECT_EQ(a->m_x, c.wantX) << c.x << "," << c.y;
+    EXPECT_EQ(a->m_y, c.wantY) << c.x << "," << c.y;
+  }
+  g_pRunRoom = saved;
+}
+
+// Directions of the planner: 0 right, 90 up (y grows downwards).
+TEST(MotionPlanningTest, PointDirectionAndAngleDifference) {
+  const struct {
+    float x2, y2, want;
+  } directions[] = {{10, 0, 0}, {0, -10, 90}, {-10, 0, 180}, {0, 10, 270}, {0, 0, 0}, {10, -10, 45}, {10, 10, 315}};
+  for (const auto& d : directions) EXPECT_NEAR(MotionPlanning_PointDirection(0, 0, d.x2, d.y2), d.want, 1e-4) << d.want;
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(350, 10), 20);
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(-90, 90), 180);
+  EXPECT_FLOAT_EQ(MotionPlanning_AngleDifference(720, 30), 30);
+}
+
+TEST(MotionPlanningTest, SettingsBelowTheirBoundAreStoredAsTheBound) {
+  MotionPlanning_SetSettings(0, 0, 0, false);
+  EXPECT_EQ(g_MotionPlanning.maxRotation, 1.0f);
+  EXPECT_EQ(g_MotionPlanning.rotationStep, 1.0f);
+  EXPECT_EQ(g_MotionPlanning.ahead, 1.0f);
+  EXPECT_FALSE(g_MotionPlanning.onSpot);
+  MotionPlanning_SetSettings(30, 10, 3, true);
+}
+
+// Sides P1P2 and P1P3 count, side P2P3 and the far corners do not.
+TEST(GeometryTest, TriangleSidesAndRectanglesInCircles) {
+  EXPECT_TRUE(Geometry_PointInTriangle(5, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_TRUE(Geometry_PointInTriangle(0, 5, 0, 0, 10, 0, 0, 10));
+  EXPECT_TRUE(Geometry_PointInTriangle(0, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_FALSE(Geometry_PointInTriangle(5, 5, 0, 0, 10, 0, 0, 10));
+  EXPECT_FALSE(Geometry_PointInTriangle(10, 0, 0, 0, 10, 0, 0, 10));
+  EXPECT_EQ(Geometry_RectangleInCircle(0, 0, 100, 100, 50, 50, 10), 2);  // circle inside the rectangle
+  EXPECT_EQ(Geometry_RectangleInCircle(-1, -1, 1, 1, 0, 0, 2), 1);
+  EXPECT_EQ(Geometry_RectangleInCircle(3, 0, 10, 10, 0, 0, 3), 2);      // nearest point on the circle
+  EXPECT_EQ(Geometry_RectangleInCircle(3.1f, 0, 10, 10, 0, 0, 3), 0);
 }
 
 }  // namespace

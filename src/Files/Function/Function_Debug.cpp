@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Date.h"
+#include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Variable.h"
 #include "Platform/MemoryManager.h"
@@ -33,9 +34,14 @@ void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue
 void F_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void InitMiscFunctions() {
+  Code_Function_Add("event_inherited", F_EventInherited, 0);
+  Code_Function_Add("event_perform", F_EventPerform, 2);
+  Code_Function_Add("event_user", F_EventUser, 1);
+  Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
   Code_Function_Add("window_handle", F_DoNothing, 0);
   Code_Function_Add("window_device", F_DoNothing, 0);
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
+  Code_Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
   Code_Function_Add("set_program_priority", F_DoNothing, 1);
   Code_Function_Add("set_application_title", F_DoNothing, 1);
   Code_Function_AddTable(g_VariableFunctions, g_VariableFunctionCount);

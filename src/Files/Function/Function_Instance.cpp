@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -14,40 +15,12 @@
 #include "Files/Run/Run_Commands.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Region.h"
+#include "Files/Run/Run_Targets.h"
 
 namespace {
 
-bool IsActive(const CInstance* inst) { return inst != nullptr && !inst->m_marked && !inst->m_deactivated; }
-
-int32_t ArgTrunc(const RValue* arg, int index) { return Code_GetArgInt(arg, index); }
-int32_t ArgRound(const RValue* arg, int index) { return Code_RoundToInt(Code_GetArgReal(arg, index)); }
-// A flag counts as set at 0.5 and above, compared in single precision.
-bool ArgFlag(const RValue* arg, int index) { return float(Code_GetArgReal(arg, index)) >= 0.5f; }
-
 void SetId(RValue& result, const CInstance* inst) {
   RValue_SetReal(&result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
-}
-
-// Walks the instances of an object and its descendants, oldest first; the
-// visitor returns false to stop.
-template <typename Visit>
-void ForEachOfObject(int32_t object, Visit visit) {
-  const CObject* const obj = Object_FindById(object);
-  if (obj == nullptr) return;
-  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
-    SLinkedListNode<CInstance>* const next = node->m_pNext;
-    if (!visit(node->m_pValue)) return;
-    node = next;
-  }
-}
-
-template <typename Visit>
-void ForEachInList(const InstanceList& list, Visit visit) {
-  for (CInstance* inst = list.m_pFirst; inst != nullptr;) {
-    CInstance* const next = inst->m_pNext;
-    if (!visit(inst)) return;
-    inst = next;
-  }
 }
 
 // Both lists of the current room: the active one, then the deactivated one.
@@ -55,8 +28,8 @@ template <typename Visit>
 void ForEachInRoom(Visit visit) {
   if (g_pRunRoom == nullptr) return;
   bool more = true;
-  ForEachInList(g_pRunRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
-  if (more) ForEachInList(g_pRunRoom->m_Deactivated, visit);
+  Run_ForEachInList(g_pRunRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
+  if (more) Run_ForEachInList(g_pRunRoom->m_Deactivated, visit);
 }
 
 // The object is obj or has it as an ancestor.
@@ -85,7 +58,7 @@ void ActivateAll() {
 
 void DeactivateAll() {
   ForEachInRoom([](CInstance* inst) {
-    if (IsActive(inst)) Deactivate(inst);
+    if (Run_IsActive(inst)) Deactivate(inst);
     return true;
   });
 }
@@ -96,11 +69,11 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   RValue_SetReal(&result, double(kTargetNoone));
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const int32_t target = ArgTrunc(arg, 2);
+  const int32_t target = Function_ArgTrunc(arg, 2);
   float best = nearest ? FLT_MAX : -1.0f;
   const CInstance* found = nullptr;
   const auto consider = [&](CInstance* inst) {
-    if (!IsActive(inst)) return true;
+    if (!Run_IsActive(inst)) return true;
     const float dx = inst->m_x - x;
     const float dy = inst->m_y - y;
     const float measure = dx * dx + dy * dy;
@@ -111,9 +84,9 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
     return true;
   };
   if (target == kTargetAll) {
-    ForEachInList(*g_pRunInstances, consider);
+    Run_ForEachInList(*g_pRunInstances, consider);
   } else if (target >= 0 && target < kFirstInstanceId) {
-    ForEachOfObject(target, consider);
+    Run_ForEachOfObject(target, consider);
   }
   if (found != nullptr) SetId(result, found);
 }
@@ -146,13 +119,13 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   }
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const CInstance* const inst = Command_InstanceCreate(ArgTrunc(arg, 2), x, y);
+  const CInstance* const inst = Command_InstanceCreate(Function_ArgTrunc(arg, 2), x, y);
   if (inst != nullptr) RValue_SetReal(&Result, double(inst->m_id));
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr || g_pRunRoom == nullptr) return;
-  const bool performEvent = ArgFlag(arg, 0);
+  const bool performEvent = Function_ArgFlag(arg, 0);
   CInstance* const inst = g_pRunRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
@@ -169,32 +142,32 @@ void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) {
 
 void F_InstanceChange(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Command_InstanceChange(selfinst, ArgTrunc(arg, 0), ArgFlag(arg, 1));
+  Command_InstanceChange(selfinst, Function_ArgTrunc(arg, 0), Function_ArgFlag(arg, 1));
 }
 
 void F_InstanceSprite(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  Command_SetSprite(selfinst, ArgTrunc(arg, 0));
+  Command_SetSprite(selfinst, Function_ArgTrunc(arg, 0));
 }
 
 void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = ArgTrunc(arg, 0);
+  const int32_t target = Function_ArgTrunc(arg, 0);
   bool exists = false;
   if (target == kTargetSelf) {
-    exists = IsActive(selfinst);
+    exists = Run_IsActive(selfinst);
   } else if (target == kTargetOther) {
-    exists = IsActive(otherinst);
+    exists = Run_IsActive(otherinst);
   } else if (target == kTargetAll) {
-    ForEachInList(*g_pRunInstances, [&](CInstance* inst) { return !(exists = IsActive(inst)); });
+    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
   } else if (target >= kFirstInstanceId) {
-    exists = IsActive(Instance_FindById(target));
+    exists = Run_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
-    ForEachOfObject(target, [&](CInstance* inst) { return !(exists = IsActive(inst)); });
+    Run_ForEachOfObject(target, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
     // An instance activated during this stage is not in the lists yet.
     for (int32_t i = 0; !exists && i < Instance_PendingCount(ePendingActivation); i++) {
       const CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
-      exists = IsActive(inst) && inst->m_objectIndex == target;
+      exists = Run_IsActive(inst) && inst->m_objectIndex == target;
     }
   }
   RValue_SetReal(&Result, exists ? 1.0 : 0.0);
@@ -202,28 +175,28 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 
 void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = ArgRound(arg, 0);
+  const int32_t target = Function_ArgRound(arg, 0);
   int32_t count = 0;
   if (target == kTargetSelf) {
-    count = IsActive(selfinst) ? 1 : 0;
+    count = Run_IsActive(selfinst) ? 1 : 0;
   } else if (target == kTargetOther) {
-    count = IsActive(otherinst) ? 1 : 0;
+    count = Run_IsActive(otherinst) ? 1 : 0;
   } else if (target == kTargetAll) {
-    ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
-      if (IsActive(inst)) count++;
+    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+      if (Run_IsActive(inst)) count++;
       return true;
     });
   } else if (target >= kFirstInstanceId) {
-    count = IsActive(Instance_FindById(target)) ? 1 : 0;
+    count = Run_IsActive(Instance_FindById(target)) ? 1 : 0;
   } else if (target >= 0 && Object_Exists(target) != 0) {
-    ForEachOfObject(target, [&](CInstance* inst) {
-      if (IsActive(inst)) count++;
+    Run_ForEachOfObject(target, [&](CInstance* inst) {
+      if (Run_IsActive(inst)) count++;
       return true;
     });
     // Instances changed into the object during this stage count already.
     for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
       const CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
-      if (IsActive(inst) && inst->m_objectIndex == target) count++;
+      if (Run_IsActive(inst) && inst->m_objectIndex == target) count++;
     }
   }
   RValue_SetReal(&Result, double(count));
@@ -232,12 +205,12 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 2) return;
-  const int32_t target = ArgTrunc(arg, 0);
-  const int32_t n = ArgTrunc(arg, 1);
+  const int32_t target = Function_ArgTrunc(arg, 0);
+  const int32_t n = Function_ArgTrunc(arg, 1);
   const CInstance* found = nullptr;
   int32_t counted = 0;
   const auto pick = [&](CInstance* inst) {
-    if (!IsActive(inst)) return true;
+    if (!Run_IsActive(inst)) return true;
     if (counted++ == n) {
       found = inst;
       return false;
@@ -245,12 +218,12 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return true;
   };
   if (target == kTargetAll) {
-    ForEachInList(*g_pRunInstances, pick);
+    Run_ForEachInList(*g_pRunInstances, pick);
   } else if (target >= kFirstInstanceId) {
     const CInstance* const inst = Instance_FindById(target);
-    if (n == 0 && IsActive(inst)) found = inst;
+    if (n == 0 && Run_IsActive(inst)) found = inst;
   } else if (target >= 0) {
-    ForEachOfObject(target, pick);
+    Run_ForEachOfObject(target, pick);
   }
   if (found != nullptr) SetId(Result, found);
 }
@@ -267,7 +240,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { Acti
 
 void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = ArgRound(arg, 0);
+  const int32_t target = Function_ArgRound(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr && !inst->m_marked) Activate(inst);
@@ -285,14 +258,14 @@ void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
-  const bool notMe = argc >= 1 && ArgFlag(arg, 0);
+  const bool notMe = argc >= 1 && Function_ArgFlag(arg, 0);
   DeactivateAll();
   if (notMe && selfinst != nullptr && !selfinst->m_marked) Activate(selfinst);
 }
 
 void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = ArgRound(arg, 0);
+  const int32_t target = Function_ArgRound(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr) Deactivate(inst);
@@ -300,10 +273,10 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
     DeactivateAll();
   } else if (target >= kFirstInstanceId) {
     CInstance* const inst = Instance_FindById(target);
-    if (IsActive(inst)) Deactivate(inst);
+    if (Run_IsActive(inst)) Deactivate(inst);
   } else if (target >= 0 && Object_Exists(target) != 0) {
     ForEachInRoom([&](CInstance* inst) {
-      if (IsActive(inst) && IsOfObject(inst, target)) Deactivate(inst);
+      if (Run_IsActive(inst) && IsOfObject(inst, target)) Deactivate(inst);
       return true;
     });
   }
@@ -312,7 +285,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
   const Region region = ArgRegion(arg);
-  const bool inside = ArgFlag(arg, 4);
+  const bool inside = Function_ArgFlag(arg, 4);
   ForEachInRoom([&](CInstance* inst) {
     if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, region) != inside)
       Activate(inst);
@@ -323,10 +296,10 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue*
 void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
   const Region region = ArgRegion(arg);
-  const bool inside = ArgFlag(arg, 4);
-  const bool notMe = ArgFlag(arg, 5);
+  const bool inside = Function_ArgFlag(arg, 4);
+  const bool notMe = Function_ArgFlag(arg, 5);
   ForEachInRoom([&](CInstance* inst) {
-    if (IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
+    if (Run_IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
     return true;
   });
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);

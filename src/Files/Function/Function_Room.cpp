@@ -1,25 +1,21 @@
 #include "Files/Function/Function_Room.h"
 
-#include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_Instance.h"
+#include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Commands.h"
-
-namespace {
-
-
-int32_t ArgRound(const RValue* arg, int index) { return Code_RoundToInt(Code_GetArgReal(arg, index)); }
-
-}  // namespace
+#include "Files/Run/Run_SaveGame.h"
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_RoomGoto(ArgRound(arg, 0));
+  if (argc >= 1) Command_RoomGoto(Function_ArgRound(arg, 0));
 }
 
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }
@@ -31,7 +27,7 @@ void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_Room
 void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = ArgRound(arg, 0);
+  const int32_t room = Function_ArgRound(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_Last()) return;
   RValue_SetReal(&Result, double(Room_Next(room)));
 }
@@ -39,7 +35,7 @@ void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = ArgRound(arg, 0);
+  const int32_t room = Function_ArgRound(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_First()) return;
   RValue_SetReal(&Result, double(Room_Previous(room)));
 }
@@ -48,14 +44,34 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
 
-void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc < 1) return;
-  RValue_SetReal(&Result, double(TransFunctionExists(ArgRound(arg, 0))));
+void F_GameSave(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_STRING) Run_SaveGame(Code_GetArgString(arg, 0));
+}
+
+void F_GameLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_STRING) Run_LoadGame(Code_GetArgString(arg, 0));
+}
+
+void F_GameSaveBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Function_ArgRound(arg, 0));
+}
+
+void F_GameLoadBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, -1.0);
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Function_ArgRound(arg, 0));
 }
 
 void F_TransitionDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  RValue_SetReal(&Result, double(GR_Transition_Define_By_Name(ArgRound(arg, 0), Code_GetArgString(arg, 1))));
+  const int stored = GR_Transition_Define_By_Name(Function_ArgRound(arg, 0), Code_GetArgString(arg, 1));
+  RValue_SetReal(&Result, double(stored));
+}
+
+void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc >= 1) RValue_SetReal(&Result, double(TransFunctionExists(Function_ArgRound(arg, 0))));
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -79,6 +95,8 @@ void InitInstanceFunctions() {
   Code_Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
   Code_Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
   Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
+  Code_Function_AddTable(g_MotionFunctions, g_MotionFunctionCount);
+  Code_Function_AddTable(g_CollisionFunctions, g_CollisionFunctionCount);
 
   Code_Function_Add("room_goto", F_RoomGoto, 1);
   Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);
@@ -88,6 +106,10 @@ void InitInstanceFunctions() {
   Code_Function_Add("room_previous", F_RoomPrevious, 1);
   Code_Function_Add("game_end", F_GameEnd, 0);
   Code_Function_Add("game_restart", F_GameRestart, 0);
+  Code_Function_Add("game_save", F_GameSave, 1);
+  Code_Function_Add("game_load", F_GameLoad, 1);
+  Code_Function_Add("game_save_buffer", F_GameSaveBuffer, 1);
+  Code_Function_Add("game_load_buffer", F_GameLoadBuffer, 1);
   Code_Function_Add("transition_define", F_TransitionDefine, 2);
   Code_Function_Add("transition_exists", F_TransitionExists, 1);
   Code_Function_Add("sleep", F_Sleep, 1);

@@ -14,6 +14,11 @@ void F_RoomNext(RValue& Result, CInstance* selfinst, CInstance* otherinst, int a
 void F_RoomPrevious(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_GameEnd(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_GameRestart(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_GameSave(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_GameLoad(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_GameSaveBuffer(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_GameLoadBuffer(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_TransitionDefine(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_TransitionExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_Sleep(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 

@@ -276,30 +276,6 @@ void F_DrawGetPixel(SURFACE_ARGS) {
 
 void F_DrawGetPixelExt(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1))); }
 
-// Writes the rectangle of the screen, cut to the application surface's size,
-// as an opaque PNG file.
-void SaveScreenRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-  const int32_t maxW = GR_AppSurface_Get_Width(), maxH = GR_AppSurface_Get_Height();
-  int64_t left = x, top = y, width = w, height = h;
-  if (left < 0) {
-    width += left;
-    left = 0;
-  }
-  if (top < 0) {
-    height += top;
-    top = 0;
-  }
-  if (left + width > maxW) width = maxW - left;
-  if (top + height > maxH) height = maxH - top;
-  if (width < 1 || height < 1) return;
-  int readW = static_cast<int>(width), readH = static_cast<int>(height);
-  uint8_t* block = GR_D3D_Read_Screen_Pixels_Size(maxW, maxH, static_cast<int>(left), static_cast<int>(top), &readW, &readH);
-  if (block == nullptr) return;
-  const size_t count = static_cast<size_t>(readW) * static_cast<size_t>(readH);
-  for (size_t i = 0; i < count; ++i) block[i * 4 + 3] = 255;
-  write_png_file(name, block, readW, readH);
-  MemoryManager::Free(block);
-}
 
 void F_ScreenSave(SURFACE_ARGS) {
   const char* name = FileNameArg(argc, arg, 0);
@@ -307,7 +283,7 @@ void F_ScreenSave(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save screen to empty image file name.", false);
     return;
   }
-  SaveScreenRect(name, 0, 0, GR_AppSurface_Get_Width(), GR_AppSurface_Get_Height());
+  GR_Screen_Save_Rect(name, 0, 0, GR_AppSurface_Get_Width(), GR_AppSurface_Get_Height());
 }
 
 void F_ScreenSavePart(SURFACE_ARGS) {
@@ -316,7 +292,7 @@ void F_ScreenSavePart(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save screen to empty image file name.", false);
     return;
   }
-  SaveScreenRect(name, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
+  GR_Screen_Save_Rect(name, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
 }
 
 #undef SURFACE_ARGS

@@ -9,7 +9,10 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
 
 void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* su, float* sv) {
   switch (orientation) {
@@ -118,6 +121,31 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
   }
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
   return LoadSave_SaveFile(name, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Writes the rectangle of the screen, cut to the application surface's size,
+// as an opaque PNG file.
+void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const int32_t maxW = GR_AppSurface_Get_Width(), maxH = GR_AppSurface_Get_Height();
+  int64_t left = x, top = y, width = w, height = h;
+  if (left < 0) {
+    width += left;
+    left = 0;
+  }
+  if (top < 0) {
+    height += top;
+    top = 0;
+  }
+  if (left + width > maxW) width = maxW - left;
+  if (top + height > maxH) height = maxH - top;
+  if (width < 1 || height < 1) return;
+  int readW = static_cast<int>(width), readH = static_cast<int>(height);
+  uint8_t* block = GR_D3D_Read_Screen_Pixels_Size(maxW, maxH, static_cast<int>(left), static_cast<int>(top), &readW, &readH);
+  if (block == nullptr) return;
+  const size_t count = static_cast<size_t>(readW) * static_cast<size_t>(readH);
+  for (size_t i = 0; i < count; ++i) block[i * 4 + 3] = 255;
+  write_png_file(name, block, readW, readH);
+  MemoryManager::Free(block);
 }
 
 void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows) {

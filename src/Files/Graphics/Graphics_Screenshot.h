@@ -28,6 +28,9 @@ const char* GR_PNG_Encode(const uint8_t* rgba, uint32_t w, uint32_t h, std::vect
 // the way are made. 1 on success; 0 when the file cannot be written (a failed
 // encoding stage says which on the console).
 int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
+// Writes the rectangle of the screen, cut to the application surface's size,
+// as an opaque PNG file of the local folder (write_png_file).
+void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h);
 // Exchanges the first and third byte (red and blue) of every 4-byte pixel of
 // a block in place; nothing when either count is not positive.
 void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows);

@@ -1,26 +1,28 @@
-// Room transitions: the kind of transition to show between rooms, its length
-// in steps, and further kinds that game code binds to its own scripts. Only
-// the definitions are kept; no transition is drawn.
+// Room transition definitions: the step count of a room transition and the
+// transition kinds that game code binds to its own scripts or functions. The
+// graphics engine draws no transition; built-in kinds are 1 to 21.
 #pragma once
 
 #include <cstdint>
 
-// Kinds 1 to this many are built in.
 constexpr int32_t kTransitionBuiltinKinds = 21;
+constexpr int32_t kTransitionMaxKind = 999999;
 
-// The step count: 80 at start, never below 1.
-void GR_Transition_Set_Steps(int32_t steps);
+// The step count, 80 at start and never below 1.
 int32_t GR_Transition_Get_Steps();
-// Binds a kind (1 to 999999; others are ignored) to a callable id and a copy
-// of its name (null frees the stored name).
+// Stores n when above 0, else 1.
+void GR_Transition_Set_Steps(int32_t n);
+// Stores the callable (and a copy of the name) for kinds 1 to 999999; other
+// kinds are ignored.
 void GR_Transition_Define(int32_t kind, const char* name, int32_t callable);
-// 1 when the name names a script or function and the kind was bound to it;
-// 0 (nothing stored) otherwise.
-int32_t GR_Transition_Define_By_Name(int32_t kind, const char* name);
-// 1 for the built-in kinds; otherwise a trace line and 0.
-int32_t TransFunctionExists(int32_t kind);
-// The size of the definition table and the callable of a kind (-1: none).
+// 1 when the name names a callable and the definition was stored, else 0.
+int GR_Transition_Define_By_Name(int32_t kind, const char* name);
+// The callable id bound to kind, -1 when none.
+int32_t GR_Transition_Get_Callable(int32_t kind);
+// The size of the definition table (0 until the first definition).
 int32_t GR_Transition_Table_Size();
-int32_t GR_Transition_Callable(int32_t kind);
-// Frees the definitions and sets the step count back to 80.
+// 1 for the built-in kinds; otherwise the trace line "TransFunctionExists()"
+// and 0.
+int TransFunctionExists(int32_t kind);
+// Frees the definitions; the step count goes back to 80 (teardown).
 void GR_Transition_Free();

@@ -1,15 +1,23 @@
 #include "Files/Run/Run_Commands.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -93,4 +101,33 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
     return;
   }
   inst->SetSprite(sprite);
+}
+
+void Command_PositionDestroy(float x, float y) {
+  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    if (Run_IsActive(inst) && !inst->m_destroyEventDone && Instance_CollidePoint(inst, true, x, y) != 0)
+      Command_InstanceDestroy(inst);
+    return true;
+  });
+}
+
+void Command_PositionChange(int32_t object, float x, float y, bool performEvents) {
+  if (Object_Exists(object) == 0) {
+    ReportNumber("Asking to change into non-existing object: ", object, false);
+    return;
+  }
+  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    if (Run_IsActive(inst) && Instance_CollidePoint(inst, true, x, y) != 0)
+      Command_InstanceChange(inst, object, performEvents);
+    return true;
+  });
+}
+
+void Command_ScreenSave(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    Code_RuntimeError("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  // The name maps into the local folder; one that leads out of it writes nothing.
+  GR_Screen_Save_Rect(name, 0, 0, GR_AppSurface_Get_Width(), GR_AppSurface_Get_Height());
 }

@@ -10,14 +10,15 @@
 #include "Files/Code/VMState.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_Date.h"
 #include "Files/Support/Support_String.h"
+#include "Files/Variable/Variable_Game.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
 #include "Files/Variable/Variable_Physics.h"
+#include "Files/Variable/Variable_Room.h"
 #include "Platform/MemoryManager.h"
 
 BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
@@ -113,13 +114,6 @@ int SV_MouseLastButton(CInstance*, int32_t, const RValue* value) {
   IO_SetMouseLastButton(InputRounded(value), 0);
   return 1;
 }
-// Room transitions: only the step count is kept (no transition is drawn).
-int GV_TransitionSteps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(GR_Transition_Get_Steps())); }
-int SV_TransitionSteps(CInstance*, int32_t, const RValue* value) {
-  GR_Transition_Set_Steps(InputRounded(value));
-  return 1;
-}
-
 int GV_ApplicationSurface(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_AppSurface.id)); }
 
 int GV_KeyboardKey(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IO_GetKeyboardKey())); }
@@ -269,15 +263,15 @@ const BuiltinVariableDef kInstanceVariables[] = {
     {"phy_collision_y", GV_PhyCollisionY, nullptr},
     {"phy_col_normal_x", GV_PhyColNormalX, nullptr},
     {"phy_col_normal_y", GV_PhyColNormalY, nullptr},
-    {"display_aa", GET, nullptr},
+    {"display_aa", GV_DisplayAA, nullptr},
     {"delta_time", GV_DeltaTime, nullptr},
-    {"webgl_enabled", GET, nullptr},
+    {"webgl_enabled", GV_WebGLEnabled, nullptr},
 };
 static_assert(sizeof kInstanceVariables / sizeof kInstanceVariables[0] == 84, "84 instance variables");
 
 // Global variables, ids 84 to 199 in this order.
 const BuiltinVariableDef kGlobalVariables[] = {
-    {"argument_relative", GET, nullptr},
+    {"argument_relative", GV_ArgumentRelative, nullptr},
     {"argument", GV_Argument, SV_Argument},
     {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>},
     {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>},
@@ -296,70 +290,70 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"argument14", GV_ArgumentN<14>, SV_ArgumentN<14>},
     {"argument15", GV_ArgumentN<15>, SV_ArgumentN<15>},
     {"argument_count", GV_ArgumentCount, nullptr},
-    {"debug_mode", GET, nullptr},
+    {"debug_mode", GV_DebugMode, nullptr},
     {"pointer_invalid", GV_PointerInvalid, nullptr},
     {"pointer_null", GV_PointerNull, nullptr},
     {"undefined", GV_Undefined, nullptr},
     {"room", GV_Room, SV_Room},
     {"room_first", GV_RoomFirst, nullptr},
     {"room_last", GV_RoomLast, nullptr},
-    {"transition_kind", GET, SET},
+    {"transition_kind", GV_TransitionKind, SV_TransitionKind},
     {"transition_steps", GV_TransitionSteps, SV_TransitionSteps},
-    {"score", GET, SET},
-    {"lives", GET, SET},
-    {"health", GET, SET},
-    {"game_id", GET, nullptr},
-    {"game_guid", GET, nullptr},
-    {"game_display_name", GET, nullptr},
-    {"game_project_name", GET, nullptr},
-    {"game_save_id", GET, nullptr},
-    {"working_directory", GET, nullptr},
-    {"temp_directory", GET, nullptr},
-    {"program_directory", GET, nullptr},
+    {"score", GV_Score, SV_Score},
+    {"lives", GV_Lives, SV_Lives},
+    {"health", GV_Health, SV_Health},
+    {"game_id", GV_GameId, nullptr},
+    {"game_guid", GV_GameGuid, nullptr},
+    {"game_display_name", GV_GameDisplayName, nullptr},
+    {"game_project_name", GV_GameProjectName, nullptr},
+    {"game_save_id", GV_GameSaveId, nullptr},
+    {"working_directory", GV_WorkingDirectory, nullptr},
+    {"temp_directory", GV_TempDirectory, nullptr},
+    {"program_directory", GV_ProgramDirectory, nullptr},
     {"instance_count", GV_InstanceCount, nullptr},
     {"instance_id", GV_InstanceId, nullptr},
-    {"room_width", GET, SET},
-    {"room_height", GET, SET},
-    {"room_caption", GET, SET},
-    {"room_speed", GET, SET},
-    {"room_persistent", GET, SET},
-    {"background_color", GET, SET},
-    {"background_showcolor", GET, SET},
-    {"background_colour", GET, SET},
-    {"background_showcolour", GET, SET},
-    {"background_visible", GET, SET},
-    {"background_foreground", GET, SET},
-    {"background_index", GET, SET},
-    {"background_x", GET, SET},
-    {"background_y", GET, SET},
-    {"background_width", GET, nullptr},
-    {"background_height", GET, nullptr},
-    {"background_htiled", GET, SET},
-    {"background_vtiled", GET, SET},
-    {"background_xscale", GET, SET},
-    {"background_yscale", GET, SET},
-    {"background_hspeed", GET, SET},
-    {"background_vspeed", GET, SET},
-    {"background_blend", GET, SET},
-    {"background_alpha", GET, SET},
-    {"view_enabled", GET, SET},
-    {"view_current", GET, nullptr},
-    {"view_visible", GET, SET},
-    {"view_xview", GET, SET},
-    {"view_yview", GET, SET},
-    {"view_wview", GET, SET},
-    {"view_hview", GET, SET},
-    {"view_xport", GET, SET},
-    {"view_yport", GET, SET},
-    {"view_wport", GET, SET},
-    {"view_hport", GET, SET},
-    {"view_angle", GET, SET},
-    {"view_hborder", GET, SET},
-    {"view_vborder", GET, SET},
-    {"view_hspeed", GET, SET},
-    {"view_vspeed", GET, SET},
-    {"view_object", GET, SET},
-    {"view_surface_id", GET, SET},
+    {"room_width", ROOM_FIELD(m_width)},
+    {"room_height", ROOM_FIELD(m_height)},
+    {"room_caption", GV_RoomCaption, SV_RoomCaption},
+    {"room_speed", Variable_GetRoomField<Variable_RoomRecord, &CRoom::m_speed>, SV_RoomSpeed},
+    {"room_persistent", ROOM_FIELD(m_persistent)},
+    {"background_color", ROOM_FIELD(m_colour)},
+    {"background_showcolor", ROOM_FIELD(m_showColour)},
+    {"background_colour", ROOM_FIELD(m_colour)},
+    {"background_showcolour", ROOM_FIELD(m_showColour)},
+    {"background_visible", LAYER_FIELD(visible)},
+    {"background_foreground", LAYER_FIELD(foreground)},
+    {"background_index", LAYER_FIELD(index)},
+    {"background_x", LAYER_FIELD(x)},
+    {"background_y", LAYER_FIELD(y)},
+    {"background_width", GV_BackgroundWidth, nullptr},
+    {"background_height", GV_BackgroundHeight, nullptr},
+    {"background_htiled", LAYER_FIELD(htiled)},
+    {"background_vtiled", LAYER_FIELD(vtiled)},
+    {"background_xscale", LAYER_FIELD(xscale)},
+    {"background_yscale", LAYER_FIELD(yscale)},
+    {"background_hspeed", LAYER_FIELD(hspeed)},
+    {"background_vspeed", LAYER_FIELD(vspeed)},
+    {"background_blend", LAYER_FIELD(blend)},
+    {"background_alpha", LAYER_FIELD(alpha)},
+    {"view_enabled", ROOM_FIELD(m_viewsEnabled)},
+    {"view_current", GV_ViewCurrent, nullptr},
+    {"view_visible", VIEW_FIELD(visible)},
+    {"view_xview", VIEW_FIELD(xview)},
+    {"view_yview", VIEW_FIELD(yview)},
+    {"view_wview", VIEW_FIELD(wview)},
+    {"view_hview", VIEW_FIELD(hview)},
+    {"view_xport", VIEW_FIELD(xport)},
+    {"view_yport", VIEW_FIELD(yport)},
+    {"view_wport", VIEW_FIELD(wport)},
+    {"view_hport", VIEW_FIELD(hport)},
+    {"view_angle", VIEW_FIELD(angle)},
+    {"view_hborder", VIEW_FIELD(hborder)},
+    {"view_vborder", VIEW_FIELD(vborder)},
+    {"view_hspeed", VIEW_FIELD(hspeed)},
+    {"view_vspeed", VIEW_FIELD(vspeed)},
+    {"view_object", VIEW_FIELD(object)},
+    {"view_surface_id", VIEW_FIELD(surfaceId)},
     {"mouse_x", GV_MouseX, nullptr},
     {"mouse_y", GV_MouseY, nullptr},
     {"mouse_button", GV_MouseButton, SV_MouseButton},
@@ -368,16 +362,16 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey},
     {"keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar},
     {"keyboard_string", GV_KeyboardString, SV_KeyboardString},
-    {"cursor_sprite", GET, SET},
-    {"show_score", GET, SET},
-    {"show_lives", GET, SET},
-    {"show_health", GET, SET},
-    {"caption_score", GET, SET},
-    {"caption_lives", GET, SET},
-    {"caption_health", GET, SET},
-    {"fps", GET, nullptr},
+    {"cursor_sprite", GV_CursorSprite, SV_CursorSprite},
+    {"show_score", GV_ShowScore, SV_ShowScore},
+    {"show_lives", GV_ShowLives, SV_ShowLives},
+    {"show_health", GV_ShowHealth, SV_ShowHealth},
+    {"caption_score", GV_CaptionScore, SV_CaptionScore},
+    {"caption_lives", GV_CaptionLives, SV_CaptionLives},
+    {"caption_health", GV_CaptionHealth, SV_CaptionHealth},
+    {"fps", GV_Fps, nullptr},
     {"fps_real", GET, nullptr},
-    {"current_time", GET, nullptr},
+    {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_CurrentYear, nullptr},
     {"current_month", GV_CurrentMonth, nullptr},
     {"current_day", GV_CurrentDay, nullptr},
@@ -390,8 +384,8 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"event_object", GV_EventObject, nullptr},
     {"event_action", GV_EventAction, nullptr},
     {"secure_mode", GV_SecureMode, nullptr},
-    {"error_occurred", GET, SET},
-    {"error_last", GET, SET},
+    {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
+    {"error_last", GV_ErrorLast, SV_ErrorLast},
     {"application_surface", GV_ApplicationSurface, nullptr},
 };
 static_assert(sizeof kGlobalVariables / sizeof kGlobalVariables[0] == 116, "116 global variables");

@@ -1,0 +1,17 @@
+// The motion and placement builtins: the calling instance's motion vector,
+// free-spot tests, contact, bouncing, wrapping, snapping, random placement,
+// paths and the motion-planning steps and paths. InitInstanceFunctions
+// (Function_Room.h) registers them.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+// The family's rows in the system's order.
+extern const BuiltinRecord g_MotionFunctions[];
+extern const size_t g_MotionFunctionCount;
+
+// Shared with the drag-and-drop actions (action_if_aligned, action_snap,
+// action_path_end).
+void F_PlaceSnapped(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_MoveSnap(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_PathEnd(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

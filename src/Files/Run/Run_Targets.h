@@ -1,0 +1,55 @@
+// How a target reaches instances: the walks over the room's active list, an
+// object's descendant list and one instance id, shared by the instance,
+// placement and collision commands. Visitors return false to stop the walk;
+// the next instance is taken before the visitor runs, so a visitor may mark
+// or change the one it is given.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+
+// Neither marked for destruction nor deactivated.
+inline bool Run_IsActive(const CInstance* inst) {
+  return inst != nullptr && !inst->m_marked && !inst->m_deactivated;
+}
+
+template <typename Visit>
+void Run_ForEachInList(const InstanceList& list, Visit visit) {
+  for (CInstance* inst = list.m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    if (!visit(inst)) return;
+    inst = next;
+  }
+}
+
+// The instances of an object and its descendants, oldest first; nothing for
+// an index that names no object.
+template <typename Visit>
+void Run_ForEachOfObject(int32_t object, Visit visit) {
+  const CObject* const obj = Object_FindById(object);
+  if (obj == nullptr) return;
+  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
+    SLinkedListNode<CInstance>* const next = node->m_pNext;
+    if (!visit(node->m_pValue)) return;
+    node = next;
+  }
+}
+
+// The active instances a target names: -3 the active list, an instance id
+// that instance, anything else an object's descendant list (-1, -2 and -4
+// name no object and reach nothing).
+template <typename Visit>
+void Run_ForEachTarget(int32_t target, Visit visit) {
+  const auto active = [&](CInstance* inst) { return !Run_IsActive(inst) || visit(inst); };
+  if (target == kTargetAll) {
+    Run_ForEachInList(*g_pRunInstances, active);
+  } else if (target >= kFirstInstanceId) {
+    CInstance* const inst = Instance_FindById(target);
+    if (Run_IsActive(inst)) visit(inst);
+  } else {
+    Run_ForEachOfObject(target, active);
+  }
+}

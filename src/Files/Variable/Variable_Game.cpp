@@ -1,0 +1,179 @@
+#include "Files/Variable/Variable_Game.h"
+
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Graphics/Graphics_Transition.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/GameFile.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The display name when the game file gives none.
+constexpr const char* kDefaultDisplayName = "Tessarine";
+constexpr int32_t kOtherNoMoreLives = 6;
+constexpr int32_t kOtherNoMoreHealth = 9;
+
+int32_t Rounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
+// Set when rounded above 0.5: the rounded value is 1 or more.
+uint8_t FlagOf(const RValue* value) { return Rounded(value) >= 1 ? 1 : 0; }
+
+// A string owning a copy of text; no text for null.
+int GiveText(RValue* out, const char* text) {
+  RValue_SetString(out, text);
+  return 1;
+}
+
+// The text of a string value, null for anything else.
+const char* TextOf(const RValue* value) { return RValue_Kind(value) == VALUE_STRING ? value->pString : nullptr; }
+
+// Replaces an owned text with a copy of the value's text (none clears it).
+void StoreText(char** slot, const RValue* value) {
+  char* const copy = MemoryManager_StrDup(TextOf(value), __FILE__, __LINE__);
+  MemoryManager::Free(*slot);
+  *slot = copy;
+}
+
+}  // namespace
+
+int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ArgumentRelative); }
+
+int GV_DebugMode(CInstance*, int32_t, RValue* out) {
+  RValue_Free(out);
+  return Variable_GiveReal(out, (g_GameFileFlags & 1) == 0 ? 1.0 : 0.0);
+}
+
+int GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_TransitionKind); }
+
+// Room transitions stay off: the kind goes back to 0 with the runner's note.
+int SV_TransitionKind(CInstance*, int32_t, const RValue* value) {
+  g_TransitionKind = Rounded(value);
+  DebugConsole->Output(
+      "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+  g_TransitionKind = 0;
+  return 1;
+}
+
+int GV_TransitionSteps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, GR_Transition_Get_Steps()); }
+int SV_TransitionSteps(CInstance*, int32_t, const RValue* value) {
+  GR_Transition_Set_Steps(Rounded(value));
+  return 1;
+}
+
+int GV_Score(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Score); }
+int SV_Score(CInstance*, int32_t, const RValue* value) {
+  g_Score = Rounded(value);
+  return 1;
+}
+
+// Lives and health raise their event when they drop from above 0 to 0 or below.
+int GV_Lives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Lives); }
+int SV_Lives(CInstance*, int32_t, const RValue* value) {
+  const double old = g_Lives;
+  g_Lives = Rounded(value);
+  if (old > 0.0 && g_Lives <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreLives);
+  return 1;
+}
+
+int GV_Health(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Health); }
+int SV_Health(CInstance*, int32_t, const RValue* value) {
+  const double old = g_Health;
+  g_Health = RValue_AsReal(value);
+  if (old > 0.0 && g_Health <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreHealth);
+  return 1;
+}
+
+int GV_GameId(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_GameID); }
+int GV_GameGuid(CInstance*, int32_t, RValue* out) { return GiveText(out, nullptr); }
+int GV_GameDisplayName(CInstance*, int32_t, RValue* out) {
+  return GiveText(out, g_pGameDisplayName != nullptr ? g_pGameDisplayName : kDefaultDisplayName);
+}
+int GV_GameProjectName(CInstance*, int32_t, RValue* out) {
+  return GiveText(out, g_pGameName != nullptr ? g_pGameName : "");
+}
+int GV_GameSaveId(CInstance*, int32_t, RValue* out) { return GiveText(out, WinPhone_GetSaveDirectory()); }
+int GV_WorkingDirectory(CInstance*, int32_t, RValue* out) { return GiveText(out, LoadSave_GetWorkingDirectory()); }
+int GV_TempDirectory(CInstance*, int32_t, RValue* out) {
+  char* const directory = File_GetTempDirectory();
+  GiveText(out, directory);
+  MemoryManager::Free(directory);
+  return 1;
+}
+// The program's folder without one trailing separator.
+int GV_ProgramDirectory(CInstance*, int32_t, RValue* out) {
+  char* const directory = File_GetPath(WinPhone_GetProgramPath());
+  if (directory != nullptr && directory[0] != '\0') {
+    char* const last = directory + std::strlen(directory) - 1;
+    if (*last == '\\' || *last == '/') *last = '\0';
+  }
+  GiveText(out, directory != nullptr ? directory : "");
+  MemoryManager::Free(directory);
+  return 1;
+}
+
+int GV_CursorSprite(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_CursorSprite); }
+int SV_CursorSprite(CInstance*, int32_t, const RValue* value) {
+  g_CursorSprite = Rounded(value);
+  return 1;
+}
+
+int GV_ShowScore(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowScore); }
+int SV_ShowScore(CInstance*, int32_t, const RValue* value) {
+  g_ShowScore = FlagOf(value);
+  g_CaptionChanged = 1;
+  return 1;
+}
+int GV_ShowLives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowLives); }
+int SV_ShowLives(CInstance*, int32_t, const RValue* value) {
+  g_ShowLives = FlagOf(value);
+  return 1;
+}
+int GV_ShowHealth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowHealth); }
+int SV_ShowHealth(CInstance*, int32_t, const RValue* value) {
+  g_ShowHealth = FlagOf(value);
+  return 1;
+}
+
+int GV_CaptionScore(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pScoreCaption); }
+int SV_CaptionScore(CInstance*, int32_t, const RValue* value) {
+  StoreText(&g_pScoreCaption, value);
+  return 1;
+}
+int GV_CaptionLives(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pLivesCaption); }
+int SV_CaptionLives(CInstance*, int32_t, const RValue* value) {
+  StoreText(&g_pLivesCaption, value);
+  return 1;
+}
+int GV_CaptionHealth(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pHealthCaption); }
+int SV_CaptionHealth(CInstance*, int32_t, const RValue* value) {
+  StoreText(&g_pHealthCaption, value);
+  return 1;
+}
+
+int GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FrameTiming.fps); }
+// Milliseconds since start-up, in whole numbers.
+int GV_CurrentTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Timing_Time() / 1000)); }
+
+int GV_ErrorOccurred(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ErrorState.errorOccurred); }
+// Not rounded: 0.5 and above sets the flag.
+int SV_ErrorOccurred(CInstance*, int32_t, const RValue* value) {
+  g_ErrorState.errorOccurred = RValue_AsReal(value) >= 0.5 ? 1 : 0;
+  return 1;
+}
+int GV_ErrorLast(CInstance*, int32_t, RValue* out) { return GiveText(out, g_ErrorState.pLastError); }
+int SV_ErrorLast(CInstance*, int32_t, const RValue* value) {
+  StoreText(&g_ErrorState.pLastError, value);
+  return 1;
+}
+
+int GV_DisplayAA(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 0.0); }
+int GV_WebGLEnabled(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 1.0); }
