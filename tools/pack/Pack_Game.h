@@ -15,6 +15,7 @@
 #include "Pack_Background.h"
 #include "Pack_Code.h"
 #include "Pack_Path.h"
+#include "Pack_SHDR.h"
 #include "Pack_Sound.h"
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
@@ -193,6 +194,7 @@ struct PackGame {
   std::vector<PackSprite> sprites;        // SPRT
   std::vector<PackBackground> backgrounds;  // BGND
   std::vector<PackPath> paths;            // PATH
+  std::vector<PackShader> shaders;        // SHDR
   PackTextures textures;                  // TPAG and TXTR: every picture of sprites and backgrounds
 };
 

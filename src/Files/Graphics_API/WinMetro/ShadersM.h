@@ -115,6 +115,14 @@ struct ShaderRecord {
   int32_t program;     // -1: none
   int32_t baseTextureSlot;
   int32_t uMatrices, uLightsDirection, uLightsPosRange, uLightsColour, uAmbientColour, uLightingEnabled;
+  // Kept for other targets, unused here: six source texts, six extended
+  // blobs and four of their sizes.
+  const char* texts[6];
+  const uint8_t* extraBlobs[6];
+  uint32_t extraSizes[4];
+  int32_t attributeCount;
+  const char** attributes;  // memory-manager array of texts in the game file
+  uint8_t* ownedBlobs[2];   // blobs read from files (kv_shader_load), freed with the record
 };
 
 extern ShaderObject** g_ShaderPrograms;
