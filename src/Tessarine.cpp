@@ -329,6 +329,7 @@ void RunnerShutdown() {
       {"Sprite_Free()", Sprite_Free},
       {"VertexFormat_Free_All()", VertexFormats_Free},
       {"Shader_Free_All()", Shader_Free_All},
+      {"VertexBuffer_Free_All()", VertexBuffer_Free_All},
       {"Background_Free()", Background_Free},
       {"GR_Texture_Free_All()", GR_Texture_Free_All},
       {"Script_FreeAll()", Script_FreeAll},
