@@ -125,6 +125,20 @@ struct ShaderRecord {
   uint8_t* ownedBlobs[2];   // blobs read from files (kv_shader_load), freed with the record
 };
 
+// The lighting values the d3d light builtins keep for game shaders: per light
+// a position and range, an enabled flag, a colour (0..1) and a direction
+// (directional lights: the negated unit direction with w 1), the lighting
+// switch and the ambient game colour (opaque white at start).
+struct ShaderLightBlock {
+  float posRange[8][4];
+  float enabled[8];
+  float colour[8][4];
+  float direction[8][4];
+  uint8_t lighting;
+  uint32_t ambient;
+};
+extern ShaderLightBlock g_ShaderLightBlock;
+
 extern ShaderObject** g_ShaderPrograms;
 extern int32_t g_ShaderProgramCount;
 extern ShaderRecord* g_pCurrentShader;
