@@ -34,6 +34,14 @@ int32_t Truncated(double d) {
   return (t >= -2147483648.0 && t <= 2147483647.0) ? int32_t(t) : 0;
 }
 
+// A number of the file as a float: beyond the float range it saturates to
+// an infinity rather than converting out of range.
+float Narrowed(double d) {
+  if (d > 3.4028234663852886e38) return HUGE_VALF;
+  if (d < -3.4028234663852886e38) return -HUGE_VALF;
+  return float(d);
+}
+
 void Append(int32_t index, int32_t kind, std::initializer_list<uint32_t> values) {
   C3DModel* m = Model_Get(index);
   if (m == nullptr) return;
@@ -145,7 +153,7 @@ bool C3DModel::Parse(const uint8_t* data, uint32_t size) {
     const uint32_t integers = Model_IntegerValues(kind);
     uint32_t values[10];
     for (int k = 0; k < 10; ++k) {
-      values[k] = (integers & (1u << k)) != 0 ? uint32_t(Truncated(numbers[k + 1])) : Bits(float(numbers[k + 1]));
+      values[k] = (integers & (1u << k)) != 0 ? uint32_t(Truncated(numbers[k + 1])) : Bits(Narrowed(numbers[k + 1]));
     }
     AddCommand(kind, values);
   }

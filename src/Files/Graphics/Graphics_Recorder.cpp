@@ -50,6 +50,8 @@ void GraphicsRecorder::Add(int32_t kind, int32_t count, const VertexPNCT* v) {
       if (VertexPNCT* at = Reserve(points, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_LINELIST:
+      // A stray last vertex would pair every later line wrongly: it is dropped.
+      count &= ~1;
       if (VertexPNCT* at = Reserve(lines, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_LINESTRIP:
@@ -62,6 +64,9 @@ void GraphicsRecorder::Add(int32_t kind, int32_t count, const VertexPNCT* v) {
       }
       break;
     case PRIM_TRIANGLELIST:
+      // So is a remainder of 1 or 2 vertices (a list continued at 999 ends
+      // with one).
+      count -= count % 3;
       if (VertexPNCT* at = Reserve(triangles, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_TRIANGLESTRIP:
