@@ -50,6 +50,8 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics_API/Shader_Load.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -328,6 +330,9 @@ void RunnerShutdown() {
       {"Particle_Free()", Particle_Free},
       {"Sprite_Free()", Sprite_Free},
       {"VertexFormat_Free_All()", VertexFormats_Free},
+      {"Shader_Free_All()", Shader_Free_All},
+      {"VertexBuffer_Free_All()", VertexBuffer_Free_All},
+      {"Model_Free_All()", Model_Free_All},
       {"Background_Free()", Background_Free},
       {"GR_Texture_Free_All()", GR_Texture_Free_All},
       {"Script_FreeAll()", Script_FreeAll},

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Main.h"
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Code/Code_RValue.h"
 #include "HostFolders_fixture.h"
 #include "fuzz/Buffer_driver.h"
@@ -313,3 +316,54 @@ TEST_F(BufferTest, FuzzCorpusStaysInsideTheBuffers) {
 }
 
 }  // namespace
+
+// Release mode binds the vertex builtins to their fast routines: each appends
+// its values with no check but the growth of the block, and an index naming
+// no buffer is ignored.
+TEST(VertexBufferFast, FastWritersAppendAndCountWholeVertices) {
+  Code_Function_Free();
+  Vertex_Register_Builtins();
+  Vertex_Format_Register_Builtins();
+  auto call = [](const char* name, std::initializer_list<double> values) {
+    int32_t id = -1;
+    EXPECT_EQ(Code_Function_Find(name, &id), 1) << name;
+    RValue args[8] = {};
+    int n = 0;
+    for (double v : values) RValue_SetReal(&args[n++], v);
+    RValue result{};
+    Code_Function_Get(id)->routine(result, nullptr, nullptr, n, args);
+    const double value = RValue_AsReal(&result);
+    RValue_Free(&result);
+    return value;
+  };
+  call("vertex_format_begin", {});
+  call("vertex_format_add_position", {});
+  call("vertex_format_add_custom", {6, 5});
+  const double format = call("vertex_format_end", {});
+  const double vb = call("vertex_create_buffer_ext", {10});
+  EXPECT_EQ(call("vertex_get_buffer_size", {vb}), 256.0);
+  call("vertex_begin", {vb, format});
+  Vertex_Register_Fast(true);
+  for (int i = 0; i < 20; ++i) {
+    call("vertex_position", {vb, double(i), 2});
+    call("vertex_ubyte4", {vb, 1, 2, 258, -1});
+  }
+  call("vertex_ubyte4", {99, 1, 2, 3, 4});  // no such buffer: ignored
+  const VertexBuffer* b = VertexBuffer_Get(int32_t(vb));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->used, 20u * 12u);
+  EXPECT_EQ(b->vertexCount, 20);
+  EXPECT_EQ(b->capacity, 256u);
+  EXPECT_EQ(std::memcmp(b->data + 8, "\x01\x02\x02\xFF", 4), 0);
+  call("vertex_position", {vb, 1, 2});
+  call("vertex_ubyte4", {vb, 1, 2, 3, 4});
+  EXPECT_EQ(b->capacity, 256u);
+  // Past 256 bytes the block grows by half plus one vertex.
+  call("vertex_position", {vb, 1, 2});
+  EXPECT_EQ(b->used, 260u);
+  EXPECT_EQ(b->capacity, 256u + 12u + 128u);
+  Vertex_Register_Fast(false);
+  VertexBuffer_Free_All();
+  VertexFormat_Free_All();
+  Code_Function_Free();
+}

@@ -59,6 +59,7 @@ const ChunkEntry kChunks[] = {
     {"BGND", [](PackImage& i, const PackGame& g) { PackChunk_BGNDBackgrounds(i, g.backgrounds, g.textures); }},
     {"PATH", [](PackImage& i, const PackGame& g) { PackChunk_PATHPaths(i, g.paths); }},
     {"SCPT", PackChunk_SCPT},
+    {"SHDR", PackChunk_SHDR},
     {"FONT", [](PackImage& i, const PackGame& g) { PackChunk_FONTFonts(i, g.fonts, g.textures); }},
     {"TMLN", PackChunk_TMLN},
     {"OBJT", PackChunk_OBJT},
@@ -122,6 +123,7 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
       std::filesystem::remove(debugPath);
     }
     Pack_WriteSoundFiles(game.sounds, dir.string());
+    Pack_WriteShaderFiles(game.shaders, dir.string());
     const std::string ini = Pack_WriteIni(game);
     if (!ini.empty()) Pack_WriteFile(dir / "options.ini", ini.data(), ini.size());
     return true;

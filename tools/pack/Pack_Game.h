@@ -16,6 +16,7 @@
 #include "Pack_Code.h"
 #include "Pack_Font.h"
 #include "Pack_Path.h"
+#include "Pack_SHDR.h"
 #include "Pack_Sound.h"
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
@@ -208,6 +209,7 @@ struct PackGame {
   std::vector<PackBackground> backgrounds;  // BGND
   std::vector<PackPath> paths;            // PATH
   std::vector<PackFont> fonts;            // FONT
+  std::vector<PackShader> shaders;        // SHDR
   PackTextures textures;                  // TPAG and TXTR: every picture of sprites, backgrounds and fonts
 };
 

@@ -602,6 +602,7 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
   if (json_object* v = PackJson_Member(root, "paths", json_type_array, "project.json")) game.paths = PackPath_Read(v);
   if (json_object* v = PackJson_Member(root, "fonts", json_type_array, "project.json"))
     game.fonts = PackFont_Read(v, projectDir, game.textures);
+  game.shaders = PackShader_Read(PackJson_Member(root, "shaders", json_type_array, "project.json"), projectDir);
 }
 
 template <typename T>
@@ -691,7 +692,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
-               "sounds", "sprites", "backgrounds", "paths", "fonts", "texture_page_size"});
+               "sounds", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);

@@ -312,3 +312,9 @@ TextureValueKind GR_Texture_Classify(int64_t value, int32_t* id, TPageEntry** en
   if (entry != nullptr) *entry = e;
   return TEXVALUE_PAGE_ENTRY;
 }
+
+CTexture* GR_Texture_From_Value(int64_t value) {
+  int32_t id = -1;
+  const TextureValueKind kind = GR_Texture_Classify(value, &id, nullptr);
+  return kind == TEXVALUE_ID || kind == TEXVALUE_PAGE_ENTRY ? GR_Texture_Get(id) : nullptr;
+}

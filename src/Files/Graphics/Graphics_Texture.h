@@ -123,6 +123,9 @@ TPageEntry* GR_TPageEntry_FromHandle(int64_t handle);
 void GR_TPageEntry_Forget(const TPageEntry* entry);
 // id: the texture id (for a page entry, its page's); entry: the page entry.
 TextureValueKind GR_Texture_Classify(int64_t value, int32_t* id, TPageEntry** entry);
+// The texture a value names: a texture id's, or a registered page entry's
+// page; null for -1 and anything else (the white texture is drawn then).
+CTexture* GR_Texture_From_Value(int64_t value);
 
 // --- Textured quads (Graphics_TextureDraw.cpp) ---------------------------------------------------
 // Each returns 1 when drawn, 0 for an invalid id or entry. Angles are radians,

@@ -17,6 +17,7 @@ int32_t g_ShaderProgramCount = 0;
 ShaderRecord* g_pCurrentShader = nullptr;
 ShaderRecord* g_pPendingShader = nullptr;
 bool g_ShaderChanged = false;
+ShaderLightBlock g_ShaderLightBlock = {{}, {}, {}, {}, 0, 0xFFFFFFFFu};
 
 namespace {
 
@@ -561,22 +562,18 @@ void GR_Shader_Apply() {
   const ShaderRecord& s = *g_pCurrentShader;
   GR_Shader_Write_Uniform(p, s.uMatrices, g_Matrices, sizeof(g_Matrices));
   g_BaseTextureStage = (s.baseTextureSlot >= 0 && s.baseTextureSlot < 8) ? s.baseTextureSlot : 0;
-  const D3DLights& l = g_D3DLights;
-  GR_Shader_Write_Uniform(p, s.uAmbientColour, l.ambient, 16);
-  float direction[32], colour[32], posRange[32];
+  const ShaderLightBlock& l = g_ShaderLightBlock;
+  float ambient[4];
+  for (int k = 0; k < 4; ++k) ambient[k] = float((l.ambient >> (8 * k)) & 0xFFu) / 255.0f;
+  GR_Shader_Write_Uniform(p, s.uAmbientColour, ambient, 16);
+  float colour[8][4];
   for (int i = 0; i < 8; ++i) {
-    const D3DLight& light = l.light[i];
-    const float on = light.enabled ? 1.0f : 0.0f;
-    for (int k = 0; k < 3; ++k) direction[i * 4 + k] = light.position[k];
-    direction[i * 4 + 3] = 0.0f;
-    for (int k = 0; k < 4; ++k) colour[i * 4 + k] = light.colour[k] * on;
-    for (int k = 0; k < 3; ++k) posRange[i * 4 + k] = light.position[k];
-    posRange[i * 4 + 3] = light.range;
+    for (int k = 0; k < 4; ++k) colour[i][k] = l.colour[i][k] * l.enabled[i];
   }
-  GR_Shader_Write_Uniform(p, s.uLightsDirection, direction, sizeof(direction));
+  GR_Shader_Write_Uniform(p, s.uLightsDirection, l.direction, sizeof(l.direction));
   GR_Shader_Write_Uniform(p, s.uLightsColour, colour, sizeof(colour));
-  GR_Shader_Write_Uniform(p, s.uLightsPosRange, posRange, sizeof(posRange));
-  const int32_t lighting = GR_RenderState_Get(RS_LIGHTING) != 0 ? 1 : 0;
+  GR_Shader_Write_Uniform(p, s.uLightsPosRange, l.posRange, sizeof(l.posRange));
+  const int32_t lighting = l.lighting != 0 ? 1 : 0;
   GR_Shader_Write_Uniform(p, s.uLightingEnabled, &lighting, 4);
 }
 

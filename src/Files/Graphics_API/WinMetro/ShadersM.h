@@ -115,7 +115,29 @@ struct ShaderRecord {
   int32_t program;     // -1: none
   int32_t baseTextureSlot;
   int32_t uMatrices, uLightsDirection, uLightsPosRange, uLightsColour, uAmbientColour, uLightingEnabled;
+  // Kept for other targets, unused here: six source texts, six extended
+  // blobs and four of their sizes.
+  const char* texts[6];
+  const uint8_t* extraBlobs[6];
+  uint32_t extraSizes[4];
+  int32_t attributeCount;
+  const char** attributes;  // memory-manager array of texts in the game file
+  uint8_t* ownedBlobs[2];   // blobs read from files (kv_shader_load), freed with the record
 };
+
+// The lighting values the d3d light builtins keep for game shaders: per light
+// a position and range, an enabled flag, a colour (0..1) and a direction
+// (directional lights: the negated unit direction with w 1), the lighting
+// switch and the ambient game colour (opaque white at start).
+struct ShaderLightBlock {
+  float posRange[8][4];
+  float enabled[8];
+  float colour[8][4];
+  float direction[8][4];
+  uint8_t lighting;
+  uint32_t ambient;
+};
+extern ShaderLightBlock g_ShaderLightBlock;
 
 extern ShaderObject** g_ShaderPrograms;
 extern int32_t g_ShaderProgramCount;
