@@ -69,6 +69,7 @@ struct Options {
   const char* audioOut = nullptr;
   const char* answers = nullptr;
   const char* touches = nullptr;
+  std::string runnerWords;  // the words after "--", for the runner's own command line
 };
 
 // A touch script: one event per line, "FRAME press|move|release X Y [ID]",
@@ -129,6 +130,7 @@ const char kUsage[] =
     "  --audio-out F     write the mixed sound to the WAV file F\n"
     "  --answers F       answers for the game's message boxes, one a line\n"
     "  --touches F       play a finger's script from F\n"
+    "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -156,6 +158,13 @@ int ParseArguments(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (arg == "--") {
+      for (++i; i < argc; ++i) {
+        if (!options->runnerWords.empty()) options->runnerWords += ' ';
+        options->runnerWords += argv[i];
+      }
+      break;
+    }
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -364,6 +373,7 @@ int main(int argc, char** argv) {
 
     Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
     background->SetHostInterface(&host);
+    background->SetRunnerWords(options.runnerWords);
     host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
       background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
                                     headers.c_str(), id);

@@ -276,7 +276,8 @@ HRESULT Direct3DBackground::Connect(gpu::Device* device) {
     std::free(g_pBaseDirectory);
     g_pBaseDirectory = Host_CopyBytes(bundle != nullptr ? bundle : "", bundle != nullptr ? std::strlen(bundle) : 0);
     LoadSave_SetWorkingDirectory(bundle);
-    RunnerParseCommandLine(kCommandLine);
+    const std::string commandLine = m_runnerWords.empty() ? std::string(kCommandLine) : " " + m_runnerWords + kCommandLine;
+    RunnerParseCommandLine(commandLine.c_str());
     m_pTimer->Reset();
     m_started = true;
     return S_OK;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "Scallenwick/BaseRenderer.h"
 #include "Scallenwick/BasicTimer.h"
@@ -69,6 +70,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   // ended it. Any thread.
   void Close();
   HRESULT RequestExit();
+  // Words of the runner's own command line ("-oldexec", "-profiledump F N"),
+  // parsed ahead of the fixed "-game game.win" at the first connection.
+  void SetRunnerWords(const std::string& words) { m_runnerWords = words; }
 
   // Called by the content provider on the render thread.
   HRESULT Connect(gpu::Device* device);
@@ -98,6 +102,7 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   bool m_deviceResetPending = false;
   bool m_shutdownDone = false;
   bool m_startupSucceeded = false;
+  std::string m_runnerWords;
   std::atomic<bool> m_disposed{false};
   std::atomic<bool> m_exitRequested{false};
 };

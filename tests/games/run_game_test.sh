@@ -10,6 +10,8 @@
 # A project with a file named "window" is played in a window on a virtual X
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
+# A file named code_text packs the code as text only; a file named
+# runner_args holds words for the runner's own command line (after "--").
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches (a finger's script, see the host's --touches) and audio_out (the
 # mixed sound goes to WORK_DIR/audio.wav); a folder named bundle is copied
@@ -20,7 +22,9 @@ set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
-"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
+CODE_TEXT=()
+[ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
+"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -R "$PROJECT/bundle/." "$WORK/game/"; fi
 if [ -d "$PROJECT/local" ]; then cp -R "$PROJECT/local/." "$WORK/local/"; fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
@@ -29,6 +33,10 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
 [ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")
 [ -f "$PROJECT/audio_out" ] && ARGS+=(--audio-out "$WORK/audio.wav")
+if [ -f "$PROJECT/runner_args" ]; then
+  read -r -a WORDS < "$PROJECT/runner_args"
+  ARGS+=(-- "${WORDS[@]}")
+fi
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then
