@@ -135,15 +135,20 @@ const char* NameOf(uint32_t id) {
   return "<?>";
 }
 
+// Code units by code index (the index the sections carry).
 void BuildCodeNames() {
   Profiler& p = g_Profiler;
-  if (p.ppCodeNames != nullptr || g_CodeTableCount <= 0) return;
-  p.codeNameCount = g_CodeTableCount;
+  if (p.ppCodeNames != nullptr) return;
+  int32_t count = 0;
+  for (const CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+    if (code->m_index >= count) count = code->m_index + 1;
+  }
+  if (count <= 0) return;
+  p.codeNameCount = count;
   p.ppCodeNames = static_cast<char**>(
-      MemoryManager::Alloc(uint32_t(sizeof(char*)) * uint32_t(p.codeNameCount), __FILE__, __LINE__, true));
-  for (int32_t i = 0; i < p.codeNameCount; ++i) {
-    const CCode* const code = Code_GetByIndex(i);
-    p.ppCodeNames[i] = code != nullptr ? const_cast<char*>(code->m_pName) : nullptr;
+      MemoryManager::Alloc(uint32_t(sizeof(char*)) * uint32_t(count), __FILE__, __LINE__, true));
+  for (const CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+    if (code->m_index >= 0) p.ppCodeNames[code->m_index] = const_cast<char*>(code->m_pName);
   }
 }
 
