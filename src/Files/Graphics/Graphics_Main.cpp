@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -32,6 +33,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags) {
   }
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
   GR_D3D_Create_Pixel_Texture();
+  DebugOverlay_Init();
   return result;
 }
 
@@ -48,6 +50,7 @@ void GR_D3D_Create_Pixel_Texture() {
 }
 
 void GR_D3D_End() {
+  DebugOverlay_Print_FPS_Stats();
   // The teardown may have emptied the texture table already.
   if (g_PixelTextureID >= 0) {
     if (GR_Texture_Exists(g_PixelTextureID) && GR_Texture_Get(g_PixelTextureID) == g_pPixelTexture) GR_Texture_Free(g_PixelTextureID);
