@@ -16,6 +16,8 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Compile_fixture.h"
+#include "Files/Code/Code_VM.h"
 #include "fuzz/DebugPacket_driver.h"
 
 namespace {
@@ -37,8 +39,8 @@ struct Reply {
     ProcessDebugPacket(nullptr, packet, request.data(), int32_t(request.size()));
     size = packet->m_Cursor;
     if (packet->m_Cursor >= 12) {
-      words.resize(size_t(packet->m_Cursor) / 4);
-      std::memcpy(words.data(), packet->m_pData, words.size() * 4);
+      words.assign((size_t(packet->m_Cursor) + 4) / 4, 0);  // a zero word past the end
+      std::memcpy(words.data(), packet->m_pData, size_t(packet->m_Cursor));
     }
     delete packet;
   }
@@ -56,7 +58,7 @@ TEST(DebugRange, FiftyItemsAtMostAndAllOnlyWhenFew) {
 }
 
 TEST(DebugPackets, StepStateAndUnknownCommands) {
-  EXPECT_EQ(Reply(Request(14, {})).words, (std::vector<uint32_t>{kNetDebugMagic, 16, 14, 0xFFFFFFFFu}));
+  EXPECT_EQ(Reply(Request(14, {})).words, (std::vector<uint32_t>{kNetDebugMagic, 16, 14, 0xFFFFFFFFu, 0}));
   EXPECT_TRUE(Reply(Request(5, {})).words.empty());
   EXPECT_TRUE(Reply(Request(99, {})).words.empty());
 }
@@ -70,7 +72,7 @@ TEST(DebugPackets, ABufferPagePastTheEndSendsTheLastPage) {
   EXPECT_EQ(reply.words[5], 3000u);
   EXPECT_EQ(reply.words[9], 2048u);
   EXPECT_EQ(reply.words[10], 952u);
-  EXPECT_EQ(reply.words.size(), 11u + 952 / 4);
+  EXPECT_EQ(reply.size, 44 + 952);
   // A buffer that does not exist.
   EXPECT_EQ(Reply(Request(15, {1, 77, 0})).words[5], 0xFFFFFFFFu);
   Buffer_DeleteAll();
@@ -168,6 +170,50 @@ TEST(DebugProfiler, ABuiltinUnderTwoScriptsIsTwoNodes) {
   EXPECT_EQ(words[5 + 5 * 4], 5u);
   delete reply;
   Profiler_Free();
+}
+
+// Command 9 for one expression: id, text, code, no fixups, no strings.
+std::vector<uint32_t> Evaluate(const std::vector<uint8_t>& code, const std::vector<uint32_t>& stringFixups = {}) {
+  std::vector<uint32_t> words = {1, 42, 0, uint32_t(code.size())};
+  std::vector<uint32_t> codeWords((code.size() + 3) / 4);
+  std::memcpy(codeWords.data(), code.data(), code.size());
+  words.insert(words.end(), codeWords.begin(), codeWords.end());
+  words.insert(words.end(), {0, 0, 0, uint32_t(stringFixups.size())});
+  words.insert(words.end(), stringFixups.begin(), stringFixups.end());
+  return Reply(Request(9, words)).words;
+}
+
+TEST(DebugEvaluate, CheckedCodeRunsAndAnythingElseIsUnableToEvaluate) {
+  compile_fixture::SetUpWorld();
+  Variable_InitGlobals();
+  VM_Init();
+  compile_fixture::TextCode text("global.debug_gv * 2", true);
+  ASSERT_EQ(text.code.Compile("watch test"), 1) << compile_fixture::LastError();
+  RValue value{};
+  RValue_SetReal(&value, 21.0);
+  Variable_SetGlobal(Code_Variable_FindExisting("debug_gv"), ARRAY_INDEX_NO_INDEX, &value);
+  const VMBuffer* const bytecode = text.code.m_pVMInstructions;
+  ASSERT_NE(bytecode, nullptr);
+  const std::vector<uint8_t> code(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+
+  std::vector<uint32_t> reply = Evaluate(code);
+  ASSERT_GE(reply.size(), 8u);
+  EXPECT_EQ(reply[4], 42u);  // the expression's id
+  EXPECT_EQ(reply[5], VALUE_REAL);
+  double result = 0;
+  std::memcpy(&result, &reply[6], 8);
+  EXPECT_EQ(result, 42.0);
+
+  auto unable = [](const std::vector<uint32_t>& r) {
+    return r.size() >= 7 && r[5] == VALUE_STRING &&
+           std::string(reinterpret_cast<const char*>(&r[7])) == "Unable to evaluate";
+  };
+  // A fixup outside the code, code that is no whole instructions, and code
+  // the machine's check refuses.
+  EXPECT_TRUE(unable(Evaluate(code, {uint32_t(code.size()) + 8})));
+  EXPECT_TRUE(unable(Evaluate({1, 2, 3})));
+  EXPECT_TRUE(unable(Evaluate({0, 0, 0, 0x55, 0, 0, 0, 0x66})));
+  Variable_Free();
 }
 
 // The packet fuzzing corpus replayed under the sanitizers.

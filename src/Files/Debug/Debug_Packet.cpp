@@ -9,15 +9,20 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Resolve.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Main.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,6 +33,8 @@ constexpr int32_t kBufferPage = 1024;
 constexpr int32_t kArrayRowsMost = 10;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;
 constexpr int32_t kRestartGame = -200;
+// The push of a debugger string, whose operand is the string's index.
+constexpr uint32_t kVMPushDebugStringWord = 0xC0070000u;
 
 // The fields of a request, read in turn.
 struct DebugRequest {
@@ -173,31 +180,128 @@ void CommandInstances(IBuffer* reply, DebugRequest* request) {
   }
 }
 
+// A name sent by the debugger as a NUL-terminated copy (a new block).
+char* NameCopy(const uint8_t* bytes, int32_t length) {
+  char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+  if (bytes != nullptr && length > 0) std::memcpy(text, bytes, size_t(length));
+  return text;
+}
+
+// The id of a variable name the game knows; -1 for any other (a name from the
+// debugger never adds to the game's table).
+int32_t KnownVariable(const char* name) {
+  for (int32_t id = 0; id < Builtin_Variable_Count; ++id) {
+    if (Builtin_Variable_Table[id].name != nullptr && std::strcmp(Builtin_Variable_Table[id].name, name) == 0) return id;
+  }
+  return Code_Variable_FindExisting(name);
+}
+
+// A word of the received code at a byte offset, when the whole word lies in
+// the code on a word boundary.
+uint8_t* CodeWord(uint8_t* code, int32_t length, int64_t at) {
+  return at >= 0 && at % 4 == 0 && at + 4 <= length ? code + at : nullptr;
+}
+
+// One expression of command 9: its compiled code patched with the ids of its
+// names and run as "watch"; false (the result untouched) when the code does
+// not fit, names something unknown or fails the machine's check or its run.
+bool EvaluateOne(DebugRequest* request, RValue* result) {
+  int32_t length = 0;
+  request->Bytes(&length);  // the expression's text
+  const uint8_t* const sent = request->Bytes(&length);
+  bool sound = sent != nullptr && length > 0 && length % 4 == 0;
+  const int32_t codeLength = sound ? length : 0;
+  uint8_t* const code = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(codeLength) + 4, __FILE__, __LINE__, true));
+  if (sound) std::memcpy(code, sent, size_t(codeLength));
+
+  for (int kind = 0; kind < 2; ++kind) {  // variables, then functions
+    const int32_t names = request->Count(8);
+    for (int32_t n = 0; n < names; ++n) {
+      int32_t nameLength = 0;
+      const uint8_t* const nameBytes = request->Bytes(&nameLength);
+      char* const name = NameCopy(nameBytes, nameLength);
+      int32_t id = -1;
+      if (kind == 0) id = KnownVariable(name);
+      else if (Code_Function_Find(name, &id) == 0) id = -1;
+      MemoryManager::Free(name);
+      if (id < 0) sound = false;
+      const int32_t offsets = request->Count(4);
+      for (int32_t k = 0; k < offsets; ++k) {
+        uint8_t* const word = CodeWord(code, codeLength, int64_t(request->U32()) + 4);
+        if (word == nullptr || id < 0) {
+          sound = false;
+          continue;
+        }
+        uint32_t value;
+        std::memcpy(&value, word, 4);
+        value = kind == 0 ? (value & ~kVarRefIdMask) | (uint32_t(id) & kVarRefIdMask) : uint32_t(id);
+        std::memcpy(word, &value, 4);
+      }
+    }
+  }
+  const int32_t stringCount = request->Count(4);
+  char** const strings =
+      static_cast<char**>(MemoryManager::Alloc(uint32_t(stringCount + 1) * sizeof(char*), __FILE__, __LINE__, true));
+  for (int32_t k = 0; k < stringCount; ++k) {
+    int32_t textLength = 0;
+    const uint8_t* const text = request->Bytes(&textLength);
+    strings[k] = NameCopy(text, textLength);
+  }
+  const int32_t stringFixups = request->Count(4);
+  for (int32_t k = 0; k < stringFixups; ++k) {
+    uint8_t* const word = CodeWord(code, codeLength, int64_t(request->U32()) - 4);
+    if (word == nullptr) {
+      sound = false;
+      continue;
+    }
+    const uint32_t push = kVMPushDebugStringWord;
+    std::memcpy(word, &push, 4);
+  }
+
+  bool ran = false;
+  if (sound) {
+    const char* const* const savedStrings = g_ppVMDebugStrings;
+    const int32_t savedCount = g_VMDebugStringCount;
+    g_ppVMDebugStrings = strings;
+    g_VMDebugStringCount = stringCount;
+    int32_t at = 0;
+    const char* why = nullptr;
+    if (VM_VerifyCode(code, codeLength, &at, &why) != 0) {
+      const uint8_t savedCapture = g_ErrorState.errorCapture;
+      const uint8_t savedError = g_ErrorState.codeError;
+      g_ErrorState.errorCapture = 1;
+      g_ErrorState.codeError = 0;
+      const VMContext* const stopped = g_VMState.pCurrentContext;
+      VMBuffer buffer(code, codeLength, false);
+      RValue value{};
+      value.kind = VALUE_UNDEFINED;
+      VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
+                 &buffer, &value, nullptr, nullptr);
+      ran = g_ErrorState.codeError == 0;
+      if (ran) *result = value;
+      else RValue_Free(&value);
+      g_ErrorState.errorCapture = savedCapture;
+      g_ErrorState.codeError = savedError;
+      VM_ForgetVerified();
+    }
+    g_ppVMDebugStrings = savedStrings;
+    g_VMDebugStringCount = savedCount;
+  }
+  for (int32_t k = 0; k < stringCount; ++k) MemoryManager::Free(strings[k]);
+  MemoryManager::Free(strings);
+  MemoryManager::Free(code);
+  return ran;
+}
+
 void CommandEvaluate(IBuffer* reply, DebugRequest* request) {
-  // Code from the debugger is not run: every expression answers that it
-  // cannot be evaluated.
   const int32_t count = request->Count(4);
   Debug_WriteU32(reply, uint32_t(count));
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t id = request->U32();
-    int32_t length = 0;
-    request->Bytes(&length);
-    request->Bytes(&length);
-    for (int fixups = 0; fixups < 2; ++fixups) {
-      const int32_t names = request->Count(8);
-      for (int32_t n = 0; n < names; ++n) {
-        request->Bytes(&length);
-        const int32_t offsets = request->Count(4);
-        request->at += offsets * 4;
-      }
-    }
-    const int32_t strings = request->Count(4);
-    for (int32_t n = 0; n < strings; ++n) request->Bytes(&length);
-    const int32_t offsets = request->Count(4);
-    request->at += offsets * 4;
-    Debug_WriteU32(reply, id);
     RValue value{};
-    RValue_SetString(&value, "Unable to evaluate");
+    value.kind = VALUE_UNDEFINED;
+    if (!EvaluateOne(request, &value)) RValue_SetString(&value, "Unable to evaluate");
+    Debug_WriteU32(reply, id);
     Debug_WriteValue(&value, reply);
     RValue_Free(&value);
   }
