@@ -79,6 +79,7 @@ struct Options {
   const char* pads = nullptr;
   const char* record = nullptr;
   const char* playback = nullptr;
+  std::string runnerWords;  // the words after "--", for the runner's own command line
 };
 
 // The host's scripts (--touches, --keys, --pads): one event per line, FRAME
@@ -203,6 +204,7 @@ const char kUsage[] =
     "  --pads F          play the gamepads' script from F\n"
     "  --record F        record the input into F in the local folder\n"
     "  --playback F      play the input recorded in F in the local folder\n"
+    "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -230,6 +232,13 @@ int ParseArguments(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (arg == "--") {
+      for (++i; i < argc; ++i) {
+        if (!options->runnerWords.empty()) options->runnerWords += ' ';
+        options->runnerWords += argv[i];
+      }
+      break;
+    }
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -406,9 +415,12 @@ void DeliverPads(Direct3DBackground* background, const std::vector<PadEvent>& pa
 // own file name, which the runner keeps inside the local folder (playback
 // also reads from the game folder).
 std::string RunnerSwitches(const Options& options) {
-  if (options.record != nullptr) return std::string("-record \"") + options.record + "\"";
-  if (options.playback != nullptr) return std::string("-playback \"") + options.playback + "\"";
-  return std::string();
+  std::string switches;
+  if (options.record != nullptr) switches = std::string("-record \"") + options.record + "\"";
+  if (options.playback != nullptr) switches = std::string("-playback \"") + options.playback + "\"";
+  // The words after "--" go to the runner as they stand.
+  if (!options.runnerWords.empty()) switches += (switches.empty() ? "" : " ") + options.runnerWords;
+  return switches;
 }
 
 }  // namespace

@@ -349,6 +349,9 @@ void RunnerShutdown() {
       {"Host_NotifyExitGlobal()", Notify_Host},
   };
   Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);
+  // The debugger's server, when the start-up made one.
+  if (g_DebugServerMade) DebugServer_Free();
+  g_DebugServerMade = false;
   // What the start-up kept for the whole run.
   GR_Transition_Free();
   Options_Free();

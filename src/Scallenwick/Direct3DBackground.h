@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "Scallenwick/BaseRenderer.h"
 #include "Scallenwick/BasicTimer.h"
@@ -62,8 +63,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   HRESULT OnGamepadDisconnected(int32_t pad);
   HRESULT OnGamepadButton(int32_t pad, int32_t button, float value);
   HRESULT OnGamepadAxis(int32_t pad, int32_t axis, float value);
-  // Runner switches ("-record F", "-playback F") put ahead of the fixed
-  // command line; takes effect at the first connection.
+  // Runner switches ("-record F", "-playback F", the words after the host's
+  // "--" such as "-oldexec") put ahead of the fixed command line; takes
+  // effect at the first connection.
   HRESULT SetCommandLineSwitches(const char* switches);
 
   // ICSInterface: the host's notices, on host threads.

@@ -10,6 +10,8 @@
 # A project with a file named "window" is played in a window on a virtual X
 # display (xvfb-run) instead, and skipped where xvfb-run is missing; its
 # lsan.supp, if any, names leaks of libraries that the window brings in.
+# A file named code_text packs the code as text only; a file named
+# runner_args holds words for the runner's own command line (after "--").
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
 # host's --touches, --keys and --pads), record (a file name: the runner
@@ -22,7 +24,9 @@ set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
-"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@"
+CODE_TEXT=()
+[ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
+"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
 if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$WORK/local/"; fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
@@ -35,6 +39,10 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
 [ -f "$PROJECT/pads" ] && ARGS+=(--pads "$PROJECT/pads")
 [ -f "$PROJECT/record" ] && ARGS+=(--record "$(cat "$PROJECT/record")")
 export RUNNER PROJECT
+if [ -f "$PROJECT/runner_args" ]; then
+  read -r -a WORDS < "$PROJECT/runner_args"
+  ARGS+=(-- "${WORDS[@]}")
+fi
 PLAY=("$RUNNER" --headless)
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Generate.h"
+#include "Files/Code/Code_Interpret.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
@@ -64,6 +65,7 @@ void Code_Compile_Install() {
   g_CodeEngines.pFrontEnd = Code_Compile_FrontEnd;
   g_CodeEngines.pGenerate = Code_Compile_Generate;
   g_CodeEngines.pFreeTree = Code_Compile_FreeTree;
+  g_CodeEngines.pInterpret = Code_Interpret;
   g_pVariableGetName = Code_Variable_GetName;
   g_pVariableFindExisting = Code_Variable_FindExisting;
   g_pRunnerVariableFind = Code_Variable_Find;

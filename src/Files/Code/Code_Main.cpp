@@ -326,6 +326,8 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result)
   }
 
   if (!code->m_compiled) {
+    // A unit without text (an instance without creation code) has nothing to run.
+    if (code->m_pText == nullptr) return 1;
     Code_CompileError(code, 0, "Internal Error: Executing non-compiled code->");
     return 0;
   }

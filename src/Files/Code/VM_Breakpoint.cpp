@@ -1,5 +1,148 @@
-// Until the debugger link is built no breakpoint is ever set, so the table
-// has nothing to clear.
+// Breakpoints are written into the bytecode as break words while game code
+// runs between two services of the debugger link; the table keeps the words
+// they covered. The machine's check and decoder see through them (the unit is
+// checked as its own instructions), and the trap runs the covered instruction
+// after the debugger lets the game go on.
 #include "Files/Code/VM_Breakpoint.h"
 
-void VM_Breakpoint_Init() {}
+#include <cstring>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_LineTable.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/VM_Context.h"
+
+VMBreakpoint g_VMBreakpoints[kVMBreakpointSlots];
+int32_t g_VMBreakpointCount = 0;
+VMDebugHooks g_VMDebugHooks = {false, nullptr, nullptr};
+
+namespace {
+
+uint32_t LoadWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+
+void FreeAll() {
+  for (VMBreakpoint& slot : g_VMBreakpoints) slot = VMBreakpoint{0, nullptr};
+  g_VMBreakpointCount = 0;
+}
+
+// The line of the instruction at position in the running unit; -1 without
+// source.
+int32_t LineAt(const VMContext* ctx, int32_t position) {
+  const VMDebugEntry* const entry = VM_FindDebugEntry(ctx->pDebugInfo, position);
+  return VM_GetSourceLine(entry, ctx->pSourceText, nullptr);
+}
+
+}  // namespace
+
+void VM_Breakpoint_Init() {
+  FreeAll();
+  g_VMState.step = VMStepState{-1, -1, nullptr, 0};
+  g_VMState.breakRequest = 0;
+}
+
+void VM_Breakpoint_Clear() { FreeAll(); }
+
+void VM_Breakpoint_Add(uint8_t* address) {
+  if (address == nullptr) return;
+  int32_t free = -1;
+  for (int32_t i = 0; i < kVMBreakpointLimit; ++i) {
+    if (g_VMBreakpoints[i].pAddress == address) return;
+    if (free < 0 && g_VMBreakpoints[i].pAddress == nullptr) free = i;
+  }
+  if (free < 0) return;  // full: the request is dropped
+  g_VMBreakpoints[free] = VMBreakpoint{LoadWord(address), address};
+  ++g_VMBreakpointCount;
+}
+
+void VM_Breakpoint_Remove(uint8_t* address) {
+  for (int32_t i = 0; i < kVMBreakpointLimit; ++i) {
+    if (g_VMBreakpoints[i].pAddress == address && address != nullptr) {
+      g_VMBreakpoints[i] = VMBreakpoint{0, nullptr};
+      --g_VMBreakpointCount;
+      return;
+    }
+  }
+}
+
+void VM_Breakpoint_InsertAll() {
+  if (g_VMBreakpointCount == 0) return;
+  for (VMBreakpoint& slot : g_VMBreakpoints) {
+    if (slot.pAddress != nullptr) StoreWord(slot.pAddress, kVMBreakpointWord);
+  }
+  VM_ForgetVerified();
+}
+
+void VM_Breakpoint_RestoreAll() {
+  if (g_VMBreakpointCount == 0) return;
+  for (int32_t i = kVMBreakpointSlots - 1; i >= 0; --i) {
+    if (g_VMBreakpoints[i].pAddress != nullptr) StoreWord(g_VMBreakpoints[i].pAddress, g_VMBreakpoints[i].savedWord);
+  }
+  VM_ForgetVerified();
+}
+
+bool VM_Breakpoint_SavedWord(const uint8_t* address, uint32_t* word) {
+  if (g_VMBreakpointCount == 0) return false;
+  for (const VMBreakpoint& slot : g_VMBreakpoints) {
+    if (slot.pAddress == address) {
+      *word = slot.savedWord;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t VM_Breakpoint_WordAt(const uint8_t* p) {
+  uint32_t word = LoadWord(p);
+  if (word == kVMBreakpointWord) VM_Breakpoint_SavedWord(p, &word);
+  return word;
+}
+
+bool VM_StepBreaks(const VMContext* ctx) {
+  VMStepState& step = g_VMState.step;
+  bool stop = false;
+  if (step.mode != -1 && ctx->pSourceText != nullptr) {
+    const int32_t line = LineAt(ctx, ctx->position + 4);
+    const bool sameUnit = ctx->pSourceText == step.pSourceText;
+    if (!(sameUnit && line == step.line)) {
+      switch (step.mode) {
+        case 0: stop = true; break;
+        case 1: stop = ctx->callDepth <= step.callDepth; break;
+        case 2: stop = ctx->callDepth <= step.callDepth && !sameUnit; break;
+        default: break;
+      }
+    }
+  }
+  if (!stop && g_VMState.breakRequest == 0) return false;
+  g_VMState.breakRequest = 0;
+  step.mode = -1;
+  return true;
+}
+
+uint8_t* VM_BreakTrap(VMContext* context, uint8_t* sp) {
+  VMRunContext* const ctx = static_cast<VMRunContext*>(context);
+  if (g_VMDebugHooks.suspendProfiler != nullptr) g_VMDebugHooks.suspendProfiler(true);
+  // Back to the trapped instruction.
+  ctx->position -= 4 + ctx->operandSize;
+  ctx->operandSize = 0;
+  VM_Breakpoint_RestoreAll();
+  if (g_VMDebugHooks.attached && g_VMDebugHooks.waitWhilePaused != nullptr) g_VMDebugHooks.waitWhilePaused();
+  if (ctx->position < 0 || ctx->position + 4 > ctx->codeSize) {
+    VM_Breakpoint_InsertAll();
+    return sp;
+  }
+  // The instruction now at the place, as the dispatch loop runs it; a break
+  // word that is no breakpoint of the table is passed over.
+  const uint32_t word = LoadWord(ctx->pCode + ctx->position);
+  if (VM_Opcode(word) == eVM_BREAK && (word & 0xFFFF) == 0) {
+    ctx->position += 4;
+  } else {
+    sp = VM_RunInstructionAt(sp, ctx);
+  }
+  VM_Breakpoint_InsertAll();
+  return sp;
+}

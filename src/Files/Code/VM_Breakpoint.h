@@ -1,6 +1,59 @@
-// The virtual machine's breakpoint table, which the debugger link fills and
-// clears while a debugger is connected.
+// The virtual machine's debugger support: the breakpoint table, whose words
+// the debugger link writes into the bytecode and takes out again, the stepping
+// test of the dispatch loop, and the trap that stops the game at a breakpoint
+// or a step and then runs the instruction that was there.
 #pragma once
 
-// All breakpoint slots free (start-up).
+#include <cstdint>
+
+#include "Files/Code/Code_Bytecode.h"  // kVMBreakpointWord, kVMStepTrapWord
+#include "Files/Code/VMState.h"
+
+// Slots of the table; only the first kVMBreakpointLimit are ever filled.
+constexpr int32_t kVMBreakpointSlots = 256;
+constexpr int32_t kVMBreakpointLimit = 255;
+
+struct VMBreakpoint {
+  uint32_t savedWord;
+  uint8_t* pAddress;  // the instruction word in the bytecode; null when free
+};
+extern VMBreakpoint g_VMBreakpoints[kVMBreakpointSlots];
+extern int32_t g_VMBreakpointCount;  // used slots
+
+// All slots free, no step under way (start-up).
 void VM_Breakpoint_Init();
+// Adds the instruction word at address (nothing when it is held already or the
+// table is full); removes it; frees every slot.
+void VM_Breakpoint_Add(uint8_t* address);
+void VM_Breakpoint_Remove(uint8_t* address);
+void VM_Breakpoint_Clear();
+// Writes the breakpoint word at every used slot's address; writes every saved
+// word back (last slot first). Both make the machine decode changed units again.
+void VM_Breakpoint_InsertAll();
+void VM_Breakpoint_RestoreAll();
+// The instruction a breakpoint covers: true with its saved word when address
+// holds one of the table's breakpoints.
+bool VM_Breakpoint_SavedWord(const uint8_t* address, uint32_t* word);
+// The word the unit holds at p, breakpoints seen through.
+uint32_t VM_Breakpoint_WordAt(const uint8_t* p);
+
+// What the machine asks of the debugger link (installed by the link).
+struct VMDebugHooks {
+  bool attached;                 // a debugger is connected
+  void (*suspendProfiler)(bool suspended);
+  int (*waitWhilePaused)();      // blocks while the debugger holds the game
+};
+extern VMDebugHooks g_VMDebugHooks;
+
+// The dispatch loop tests every instruction while this is true.
+inline bool VM_Stepping() {
+  return g_VMDebugHooks.attached && (g_VMState.step.mode != -1 || g_VMState.breakRequest != 0);
+}
+// The stepping test for the instruction at ctx->position: true when the game
+// stops there (the request is then cleared and the step ends).
+bool VM_StepBreaks(const VMContext* ctx);
+// The trap of a break instruction with immediate 0, run by the instruction's
+// handler with ctx->position after it: stops the game while the debugger holds
+// it, then runs the instruction that was at the trap's place. Returns the new
+// stack pointer.
+uint8_t* VM_BreakTrap(VMContext* ctx, uint8_t* sp);

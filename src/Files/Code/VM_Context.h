@@ -144,3 +144,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCont
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* VM_ReturnFromScript(uint8_t* sp, VMRunContext* ctx);
 
+// Runs the instruction at ctx->position as the dispatch loop's plain path runs
+// it (position after it, operand size, handler); the debugger's trap runs the
+// instruction a breakpoint covered so. Returns the new stack pointer.
+uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Function/Function_Main.h"
@@ -109,7 +110,10 @@ bool ArithOf(uint8_t opcode, uint8_t* sub) {
 bool IsCompare(uint8_t opcode) { return opcode >= eVM_SLT && opcode <= eVM_SGT; }
 
 void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
-  const uint32_t word = VM_Load<uint32_t>(code + at);
+  uint32_t word = VM_Load<uint32_t>(code + at);
+  // A breakpoint runs the break word (the debugger's trap) with the covered
+  // instruction's length.
+  const bool trapped = word == kVMBreakpointWord && VM_Breakpoint_SavedWord(code + at, &word);
   const uint8_t opcode = VM_Opcode(word);
   const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
   const uint8_t* const operand = code + at + 4;
@@ -118,6 +122,10 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
   op->word = word;
   op->offset = at;
   op->after = at + 4 + (VM_HasOperand(opcode) ? g_VMOperandSizes[t1] : 0);
+  if (trapped) {
+    op->word = kVMBreakpointWord;
+    return;
+  }
   switch (opcode) {
     case eVM_PUSH:
       switch (t1) {

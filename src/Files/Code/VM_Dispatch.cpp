@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Main.h"
@@ -1640,6 +1641,12 @@ bool IsMarkedInstance(CInstance* inst) {
 #define VM_IS_ADD_MUL 0
 #define VM_IS_ADD_DIV 0
 
+// The stack pointer below which a dispatch takes the slow path: where the
+// stack must grow, or, while a debugger steps, everywhere.
+inline uint8_t* StackLimit(const VMRunContext* ctx) {
+  return VM_Stepping() ? reinterpret_cast<uint8_t*>(UINTPTR_MAX) : ctx->pStackBase + kVMStackReserve;
+}
+
 // Runs the decoded program of the context's unit. Operations that have no
 // fast form, and every case a fast form does not cover, run the bytecode's
 // handler with the context's position set as the plain loop would have it;
@@ -1674,7 +1681,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   std::vector<const VMProgram*> callers;  // the programs of the script calls under way
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFrame;
-  uint8_t* limit = ctx->pStackBase + kVMStackReserve;
+  uint8_t* limit = StackLimit(ctx);
   link(program);
   const VMOp* ops = program->ops.data();
   const VMOp* op = program->At(ctx->position);
@@ -1703,9 +1710,20 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 
 L_Grow:
   ctx->position = op->offset;
+  if (__builtin_expect(VM_Stepping(), 0)) {
+    // A debugger steps: every instruction comes here (see StackLimit) and may
+    // stop the game before it runs.
+    if (VM_StepBreaks(ctx)) {
+      ctx->position = op->offset + 4;
+      ctx->operandSize = 0;
+      sp = DoBreak(kVMStepTrapWord, sp, ctx);
+      goto L_Resync;
+    }
+    if (sp >= ctx->pStackBase + kVMStackReserve) VM_DISPATCH();
+  }
   sp = VM_GrowStack(ctx, sp, 0);
   if (ctx->stopped) goto L_Exit;
-  limit = ctx->pStackBase + kVMStackReserve;
+  limit = StackLimit(ctx);
   VM_DISPATCH();
 
 L_Budget:
@@ -1744,7 +1762,7 @@ L_Resync:
     depth = ctx->callDepth;
     ops = program->ops.data();
   }
-  limit = ctx->pStackBase + kVMStackReserve;
+  limit = StackLimit(ctx);
   if (ctx->position >= ctx->codeSize) goto L_End;
   op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
@@ -2360,7 +2378,16 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   ExecuteLoop(&ctx, program, result);
 }
 
+uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx) {
+  const int32_t at = ctx->position;
+  const uint32_t word = VM_Load<uint32_t>(ctx->pCode + at);
+  ctx->operandSize = VM_HasOperand(VM_Opcode(word)) ? g_VMOperandSizes[VM_FirstType(word)] : 0;
+  ctx->position = at + 4 + ctx->operandSize;
+  return kHandlers[(word >> 24) & 31](word, sp, ctx->pCode + at + 4, ctx);
+}
+
 void VM_Init() {
   g_CodeEngines.pVMExecute = VM_Execute;
+  g_pVMBreakTrap = VM_BreakTrap;
   RValue_SetFatalErrorSink(ReportFatalText);
 }

@@ -5,6 +5,7 @@
 // the dispatch loop never checks them.
 #include <vector>
 
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Function/Function_Main.h"
@@ -279,7 +280,7 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   std::vector<uint8_t> starts(size_t(size / 4) + 1, 0);
   int32_t pos = 0;
   while (pos < size) {
-    const uint32_t word = VM_Load<uint32_t>(code + pos);
+    const uint32_t word = VM_Breakpoint_WordAt(code + pos);
     const uint8_t op = VM_Opcode(word);
     if (!IsKnownOpcode(op)) return fail(pos, "unknown opcode");
     int32_t length = 4;
@@ -292,7 +293,7 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
 
   // Pass 2: the operands and targets of every instruction.
   for (pos = 0; pos < size;) {
-    const uint32_t word = VM_Load<uint32_t>(code + pos);
+    const uint32_t word = VM_Breakpoint_WordAt(code + pos);
     const uint8_t op = VM_Opcode(word);
     const uint8_t type = VM_FirstType(word);
     const uint8_t* const operand = code + pos + 4;
@@ -342,7 +343,7 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
     const int32_t at = work.back();
     work.pop_back();
     TypeStack stack = states[size_t(at / 4)];
-    const uint32_t word = VM_Load<uint32_t>(code + at);
+    const uint32_t word = VM_Breakpoint_WordAt(code + at);
     const uint8_t op = VM_Opcode(word);
     const uint32_t operand = VM_HasOperand(op) && g_VMOperandSizes[VM_FirstType(word)] >= 4
                                  ? VM_Load<uint32_t>(code + at + 4) : 0;

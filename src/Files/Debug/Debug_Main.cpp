@@ -1,24 +1,333 @@
-// Until the debugger link is built: a server object can be made but never
-// opens, so the start-up reports the failure and the game runs without a
-// debugger.
+// The debugger link: one server on the debugger port admitting one debugger,
+// served once per frame and, while the debugger holds the game, from the
+// virtual machine's trap or from a background thread during modal dialogs.
 #include "Files/Debug/Debug_Main.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_LineTable.h"
+#include "Files/Code/VM_Breakpoint.h"
+#include "Files/Code/VMState.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Networking/Networking_Handshake.h"
+#include "Files/Networking/Networking_Main.h"
+#include "Files/Networking/Winsock/kvServerM.h"
+#include "Files/Networking/Winsock/kvSocketM.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/GameFile.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
 
 namespace {
-bool g_ServerMade = false;
-}  // namespace
 
-void DebugServer_Init() { g_ServerMade = true; }
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr int64_t kPingInterval = 500000;
+constexpr int64_t kPausedPollMs = 2;
+constexpr int64_t kBackgroundPollMs = 16;
 
-int Debug_CreateServer() {
-  DebugConsole->Output("Creating Debugger server port:%d\n", int(g_DebuggerPort));
-  return 0;
+struct DebugLink {
+  kvServer* pServer = nullptr;
+  bool created = false;
+  bool attached = false;
+  int64_t frameStamp = 0;
+  int32_t frameCount = 0;
+  int64_t frameTimeSum = 0;
+  char* pOutput = nullptr;  // memory-manager block of kDebugOutputCapacity bytes, made on first use
+  int32_t outputLength = 0;
+  char* pMessage = nullptr;  // pending message, memory-manager block
+  int32_t pingSocket = -1;
+  bool pinging = false;
+  int64_t lastPing = 0;
+};
+DebugLink g_Link;
+
+// The background poll of a modal dialog.
+struct BackgroundPoll {
+  std::mutex termMutex;
+  bool stop = false;
+  std::thread thread;
+};
+BackgroundPoll* g_pBackgroundPoll = nullptr;
+
+void PollServer() {
+  if (g_Link.pServer != nullptr) g_Link.pServer->Poll();
 }
 
-void DebuggerCreateIPSocket() {}
-void DebugServer_Free() { g_ServerMade = false; }
-int Debug_IsConnected() { return 0; }
-void Debug_Update() {}
-int Debug_WaitWhilePaused() { return 0; }
+// Stamps the frame time; the time since the previous stamp.
+int64_t StampFrame() {
+  const int64_t now = Timing_Time();
+  const int64_t elapsed = g_Link.frameStamp != 0 ? now - g_Link.frameStamp : 0;
+  g_Link.frameStamp = now;
+  return elapsed;
+}
+
+void OnLogin(kvSocket*) {
+  DebuggerDestroyIPSocket();
+  Debug_SetConnected(1);
+}
+
+void OnPacket(kvSocket* client, const uint8_t* bytes, int32_t size) {
+  ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
+}
+
+void OnDisconnect(kvSocket*) {
+  VM_Breakpoint_RestoreAll();
+  VM_Breakpoint_Clear();
+  Debug_Resume();
+  g_VMState.step.mode = -1;
+  Debug_SetConnected(0);
+}
+
+void PingIP() {
+  const int64_t now = Timing_Time();
+  if (now - g_Link.lastPing < kPingInterval) return;
+  g_Link.lastPing = now;
+  const char* const host = g_HostOptions.pDebuggerAddress != nullptr ? g_HostOptions.pDebuggerAddress : "";
+  DebugConsole->Output("PingIP %s Port:%d\n", host, g_HostOptions.debuggerPort);
+  NetSocketSlot* const slot = Network_Slot(g_Link.pingSocket);
+  if (slot == nullptr || slot->pSocket == nullptr) return;
+  static const char kPing[8] = {'T', 'Q', 'A', ':', 'P', 'i', 'n', 'g'};
+  const int32_t sent =
+      slot->pSocket->SendTo(host, g_HostOptions.debuggerPort, reinterpret_cast<const uint8_t*>(kPing), 8, true);
+  DebugConsole->Output("---sent= %d\n", sent);
+}
+
+// Console output goes to the capture while the link is active.
+void CaptureOutput(const char* text) { Debug_AppendOutput(text); }
+
+void HoldMessage(const char* box) {
+  Debug_SetQueuedMessage(box);
+  Debug_Pause();
+  Debug_StartBackgroundPoll();
+}
+void ReleaseMessage() {
+  Debug_StopBackgroundPoll();
+  Debug_SetQueuedMessage(nullptr);
+}
+
+}  // namespace
+
+// --- The server ------------------------------------------------------------------
+
+void DebugServer_Init() {
+  if (g_Link.pServer == nullptr) g_Link.pServer = new kvServer(false);
+  g_Link.created = true;
+  g_NetDebuggerHooks = NetDebuggerHooks{OnLogin, OnPacket, OnDisconnect};
+  g_VMDebugHooks.suspendProfiler = Profiler_Suspend;
+  g_VMDebugHooks.waitWhilePaused = Debug_WaitWhilePaused;
+  g_CodeErrorHooks.debugIsConnected = Debug_IsConnected;
+  g_CodeErrorHooks.debugHoldMessage = HoldMessage;
+  g_CodeErrorHooks.debugReleaseMessage = ReleaseMessage;
+  Console_SetDebugSink(CaptureOutput);
+}
+
+int Debug_CreateServer() {
+  if (g_Link.pServer == nullptr) return 0;
+  DebugConsole->Output("Creating Debugger server port:%d\n", int(g_DebuggerPort));
+  // No secret guards the protocol: only this machine may connect, unless the
+  // options name the address to listen on.
+  g_Link.pServer->m_pBindAddress =
+      g_HostOptions.pDebuggerListenAddress != nullptr ? g_HostOptions.pDebuggerListenAddress : kLoopback;
+  return g_Link.pServer->Listen(kNetTypeTCP, int32_t(g_DebuggerPort), 1, true) == 0 ? 1 : 0;
+}
+
+void DebuggerCreateIPSocket() {
+  if (g_HostOptions.pDebuggerAddress == nullptr) return;
+  DebugConsole->Output("DebuggerCreateIPSocket\n");
+  const int32_t id = Network_TakeSlot();
+  if (id < 0) return;
+  kvSocket* const socket = new kvSocket(kNetTypeUDP);
+  socket->m_ID = id;
+  socket->Create();
+  Network_Slot(id)->pSocket = socket;
+  g_Link.pingSocket = id;
+  g_Link.pinging = true;
+}
+
+void DebuggerDestroyIPSocket() {
+  if (g_Link.pingSocket < 0) return;
+  DebugConsole->Output("DebuggerDestroyIPSocket %d\n", g_Link.pingSocket);
+  Network_Destroy(g_Link.pingSocket);
+  g_Link.pingSocket = -1;
+  g_Link.pinging = false;
+}
+
+void DebugServer_Free() {
+  Debug_StopBackgroundPoll();
+  delete g_Link.pServer;
+  MemoryManager::Free(g_Link.pOutput);
+  MemoryManager::Free(g_Link.pMessage);
+  g_Link = DebugLink{};
+  g_NetDebuggerHooks = NetDebuggerHooks{nullptr, nullptr, nullptr};
+  g_VMDebugHooks = VMDebugHooks{false, nullptr, nullptr};
+  Console_SetDebugSink(nullptr);
+}
+
+int Debug_IsConnected() { return g_Link.attached ? 1 : 0; }
+
+void Debug_SetConnected(int connected) {
+  g_Link.attached = connected != 0;
+  g_VMDebugHooks.attached = g_Link.attached;
+  if (g_Link.attached) {
+    DebugConsole->Output("Debugger connected\n");
+  } else {
+    DebugConsole->Output("Debugger disconnected\n");
+    g_FrameTiming.sleepEnabled = 1;
+    Profiler_Enable(false);
+  }
+}
+
+// --- Pausing and stepping ---------------------------------------------------------
+
+void Debug_Pause() {
+  Profiler_Suspend(true);
+  g_RunDebuggerPaused = 1;
+  g_VMState.step.line = -1;
+  g_VMState.step.callDepth = 0;
+}
+
+void Debug_Resume() {
+  Profiler_Suspend(false);
+  g_RunDebuggerPaused = 0;
+  g_VMState.step.line = -1;
+  g_VMState.step.callDepth = 0;
+}
+
+void Debug_Step(int32_t kind) {
+  VMStepState& step = g_VMState.step;
+  const VMContext* const ctx = g_VMState.pCurrentContext;
+  if (ctx != nullptr) {
+    step.line = VM_GetSourceLine(VM_FindDebugEntry(ctx->pDebugInfo, ctx->position), ctx->pSourceText, nullptr);
+    step.pSourceText = ctx->pSourceText;
+    step.callDepth = ctx->callDepth;
+  } else {
+    step.line = -1;
+    step.pSourceText = nullptr;
+    step.callDepth = 0;
+  }
+  g_RunDebuggerPaused = 0;
+  step.mode = kind;
+}
+
+int Debug_WaitWhilePaused() {
+  g_RunDebuggerPaused = 1;
+  g_VMState.breakRequest = 0;
+  while (g_RunDebuggerPaused != 0 && g_Link.pServer != nullptr) {
+    StampFrame();
+    PollServer();
+    if (g_RunDebuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
+  }
+  return g_VMState.step.mode >= 0 ? 1 : 0;
+}
+
+void Debug_StartBackgroundPoll() {
+  Profiler_Suspend(true);
+  if (g_pBackgroundPoll != nullptr || g_Link.pServer == nullptr) return;
+  g_pBackgroundPoll = new BackgroundPoll();
+  BackgroundPoll* const poll = g_pBackgroundPoll;
+  poll->thread = std::thread([poll] {
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> lock(poll->termMutex);
+        if (poll->stop) return;
+      }
+      PollServer();
+      OS_SleepMilliseconds(kBackgroundPollMs);
+    }
+  });
+}
+
+void Debug_StopBackgroundPoll() {
+  if (g_pBackgroundPoll == nullptr) return;
+  Profiler_Suspend(false);
+  {
+    const std::lock_guard<std::mutex> lock(g_pBackgroundPoll->termMutex);
+    g_pBackgroundPoll->stop = true;
+  }
+  g_pBackgroundPoll->thread.join();
+  delete g_pBackgroundPoll;
+  g_pBackgroundPoll = nullptr;
+}
+
+// --- The per-frame service ----------------------------------------------------------
+
+void Debug_Update() {
+  if (!g_Link.created) return;
+  const int64_t frameTime = StampFrame();
+  VM_Breakpoint_RestoreAll();
+  PollServer();
+  VM_Breakpoint_InsertAll();
+  if (g_WaitingForDebugger && g_RunDebuggerPaused == 0) {
+    g_WaitingForDebugger = false;
+    const int32_t first = Room_First();
+    if (first >= 0) Room_Start(first, true);
+  }
+  if (g_Link.pinging) PingIP();
+  if (g_RunDebuggerPaused == 0) {
+    g_Link.frameCount++;
+    g_Link.frameTimeSum += frameTime;
+  }
+}
+
+int32_t Debug_TakeAverageFrameTime() {
+  const int32_t average = g_Link.frameCount > 0 ? int32_t(g_Link.frameTimeSum / g_Link.frameCount) : 0;
+  g_Link.frameCount = 0;
+  g_Link.frameTimeSum = 0;
+  return average;
+}
+
+int64_t Debug_OwnMemory() {
+  int64_t bytes = g_Link.pOutput != nullptr ? kDebugOutputCapacity : 0;
+  if (g_Link.pServer != nullptr) bytes += g_Link.pServer->m_ReceiveCapacity;
+  return bytes;
+}
+
+// --- Output capture ---------------------------------------------------------------
+
+void Debug_AppendOutput(const char* text) {
+  if (text == nullptr) return;
+  if (g_Link.pOutput == nullptr) {
+    g_Link.pOutput = static_cast<char*>(MemoryManager::Alloc(kDebugOutputCapacity, __FILE__, __LINE__, true));
+    g_Link.outputLength = 0;
+  }
+  const size_t length = std::strlen(text);
+  if (size_t(g_Link.outputLength) + length > size_t(kDebugOutputCapacity - 2)) return;
+  std::memcpy(g_Link.pOutput + g_Link.outputLength, text, length + 1);
+  g_Link.outputLength += int32_t(length);
+}
+
+namespace {
+void WriteDebugString(IBuffer* reply, const char* text) {
+  const uint32_t length = uint32_t(std::strlen(text)) + 1;
+  reply->WriteRaw(&length, 4, 1);
+  reply->WriteRaw(text, 1, int32_t(length));
+}
+}  // namespace
+
+void Debug_WriteOutput(IBuffer* reply) {
+  WriteDebugString(reply, g_Link.pOutput != nullptr ? g_Link.pOutput : "");
+  if (g_Link.pOutput != nullptr) g_Link.pOutput[0] = '\0';
+  g_Link.outputLength = 0;
+}
+
+void Debug_WriteQueuedMessage(IBuffer* reply) {
+  WriteDebugString(reply, g_Link.pMessage != nullptr ? g_Link.pMessage : "");
+  MemoryManager::Free(g_Link.pMessage);
+  g_Link.pMessage = nullptr;
+}
+
+void Debug_SetQueuedMessage(const char* text) {
+  MemoryManager::Free(g_Link.pMessage);
+  g_Link.pMessage = text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr;
+}

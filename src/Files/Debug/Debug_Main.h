@@ -1,20 +1,62 @@
-// The remote debugger link as the runner core calls it: the server made at
-// start-up when the options ask for a debugger, the once-per-frame service and
-// the pause while the debugger holds the game.
+// The remote debugger link: the debugger's server made at start-up when the
+// options ask for a debugger, the once-per-frame service, pausing and
+// stepping the game at the debugger's command, the capture of console output
+// for the debugger, and the announcing pings to a configured debugger address.
+// The protocol has no login secret: the server listens on the loopback
+// address unless the options name another ("DebuggerListenIP").
 #pragma once
+
+#include <cstdint>
+
+class IBuffer;
+class kvSocket;
+
+constexpr int32_t kDebugOutputCapacity = 32768;
 
 // Allocates the debugger server object.
 void DebugServer_Init();
 // Opens the listening server on the debugger port; non-zero on success.
 int Debug_CreateServer();
-// Opens the connection to the debugger's address from the options.
+// Opens the ping socket to the debugger's address from the options.
 void DebuggerCreateIPSocket();
+void DebuggerDestroyIPSocket();
 // Closes and deletes the server object.
 void DebugServer_Free();
 // 1 while a debugger is attached.
 int Debug_IsConnected();
+void Debug_SetConnected(int connected);
 // The once-per-frame debugger service.
 void Debug_Update();
-// Serves the link while the debugger pauses the game; 1 when a room change is
-// pending.
+// Serves the link while the debugger pauses the game; 1 when a step request
+// ended the wait.
 int Debug_WaitWhilePaused();
+// The debugger's pause, resume and step (kind 0 into, 1 over, 2 out).
+void Debug_Pause();
+void Debug_Resume();
+void Debug_Step(int32_t kind);
+// Polls the debugger's server from a thread of its own while a modal dialog
+// blocks the game thread.
+void Debug_StartBackgroundPoll();
+void Debug_StopBackgroundPoll();
+
+// Console output captured for the next update reply (texts that would pass
+// 32766 bytes are dropped whole).
+void Debug_AppendOutput(const char* text);
+// The captured output, or the pending message, written into a reply as a
+// string and emptied.
+void Debug_WriteOutput(IBuffer* reply);
+void Debug_WriteQueuedMessage(IBuffer* reply);
+void Debug_SetQueuedMessage(const char* text);
+
+// The link's frame statistics since the last update reply: the average frame
+// time in microseconds (0 without frames); both are reset.
+int32_t Debug_TakeAverageFrameTime();
+// Bytes the link itself holds (reply buffer, output capture, receive buffer),
+// left out of the memory it reports.
+int64_t Debug_OwnMemory();
+
+// Handles one packet from the debugger (its header included) and sends the
+// reply, if any, on the client's socket.
+void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length);
+// The game-structure reply, built in the packet buffer and sent.
+void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);

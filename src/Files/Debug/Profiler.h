@@ -1,8 +1,14 @@
-// The profiler as the runner core calls it: set up for the debugger or for a
-// dump file, frame and step marks, profiled sections, and its teardown.
+// The profiler: where each frame's time goes, as a call tree of timed
+// sections (the runner's stages, builtin calls, scripts and events). Set up
+// for the debugger, which receives per-frame samples and totals, or for a
+// dump file ("-profiledump FILE N"), written every N seconds and at the end.
+// A section id is a kind in the top 4 bits (0 builtin, 1 code unit, 6 stage)
+// and an index in the low 28; reports write it as index + kind * 100000.
 #pragma once
 
 #include <cstdint>
+
+class IBuffer;
 
 // file: the dump file, or null for the debugger.
 void Profiler_Init(const char* file, int32_t count, bool debuggerMode);
@@ -16,6 +22,16 @@ void Profiler_EndStep();
 void Profiler_Begin(int32_t kind, int32_t index);
 void Profiler_End();
 void Profiler_Suspend(bool suspended);
+// The debugger's switch (update command, flags bit 0); off also when the
+// debugger leaves.
+void Profiler_Enable(bool enabled);
+// The profiler's block of the debugger's update reply; the counts, sums,
+// samples and the call tree start again afterwards.
+void Profiler_WriteDebugData(IBuffer* reply);
+// The report file's text (also written by Profiler_Finish in file mode).
+void Profiler_WriteReport();
+// The operating system's name in the report for a type code ("?" unknown).
+const char* Profiler_OSName(int32_t type);
 // Whether the profiler records now, and the time it spent itself in the
 // previous frame (microseconds), which the frame driver leaves out.
 bool Profiler_IsRecording();

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -33,6 +34,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags) {
   }
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
   GR_D3D_Create_Pixel_Texture();
+  DebugOverlay_Init();
   return result;
 }
 
@@ -49,6 +51,7 @@ void GR_D3D_Create_Pixel_Texture() {
 }
 
 void GR_D3D_End() {
+  DebugOverlay_Print_FPS_Stats();
   GR_Surface_Free_All();
   // The teardown may have emptied the texture table already.
   if (g_PixelTextureID >= 0) {

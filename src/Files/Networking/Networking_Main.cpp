@@ -11,6 +11,8 @@
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Support/DS_Map.h"
 
+NetDebuggerHooks g_NetDebuggerHooks = {nullptr, nullptr, nullptr};
+
 namespace {
 
 constexpr int32_t kEventOtherKind = 7;

@@ -41,3 +41,13 @@ void Network_RaiseConnection(int32_t type, int32_t serverId, int32_t socketId, i
 void Network_RaiseConnect(int32_t socketId, bool succeeded);
 // Data for game code: the payload in a temporary buffer during the event.
 void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size);
+
+// The debugger link's side of its server (installed by the link): a debugger
+// client that logged in, each packet it sends, and its disconnection. The
+// debugger's server raises no game events.
+struct NetDebuggerHooks {
+  void (*login)(kvSocket* client);
+  void (*packet)(kvSocket* client, const uint8_t* bytes, int32_t size);
+  void (*disconnect)(kvSocket* client);
+};
+extern NetDebuggerHooks g_NetDebuggerHooks;

@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -221,6 +222,7 @@ int32_t Run_Frame() {
     Run_Step();
     Profiler_EndStep();
     IO_VirtualKey_Draw();
+    DebugOverlay_Draw();
     GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
     if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;

@@ -15,7 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Scallenwick/HostInterface.h"
 
-HostOptions g_HostOptions = {true, true, true, true, false, nullptr, false, nullptr, false, nullptr, false, nullptr, 0};
+HostOptions g_HostOptions = {true, true, true, true, false, nullptr, false, nullptr, false, nullptr, false, nullptr, 0, nullptr};
 IniFile* g_pOptionsIni = nullptr;
 
 namespace {
@@ -139,6 +139,10 @@ void Options_ReadHost(IniFile* ini) {
     }
     DebugConsole->Output("debugIP=%s Port=%d\n", g_HostOptions.pDebuggerAddress, g_HostOptions.debuggerPort);
   }
+  const char* listenIP = ini->ReadString(kSection, "debugListenIP", nullptr);
+  if (listenIP != nullptr) {
+    Options_Store(&g_HostOptions.pDebuggerListenAddress, MemoryManager_StrDup(listenIP, __FILE__, __LINE__));
+  }
 }
 
 void Options_RestartAnalytics() {
@@ -159,5 +163,6 @@ void Options_Free() {
   MemoryManager::Free(g_HostOptions.pAnalyticsID);
   MemoryManager::Free(g_HostOptions.pTrackingID);
   MemoryManager::Free(g_HostOptions.pDebuggerAddress);
-  g_HostOptions = {true, true, true, true, false, nullptr, false, nullptr, false, nullptr, false, nullptr, 0};
+  MemoryManager::Free(g_HostOptions.pDebuggerListenAddress);
+  g_HostOptions = {true, true, true, true, false, nullptr, false, nullptr, false, nullptr, false, nullptr, 0, nullptr};
 }

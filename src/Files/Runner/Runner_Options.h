@@ -23,6 +23,7 @@ struct HostOptions {
   bool trackingStarted;
   char* pDebuggerAddress;    // "debugIP" before its last ':'
   int32_t debuggerPort;
+  char* pDebuggerListenAddress;  // "debugListenIP": where the debugger server listens (null: loopback)
 };
 extern HostOptions g_HostOptions;
 

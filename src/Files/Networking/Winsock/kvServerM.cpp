@@ -40,7 +40,7 @@ int32_t kvServer::Listen(int32_t type, int32_t port, int32_t clientLimit, bool d
     m_pListen = nullptr;
     return -1;
   }
-  if (m_pListen->Bind(port) != 0) {
+  if (m_pListen->Bind(port, m_pBindAddress) != 0) {
     DebugConsole->Output("cannot bind port \n");
     delete m_pListen;
     m_pListen = nullptr;
@@ -106,6 +106,10 @@ static int kvServer_Select(kvSocket* const* clients, fd_set* ready) {
 }
 
 void kvServer::Drop(kvSocket* client, bool raiseDisconnect) {
+  if (client->m_Debugger && client->m_State == kNetStateConnected && g_NetDebuggerHooks.disconnect != nullptr) {
+    g_NetDebuggerHooks.disconnect(client);
+    raiseDisconnect = false;
+  }
   const int32_t id = client->m_ID, port = client->m_Port;
   char address[16];
   std::memcpy(address, client->m_Address, sizeof address);
@@ -216,7 +220,15 @@ void kvServer::OnClientData(kvSocket* client, const uint8_t* bytes, int32_t size
       return;
     }
     client->m_State = kNetStateConnected;
+    if (client->m_Debugger) {
+      if (g_NetDebuggerHooks.login != nullptr) g_NetDebuggerHooks.login(client);
+      return;
+    }
     Network_RaiseConnection(1, m_ID, client->m_ID, client->m_Port, client->m_Address);
+    return;
+  }
+  if (client->m_Debugger) {
+    if (g_NetDebuggerHooks.packet != nullptr) g_NetDebuggerHooks.packet(client, bytes, size);
     return;
   }
   Network_DeliverData(client, bytes, size);

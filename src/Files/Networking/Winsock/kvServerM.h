@@ -42,6 +42,8 @@ class kvServer {
   int32_t m_Type = 0;
   int32_t m_ClientLimit = kNetDefaultClientLimit;
   int32_t m_ClientCount = 0;
+  // The address the server listens on ("a.b.c.d"); null: every address.
+  const char* m_pBindAddress = nullptr;
   // As for sockets: a destroy during the server's own poll is finished after it.
   bool m_Busy = false;
   bool m_FreeLater = false;

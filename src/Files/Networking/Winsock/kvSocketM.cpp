@@ -247,10 +247,14 @@ int32_t kvSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs) {
   return setsockopt(m_Handle, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
 }
 
-int32_t kvSocket::Bind(int32_t port) {
+int32_t kvSocket::Bind(int32_t port, const char* host) {
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (host != nullptr && inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+    DebugConsole->Output("Error: Can't bind address %s\n", host);
+    return -1;
+  }
   address.sin_port = htons(uint16_t(port));
   if (bind(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     DebugConsole->Output("Error (0x%8x): Can't bind port\n", Net_LastError());

@@ -54,7 +54,8 @@ class kvSocket {
   // A receive buffer of the capacity (the socket's own, kept for its life).
   void SetReceiveBuffer(int32_t capacity);
   int32_t SetTimeouts(int32_t receiveMs, int32_t sendMs);
-  int32_t Bind(int32_t port);
+  // address: "a.b.c.d", or null for every address of the machine.
+  int32_t Bind(int32_t port, const char* address = nullptr);
   int32_t Listen(int32_t backlog);
   int Accept(sockaddr_in* peer);
 

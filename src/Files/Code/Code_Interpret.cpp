@@ -1,0 +1,606 @@
+// The tree interpreter: expressions, calls, variables and statements walked
+// straight off the parse tree. Each execution has its own context; local
+// variables live in a map made at the first local write and deleted with the
+// context, so they do not survive from one run of a code object to the next.
+#include "Files/Code/Code_Interpret.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Parse.h"
+#include "Files/Code/Code_Resolve.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/VMState.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kMaxCallArguments = 16;
+constexpr int32_t kFirstInstanceId = 100000;
+
+int Fail(CodeExecContext* context, int32_t position, const char* message) {
+  Code_CompileError(context->pCode, position, message);
+  return eEXEC_ERROR;
+}
+
+// Reads through a target; 1 when the variable was found.
+int ReadThrough(CodeExecContext* context, int32_t target, int32_t id, int32_t index, RValue* out) {
+  switch (target) {
+    case eTARGET_LOCAL: return context->pLocals != nullptr ? context->pLocals->Get(id, index, out) : 0;
+    case eTARGET_NONE:
+      if (Variable_IsGlobal(id)) return Variable_GetGlobal(id, index, out);
+      return Variable_GetValue(context->pSelf, id, index, out);
+    case eTARGET_SELF: return Variable_GetValue(context->pSelf, id, index, out);
+    case eTARGET_OTHER: return Variable_GetValue(context->pOther, id, index, out);
+    case eTARGET_GLOBAL: return Variable_GetGlobal(id, index, out);
+    case eTARGET_NOONE: return 0;
+    default: return Variable_GetByTarget(target, id, index, out);
+  }
+}
+
+// Writes through a target; 1 when the write was taken.
+int WriteThrough(CodeExecContext* context, int32_t target, int32_t id, int32_t index, const RValue* value) {
+  switch (target) {
+    case eTARGET_LOCAL:
+      if (context->pLocals == nullptr) context->pLocals = new CVariableList();
+      context->pLocals->Set(id, index, value);
+      return 1;
+    case eTARGET_NONE:
+      if (Variable_IsGlobal(id)) {
+        Variable_SetGlobal(id, index, value);
+        return 1;
+      }
+      return Variable_SetValue(context->pSelf, id, index, value);
+    case eTARGET_SELF: return Variable_SetValue(context->pSelf, id, index, value);
+    case eTARGET_OTHER: return Variable_SetValue(context->pOther, id, index, value);
+    case eTARGET_GLOBAL: Variable_SetGlobal(id, index, value); return 1;
+    case eTARGET_NOONE: return 0;
+    default: return Variable_SetByTarget(target, id, index, value);
+  }
+}
+
+// "Unknown variable NAME" (with " or array index out of bounds" for an
+// indexed read that was not of element 0).
+int UnknownVariable(CodeExecContext* context, const ParseNode* node, int32_t id, int32_t index) {
+  const char* const name = Code_Variable_GetName(id);
+  char message[512];
+  const bool indexed = index != ARRAY_INDEX_NO_INDEX && index != 0;
+  std::snprintf(message, sizeof message, "Unknown variable %s%s", name != nullptr ? name : "",
+                indexed ? " or array index out of bounds" : "");
+  return Fail(context, node->position, message);
+}
+
+// One array index: a real, rounded halves to even, within 0 .. 31999.
+int ArrayIndex(CodeExecContext* context, const ParseNode* node, int32_t* out) {
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, node, &value);
+  if (status == eEXEC_OK) {
+    if (RValue_Kind(&value) != VALUE_REAL) {
+      status = Fail(context, node->position, "Wrong type of array index");
+    } else {
+      *out = Code_RoundToInt(value.val);
+      if (*out < 0) status = Fail(context, node->position, "Negative array index");
+      else if (*out >= ARRAY_INDEX_ROW_SIZE) status = Fail(context, node->position, "Array index >= 32000");
+    }
+  }
+  RValue_Free(&value);
+  return status;
+}
+
+// The loops' rule for a body status: -3 ends the loop with 0, 0 and -4 go on
+// (1), anything else ends the loop with that status.
+bool LoopGoesOn(int status, int* outcome) {
+  if (status == eEXEC_OK || status == eEXEC_CONTINUE) return true;
+  *outcome = status == eEXEC_BREAK ? eEXEC_OK : status;
+  return false;
+}
+
+// A condition of while, do-until and for: a real counted true from 0.5 on,
+// compared in single precision (a NaN is false).
+int LoopCondition(CodeExecContext* context, const ParseNode* node, const char* message, bool* truth) {
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, node, &value);
+  if (status == eEXEC_OK) {
+    if (RValue_Kind(&value) != VALUE_REAL) status = Fail(context, node->position, message);
+    else *truth = float(value.val) >= 0.5f;
+  }
+  RValue_Free(&value);
+  return status;
+}
+
+int ExecIf(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  if (node->childCount < 1) return Fail(context, node->position, "Statement expected.");
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
+  if (status != eEXEC_OK) {
+    RValue_Free(&value);
+    return status;
+  }
+  if (RValue_Kind(&value) != VALUE_REAL) {
+    RValue_Free(&value);
+    return Fail(context, node->pChildren[0].position, "Expression expected");
+  }
+  const bool truth = value.val > 0.5;
+  RValue_Free(&value);
+  if (truth) return node->childCount > 1 ? Code_Exec_Statement(context, &node->pChildren[1], result) : eEXEC_OK;
+  return node->childCount > 2 ? Code_Exec_Statement(context, &node->pChildren[2], result) : eEXEC_OK;
+}
+
+int ExecWhile(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  bool truth = false;
+  int status = LoopCondition(context, &node->pChildren[0], "bool expression expected", &truth);
+  while (status == eEXEC_OK && truth) {
+    RValue_Free(result);
+    int outcome = eEXEC_OK;
+    if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[1], result), &outcome)) return outcome;
+    status = LoopCondition(context, &node->pChildren[0], "bool expression expected", &truth);
+  }
+  return status;
+}
+
+int ExecDoUntil(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  for (;;) {
+    int outcome = eEXEC_OK;
+    if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[0], result), &outcome)) return outcome;
+    bool truth = false;
+    const int status = LoopCondition(context, &node->pChildren[1], "bool expression expected", &truth);
+    if (status != eEXEC_OK || truth) return status;
+  }
+}
+
+int ExecFor(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  int status = Code_Exec_Statement(context, &node->pChildren[0], result);
+  if (status != eEXEC_OK) return status;
+  bool truth = false;
+  status = LoopCondition(context, &node->pChildren[1], "Expression expected", &truth);
+  while (status == eEXEC_OK && truth) {
+    int outcome = eEXEC_OK;
+    if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[3], result), &outcome)) return outcome;
+    status = Code_Exec_Statement(context, &node->pChildren[2], result);
+    if (status != eEXEC_OK) return status;
+    status = LoopCondition(context, &node->pChildren[1], "Expression expected", &truth);
+  }
+  return status;
+}
+
+int ExecRepeat(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
+  if (status != eEXEC_OK) {
+    RValue_Free(&value);
+    return status;
+  }
+  if (RValue_Kind(&value) != VALUE_REAL) {
+    RValue_Free(&value);
+    return Fail(context, node->pChildren[0].position, "Repeat count must be a number");
+  }
+  const int32_t count = Code_RoundToInt(value.val);
+  for (int32_t k = 0; k < count; ++k) {
+    int outcome = eEXEC_OK;
+    if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[1], result), &outcome)) return outcome;
+  }
+  return eEXEC_OK;
+}
+
+bool IsLabel(const ParseNode* node) {
+  return node->kind == eNODE_CASE || node->kind == eNODE_CONSTANT_CASE || node->kind == eNODE_DEFAULT;
+}
+
+// 1 when the label matches the switched value, -1 after an error.
+int LabelMatches(CodeExecContext* context, const ParseNode* label, const RValue* value) {
+  if (label->kind == eNODE_DEFAULT) return 1;
+  if (label->childCount < 1) return 0;
+  RValue labelValue{};
+  labelValue.kind = VALUE_REAL;
+  const RValue* compared = &label->pChildren[0].value;
+  if (label->kind == eNODE_CASE) {
+    if (Code_Exec_Expression(context, &label->pChildren[0], &labelValue) != eEXEC_OK) {
+      RValue_Free(&labelValue);
+      return -1;
+    }
+    compared = &labelValue;
+  }
+  int match = 0;
+  if (RValue_Kind(compared) == RValue_Kind(value)) {
+    if (RValue_Kind(value) == VALUE_REAL) {
+      match = compared->val == value->val;
+    } else if (RValue_Kind(value) == VALUE_STRING) {
+      match = compared->pString == value->pString ||
+              (compared->pString != nullptr && value->pString != nullptr &&
+               std::strcmp(compared->pString, value->pString) == 0);
+    }
+  }
+  RValue_Free(&labelValue);
+  return match;
+}
+
+int ExecSwitch(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
+  if (status != eEXEC_OK) {
+    RValue_Free(&value);
+    return status;
+  }
+  int32_t start = -1;
+  for (int32_t k = 1; k < node->childCount && start < 0; ++k) {
+    const ParseNode* child = &node->pChildren[k];
+    if (!IsLabel(child)) continue;
+    const int match = LabelMatches(context, child, &value);
+    if (match < 0) {
+      RValue_Free(&value);
+      return eEXEC_ERROR;
+    }
+    if (match > 0) start = k + 1;
+  }
+  RValue_Free(&value);
+  if (start < 0) return eEXEC_OK;
+  for (int32_t k = start; k < node->childCount; ++k) {
+    const ParseNode* child = &node->pChildren[k];
+    if (IsLabel(child)) continue;
+    status = Code_Exec_Statement(context, child, result);
+    if (status == eEXEC_BREAK) return eEXEC_OK;
+    if (status != eEXEC_OK) return status;
+  }
+  return eEXEC_OK;
+}
+
+int ExecAssign(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  const ParseNode* variable = &node->pChildren[0];
+  int32_t target = 0, id = 0, index = ARRAY_INDEX_NO_INDEX;
+  int status = eEXEC_OK;
+  if (variable->kind == eNODE_VARIABLE_CONST_TARGET) {
+    target = variable->target;
+    id = variable->id;
+  } else if (variable->kind == eNODE_VARIABLE) {
+    status = Code_Exec_VariableRef(context, variable, &target, &id, &index);
+    if (status != eEXEC_OK) return status;
+  } else {
+    return Fail(context, node->position, "Cannot assign to the variable");
+  }
+  (void)result;
+
+  RValue value{};
+  value.kind = VALUE_REAL;
+  status = Code_Exec_Expression(context, &node->pChildren[1], &value);
+  RValue working{};
+  working.kind = VALUE_REAL;
+  if (status == eEXEC_OK) {
+    if (node->id == eTOKEN_ASSIGN) {
+      RValue_Copy(&working, &value);
+    } else {
+      if (ReadThrough(context, target, id, index, &working) == 0) {
+        RValue_Free(&working);
+        RValue_Free(&value);
+        if (g_GameOptions.uninitialisedAreErrors) return eEXEC_OK;
+        return UnknownVariable(context, variable, id, index);
+      }
+      int32_t op = eTOKEN_BITXOR;
+      switch (node->id) {
+        case eTOKEN_ASSIGN_PLUS: op = eTOKEN_PLUS; break;
+        case eTOKEN_ASSIGN_MINUS: op = eTOKEN_MINUS; break;
+        case eTOKEN_ASSIGN_TIMES: op = eTOKEN_TIMES; break;
+        case eTOKEN_ASSIGN_DIVIDE: op = eTOKEN_DIVIDE; break;
+        case eTOKEN_ASSIGN_OR: op = eTOKEN_BITOR; break;
+        case eTOKEN_ASSIGN_AND: op = eTOKEN_BITAND; break;
+        default: break;
+      }
+      if (Code_Operator_Binary(context->pCode, node->position, op, &working, &value) == 0) status = eEXEC_ERROR;
+    }
+  }
+  if (status == eEXEC_OK && WriteThrough(context, target, id, index, &working) == 0) {
+    status = Fail(context, node->position, "Cannot assign to the variable");
+  }
+  RValue_Free(&working);
+  RValue_Free(&value);
+  return status;
+}
+
+// The body of a with run once for one instance: self becomes it and other the
+// old self; both are restored afterwards.
+int WithRun(CodeExecContext* context, const ParseNode* body, CInstance* self, CInstance* other, RValue* result) {
+  CInstance* const savedSelf = context->pSelf;
+  CInstance* const savedOther = context->pOther;
+  context->pSelf = self;
+  context->pOther = other;
+  const int status = Code_Exec_Statement(context, body, result);
+  context->pSelf = savedSelf;
+  context->pOther = savedOther;
+  return status;
+}
+
+bool WithLive(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return world != nullptr && !world->isMarked(inst) && !world->isDeactivated(inst);
+}
+
+// The instances a with over all or an object visits, in list order.
+struct WithList {
+  CInstance** items = nullptr;  // memory-manager block
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+bool WithCollect(CInstance* inst, void* data) {
+  WithList* const list = static_cast<WithList*>(data);
+  if (list->count == list->capacity) {
+    list->capacity = list->capacity == 0 ? 16 : list->capacity * 2;
+    list->items = static_cast<CInstance**>(MemoryManager::ReAlloc(
+        list->items, uint32_t(sizeof(CInstance*)) * uint32_t(list->capacity), __FILE__, __LINE__));
+  }
+  list->items[list->count++] = inst;
+  return true;
+}
+
+int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
+  if (status != eEXEC_OK) {
+    RValue_Free(&value);
+    return status;
+  }
+  if (RValue_Kind(&value) != VALUE_REAL) {
+    RValue_Free(&value);
+    return Fail(context, node->pChildren[0].position, "Object id expected");
+  }
+  const int32_t target = Code_RoundToInt(value.val);
+  RValue_Free(&value);
+  const ParseNode* body = &node->pChildren[1];
+  CInstance* const self = context->pSelf;
+  CInstance* const other = context->pOther;
+  const VariableWorld* const world = g_pVariableWorld;
+
+  // A single run: continue there is done; break reaches the enclosing loop.
+  auto once = [&](CInstance* newSelf, CInstance* newOther) {
+    const int s = WithRun(context, body, newSelf, newOther, result);
+    return s == eEXEC_CONTINUE ? eEXEC_OK : s;
+  };
+  switch (target) {
+    case eTARGET_LOCAL: return Fail(context, node->position, "Cannot use local in with statement.");
+    case eTARGET_GLOBAL: return Fail(context, node->position, "Cannot use global in with statement.");
+    case eTARGET_NOONE: return eEXEC_OK;
+    case eTARGET_SELF:
+    case eTARGET_NONE: return once(self, self);
+    case eTARGET_OTHER: return once(other, self);
+    default: break;
+  }
+  if (world == nullptr) return eEXEC_OK;
+  if (target >= kFirstInstanceId) {
+    CInstance* const inst = world->findById(target);
+    return inst != nullptr && WithLive(inst) ? once(inst, self) : eEXEC_OK;
+  }
+  WithList list;
+  if (target == eTARGET_ALL) world->forEachInRoom(WithCollect, &list);
+  else if (target >= 0) world->forEachOfObject(target, WithCollect, &list);
+  status = eEXEC_OK;
+  for (int32_t k = 0; k < list.count; ++k) {
+    // Instances the body destroyed are only marked, and passed over here.
+    if (!WithLive(list.items[k])) continue;
+    const int s = WithRun(context, body, list.items[k], self, result);
+    if (s == eEXEC_OK || s == eEXEC_CONTINUE) continue;
+    status = s == eEXEC_BREAK ? eEXEC_OK : s;
+    break;
+  }
+  MemoryManager::Free(list.items);
+  return status;
+}
+
+}  // namespace
+
+// --- Expressions ----------------------------------------------------------------
+
+int Code_Exec_Expression(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  switch (node->kind) {
+    case eNODE_CONSTANT:
+      RValue_Free(result);
+      RValue_Copy(result, &node->value);
+      return eEXEC_OK;
+    case eNODE_FUNCTION: return Code_Exec_Call(context, node, result);
+    case eNODE_VARIABLE:
+    case eNODE_VARIABLE_CONST_TARGET: return Code_Exec_ReadVariable(context, node, result);
+    case eNODE_UNARY: {
+      if (node->childCount < 1) break;
+      const int status = Code_Exec_Expression(context, &node->pChildren[0], result);
+      if (status != eEXEC_OK) return status;
+      return Code_Operator_Unary(context->pCode, node->pChildren[0].position, node->id, result) != 0 ? eEXEC_OK
+                                                                                                     : eEXEC_ERROR;
+    }
+    case eNODE_BINARY: {
+      if (node->childCount < 2) break;
+      int status = Code_Exec_Expression(context, &node->pChildren[0], result);
+      RValue right{};
+      right.kind = VALUE_REAL;
+      // Both operands are always evaluated.
+      const int rightStatus = Code_Exec_Expression(context, &node->pChildren[1], &right);
+      if (status == eEXEC_OK) status = rightStatus;
+      if (status == eEXEC_OK &&
+          Code_Operator_Binary(context->pCode, node->pChildren[1].position, node->id, result, &right) == 0) {
+        status = eEXEC_ERROR;
+      }
+      RValue_Free(&right);
+      return status;
+    }
+    default: break;
+  }
+  return Fail(context, node->position, "(Sub-)expression expected.");
+}
+
+int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  RValue args[kMaxCallArguments];
+  for (RValue& arg : args) {
+    arg.v64 = 0;
+    arg.flags = 0;
+    arg.kind = VALUE_REAL;
+  }
+  const int argc = node->childCount < kMaxCallArguments ? node->childCount : kMaxCallArguments;
+  int status = eEXEC_OK;
+  for (int k = 0; k < argc && status == eEXEC_OK; ++k) {
+    status = Code_Exec_Expression(context, &node->pChildren[k], &args[k]);
+  }
+  if (status == eEXEC_OK) {
+    const int32_t id = node->id;
+    if (id >= kCallableExtensionBase) {
+      RValue_Free(result);
+      RValue_SetReal(result, 0.0);
+      if (g_pVMExtensionCall != nullptr) g_pVMExtensionCall(id - kCallableExtensionBase, argc, args, result);
+    } else if (id == kCallableScriptExecute) {
+      const int32_t script = argc > 0 ? Code_GetArgInt(args, 0) : -1;
+      if (Script_Run(script, context->pSelf, context->pOther, argc > 0 ? argc - 1 : 0, args + 1, result) != 1) {
+        status = eEXEC_ERROR;
+      }
+    } else if (id >= kCallableScriptBase) {
+      if (Script_Run(id - kCallableScriptBase, context->pSelf, context->pOther, argc, args, result) != 1) {
+        status = eEXEC_ERROR;
+      }
+    } else if (id >= 0 && id < g_BuiltinFunctionCount) {
+      const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+      g_VMState.pCurrentBuiltin = function;
+      RValue_Free(result);
+      RValue_SetReal(result, 0.0);
+      if (function->routine != nullptr) function->routine(*result, context->pSelf, context->pOther, argc, args);
+    }
+  }
+  for (RValue& arg : args) RValue_Free(&arg);
+  return status;
+}
+
+int Code_Exec_VariableRef(CodeExecContext* context, const ParseNode* node, int32_t* target, int32_t* id,
+                          int32_t* index) {
+  if (node->kind == eNODE_VARIABLE_CONST_TARGET) {
+    *target = node->target;
+    *id = node->id;
+    *index = ARRAY_INDEX_NO_INDEX;
+    return eEXEC_OK;
+  }
+  if (node->childCount < 1) return Fail(context, node->position, "(Sub-)expression expected.");
+  RValue value{};
+  value.kind = VALUE_REAL;
+  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
+  if (status == eEXEC_OK && RValue_Kind(&value) != VALUE_REAL) {
+    status = Fail(context, node->pChildren[0].position, "Wrong type of variable index");
+  }
+  if (status == eEXEC_OK) *target = Code_RoundToInt(value.val);
+  RValue_Free(&value);
+  if (status != eEXEC_OK) return status;
+  *id = node->id;
+  *index = ARRAY_INDEX_NO_INDEX;
+  if (node->childCount >= 2) {
+    int32_t first = 0;
+    status = ArrayIndex(context, &node->pChildren[1], &first);
+    if (status != eEXEC_OK) return status;
+    *index = first;
+    if (node->childCount >= 3) {
+      int32_t second = 0;
+      status = ArrayIndex(context, &node->pChildren[2], &second);
+      if (status != eEXEC_OK) return status;
+      *index = first * ARRAY_INDEX_ROW_SIZE + second;
+    }
+  }
+  return eEXEC_OK;
+}
+
+int Code_Exec_ReadVariable(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  int32_t target = 0, id = 0, index = ARRAY_INDEX_NO_INDEX;
+  const int status = Code_Exec_VariableRef(context, node, &target, &id, &index);
+  if (status != eEXEC_OK) return status;
+  RValue_Free(result);
+  RValue_SetReal(result, 0.0);
+  if (ReadThrough(context, target, id, index, result) != 0) return eEXEC_OK;
+  RValue_Free(result);
+  RValue_SetReal(result, 0.0);
+  if (g_GameOptions.uninitialisedAreErrors) return eEXEC_OK;
+  return UnknownVariable(context, node, id, index);
+}
+
+// --- Statements -----------------------------------------------------------------
+
+int Code_Exec_Program(CodeExecContext* context, const ParseNode* root, RValue* result) {
+  if (root->kind == eNODE_EMPTY_PROGRAM) return eEXEC_OK;
+  if (root->kind == eNODE_BLOCK) return Code_Exec_Block(context, root, result);
+  return Fail(context, root->position, "This is not a program.");
+}
+
+int Code_Exec_Block(CodeExecContext* context, const ParseNode* block, RValue* result) {
+  for (int32_t k = 0; k < block->childCount; ++k) {
+    RValue_Free(result);
+    RValue_SetUndefined(result);
+    const int status = Code_Exec_Statement(context, &block->pChildren[k], result);
+    if (status != eEXEC_OK) return status;
+  }
+  return eEXEC_OK;
+}
+
+int Code_Exec_Statement(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  switch (node->kind) {
+    case eNODE_FUNCTION: return Code_Exec_Call(context, node, result);
+    case eNODE_ASSIGN:
+      if (node->childCount == 2) return ExecAssign(context, node, result);
+      break;
+    case eNODE_BLOCK: return Code_Exec_Block(context, node, result);
+    case eNODE_IF: return ExecIf(context, node, result);
+    case eNODE_WHILE:
+      if (node->childCount == 2) return ExecWhile(context, node, result);
+      break;
+    case eNODE_DO:
+      if (node->childCount == 2) return ExecDoUntil(context, node, result);
+      break;
+    case eNODE_FOR:
+      if (node->childCount == 4) return ExecFor(context, node, result);
+      break;
+    case eNODE_REPEAT:
+      if (node->childCount == 2) return ExecRepeat(context, node, result);
+      break;
+    case eNODE_SWITCH:
+      if (node->childCount >= 1) return ExecSwitch(context, node, result);
+      break;
+    case eNODE_WITH:
+      if (node->childCount == 2) return ExecWith(context, node, result);
+      break;
+    case eNODE_EXIT: return eEXEC_EXIT;
+    case eNODE_BREAK: return eEXEC_BREAK;
+    case eNODE_CONTINUE: return eEXEC_CONTINUE;
+    case eNODE_RETURN:
+      if (node->childCount >= 1 && Code_Exec_Expression(context, &node->pChildren[0], result) != eEXEC_OK) {
+        return eEXEC_ERROR;
+      }
+      return eEXEC_EXIT;
+    case eNODE_VAR: return eEXEC_OK;
+    case eNODE_GLOBALVAR:
+      for (int32_t k = 0; k < node->childCount; ++k) Variable_DeclareGlobal(node->pChildren[k].id);
+      return eEXEC_OK;
+    case eNODE_CASE:
+    case eNODE_CONSTANT_CASE:
+      return Fail(context, node->position, "Case statement only allowed inside switch statement.");
+    case eNODE_DEFAULT: return Fail(context, node->position, "Default statement only allowed inside switch statement.");
+    default: break;
+  }
+  return Fail(context, node->position, "Statement expected.");
+}
+
+int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  if (code->m_pTree == nullptr) return 1;
+  CodeExecContext context{self, other, nullptr, code};
+  RValue scratch{};
+  scratch.kind = VALUE_UNDEFINED;
+  RValue* const value = result != nullptr ? result : &scratch;
+  int status = eEXEC_OK;
+  if (code->m_kind == eCODE_EXPRESSION) status = Code_Exec_Expression(&context, code->m_pTree, value);
+  else status = Code_Exec_Program(&context, code->m_pTree, value);
+  RValue_Free(&scratch);
+  delete context.pLocals;
+  return status == eEXEC_ERROR ? 0 : 1;
+}

@@ -1,0 +1,540 @@
+// Packets from the debugger and the runner's replies. A request is outside
+// input: every field is read with bounds (a missing number reads -3), every
+// count is checked against the bytes left before it is used, and the opaque
+// numbers the debugger sends back (code locations, arrays) are used only when
+// they name an instruction of a known unit or an array the game holds.
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Resolve.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/VM_Breakpoint.h"
+#include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Debug_Write.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Networking/Networking_Handshake.h"
+#include "Files/Networking/Winsock/kvSocketM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kHeaderSize = 16;
+constexpr int32_t kBufferPage = 1024;
+constexpr int32_t kArrayRowsMost = 10;
+constexpr uint32_t kNothing = 0xFFFFFFFFu;
+constexpr int32_t kRestartGame = -200;
+// The push of a debugger string, whose operand is the string's index.
+constexpr uint32_t kVMPushDebugStringWord = 0xC0070000u;
+
+// The fields of a request, read in turn.
+struct DebugRequest {
+  const uint8_t* data;
+  int32_t size;
+  int32_t at;
+
+  int32_t Left() const { return size - at; }
+  uint32_t U32() {
+    if (Left() < 4) {
+      at = size;
+      return uint32_t(-3);
+    }
+    uint32_t v;
+    std::memcpy(&v, data + at, 4);
+    at += 4;
+    return v;
+  }
+  int32_t S32() { return int32_t(U32()); }
+  uint64_t U64() {
+    if (Left() < 8) {
+      at = size;
+      return uint64_t(-3);
+    }
+    uint64_t v;
+    std::memcpy(&v, data + at, 8);
+    at += 8;
+    return v;
+  }
+  double F64() {
+    if (Left() < 8) {
+      at = size;
+      return -3.0;
+    }
+    double v;
+    std::memcpy(&v, data + at, 8);
+    at += 8;
+    return v;
+  }
+  // A count of items of at least itemBytes each: 0 (and the request used up)
+  // when the request cannot hold that many.
+  int32_t Count(int32_t itemBytes) {
+    const uint32_t n = U32();
+    if (n == uint32_t(-3) || itemBytes <= 0 || n > uint32_t(Left() / itemBytes)) {
+      at = size;
+      return 0;
+    }
+    return int32_t(n);
+  }
+  // A length-prefixed run of bytes; null (and the request used up) when it
+  // does not fit.
+  const uint8_t* Bytes(int32_t* length) {
+    const uint32_t n = U32();
+    if (n == uint32_t(-3) || n > uint32_t(Left())) {
+      at = size;
+      *length = 0;
+      return nullptr;
+    }
+    const uint8_t* const p = data + at;
+    at += int32_t(n);
+    *length = int32_t(n);
+    return p;
+  }
+};
+
+// The code unit whose bytecode holds location as the start of an instruction
+// word, or null.
+CCode* UnitHoldingInstruction(uint64_t location) {
+  for (CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+    const VMBuffer* const bytecode = code->m_pVMInstructions;
+    if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) continue;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(bytecode->m_pData);
+    if (location < base || location >= base + uint64_t(bytecode->m_size)) continue;
+    const int32_t offset = int32_t(location - base);
+    for (int32_t at = 0; at < bytecode->m_size;) {
+      if (at == offset) return code;
+      if (at > offset) return nullptr;
+      const uint32_t word = VM_Breakpoint_WordAt(bytecode->m_pData + at);
+      at += 4 + (VM_HasOperand(VM_Opcode(word)) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Is array a value the game holds (globals, the room's instances, the running
+// code's locals)?
+bool MapHoldsArray(const CVariableList* map, uint64_t array) {
+  if (map == nullptr) return false;
+  for (int32_t i = 0; i < CVariableList::kBuckets; ++i) {
+    for (const VariableEntry* e = map->m_Buckets[i]; e != nullptr; e = e->pNextInBucket) {
+      if (RValue_Kind(&e->value) == VALUE_ARRAY && reinterpret_cast<uintptr_t>(e->value.pArray) == array) return true;
+    }
+  }
+  return false;
+}
+
+RValueArray* HeldArray(uint64_t array) {
+  if (array == 0) return nullptr;
+  bool held = MapHoldsArray(g_pGlobalVariables, array);
+  if (!held && g_VMState.pCurrentContext != nullptr) held = MapHoldsArray(g_VMState.pCurrentContext->pLocals, array);
+  if (!held && g_pRunInstances != nullptr && g_pVariableWorld != nullptr) {
+    for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
+      held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);
+    }
+  }
+  return held ? reinterpret_cast<RValueArray*>(uintptr_t(array)) : nullptr;
+}
+
+int64_t MemoryInUse(const IBuffer* reply) {
+  return int64_t(MemoryManager::BytesInUse()) - (reply != nullptr ? reply->m_Size : 0) - Debug_OwnMemory();
+}
+
+void CommandUpdate(IBuffer* reply, DebugRequest* request) {
+  const uint32_t echo = request->U32();
+  const int32_t flags = request->S32();
+  Debug_WriteU32(reply, g_RunDebuggerPaused != 0 ? 1 : 0);
+  Debug_WriteU32(reply, echo);
+  Debug_WriteS32(reply, Debug_TakeAverageFrameTime());
+  Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
+  Debug_WriteU64(reply, 0);
+  Debug_WriteOutput(reply);
+  Profiler_WriteDebugData(reply);
+  if (flags != -3) {
+    Profiler_Enable((flags & 1) != 0);
+    g_FrameTiming.sleepEnabled = (flags & 2) != 0 ? 0 : 1;
+  }
+}
+
+void CommandInstances(IBuffer* reply, DebugRequest* request) {
+  const int32_t count = request->Count(4);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t id = request->S32();
+    Debug_WriteU32(reply, uint32_t(id));
+    CInstance* const inst = Instance_FindById(id);
+    if (inst == nullptr) {
+      Debug_WriteU32(reply, 0);
+      continue;
+    }
+    Debug_WriteU32(reply, 1);
+    Debug_WriteInstanceVariables(reply, inst);
+  }
+}
+
+// A name sent by the debugger as a NUL-terminated copy (a new block).
+char* NameCopy(const uint8_t* bytes, int32_t length) {
+  char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+  if (bytes != nullptr && length > 0) std::memcpy(text, bytes, size_t(length));
+  return text;
+}
+
+// The id of a variable name the game knows; -1 for any other (a name from the
+// debugger never adds to the game's table).
+int32_t KnownVariable(const char* name) {
+  for (int32_t id = 0; id < Builtin_Variable_Count; ++id) {
+    if (Builtin_Variable_Table[id].name != nullptr && std::strcmp(Builtin_Variable_Table[id].name, name) == 0) return id;
+  }
+  return Code_Variable_FindExisting(name);
+}
+
+// A word of the received code at a byte offset, when the whole word lies in
+// the code on a word boundary.
+uint8_t* CodeWord(uint8_t* code, int32_t length, int64_t at) {
+  return at >= 0 && at % 4 == 0 && at + 4 <= length ? code + at : nullptr;
+}
+
+// One expression of command 9: its compiled code patched with the ids of its
+// names and run as "watch"; false (the result untouched) when the code does
+// not fit, names something unknown or fails the machine's check or its run.
+bool EvaluateOne(DebugRequest* request, RValue* result) {
+  int32_t length = 0;
+  request->Bytes(&length);  // the expression's text
+  const uint8_t* const sent = request->Bytes(&length);
+  bool sound = sent != nullptr && length > 0 && length % 4 == 0;
+  const int32_t codeLength = sound ? length : 0;
+  uint8_t* const code = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(codeLength) + 4, __FILE__, __LINE__, true));
+  if (sound) std::memcpy(code, sent, size_t(codeLength));
+
+  for (int kind = 0; kind < 2; ++kind) {  // variables, then functions
+    const int32_t names = request->Count(8);
+    for (int32_t n = 0; n < names; ++n) {
+      int32_t nameLength = 0;
+      const uint8_t* const nameBytes = request->Bytes(&nameLength);
+      char* const name = NameCopy(nameBytes, nameLength);
+      int32_t id = -1;
+      if (kind == 0) id = KnownVariable(name);
+      else if (Code_Function_Find(name, &id) == 0) id = -1;
+      MemoryManager::Free(name);
+      if (id < 0) sound = false;
+      const int32_t offsets = request->Count(4);
+      for (int32_t k = 0; k < offsets; ++k) {
+        uint8_t* const word = CodeWord(code, codeLength, int64_t(request->U32()) + 4);
+        if (word == nullptr || id < 0) {
+          sound = false;
+          continue;
+        }
+        uint32_t value;
+        std::memcpy(&value, word, 4);
+        value = kind == 0 ? (value & ~kVarRefIdMask) | (uint32_t(id) & kVarRefIdMask) : uint32_t(id);
+        std::memcpy(word, &value, 4);
+      }
+    }
+  }
+  const int32_t stringCount = request->Count(4);
+  char** const strings =
+      static_cast<char**>(MemoryManager::Alloc(uint32_t(stringCount + 1) * sizeof(char*), __FILE__, __LINE__, true));
+  for (int32_t k = 0; k < stringCount; ++k) {
+    int32_t textLength = 0;
+    const uint8_t* const text = request->Bytes(&textLength);
+    strings[k] = NameCopy(text, textLength);
+  }
+  const int32_t stringFixups = request->Count(4);
+  for (int32_t k = 0; k < stringFixups; ++k) {
+    uint8_t* const word = CodeWord(code, codeLength, int64_t(request->U32()) - 4);
+    if (word == nullptr) {
+      sound = false;
+      continue;
+    }
+    const uint32_t push = kVMPushDebugStringWord;
+    std::memcpy(word, &push, 4);
+  }
+
+  bool ran = false;
+  if (sound) {
+    const char* const* const savedStrings = g_ppVMDebugStrings;
+    const int32_t savedCount = g_VMDebugStringCount;
+    g_ppVMDebugStrings = strings;
+    g_VMDebugStringCount = stringCount;
+    int32_t at = 0;
+    const char* why = nullptr;
+    if (VM_VerifyCode(code, codeLength, &at, &why) != 0) {
+      const uint8_t savedCapture = g_ErrorState.errorCapture;
+      const uint8_t savedError = g_ErrorState.codeError;
+      g_ErrorState.errorCapture = 1;
+      g_ErrorState.codeError = 0;
+      const VMContext* const stopped = g_VMState.pCurrentContext;
+      VMBuffer buffer(code, codeLength, false);
+      RValue value{};
+      value.kind = VALUE_UNDEFINED;
+      VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
+                 &buffer, &value, nullptr, nullptr);
+      ran = g_ErrorState.codeError == 0;
+      if (ran) *result = value;
+      else RValue_Free(&value);
+      g_ErrorState.errorCapture = savedCapture;
+      g_ErrorState.codeError = savedError;
+      VM_ForgetVerified();
+    }
+    g_ppVMDebugStrings = savedStrings;
+    g_VMDebugStringCount = savedCount;
+  }
+  for (int32_t k = 0; k < stringCount; ++k) MemoryManager::Free(strings[k]);
+  MemoryManager::Free(strings);
+  MemoryManager::Free(code);
+  return ran;
+}
+
+void CommandEvaluate(IBuffer* reply, DebugRequest* request) {
+  const int32_t count = request->Count(4);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t id = request->U32();
+    RValue value{};
+    value.kind = VALUE_UNDEFINED;
+    if (!EvaluateOne(request, &value)) RValue_SetString(&value, "Unable to evaluate");
+    Debug_WriteU32(reply, id);
+    Debug_WriteValue(&value, reply);
+    RValue_Free(&value);
+  }
+}
+
+void CommandVMState(IBuffer* reply, DebugRequest* request) {
+  const int32_t flags = request->S32();
+  const bool paused = g_RunDebuggerPaused != 0;
+  Debug_WriteU32(reply, paused ? 1 : 0);
+  if (paused) {
+    Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
+    Debug_WriteU64(reply, 0);
+    Debug_WriteVMState(reply, flags);
+  } else {
+    Debug_WriteGlobalState(reply, flags);
+  }
+}
+
+void CommandArrays(IBuffer* reply, DebugRequest* request) {
+  const int32_t count = request->Count(12);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const uint64_t id = request->U64();
+    int32_t first = request->S32();
+    const RValueArray* const array = HeldArray(id);
+    const int32_t rows = array != nullptr ? array->rowCount : 0;
+    int32_t sent = 0;
+    if (first < 0) {
+      first = 0;
+      sent = rows <= kArrayRowsMost ? rows : 0;
+    } else {
+      sent = rows - first;
+      if (sent > kArrayRowsMost) sent = kArrayRowsMost;
+      if (sent < 0) sent = 0;
+    }
+    Debug_WriteU64(reply, id);
+    Debug_WriteU32(reply, uint32_t(rows));
+    Debug_WriteU32(reply, uint32_t(first));
+    Debug_WriteU32(reply, uint32_t(sent));
+    for (int32_t r = first; r < first + sent; ++r) {
+      const RValueArrayRow& row = array->pRows[r];
+      Debug_WriteU32(reply, uint32_t(row.length));
+      for (int32_t c = 0; c < row.length; ++c) Debug_WriteValue(&row.pItems[c], reply);
+    }
+  }
+}
+
+void CommandStructures(IBuffer* reply, DebugRequest* request) {
+  const int32_t count = request->Count(12);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t kind = request->U32();
+    const int32_t index = request->S32();
+    const int32_t start = request->S32();
+    Debug_WriteU32(reply, kind);
+    Debug_WriteU32(reply, uint32_t(index));
+    Debug_WriteU32(reply, uint32_t(start < 0 ? 0 : start));
+    switch (kind) {
+      case 0: Debug_WriteListData(reply, index, start); break;
+      case 1: Debug_WriteMapData(reply, index, start); break;
+      case 2: Debug_WriteStackData(reply, index, start); break;
+      case 3: Debug_WriteQueueData(reply, index, start); break;
+      case 4: Debug_WritePriorityData(reply, index, start); break;
+      case 5: Debug_WriteGridData(reply, index, start); break;
+      default: break;
+    }
+  }
+}
+
+void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
+  const int32_t count = request->Count(8);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t id = request->S32();
+    const uint32_t page = request->U32();
+    Debug_WriteU32(reply, uint32_t(id));
+    IBuffer* const buffer = Buffer_Get(id);
+    if (buffer == nullptr || buffer == own) {
+      Debug_WriteU32(reply, kNothing);
+      continue;
+    }
+    const int32_t size = buffer->m_Size;
+    int64_t offset = int64_t(page) * kBufferPage;
+    if (offset >= size) offset = size > 0 ? int64_t((size - 1) / kBufferPage) * kBufferPage : 0;
+    int64_t length = size - offset;
+    if (length > kBufferPage) length = kBufferPage;
+    if (length < 0) length = 0;
+    Debug_WriteU32(reply, uint32_t(size));
+    Debug_WriteU32(reply, uint32_t(buffer->m_Type));
+    Debug_WriteU32(reply, uint32_t(buffer->m_Alignment));
+    Debug_WriteU32(reply, uint32_t(buffer->m_Cursor));
+    Debug_WriteU32(reply, uint32_t(offset));
+    Debug_WriteU32(reply, uint32_t(length));
+    if (length > 0) reply->WriteRaw(buffer->m_pData + offset, 1, int32_t(length));
+  }
+}
+
+void CommandSetValue(IBuffer* reply, DebugRequest* request) {
+  const uint32_t kind = request->U32();
+  const int32_t index = request->S32();
+  const int32_t position = request->S32();
+  const int32_t second = request->S32();
+  const uint32_t valueKind = request->U32();
+  RValue value{};
+  if (valueKind == 1) {
+    int32_t length = 0;
+    const uint8_t* const bytes = request->Bytes(&length);
+    char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+    if (bytes != nullptr && length > 0) std::memcpy(text, bytes, size_t(length));
+    value.pString = text;
+    value.kind = VALUE_STRING;
+  } else {
+    RValue_SetReal(&value, request->F64());
+  }
+  int stored = 0;
+  switch (kind) {
+    case 0: stored = Debug_SetListValue(index, position, &value); break;
+    case 1: stored = Debug_SetMapValue(index, position, &value); break;
+    case 2: stored = Debug_SetStackValue(index, position, &value); break;
+    case 3: stored = Debug_SetQueueValue(index, position, &value); break;
+    case 4: stored = Debug_SetPriorityValue(index, position, &value); break;
+    case 5: stored = Debug_SetGridValue(index, position, second, &value); break;
+    default: break;
+  }
+  RValue_Free(&value);
+  Debug_WriteU32(reply, uint32_t(stored));
+}
+
+void CommandPixels(IBuffer* reply, DebugRequest* request) {
+  // Pixels are not read back for the debugger here: every entry says so.
+  const int32_t count = request->Count(8);
+  Debug_WriteU32(reply, uint32_t(count));
+  for (int32_t k = 0; k < count; ++k) {
+    request->U32();
+    request->U32();
+    Debug_WriteS32(reply, -1);
+  }
+}
+
+// The reply body of a command that answers; false for any other.
+bool Debug_ReadCommand(int32_t command, IBuffer* reply, DebugRequest* request, const IBuffer* own) {
+  switch (command) {
+    case 1: CommandUpdate(reply, request); return true;
+    case 7: CommandInstances(reply, request); return true;
+    case 9: CommandEvaluate(reply, request); return true;
+    case 10: CommandVMState(reply, request); return true;
+    case 11: CommandArrays(reply, request); return true;
+    case 12: CommandStructures(reply, request); return true;
+    case 15: CommandBuffers(reply, request, own); return true;
+    case 16: CommandSetValue(reply, request); return true;
+    case 17: CommandPixels(reply, request); return true;
+    default: DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command); return false;
+  }
+}
+
+void CommandBreakpoints(DebugRequest* request) {
+  const int32_t count = request->Count(12);
+  for (int32_t k = 0; k < count; ++k) {
+    const uint64_t location = request->U64();
+    const uint32_t set = request->U32();
+    if (UnitHoldingInstruction(location) == nullptr) continue;
+    uint8_t* const address = reinterpret_cast<uint8_t*>(uintptr_t(location));
+    if (set == 1) VM_Breakpoint_Add(address);
+    else if (set == 0) VM_Breakpoint_Remove(address);
+  }
+}
+
+void StartReply(IBuffer* reply, int32_t command) {
+  reply->Seek(0, 0);
+  Debug_WriteU32(reply, kNetDebugMagic);
+  Debug_WriteU32(reply, 0);
+  Debug_WriteU32(reply, uint32_t(command));
+}
+
+void SendReply(kvSocket* client, IBuffer* reply) {
+  const int32_t length = reply->m_Cursor;
+  Debug_PatchU32(reply, 4, uint32_t(length));
+  if (client != nullptr) client->SendRaw(reply->m_pData, length);
+}
+
+}  // namespace
+
+void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length) {
+  if (data == nullptr || length < kHeaderSize || packet == nullptr) return;
+  uint32_t header[4];
+  std::memcpy(header, data, sizeof header);
+  if (header[0] != kNetDebugMagic || header[1] != kNetDebugWord) return;
+  // The packet's own size field bounds what is read of it.
+  const int32_t size = header[2] >= uint32_t(kHeaderSize) && header[2] <= uint32_t(length) ? int32_t(header[2]) : length;
+  DebugRequest request{data, size, kHeaderSize};
+  const int32_t command = int32_t(header[3]);
+  switch (command) {
+    case 2: Debug_SendGameStructure(client, packet); return;
+    case 3: Debug_Pause(); return;
+    case 4: Debug_Resume(); return;
+    case 6: Debug_Step(request.S32()); return;
+    case 8: CommandBreakpoints(&request); return;
+    case 13: g_NewRoom = kRestartGame; return;
+    case 14:
+      StartReply(packet, command);
+      Debug_WriteU32(packet, kNothing);
+      SendReply(client, packet);
+      return;
+    case 18: {
+      StartReply(packet, command);
+      const int32_t count = request.Count(4);
+      Debug_WriteU32(packet, uint32_t(count));
+      int32_t* const commands =
+          static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4 + 4, __FILE__, __LINE__, true));
+      for (int32_t k = 0; k < count; ++k) commands[k] = request.S32();
+      for (int32_t k = 0; k < count; ++k) {
+        Debug_WriteU32(packet, uint32_t(commands[k]));
+        Debug_ReadCommand(commands[k], packet, &request, packet);
+      }
+      MemoryManager::Free(commands);
+      SendReply(client, packet);
+      return;
+    }
+    case 1:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 17:
+      StartReply(packet, command);
+      Debug_ReadCommand(command, packet, &request, packet);
+      SendReply(client, packet);
+      return;
+    default:
+      DebugConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
+      return;
+  }
+}

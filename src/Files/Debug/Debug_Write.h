@@ -1,0 +1,60 @@
+// What the debugger's replies say about the running game: values, variable
+// maps, instances, the data structures and the machine's state, written as
+// little-endian fields into a reply buffer, and the data-structure values the
+// debugger changes.
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Code_RValue.h"
+
+class IBuffer;
+class CInstance;
+class CVariableList;
+struct VMContext;
+
+// The typed fields of a reply: u32, s32, f32, f64, u64, string (u32 length
+// + 1, the text, its NUL; a null text is "<null>") and bytes (u32 length, the
+// bytes, zeros up to a multiple of 4).
+void Debug_WriteU32(IBuffer* b, uint32_t v);
+void Debug_WriteS32(IBuffer* b, int32_t v);
+void Debug_WriteF32(IBuffer* b, float v);
+void Debug_WriteF64(IBuffer* b, double v);
+void Debug_WriteU64(IBuffer* b, uint64_t v);
+void Debug_WriteString(IBuffer* b, const char* text);
+void Debug_WriteBytes(IBuffer* b, const void* bytes, int32_t length);
+// A count written as 0 now and filled in later at the offset it returns.
+int32_t Debug_ReserveU32(IBuffer* b);
+void Debug_PatchU32(IBuffer* b, int32_t offset, uint32_t v);
+
+// The range of a data structure's items sent from start: at most 50 (all of
+// them from a negative start only when there are at most 50). The start is
+// updated (0 when negative); the count of items to send.
+int32_t Debug_RangeCount(int32_t size, int32_t* start);
+
+void Debug_WriteValue(const RValue* value, IBuffer* b);
+void Debug_WriteVariableList(IBuffer* b, CVariableList* map, bool wanted);
+void Debug_WriteInstanceList(IBuffer* b, bool wanted);
+void Debug_WritePoolSizes(IBuffer* b);
+void Debug_WriteDrawState(IBuffer* b, bool wanted);
+void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted);
+void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst);
+void Debug_WriteGlobalState(IBuffer* b, int32_t flags);
+void Debug_WriteVMState(IBuffer* b, int32_t flags);
+void Debug_WriteSurfaces(IBuffer* b, bool wanted);
+
+// Data structures by pool index, from start (a single u32 0xFFFFFFFF for an
+// index that names nothing).
+void Debug_WriteListData(IBuffer* b, int32_t index, int32_t start);
+void Debug_WriteMapData(IBuffer* b, int32_t index, int32_t start);
+void Debug_WriteGridData(IBuffer* b, int32_t index, int32_t start);
+void Debug_WriteQueueData(IBuffer* b, int32_t index, int32_t start);
+void Debug_WriteStackData(IBuffer* b, int32_t index, int32_t start);
+void Debug_WritePriorityData(IBuffer* b, int32_t index, int32_t start);
+// 1 when the value was stored at the position (the old value released).
+int Debug_SetListValue(int32_t index, int32_t position, const RValue* value);
+int Debug_SetMapValue(int32_t index, int32_t position, const RValue* value);
+int Debug_SetGridValue(int32_t index, int32_t column, int32_t row, const RValue* value);
+int Debug_SetQueueValue(int32_t index, int32_t position, const RValue* value);
+int Debug_SetStackValue(int32_t index, int32_t position, const RValue* value);
+int Debug_SetPriorityValue(int32_t index, int32_t position, const RValue* value);
