@@ -2046,7 +2046,7 @@ L_CallScript: {
 
 L_RetV: {
   if (depth == 0) goto L_Generic;
-  sp = VM_LeaveScript(ctx, VM_Load<RValue>(sp), program->keepsArguments);
+  sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
   program = callers.back();
   callers.pop_back();
   ops = program->ops.data();
