@@ -291,6 +291,7 @@ void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent
 }  // namespace
 
 int main(int argc, char** argv) {
+  OS_KeepFreedHeap();
   Options options;
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;
