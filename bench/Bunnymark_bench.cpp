@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]\n");
     return 2;
   }
+  OS_KeepFreedHeap();  // as the host does at start
   const long frames = std::strtol(argv[3], nullptr, 10);
   const long warmup = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 10;
   if (frames < 1 || warmup < 0) return 2;

@@ -426,6 +426,7 @@ std::string RunnerSwitches(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OS_KeepFreedHeap();
   Options options;
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;

@@ -1,12 +1,15 @@
--- Short strings built, joined and compared.
+-- Strings built by appending, compared and started again.
 local function work()
-  local a, b = "ab", "cd"
-  local n = 0
+  local t, n, k = "", 0, 0
   local i = 0
-  while i < 100000 do
-    local t = a .. b
-    t = t .. a
-    if t == "abcdab" then n = n + 1 end
+  while i < 10000000 do
+    t = t .. "ab"
+    if t == "abababab" then n = n + 1 end
+    k = k + 1
+    if k == 16 then
+      k = 0
+      t = ""
+    end
     i = i + 1
   end
   return n

@@ -1,13 +1,9 @@
--- Runs work repeatedly for at least half a second of CPU time and prints the
--- mean time of one run in milliseconds and its result.
+-- Runs work once and prints the CPU time it took in milliseconds and its
+-- result. The programs run for about a second: one run is a sample, and
+-- run.sh takes the fastest of several.
 return function(work)
-  local runs, total, result = 0, 0, nil
-  work()  -- warm up
-  while total < 0.5 or runs < 3 do
-    local start = os.clock()
-    result = work()
-    total = total + (os.clock() - start)
-    runs = runs + 1
-  end
-  print(string.format("%.3f %s", total * 1000 / runs, tostring(result)))
+  local start = os.clock()
+  local result = work()
+  local ms = (os.clock() - start) * 1000
+  print(string.format("%.3f %s", ms, string.format("%.17g", result)))
 end

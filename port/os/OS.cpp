@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -290,6 +291,11 @@ int OS_QueryPerformanceCounter(int64_t* count) {
   if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
   *count = int64_t(ts.tv_sec) * 1000000 + int64_t(ts.tv_nsec) / 1000;
   return 1;
+}
+
+void OS_KeepFreedHeap() {
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc accepts
 }
 
 void OS_SleepMilliseconds(int64_t ms) {

@@ -65,6 +65,12 @@ int OS_QueryPerformanceCounter(int64_t* count);
 
 // Blocks the calling thread for ms milliseconds (nothing for ms <= 0).
 void OS_SleepMilliseconds(int64_t ms);
+// Keeps freed heap in the process for reuse. The driver and the game
+// allocate and free many blocks every frame; by default the C library hands
+// the top of the heap back to the system once 128 KiB of it is free and
+// serves blocks from 128 KiB up from mappings of their own, so each frame
+// pays for page faults again. Called once at start.
+void OS_KeepFreedHeap();
 // Gives the processor to another thread.
 void OS_Yield();
 

@@ -4,6 +4,7 @@
 // results. Events run native routines that log what they see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Commands.h"
 #include "Files/Run/Run_Main.h"
@@ -448,4 +450,43 @@ TEST_F(GameStepTest, OnlyTheAsyncSubtypesOfThisStageAreDispatched) {
   EXPECT_EQ(g_Log.size(), 1u);
 }
 
+// --- Draw event passes ---------------------------------------------------------------------
+
+void GuiDraw(CInstance* self, CInstance*) { Log("gui", self); }
+void GuiDrawDeleting(CInstance* self, CInstance*) {
+  Log("gui", self);
+  Object_Delete(1);
+}
+
+// A draw pass finds each object's event once, inherited ones included; a
+// pass for an event no object has performs nothing; an object deleted by an
+// event of the pass loses its event for the rest of the pass.
+TEST_F(GameStepTest, DrawPassesFindEventsByObject) {
+  Object_Add();
+  Object_Add();
+  Object_Add();
+  Object_FindById(1)->m_parentIndex = 0;
+  AddEvent(0, eEventDraw, kDrawGUI, GuiDraw);
+  for (int32_t object : {0, 1, 2, 1}) Create(object);
+  const GR_IntRect rect{0, 0, 100, 100};
+  EXPECT_FALSE(Room_PerformDrawEventClear(rect, eEventDraw, kDrawEnd, false));
+  EXPECT_TRUE(g_Log.empty());
+  auto objects = [] {
+    std::vector<std::string> seen;
+    for (const std::string& line : g_Log) seen.push_back(line.substr(0, line.find('#')));
+    std::sort(seen.begin(), seen.end());
+    g_Log.clear();
+    return seen;
+  };
+  EXPECT_TRUE(Room_PerformDrawEventClear(rect, eEventDraw, kDrawGUI, false));
+  EXPECT_EQ(objects(), (std::vector<std::string>{"gui o0", "gui o1", "gui o1"}));
+
+  // The first instance of object 1 visited deletes it: the other one no
+  // longer finds the event.
+  AddEvent(1, eEventDraw, kDrawGUI, GuiDrawDeleting);
+  Room_PerformDrawEvent(rect, eEventDraw, kDrawGUI);
+  EXPECT_EQ(objects(), (std::vector<std::string>{"gui o0", "gui o1"}));
+}
+
 }  // namespace
+

@@ -5,6 +5,10 @@
 // the values that take the one-step way and with those that must take the
 // instruction-by-instruction way, and check that both give what the
 // instructions alone give.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
@@ -125,6 +129,80 @@ TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
   EXPECT_NE(text.find("Push :: Execution Error - Variable Get -7.never("), std::string::npos) << text;
 }
 
+// mod and rem run in one step on reals in any operand form (value, double,
+// integer); whole operands divide as integers. Each result must be, to the
+// bit (the sign of a zero included), what the instruction's handler gives:
+// the handler's result comes from the same operation with the divisor held
+// as a 32-bit integer value, which the one-step form leaves to it.
+TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
+  const double lefts[] = {0.0, -0.0, 7, -7, 12, -12, 1e15, -9007199254740993.0, 1e300, 7.5, -7.25};
+  const int divisors[] = {1, -1, 2, 3, -3, 13, 1000000007};
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  auto number = [](double d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    return std::string(text);
+  };
+  for (const char* opcode : {"mod", "rem"}) {
+    for (const double l : lefts) {
+      for (const int r : divisors) {
+        const std::string setup = "push.d " + number(l) + "\npop.v.d local.l\npush.d " + number(r) + "\npop.v.d local.r\n";
+        const std::string handler = setup + "push.v local.l\npush.i " + std::to_string(r) +
+                                    "\nconv.i.v\ncall.i test_int32 1\n" + opcode + ".v.v";
+        const double expected = RunReal(handler);
+        const std::string forms[] = {
+            setup + "push.v local.l\npush.v local.r\n" + opcode + ".v.v",
+            setup + "push.v local.l\npush.d " + number(r) + "\n" + opcode + ".d.v",
+            setup + "push.v local.l\npush.i " + std::to_string(r) + "\n" + opcode + ".i.v",
+            "push.d " + number(l) + "\npush.d " + number(r) + "\n" + opcode + ".d.d\nconv.d.v",
+            "push.d " + number(l) + "\npush.i " + std::to_string(r) + "\n" + opcode + ".i.d\nconv.d.v",
+            "push.d " + number(l) + "\nconv.d.v\npush.d " + number(r) + "\n" + opcode + ".d.v",
+        };
+        for (const std::string& form : forms) {
+          EXPECT_EQ(bits(RunReal(form)), bits(expected)) << opcode << " " << l << ", " << r << "\n" << form;
+        }
+      }
+    }
+  }
+  // Divisors that are no whole number: mod is fmod, rem truncates both.
+  EXPECT_EQ(RunReal("push.d 7.5\npop.v.d local.l\npush.v local.l\npush.d 2.25\nmod.d.v"), std::fmod(7.5, 2.25));
+  EXPECT_EQ(RunReal("push.d -7.5\npop.v.d local.l\npush.v local.l\npush.d 2.5\nrem.d.v"), -3);
+  // Two integers stay an integer.
+  EXPECT_EQ(RunReal("push.i -7\npush.i 3\nmod.i.i\nconv.i.v"), -1);
+  EXPECT_EQ(RunReal("push.i -7\npush.i 3\nrem.i.i\nconv.i.v"), -2);
+  EXPECT_EQ(RunReal("push.i -2147483648\npush.i -1\nrem.i.i\nconv.i.v"), -2147483648.0);
+  EXPECT_EQ(RunReal("push.i -2147483648\npush.i -1\nmod.i.i\nconv.i.v"), 0);
+  // Divisors the handler calls zero, and texts, are its errors.
+  struct Failure {
+    const char* code;
+    const char* text;
+  };
+  const Failure failures[] = {
+      {"push.d 1\npop.v.d local.l\npush.v local.l\npush.d 1e-11\nmod.d.v", "DoMod :: Divide by zero"},
+      {"push.d 1\npop.v.d local.l\npush.v local.l\npush.d 0.5\nrem.d.v", "DoRem :: Divide by zero"},
+      {"push.i 1\npush.i 0\nmod.i.i", "DoMod :: Divide by zero"},
+      {"push.i 1\npush.i 0\nrem.i.i", "DoRem :: Divide by zero"},
+      {"push.s \"ab\"\npop.v.s local.l\npush.v local.l\npush.d 2\nmod.d.v", "DoMod :: Execution Engine"},
+  };
+  for (const Failure& f : failures) {
+    const std::string text = RunError(f.code);
+    EXPECT_NE(text.find(f.text), std::string::npos) << f.code << "\n" << text;
+  }
+}
+
+// add, sub and mul of two integers (a packed array index) wrap as 32-bit
+// integers do.
+TEST_F(VMSequenceTest, IntegerArithmeticWraps) {
+  EXPECT_EQ(RunReal("push.i 3\npush.i 32000\nmul.i.i\npush.i 5\nadd.i.i\nconv.i.v"), 96005);
+  EXPECT_EQ(RunReal("push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v"), -2147483648.0);
+  EXPECT_EQ(RunReal("push.i -2147483648\npush.i 1\nsub.i.i\nconv.i.v"), 2147483647);
+  EXPECT_EQ(RunReal("push.i 65536\npush.i 65536\nmul.i.i\nconv.i.v"), 0);
+}
+
 TEST_F(VMSequenceTest, TextJoinsLeaveTheirSourcesAlone) {
   RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
   const uint32_t blocks = MemoryManager::BlocksInUse();
@@ -192,6 +270,68 @@ std::string Store(const char* array, const char* index, const char* value) {
 }
 std::string Load(const char* array, const char* index) {
   return std::string("push.e -7\npush.v local.") + index + "\nconv.v.i\npush.v stack." + array + "[]\n";
+}
+
+// a[i, j] with the packed index i * 32000 + j worked out from two variables.
+std::string Store2(const char* array, const char* value) {
+  return std::string(value) + "\npush.e -7\npush.v local.i\nconv.v.i\npush.i 32000\nmul.i.i\npush.v local.j\n"
+                              "conv.v.i\nadd.i.i\npop.v.v stack." + array + "[]\n";
+}
+std::string Load2(const char* array) {
+  return std::string("push.e -7\npush.v local.i\nconv.v.i\npush.i 32000\nmul.i.i\npush.v local.j\nconv.v.i\n"
+                     "add.i.i\npush.v stack.") + array + "[]\n";
+}
+std::string At(double i, double j) {
+  return "push.d " + std::to_string(i) + "\npop.v.d local.i\npush.d " + std::to_string(j) + "\npop.v.d local.j\n";
+}
+
+TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
+  // Rows grow on the first writes, then the writes and reads are in place;
+  // indexes are truncated as conv.v.i truncates them.
+  const std::string fill = At(0, 0) + Store2("a", "push.e 1\nconv.i.v") + At(2, 3) + Store2("a", "push.e 23\nconv.i.v") +
+                           At(2.9, 1.5) + Store2("a", "push.e 21\nconv.i.v");
+  EXPECT_EQ(RunReal(fill + At(2, 3) + Load2("a") + At(2, 1) + Load2("a") + "add.v.v\n" + At(0, 0) + Load2("a") +
+                    "add.v.v"),
+            23 + 21 + 1);
+  EXPECT_EQ(RunReal(fill + At(2, 0) + Load2("a")), 0);  // filled with 0 when the row grew
+  // b = a, then b[2, 3] = 5: b takes a private copy, a is unchanged.
+  EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + Store2("b", "push.e 5\nconv.i.v") +
+                    Load2("a")),
+            23);
+  // A text index is converted by the instructions ("abc" is 0).
+  EXPECT_EQ(RunReal(fill + "push.s \"abc\"\npop.v.s local.j\n" + Load2("a")), 0);
+  // Reads past a row are the instructions' errors.
+  struct Failure {
+    std::string code;
+    const char* text;
+  };
+  const Failure failures[] = {
+      {fill + At(1, 0) + Load2("a"), "Variable Index [1,0] out of range"},
+      {fill + At(2, 9) + Load2("a"), "Variable Index [2,9] out of range"},
+  };
+  for (const Failure& f : failures) {
+    const std::string text = RunError(f.code);
+    EXPECT_NE(text.find(f.text), std::string::npos) << f.code << "\n" << text;
+  }
+}
+
+// x = x + "text" appends to x's own text; any other x is left to the
+// instructions.
+TEST_F(VMSequenceTest, TextAppendedToAVariable) {
+  const std::string append = "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+  EXPECT_EQ(RunText("push.s \"abc\"\npop.v.s local.t\n" + append + append + "push.v local.t"), "abcabab");
+  // u = t + "ab" leaves t alone.
+  EXPECT_EQ(RunText("push.s \"abc\"\npop.v.s local.t\npush.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.u\n"
+                    "push.v local.t\npush.v local.u\nadd.v.v"),
+            "abcabcab");
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  RunText("push.s \"abc\"\npop.v.s local.t\n" + append + "push.v local.t");
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A real, or a variable never set, takes the instructions' way.
+  std::string text = RunError("push.d 1\npop.v.d local.t\n" + append);
+  EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
+  text = RunError(append);
+  EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

@@ -107,6 +107,8 @@ bool ArithOf(uint8_t opcode, uint8_t* sub) {
     default: return false;
   }
 }
+// The operand types whose numbers eOp_ModRem reads itself.
+bool IsNumberOperand(uint8_t type) { return type == eVMT_VARIABLE || type == eVMT_DOUBLE || type == eVMT_INT; }
 bool IsCompare(uint8_t opcode) { return opcode >= eVM_SLT && opcode <= eVM_SGT; }
 
 void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
@@ -208,6 +210,9 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
       if (ArithOf(opcode, &op->sub)) {
         if (t1 == eVMT_VARIABLE && t2 == eVMT_VARIABLE) op->kind = uint16_t(eOp_ArithVV + op->sub);
         else if (t1 == eVMT_INT && t2 == eVMT_VARIABLE) op->kind = uint16_t(eOp_ArithIV + op->sub);
+        else if (t1 == eVMT_INT && t2 == eVMT_INT && op->sub != eArith_Div) op->kind = eOp_ArithII;
+      } else if ((opcode == eVM_MOD || opcode == eVM_REM) && IsNumberOperand(t1) && IsNumberOperand(t2)) {
+        op->kind = eOp_ModRem;
       } else if (IsCompare(opcode)) {
         op->sub = opcode;
         if (t1 == eVMT_VARIABLE && t2 == eVMT_VARIABLE) op->kind = eOp_CmpVV;
@@ -236,9 +241,22 @@ bool ConstantOf(const VMOp& op, uint8_t* type, double* value) {
   return false;
 }
 
+// A push of a 4-byte integer (.e or .i).
+bool IsIntegerPush(const VMOp& op) {
+  return op.base == eOp_Push4 && (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT);
+}
+
 // The instruction of `op` takes a value (left) and an item of type `right`.
 bool TakesValueAnd(const VMOp& op, uint8_t right) {
   return VM_FirstType(op.word) == right && VM_SecondType(op.word) == eVMT_VARIABLE;
+}
+
+// A mod or rem of a value (left) and a constant k of type ktype that no
+// form of the operation takes for zero (|k| >= 1), so that the one-step form
+// never fails after reading its variable.
+bool IsModRem(const VMOp& op, uint8_t ktype, double k) {
+  const uint8_t opcode = VM_Opcode(op.word);
+  return (opcode == eVM_MOD || opcode == eVM_REM) && TakesValueAnd(op, ktype) && (k >= 1.0 || k <= -1.0);
 }
 
 void Fuse(std::vector<VMOp>& ops, size_t count) {
@@ -275,6 +293,13 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         continue;
       }
     }
+    if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k) &&
+        IsModRem(ops[j + 2], ktype, k)) {
+      op.sub = VM_Opcode(ops[j + 2].word);
+      op.k = k;
+      op.kind = eOp_VarKModRem;
+      continue;
+    }
     if (op.base == eOp_PushVar && left >= 3 && ops[j + 1].base == eOp_PushVar) {
       const VMOp& third = ops[j + 2];
       if (ArithOf(VM_Opcode(third.word), &sub) && TakesValueAnd(third, eVMT_VARIABLE)) {
@@ -295,6 +320,32 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         continue;
       }
     }
+    // x = x + a text constant.
+    if (op.base == eOp_PushVar && left >= 4 && VM_Opcode(ops[j + 1].word) == eVM_PUSH &&
+        VM_FirstType(ops[j + 1].word) == eVMT_STRING && VM_Opcode(ops[j + 2].word) == eVM_ADD &&
+        TakesValueAnd(ops[j + 2], eVMT_STRING) && ops[j + 3].base == eOp_PopVar &&
+        ops[j + 3].valueType == eVMT_VARIABLE && ops[j + 3].id == op.id && ops[j + 3].inst == op.inst) {
+      op.ki = ops[j + 1].ki;
+      op.kind = eOp_VarTextAppend;
+      continue;
+    }
+    // An element of an array variable of an instance code at two indexes,
+    // each a variable's value.
+    if (op.base == eOp_Push4 && left >= 9 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
+        IsIntegerPush(ops[j + 3]) && ops[j + 4].base == eOp_ArithII && ops[j + 4].sub == eArith_Mul &&
+        ops[j + 5].base == eOp_PushVar && ops[j + 6].base == eOp_ConvVI && ops[j + 7].base == eOp_ArithII &&
+        ops[j + 7].sub == eArith_Add && IsIntegerPush(op) && IsPlainInstance(op.ki)) {
+      const VMOp& access = ops[j + 8];
+      if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
+        op.inst = op.ki;
+        op.id = access.id;
+        op.inst2 = ops[j + 1].inst;
+        op.id2 = ops[j + 1].id;
+        op.valueType = access.valueType;
+        op.kind = access.base == eOp_PushElem ? eOp_Elem2Read : eOp_Elem2Write;
+        continue;
+      }
+    }
     // An element of an array variable of an instance code, at the index a
     // variable holds.
     if (op.base == eOp_Push4 && left >= 4 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
@@ -309,6 +360,12 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         op.kind = access.base == eOp_PushElem ? eOp_ElemRead : eOp_ElemWrite;
         continue;
       }
+    }
+    if (left >= 2 && ConstantOf(op, &ktype, &k) && IsModRem(ops[j + 1], ktype, k)) {
+      op.sub = VM_Opcode(ops[j + 1].word);
+      op.k = k;
+      op.kind = eOp_KModRem;
+      continue;
     }
     if (left >= 2 && ConstantOf(op, &ktype, &k)) {
       const VMOp& second = ops[j + 1];

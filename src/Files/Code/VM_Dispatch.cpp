@@ -1458,6 +1458,65 @@ VM_INLINE bool IndexOfReal(double d, int32_t* index) {
   return true;
 }
 
+// The number an operand of type .v, .d or .i holds at p; false for a value
+// that is no real.
+VM_INLINE bool OperandReal(const uint8_t* p, uint8_t type, double* out) {
+  if (type == eVMT_INT) {
+    *out = double(VM_Load<int32_t>(p));
+    return true;
+  }
+  if (type == eVMT_DOUBLE) {
+    *out = VM_Load<double>(p);
+    return true;
+  }
+  const RValue v = VM_Load<RValue>(p);
+  if (v.kind != VALUE_REAL) return false;
+  *out = v.val;
+  return true;
+}
+
+// rem (the quotient of the truncated operands) and mod (the remainder, with
+// the dividend's sign) of two reals, as the handler computes them; whole
+// operands divide as integers rather than through fmod. False for a divisor
+// the handler reports as zero.
+constexpr double kWholeLimit = 9007199254740992.0;  // 2^53: every whole real below it is exact
+VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
+  if (rem) {
+    const int64_t b = TruncToInt64(r);
+    if (b == 0) return false;
+    *out = double(Quot64(TruncToInt64(l), b));
+    return true;
+  }
+  if (std::fabs(r) < kVMDivideEpsilon) return false;
+  if (std::fabs(l) < kWholeLimit && std::fabs(r) < kWholeLimit) {
+    const int64_t a = int64_t(l), b = int64_t(r);
+    if (double(a) == l && double(b) == r) {
+      const int64_t m = Rem64(a, b);
+      *out = m != 0 ? double(m) : std::copysign(0.0, l);
+      return true;
+    }
+  }
+  *out = std::fmod(l, r);
+  return true;
+}
+
+// The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
+// variables (op and op + 5 name them) converted as conv.v.i does, then
+// i * k + j with 32-bit integers (k pushed by op + 3). False when either
+// variable is absent or holds no real in the 32-bit range.
+VM_INLINE bool PackedIndexOf(const VMRunContext* ctx, const VMOp* op, int32_t* index) {
+  const RValue* const iv = SlotOf(ctx, op->inst2, op->id2);
+  const VMOp* const second = op + 5;
+  const RValue* const jv = SlotOf(ctx, second->inst, second->id);
+  int32_t i, j;
+  if (iv == nullptr || jv == nullptr || iv->kind != VALUE_REAL || jv->kind != VALUE_REAL ||
+      !IndexOfReal(iv->val, &i) || !IndexOfReal(jv->val, &j)) {
+    return false;
+  }
+  *index = Add32(Mul32(i, (op + 3)->ki), j);
+  return true;
+}
+
 // The row and column of a packed index; a single row in the common case.
 VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
   if (uint32_t(index) < uint32_t(ARRAY_INDEX_ROW_SIZE)) {
@@ -1659,14 +1718,14 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_PopElem, &&L_B,        &&L_Bt,        &&L_Bf,         &&L_CmpVV,    &&L_CmpIV,    &&L_CmpII,
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
-      &&L_Join3Pop,
+      &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
       VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem),
   };
 #undef VM_FOUR
-  static_assert(eOp_Join3Pop + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
+  static_assert(eOp_Elem2Write + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -2013,7 +2072,7 @@ L_CallScript: {
 
 L_RetV: {
   if (depth == 0) goto L_Generic;
-  sp = VM_LeaveScript(ctx, VM_Load<RValue>(sp), program->keepsArguments);
+  sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
   program = callers.back();
   callers.pop_back();
   ops = program->ops.data();
@@ -2054,6 +2113,97 @@ L_Join3Pop: {
   if (target == nullptr || !JoinInto(target, parts, 3)) goto L_VarVarArith_ADD;
   ClearAccessFlags();
   VM_NEXT(6);
+}
+
+L_ModRem: {
+  const uint8_t t1 = VM_FirstType(op->word), t2 = VM_SecondType(op->word);
+  const bool rem = VM_Opcode(op->word) == eVM_REM;
+  if (t1 == eVMT_INT && t2 == eVMT_INT) {
+    const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
+    if (r == 0) goto L_Generic;
+    sp += 4;
+    VM_Store<int32_t>(sp, rem ? Quot32(l, r) : Rem32(l, r));
+    VM_NEXT(1);
+  }
+  const int32_t w1 = VM_ItemSize(t1);
+  double r, l, out;
+  if (!OperandReal(sp, t1, &r) || !OperandReal(sp + w1, t2, &l) || !ModRemReal(rem, l, r, &out)) goto L_Generic;
+  sp += w1 + VM_ItemSize(t2);
+  if (t1 == eVMT_VARIABLE || t2 == eVMT_VARIABLE) {
+    sp -= 16;
+    StoreReal(sp, out);
+  } else {
+    sp -= 8;
+    VM_Store<double>(sp, out);
+  }
+  VM_NEXT(1);
+}
+
+L_VarTextAppend: {
+  // The text is appended in x's own block where it has room.
+  RValue* const target = PopTargetForText(ctx, op + 3);
+  if (target == nullptr || target->kind != VALUE_STRING) VM_BASE();
+  const char* text = Code_String_Text(uint32_t(op->ki));
+  if (text == nullptr) text = "";
+  if (!TextFits(target->pString, text)) VM_BASE();
+  target->pString = AppendText(target->pString, text);
+  ClearAccessFlags();
+  VM_NEXT(4);
+}
+
+L_Elem2Read: {
+  int32_t index;
+  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  CVariableList* const map = MapOf(ctx, op->inst, op->id);
+  if (map == nullptr) VM_BASE();
+  RValue* owner = nullptr;
+  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  if (item == nullptr) VM_BASE();
+  sp -= 16;
+  PushCopy(sp, item);
+  TakeOwnership(owner);
+  ClearAccessFlags();
+  VM_NEXT(9);
+}
+
+L_Elem2Write: {
+  int32_t index;
+  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  CVariableList* const map = MapOf(ctx, op->inst, op->id);
+  if (map == nullptr) VM_BASE();
+  RValue value;
+  MakeValue(uint8_t(op->valueType), sp, &value);
+  if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
+  RValue* const item = ElementForWrite(map, op->id, index);
+  if (item == nullptr) VM_BASE();
+  sp += VM_ItemSize(op->valueType);
+  ClearAccessFlags();
+  StoreElement(item, &value);
+  VM_NEXT(9);
+}
+
+L_KModRem: {
+  const RValue l = VM_Load<RValue>(sp);
+  double out;
+  if (l.kind != VALUE_REAL || !ModRemReal(op->sub == eVM_REM, l.val, op->k, &out)) VM_BASE();
+  StoreReal(sp, out);
+  VM_NEXT(2);
+}
+
+L_VarKModRem: {
+  double x, out;
+  if (!ReadReal(ctx, op, &x) || !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) VM_BASE();
+  ClearAccessFlags();
+  sp -= 16;
+  StoreReal(sp, out);
+  VM_NEXT(3);
+}
+
+L_ArithII: {
+  const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
+  sp += 4;
+  VM_Store<int32_t>(sp, op->sub == eArith_Add ? Add32(l, r) : op->sub == eArith_Sub ? Sub32(l, r) : Mul32(l, r));
+  VM_NEXT(1);
 }
 
 L_VarSCmp: {

@@ -23,6 +23,17 @@ inline VMSlotWords VM_LoadSlot(const void* p) {
   const uint8_t* const b = static_cast<const uint8_t*>(p);
   return VMSlotWords{VM_Load<uint64_t>(b), VM_Load<uint64_t>(b + 8)};
 }
+// The same as VM_LoadSlot with each word held in a general register, so the
+// compiler cannot join the two reads into one 16-byte read: such a read of a
+// value just written in two parts waits until both stores reach the cache.
+inline VMSlotWords VM_LoadSlotApart(const void* p) {
+  const uint8_t* const b = static_cast<const uint8_t*>(p);
+  uint64_t low = VM_Load<uint64_t>(b);
+  asm("" : "+r"(low));
+  uint64_t high = VM_Load<uint64_t>(b + 8);
+  asm("" : "+r"(high));
+  return VMSlotWords{low, high};
+}
 inline void VM_StoreSlot(void* p, const VMSlotWords& v) {
   uint8_t* const b = static_cast<uint8_t*>(p);
   VM_Store<uint64_t>(b, v.low);
@@ -73,7 +84,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
   // cleared; the caller's slots move into the frame, which may cover the
   // arguments.
   VMSlotWords arguments[kVMMaxArguments];
-  for (int k = 0; k < n; ++k) arguments[k] = VM_LoadSlot(sp + 16 * k);
+  for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
   if (savedSlots >= kScriptArgumentSlots) {
@@ -85,7 +96,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
       VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     }
   }
-  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, arguments[k]);
+  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&arguments[k]));
 
   frame->returnPosition = ctx->position;
   frame->savedArgumentCount = g_VMState.argument_count;
@@ -122,7 +133,8 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
 // caller's stack pointer, the result on top. slotsAsEntered: the callee left
 // the argument slots as its call filled them (only its own arguments may own
 // anything).
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {
+// The value comes as the two 8-byte words in which the handlers wrote it.
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsAsEntered = false) {
   const int32_t entered = g_VMState.argument_count;
   --ctx->callDepth;
   if (g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
@@ -175,7 +187,10 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slot
   // The result takes the 16 bytes that end where the arguments ended (the
   // frame is no longer read).
   uint8_t* const slot = VM_AtDistance(ctx, record.argsEnd) - 16;
-  VM_StoreSlot(slot, VM_LoadSlot(&value));
+  VM_StoreSlot(slot, value);
   ctx->pFloor = VM_AtDistance(ctx, record.callerFloor);
   return slot;
+}
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {
+  return VM_LeaveScript(ctx, VM_LoadSlot(&value), slotsAsEntered);
 }

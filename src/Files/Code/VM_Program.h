@@ -52,6 +52,17 @@ enum VMOpKind : uint16_t {
   eOp_ElemRead,    // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
   eOp_ElemWrite,   // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
   eOp_Join3Pop,    // push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
+  // By meaning, whatever the sequence around them.
+  eOp_ModRem,      // mod or rem of two numbers, each a value, a double or an integer
+  eOp_KModRem,     // push k; mod/rem       -> top mod k (sub: the opcode)
+  eOp_VarKModRem,  // push.v x; push k; mod/rem -> x mod k
+  eOp_ArithII,     // add, sub or mul of two integers (sub: VMArith)
+  eOp_VarTextAppend,  // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
+  // The same as eOp_ElemRead / eOp_ElemWrite with two indexes: push inst;
+  // push.v i; conv.v.i; push k; mul.i.i; push.v j; conv.v.i; add.i.i; then
+  // the access of a[] at the packed index i * k + j.
+  eOp_Elem2Read,
+  eOp_Elem2Write,
   // Arithmetic, four kinds each.
   eOp_ArithVV,     // add, sub, mul, div of two values
   eOp_ArithIV = eOp_ArithVV + 4,      // the same, an integer on top of a value

@@ -147,6 +147,7 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
 
 void Event_Release(CEvent* event) {
   if (event == nullptr) return;
+  ++g_EventTableChanges;
   if (g_Running > 0) {
     Defer(&g_ppLateEvents, &g_LateEventCount, event);
   } else {
@@ -156,6 +157,7 @@ void Event_Release(CEvent* event) {
 
 void Event_ReleaseObject(CObject* object) {
   if (object == nullptr) return;
+  ++g_EventTableChanges;
   if (g_Running > 0) {
     Defer(&g_ppLateObjects, &g_LateObjectCount, object);
   } else {
@@ -164,6 +166,64 @@ void Event_ReleaseObject(CObject* object) {
 }
 
 // --- Finding and performing ---------------------------------------------------------------
+
+uint32_t g_EventTableChanges = 0;
+
+namespace {
+
+// The event each object performs in the pass numbered `pass`.
+struct PassEntry {
+  uint32_t pass;
+  int32_t foundIn;
+  CEvent* event;
+};
+PassEntry* g_pPassEntries = nullptr;  // memory-manager block, by object index
+int32_t g_PassEntryCount = 0;
+uint32_t g_PassNumber = 0;
+
+}  // namespace
+
+EventPassLookup::EventPassLookup(int32_t kind, int32_t subtype)
+    : m_kind(kind), m_subtype(subtype), m_pass(++g_PassNumber), m_changes(g_EventTableChanges) {
+  if (g_PassEntryCount < g_ObjectCount) {
+    MemoryManager::Resize(&g_pPassEntries, uint32_t(g_ObjectCount) * sizeof(PassEntry), __FILE__, __LINE__);
+    for (int32_t i = g_PassEntryCount; i < g_ObjectCount; i++) g_pPassEntries[i] = PassEntry{0, 0, nullptr};
+    g_PassEntryCount = g_ObjectCount;
+  }
+}
+
+CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
+  const int32_t index = inst->m_objectIndex;
+  *foundIn = index;
+  if (index < 0 || index >= g_PassEntryCount || g_EventTableChanges != m_changes) {
+    return Event_Find(index, m_kind, m_subtype, foundIn);
+  }
+  PassEntry& entry = g_pPassEntries[index];
+  if (entry.pass != m_pass) {
+    int32_t found = index;
+    CEvent* const event = Event_Find(index, m_kind, m_subtype, &found);
+    entry = PassEntry{m_pass, found, event};
+  }
+  *foundIn = entry.foundIn;
+  return entry.event;
+}
+
+void Event_PassLookupFree() {
+  MemoryManager::Free(g_pPassEntries);
+  g_pPassEntries = nullptr;
+  g_PassEntryCount = 0;
+  ++g_EventTableChanges;
+}
+
+bool EventPassLookup::AnyObjectHasIt() const {
+  for (int32_t i = 0; i < g_ObjectCount; i++) {
+    const CObject* const obj = Object_FindById(i);
+    if (obj == nullptr) continue;
+    const CEvent* const event = obj->GetEvent(m_kind, m_subtype);
+    if (event != nullptr && event->m_pText != nullptr) return true;
+  }
+  return false;
+}
 
 CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn) {
   const CObject* const start = Object_FindById(objectIndex);

@@ -99,6 +99,31 @@ class CurrentEventScope {
 // has it; for collisions also with the ancestors of the other object. Null
 // when none; *foundIn (may be null) receives the object whose table held it.
 CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn);
+// The lookups of one pass of event (kind, subtype) over many instances: the
+// event of each object is found once per pass rather than once per
+// instance, and a pass for an event that no object has in its own table can
+// be skipped whole. Whatever deletes or adds events or objects while the pass
+// runs makes the rest of the pass look up each time. Passes may nest.
+class EventPassLookup {
+ public:
+  EventPassLookup(int32_t kind, int32_t subtype);
+  // Event_Find for the instance's object (*foundIn as there).
+  CEvent* Find(const CInstance* inst, int32_t* foundIn) const;
+  // Whether some object has the event in its own table; without one, no
+  // instance finds it.
+  bool AnyObjectHasIt() const;
+
+ private:
+  const int32_t m_kind;
+  const int32_t m_subtype;
+  const uint32_t m_pass;
+  const uint32_t m_changes;
+};
+// Advances whenever an event or an object is added or deleted.
+extern uint32_t g_EventTableChanges;
+// Frees what the pass lookups remember (with the object table).
+void Event_PassLookupFree();
+
 // Finds and runs the event; more than 32 nested events is a fatal error and
 // the deeper event does not run.
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);

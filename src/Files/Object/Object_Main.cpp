@@ -185,6 +185,7 @@ int32_t Object_Add() {
   obj->SetName(name);
   g_pObjectTable->Insert(index, obj);
   g_ObjectCount++;
+  ++g_EventTableChanges;
   return index;
 }
 
@@ -213,6 +214,7 @@ void Object_ClearAllInstanceLists() {
 
 void Object_Free() {
   g_ObjectCount = 0;
+  Event_PassLookupFree();
   if (g_pObjectTable == nullptr) return;
   g_pObjectTable->Clear(1);
   delete g_pObjectTable;

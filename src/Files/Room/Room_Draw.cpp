@@ -94,19 +94,13 @@ void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11
 
 bool InstanceIsDrawn(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated && inst->m_visible; }
 
-// The event of the instance's object or its nearest ancestor that has it, or
-// null; *foundIn receives the object that holds it. Performing it goes through
-// PerformEvent_Found, so the event is looked for once.
-CEvent* FindOwnEvent(const CInstance* inst, int32_t kind, int32_t subtype, int32_t* foundIn) {
-  *foundIn = inst->m_objectIndex;
-  return Event_Find(inst->m_objectIndex, kind, subtype, foundIn);
-}
-
-void DrawInstance(CInstance* inst) {
+// The draw event of the instance's object (found once per object in a pass)
+// goes through PerformEvent_Found, so the event is looked for once.
+void DrawInstance(CInstance* inst, const EventPassLookup& events) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
   int32_t foundIn = 0;
-  if (CEvent* const event = FindOwnEvent(inst, eEventDraw, kDrawNormal, &foundIn)) {
+  if (CEvent* const event = events.Find(inst, &foundIn)) {
     PerformEvent_Found(inst, inst, event, foundIn, eEventDraw, kDrawNormal);
     return;
   }
@@ -161,19 +155,20 @@ void DrawBackgroundLayers(const CRoom* room, bool foreground) {
 // first; at equal depths the instance comes first, then the particle
 // systems, then the tile.
 void DrawContents(CRoom* room) {
+  const EventPassLookup events(eEventDraw, kDrawNormal);
   float pd = ParticleSystem_MaxDepth();
   CInstance* inst = room->m_Active.m_pLast;
 
   if (room->m_tileCount == 0 && inst != nullptr) {
     if (ParticleDepthIsNone(pd)) {
       // The instance pass.
-      for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst);
+      for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst, events);
       return;
     }
     // The instance and particle merge.
     for (;;) {
       if (ParticleDepthIsNone(pd)) {
-        for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst);
+        for (; inst != nullptr; inst = inst->m_pPrev) DrawInstance(inst, events);
         return;
       }
       if (inst == nullptr) {
@@ -185,7 +180,7 @@ void DrawContents(CRoom* room) {
       } else if (pd <= inst->m_depth) {
         CInstance* const drawn = inst;
         inst = inst->m_pPrev;
-        DrawInstance(drawn);
+        DrawInstance(drawn, events);
       } else {
         pd = DrawParticleDepth(pd);
       }
@@ -211,7 +206,7 @@ void DrawContents(CRoom* room) {
     } else {
       CInstance* const drawn = inst;
       inst = inst->m_pPrev;
-      DrawInstance(drawn);
+      DrawInstance(drawn, events);
     }
   }
 }
@@ -291,6 +286,8 @@ bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t su
   GR_View_Invalidate_Bounds();
   bool performed = false;
   if (g_pRunRoom == nullptr) return false;
+  const EventPassLookup events(kind, subtype);
+  if (!events.AnyObjectHasIt()) return false;
   // Instances created by the pass's own events are not visited by it.
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_pRunRoom->m_Active.m_pLast; inst != nullptr;) {
@@ -298,7 +295,7 @@ bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t su
     CInstance* const prev = inst->m_pPrev;
     if (InstanceIsDrawn(inst) && inst->m_creationStamp <= stamp) {
       int32_t foundIn = 0;
-      if (CEvent* const event = FindOwnEvent(inst, kind, subtype, &foundIn)) {
+      if (CEvent* const event = events.Find(inst, &foundIn)) {
         if (clear && !performed) ClearToWindowColour();
         performed = true;
         PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);

@@ -1,9 +1,9 @@
--- A numeric loop over local variables.
+-- A numeric loop over locals with %, // and whole multiplication.
 local function work()
   local s = 0
   local i = 0
-  while i < 1000000 do
-    s = s + i * 2 - 1
+  while i < 30000000 do
+    s = s + (i * 7) % 13 + i // 3
     i = i + 1
   end
   return s

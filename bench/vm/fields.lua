@@ -1,12 +1,13 @@
--- Fields of 100 objects reached in a loop over them.
+-- Fields of 100 objects updated in a loop over them.
 local objects = {}
 for k = 1, 100 do objects[k] = {v = 0} end
+local g = {total = 0}
 
 local function work()
   for k = 1, 100 do objects[k].v = 0 end
-  local g = {total = 0}
+  g.total = 0
   local r = 0
-  while r < 2000 do
+  while r < 200000 do
     for k = #objects, 1, -1 do
       local o = objects[k]
       o.v = o.v + 1
