@@ -13,6 +13,7 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Buffer.h"
@@ -336,6 +337,7 @@ void RunnerShutdown() {
       {"Profiler_FreeNames()", Profiler_FreeNames},
       {"FileText_CloseAll()", FileText_CloseAll},
       {"TimeLine_FreeAll()", TimeLine_FreeAll},
+      {"Extension_Free()", Extension_Free},
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},

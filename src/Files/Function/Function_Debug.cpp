@@ -3,8 +3,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Date.h"
+#include "Files/Function/Function_External.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Variable.h"
+#include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -33,6 +35,8 @@ void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue
 void F_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 void InitMiscFunctions() {
+  // A sandboxed game (header flag 0x1000) gets no way to native code.
+  if (!g_StorePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
   Code_Function_Add("window_handle", F_DoNothing, 0);
   Code_Function_Add("window_device", F_DoNothing, 0);
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
