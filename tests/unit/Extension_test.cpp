@@ -15,6 +15,8 @@
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Debug.h"
+#include "Files/Function/Function_Main.h"
 #include "Files/Runner/GameFile.h"
 #include "Files/Runner/Runner_Main.h"
 #include "HostFolders_fixture.h"
@@ -277,4 +279,21 @@ TEST_F(ExtensionTest, EveryCorpusInputLoadsOrIsRefused) {
     inputs++;
   }
   EXPECT_GT(inputs, 0);
+}
+
+// A game whose header asks for the sandbox (flag 0x1000) has no way to
+// native code: none of the external-call builtins is registered.
+TEST_F(ExtensionTest, TheSandboxFlagRegistersNoExternalCallBuiltin) {
+  for (const bool sandbox : {false, true}) {
+    SCOPED_TRACE(sandbox);
+    g_StorePlatform = sandbox;
+    Code_Function_Free();
+    InitMiscFunctions();
+    for (const char* name : {"external_define", "external_call", "external_free", "external_define8", "external_call0"}) {
+      int32_t id = -1;
+      EXPECT_EQ(Code_Function_Find(name, &id), sandbox ? 0 : 1) << name;
+    }
+  }
+  g_StorePlatform = false;
+  Code_Function_Free();
 }

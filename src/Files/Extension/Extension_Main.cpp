@@ -217,6 +217,8 @@ int Extension_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     LoadPackage(in, g_ppExtensionPackages[i], at);
   }
   if (in.fault != nullptr) {
+    // A refused chunk leaves no package behind, nor slots it never filled.
+    FreePackages();
     GameFile_Corrupt(in.fault);
     return 0;
   }
