@@ -194,7 +194,7 @@ int RunnerInit() {
 int DoTheWork() {
   std::srand(2101988);
   if (LoadGameData() == 0) {
-    DebugConsole->Output("Failed to load the game\n");
+    LoadGameData_ReportFailure();
     return 0;
   }
   // Code text compiled from here on names the loaded game's resources.

@@ -25,6 +25,10 @@ int Header_Scan(uint8_t* file, uint32_t size);
 // The loader pass over the stored image: 1 when every chunk was known and
 // sound, else 0.
 int LoadGameData();
+// After a failed LoadGameData: the line naming the chunk or step that failed
+// and why ("Loading stopped at chunk SCPT: ..."), then "Failed to load the
+// game".
+void LoadGameData_ReportFailure();
 int Chunk_Dispatch(uint8_t* file, uint32_t size);
 
 int GEN8_Load(uint8_t* body, uint32_t length);
