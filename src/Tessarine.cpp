@@ -30,6 +30,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Push.h"
+#include "Files/Function/Function_Registry.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Function/Function_Shader.h"
@@ -37,6 +38,7 @@
 #include "Files/Function/Function_Win8.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -45,6 +47,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -338,6 +341,9 @@ void RunnerShutdown() {
       {"FileText_CloseAll()", FileText_CloseAll},
       {"TimeLine_FreeAll()", TimeLine_FreeAll},
       {"Extension_Free()", Extension_Free},
+      {"DS_FreeAll()", DS_FreeAll},
+      {"Buffer_DeleteAll()", Buffer_DeleteAll},
+      {"Registry_Clear()", Registry_Clear},
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},
@@ -348,4 +354,9 @@ void RunnerShutdown() {
   // What the start-up kept for the whole run.
   Options_Free();
   RunnerFreeCommandLine();
+  RunnerLoad_FreePaths();
+  LoadSave_SetWorkingDirectory(nullptr);
+  Run_FreeCaptions();
+  Instance_FreeTables();
+  Code_FreeErrors();
 }

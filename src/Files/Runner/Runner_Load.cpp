@@ -411,6 +411,13 @@ int Header_Scan(uint8_t* file, uint32_t size) {
 
 // --- The loader pass ----------------------------------------------------------------------------
 
+void RunnerLoad_FreePaths() {
+  MemoryManager::Free(g_pGameFileName);
+  g_pGameFileName = nullptr;
+  MemoryManager::Free(g_pFirstGamePath);
+  g_pFirstGamePath = nullptr;
+}
+
 void LoadGameData_ReportFailure() {
   const char* failure = GameFile_Failure();
   DebugConsole->Output("Loading stopped at %s\n", failure != nullptr ? failure : "a step that gave no reason");

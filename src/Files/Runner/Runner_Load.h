@@ -19,6 +19,8 @@ extern char* g_pFirstGamePath;
 // Finds and reads the game file, options.ini and the debug-information file;
 // ends the process (exit code 1) when there is no name or no file.
 void RunnerLoadGame();
+// Teardown: the game file's name and the first game's path.
+void RunnerLoad_FreePaths();
 // The header pass. 1 when the file's structure is sound, else 0 (the reason is
 // on the console and LoadGameData will fail).
 int Header_Scan(uint8_t* file, uint32_t size);
