@@ -52,6 +52,7 @@
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -423,6 +424,24 @@ std::string RunnerSwitches(const Options& options) {
   return switches;
 }
 
+// The runner's teardown gives back every block of the memory manager it made
+// from start-up on: otherwise a line says how much it left (the run then
+// fails), and one line per block names the place that made it.
+bool TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before) {
+  const MemoryMark after = MemoryManager::Mark();
+  if (after.blocks == before.blocks && after.bytes == before.bytes) return true;
+  host.Say("tessarine: the teardown left %d blocks (%d bytes) of the runner's memory\n",
+           int(after.blocks - before.blocks), int(after.bytes - before.bytes));
+  MemoryManager::ListSince(
+      before,
+      [](const char* file, int line, uint32_t size, void* context) {
+        static_cast<tessarine::HostServices*>(context)->Say("tessarine:   %s:%d (%u bytes)\n", file, line,
+                                                            unsigned(size));
+      },
+      &host);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -504,6 +523,7 @@ int main(int argc, char** argv) {
       return 1;
     }
 
+    const MemoryMark beforeStartUp = MemoryManager::Mark();
     Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
     background->SetHostInterface(&host);
     host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
@@ -552,6 +572,7 @@ int main(int argc, char** argv) {
     background->Close();
     background->Release();
     if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0)) exitCode = 1;
+    if (!TeardownReturnedAll(host, beforeStartUp)) exitCode = 1;
   }
   host.Flush();
   g_pHost = nullptr;

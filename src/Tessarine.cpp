@@ -13,6 +13,7 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Buffer.h"
@@ -29,6 +30,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Push.h"
+#include "Files/Function/Function_Registry.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Function/Function_Shader.h"
@@ -36,6 +38,7 @@
 #include "Files/Function/Function_Win8.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Graphics/Graphics_Image.h"
@@ -45,6 +48,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -196,7 +200,7 @@ int RunnerInit() {
 int DoTheWork() {
   std::srand(2101988);
   if (LoadGameData() == 0) {
-    DebugConsole->Output("Failed to load the game\n");
+    LoadGameData_ReportFailure();
     return 0;
   }
   // Code text compiled from here on names the loaded game's resources.
@@ -342,6 +346,10 @@ void RunnerShutdown() {
       {"Profiler_FreeNames()", Profiler_FreeNames},
       {"FileText_CloseAll()", FileText_CloseAll},
       {"TimeLine_FreeAll()", TimeLine_FreeAll},
+      {"Extension_Free()", Extension_Free},
+      {"DS_FreeAll()", DS_FreeAll},
+      {"Buffer_DeleteAll()", Buffer_DeleteAll},
+      {"Registry_Clear()", Registry_Clear},
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},
@@ -356,4 +364,9 @@ void RunnerShutdown() {
   GR_Transition_Free();
   Options_Free();
   RunnerFreeCommandLine();
+  RunnerLoad_FreePaths();
+  LoadSave_SetWorkingDirectory(nullptr);
+  Run_FreeCaptions();
+  Instance_FreeTables();
+  Code_FreeErrors();
 }

@@ -1,6 +1,7 @@
 #include "port/os/OS.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fnmatch.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -371,4 +372,44 @@ int OS_RunWorkItem(OS_WorkRoutine routine, void* argument, int priority) {
     return 0;
   }
   return 1;
+}
+
+// --- Packaged libraries -------------------------------------------------------
+
+void* OS_LoadPackagedLibrary(const char* path, int* error) {
+  *error = EINVAL;
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  const std::string host = OS_HostPath(path);
+  std::string rest;
+  if (OS_RootOf(host, &rest) != &g_InstalledFolder) return nullptr;
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  errno = 0;
+  if (!OS_WalkRooted(host, rooted, &inRoot) || rooted.last.empty()) {
+    *error = errno != 0 ? errno : ENOENT;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    *error = errno;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  // The path itself names no link and leaves no root, so dlopen, which never
+  // searches for a name holding "/", takes exactly this file.
+  void* library = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  *error = library != nullptr ? 0 : -1;
+  return library;
+}
+
+void* OS_GetProcAddress(void* library, const char* name) {
+  if (library == nullptr || name == nullptr) return nullptr;
+  return dlsym(library, name);
+}
+
+void OS_FreeLibrary(void* library) {
+  if (library != nullptr) dlclose(library);
 }

@@ -101,3 +101,14 @@ void OS_CloseMutex(OS_Mutex* mutex);
 // thread could be made.
 using OS_WorkRoutine = void (*)(void* argument);
 int OS_RunWorkItem(OS_WorkRoutine routine, void* argument, int priority);
+
+// --- Packaged libraries -------------------------------------------------------
+// Loads a native library that lies in the installed folder (runner's form of
+// the path), reached as files are (no link followed, no ".." part); a path
+// anywhere else, in the local folder included, is refused. Null on any
+// failure, with a code for it in *error (errno, or -1 when the loader itself
+// refused the file).
+void* OS_LoadPackagedLibrary(const char* path, int* error);
+// The address of an exported name, or null.
+void* OS_GetProcAddress(void* library, const char* name);
+void OS_FreeLibrary(void* library);

@@ -13,6 +13,22 @@ namespace {
 
 std::atomic<uint32_t> g_Frames{0};
 
+// In front of every block's header lies its tag: where it was made and its
+// place in the order of allocations, so that the blocks made after a mark and
+// still live can be named. 16 bytes keep the user pointer on its alignment.
+struct BlockTag {
+  const char* file;
+  int32_t line;
+  uint32_t serial;
+};
+static_assert(sizeof(BlockTag) == 16, "a block's tag is 16 bytes");
+std::atomic<uint32_t> g_Serial{0};
+
+inline BlockTag* TagOf(uintptr_t user) {
+  return reinterpret_cast<BlockTag*>(reinterpret_cast<MemoryBlockHeader*>(user) - 1) - 1;
+}
+constexpr size_t kFront = sizeof(BlockTag) + sizeof(MemoryBlockHeader);
+
 // Live blocks by user address, so that the header in front of a pointer is
 // read only once the pointer is known to be one of ours (a foreign pointer is
 // never read in front of). The addresses are spread over shards by hash; each
@@ -161,13 +177,16 @@ Kind Classify(const void* p) {
 
 }  // namespace
 
-void* MemoryManager::Alloc(uint32_t size, const char*, int, bool clear) {
+void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
   if (size > 0x7FFFFFFFu) Stop("block too large");
-  auto* header = static_cast<MemoryBlockHeader*>(
-      clear ? std::calloc(1, size_t(size) + sizeof(MemoryBlockHeader))
-            : std::malloc(size_t(size) + sizeof(MemoryBlockHeader)));
-  if (header == nullptr) Stop("out of memory");
+  auto* tag = static_cast<BlockTag*>(clear ? std::calloc(1, size_t(size) + kFront)
+                                           : std::malloc(size_t(size) + kFront));
+  if (tag == nullptr) Stop("out of memory");
+  tag->file = file;
+  tag->line = line;
+  tag->serial = g_Serial.fetch_add(1, std::memory_order_relaxed);
+  auto* header = reinterpret_cast<MemoryBlockHeader*>(tag + 1);
   header->size = size;
   header->guard1 = kGuard1;
   header->guard2 = kGuard2;
@@ -198,7 +217,7 @@ void MemoryManager::Free(void* p) {
     }
   }
   if (own) {
-    std::free(static_cast<MemoryBlockHeader*>(p) - 1);
+    std::free(TagOf(addr));
     return;
   }
   if (IsPiece(addr)) return;
@@ -260,6 +279,32 @@ uint32_t MemoryManager::BlocksInUse() {
 
 uint32_t MemoryManager::Frames() { return g_Frames.load(); }
 
+MemoryMark MemoryManager::Mark() {
+  MemoryMark mark;
+  mark.serial = g_Serial.load();
+  mark.blocks = BlocksInUse();
+  mark.bytes = BytesInUse();
+  return mark;
+}
+
+uint32_t MemoryManager::ListSince(const MemoryMark& mark, MemoryBlockVisitor visit, void* context) {
+  uint32_t found = 0;
+  for (Shard& shard : g_Shards) {
+    ShardLock lock(shard);
+    if (shard.slots == nullptr) continue;
+    for (uint32_t i = 0; i <= shard.mask; ++i) {
+      const uintptr_t user = shard.slots[i];
+      if (user == 0) continue;
+      const BlockTag* tag = TagOf(user);
+      // Serials count on from the mark, wrapping after 2^32 allocations.
+      if (tag->serial - mark.serial >= g_Serial.load() - mark.serial) continue;
+      ++found;
+      if (visit != nullptr) visit(tag->file, tag->line, HeaderSize(user), context);
+    }
+  }
+  return found;
+}
+
 char* MemoryManager_StrDup(const char* text, const char* file, int line) {
   if (text == nullptr) return nullptr;
   const size_t len = std::strlen(text);
@@ -297,9 +342,9 @@ void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line) {
     shard.bytes -= old;
     shard.blocks -= 1;
   }
-  auto* header = static_cast<MemoryBlockHeader*>(
-      std::realloc(static_cast<MemoryBlockHeader*>(p) - 1, size_t(size) + sizeof(MemoryBlockHeader)));
-  if (header == nullptr) Stop("out of memory");
+  auto* tag = static_cast<BlockTag*>(std::realloc(TagOf(addr), size_t(size) + kFront));
+  if (tag == nullptr) Stop("out of memory");
+  auto* header = reinterpret_cast<MemoryBlockHeader*>(tag + 1);
   header->size = size;
   auto* user = reinterpret_cast<uint8_t*>(header + 1);
   std::memset(user + old, 0, size - old);

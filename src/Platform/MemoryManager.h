@@ -17,6 +17,17 @@ struct MemoryBlockHeader {
 };
 static_assert(sizeof(MemoryBlockHeader) == 16, "block header is four words");
 
+// The memory manager's state at one moment: the live blocks and bytes, and
+// where the order of allocations stood.
+struct MemoryMark {
+  uint32_t blocks = 0;
+  uint32_t bytes = 0;
+  uint32_t serial = 0;
+};
+// Called once per block: where it was made and its size. The registry is
+// locked meanwhile: a visitor allocates and frees nothing of this manager.
+using MemoryBlockVisitor = void (*)(const char* file, int line, uint32_t size, void* context);
+
 class MemoryManager {
  public:
   static constexpr uint32_t kGuard1 = 0xDEADC0DEu;
@@ -63,6 +74,12 @@ class MemoryManager {
   static uint32_t BytesInUse();
   static uint32_t BlocksInUse();
   static uint32_t Frames();
+
+  // The live totals now, to compare with later (start-up against teardown).
+  static MemoryMark Mark();
+  // Visits every block made after the mark and still live (visit may be
+  // null); gives their number.
+  static uint32_t ListSince(const MemoryMark& mark, MemoryBlockVisitor visit, void* context);
 };
 
 // Copies a NUL-terminated text into a new block (null gives null).

@@ -19,7 +19,10 @@
 # sound goes to WORK_DIR/audio.wav); a folder named bundle is copied beside
 # game.win, as files shipped in the installed folder. A folder named local is
 # copied into the local folder, as files the game wrote in an earlier run.
-# A check.sh finds the runner and the project in RUNNER and PROJECT.
+# A file named test_extension places the tests' native library
+# ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
+# NAME into the installed or the local folder. A check.sh finds the runner and
+# the project in RUNNER and PROJECT.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
@@ -29,6 +32,11 @@ CODE_TEXT=()
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
 if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$WORK/local/"; fi
+if [ -f "$PROJECT/test_extension" ]; then
+  while read -r where name; do
+    [ -n "$where" ] && cp "$TESS_TEST_EXTENSION" "$WORK/$where/$name"
+  done < "$PROJECT/test_extension"
+fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")

@@ -41,6 +41,17 @@ uint8_t* Entry(int32_t index) {
 
 std::vector<int32_t> RoomOrder() { return std::vector<int32_t>(g_pRoomOrder, g_pRoomOrder + g_RoomOrderCount); }
 
+// What a failed load prints: the reason line naming the chunk or step, then
+// "Failed to load the game". Gives the reason line.
+std::string ReportedReason() {
+  ConsoleText().clear();
+  LoadGameData_ReportFailure();
+  const std::string log = ConsoleText();
+  const size_t end = log.find('\n');
+  EXPECT_EQ(log.substr(end + 1), "Failed to load the game\n");
+  return log.substr(0, end);
+}
+
 }  // namespace
 
 TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
@@ -214,6 +225,7 @@ TEST_F(GameFileTest, UnknownChunkIsReportedSkippedAndFailsTheLoad) {
   EXPECT_NE(ConsoleText().find("Process Chunk: AGRP   4\n", unknown), std::string::npos);
   EXPECT_TRUE(g_HeaderLoaded);
   EXPECT_EQ(g_GameOptions.constantCount, 3);
+  EXPECT_EQ(ReportedReason(), "Loading stopped at chunk ABCD: no loader reads this chunk");
 }
 
 TEST_F(GameFileTest, EmptyChunksArePrintedAndSkipped) {
@@ -439,7 +451,14 @@ TEST_F(GameFileTest, DamagedCountsAndOffsetsFailWithAClearMessage) {
     d.apply(bytes);
     ConsoleText().clear();
     EXPECT_EQ(LoadBoth(bytes), 0);
-    EXPECT_NE(ConsoleText().find("Bad game file: "), std::string::npos) << ConsoleText();
+    const size_t bad = ConsoleText().find("Bad game file: ");
+    EXPECT_NE(bad, std::string::npos) << ConsoleText();
+    // The reason line names the damaged chunk (the first word of the case),
+    // or the chunk table for the container, and repeats the reason.
+    const std::string chunk = std::string(d.what).substr(0, 4);
+    const std::string step = chunk == "cont" ? "the chunk table" : "chunk " + chunk;
+    const std::string why = ConsoleText().substr(bad + 15, ConsoleText().find('\n', bad) - bad - 15);
+    EXPECT_EQ(ReportedReason(), "Loading stopped at " + step + ": " + why);
     GameFile_Free();
   }
 }
@@ -463,6 +482,7 @@ TEST_F(GameFileTest, TruncatedAndMisframedCopiesNeverLoadPastTheirData) {
     ConsoleText().clear();
     EXPECT_EQ(LoadBoth(bytes), 0);  // the container length no longer matches
     EXPECT_TRUE(Explained());
+    EXPECT_EQ(ReportedReason().rfind("Loading stopped at the chunk table: ", 0), 0u);
     GameFile_Free();
     // With the container length made to match, only the cut inside a chunk is
     // left: a cut at a chunk boundary is a whole (smaller) file.
@@ -471,6 +491,7 @@ TEST_F(GameFileTest, TruncatedAndMisframedCopiesNeverLoadPastTheirData) {
       ConsoleText().clear();
       EXPECT_EQ(LoadBoth(bytes), 0);
       EXPECT_TRUE(Explained());
+      EXPECT_EQ(ReportedReason().rfind("Loading stopped at ", 0), 0u);
       GameFile_Free();
     }
   }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryCheck_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Main.h"
@@ -265,6 +266,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   draw_fixture::TestHost first;
   ASSERT_TRUE(first.Make(kSurfaceW, kSurfaceH));
   using namespace Scallenwick;
+  const MemoryMark beforeStartUp = MemoryManager::Mark();
   Direct3DBackground* background = Direct3DBackground::CreateInstance(1);
   Direct3DContentProvider* provider = nullptr;
   ASSERT_EQ(background->CreateContentProvider(&provider), S_OK);
@@ -380,6 +382,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   provider->Release();
   background->Close();
   background->Release();
+  // The teardown gave back every block the start-up and the game made.
+  EXPECT_EQ(memory_check::BlocksLeftSince(beforeStartUp), "");
   second.Free();
   first.Free();
   console_capture::ReleaseConsole();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ConsoleCapture_fixture.h"
+#include "MemoryCheck_fixture.h"
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
 
@@ -125,3 +126,23 @@ TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
 }
 
 }  // namespace
+
+// The teardown check sees a block that was never freed, by where it was made,
+// and nothing once it is freed; blocks made before the mark are not its
+// business.
+TEST(MemoryManager, TheTeardownCheckNamesALeakedBlockByFileAndLine) {
+  void* before = MemoryManager::Alloc(8, __FILE__, __LINE__, false);
+  const MemoryMark mark = MemoryManager::Mark();
+  EXPECT_EQ(memory_check::BlocksLeftSince(mark), "");
+  const int line = __LINE__ + 1;
+  void* leaked = MemoryManager::Alloc(24, __FILE__, line, true);
+  void* grown = MemoryManager_Grow(MemoryManager::Alloc(4, "grown.cpp", 7, true), 64, "grown.cpp", 8);
+  const std::string left = memory_check::BlocksLeftSince(mark);
+  EXPECT_NE(left.find(std::string(__FILE__) + ":" + std::to_string(line) + " (24 bytes)\n"), std::string::npos) << left;
+  EXPECT_NE(left.find("grown.cpp:7 (64 bytes)\n"), std::string::npos) << left;
+  EXPECT_EQ(MemoryManager::Mark().blocks, mark.blocks + 2);
+  MemoryManager::Free(leaked);
+  MemoryManager::Free(grown);
+  EXPECT_EQ(memory_check::BlocksLeftSince(mark), "");
+  MemoryManager::Free(before);
+}

@@ -25,6 +25,7 @@ using NameIndex = std::unordered_map<std::string, int32_t>;
 struct ProjectNames {
   NameIndex objects, sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms;
   std::vector<std::string> scriptNames;
+  std::vector<PackCompileNames::ExtensionFunction> extensionFunctions;  // first name wins
 };
 ProjectNames* g_pNames = nullptr;
 
@@ -51,6 +52,25 @@ int32_t FindScript(const char* name) { return Find(&ProjectNames::scripts, name)
 int32_t FindRoom(const char* name) { return Find(&ProjectNames::rooms, name); }
 int FindScriptForCalls(const char* name) { return Find(&ProjectNames::scripts, name); }
 
+const PackCompileNames::ExtensionFunction* ExtensionById(int id) {
+  if (g_pNames == nullptr) return nullptr;
+  for (const auto& f : g_pNames->extensionFunctions) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+int FindExtensionForCalls(const char* name) {
+  if (g_pNames == nullptr || name == nullptr) return -1;
+  for (const auto& f : g_pNames->extensionFunctions) {
+    if (f.name == name) return f.id;
+  }
+  return -1;
+}
+int ExtensionArgCount(int id) {
+  const PackCompileNames::ExtensionFunction* f = ExtensionById(id);
+  return f != nullptr ? f->argCount : -100;
+}
+
 std::string TakeError() {
   std::string text = g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "compile error";
   g_ErrorState.codeError = 0;
@@ -67,6 +87,12 @@ bool CallableName(int32_t id, std::string& name) {
   }
   if (id == kCallableScriptExecute) {
     name = "script_execute";
+    return true;
+  }
+  if (id >= kCallableExtensionBase) {
+    const PackCompileNames::ExtensionFunction* f = ExtensionById(id - kCallableExtensionBase);
+    if (f == nullptr) return false;
+    name = f->name;
     return true;
   }
   if (id >= kCallableScriptBase && id < kCallableScriptExecute && g_pNames != nullptr) {
@@ -111,6 +137,7 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   Fill(g_pNames->scripts, names.scripts);
   Fill(g_pNames->rooms, names.rooms);
   g_pNames->scriptNames = names.scripts;
+  g_pNames->extensionFunctions = names.extensionFunctions;
 
   Code_Compile_Install();
   g_fCodeUseVM = true;
@@ -118,6 +145,8 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   g_ConstantResourceFinders = {FindObject, FindSprite, FindSound,    nullptr,    FindBackground,
                                FindPath,   FindFont,   FindTimeLine, FindScript, FindRoom};
   g_pScriptFind = FindScriptForCalls;
+  g_pExtensionFindFunction = FindExtensionForCalls;
+  g_pExtensionGetArgCount = ExtensionArgCount;
   Code_Constant_Free();
   Code_Constant_Init();
   for (const auto& constant : names.constants) {
@@ -196,4 +225,6 @@ void PackCompile_End() {
   g_pNames = nullptr;
   g_ConstantResourceFinders = {};
   g_pScriptFind = nullptr;
+  g_pExtensionFindFunction = nullptr;
+  g_pExtensionGetArgCount = nullptr;
 }

@@ -9,6 +9,7 @@
 // PackCompile_Code for every unit, PackCompile_End.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,14 @@ struct PackCompileNames {
   std::vector<std::string> scripts;  // callable id 100000 + index
   std::vector<std::string> rooms;
   std::vector<std::pair<std::string, std::string>> constants;  // name, value text (OPTN order)
+  // Functions of the extension packages: callable id 500000 + id; a call
+  // passes exactly argCount arguments.
+  struct ExtensionFunction {
+    std::string name;
+    int32_t id;
+    int32_t argCount;
+  };
+  std::vector<ExtensionFunction> extensionFunctions;
 };
 
 // Sets the compiler up for one project: builtin variables and constants, the

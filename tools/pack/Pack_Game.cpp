@@ -54,6 +54,7 @@ struct ChunkEntry {
 const ChunkEntry kChunks[] = {
     {"GEN8", PackChunk_GEN8},
     {"OPTN", PackChunk_OPTN},
+    {"EXTN", PackChunk_EXTN},
     {"SOND", [](PackImage& i, const PackGame& g) { PackChunk_SONDSounds(i, g.sounds, g.options.newAudio); }},
     {"SPRT", [](PackImage& i, const PackGame& g) { PackChunk_SPRTSprites(i, g.sprites, g.textures); }},
     {"BGND", [](PackImage& i, const PackGame& g) { PackChunk_BGNDBackgrounds(i, g.backgrounds, g.textures); }},

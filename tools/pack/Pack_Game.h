@@ -67,6 +67,33 @@ struct PackOptions {
 // SCPT entries (Pack_SCPT.h).
 struct PackScript;
 
+// EXTN: extension packages, their files and the functions game code calls by
+// name. A kind-1 file is a library of that name in the installed folder.
+struct PackExtensionFunction {
+  std::string name;            // called by game code under this name
+  std::string external;        // the library's entry point
+  int32_t id = 0;              // callable id 500000 + id
+  uint32_t callType = 12;      // 12 cdecl, else stdcall
+  uint32_t resultType = 2;     // 1 text, else real
+  std::vector<uint32_t> argTypes;  // 1 text, else real
+};
+
+struct PackExtensionFile {
+  std::string name;
+  uint32_t kind = 1;           // 1 library, 2 code, 4 no implementation here
+  std::string init;            // run before the first room ("" none)
+  std::string final;           // run at game end ("" none)
+  std::vector<PackExtensionFunction> functions;
+};
+
+struct PackExtension {
+  bool present = true;         // false: an empty slot
+  std::string name;
+  std::string firstText;       // "KivoWorks": skipped by the runner
+  std::string thirdText;
+  std::vector<PackExtensionFile> files;
+};
+
 // OBJT: objects, each with its events; an event runs one code unit.
 struct PackEvent {
   int32_t kind = 0;        // 0 create ... 10 key release
@@ -200,6 +227,7 @@ struct PackGame {
   bool codeText = false;
   // options.ini beside the game: section -> (key, value) in order. Empty: no file.
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> ini;
+  std::vector<PackExtension> extensions;  // EXTN
   std::vector<PackScript> scripts;        // SCPT entries in index order
   std::vector<PackTimeline> timelines;    // TMLN
   std::vector<PackObject> objects;        // OBJT
@@ -259,10 +287,15 @@ class PackImage {
   std::vector<uint32_t> codeStart;
 };
 
+struct json_object;
+
 // One writer per chunk; a writer that has nothing to write writes nothing.
 using PackChunkWriter = void (*)(PackImage& image, const PackGame& game);
 void PackChunk_GEN8(PackImage& image, const PackGame& game);
 void PackChunk_OPTN(PackImage& image, const PackGame& game);
+void PackChunk_EXTN(PackImage& image, const PackGame& game);
+// Reads the "extensions" section of project.json into game.extensions.
+void Pack_ReadExtensions(json_object* root, PackGame& game);
 void PackChunk_CODE(PackImage& image, const PackGame& game);
 void PackChunk_VARI(PackImage& image, const PackGame& game);
 void PackChunk_FUNC(PackImage& image, const PackGame& game);

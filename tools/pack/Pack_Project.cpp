@@ -639,6 +639,13 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   names.scripts = Names(game.scripts);
   names.rooms = Names(game.rooms);
   names.constants = game.options.constants;
+  for (const PackExtension& package : game.extensions) {
+    for (const PackExtensionFile& file : package.files) {
+      for (const PackExtensionFunction& f : file.functions) {
+        names.extensionFunctions.push_back({f.name, f.id, int32_t(f.argTypes.size())});
+      }
+    }
+  }
   std::string error;
   bool ok = PackCompile_Begin(names, error);
   for (size_t u = 0; ok && u < units.size(); u++) {
@@ -692,11 +699,12 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
-               "sounds", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size"});
+               "sounds", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);
     ReadStrings(root, game);
+    Pack_ReadExtensions(root, game);
     ReadCode(root, projectDir, game);
     ReadResources(root, projectDir, game);
     ProjectReader reader;

@@ -173,7 +173,8 @@ void FileText_CloseAll() {
   }
   FileLegacy_Close();
   FileBin_CloseAll();
-  Ini_CloseDocument();
+  // The open INI document is written out; its text is not wanted here.
+  MemoryManager::Free(Ini_CloseDocument());
 }
 
 void F_FileTextOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {

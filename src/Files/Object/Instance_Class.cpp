@@ -23,14 +23,18 @@ constexpr int32_t kInstanceTableBuckets = 512;
 
 InstanceList g_EmptyRunList;
 
+// Made on first use; freed at teardown (Instance_FreeTables).
+Hash<CInstance>* g_pInstanceTable = nullptr;
+List<CInstance>* g_pPendingLists = nullptr;
+
 Hash<CInstance>& InstanceTable() {
-  static Hash<CInstance>* table = new Hash<CInstance>(kInstanceTableBuckets);  // lives to process exit
-  return *table;
+  if (g_pInstanceTable == nullptr) g_pInstanceTable = new Hash<CInstance>(kInstanceTableBuckets);
+  return *g_pInstanceTable;
 }
 
 List<CInstance>& PendingList(InstancePendingList which) {
-  static List<CInstance>* lists = new List<CInstance>[3];  // lives to process exit
-  return lists[which];
+  if (g_pPendingLists == nullptr) g_pPendingLists = new List<CInstance>[3];
+  return g_pPendingLists[which];
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -392,6 +396,14 @@ void Instance_FreeAll() {
   while (list->m_pFirst != nullptr) list->Remove(list->m_pFirst);
   InstanceTable().Clear(1);
   g_pRunInstances = &g_EmptyRunList;
+}
+
+void Instance_FreeTables() {
+  Instance_FreeAll();
+  delete g_pInstanceTable;
+  g_pInstanceTable = nullptr;
+  delete[] g_pPendingLists;
+  g_pPendingLists = nullptr;
 }
 
 // --- Pending lists --------------------------------------------------------------------------

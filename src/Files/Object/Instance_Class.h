@@ -199,6 +199,9 @@ CInstance* Instance_FindById(int32_t id);
 int32_t Instance_NewId();
 // Teardown: every instance still in the id table is unlinked and destroyed.
 void Instance_FreeAll();
+// Teardown, last: Instance_FreeAll, then the id table and the pending lists
+// themselves (made again on next use).
+void Instance_FreeTables();
 
 // --- Event-pass stamp ---------------------------------------------------------------
 // A pass takes the stamp and skips instances whose creation stamp is above it,

@@ -384,6 +384,12 @@ void EndGame() {
   if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);
 }
 
+void Run_FreeCaptions() {
+  Run_SetCaption(&g_pScoreCaption, nullptr);
+  Run_SetCaption(&g_pLivesCaption, nullptr);
+  Run_SetCaption(&g_pHealthCaption, nullptr);
+}
+
 void Run_FreeCarriedInstances() {
   Run_ClearCarriedInstances();
   MemoryManager::Free(g_ppCarried);

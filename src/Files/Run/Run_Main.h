@@ -42,6 +42,8 @@ extern uint8_t g_CaptionChanged;
 extern char* g_pScoreCaption;          // memory-manager texts, or null
 extern char* g_pLivesCaption;
 extern char* g_pHealthCaption;
+// Teardown: the three captions.
+void Run_FreeCaptions();
 extern uint8_t g_AnotherGameRequested; // once set, every frame ends with -400
 extern int32_t g_DisplayResetCountdown;  // display_reset: at 1 the next frame resets
 extern uint8_t g_WindowVisible;          // 1 at start; nothing on this platform clears it

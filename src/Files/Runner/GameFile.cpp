@@ -64,6 +64,9 @@ namespace {
 uint8_t* s_pBase = nullptr;
 uint32_t s_Size = 0;
 bool s_Corrupt = false;
+// What the load passes were reading, and the first reason a load failed.
+char s_Step[32] = "the game file";
+char s_Failure[256] = "";
 
 }  // namespace
 
@@ -165,6 +168,7 @@ void GameFile_SetFrame(uint8_t* file, uint32_t size) {
   s_pBase = file;
   s_Size = file != nullptr ? size : 0;
   s_Corrupt = false;
+  s_Failure[0] = '\0';
 }
 
 uint8_t* GameFile_Base() { return s_pBase; }
@@ -215,8 +219,17 @@ const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset,
 
 void GameFile_Corrupt(const char* reason) {
   if (!s_Corrupt) DebugConsole->Output("Bad game file: %s\n", reason);
+  GameFile_NoteFailure(reason);
   s_Corrupt = true;
 }
+
+void GameFile_SetStep(const char* step) { std::snprintf(s_Step, sizeof s_Step, "%s", step); }
+
+void GameFile_NoteFailure(const char* reason) {
+  if (s_Failure[0] == '\0') std::snprintf(s_Failure, sizeof s_Failure, "%s: %s", s_Step, reason);
+}
+
+const char* GameFile_Failure() { return s_Failure[0] != '\0' ? s_Failure : nullptr; }
 
 bool GameFile_IsCorrupt() { return s_Corrupt; }
 

@@ -133,6 +133,13 @@ const char* GameFile_TextIn(const uint8_t* base, uint32_t size, uint32_t offset,
 // reason; the running load then fails.
 void GameFile_Corrupt(const char* reason);
 bool GameFile_IsCorrupt();
+// The step the load passes are at ("the chunk table", "chunk SCPT"...), kept
+// with the first failure noted after the frame was set: "STEP: REASON".
+// GameFile_Corrupt notes its reason; a refusal that is no damage (an unknown
+// chunk) notes its own. Null while nothing failed.
+void GameFile_SetStep(const char* step);
+void GameFile_NoteFailure(const char* reason);
+const char* GameFile_Failure();
 
 // The game's name (the header chunk's first text) of a whole game file, read
 // without loading it, as a host names the game's folders by it. Copies at most

@@ -61,8 +61,18 @@ bool HeaderHasLongField(uint8_t version, uint8_t from) {
 
 // Sets the image a pass walks and checks its frame: the container length and
 // every chunk inside the file. Also finds the CODE chunk's body.
+// Names the chunk the passes read, for the reason of a failed load.
+void SetChunkStep(const uint8_t* tag) {
+  char text[5];
+  TagText(tag, text);
+  char step[16];
+  std::snprintf(step, sizeof step, "chunk %s", text);
+  GameFile_SetStep(step);
+}
+
 bool Frame_Check(uint8_t* file, uint32_t size) {
   GameFile_SetFrame(file, size);
+  GameFile_SetStep("the chunk table");
   s_CodeStart = s_CodeEnd = 0;
   if (file == nullptr || size < kChunkHeader) {
     GameFile_Corrupt("the file is too short for a container");
@@ -378,6 +388,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
     uint8_t* body = file + at + kChunkHeader;
     at += kChunkHeader + length;
     if (length == 0) continue;
+    SetChunkStep(tag);
     if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
       DebugConsole->Output("Get Header Information\n");
       Header_Read(body, length);
@@ -403,6 +414,19 @@ int Header_Scan(uint8_t* file, uint32_t size) {
 }
 
 // --- The loader pass ----------------------------------------------------------------------------
+
+void RunnerLoad_FreePaths() {
+  MemoryManager::Free(g_pGameFileName);
+  g_pGameFileName = nullptr;
+  MemoryManager::Free(g_pFirstGamePath);
+  g_pFirstGamePath = nullptr;
+}
+
+void LoadGameData_ReportFailure() {
+  const char* failure = GameFile_Failure();
+  DebugConsole->Output("Loading stopped at %s\n", failure != nullptr ? failure : "a step that gave no reason");
+  DebugConsole->Output("Failed to load the game\n");
+}
 
 int LoadGameData() {
   DebugConsole->Output("LoadGameData()\n");
@@ -435,6 +459,7 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
     TagText(tag, text);
     DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
     if (length == 0) continue;
+    SetChunkStep(tag);
     const bool newAudio = g_GameOptions.newAudio;
     if (TagIs(tag, "GEN8")) {
       GEN8_Load(body, length);
@@ -489,6 +514,7 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
       // Nothing to load.
     } else {
       DebugConsole->Output("unknown Chunk %s:%d\n", text, GameFile_I32(tag));
+      GameFile_NoteFailure("no loader reads this chunk");
       result = 0;
     }
   }
@@ -594,6 +620,7 @@ int Debug_File_Load(uint8_t* image, uint32_t size) {
     TagText(tag, text);
     DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
     if (length == 0) continue;
+    SetChunkStep(tag);
     uint32_t count = 0;
     if (!GameFile_TableCount(body, length, &count)) continue;
     if (TagIs(tag, "DBGI")) {

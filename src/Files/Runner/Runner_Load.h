@@ -19,12 +19,18 @@ extern char* g_pFirstGamePath;
 // Finds and reads the game file, options.ini and the debug-information file;
 // ends the process (exit code 1) when there is no name or no file.
 void RunnerLoadGame();
+// Teardown: the game file's name and the first game's path.
+void RunnerLoad_FreePaths();
 // The header pass. 1 when the file's structure is sound, else 0 (the reason is
 // on the console and LoadGameData will fail).
 int Header_Scan(uint8_t* file, uint32_t size);
 // The loader pass over the stored image: 1 when every chunk was known and
 // sound, else 0.
 int LoadGameData();
+// After a failed LoadGameData: the line naming the chunk or step that failed
+// and why ("Loading stopped at chunk SCPT: ..."), then "Failed to load the
+// game".
+void LoadGameData_ReportFailure();
 int Chunk_Dispatch(uint8_t* file, uint32_t size);
 
 int GEN8_Load(uint8_t* body, uint32_t length);

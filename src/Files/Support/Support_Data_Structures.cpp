@@ -74,6 +74,30 @@ int32_t DS_Pool<T>::Store(T* obj) {
   return index;
 }
 
+namespace {
+
+// Each structure is taken out of its slot before it goes, so the nested
+// structures it owns are taken out of theirs and never destroyed twice.
+template <typename T>
+void FreePool(DS_Pool<T>& pool) {
+  for (int32_t i = 0; i < pool.count; ++i) delete pool.Detach(i);
+  MemoryManager::Free(pool.slots);
+  pool.slots = nullptr;
+  pool.capacity = 0;
+  pool.count = 0;
+}
+
+}  // namespace
+
+void DS_FreeAll() {
+  FreePool(g_DSMapPool);
+  FreePool(g_DSListPool);
+  FreePool(g_DSStackPool);
+  FreePool(g_DSQueuePool);
+  FreePool(g_DSGridPool);
+  FreePool(g_DSPriorityPool);
+}
+
 template struct DS_Pool<CDS_Map>;
 template struct DS_Pool<CDS_List>;
 template struct DS_Pool<CDS_Stack>;

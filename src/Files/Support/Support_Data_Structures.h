@@ -92,6 +92,8 @@ extern DS_Pool<CDS_Stack> g_DSStackPool;
 extern DS_Pool<CDS_Queue> g_DSQueuePool;
 extern DS_Pool<CDS_Grid> g_DSGridPool;
 extern DS_Pool<CDS_Priority> g_DSPriorityPool;
+// Teardown: every structure of every pool, and the slot arrays.
+void DS_FreeAll();
 
 // New structures at pool indices (-1 when a pool is full). The stack and grid
 // forms make the object; the list and map forms only take an index, which

@@ -1,0 +1,11 @@
+// The external-call builtins: define a function of a native library in the
+// game's installed folder, call it with game values, and release the library.
+// A thin layer over the external-call layer (Files/Extension/Extension_DLL.h).
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+// The family's rows in the system's order (registered by InitMiscFunctions
+// unless the game file's header asks for the sandbox).
+extern const BuiltinRecord g_ExternalFunctions[];
+extern const size_t g_ExternalFunctionCount;
