@@ -362,6 +362,7 @@ void RunnerShutdown() {
   g_DebugServerMade = false;
   // What the start-up kept for the whole run.
   GR_Transition_Free();
+  Physics_Free();
   Options_Free();
   RunnerFreeCommandLine();
   RunnerLoad_FreePaths();

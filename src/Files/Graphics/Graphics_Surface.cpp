@@ -23,9 +23,12 @@ constexpr int32_t kSurfaceSlots = 4;
 // No texture is larger on either side.
 constexpr int32_t kSurfaceMaxSide = 8192;
 
+// Made when first used and freed at teardown (GR_Surface_Free_All).
+Hash<Surface>* s_pTable = nullptr;
+
 Hash<Surface>& Table() {
-  static Hash<Surface>* table = new Hash<Surface>(kSurfaceBuckets);
-  return *table;
+  if (s_pTable == nullptr) s_pTable = new Hash<Surface>(kSurfaceBuckets);
+  return *s_pTable;
 }
 
 int32_t s_NextSurfaceId = 0;
@@ -144,6 +147,8 @@ void GR_Surface_Free_All() {
     for (HashNode<Surface>* n = table.m_pBuckets[b].m_pFirst; n != nullptr; n = n->m_pNext) GR_Surface_Release(n->m_Key);
   }
   table.Clear(2);
+  delete s_pTable;
+  s_pTable = nullptr;
   g_AppSurface.id = kAppSurfaceNone;
 }
 

@@ -50,6 +50,11 @@ void GR_Window_Set_Caption(const char* text) {
 
 const char* GR_Window_Get_Caption() { return g_GRWindow.caption; }
 
+void GR_Window_Free_Caption() {
+  MemoryManager::Free(g_GRWindow.caption);
+  g_GRWindow.caption = nullptr;
+}
+
 void GR_Window_Set_Cursor(int32_t value) { g_GRWindow.cursor = value; }
 
 // --- Letterbox and view mapping ----------------------------------------------------------

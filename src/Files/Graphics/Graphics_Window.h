@@ -32,6 +32,8 @@ uint32_t GR_Window_Get_Colour();
 // A null or empty text stores an empty caption.
 void GR_Window_Set_Caption(const char* text);
 const char* GR_Window_Get_Caption();
+// Frees the caption (teardown).
+void GR_Window_Free_Caption();
 void GR_Window_Set_Cursor(int32_t value);
 
 // The window colour from the game's options (the loader hands it over while

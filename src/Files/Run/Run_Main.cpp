@@ -388,6 +388,7 @@ void Run_FreeCaptions() {
   Run_SetCaption(&g_pScoreCaption, nullptr);
   Run_SetCaption(&g_pLivesCaption, nullptr);
   Run_SetCaption(&g_pHealthCaption, nullptr);
+  GR_Window_Free_Caption();
 }
 
 void Run_FreeCarriedInstances() {
