@@ -8,6 +8,8 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -89,6 +91,15 @@ void F_BackgroundGetTexture(TEXTURE_ARGS) {
   Graphics_ReturnPointer(Result, background->GetTexture());
 }
 
+void F_FontGetTexture(TEXTURE_ARGS) {
+  CFontTQ* font = Font_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  if (font == nullptr) {
+    Code_RuntimeError("trying to get texture from non-existing font", false);
+    return;
+  }
+  Graphics_ReturnPointer(Result, font->GetTexture());
+}
+
 void F_SpriteGetUVs(TEXTURE_ARGS) {
   const CSprite* sprite = Sprite_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
   if (sprite == nullptr) {
@@ -111,6 +122,15 @@ void F_BackgroundGetUVs(TEXTURE_ARGS) {
   ReturnUVs(Result, background->GetTexture());
 }
 
+void F_FontGetUVs(TEXTURE_ARGS) {
+  CFontTQ* font = Font_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  if (font == nullptr) {
+    Code_RuntimeError("trying to get texture from non-existing font", false);
+    return;
+  }
+  ReturnUVs(Result, font->GetTexture());
+}
+
 void F_TextureExists(TEXTURE_ARGS) {
   Graphics_ReturnUnsigned(Result, GR_Texture_Exists(TextureIdArg(argc, arg, 0)) ? 1u : 0u);
 }
@@ -130,12 +150,13 @@ void F_TextureSetBlending(TEXTURE_ARGS) { GR_D3D_Set_Texture_Blending(Graphics_A
 
 #undef TEXTURE_ARGS
 
-// The fonts' texture builtins join when fonts are built.
 constexpr BuiltinRecord kTextureHandles[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
     {"sprite_get_uvs", F_SpriteGetUVs, 2},
     {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
 };
 
 constexpr BuiltinRecord kTextureState[] = {
