@@ -329,7 +329,7 @@ std::string GameNameOf(const std::string& folder) {
 
 // The default local folder: one per game under the user's data directory,
 // named after the game's name in its file (else after the game's folder).
-std::string DefaultLocalFolder(const std::string& game) {
+std::string DefaultLocalFolder(const std::string& game, const std::string& gameName) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
     base = xdg;
@@ -338,7 +338,7 @@ std::string DefaultLocalFolder(const std::string& game) {
   } else {
     base = ".";
   }
-  std::string name = GameNameOf(game);
+  std::string name = gameName;
   if (name.empty()) name = fs::path(game).lexically_normal().filename().string();
   if (name.empty()) name = fs::absolute(game).lexically_normal().parent_path().filename().string();
   if (name.empty() || name == "." || name == "..") name = "game";
@@ -460,7 +460,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.local.empty()) options.local = DefaultLocalFolder(options.game);
+  // The game file is read for its name once, and only when something uses it.
+  const std::string gameName = options.local.empty() || !options.headless ? GameNameOf(options.game) : std::string();
+  if (options.local.empty()) options.local = DefaultLocalFolder(options.game, gameName);
   std::error_code ec;
   fs::create_directories(options.local, ec);
   if (!fs::is_directory(options.local)) {
@@ -511,8 +513,7 @@ int main(int argc, char** argv) {
     if (!options.headless) {
       std::string error;
       // The window is named after the game (its name in the game file).
-      const std::string title = GameNameOf(options.game);
-      if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
+      if (!window.Open(gameName.empty() ? "Tessarine" : gameName.c_str(), int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }
