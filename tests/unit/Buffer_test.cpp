@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Function/Function_Main.h"
@@ -303,16 +304,7 @@ TEST_F(BufferFileTest, SaveAndLoadGoThroughTheLocalFolderThenThePackage) {
 // The fuzzing corpus of buffer_load and the buffer operations, replayed under
 // the sanitizers: no input reads or writes outside a buffer.
 TEST_F(BufferTest, FuzzCorpusStaysInsideTheBuffers) {
-  const auto dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "Buffer";
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    BufferFuzz_Run(bytes.data(), bytes.size());
-    inputs++;
-  }
-  EXPECT_GT(inputs, 0);
+  EXPECT_GT(corpus_replay::ForEachInput("Buffer", BufferFuzz_Run), 0);
 }
 
 }  // namespace

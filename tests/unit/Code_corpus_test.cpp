@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "../../fuzz/CodeText_fuzz.cpp"
 #include "../../fuzz/DSText_fuzz.cpp"
 
@@ -19,16 +20,7 @@ namespace {
 int ReplayCorpus(const char* name, int (*fuzzOne)(const uint8_t*, size_t)) {
   const std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / name;
   EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fuzzOne(bytes.data(), bytes.size());
-    inputs++;
-  }
-  return inputs;
+  return corpus_replay::ForEachInput(name, fuzzOne);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "../../fuzz/Model_driver.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_D3DPrimitive.h"
@@ -215,13 +216,5 @@ TEST(D3DMatrix, BuildAndFrustum) {
 TEST(ModelCorpus, EveryInputReadsAndWritesBackTheSameCommands) {
   const std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "Model";
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
-    ModelFuzz_Run(bytes.data(), bytes.size());
-    ++inputs;
-  }
-  EXPECT_GE(inputs, 5);
+  EXPECT_GE(corpus_replay::ForEachInput("Model", ModelFuzz_Run), 5);
 }

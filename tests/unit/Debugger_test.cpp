@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Debug/Debug_Main.h"
@@ -218,16 +219,7 @@ TEST(DebugEvaluate, CheckedCodeRunsAndAnythingElseIsUnableToEvaluate) {
 
 // The packet fuzzing corpus replayed under the sanitizers.
 TEST(DebugCorpus, PacketsStayInsideTheirBytes) {
-  const auto dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "DebugPacket";
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    DebugPacketFuzz_Run(bytes.data(), bytes.size());
-    inputs++;
-  }
-  EXPECT_GT(inputs, 0);
+  EXPECT_GT(corpus_replay::ForEachInput("DebugPacket", DebugPacketFuzz_Run), 0);
 }
 
 }  // namespace

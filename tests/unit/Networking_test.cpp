@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "ConsoleCapture_fixture.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Runner/Runner_Main.h"
@@ -129,16 +130,7 @@ TEST(NetworkResolve, NamesAndAFailedConnect) {
 
 // The receiver's fuzzing corpus replayed under the sanitizers.
 TEST(NetworkCorpus, ReceiverStaysInsideItsBuffers) {
-  const auto dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "NetReceive";
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    NetReceiveFuzz_Run(bytes.data(), bytes.size());
-    inputs++;
-  }
-  EXPECT_GT(inputs, 0);
+  EXPECT_GT(corpus_replay::ForEachInput("NetReceive", NetReceiveFuzz_Run), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusReplay_fixture.h"
 #include "../../fuzz/Shader_driver.h"
 #include "../../tools/pack/Pack_SHDR.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
@@ -121,13 +122,9 @@ TEST(ShaderChunk, EntriesBecomeRecordsAndOnesWithoutBlobsAreInvalid) {
 TEST(ShaderCorpus, EveryInputLoadsWithoutReadingOutsideIt) {
   const std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "Shader";
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int inputs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::vector<uint8_t> bytes = ReadFile(entry.path());
-    SCOPED_TRACE(entry.path().filename().string());
-    ShaderFuzz_Run(bytes.data(), bytes.size());
+  const int inputs = corpus_replay::ForEachInput("Shader", [](const uint8_t* data, size_t size) {
+    ShaderFuzz_Run(data, size);
     EXPECT_EQ(g_ShaderRecordCount, 0);
-    ++inputs;
-  }
+  });
   EXPECT_GE(inputs, 5);
 }
