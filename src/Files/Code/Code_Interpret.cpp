@@ -79,21 +79,29 @@ int UnknownVariable(CodeExecContext* context, const ParseNode* node, int32_t id,
   return Fail(context, node->position, message);
 }
 
-// One array index: a real, rounded halves to even, within 0 .. 31999.
-int ArrayIndex(CodeExecContext* context, const ParseNode* node, int32_t* out) {
+// The value of an expression that must be a real: its status, or the failure
+// with message at the expression when the value is of another kind.
+int RealOf(CodeExecContext* context, const ParseNode* node, const char* message, double* out) {
   RValue value{};
   value.kind = VALUE_REAL;
   int status = Code_Exec_Expression(context, node, &value);
   if (status == eEXEC_OK) {
-    if (RValue_Kind(&value) != VALUE_REAL) {
-      status = Fail(context, node->position, "Wrong type of array index");
-    } else {
-      *out = Code_RoundToInt(value.val);
-      if (*out < 0) status = Fail(context, node->position, "Negative array index");
-      else if (*out >= ARRAY_INDEX_ROW_SIZE) status = Fail(context, node->position, "Array index >= 32000");
-    }
+    if (RValue_Kind(&value) != VALUE_REAL) status = Fail(context, node->position, message);
+    else *out = value.val;
   }
   RValue_Free(&value);
+  return status;
+}
+
+// One array index: a real, rounded halves to even, within 0 .. 31999.
+int ArrayIndex(CodeExecContext* context, const ParseNode* node, int32_t* out) {
+  double real = 0;
+  int status = RealOf(context, node, "Wrong type of array index", &real);
+  if (status == eEXEC_OK) {
+    *out = Code_RoundToInt(real);
+    if (*out < 0) status = Fail(context, node->position, "Negative array index");
+    else if (*out >= ARRAY_INDEX_ROW_SIZE) status = Fail(context, node->position, "Array index >= 32000");
+  }
   return status;
 }
 
@@ -108,33 +116,18 @@ bool LoopGoesOn(int status, int* outcome) {
 // A condition of while, do-until and for: a real counted true from 0.5 on,
 // compared in single precision (a NaN is false).
 int LoopCondition(CodeExecContext* context, const ParseNode* node, const char* message, bool* truth) {
-  RValue value{};
-  value.kind = VALUE_REAL;
-  int status = Code_Exec_Expression(context, node, &value);
-  if (status == eEXEC_OK) {
-    if (RValue_Kind(&value) != VALUE_REAL) status = Fail(context, node->position, message);
-    else *truth = float(value.val) >= 0.5f;
-  }
-  RValue_Free(&value);
+  double real = 0;
+  const int status = RealOf(context, node, message, &real);
+  if (status == eEXEC_OK) *truth = float(real) >= 0.5f;
   return status;
 }
 
 int ExecIf(CodeExecContext* context, const ParseNode* node, RValue* result) {
   if (node->childCount < 1) return Fail(context, node->position, "Statement expected.");
-  RValue value{};
-  value.kind = VALUE_REAL;
-  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
-  if (status != eEXEC_OK) {
-    RValue_Free(&value);
-    return status;
-  }
-  if (RValue_Kind(&value) != VALUE_REAL) {
-    RValue_Free(&value);
-    return Fail(context, node->pChildren[0].position, "Expression expected");
-  }
-  const bool truth = value.val > 0.5;
-  RValue_Free(&value);
-  if (truth) return node->childCount > 1 ? Code_Exec_Statement(context, &node->pChildren[1], result) : eEXEC_OK;
+  double real = 0;
+  const int status = RealOf(context, &node->pChildren[0], "Expression expected", &real);
+  if (status != eEXEC_OK) return status;
+  if (real > 0.5) return node->childCount > 1 ? Code_Exec_Statement(context, &node->pChildren[1], result) : eEXEC_OK;
   return node->childCount > 2 ? Code_Exec_Statement(context, &node->pChildren[2], result) : eEXEC_OK;
 }
 
@@ -176,18 +169,10 @@ int ExecFor(CodeExecContext* context, const ParseNode* node, RValue* result) {
 }
 
 int ExecRepeat(CodeExecContext* context, const ParseNode* node, RValue* result) {
-  RValue value{};
-  value.kind = VALUE_REAL;
-  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
-  if (status != eEXEC_OK) {
-    RValue_Free(&value);
-    return status;
-  }
-  if (RValue_Kind(&value) != VALUE_REAL) {
-    RValue_Free(&value);
-    return Fail(context, node->pChildren[0].position, "Repeat count must be a number");
-  }
-  const int32_t count = Code_RoundToInt(value.val);
+  double real = 0;
+  int status = RealOf(context, &node->pChildren[0], "Repeat count must be a number", &real);
+  if (status != eEXEC_OK) return status;
+  const int32_t count = Code_RoundToInt(real);
   for (int32_t k = 0; k < count; ++k) {
     int outcome = eEXEC_OK;
     if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[1], result), &outcome)) return outcome;
@@ -346,19 +331,10 @@ bool WithCollect(CInstance* inst, void* data) {
 }
 
 int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
-  RValue value{};
-  value.kind = VALUE_REAL;
-  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
-  if (status != eEXEC_OK) {
-    RValue_Free(&value);
-    return status;
-  }
-  if (RValue_Kind(&value) != VALUE_REAL) {
-    RValue_Free(&value);
-    return Fail(context, node->pChildren[0].position, "Object id expected");
-  }
-  const int32_t target = Code_RoundToInt(value.val);
-  RValue_Free(&value);
+  double real = 0;
+  int status = RealOf(context, &node->pChildren[0], "Object id expected", &real);
+  if (status != eEXEC_OK) return status;
+  const int32_t target = Code_RoundToInt(real);
   const ParseNode* body = &node->pChildren[1];
   CInstance* const self = context->pSelf;
   CInstance* const other = context->pOther;
@@ -487,15 +463,10 @@ int Code_Exec_VariableRef(CodeExecContext* context, const ParseNode* node, int32
     return eEXEC_OK;
   }
   if (node->childCount < 1) return Fail(context, node->position, "(Sub-)expression expected.");
-  RValue value{};
-  value.kind = VALUE_REAL;
-  int status = Code_Exec_Expression(context, &node->pChildren[0], &value);
-  if (status == eEXEC_OK && RValue_Kind(&value) != VALUE_REAL) {
-    status = Fail(context, node->pChildren[0].position, "Wrong type of variable index");
-  }
-  if (status == eEXEC_OK) *target = Code_RoundToInt(value.val);
-  RValue_Free(&value);
+  double real = 0;
+  int status = RealOf(context, &node->pChildren[0], "Wrong type of variable index", &real);
   if (status != eEXEC_OK) return status;
+  *target = Code_RoundToInt(real);
   *id = node->id;
   *index = ARRAY_INDEX_NO_INDEX;
   if (node->childCount >= 2) {
