@@ -5,6 +5,7 @@
 
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
@@ -16,25 +17,13 @@ namespace {
 
 constexpr int32_t kNetSocketReceiveSize = 65536;
 
-bool IsNumber(const RValue* v) {
-  const uint32_t kind = RValue_Kind(v);
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
-
 // kinds: 'n' a number, 's' a string, one letter an argument.
 bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
   Net_StartWinsock();
-  if (argc != int(std::strlen(kinds))) {
-    Code_RuntimeError("Illegal argument count", false);
-    return false;
-  }
-  for (int i = 0; i < argc; i++) {
-    if (kinds[i] == 'n' ? !IsNumber(&arg[i]) : RValue_Kind(&arg[i]) != VALUE_STRING) {
-      Code_RuntimeError("Illegal argument type", false);
-      return false;
-    }
-  }
-  return true;
+  int list[8];
+  const int n = static_cast<int>(std::strlen(kinds));
+  for (int i = 0; i < n && i < 8; i++) list[i] = kinds[i] == 'n' ? ARG_REAL : ARG_STRING;
+  return Builtin_CheckArguments(argc, arg, list, n < 8 ? n : 8) != 0;
 }
 
 void SetReal(RValue& result, double d) {
