@@ -4,14 +4,20 @@
 // not fatal, and the builtin keeps its default result.
 #include "Files/Function/Function_Buffer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Main.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics/Graphics_Surface.h"
 
 namespace {
@@ -298,6 +304,101 @@ void F_BUFFER_Set_Surface(RValue& Result, CInstance*, CInstance*, int, RValue*) 
   Code_RuntimeError("Error in buffer_set_surface(): Not yet implemented.", false);
 }
 
+// --- Buffers from vertex buffers ----------------------------------------------------------------
+
+namespace {
+
+// A vertex range to copy: the buffer's bytes from first vertex on, count
+// vertices of stride bytes.
+struct VertexRange {
+  const uint8_t* data;
+  int64_t first;
+  int64_t count;
+  int64_t stride;
+};
+
+// Checks the vertex buffer named by argument 0 and the range of arguments
+// first and count (-1: the whole buffer); the texts carry the builtin's name.
+bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, int count, VertexRange* out) {
+  std::string prefix = std::string(name) + ": ";
+  auto fail = [&](const char* text) {
+    Code_RuntimeError((prefix + text).c_str(), false);
+    return false;
+  };
+  const VertexBuffer* vb = VertexBuffer_Get(Code_GetArgInt(arg, 0));
+  if (vb == nullptr) return fail(copy ? "Illegal Vertex Buffer Index" : "Specified vertex buffer doesn't exist.");
+  if (vb->frozen != 0)
+    return fail(copy ? "Can't copy from frozen vertex buffer." : "Can't create buffer from frozen vertex buffer.");
+  if (vb->vertexCount <= 0 || vb->format == nullptr || vb->data == nullptr)
+    return fail(copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
+  out->data = vb->data;
+  out->stride = vb->format->stride;
+  out->first = 0;
+  out->count = vb->vertexCount;
+  if (first >= 0) {
+    const int64_t wanted = Code_GetArgInt(arg, count);
+    const int64_t start = Code_GetArgInt(arg, first);
+    if (wanted < 1) return fail("Specified number of verts invalid.");
+    if (start < 0 || start >= vb->vertexCount) return fail("Specified start vertex out of range.");
+    out->first = start;
+    out->count = std::min<int64_t>(wanted, vb->vertexCount - start);
+  }
+  return true;
+}
+
+// buffer_create_from_vertex_buffer(_ext): a new buffer holding the vertices'
+// bytes unchanged.
+void CreateFromVertexBuffer(RValue& Result, const char* name, int argc, RValue* arg, bool ranged) {
+  SetReal(Result, -1.0);
+  if (!Builtin_CheckArguments(argc, arg, ranged ? std::initializer_list<int>{0, 0, 0, 0, 0}
+                                                : std::initializer_list<int>{0, 0, 0}))
+    return;
+  VertexRange range;
+  if (!ArgVertexRange(name, false, arg, ranged ? 3 : -1, ranged ? 4 : -1, &range)) return;
+  const int32_t alignment = Code_GetArgInt(arg, 2);
+  if (alignment < 1 || alignment > 1024) {
+    Code_RuntimeError((std::string(name) + ": Illegal alignment size").c_str(), false);
+    return;
+  }
+  const int64_t bytes = range.count * range.stride;
+  const int32_t id = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Code_GetArgInt(arg, 1), alignment) : -1;
+  IBuffer* const buffer = Buffer_Get(id);
+  if (buffer == nullptr) {
+    Code_RuntimeError("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
+    return;
+  }
+  buffer->WriteMemoryAt(range.data + range.first * range.stride, static_cast<int32_t>(bytes), 0,
+                        static_cast<int32_t>(bytes), 0);
+  SetReal(Result, id);
+}
+
+}  // namespace
+
+void F_BUFFER_Create_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  CreateFromVertexBuffer(Result, "buffer_create_from_vertex_buffer", argc, arg, false);
+}
+
+void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  CreateFromVertexBuffer(Result, "buffer_create_from_vertex_buffer_ext", argc, arg, true);
+}
+
+void F_BUFFER_Copy_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, 0.0);
+  if (!Builtin_CheckArguments(argc, arg, {0, 0, 0, 0, 0})) return;
+  static const char kName[] = "buffer_copy_from_vertex_buffer";
+  VertexRange range;
+  if (!ArgVertexRange(kName, true, arg, 1, 2, &range)) return;
+  IBuffer* const dest = Buffer_Get(Code_GetArgInt(arg, 3));
+  if (dest == nullptr) {
+    Code_RuntimeError("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index", false);
+    return;
+  }
+  const int64_t bytes = range.count * range.stride;
+  if (bytes > INT32_MAX) return;
+  dest->WriteMemoryAt(range.data + range.first * range.stride, static_cast<int32_t>(bytes), 0,
+                      static_cast<int32_t>(bytes), Code_GetArgInt(arg, 4));
+}
+
 // --- Asynchronous save and load -------------------------------------------------------------
 
 void F_BUFFER_Save_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -371,6 +472,9 @@ const BuiltinRecord kBufferBuiltins[] = {
     {"buffer_get_address", F_BUFFER_Get_Address, 1},
     {"buffer_get_surface", F_BUFFER_Get_Surface, 5},
     {"buffer_set_surface", F_BUFFER_Set_Surface, 5},
+    {"buffer_create_from_vertex_buffer", F_BUFFER_Create_From_Vertex_Buffer, 3},
+    {"buffer_create_from_vertex_buffer_ext", F_BUFFER_Create_From_Vertex_Buffer_Ext, 5},
+    {"buffer_copy_from_vertex_buffer", F_BUFFER_Copy_From_Vertex_Buffer, 5},
     {"buffer_save_async", F_BUFFER_Save_Async, 4},
     {"buffer_load_async", F_BUFFER_Load_Async, 4},
     {"buffer_async_group_begin", F_BUFFER_Async_Group_Begin, 1},

@@ -3,7 +3,8 @@
 # colour written before the position completing a vertex only with it, a
 # frozen quad still drawing, a 20,000-vertex strip drawn whole across the
 # requests it is split into, and triangles read from a binary buffer whole
-# and from an offset. Writing an element twice is reported (fatal: the game
+# and from an offset, and vertex bytes copied back into binary buffers
+# (whole, a range, into a buffer) with their faults. Writing an element twice is reported (fatal: the game
 # ends; tests/games/vertex_submit_kind reports a primitive kind of 6).
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
