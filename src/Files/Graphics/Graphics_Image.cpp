@@ -129,8 +129,11 @@ int PNG_Decode(PNGDecoderState* state, bool readPixels) {
   if (!readPixels) return 1;
   const uint32_t rowBytes = static_cast<uint32_t>(png_get_rowbytes(state->png, state->info));
   const uint32_t height = static_cast<uint32_t>(state->height);
+  // Every row is written by the decode (a failure leaves through the jump),
+  // so the block is not zeroed; four pixels of slack let the texture store
+  // take the block as its own copy.
   if (state->pixels == nullptr)
-    state->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * height, __FILE__, __LINE__, true));
+    state->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * height + 16, __FILE__, __LINE__, false));
   state->rows = static_cast<png_bytep*>(MemoryManager::Alloc(height * sizeof(png_bytep), __FILE__, __LINE__, false));
   for (uint32_t r = 0; r < height; ++r) state->rows[r] = state->pixels + static_cast<size_t>(r) * rowBytes;
   png_read_image(state->png, state->rows);
@@ -158,6 +161,13 @@ uint8_t* JPEG_Main_Decode_PNG(const uint8_t* data, uint32_t size, int32_t* width
   *width = s_pPNGState->width;
   *height = s_pPNGState->height;
   return s_pPNGState->pixels;
+}
+
+uint8_t* JPEG_Main_Take_PNG_Pixels() {
+  if (s_pPNGState == nullptr) return nullptr;
+  uint8_t* pixels = s_pPNGState->pixels;
+  s_pPNGState->pixels = nullptr;
+  return pixels;
 }
 
 void JPEG_Main_Free_PNG() {

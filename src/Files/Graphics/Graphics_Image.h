@@ -28,6 +28,10 @@ struct PNGDecoderState;
 // The pixels (rowbytes x height bytes, owned by the decoder state) and the
 // size; null with -1 x -1 when the data is not a PNG or libpng fails.
 uint8_t* JPEG_Main_Decode_PNG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height);
+// Hands the pixels of the last decode to the caller (a memory-manager block
+// of rowbytes x height bytes and 16 more, freed by the caller); the state
+// keeps none. Null when no decode is held.
+uint8_t* JPEG_Main_Take_PNG_Pixels();
 // Frees the decoder state and its pixels.
 void JPEG_Main_Free_PNG();
 // 1 with the size from the header alone, or 0 with -1 x -1.

@@ -74,9 +74,16 @@ int CTexture_DecodePNG(CTexture* t) {
   const int max = GR_D3D_Get_Max_Texture_Size();
   const int tw = w < max ? w : max, th = h < max ? h : max;
   Texture_SetPackedSize(t, static_cast<uint32_t>(tw), static_cast<uint32_t>(th));
-  uint32_t* copy = static_cast<uint32_t*>(
-      MemoryManager::Alloc((static_cast<uint32_t>(tw * th) + 4) * 4, kTexturesTag, __LINE__, false));
-  for (int y = 0; y < th; ++y) std::memcpy(copy + static_cast<size_t>(y) * tw, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(tw) * 4);
+  uint32_t* copy;
+  if (tw == w && th == h) {
+    // The decoded block has the copy's layout and slack: it becomes the copy.
+    copy = reinterpret_cast<uint32_t*>(JPEG_Main_Take_PNG_Pixels());
+  } else {
+    copy = static_cast<uint32_t*>(
+        MemoryManager::Alloc((static_cast<uint32_t>(tw * th) + 4) * 4, kTexturesTag, __LINE__, false));
+    for (int y = 0; y < th; ++y)
+      std::memcpy(copy + static_cast<size_t>(y) * tw, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(tw) * 4);
+  }
   JPEG_Main_Free_PNG();
   MemoryManager::Free(t->pPixels);
   t->pPixels = copy;
