@@ -5,7 +5,10 @@
 # prints microseconds per frame and device draws per frame (draws that reached
 # the device: the room's and the present's, shown apart) over the measured
 # frames, and how large the batcher's staging area and first device vertex
-# buffer have grown.
+# buffer have grown. In turns with it run its peers on the same software
+# device: BunnyRaw_bench (the same quads with plain OpenGL ES calls, one draw
+# a frame: the raw limit) and LOVE 11 (bench/bunnymark/love, in a window on a
+# virtual X display), each printing microseconds per frame.
 #
 #   bench/bunnymark/run.sh [FRAMES] [COUNTS...]     (default 120 frames)
 set -euo pipefail
@@ -16,16 +19,23 @@ COUNTS=("$@")
 [ ${#COUNTS[@]} -eq 0 ] && COUNTS=(1000 10000 50000)
 BUILD=${BUILD:-build/bench}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target Bunnymark_bench tessarine-pack >/dev/null
+cmake --build "$BUILD" --target Bunnymark_bench BunnyRaw_bench tessarine-pack >/dev/null
+scripts/deps bench
 WORK=$BUILD/bunnymark
 for n in "${COUNTS[@]}"; do
   rm -rf "$WORK/$n"; mkdir -p "$WORK/$n/local"
   cp -r bench/bunnymark/project "$WORK/$n/project"
   sed -i "s/repeat (1000)/repeat ($n)/" "$WORK/$n/project/code/room_create.code"
   "$BUILD/tessarine-pack" "$WORK/$n/project" -o "$WORK/$n/game" >/dev/null
-  printf "N=%-6s " "$n"
+  printf "N=%-6s runner " "$n"
   # What the host says (the game's end) goes to a log; it is shown on failure.
   if ! "$BUILD/Bunnymark_bench" "$WORK/$n/game" "$WORK/$n/local" "$FRAMES" 10 2>"$WORK/$n/stderr.txt"; then
     cat "$WORK/$n/stderr.txt"; exit 1
+  fi
+  printf "N=%-6s raw    " "$n"
+  "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10
+  if command -v love >/dev/null && command -v xvfb-run >/dev/null; then
+    printf "N=%-6s love   " "$n"
+    xvfb-run -a -s "-screen 0 1024x768x24" love bench/bunnymark/love "$n" "$FRAMES" 10 2>/dev/null | grep frames
   fi
 done
