@@ -97,6 +97,8 @@ const OverlayMark* DebugOverlay_Marks(int32_t* count) {
   return g_Marks;
 }
 
+float g_FPSReal = 0.0f;
+
 void DebugOverlay_Draw() {
   if (!g_Started) DebugOverlay_Timing_Reset();
   // The innermost open mark ends now; marks still open stay without an end.
@@ -107,6 +109,7 @@ void DebugOverlay_Draw() {
   int64_t frameTime = (root.end != 0 ? root.end : Timing_Time()) - root.start;
   if (frameTime <= 0) frameTime = 1;
   const float fps = 1000000.0f / float(frameTime);
+  g_FPSReal = fps;
   OverlayStats& s = g_OverlayStats;
   if (s.frames > kFirstCountedFrame - 1) {
     const int32_t whole = int32_t(fps);

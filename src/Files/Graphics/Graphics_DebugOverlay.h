@@ -24,6 +24,8 @@ struct OverlayStats {
   int32_t frames;
 };
 extern OverlayStats g_OverlayStats;
+// One million divided by the microseconds of the last frame (fps_real).
+extern float g_FPSReal;
 
 // Marks emptied, bar scale set (graphics start-up).
 void DebugOverlay_Init();

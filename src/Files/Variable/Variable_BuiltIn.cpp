@@ -370,7 +370,7 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"caption_lives", GV_CaptionLives, SV_CaptionLives},
     {"caption_health", GV_CaptionHealth, SV_CaptionHealth},
     {"fps", GV_Fps, nullptr},
-    {"fps_real", GET, nullptr},
+    {"fps_real", GV_FpsReal, nullptr},
     {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_CurrentYear, nullptr},
     {"current_month", GV_CurrentMonth, nullptr},

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/WinPhone/LoadSaveM.h"
@@ -160,6 +161,7 @@ int SV_CaptionHealth(CInstance*, int32_t, const RValue* value) {
 }
 
 int GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FrameTiming.fps); }
+int GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FPSReal); }
 // Milliseconds since start-up, in whole numbers.
 int GV_CurrentTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Timing_Time() / 1000)); }
 

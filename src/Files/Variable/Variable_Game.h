@@ -44,6 +44,7 @@ int SV_CaptionLives(CInstance* inst, int32_t index, const RValue* value);
 int GV_CaptionHealth(CInstance* inst, int32_t index, RValue* out);
 int SV_CaptionHealth(CInstance* inst, int32_t index, const RValue* value);
 int GV_Fps(CInstance* inst, int32_t index, RValue* out);
+int GV_FpsReal(CInstance* inst, int32_t index, RValue* out);
 int GV_CurrentTime(CInstance* inst, int32_t index, RValue* out);
 int GV_ErrorOccurred(CInstance* inst, int32_t index, RValue* out);
 int SV_ErrorOccurred(CInstance* inst, int32_t index, const RValue* value);

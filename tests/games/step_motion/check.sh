@@ -3,7 +3,8 @@
 # up, direction -30 reads 330, hspeed 0 and vspeed 3 give direction 270; the
 # box of an instance without a sprite is its position's pixel. An instance
 # moving by its speed raises outside room once when it leaves, not while it
-# stays out, and again after coming back in and leaving again.
+# stays out, and again after coming back in and leaving again. fps_real is
+# measured from the frames before.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 exec python3 "$HERE/../world_check.py" "$1" "$HERE"
