@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -155,6 +156,20 @@ const char* OS_GetInstalledFolder() {
 }
 const char* OS_GetLocalFolder() {
   return g_LocalFolder.empty() ? nullptr : g_LocalFolder.c_str();
+}
+
+uint8_t* OS_MapFile(FILE* file, size_t* size) {
+  *size = 0;
+  struct stat st;
+  if (file == nullptr || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+  void* image = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fileno(file), 0);
+  if (image == MAP_FAILED) return nullptr;
+  *size = static_cast<size_t>(st.st_size);
+  return static_cast<uint8_t*>(image);
+}
+
+void OS_UnmapFile(uint8_t* image, size_t size) {
+  if (image != nullptr) munmap(image, size);
 }
 
 FILE* OS_OpenFile(const char* path, const char* mode) {

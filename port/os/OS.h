@@ -30,6 +30,12 @@ const char* OS_GetLocalFolder();
 // C runtime mode. Null for an empty path, and when the path names anything but
 // a regular file (a folder opens on this system, never on the phone's).
 FILE* OS_OpenFile(const char* path, const char* mode);
+// Maps a whole regular file opened by OS_OpenFile into memory, private to
+// this process (writes stay in memory), and sets its size; null for an empty
+// or unmappable file (the caller then reads it). The file may be closed
+// afterwards; the mapping stays until OS_UnmapFile.
+uint8_t* OS_MapFile(FILE* file, size_t* size);
+void OS_UnmapFile(uint8_t* image, size_t size);
 // 1 when the path (runner's form) names an existing folder.
 int OS_DirectoryExists(const char* path);
 // Creates one folder (its parent must exist); 1 on success, 0 when it could

@@ -265,6 +265,21 @@ uint8_t* LoadSave_ReadFile(const char* fullPath, int* size) {
   return block;
 }
 
+uint8_t* LoadSave_MapFile(const char* fullPath, int* size) {
+  *size = 0;
+  FILE* file = OS_OpenFile(fullPath, "rb");
+  if (file == nullptr) return nullptr;
+  size_t length = 0;
+  uint8_t* image = OS_MapFile(file, &length);
+  std::fclose(file);
+  if (image != nullptr && length > size_t(INT_MAX)) {
+    OS_UnmapFile(image, length);
+    return nullptr;
+  }
+  *size = int(length);
+  return image;
+}
+
 int LoadSave_BundleFileExists(const char* name) {
   char path[kLoadSavePathSize];
   LoadSave_BundlePath(name, path);

@@ -44,6 +44,11 @@ void LoadSave_SavePath(const char* name, char* dest, size_t destSize = kLoadSave
 // MemoryManager::Free; *size (when not null) receives the file's length.
 // Null when the file cannot be opened or is not a regular file.
 uint8_t* LoadSave_ReadFile(const char* fullPath, int* size);
+// The whole file at a full path mapped into memory (private: writes stay in
+// memory), freed with OS_UnmapFile of the size; null when the file cannot be
+// opened or mapped (empty, not a regular file, or larger than the runner's
+// sizes hold).
+uint8_t* LoadSave_MapFile(const char* fullPath, int* size);
 // 1 when the name opens for reading in the package / in the local folder.
 int LoadSave_BundleFileExists(const char* name);
 int LoadSave_SaveFileExists(const char* name);

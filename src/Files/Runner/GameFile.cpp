@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
+#include "port/os/OS.h"
 
 uint8_t* g_pGameFile = nullptr;
 uint32_t g_GameFileSize = 0;
@@ -72,15 +73,35 @@ char s_Failure[256] = "";
 
 // --- The image --------------------------------------------------------------------
 
+namespace {
+// The image came from LoadSave_MapFile, with this length.
+bool s_ImageMapped = false;
+uint32_t s_MappedSize = 0;
+
+void FreeImage() {
+  if (s_ImageMapped)
+    OS_UnmapFile(g_pGameFile, s_MappedSize);
+  else
+    MemoryManager::Free(g_pGameFile);
+  g_pGameFile = nullptr;
+  s_ImageMapped = false;
+}
+}  // namespace
+
 void GameFile_SetImage(uint8_t* image, uint32_t size) {
-  if (g_pGameFile != image) MemoryManager::Free(g_pGameFile);
+  if (g_pGameFile != image) FreeImage();
   g_pGameFile = image;
   g_GameFileSize = image != nullptr ? size : 0;
 }
 
+void GameFile_SetMappedImage(uint8_t* image, uint32_t size) {
+  GameFile_SetImage(image, size);
+  s_ImageMapped = image != nullptr;
+  s_MappedSize = size;
+}
+
 void GameFile_Free() {
-  MemoryManager::Free(g_pGameFile);
-  g_pGameFile = nullptr;
+  FreeImage();
   g_GameFileSize = 0;
   s_pBase = nullptr;
   s_Size = 0;

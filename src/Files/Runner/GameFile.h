@@ -20,6 +20,8 @@ extern uint32_t g_GameFileSize;
 // Takes a whole file image (memory-manager block) as the game file, freeing
 // the previous one.
 void GameFile_SetImage(uint8_t* image, uint32_t size);
+// The same for an image mapped by LoadSave_MapFile (unmapped when freed).
+void GameFile_SetMappedImage(uint8_t* image, uint32_t size);
 // Teardown: the file image, the header copies, the texture table and the
 // debug-information image; every table below back to absent.
 void GameFile_Free();

@@ -349,9 +349,13 @@ void RunnerLoadGame() {
   }
 
   DebugConsole->Output("Reading File %s\n", full);
+  // The file is mapped rather than read and copied; a file that cannot be
+  // mapped is read whole.
   int size = 0;
-  uint8_t* image = LoadSave_ReadFile(full, &size);
-  if (image != nullptr && size < 0) {
+  uint8_t* image = LoadSave_MapFile(full, &size);
+  const bool mapped = image != nullptr;
+  if (!mapped) image = LoadSave_ReadFile(full, &size);
+  if (!mapped && image != nullptr && size < 0) {
     MemoryManager::Free(image);
     image = nullptr;
   }
@@ -372,7 +376,10 @@ void RunnerLoadGame() {
   if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
     DebugConsole->Output("IFF wad found\n");
   if (g_pFirstGamePath == nullptr) g_pFirstGamePath = MemoryManager_StrDup(full, __FILE__, __LINE__);
-  GameFile_SetImage(image, static_cast<uint32_t>(size));
+  if (mapped)
+    GameFile_SetMappedImage(image, static_cast<uint32_t>(size));
+  else
+    GameFile_SetImage(image, static_cast<uint32_t>(size));
 }
 
 // --- The header pass --------------------------------------------------------------------------
