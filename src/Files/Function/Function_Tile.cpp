@@ -5,8 +5,6 @@
 // whose depth equals the given depth exactly.
 #include "Files/Function/Function_Tile.h"
 
-#include <vector>
-
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -14,6 +12,7 @@
 #include "Files/Function/Function_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -95,13 +94,15 @@ void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 void ReturnTileIds(RValue& Result, bool oneDepth, float depth) {
   const int32_t count = TileCount();
   if (count == 0) return;
-  std::vector<double> ids;
+  double* const ids = static_cast<double*>(MemoryManager::Alloc(uint32_t(count) * sizeof(double), __FILE__, __LINE__, true));
+  int32_t found = 0;
   for (int32_t i = 0; i < count; ++i) {
     const CTile& tile = g_pRunRoom->m_pTiles[i];
-    if (!oneDepth || tile.depth == depth) ids.push_back(tile.id);
+    if (!oneDepth || tile.depth == depth) ids[found++] = tile.id;
   }
-  if (ids.empty()) ids.push_back(0.0);
-  Function_ReturnRealArrayOf(Result, ids.data(), static_cast<int>(ids.size()));
+  // A layer without tiles: one element, 0 (the block is zeroed).
+  Function_ReturnRealArrayOf(Result, ids, found > 0 ? found : 1);
+  MemoryManager::Free(ids);
 }
 
 void F_TileGetIds(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
