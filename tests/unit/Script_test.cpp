@@ -1,6 +1,10 @@
 #include "VM_fixture.h"
 #include "Values_fixture.h"
 
+#include <cstring>
+
+#include "Files/Function/Function_Script.h"
+
 namespace {
 
 using vm_test::ProcessEnd;
@@ -135,6 +139,39 @@ TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
   text = RunEntryError(2);
   EXPECT_NE(text.find("Malformed bytecode :: unbalanced stack at offset 0 in gml_Script_scr_bad"), std::string::npos)
       << text;
+}
+
+// The script_execute builtin (what native-compiled games call; code calls
+// reach the virtual machine's own script_execute): at most 15 values after the
+// script, the script's result, and a refused first argument.
+TEST_F(ScriptTest, ScriptExecuteBuiltinPassesAtMostFifteenValues) {
+  LoadGame({{"gml_Script_scr_inner", kInner}}, {{"scr_inner", 0}});
+  Function_Script_Register();
+  const BuiltinFunction* execute = nullptr;
+  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+    if (std::strcmp(g_pBuiltinFunctions[i].name, "script_execute") == 0) execute = &g_pBuiltinFunctions[i];
+  }
+  ASSERT_NE(execute, nullptr);
+  EXPECT_EQ(execute->argCount, kArgCountAny);
+  CInstance* self = AddInstance(100001, 0);
+
+  RValue args[20];
+  args[0] = Real(0.4);  // rounds to script 0
+  for (int k = 1; k < 20; ++k) args[k] = Real(k);
+  RValue result = Real(0);
+  execute->routine(result, self, self, 20, args);
+  EXPECT_EQ(result.val, 6.0) << "scr_inner (1, 2, 3, ...) gives 1 + 2 + 3";
+  ASSERT_EQ(SlotLog().size(), 17u);
+  EXPECT_EQ(Logged(0), Slots(15, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(g_VMState.argument_count, 0);
+
+  RValue name{};
+  RValue_SetString(&name, "scr_inner");
+  result = Real(0);
+  execute->routine(result, self, self, 1, &name);
+  RValue_Free(&name);
+  EXPECT_EQ(result.val, 0.0);
+  EXPECT_EQ(SlotLog().size(), 17u) << "a string names no script";
 }
 
 TEST_F(ScriptTest, TableLookupsAndGaps) {

@@ -86,19 +86,30 @@ const RValue* Code_Constant_Find(const char* name) {
   return nullptr;
 }
 
-int Code_Constant_Lookup(const char* name, RValue* out) {
-  RValue_SetReal(out, 0.0);
-  if (name == nullptr) return 0;
+int Code_Constant_FindResource(const char* name, int32_t* index) {
+  *index = -1;
+  if (name == nullptr) return -1;
   const ConstantResourceFinders& f = g_ConstantResourceFinders;
   const ConstantResourceFind finders[] = {f.objectFind, f.spriteFind, f.soundFind,    f.audioFind, f.backgroundFind,
                                           f.pathFind,   f.fontFind,   f.timeLineFind, f.scriptFind, f.roomFind};
-  for (ConstantResourceFind find : finders) {
-    if (find == nullptr) continue;
-    const int32_t index = find(name);
-    if (index >= 0) {
-      RValue_SetReal(out, double(index));
-      return 1;
+  for (int table = 0; table < int(sizeof finders / sizeof finders[0]); ++table) {
+    if (finders[table] == nullptr) continue;
+    const int32_t found = finders[table](name);
+    if (found >= 0) {
+      *index = found;
+      return table;
     }
+  }
+  return -1;
+}
+
+int Code_Constant_Lookup(const char* name, RValue* out) {
+  RValue_SetReal(out, 0.0);
+  if (name == nullptr) return 0;
+  int32_t index = -1;
+  if (Code_Constant_FindResource(name, &index) >= 0) {
+    RValue_SetReal(out, double(index));
+    return 1;
   }
   for (int32_t i = g_ConstantTable.count - 1; i >= 0; --i) {
     const char* entry = g_ConstantTable.pNames[i];

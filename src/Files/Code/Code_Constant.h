@@ -64,4 +64,8 @@ struct ConstantResourceFinders {
   ConstantResourceFind roomFind;          // Room_Find
 };
 extern ConstantResourceFinders g_ConstantResourceFinders;
+// The first of these tables, in this order, that has a resource named so: its
+// position in the order (0 objects ... 9 rooms), *index the resource's index;
+// -1 (and *index -1) when none has it.
+int Code_Constant_FindResource(const char* name, int32_t* index);
 

@@ -10,6 +10,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
 bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
 
-// The string of argument i, or null after "Illegal argument type" when it is
-// not one.
-const char* TextArg(int argc, const RValue* arg, int i) {
-  if (i < argc && RValue_Kind(&arg[i]) == VALUE_STRING && arg[i].pString != nullptr) return arg[i].pString;
-  Code_RuntimeError("Illegal argument type", false);
-  return nullptr;
-}
+const char* TextArg(int argc, const RValue* arg, int i) { return Resource_ArgText(argc, arg, i); }
 
 // The font of argument 0, or null.
 CFontTQ* FontArg(int argc, const RValue* arg) { return Font_Exists(Index(argc, arg, 0)) ? Font_Data(Index(argc, arg, 0)) : nullptr; }

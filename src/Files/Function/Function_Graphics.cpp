@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Display.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Text.h"
+#include "Files/Function/Function_Tile.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/RenderState.h"
@@ -88,7 +89,7 @@ void Graphics_ReturnPointer(RValue& result, int64_t handle) {
   result.kind = VALUE_PTR;
 }
 
-void Function_ReturnRealArray(RValue& result, int count, ...) {
+void Function_ReturnRealArrayOf(RValue& result, const double* values, int count) {
   RValue_Free(&result);
   RValueArray* array = RValueArray_Create(&result);
   result.pArray = array;
@@ -100,10 +101,17 @@ void Function_ReturnRealArray(RValue& result, int count, ...) {
   row.pItems = static_cast<RValue*>(
       MemoryManager::Alloc(static_cast<uint32_t>(count) * sizeof(RValue), __FILE__, __LINE__, true));
   row.length = count;
-  va_list values;
-  va_start(values, count);
-  for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], va_arg(values, double));
-  va_end(values);
+  for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
+}
+
+void Function_ReturnRealArray(RValue& result, int count, ...) {
+  double values[16];
+  if (count > 16) count = 16;
+  va_list list;
+  va_start(list, count);
+  for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
+  va_end(list);
+  Function_ReturnRealArrayOf(result, values, count);
 }
 
 bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage) {
@@ -387,8 +395,8 @@ constexpr BuiltinRecord kSWF[] = {
 
 }  // namespace
 
-// The families in the system's order. The background, tile and skeleton
-// families join at their places as their areas arrive.
+// The families in the system's order. The background and skeleton families
+// join at their places as their areas arrive.
 void Function_Graphics_Register() {
   Function_Display_Register();
   Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
@@ -402,6 +410,7 @@ void Function_Graphics_Register() {
   Function_Text_Register();
   Code_Function_AddTable(kSprites);
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
+  Function_Tile_Register();
   Function_Surface_Register();
   Code_Function_AddTable(kSWF);
 }

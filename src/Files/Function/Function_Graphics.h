@@ -51,8 +51,10 @@ void Graphics_ReturnReal(RValue& result, double value);
 void Graphics_ReturnUnsigned(RValue& result, uint32_t value);
 // A texture value (texture id, page-entry handle or -1) as a pointer value.
 void Graphics_ReturnPointer(RValue& result, int64_t handle);
-// Makes the result a one-row array of count reals.
+// Makes the result a one-row array of count reals (at most 16 here).
 void Function_ReturnRealArray(RValue& result, int count, ...);
+// The same from an array of any length.
+void Function_ReturnRealArrayOf(RValue& result, const double* values, int count);
 
 // The sprite and sub-image of (sprite, sub-image, ...): the sub-image is
 // argument 1 narrowed and floored, or the caller's image_index floored when

@@ -189,20 +189,43 @@ int32_t Object_Add() {
   return index;
 }
 
+namespace {
+
+// The instances of the object and its descendants leave (join) the
+// all-instances lists of the object's ancestors.
+void LinkToAncestors(CObject* obj, bool join) {
+  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr; node = node->m_pNext) {
+    int32_t steps = g_ObjectCount + 1;
+    for (CObject* ancestor = obj->GetParent(); ancestor != nullptr && steps-- > 0; ancestor = ancestor->GetParent()) {
+      if (join) {
+        ancestor->m_AllInstances.Add(node->m_pValue);
+      } else {
+        ancestor->m_AllInstances.Remove(node->m_pValue);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void Object_Delete(int32_t index) {
   CObject* const obj = Object_FindById(index);
   if (obj == nullptr) return;
-  // The instances of the object and its descendants leave the lists of its
-  // ancestors, which they could no longer reach once the object is gone.
-  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr; node = node->m_pNext) {
-    int32_t steps = g_ObjectCount + 1;
-    for (CObject* ancestor = obj->GetParent(); ancestor != nullptr && steps-- > 0; ancestor = ancestor->GetParent())
-      ancestor->m_AllInstances.Remove(node->m_pValue);
-  }
+  // Its instances could no longer reach the ancestors' lists once the object
+  // is gone.
+  LinkToAncestors(obj, false);
   g_pObjectTable->Delete(index, 0);
   // Its own instances forget it now; its events may still be running.
   EmptyInstanceLists(obj);
   Event_ReleaseObject(obj);
+}
+
+void Object_SetParent(CObject* obj, int32_t parent) {
+  LinkToAncestors(obj, false);
+  obj->m_parentIndex = parent < 0 ? -1 : parent;
+  LinkToAncestors(obj, true);
+  ++g_EventTableChanges;
+  Object_Lists_Build();
 }
 
 void Object_ClearAllInstanceLists() {
@@ -223,7 +246,10 @@ void Object_Free() {
 
 // --- Per-event object lists ------------------------------------------------------------------
 
+uint32_t g_ObjectListsBuilt = 0;
+
 void Object_Lists_Build() {
+  ++g_ObjectListsBuilt;
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
     for (ObjectEventList& list : g_EventLists[kind]) list.count = 0;
   }

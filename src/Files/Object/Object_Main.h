@@ -36,6 +36,11 @@ int32_t Object_Add();
 // index, leave the lists of the object and its ancestors, and find no object
 // from then on; descendants' instances leave the lists above it.
 void Object_Delete(int32_t index);
+// object_set_parent: the parent index becomes parent (negative: none). The
+// instances of the object and its descendants move from the old ancestors'
+// all-instances lists to the new ones', and the per-event lists are rebuilt.
+// The caller has refused a parent that would close a cycle.
+void Object_SetParent(CObject* obj, int32_t parent);
 void Object_ClearAllInstanceLists();
 void Object_Free();
 
@@ -43,6 +48,9 @@ void Object_Free();
 // Rebuilt at StartGame: for kinds 0 to 10 and their filled subtypes, the
 // indices of the objects that have the event themselves or by a parent.
 constexpr int32_t kObjectListSubtypes = 256;
+// Rebuilds can happen while the game step walks a list (an event changes a
+// parent): the walk ends when this count of rebuilds has moved.
+extern uint32_t g_ObjectListsBuilt;
 void Object_Lists_Build();
 void Object_Lists_Free();
 // The list of (kind, subtype): its entries and count (0 for none).

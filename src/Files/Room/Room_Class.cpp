@@ -414,7 +414,9 @@ int32_t CRoom::AddInstanceRecord(int32_t object, float x, float y) {
   record.rotation = 0.0f;
   m_instanceRecordCount = count + 1;
   m_hasDefinition = true;
-  if (object >= 0) CreateFromRecord(record);
+  // Only the record: the rooms of the table are never played, and a live
+  // instance here would be copied into the run copy beside the one made from
+  // the record, while it stayed in the id table outside every played room.
   return record.id;
 }
 

@@ -128,7 +128,8 @@ class CRoom {
   // --- Instances ---------------------------------------------------------------------
   // A new instance with the next id, linked by depth and entered in the id table.
   CInstance* CreateInstance(int32_t object, float x, float y);
-  // room_instance_add: a record with the next id and a live instance from it.
+  // room_instance_add: a record with the next id, made into an instance when
+  // the room is entered.
   int32_t AddInstanceRecord(int32_t object, float x, float y);
   void DeleteInstance(CInstance* inst);
   void RemoveMarkedInstances();

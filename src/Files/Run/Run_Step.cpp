@@ -286,6 +286,7 @@ void Run_HandleCollisions() {
   const ProfiledSection section(kProfileStage, kProfileCollisions);
   int32_t pairCount = 0;
   const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
+  const uint32_t built = g_ObjectListsBuilt;
   for (int32_t p = 0; p < pairCount; p++) {
     const CObject* const objectA = Object_FindById(pairs[p].first);
     if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
@@ -315,9 +316,11 @@ void Run_HandleCollisions() {
                 Collide_MoveBack(b);
               }
             }
-            // Events may delete either object, and with it the pair table
+            // Events may delete either object, or rebuild the pair table
             // being walked: the collision stage ends for this step.
-            if (Object_FindById(pairs[p].first) != objectA || Object_FindById(pairs[p].second) != objectB) return;
+            if (g_ObjectListsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
+                Object_FindById(pairs[p].second) != objectB)
+              return;
           }
           nb = nextB;
         }

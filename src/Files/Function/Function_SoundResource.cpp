@@ -1,0 +1,99 @@
+// The sound resource builtins read and change the older sound system's list.
+// With the audio system on, those that change sounds do nothing, and
+// sound_exists asks the audio system; the kind and preload queries always
+// read the older list. Indices are rounded (halves to even), flags are true
+// at 0.5 or more, and a file name must be a string.
+#include "Files/Function/Function_SoundResource.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Class.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+
+void F_SoundExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const int32_t sound = Index(argc, arg, 0);
+  const bool exists = g_NewAudioOn ? Audio_Exists(sound) != 0 : Sound_Exists(sound);
+  Graphics_ReturnReal(Result, exists ? 1 : 0);
+}
+
+void F_SoundGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  char* const name = Sound_GetName(Index(argc, arg, 0));
+  RValue_SetString(&Result, name);
+  MemoryManager::Free(name);
+}
+
+void F_SoundGetKind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const CSound* const sound = Sound_Get(Index(argc, arg, 0));
+  Graphics_ReturnReal(Result, sound != nullptr ? sound->m_Kind : -1);
+}
+
+void F_SoundGetPreload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const CSound* const sound = Sound_Get(Index(argc, arg, 0));
+  Graphics_ReturnReal(Result, sound != nullptr ? sound->m_Preload : -1);
+}
+
+void F_SoundAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (g_NewAudioOn) return;
+  const char* const name = Resource_ArgText(argc, arg, 0);
+  if (name == nullptr) return;
+  Graphics_ReturnReal(Result, Sound_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2)));
+}
+
+void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (g_NewAudioOn) return;
+  const int32_t sound = Index(argc, arg, 0);
+  if (!Sound_Exists(sound)) {
+    Code_RuntimeError("Trying to replace non-existing sound.", false);
+    return;
+  }
+  const char* const name = Resource_ArgText(argc, arg, 1);
+  if (name == nullptr) return;
+  Graphics_ReturnReal(Result, Sound_Replace(sound, name, Index(argc, arg, 2), Flag(argc, arg, 3)));
+}
+
+void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (g_NewAudioOn) return;
+  const int32_t sound = Index(argc, arg, 0);
+  if (!Sound_Exists(sound)) {
+    Code_RuntimeError("Trying to delete non-existing sound.", false);
+    return;
+  }
+  Graphics_ReturnReal(Result, Sound_Delete(sound));
+}
+
+void F_SoundRestore(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (g_NewAudioOn) return;
+  if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Load();
+}
+
+void F_SoundDiscard(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (g_NewAudioOn) return;
+  if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Discard();
+}
+
+constexpr BuiltinRecord kSound[] = {
+    {"sound_name", F_SoundGetName, 1},
+    {"sound_exists", F_SoundExists, 1},
+    {"sound_get_name", F_SoundGetName, 1},
+    {"sound_get_kind", F_SoundGetKind, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+};
+
+}  // namespace
+
+void Function_SoundResource_Register() { Code_Function_AddTable(kSound); }
