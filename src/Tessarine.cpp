@@ -320,6 +320,7 @@ void RunnerShutdown() {
       {"AchievementCache_SaveAtExit()", AchievementCache_SaveAtExit},
       {"Network_Shutdown()", Network_Shutdown},
       {"HighScore_Save()", HighScore_Save},
+      {"HighScore_Free()", HighScore_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Code_Function_Free()", Code_Function_Free},
       {"Code_FreeArguments()", Code_FreeArguments},
