@@ -237,6 +237,8 @@ void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) 
 
 // --- The asynchronous stage -------------------------------------------------------------
 
+void HTTP_Remove(HTTP_REQ_CONTEXT* record) { HTTP_Unlink(record); }
+
 HTTP_REQ_CONTEXT* HTTP_ListHead() {
   HTTP_Locked lock;
   return s_pHead;
