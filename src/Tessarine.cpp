@@ -323,6 +323,7 @@ void RunnerShutdown() {
       {"HighScore_Save()", HighScore_Save},
       {"HighScore_Free()", HighScore_Free},
       {"InputQuery_Free()", InputQuery_Free},
+      {"Interaction_Free()", Interaction_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Code_Function_Free()", Code_Function_Free},
       {"Code_FreeArguments()", Code_FreeArguments},
