@@ -22,6 +22,20 @@ if got != want:
 PY
 }
 check_file "$1" ""
+# draw_highscore(0, 0, 200, 100) draws ten rows 10 pixels apart, the scores
+# right-aligned at x 200.
+PYTHONPATH="$HERE/.." python3 - "$1/screenshot.png" <<'PY'
+import sys
+import png_pixels as png
+w, h, rows = png.read_png(sys.argv[1])
+lit = [(x, y) for y, row in enumerate(rows) for x in range(w) if row[4 * x] > 128]
+if not lit:
+    sys.exit("draw_highscore drew nothing")
+right = max(x for x, _ in lit)
+bands = sorted({y // 10 for _, y in lit})
+if not 190 <= right < 200 or max(y for _, y in lit) >= 100 or bands != list(range(10)):
+    sys.exit("rows %s, rightmost x %d, lowest y %d" % (bands, right, max(y for _, y in lit)))
+PY
 # A second run reads the table and changes nothing.
 printf 'Z' >> "$1/local/hiscore.dat"
 "$RUNNER" --headless --game "$1/game" --local "$1/local" --frames 3 --console "$1/console2.txt" >/dev/null 2>&1 ||
