@@ -177,4 +177,14 @@ TEST_F(HostDialogsTest, ALoginCountBeyondTheTextKeepsToTheText) {
   }
 }
 
+// The game ends between the host's answer and the next stage: the dialog and
+// its queued answer are both given back (the fixture checks the memory).
+TEST_F(HostDialogsTest, AnAnswerNotYetDeliveredIsFreedWithItsDialog) {
+  m_host->Dialogs().SetAnswers({{1, "late"}});
+  InputQuery_InputAsync("cap", "prompt", "default");
+  InputQuery_ShowMessageAsync("cap", "never shown");
+  m_host->Dialogs().Deliver(m_background);
+  EXPECT_EQ(InputQuery_Pending(), 2);
+}
+
 }  // namespace
