@@ -126,10 +126,14 @@ TEST_F(HighScoreTest, DamagedFilesAreReadOnlyAsFarAsTheyHoldWholeEntries) {
   foreign[3] = 'X';
   std::vector<uint8_t> tooLong = good;
   tooLong[4] = 0xFF;  // recorded length past the file's end
-  std::vector<uint8_t> cut = good;
-  // The recorded length cuts the third entry's score.
+  // The file (and its recorded length) ends in the third entry's score.
   const uint32_t cutLength = 8 + 12 + 12 + 4 + 8 + 2;
+  std::vector<uint8_t> cut(good.begin(), good.begin() + cutLength);
   std::memcpy(cut.data() + 4, &cutLength, 4);
+  // A recorded length below the header's own is no reason to read outside.
+  std::vector<uint8_t> lengthZero = good;
+  lengthZero.resize(30);
+  std::memset(lengthZero.data() + 4, 0, 4);
   std::vector<uint8_t> longName = good;
   longName[20] = 0x01;  // second name length 257
   longName[21] = 0x01;
@@ -141,6 +145,7 @@ TEST_F(HighScoreTest, DamagedFilesAreReadOnlyAsFarAsTheyHoldWholeEntries) {
       {"length past the end", tooLong, before},
       {"short", std::vector<uint8_t>(good.begin(), good.begin() + 6), before},
       {"cut in an entry", cut, "one=1 two=2 (none)=0 <nobody>=0 " + nobodies},
+      {"recorded length 0", lengthZero, "one=1 (none)=0 <nobody>=0 <nobody>=0 " + nobodies},
       {"name over 256", longName, "one=1 (none)=0 <nobody>=0 <nobody>=0 " + nobodies},
       {"name past the end", hugeName, "one=1 (none)=0 <nobody>=0 <nobody>=0 " + nobodies},
   };

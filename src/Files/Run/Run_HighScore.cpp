@@ -74,8 +74,7 @@ bool HighScore_Changed() { return g_HighScoreChanged; }
 void HighScore_LoadBytes(const uint8_t* data, size_t size) {
   g_HighScoreChanged = false;
   if (data == nullptr || size < 8 || std::memcmp(data, "HISC", 4) != 0 || ReadU32(data + 4) > size) return;
-  // Only the recorded length counts as the file.
-  const size_t end = ReadU32(data + 4);
+  const size_t end = size;
   size_t at = 8;
   for (HighScoreEntry& entry : g_HighScores) {
     if (end - at < 4) return;

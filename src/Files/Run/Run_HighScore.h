@@ -50,8 +50,8 @@ bool HighScore_Changed();
 void HighScore_Load();
 // Reads a whole file's bytes into the table: a short or foreign file, or one
 // whose recorded length passes its end, leaves the table as it is. An entry
-// whose name or score would pass the end, or whose name is longer than 256,
-// stops the reading there. The changed flag is cleared.
+// whose name or score would pass the file's end, or whose name is longer than
+// 256, stops the reading there. The changed flag is cleared.
 void HighScore_LoadBytes(const uint8_t* data, size_t size);
 void HighScore_LoadFile(const char* fullPath);
 // The table in the file's form: a new memory-manager block of *size bytes.
