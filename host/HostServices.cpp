@@ -19,6 +19,8 @@ namespace {
 
 char* NewText(const std::string& text) { return strdup(text.c_str()); }
 
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
 // A text as one quoted log field: quotes, backslashes and control characters
 // escaped, so that game texts cannot break the line structure of the log.
 std::string Quoted(const char* text) {
@@ -163,22 +165,26 @@ HRESULT HostServices::SetTileCycleImages(int32_t count, const char* const* texts
   return S_OK;
 }
 
-// Dialogs wait for an answer that this host does not give yet: they are
-// recorded only.
+// Dialogs are recorded (a login's offered password as its length only) and
+// wait for the host's loop to answer them.
 HRESULT HostServices::ShowMessageAsync(const char* caption, const char* text, int32_t id) {
   Record("ShowMessageAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  m_dialogs.Ask({DialogKind::Message, id, Text(caption), Text(text), {}});
   return S_OK;
 }
 HRESULT HostServices::GetStringAsync(const char* caption, const char* text, const char* def, int32_t id) {
   Record("GetStringAsync %d %s %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str(), Quoted(def).c_str());
+  m_dialogs.Ask({DialogKind::Input, id, Text(caption), Text(text), Text(def)});
   return S_OK;
 }
 HRESULT HostServices::ShowQuestionAsync(const char* caption, const char* text, int32_t id) {
   Record("ShowQuestionAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  m_dialogs.Ask({DialogKind::Question, id, Text(caption), Text(text), {}});
   return S_OK;
 }
 HRESULT HostServices::GetLoginAsync(const char* caption, const char* text, int32_t id) {
-  Record("GetLoginAsync %d %s %s", id, Quoted(caption).c_str(), Quoted(text).c_str());
+  Record("GetLoginAsync %d %s password %s", id, Quoted(caption).c_str(), Hidden(text).c_str());
+  m_dialogs.Ask({DialogKind::Login, id, Text(caption), Text(text), {}});
   return S_OK;
 }
 

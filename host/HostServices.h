@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "HostDialogs.h"
 #include "HostHttp.h"
 #include "Scallenwick/IHostInterface.h"
 #include "port/gpu/Gpu.h"
@@ -36,6 +37,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   int FramesRequested() const { return m_framesRequested.load(); }
   // The HTTP worker; its results go to the sink the host program sets.
   HostHttp& Http() { return m_http; }
+  // The dialogs the game asked for, answered from the host's loop.
+  HostDialogs& Dialogs() { return m_dialogs; }
 
   // IDrawingSurfaceRuntimeHost
   HRESULT RequestAdditionalFrame() override;
@@ -121,6 +124,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   std::atomic<bool> m_gameEnded{false};
   std::atomic<int> m_framesRequested{0};
   HostHttp m_http;
+  HostDialogs m_dialogs;
   int32_t m_adCount = 0;
 };
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "HostDialogs.h"
+
 struct SDL_Window;
 
 namespace gpu {
@@ -56,6 +58,12 @@ class HostWindow {
   // Shows the surface, its aspect kept with black bars beside it, and swaps
   // the window's buffers.
   void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
+  // Shows a game's dialog over the window and waits for the person's answer
+  // (HostDialogWindow.cpp): a message box with OK (status 1) for a message,
+  // Yes (1) or No (0) for a question, and a text-entry window of its own for
+  // an input or a login (Enter: status 1 and the text; Escape or closing it:
+  // status 0 and no text).
+  DialogAnswer AskDialog(const DialogRequest& request);
 
  private:
   // A window position as a point of the surface's page (what a phone's

@@ -20,9 +20,11 @@
 // --frames the game is asked to end after N frames, as when a player closes
 // it. --touches, --keys and --pads play scripts of touches, keys and gamepads
 // (see ReadTouchScript, ReadKeyScript, ReadPadScript) as if a player used
-// them. --record and --playback give the runner its input recording or
-// playback file. --screenshot writes the last frame the
-// game presented, upright as the player sees it. Exit code: 0 when the game ran
+// them. --answers answers the game's dialogs (see HostDialogs.h); in a
+// window without it, the person at the window answers them. --record and
+// --playback give the runner its input recording or playback file.
+// --screenshot writes the last frame the game presented, upright as the
+// player sees it. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
 // for a wrong command line (0 after --help and --version).
 #include <signal.h>
@@ -199,7 +201,8 @@ const char kUsage[] =
     "  --console FILE    also write the message console to FILE\n"
     "  --screenshot F    write the last frame shown to the PNG file F\n"
     "  --audio-out F     write the mixed sound to the WAV file F\n"
-    "  --answers F       answers for the game's message boxes, one a line\n"
+    "  --answers F       answers for the game's dialogs, one a line: STATUS TEXT\n"
+    "                    (a login's TEXT: user name, tab, password)\n"
     "  --touches F       play a finger's script from F\n"
     "  --keys F          play a keyboard's script from F\n"
     "  --pads F          play the gamepads' script from F\n"
@@ -475,6 +478,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessarine: cannot write %s\n", options.console);
     return 1;
   }
+  if (options.answers != nullptr) {
+    std::string error;
+    if (!host.Dialogs().ReadAnswers(options.answers, &error)) {
+      std::fprintf(stderr, "tessarine: %s\n", error.c_str());
+      return 2;
+    }
+  }
   g_pHost = &host;
 
   // The console reaches this host always: the terminal and the console file.
@@ -517,6 +527,10 @@ int main(int argc, char** argv) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }
+      // Without an answers file the person at the window answers the dialogs.
+      if (options.answers == nullptr) {
+        host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
+      }
     }
     HostSurface surface;
     if (!surface.Create(!options.headless)) {
@@ -542,6 +556,8 @@ int main(int argc, char** argv) {
       if (!options.headless && windowOpen) {
         windowOpen = window.PumpEvents(background, kSurfaceWidth, kSurfaceHeight, kHostOrientation);
       }
+      // The dialogs handed over in the last frame get their answers.
+      host.Dialogs().Deliver(background);
       if (background->GetFrameState() == FrameState::Running) {
         // The game is asked to end in the frame that reaches the limit, or
         // once its window is closed.
@@ -562,6 +578,7 @@ int main(int argc, char** argv) {
       }
       if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
     }
+    host.Dialogs().SetPresenter(nullptr);
     if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
       host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
       exitCode = 1;

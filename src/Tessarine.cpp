@@ -64,6 +64,7 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_HighScore.h"
+#include "Files/IO/InputQuery.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
@@ -320,6 +321,9 @@ void RunnerShutdown() {
       {"AchievementCache_SaveAtExit()", AchievementCache_SaveAtExit},
       {"Network_Shutdown()", Network_Shutdown},
       {"HighScore_Save()", HighScore_Save},
+      {"HighScore_Free()", HighScore_Free},
+      {"InputQuery_Free()", InputQuery_Free},
+      {"Interaction_Free()", Interaction_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Code_Function_Free()", Code_Function_Free},
       {"Code_FreeArguments()", Code_FreeArguments},

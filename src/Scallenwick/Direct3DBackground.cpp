@@ -154,11 +154,18 @@ HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* te
   return Entry([&] {
     const char* source = text != nullptr ? text : "";
     const size_t length = std::strlen(source);
-    char* data = Host_CopyBytes(source, length);
-    // The first count characters become a text of their own; the rest
-    // follows it as a second text.
-    data[UTF8_ByteOffset(data, count)] = '\0';
-    HTTP_QueueResult(id, int32_t(std::strlen(data) + 1), data, int32_t(length + 1), count, nullptr);
+    // The first count characters become a text of their own and the rest
+    // follows it as a second text: a NUL goes between the two (none of the
+    // text is lost). The count is the host's: it is held to the characters
+    // the text has.
+    const int32_t characters = UTF8_Length(source);
+    const int32_t first = count < 0 ? 0 : (count > characters ? characters : count);
+    const size_t split = size_t(UTF8_ByteOffset(source, first));
+    char* data = Host_CopyBytes(source, length + 1);
+    std::memmove(data + split + 1, data + split, length - split);
+    data[split] = '\0';
+    data[length + 1] = '\0';
+    HTTP_QueueResult(id, int32_t(split + 1), data, int32_t(length + 2), first, nullptr);
     return S_OK;
   });
 }

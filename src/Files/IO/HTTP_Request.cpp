@@ -237,6 +237,27 @@ void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) 
 
 // --- The asynchronous stage -------------------------------------------------------------
 
+void HTTP_Remove(HTTP_REQ_CONTEXT* record) {
+  HTTP_Unlink(record);
+  // A result the host queued for it is dropped with it.
+  HTTP_QueuedResult* dropped = nullptr;
+  {
+    HTTP_Locked lock;
+    HTTP_QueuedResult* previous = nullptr;
+    for (HTTP_QueuedResult* result = s_pQueueFirst; result != nullptr; previous = result, result = result->pNext) {
+      if (result->id != record->m_ID) continue;
+      (previous != nullptr ? previous->pNext : s_pQueueFirst) = result->pNext;
+      if (s_pQueueLast == result) s_pQueueLast = previous;
+      dropped = result;
+      break;
+    }
+  }
+  if (dropped == nullptr) return;
+  MemoryManager::Free(dropped->pData);
+  MemoryManager::Free(dropped->pHeaders);
+  MemoryManager::Free(dropped);
+}
+
 HTTP_REQ_CONTEXT* HTTP_ListHead() {
   HTTP_Locked lock;
   return s_pHead;

@@ -127,6 +127,11 @@ using HTTP_DispatchRoutine = void (*)(int32_t subtype);
 // *asyncLoad is -1 outside each dispatch.
 void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch);
 
+// Unlinks a record that will not be serviced any more (teardown of a request
+// whose result was not delivered; the caller deletes it) and drops a result
+// queued for it. Game thread.
+void HTTP_Remove(HTTP_REQ_CONTEXT* record);
+
 // The newest listed record (game thread; follow m_pNext).
 HTTP_REQ_CONTEXT* HTTP_ListHead();
 // The id the next record will take.
