@@ -65,6 +65,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_HighScore.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
@@ -368,6 +369,7 @@ void RunnerShutdown() {
   RunnerLoad_FreePaths();
   LoadSave_SetWorkingDirectory(nullptr);
   Run_FreeCaptions();
+  Run_ClearQueuedLoad();
   Instance_FreeTables();
   Code_FreeErrors();
 }
