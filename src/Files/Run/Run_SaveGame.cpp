@@ -317,6 +317,7 @@ void Run_SaveGameState(IValueStream* buffer) {
 }
 
 void Run_SaveGame(const char* name) {
+  if (name == nullptr) return;
   const int32_t id = Buffer_Create(kSaveBufferSize, eBuffer_Grow, 1);
   IBuffer* const buffer = Buffer_Get(id);
   if (buffer == nullptr) return;
@@ -339,6 +340,7 @@ int32_t Run_SaveGameToBuffer(int32_t id) {
 // --- Loading --------------------------------------------------------------------------------
 
 void Run_LoadGame(const char* name) {
+  if (name == nullptr) return;
   int size = 0;
   uint8_t* data = nullptr;
   if (LoadSave_SaveFileExists(name)) {
