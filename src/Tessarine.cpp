@@ -66,6 +66,7 @@
 #include "Files/Run/Run_HighScore.h"
 #include "Files/IO/InputQuery.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
@@ -372,6 +373,7 @@ void RunnerShutdown() {
   RunnerLoad_FreePaths();
   LoadSave_SetWorkingDirectory(nullptr);
   Run_FreeCaptions();
+  Run_ClearQueuedLoad();
   Instance_FreeTables();
   Code_FreeErrors();
 }

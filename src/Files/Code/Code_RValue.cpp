@@ -233,6 +233,12 @@ void IValueStream::WriteS32(int32_t v) {
   WriteBytes(b, 4);
 }
 
+void IValueStream::WriteF32(float v) {
+  uint32_t u = 0;
+  std::memcpy(&u, &v, sizeof u);
+  WriteS32(int32_t(u));
+}
+
 void IValueStream::WriteU64(uint64_t v) {
   uint8_t b[8];
   for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
@@ -256,6 +262,13 @@ bool IValueStream::ReadS32(int32_t* out) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= uint32_t(b[i]) << (8 * i);
   *out = int32_t(u);
+  return true;
+}
+
+bool IValueStream::ReadF32(float* out) {
+  int32_t u = 0;
+  if (!ReadS32(&u)) return false;
+  std::memcpy(out, &u, sizeof u);
   return true;
 }
 

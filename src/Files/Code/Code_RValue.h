@@ -28,11 +28,13 @@ class IValueStream {
   virtual uint32_t ReadBytes(void* data, uint32_t n) = 0;
 
   void WriteS32(int32_t v);
+  void WriteF32(float v);  // f32 (type 8): the float's 4 bytes
   void WriteU64(uint64_t v);
   void WriteF64(double v);
   void WriteString(const char* text);
   // Each gives false (out untouched) when the data ends first.
   bool ReadS32(int32_t* out);
+  bool ReadF32(float* out);
   bool ReadU64(uint64_t* out);
   bool ReadF64(double* out);
   // A new memory-manager text the caller frees (null for 0x04) in *out; false

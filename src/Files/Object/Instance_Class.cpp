@@ -137,6 +137,10 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
   m_bboxDirty = true;
 }
 
+CInstance::CInstance() : m_creationStamp(g_EventPassStamp), m_pVariables(new CVariableList()) {
+  for (int32_t& alarm : m_alarms) alarm = -1;
+}
+
 CInstance::~CInstance() {
   Physics_DestroyInstanceBody(this);
   Instance_LeaveObjectLists(this);

@@ -15,6 +15,7 @@
 
 class CCode;
 class CPhysicsObject;
+class IValueStream;
 class CRoom;
 class CVariableList;
 struct InstanceList;
@@ -34,6 +35,9 @@ class CInstance {
   // defaults of a new instance and the object's sprite, mask, depth and flags;
   // it enters its object's lists, but neither a room list nor the id table.
   CInstance(int32_t id, int32_t objectIndex, float x, float y);
+  // An empty instance for a saved game to fill (Load): the defaults of a new
+  // instance, no object, in no list.
+  CInstance();
   // Leaves the object lists and the pending lists; deletes the variable map.
   // The caller unlinks the instance from the room list and the id table first.
   ~CInstance();
@@ -52,6 +56,14 @@ class CInstance {
   // sort depth, the destroy-event-done flag or the pending old object); leaves
   // its object lists first and enters them again when asked.
   void CopyFrom(const CInstance* source, bool enterLists);
+
+  // The saved form (Instance_Save.cpp): s32 id, s32 deactivated, s32 object
+  // index, the fields, then the variable map. Load takes the object with
+  // SetObject (entering its lists only when asked and not deactivated) and
+  // overwrites every field; 0 when the data is short or broken, or the id is
+  // no instance id.
+  void Save(IValueStream* buffer) const;
+  int Load(IValueStream* buffer, bool enterLists);
 
   // Alarm i for 0 <= i <= 11, else -1 / nothing.
   int32_t GetAlarm(int32_t i) const;

@@ -16,6 +16,7 @@
 #include "Files/Object/Instance_Class.h"
 
 class CPhysicsWorld;
+class IValueStream;
 
 class CCode;
 
@@ -121,6 +122,17 @@ class CRoom {
   void CopyFrom(const CRoom* source, bool create);
   // Everything released: caption, code text and owned code, records, Clear.
   void Free();
+  // The saved form of a run copy (Room_Serialise.cpp): caption, size, speed,
+  // flags, colour, code text, the 8 layers, the 8 views, the live tiles, the
+  // active and the deactivated instances (destroyed ones are left out).
+  void Serialise(IValueStream* buffer) const;
+  // Fills a new, empty room from its saved form. Instances enter neither
+  // their object lists nor the id table, tiles keep their saved ids and the
+  // id counters do not move: the caller enters what the room holds. An
+  // instance goes to the active or the deactivated list by its own flag.
+  // 1 on success; 0 when the data is short or broken (what was read stays in
+  // the room, for the caller to free).
+  int DeSerialise(IValueStream* buffer);
   void SetCaption(const char* text);
   void SetCode(const char* text);
   void SetName(const char* text);

@@ -427,9 +427,10 @@ void Variable_SaveGlobals(IValueStream* buffer) {
   for (int32_t i = 0; i < GlobalDeclFlagCount; ++i) buffer->WriteS32(GlobalDeclFlags[i]);
 }
 
-int Variable_LoadGlobals(IValueStream* buffer) {
-  if (g_pGlobalVariables == nullptr) g_pGlobalVariables = new CVariableList;
-  if (!g_pGlobalVariables->Load(buffer)) return 0;
+int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** flagsOut, int32_t* countOut) {
+  *flagsOut = nullptr;
+  *countOut = 0;
+  if (!map->Load(buffer)) return 0;
   int32_t count = 0;
   if (!buffer->ReadS32(&count) || count < 0) return 0;
   // The flags are read into a block that grows with what the data holds, so a
@@ -450,9 +451,28 @@ int Variable_LoadGlobals(IValueStream* buffer) {
     }
     flags[i] = flag != 0 ? 1 : 0;
   }
+  *flagsOut = flags;
+  *countOut = count;
+  return 1;
+}
+
+void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count) {
+  delete g_pGlobalVariables;
+  g_pGlobalVariables = map;
   MemoryManager::Free(GlobalDeclFlags);
   GlobalDeclFlags = flags;
   GlobalDeclFlagCount = count;
+}
+
+int Variable_LoadGlobals(IValueStream* buffer) {
+  CVariableList* const map = new CVariableList;
+  uint8_t* flags = nullptr;
+  int32_t count = 0;
+  if (!Variable_ReadGlobals(buffer, map, &flags, &count)) {
+    delete map;
+    return 0;
+  }
+  Variable_TakeGlobals(map, flags, count);
   return 1;
 }
 

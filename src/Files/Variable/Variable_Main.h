@@ -111,7 +111,14 @@ inline int Variable_IsGlobal(int32_t id) {
 void Variable_DeclareGlobal(int32_t id);
 void Variable_InitGlobals();
 void Variable_SaveGlobals(IValueStream* buffer);
-// 1 on success; 0 when the data is short or broken.
+// Reads the globals' saved form into map and a new memory-manager block of
+// flags (*flags, *count; null for none) and changes nothing else. 1 on
+// success; 0 when the data is short or broken (nothing is handed out).
+int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** flags, int32_t* count);
+// The read globals replace the running ones; the map and flags are taken over.
+void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count);
+// Reads and takes the globals: 1 on success; 0 when the data is short or
+// broken, the running globals then left as they were.
 int Variable_LoadGlobals(IValueStream* buffer);
 // Shutdown: the global map, GlobalDeclFlags and the builtin variable table.
 void Variable_Free();

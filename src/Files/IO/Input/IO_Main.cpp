@@ -549,14 +549,11 @@ void IO_VirtualKey_Save(IValueStream* buffer) {
   }
 }
 
-// The entries are read into a copy first: a table that does not load whole
-// leaves the running one as it was.
-int IO_VirtualKey_Load(IValueStream* buffer) {
+int IO_VirtualKey_Read(IValueStream* buffer, VirtualKey* loaded, int32_t* countOut) {
   if (buffer == nullptr) return 0;
   int32_t version = 0, count = 0;
   if (!buffer->ReadS32(&version) || version != kVirtualKeyVersion) return 0;
   if (!buffer->ReadS32(&count) || count < 0 || count > kVirtualKeyCount) return 0;
-  VirtualKey loaded[kVirtualKeyCount];
   for (int32_t i = 0; i < count; i++) {
     VirtualKey& vk = loaded[i];
     int32_t* fields[] = {&vk.x, &vk.y, &vk.right, &vk.bottom, &vk.width, &vk.height, &vk.u, &vk.v, &vk.key, &vk.button};
@@ -565,9 +562,24 @@ int IO_VirtualKey_Load(IValueStream* buffer) {
       if (!buffer->ReadS32(f)) return 0;
     }
   }
+  *countOut = count;
+  return 1;
+}
+
+void IO_VirtualKey_Set(const VirtualKey* loaded, int32_t count) {
+  if (count < 0 || count > kVirtualKeyCount) return;
   IO_CreateVirtualKeys();
   std::memcpy(g_pVirtualKeys, loaded, sizeof(VirtualKey) * static_cast<size_t>(count));
   g_VirtualKeyCount = count;
+}
+
+// The entries are read into a copy first: a table that does not load whole
+// leaves the running one as it was.
+int IO_VirtualKey_Load(IValueStream* buffer) {
+  VirtualKey loaded[kVirtualKeyCount];
+  int32_t count = 0;
+  if (!IO_VirtualKey_Read(buffer, loaded, &count)) return 0;
+  IO_VirtualKey_Set(loaded, count);
   return 1;
 }
 

@@ -120,6 +120,11 @@ void IO_VirtualKey_DeleteAll();
 // version other than 851, a count outside 0..128 and data that ends early.
 void IO_VirtualKey_Save(IValueStream* buffer);
 int IO_VirtualKey_Load(IValueStream* buffer);
+// The two halves of the load: Read fills loaded (kVirtualKeyCount entries)
+// and *count and changes nothing else (0 on the refusals above); Set makes
+// them the running table.
+int IO_VirtualKey_Read(IValueStream* buffer, VirtualKey* loaded, int32_t* count);
+void IO_VirtualKey_Set(const VirtualKey* loaded, int32_t count);
 
 // --- Accessors (indices outside their range give 0 or are ignored) -----------------------------
 uint16_t IO_GetLastChar();
