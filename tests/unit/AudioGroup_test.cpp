@@ -245,6 +245,27 @@ TEST_F(AudioTest, SyncGroupRefusalsAreFailures) {
   EXPECT_EQ(CallReal("audio_create_stream", {Str("b.ogg")}), 300000);
 }
 
+TEST_F(AudioTest, SyncGroupMixesStreamsOfEveryFormatInsideItsHalves) {
+  const std::vector<uint8_t> mono = SineOgg(330, 0.3);
+  const std::vector<uint8_t> stereo = SineOgg(880, 0.4, 22050, 2);
+  AUDIO_TEST_NEEDS_OGG(mono);
+  AUDIO_TEST_NEEDS_OGG(stereo);
+  Start({Sound("mono", kPackSoundOggMemory, mono), Sound("stereo", kPackSoundOggMemory, stereo)});
+  // Channel 0 sets the group's format: once mono, once stereo; the other
+  // stream's blocks still fill at most one half.
+  for (const auto& order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+    const double group = CallReal("audio_create_sync_group", {Real(1)});
+    for (int id : order) EXPECT_EQ(CallReal("audio_play_in_sync_group", {Real(group), Real(id)}), 0);
+    Call("audio_start_sync_group", {Real(group)});
+    for (int i = 0; i < 40; i++) {
+      Tick(1);
+      OS_SleepMilliseconds(10);
+    }
+    EXPECT_GT(CallReal("audio_sync_group_get_track_pos", {Real(group)}), 0.0);
+    Call("audio_destroy_sync_group", {Real(group)});
+  }
+}
+
 // --- Recording -------------------------------------------------------------------------------------
 
 TEST(AudioCaptureFile, OnlySixteenBitMonoAt16000HzIsAccepted) {
