@@ -7,6 +7,7 @@
 //   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F]
+//             [--record-from F.wav | --microphone]
 //             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
@@ -50,6 +51,7 @@
 #include "HostServices.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"
+#include "port/audio/Capture.h"
 #include "HostWindow.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
@@ -82,6 +84,8 @@ struct Options {
   const char* pads = nullptr;
   const char* record = nullptr;
   const char* playback = nullptr;
+  const char* recordFrom = nullptr;  // --record-from: the one capture device's samples
+  bool microphone = false;           // --microphone: the machine's capture devices
   std::string runnerWords;  // the words after "--", for the runner's own command line
 };
 
@@ -208,6 +212,8 @@ const char kUsage[] =
     "  --pads F          play the gamepads' script from F\n"
     "  --record F        record the input into F in the local folder\n"
     "  --playback F      play the input recorded in F in the local folder\n"
+    "  --record-from F   a microphone heard as the 16-bit mono 16000 Hz WAV file F\n"
+    "  --microphone      let the game record from this machine's capture devices\n"
     "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
@@ -269,6 +275,10 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->screenshot = argv[++i];
     } else if (arg == "--audio-out" && hasValue) {
       options->audioOut = argv[++i];
+    } else if (arg == "--record-from" && hasValue) {
+      options->recordFrom = argv[++i];
+    } else if (arg == "--microphone") {
+      options->microphone = true;
     } else if (arg == "--answers" && hasValue) {
       options->answers = argv[++i];
     } else if (arg == "--touches" && hasValue) {
@@ -287,7 +297,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       (arg == "--record" ? options->record : options->playback) = name;
     } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
                arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches" ||
-               arg == "--keys" || arg == "--pads" || arg == "--record" || arg == "--playback") {
+               arg == "--keys" || arg == "--pads" || arg == "--record" || arg == "--playback" ||
+               arg == "--record-from") {
       std::fprintf(stderr, "tessarine: %s needs a value\n", arg.c_str());
       return 2;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -504,6 +515,17 @@ int main(int argc, char** argv) {
     AudioOut_Select(AudioOutKind::WavFile, options.audioOut);
   } else if (!options.headless) {
     AudioOut_Select(AudioOutKind::SDL, nullptr);
+  }
+  // Microphones open only when asked: a file standing in for one, or the
+  // machine's own capture devices.
+  if (options.recordFrom != nullptr) {
+    const char* why = nullptr;
+    if (!AudioCapture_Select(AudioCaptureKind::WavFile, options.recordFrom, &why)) {
+      std::fprintf(stderr, "tessarine: --record-from %s: %s\n", options.recordFrom, why);
+      return 1;
+    }
+  } else if (options.microphone) {
+    AudioCapture_Select(AudioCaptureKind::OpenAL, nullptr);
   }
   auto* audio = new Scallenwick::AudioInterface();
   std::thread mixer([audio] { audio->RunMixer(); });

@@ -77,8 +77,9 @@ inline std::vector<uint8_t> SineWav(double freq, double seconds, int channels = 
   return b;
 }
 
-// An Ogg Vorbis image of a mono sine; empty when the encoder is not there.
-inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRate) {
+// An Ogg Vorbis image of a sine (mono, or the same in every channel); empty
+// when the encoder is not there.
+inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRate, int channels = 1) {
   std::vector<uint8_t> out;
 #ifdef AUDIO_TEST_HAS_VORBISENC
   static void* const lib = dlmopen(LM_ID_NEWLM, "libvorbisenc.so.2", RTLD_NOW);
@@ -108,7 +109,7 @@ inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRat
 #undef SYM
   vorbis_info vi;
   info_init(&vi);
-  if (encode_init_vbr(&vi, 1, rate, 0.5f) != 0) return out;
+  if (encode_init_vbr(&vi, channels, rate, 0.5f) != 0) return out;
   vorbis_comment vc;
   comment_init(&vc);
   vorbis_dsp_state vd;
@@ -135,7 +136,9 @@ inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRat
     if (written < total) {
       const long n = std::min<long>(1024, total - written);
       float** buffer = analysis_buffer(&vd, static_cast<int>(n));
-      for (long i = 0; i < n; i++) buffer[0][i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * freq * (written + i) / rate));
+      for (long i = 0; i < n; i++)
+        for (int c = 0; c < channels; c++)
+          buffer[c][i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * freq * (written + i) / rate));
       analysis_wrote(&vd, static_cast<int>(n));
       written += n;
     } else {
@@ -170,6 +173,7 @@ inline std::vector<uint8_t> SineOgg(double freq, double seconds, int rate = kRat
   (void)freq;
   (void)seconds;
   (void)rate;
+  (void)channels;
 #endif
   return out;
 }

@@ -55,7 +55,10 @@ const ChunkEntry kChunks[] = {
     {"GEN8", PackChunk_GEN8},
     {"OPTN", PackChunk_OPTN},
     {"EXTN", PackChunk_EXTN},
-    {"SOND", [](PackImage& i, const PackGame& g) { PackChunk_SONDSounds(i, g.sounds, g.options.newAudio); }},
+    {"SOND", [](PackImage& i, const PackGame& g) {
+       PackChunk_SONDSounds(i, g.sounds, g.options.newAudio, !g.audioGroups.empty());
+     }},
+    {"AGRP", [](PackImage& i, const PackGame& g) { PackChunk_AGRPGroups(i, g.audioGroups); }},
     {"SPRT", [](PackImage& i, const PackGame& g) { PackChunk_SPRTSprites(i, g.sprites, g.textures); }},
     {"BGND", [](PackImage& i, const PackGame& g) { PackChunk_BGNDBackgrounds(i, g.backgrounds, g.textures); }},
     {"PATH", [](PackImage& i, const PackGame& g) { PackChunk_PATHPaths(i, g.paths); }},
@@ -67,7 +70,7 @@ const ChunkEntry kChunks[] = {
     {"ROOM", PackChunk_ROOM},
     {"TPAG", [](PackImage& i, const PackGame& g) { g.textures.WriteTPAG(i); }},
     {"TXTR", [](PackImage& i, const PackGame& g) { g.textures.WriteTXTR(i); }},
-    {"AUDO", [](PackImage& i, const PackGame& g) { PackChunk_AUDOSounds(i, g.sounds); }},
+    {"AUDO", [](PackImage& i, const PackGame& g) { PackChunk_AUDOSounds(i, g.sounds, !g.audioGroups.empty()); }},
     {"CODE", PackChunk_CODE},
     {"VARI", PackChunk_VARI},
     {"FUNC", PackChunk_FUNC},
@@ -124,6 +127,7 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
       std::filesystem::remove(debugPath);
     }
     Pack_WriteSoundFiles(game.sounds, dir.string());
+    Pack_WriteAudioGroupFiles(game.sounds, game.audioGroups, dir.string());
     Pack_WriteShaderFiles(game.shaders, dir.string());
     const std::string ini = Pack_WriteIni(game);
     if (!ini.empty()) Pack_WriteFile(dir / "options.ini", ini.data(), ini.size());

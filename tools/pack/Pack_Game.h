@@ -233,6 +233,7 @@ struct PackGame {
   std::vector<PackObject> objects;        // OBJT
   std::vector<PackRoom> rooms;            // ROOM
   std::vector<PackSound> sounds;          // SOND and AUDO
+  std::vector<std::string> audioGroups;   // AGRP: group names, index = group (none: every sound in group 0)
   std::vector<PackSprite> sprites;        // SPRT
   std::vector<PackBackground> backgrounds;  // BGND
   std::vector<PackPath> paths;            // PATH

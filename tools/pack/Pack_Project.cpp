@@ -595,6 +595,8 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
   json_object* value = nullptr;
   game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir,
                                 game.options.newAudio);
+  if (json_object* v = PackJson_Member(root, "audio_groups", json_type_array, "project.json"))
+    game.audioGroups = Pack_ReadAudioGroups(v, game.sounds);
   if (json_object* v = PackJson_Member(root, "sprites", json_type_array, "project.json"))
     game.sprites = PackSprite_Read(v, projectDir, game.textures);
   if (json_object* v = PackJson_Member(root, "backgrounds", json_type_array, "project.json"))
@@ -699,7 +701,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
-               "sounds", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions"});
+               "sounds", "audio_groups", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions"});
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -101,11 +102,11 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
   return out;
 }
 
-void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio) {
+void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio, bool grouped) {
   if (sounds.empty()) return;
   const uint32_t chunk = image.BeginChunk("SOND");
   const uint32_t table = image.OffsetTable(sounds.size());
-  int32_t nextEntry = 0;
+  std::map<int32_t, int32_t> nextEntry;
   for (size_t i = 0; i < sounds.size(); i++) {
     const PackSound& sound = sounds[i];
     image.PatchOffset(table, i);
@@ -117,15 +118,18 @@ void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds
     image.F32(sound.volume);
     image.F32(sound.pan);
     image.I32(newAudio ? sound.group : (sound.preload ? 1 : 0));
-    image.I32(HasEntry(sound) ? nextEntry++ : -1);
+    image.I32(HasEntry(sound) ? nextEntry[grouped ? sound.group : 0]++ : -1);
   }
   image.EndChunk(chunk);
 }
 
-void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds) {
+namespace {
+
+// The AUDO chunk of the sounds of one group (all sounds when not grouped).
+void WriteAUDO(PackImage& image, const std::vector<PackSound>& sounds, bool grouped, int32_t group) {
   std::vector<const PackSound*> entries;
   for (const PackSound& sound : sounds)
-    if (HasEntry(sound)) entries.push_back(&sound);
+    if (HasEntry(sound) && (!grouped || sound.group == group)) entries.push_back(&sound);
   if (entries.empty()) return;
   const uint32_t chunk = image.BeginChunk("AUDO");
   const uint32_t table = image.OffsetTable(entries.size());
@@ -136,6 +140,54 @@ void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds
     image.Raw(entries[i]->data.data(), entries[i]->data.size());
   }
   image.EndChunk(chunk);
+}
+
+}  // namespace
+
+void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds, bool grouped) {
+  WriteAUDO(image, sounds, grouped, 0);
+}
+
+std::vector<std::string> Pack_ReadAudioGroups(json_object* groups, const std::vector<PackSound>& sounds) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < json_object_array_length(groups); i++) {
+    json_object* name = json_object_array_get_idx(groups, i);
+    if (!json_object_is_type(name, json_type_string)) throw PackError("audio_groups: every entry is a name");
+    names.push_back(json_object_get_string(name));
+  }
+  for (const PackSound& sound : sounds)
+    if (!names.empty() && static_cast<size_t>(sound.group) >= names.size())
+      throw PackError("sound " + sound.name + ": group " + std::to_string(sound.group) + " is not in audio_groups");
+  return names;
+}
+
+void PackChunk_AGRPGroups(PackImage& image, const std::vector<std::string>& groups) {
+  if (groups.empty()) return;
+  const uint32_t chunk = image.BeginChunk("AGRP");
+  const uint32_t table = image.OffsetTable(groups.size());
+  for (size_t i = 0; i < groups.size(); i++) {
+    image.PatchOffset(table, i);
+    image.StringRefOrNone(groups[i]);
+  }
+  image.EndChunk(chunk);
+}
+
+std::vector<uint8_t> Pack_AudioGroupFile(const std::vector<PackSound>& sounds, int32_t group) {
+  PackImage image;
+  image.Raw("FORM", 4);
+  image.U32(0);
+  WriteAUDO(image, sounds, true, group);
+  image.PatchU32(4, image.Pos() - 8);
+  return std::move(image.bytes);
+}
+
+void Pack_WriteAudioGroupFiles(const std::vector<PackSound>& sounds, const std::vector<std::string>& groups,
+                               const std::string& outDir) {
+  for (size_t g = 1; g < groups.size(); g++) {
+    const std::vector<uint8_t> file = Pack_AudioGroupFile(sounds, static_cast<int32_t>(g));
+    Pack_WriteFile(std::filesystem::path(outDir) / ("audiogroup" + std::to_string(g) + ".dat"), file.data(),
+                   file.size());
+  }
 }
 
 void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir) {

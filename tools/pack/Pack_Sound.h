@@ -46,11 +46,27 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
 // records. Writes nothing for no sounds. AUDO indices are given in sound order
 // to every sound that has an entry. The older layout's record holds the
 // preload word where the audio system's holds the audio group.
-void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio = true);
+// grouped: the game has audio groups, and each group's sounds take indices of
+// their own group's AUDO (the game file's for group 0).
+void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds, bool newAudio = true,
+                          bool grouped = false);
 // Writes AUDO: u32 count, count u32 entry offsets, then each entry as a u32
 // byte length and the bytes (each entry starts on a 4-byte boundary). Writes
 // nothing when no sound has an entry. Must follow SOND in the file.
-void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds);
+// grouped: only the sounds of group 0.
+void PackChunk_AUDOSounds(PackImage& image, const std::vector<PackSound>& sounds, bool grouped = false);
+// Reads the "audio_groups" array of project.json: the names of the groups,
+// group 0 first. Every sound's group must be one of them. Throws PackError.
+std::vector<std::string> Pack_ReadAudioGroups(json_object* groups, const std::vector<PackSound>& sounds);
+// Writes AGRP: u32 count, count u32 record offsets, each record one u32 name
+// offset. Writes nothing for no groups.
+void PackChunk_AGRPGroups(PackImage& image, const std::vector<std::string>& groups);
+// The file of one audio group: "FORM", its length, then an AUDO chunk whose
+// entry offsets count from the start of this file.
+std::vector<uint8_t> Pack_AudioGroupFile(const std::vector<PackSound>& sounds, int32_t group);
+// Writes "audiogroup%d.dat" into outDir for every group from 1 on.
+void Pack_WriteAudioGroupFiles(const std::vector<PackSound>& sounds, const std::vector<std::string>& groups,
+                               const std::string& outDir);
 // Writes each streamed sound's file, and each older-layout music file, into outDir under its file name. Throws
 // PackError when a file cannot be written.
 void Pack_WriteSoundFiles(const std::vector<PackSound>& sounds, const std::string& outDir);

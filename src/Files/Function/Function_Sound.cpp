@@ -8,11 +8,13 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_SoundLegacy.h"
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_System.h"
 
@@ -32,28 +34,13 @@ int32_t Rounded(int argc, const RValue* arg, int i) {
 
 int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgInt(arg, i) : 0; }
 
-// The checked builtins: exactly `count` arguments, each of the given kind.
-bool CheckArguments(int argc, const RValue* arg, int count, uint32_t kind) {
-  if (argc != count) {
-    Code_RuntimeError("Illegal argument count", false);
-    return false;
-  }
-  for (int i = 0; i < argc; i++) {
-    if (RValue_Kind(&arg[i]) != kind) {
-      Code_RuntimeError("Illegal argument type", false);
-      return false;
-    }
-  }
-  return true;
-}
-
 void SetReal(RValue& result, double value) { RValue_SetReal(&result, value); }
 
 // --- Playing, stopping and state ----------------------------------------------------------------------
 
 void F_AudioPlaySound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   SetReal(Result, -1);
-  if (!CheckArguments(argc, arg, 3, VALUE_REAL)) return;
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
   SetReal(Result, Audio_PlaySimpleSound(Rounded(argc, arg, 0), Rounded(argc, arg, 2), Single(argc, arg, 1)));
 }
 
@@ -220,6 +207,113 @@ void F_AudioGetListenerInfo(RValue& Result, CInstance*, CInstance*, int argc, RV
 }
 void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, 1); }
 
+// --- Groups, buffers and queues, recording, streams, sync groups, debug ------------------------------
+
+// The checked builtins of one real argument.
+bool OneReal(int argc, const RValue* arg) { return Builtin_CheckArguments(argc, arg, {ARG_REAL}) != 0; }
+
+void SetName(RValue& Result, const char* name) { RValue_SetString(&Result, name != nullptr ? name : ""); }
+
+void F_AudioGroupLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioGroup_StartLoad(Rounded(argc, arg, 0)));
+}
+void F_AudioGroupUnload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioGroup_Unload(Rounded(argc, arg, 0)));
+}
+void F_AudioGroupIsLoaded(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioGroup_IsLoaded(Rounded(argc, arg, 0)) ? 1 : 0);
+}
+void F_AudioGroupLoadProgress(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, AudioGroup_LoadProgress(Rounded(argc, arg, 0)));
+}
+void F_AudioGroupName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetName(Result, AudioGroup_GetName(Rounded(argc, arg, 0)));
+}
+void F_AudioGroupStopAll(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_StopGroup(Rounded(argc, arg, 0));
+}
+void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
+  Audio_SetGroupGain(Rounded(argc, arg, 0), Single(argc, arg, 1), Rounded(argc, arg, 2));
+}
+
+void F_AudioCreateBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
+  SetReal(Result, Audio_CreateBufferSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+                                          Rounded(argc, arg, 3), Rounded(argc, arg, 4), Rounded(argc, arg, 5)));
+}
+void F_AudioFreeBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, Audio_FreeBufferSound(Rounded(argc, arg, 0)));
+}
+void F_AudioCreatePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  SetReal(Result, -1);
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
+  SetReal(Result, Audio_CreatePlayQueue(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2)));
+}
+void F_AudioFreePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_FreePlayQueue(Rounded(argc, arg, 0)));
+}
+void F_AudioQueueSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
+  SetReal(Result, Audio_QueueSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+                                   Rounded(argc, arg, 3)));
+}
+
+void F_AudioGetRecorderCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  SetReal(Result, Audio_GetRecorderCount());
+}
+void F_AudioGetRecorderInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_GetRecorderInfo(Rounded(argc, arg, 0)));
+}
+void F_AudioStartRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_StartRecording(Rounded(argc, arg, 0)));
+}
+void F_AudioStopRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_StopRecording(Rounded(argc, arg, 0)));
+}
+
+void F_AudioCreateStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!Builtin_CheckArguments(argc, arg, {ARG_STRING})) return;
+  SetReal(Result, Audio_CreateStream(Code_GetArgString(arg, 0)));
+}
+void F_AudioDestroyStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_DestroyStream(Rounded(argc, arg, 0)));
+}
+void F_AudioCreateSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_CreateSyncGroup(Rounded(argc, arg, 0) != 0));
+}
+void F_AudioDestroySyncGroup(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (OneReal(argc, arg)) Audio_DestroySyncGroup(Rounded(argc, arg, 0));
+}
+void F_AudioPlayInSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL})) return;
+  SetReal(Result, Audio_PlayInSyncGroup(Rounded(argc, arg, 0), Rounded(argc, arg, 1)));
+}
+template <void (*Op)(int32_t)>
+void F_AudioSyncGroupOp(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (OneReal(argc, arg)) Op(Rounded(argc, arg, 0));
+}
+void F_AudioSyncGroupGetTrackPos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_SyncGroupTrackPos(Rounded(argc, arg, 0)));
+}
+void F_AudioSyncGroupIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (!OneReal(argc, arg)) return;
+  SetReal(Result, Audio_SyncGroupIsPlaying(Rounded(argc, arg, 0)));
+}
+void F_AudioSyncGroupDebug(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (OneReal(argc, arg)) Audio_SetSyncGroupDebug(Rounded(argc, arg, 0));
+}
+void F_AudioDebug(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (OneReal(argc, arg)) Audio_SetDebug(Rounded(argc, arg, 0) != 0);
+}
+
 // --- Music of the older interface: gone from this system ------------------------------------------------
 
 void F_AudioPlayMusic(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -242,7 +336,8 @@ void F_AudioMusicGain(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 // Registration order: listener and emitter set-up, play, state, gains and
-// emitter queries, music, listener masks.
+// emitter queries, music, groups, buffers and queues, recording, listener
+// masks, sync groups, streams, debug.
 const BuiltinRecord kSoundBuiltins[] = {
     {"audio_listener_position", F_AudioListenerPosition, 3},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3},
@@ -300,6 +395,22 @@ const BuiltinRecord kSoundBuiltins[] = {
     {"audio_resume_music", F_AudioResumeMusic, 0},
     {"audio_music_is_playing", F_AudioMusicIsPlaying, 0},
     {"audio_music_gain", F_AudioMusicGain, 2},
+    {"audio_group_load", F_AudioGroupLoad, 1},
+    {"audio_group_unload", F_AudioGroupUnload, 1},
+    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1},
+    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1},
+    {"audio_group_name", F_AudioGroupName, 1},
+    {"audio_group_stop_all", F_AudioGroupStopAll, 1},
+    {"audio_group_set_gain", F_AudioGroupSetGain, 3},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 1},
+    {"audio_queue_sound", F_AudioQueueSound, 4},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1},
+    {"audio_start_recording", F_AudioStartRecording, 1},
+    {"audio_stop_recording", F_AudioStopRecording, 1},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1},
     {"audio_get_listener_mask", F_AudioGetListenerMask, 0},
@@ -308,6 +419,19 @@ const BuiltinRecord kSoundBuiltins[] = {
     {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1},
     {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2},
+    {"audio_start_sync_group", F_AudioSyncGroupOp<Audio_StartSyncGroup>, 1},
+    {"audio_stop_sync_group", F_AudioSyncGroupOp<Audio_StopSyncGroup>, 1},
+    {"audio_pause_sync_group", F_AudioSyncGroupOp<Audio_PauseSyncGroup>, 1},
+    {"audio_resume_sync_group", F_AudioSyncGroupOp<Audio_ResumeSyncGroup>, 1},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1},
+    {"audio_create_stream", F_AudioCreateStream, 1},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1},
+    {"audio_debug", F_AudioDebug, 1},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_System.h"
 #include "Platform/MemoryManager.h"
 
@@ -223,6 +224,7 @@ int32_t Run_Frame() {
     Profiler_EndStep();
     IO_VirtualKey_Draw();
     DebugOverlay_Draw();
+    Audio_DrawOverlay();
     GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
     if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Runner/GameFile.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Platform/MemoryManager.h"
@@ -138,7 +139,7 @@ int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
 
 void Audio_PrepareSounds() {
   if (Audio_NoAudio() || !g_NewAudioOn) return;
-  // The audio groups' sound lists are filled here once groups exist.
+  AudioGroup_AssignSounds();
   for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
     if (CAudioSound* const sound = g_AudioAssets.Get(i)) Audio_PrepareSound(sound, 0);
   }

@@ -10,6 +10,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Platform/MemoryManager.h"
 
@@ -31,8 +32,6 @@ int32_t g_AudioGroupCount = 0;
 CAudioSound::~CAudioSound() { Audio_FreeSoundData(this); }
 
 bool Audio_NoAudio() { return !g_AudioOn; }
-
-bool AudioGroup_IsLoaded(int32_t group) { return group == 0; }
 
 namespace {
 
@@ -248,6 +247,15 @@ CAudioVoice* Audio_AllocVoice(int32_t id, float priority) {
 
 // --- Playing ----------------------------------------------------------------------------------------
 
+void Audio_SetRelativeSource(uint32_t source, float gain, float pitch) {
+  alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+  alSourcef(source, AL_GAIN, gain);
+  alSourcef(source, AL_PITCH, pitch);
+  alSourcei(source, AL_SOURCE_RELATIVE, 1);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+}
+
 int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
   CAudioSound* sound = nullptr;
   int32_t result = -1;
@@ -259,12 +267,7 @@ int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
     DebugConsole->Output("Error before playing sample %d\n", error);
   AssignVoice(voice, id, loop, priority);
   voice->listenerMask = g_AudioListenerMask;
-  alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-  alSourcef(source, AL_GAIN, sound->gain);
-  alSourcef(source, AL_PITCH, sound->pitch);
-  alSourcei(source, AL_SOURCE_RELATIVE, 1);
-  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+  Audio_SetRelativeSource(source, sound->gain, sound->pitch);
   Audio_StartVoice(sound, voice);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error playing simple sound %d\n", error);
@@ -389,6 +392,7 @@ void Audio_FreeVoice(CAudioVoice* voice) {
   voice->oggStopped = 0;
   if (voice->pEmitter != nullptr) Audio_EmitterRemoveVoice(voice->pEmitter, voice);
   voice->pEmitter = nullptr;
+  if (Audio_IsQueueId(voice->soundId)) Audio_ReportQueueBuffers(voice, voice->soundId, true);
   alSourcei(Audio_SourceOf(voice), AL_BUFFER, 0);
 }
 
@@ -493,7 +497,7 @@ void FadeSounds(cARRAY_CLASS<CAudioSound>& list) {
 
 void Audio_Tick() {
   if (!g_NewAudioOn) return;
-  // Audio groups are advanced here once they exist.
+  AudioGroup_Tick();
   if (g_pAudioListener != nullptr) AudioListener_Apply();
   Audio_CheckError("Audio_Tick Start");
   g_OggAudio.Update();
@@ -537,7 +541,8 @@ void Audio_Tick() {
       }
     }
   }
-  // Recordings and play queues are served here once they exist.
+  Audio_DeliverRecordings();
+  Audio_TickQueues();
   Audio_CheckError("Audio_Tick End");
 }
 
@@ -547,6 +552,8 @@ void Audio_End() {
   if (!g_NewAudioOn) return;
   Audio_StopAll(true);
   g_OggAudio.Destroy();
+  AudioGroup_Free();
+  Audio_FreeRecordings();
   Audio_ClearEmitterVoices();
   DeleteSources();
   Audio_FreeAll();
@@ -556,6 +563,8 @@ void Audio_End() {
 void Audio_FreeAll() {
   // No decoding thread may outlive the sounds it reads.
   g_OggAudio.Destroy();
+  AudioGroup_Free();
+  Audio_FreeRecordings();
   FreeSoundList(g_AudioAssets);
   g_AudioVoices.Free();
   FreeNames();

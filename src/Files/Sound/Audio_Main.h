@@ -116,9 +116,22 @@ inline uint32_t Audio_SourceOf(const CAudioVoice* voice) {
   return g_pAudioSources[voice->sourceIndex];
 }
 inline bool Audio_IsQueueId(int32_t id) { return id >= kAudioQueueBase && id < kAudioStreamBase; }
+// The first null slot of one of the system's lists, or the first of `grow`
+// new ones.
+template <typename T>
+int32_t Audio_FreeSlot(cARRAY_CLASS<T>& list, int32_t grow) {
+  for (int32_t i = 0; i < list.m_Length; i++)
+    if (list.Get(i) == nullptr) return i;
+  const int32_t slot = list.m_Length;
+  list.SetLength(slot + grow);
+  return slot;
+}
+// A source that plays relative to the listener, at its place (simple plays
+// and play queues).
+void Audio_SetRelativeSource(uint32_t source, float gain, float pitch);
 
-// Audio groups: group 0 always counts as loaded. Until the AGRP chunk is read
-// there are no groups, and every sound belongs to group 0.
+// Audio groups (Audio_Group.h): group 0 always counts as loaded. Without
+// groups in the AGRP chunk every sound belongs to group 0.
 extern int32_t g_AudioGroupCount;
 bool AudioGroup_IsLoaded(int32_t group);
 
@@ -190,3 +203,50 @@ void Audio_PrepareSounds();
 void Audio_PrepareSound(CAudioSound* sound, int32_t group);
 int32_t Audio_FindByName(const char* name);
 void Audio_FreeSoundData(CAudioSound* sound);
+
+// --- Buffer sounds and play queues ---------------------------------------------------------------
+int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, int32_t offset, int32_t length,
+                                int32_t channels);
+int32_t Audio_FreeBufferSound(int32_t id);
+int32_t Audio_CreatePlayQueue(int32_t type, int32_t rate, int32_t channels);
+int32_t Audio_FreePlayQueue(int32_t id);
+int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int32_t length);
+// Unqueues the voice's processed buffers, frees their buffer sounds and, for
+// a play queue's voice, sends one event of kind 74 per buffer.
+void Audio_ReportQueueBuffers(CAudioVoice* voice, int32_t id, bool shutdown);
+// Step 9 of the tick: every play queue reports through its voice.
+void Audio_TickQueues();
+
+// --- Streams and sync groups ---------------------------------------------------------------------
+int32_t Audio_CreateStream(const char* fileName);
+int32_t Audio_DestroyStream(int32_t id);
+int32_t Audio_CreateSyncGroup(bool looping);
+void Audio_DestroySyncGroup(int32_t group);
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t id);
+void Audio_StartSyncGroup(int32_t group);
+void Audio_StopSyncGroup(int32_t group);
+void Audio_PauseSyncGroup(int32_t group);
+void Audio_ResumeSyncGroup(int32_t group);
+float Audio_SyncGroupTrackPos(int32_t group);
+int32_t Audio_SyncGroupIsPlaying(int32_t group);
+
+// --- Recording ------------------------------------------------------------------------------------
+int32_t Audio_GetRecorderCount();
+int32_t Audio_GetRecorderInfo(int32_t device);
+int32_t Audio_StartRecording(int32_t device);
+int32_t Audio_StopRecording(int32_t index);
+// Step 8 of the tick: recordings with more than a tenth of a second waiting
+// hand it to game code in an event of kind 73.
+void Audio_DeliverRecordings();
+// Shut-down: every recording stopped and its device closed.
+void Audio_FreeRecordings();
+
+// --- Debug overlay ----------------------------------------------------------------------------------
+void Audio_SetDebug(bool on);
+void Audio_SetSyncGroupDebug(int32_t group);
+// A colour with red in the low byte as the overlay takes it (0xAARRGGBB).
+uint32_t Audio_OverlayColour(uint32_t abgr);
+// One row per playing source with a bar per queued buffer (overlay bit 16).
+void Audio_DrawDebug();
+// The frame's end, after the overlay's bars: the view the overlay flags ask for.
+void Audio_DrawOverlay();

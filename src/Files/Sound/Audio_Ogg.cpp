@@ -13,34 +13,11 @@
 #include "Files/Base/Timing.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_OggChannel.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
 COggAudio g_OggAudio;
-
-// Stream states of a channel.
-enum : int32_t { kOggClosed = 0, kOggOpen = 1, kOggLooping = 2, kOggFinished = 3 };
-
-struct SOggChannel {
-  OggVorbis_File decoder;
-  vorbis_info* pInfo = nullptr;
-  ALuint buffers[2] = {0, 0};
-  int32_t source = -1;
-  int32_t voiceSlot = -1;
-  CAudioSound* pSound = nullptr;
-  int32_t readPosition = 0;
-  int32_t state = kOggClosed;
-  uint8_t buffersMade = 0;
-  uint8_t inUse = 0;             // under the thread's mutex
-  uint8_t command = 0;           // under the thread's mutex
-  CAudioSound* pPending = nullptr;
-  // Written by the decoding thread, read by the game thread's track position.
-  std::atomic<int32_t> buffersConsumed{0};
-  int32_t positionMs = 0;
-  std::atomic<float> positionSeconds{0.0f};
-  float lastGain = 1.0f;
-  int64_t length = INT64_MAX;
-};
 
 struct SOggThread {
   char message[kOggMessageSize] = {};
@@ -114,9 +91,9 @@ int ogg_mem_seek_cb(void* source, ogg_int64_t offset, int whence) { return ogg_m
 
 const ov_callbacks kMemoryCallbacks = {ogg_mem_read, ogg_mem_seek_cb, ogg_mem_close, ogg_mem_tell};
 
-// Opens the channel's decoder on its sound: from memory, or from the sound's
-// resolved path. The result of the failing call, or 0; *what names it.
-int OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut) {
+}  // namespace
+
+int OggChannel_OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut) {
   CAudioSound* const sound = channel->pSound;
   *fileOut = nullptr;
   if (sound->streamed) {
@@ -138,6 +115,12 @@ int OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut) {
   const int result = ov_open_callbacks(channel, &channel->decoder, nullptr, 0, kMemoryCallbacks);
   *what = "ov_open_callbacks";
   return result;
+}
+
+namespace {
+
+int OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut) {
+  return OggChannel_OpenDecoder(channel, what, fileOut);
 }
 
 ALenum StreamFormat(const vorbis_info* info) {
@@ -571,7 +554,7 @@ int COggAudio::PlaySound(int32_t channel, CAudioSound* sound, bool loop, float s
                          sound->pFileName != nullptr ? sound->pFileName : "");
     return 0;
   }
-  if (syncGroup != -1) return 0;  // no sync groups in this player yet
+  if (syncGroup != -1) return AddToSyncGroup(syncGroup, sound);
   SOggThread* const thread = ThreadOf(channel, true);
   if (thread == nullptr) return 0;
   SOggChannel& c = thread->pChannels[channel / m_ThreadCount];
@@ -676,6 +659,7 @@ SOggChannel* COggAudio::FindChannel(int32_t voiceSlot, int32_t syncGroup) {
 }
 
 void COggAudio::Destroy() {
+  DestroySyncGroups();
   if (m_ppThreads != nullptr) {
     for (int32_t t = 0; t < m_ThreadCount; t++) {
       SOggThread* const thread = m_ppThreads[t];

@@ -13,6 +13,7 @@
 struct CAudioSound;
 struct SOggThread;
 struct SOggChannel;
+struct SOggSyncGroup;
 
 // Command bits of a channel.
 constexpr uint8_t kOggCommandPlay = 0x01;
@@ -52,6 +53,26 @@ class COggAudio {
   SOggChannel* FindChannel(int32_t voiceSlot, int32_t syncGroup);
   void Destroy();
 
+  // Sync groups (Audio_OggSync.cpp): sounds decoded on one thread and mixed
+  // into one source, so that they stay sample-aligned. Ids index the group
+  // array; operations on an id that names no group do nothing.
+  int32_t CreateSyncGroup(bool loop);
+  // 1 when the sound took the group's next channel, 0 when it did not.
+  int AddToSyncGroup(int32_t group, CAudioSound* sound);
+  void DestroySyncGroup(int32_t group);
+  void StartSyncGroup(int32_t group);
+  void StopSyncGroup(int32_t group);
+  void PauseSyncGroup(int32_t group);
+  void ResumeSyncGroup(int32_t group);
+  int32_t SyncGroupIsPlaying(int32_t group);
+  // Seconds played, -1 for no group.
+  float SyncGroupTrackPosition(int32_t group);
+  void SetDebugGroup(int32_t group) { m_DebugGroup = group; }
+  // The debug group's view (overlay bit 32).
+  void DrawSyncGroupDebug();
+  // The group's record, or null.
+  SOggSyncGroup* SyncGroup(int32_t group) const;
+
   int32_t ThreadCount() const { return m_ThreadCount; }
   int32_t ChannelCount() const { return m_ChannelCount; }
   // Whether channel c's thread runs, and the channel's in-use flag (read
@@ -66,6 +87,9 @@ class COggAudio {
   int32_t m_ThreadCount = 0;
   int32_t m_ChannelCount = 0;
   int32_t m_DebugGroup = -1;
+  SOggSyncGroup** m_ppGroups = nullptr;  // memory-manager block; a slot is null or a group
+  int32_t m_GroupCount = 0;              // slots of m_ppGroups
+  void DestroySyncGroups();
 };
 
 // The decoder's callbacks over a sound held in memory, with a channel as the

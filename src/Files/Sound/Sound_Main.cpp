@@ -1,7 +1,7 @@
 // The sound chunks of the game file and the older sound system's list. With
 // the audio system in use SOND and AUDO go to its loaders (Audio_Load.cpp);
-// otherwise to Sound_Init and Wave_Init here. AGRP is accepted and skipped
-// until audio groups are built (no groups: every sound is in group 0).
+// otherwise to Sound_Init and Wave_Init here. AGRP goes to the audio groups
+// (Audio_Group.cpp).
 #include "Files/Sound/Sound_Main.h"
 
 #include <cstring>
@@ -108,7 +108,6 @@ int Wave_Init(uint8_t* body, uint32_t length, uint8_t* base) {
   return 1;
 }
 
-int AudioGroup_Load(uint8_t*, uint32_t, uint8_t*) { return 1; }
 
 int Sound_LoadAll() {
   // The back end's table was just emptied (Sound_Start): no record holds an

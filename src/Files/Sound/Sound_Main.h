@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 
 class CSound;
@@ -20,7 +21,6 @@ int Sound_Init(uint8_t* body, uint32_t length, uint8_t* base);
 // AUDO of the older system: each sound's entry by its data index. Prints
 // "Wave_Init()\n"; 1.
 int Wave_Init(uint8_t* body, uint32_t length, uint8_t* base);
-int AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base);
 
 // Loads every sound whose preload is set into the back end; 1.
 int Sound_LoadAll();

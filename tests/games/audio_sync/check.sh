@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A looping sync group of two Ogg sounds (330 Hz for one second, 880 Hz for one
+# and a half) carries both tones, each wrapped at its own length, until it is
+# stopped at frame 150; then a looping WAV sound plays with the audio debug
+# view on, whose white bar for the playing source lies at y 100 to 114 from
+# x 290 in the last frame. The console lines are the builtins' answers.
+set -euo pipefail
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+python3 "$GAMES/console_check.py" "$GAMES/audio_sync/expected.txt" "$WORK/console.txt"
+check_py "$WORK/audio.wav" "$WORK/screenshot.png" <<'PY'
+import math, struct, sys, wave
+import png_pixels as png
+def power(path, start, end, freq):
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        w.setpos(int(start * rate))
+        frames = w.readframes(int((end - start) * rate))
+    x = struct.unpack("<%dh" % (len(frames) // 2), frames)[::channels]
+    re = sum(v * math.cos(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    im = sum(v * math.sin(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    return 2 * math.hypot(re, im) / max(len(x), 1)
+problems = []
+# Across both wraps of the shorter sound, and after the group stopped.
+for start, end in ((0.3, 0.9), (1.1, 1.4), (1.6, 2.3)):
+    low, high = power(sys.argv[1], start, end, 330), power(sys.argv[1], start, end, 880)
+    print("%.1f-%.1f s: 330 Hz %.0f, 880 Hz %.0f" % (start, end, low, high))
+    if low < 2000 or high < 2000:
+        problems.append("both tones not heard at %.1f s" % start)
+w, h, rows = png.read_png(sys.argv[2])
+def at(x, y):
+    return rows[y][4 * x:4 * x + 4].hex().upper()
+if at(300, 107) != "FFFFFFFF":
+    problems.append("no bar at (300, 107): %s" % at(300, 107))
+if at(300, 130) == "FFFFFFFF":
+    problems.append("a bar below the row at (300, 130)")
+if problems:
+    print("\n".join(problems)); sys.exit(1)
+PY
