@@ -1,5 +1,5 @@
-// Fuzz target: one input is one game file, its name read as the host reads
-// it, then run through both loading passes as the start-up runs them. A name that resolves to nothing would end the
+// Fuzz target: one input is one game file, its name and window read as the
+// host reads them, then run through both loading passes as the start-up runs them. A name that resolves to nothing would end the
 // process; here the exit hook turns that into a return.
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The host's look at the game's name, before any load.
   char name[64];
   GameFile_PeekName(data, static_cast<uint32_t>(size), name, sizeof name);
+  GameFileWindow window;
+  GameFile_PeekWindow(data, static_cast<uint32_t>(size), &window);
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, false));
   std::memcpy(image, data, size);
   RegisterBuiltins();

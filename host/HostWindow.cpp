@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
@@ -18,7 +20,7 @@ HostWindow::~HostWindow() {
   if (m_window != nullptr) SDL_DestroyWindow(m_window);
 }
 
-bool HostWindow::Open(const char* title, int width, int height, std::string* error) {
+bool HostWindow::Open(const char* title, int width, int height, bool fullScreen, std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -31,7 +33,20 @@ bool HostWindow::Open(const char* title, int width, int height, std::string* err
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // A size larger than the display's usable area shrinks into it, keeping
+  // its aspect.
+  width = width > 0 ? width : 800;
+  height = height > 0 ? height : 480;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (width > usable.w || height > usable.h)) {
+    const double k = std::min(double(usable.w) / width, double(usable.h) / height);
+    width = std::max(1, int(width * k));
+    height = std::max(1, int(height * k));
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (m_window == nullptr) {
     *error = SDL_GetError();
     return false;

@@ -44,9 +44,10 @@ class HostWindow {
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 
-  // Opens a window of width x height with its context current on this
-  // thread; false with the reason in error.
-  bool Open(const char* title, int width, int height, std::string* error);
+  // Opens a window of width x height (made smaller, in the same aspect, when
+  // the display cannot hold it), or full screen, with its context current on
+  // this thread; false with the reason in error.
+  bool Open(const char* title, int width, int height, bool fullScreen, std::string* error);
   // Hands the window's events to the component: the left mouse button and
   // the mouse moving while it is held become pointer 0 on a surface of
   // surfaceW x surfaceH shown in orientation; keys and game controllers go

@@ -323,22 +323,30 @@ int ParseArguments(int argc, char** argv, Options* options) {
   return options->game.empty() ? 2 : -1;
 }
 
-// The game's name in its game file, made fit for a folder name: "" when the
-// file cannot be read or names no game. Separators and control characters
-// become '_', so the name stays one folder below the data directory.
-std::string GameNameOf(const std::string& folder) {
+// What the host reads of the game file before the runner loads it: the
+// game's name, made fit for a folder name ("" when the file cannot be read or
+// names no game; separators and control characters become '_', so the name
+// stays one folder below the data directory), and the window it asks for.
+struct GameFacts {
+  std::string name;
+  GameFileWindow window;
+};
+
+GameFacts GameFactsOf(const std::string& folder) {
+  GameFacts facts;
   std::ifstream in(fs::path(folder) / "game.win", std::ios::binary);
-  if (!in) return {};
+  if (!in) return facts;
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > UINT32_MAX) return {};
+  if (bytes.size() > UINT32_MAX) return facts;
+  GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &facts.window);
   char text[256];
-  if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return {};
+  if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return facts;
   std::string name = text;
   for (char& c : name) {
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
   }
-  if (name == "." || name == "..") return {};
-  return name;
+  if (name != "." && name != "..") facts.name = name;
+  return facts;
 }
 
 // The default local folder: one per game under the user's data directory,
@@ -474,8 +482,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // The game file is read for its name once, and only when something uses it.
-  const std::string gameName = options.local.empty() || !options.headless ? GameNameOf(options.game) : std::string();
+  // The game file is read once, and only when something uses it.
+  const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
+  const std::string& gameName = game.name;
   if (options.local.empty()) options.local = DefaultLocalFolder(options.game, gameName);
   std::error_code ec;
   fs::create_directories(options.local, ec);
@@ -544,8 +553,10 @@ int main(int argc, char** argv) {
     tessarine::HostWindow window;
     if (!options.headless) {
       std::string error;
-      // The window is named after the game (its name in the game file).
-      if (!window.Open(gameName.empty() ? "Tessarine" : gameName.c_str(), int(kSurfaceHeight), int(kSurfaceWidth), &error)) {
+      // The window is named after the game (its name in the game file) and
+      // first takes the size and full-screen switch the game asks for.
+      if (!window.Open(gameName.empty() ? "Tessarine" : gameName.c_str(), int(game.window.width),
+                       int(game.window.height), game.window.fullScreen, &error)) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }

@@ -48,7 +48,9 @@ expect 2 "" "^tessarine-pack: no -o OUT given" "$PACK" "$SOURCE/tests/games/clea
 
 # A game plays from its folder, its game.win and --game.
 mkdir -p "$WORK/game" "$WORK/local"
-"$PACK" "$SOURCE/tests/games/clear_red" -o "$WORK/game/game.win" || fail "packing clear_red"
+# A pack says what it did in one line.
+expect 0 "^tessarine-pack: [0-9][0-9]* resources into $WORK/game/game.win ([0-9][0-9]* bytes) in [0-9.]* s\$" "" \
+  "$PACK" "$SOURCE/tests/games/clear_red" -o "$WORK/game/game.win"
 cp "$WORK/game/game.win" "$WORK/other.win"
 for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
   # shellcheck disable=SC2086

@@ -201,6 +201,41 @@ TEST_F(GameFileTest, RoomOrderAndWindowFollowTheHeaderVersion) {
   }
 }
 
+// The host's look at the window a game asks for, before any load: the
+// header's size from version 8 on and the full-screen switch of either options
+// layout; defaults where the file holds nothing readable.
+TEST_F(GameFileTest, PeekedWindowTakesTheHeaderSizeAndTheFullScreenSwitch) {
+  struct Case {
+    uint8_t version;
+    int32_t layout;  // options layout: 1 old, 2 new, 3 new of a version that is not read
+    bool fullScreen;
+    GameFileWindow want;
+  };
+  const Case cases[] = {{14, 2, true, {640, 360, true}},  {14, 1, true, {640, 360, true}},
+                        {14, 2, false, {640, 360, false}}, {14, 3, true, {640, 360, false}},
+                        {7, 2, true, {800, 480, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.version) * 10 + c.layout);
+    PackGame game;
+    game.header.version = c.version;
+    game.header.windowWidth = 640;
+    game.header.windowHeight = 360;
+    game.options.newLayout = c.layout != 1;
+    game.options.layoutVersion = c.layout == 3 ? 3 : 2;
+    game.options.fullScreen = c.fullScreen;
+    const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+    GameFileWindow got;
+    GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &got);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+    EXPECT_EQ(got.fullScreen, c.want.fullScreen);
+    // A file cut inside its header chunk gives the defaults.
+    GameFile_PeekWindow(bytes.data(), 40, &got);
+    EXPECT_EQ(got.width, 800u);
+    EXPECT_FALSE(got.fullScreen);
+  }
+}
+
 TEST_F(GameFileTest, HeaderTaggedGen7LoadsAsVersion700) {
   std::vector<uint8_t> bytes = Pack_WriteGame(SampleGame());
   std::memcpy(bytes.data() + 8, "GEN7", 4);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Collision.h"
+#include "Files/Motion/Motion_Main.h"
 #include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
@@ -433,6 +437,162 @@ TEST(MotionPlanningTest, SettingsBelowTheirBoundAreStoredAsTheBound) {
   EXPECT_EQ(g_MotionPlanning.ahead, 1.0f);
   EXPECT_FALSE(g_MotionPlanning.onSpot);
   MotionPlanning_SetSettings(30, 10, 3, true);
+}
+
+// --- Motion planning grids -----------------------------------------------------
+
+class MotionGridTest : public ::testing::Test {
+ protected:
+  void TearDown() override { MotionGrid_FreeAll(); }
+
+  // The path's points as (x, y) pairs.
+  static std::vector<std::pair<float, float>> Points(const CPath& path) {
+    std::vector<std::pair<float, float>> points;
+    for (int32_t i = 0; i < path.m_PointCount; ++i) points.emplace_back(path.m_pPoints[i].x, path.m_pPoints[i].y);
+    return points;
+  }
+  // True when only 0 and -1 are left in the grid.
+  static bool OnlyFreeOrForbidden(int32_t grid, int32_t hcells, int32_t vcells) {
+    for (int32_t h = 0; h < hcells; ++h)
+      for (int32_t v = 0; v < vcells; ++v) {
+        const int32_t c = MotionGrid_GetCell(grid, h, v);
+        if (c != kGridFree && c != kGridForbidden) return false;
+      }
+    return true;
+  }
+};
+
+using PointList = std::vector<std::pair<float, float>>;
+
+TEST_F(MotionGridTest, DestroyedSlotIsTakenFirstAndOversizedGridsAreRefused) {
+  EXPECT_EQ(MotionGrid_Create(0, 0, 4, 4, 8, 8), 0);
+  EXPECT_EQ(MotionGrid_Create(0, 0, 4, 4, 8, 8), 1);
+  EXPECT_EQ(MotionGrid_Create(0, 0, 4, 4, 8, 8), 2);
+  MotionGrid_Destroy(0);
+  EXPECT_EQ(MotionGrid_GetCell(0, 0, 0), -1);
+  EXPECT_EQ(MotionGrid_Create(0, 0, 4, 4, 8, 8), 0);
+  // Columns x rows is checked before anything is allocated.
+  EXPECT_EQ(MotionGrid_Create(0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 8, 8), -1);
+  EXPECT_EQ(MotionGrid_Create(0, 0, -3, 4, 8, 8), -1);
+  EXPECT_EQ(MotionGrid_Create(0, 0, 4, 4, 8, 8), 3);
+  EXPECT_EQ(MotionGrid_GetCell(1, -1, 0), -1);
+  EXPECT_EQ(MotionGrid_GetCell(1, 3, 3), 0);
+  EXPECT_EQ(MotionGrid_GetCell(1, 4, 3), -1);
+}
+
+TEST_F(MotionGridTest, RectanglesTruncateTowardZeroAndTakeCornersInEitherOrder) {
+  const int32_t g = MotionGrid_Create(0, 0, 4, 4, 10, 10);
+  MotionGrid_AddRectangle(g, 0, 0, 0, 0);
+  EXPECT_EQ(MotionGrid_GetCell(g, 0, 0), -1);
+  EXPECT_EQ(MotionGrid_GetCell(g, 1, 0), 0);
+  MotionGrid_ClearAll(g);
+  MotionGrid_AddRectangle(g, 25, 19, 11, 10);  // swapped: columns 1..2, row 1
+  const int32_t want[4][4] = {{0, 0, 0, 0}, {0, -1, 0, 0}, {0, -1, 0, 0}, {0, 0, 0, 0}};
+  for (int32_t h = 0; h < 4; ++h)
+    for (int32_t v = 0; v < 4; ++v) EXPECT_EQ(MotionGrid_GetCell(g, h, v), want[h][v]) << h << "," << v;
+  // Less than a cell to the left of the grid still gives column 0.
+  MotionGrid_ClearAll(g);
+  MotionGrid_AddRectangle(g, -9, 35, -5, 35);
+  EXPECT_EQ(MotionGrid_GetCell(g, 0, 3), -1);
+  MotionGrid_ClearRectangle(g, -100, -100, 100, 100);
+  EXPECT_TRUE(OnlyFreeOrForbidden(g, 4, 4));
+  EXPECT_EQ(MotionGrid_GetCell(g, 0, 3), 0);
+}
+
+// Searches on a grid of 10 x 10 cells of 10 pixels at (100, 50).
+TEST_F(MotionGridTest, PathsRunStartCellCentresGoal) {
+  const int32_t g = MotionGrid_Create(100, 50, 10, 10, 10, 10);
+  CPath path;
+  // Start and goal in one cell.
+  EXPECT_EQ(MotionGrid_Path(g, &path, 101, 52, 108, 59, true), 1);
+  EXPECT_EQ(Points(path), (PointList{{101, 52}, {108, 59}}));
+  EXPECT_FALSE(path.IsClosed());
+  // Corner to corner with diagonals: start, 8 diagonal centres, goal.
+  EXPECT_EQ(MotionGrid_Path(g, &path, 100, 50, 199, 149, true), 1);
+  ASSERT_EQ(path.m_PointCount, 10);
+  for (int32_t i = 1; i <= 8; ++i) {
+    EXPECT_EQ(path.m_pPoints[i].x, 105.0f + 10.0f * i);
+    EXPECT_EQ(path.m_pPoints[i].y, 55.0f + 10.0f * i);
+  }
+  EXPECT_TRUE(OnlyFreeOrForbidden(g, 10, 10));
+  // No corner is cut: (1,0) forbidden sends (0,0) -> (1,1) through (0,1).
+  MotionGrid_AddCell(g, 1, 0);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 105, 55, 115, 65, true), 1);
+  EXPECT_EQ(Points(path), (PointList{{105, 55}, {105, 65}, {115, 65}}));
+  // Without diagonals the walk back tries left and right before up and down.
+  MotionGrid_ClearAll(g);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 105, 55, 115, 65, false), 1);
+  EXPECT_EQ(Points(path), (PointList{{105, 55}, {105, 65}, {115, 65}}));
+  // A goal on the right edge, on a forbidden cell or walled in: 0, path kept.
+  EXPECT_EQ(MotionGrid_Path(g, &path, 105, 55, 200, 65, true), 0);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 99, 55, 115, 65, true), 0);
+  MotionGrid_AddRectangle(g, 140, 90, 160, 110);  // cells (4..6, 4..6)
+  MotionGrid_ClearCell(g, 5, 5);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 155, 105, 155, 105, true), 1);  // inside the walls
+  EXPECT_EQ(MotionGrid_Path(g, &path, 105, 55, 155, 105, true), 0);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 105, 55, 145, 95, true), 0);
+  EXPECT_EQ(Points(path), (PointList{{155, 105}, {155, 105}}));
+  EXPECT_TRUE(OnlyFreeOrForbidden(g, 10, 10));
+}
+
+// Random walls: every diagonal step of a found path has both cells beside it
+// free, in the search and in the walk back from the goal alike (walking back
+// to any nearer diagonal cell cuts corners in several of these grids).
+TEST_F(MotionGridTest, PathsNeverCutPastAForbiddenCorner) {
+  constexpr int32_t n = 6;
+  const int32_t g = MotionGrid_Create(0, 0, n, n, 4, 4);
+  uint32_t seed = 12345;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  CPath path;
+  int found = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    MotionGrid_ClearAll(g);
+    const int32_t walls = int32_t(next() % (n * n / 2));
+    for (int32_t i = 0; i < walls; ++i) MotionGrid_AddCell(g, int32_t(next() % n), int32_t(next() % n));
+    const int32_t xs = int32_t(next() % (4 * n)), ys = int32_t(next() % (4 * n));
+    const int32_t xg = int32_t(next() % (4 * n)), yg = int32_t(next() % (4 * n));
+    if (MotionGrid_Path(g, &path, xs, ys, xg, yg, true) == 0) continue;
+    ++found;
+    for (int32_t i = 1; i < path.m_PointCount; ++i) {
+      const int32_t h0 = int32_t(path.m_pPoints[i - 1].x) / 4, v0 = int32_t(path.m_pPoints[i - 1].y) / 4;
+      const int32_t h1 = int32_t(path.m_pPoints[i].x) / 4, v1 = int32_t(path.m_pPoints[i].y) / 4;
+      ASSERT_LE(std::abs(h1 - h0), 1);
+      ASSERT_LE(std::abs(v1 - v0), 1);
+      EXPECT_NE(MotionGrid_GetCell(g, h1, v1), -1);
+      if (h0 != h1 && v0 != v1) {
+        EXPECT_NE(MotionGrid_GetCell(g, h0, v1), -1) << "trial " << trial;
+        EXPECT_NE(MotionGrid_GetCell(g, h1, v0), -1) << "trial " << trial;
+      }
+    }
+  }
+  EXPECT_GT(found, 100);
+}
+
+// A search whose frontier outgrows the first queue of 4096 cells keeps the
+// queued cells in order: the path is still the shortest.
+TEST_F(MotionGridTest, GrowingQueueKeepsTheSearchOrder) {
+  const int32_t g = MotionGrid_Create(0, 0, 1400, 1400, 1, 1);
+  CPath path;
+  ASSERT_EQ(MotionGrid_Path(g, &path, 700, 700, 0, 1399, true), 1);
+  EXPECT_EQ(path.m_PointCount, 701);
+  EXPECT_EQ(MotionGrid_Path(g, &path, 700, 700, 1399, 700, false), 1);
+  EXPECT_EQ(path.m_PointCount, 700);
+}
+
+// Cell sizes below 1 make every operation do nothing.
+TEST_F(MotionGridTest, GridsWithoutACellSizeDoNothing) {
+  for (const auto& size : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-4, 10}}) {
+    const int32_t g = MotionGrid_Create(0, 0, 5, 5, size.first, size.second);
+    ASSERT_GE(g, 0);
+    MotionGrid_AddRectangle(g, 0, 0, 100, 100);
+    MotionGrid_AddCell(g, 1, 1);
+    EXPECT_EQ(MotionGrid_GetCell(g, 1, 1), -1);  // as for no grid
+    CPath path;
+    EXPECT_EQ(MotionGrid_Path(g, &path, 0, 0, 0, 0, true), 0);
+    EXPECT_EQ(path.m_PointCount, 0);
+    MotionGrid_Draw(g);
+    MotionGrid_Destroy(g);
+  }
 }
 
 // Sides P1P2 and P1P3 count, side P2P3 and the far corners do not.

@@ -199,8 +199,21 @@ TEST(PackRun, WritesTheGameAndItsOptionsIntoADirectoryOrBesideAFile) {
   EXPECT_TRUE(fs::exists(root / "other" / "x.win"));
   EXPECT_TRUE(fs::exists(root / "other" / "options.ini"));
 
-  std::ofstream(root / "proj" / "project.json") << R"({"name": "p"})";
-  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "bare").string(), error)) << error;
+  // The summary counts the resources and gives the game file's size; the
+  // progress hears every step in order.
+  std::ofstream(root / "proj" / "project.json") << R"({"name": "p", "objects": [{"name": "a"}, {"name": "b"}],
+      "rooms": [{"name": "r", "width": 10, "height": 10}]})";
+  static std::vector<std::string> s_Steps;
+  s_Steps.clear();
+  PackSummary summary;
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "bare").string(), error, false, &summary,
+                       [](const char* step) { s_Steps.push_back(step); }))
+      << error;
+  EXPECT_EQ(summary.resources, 3u);
+  EXPECT_EQ(summary.gamePath, (root / "bare" / "game.win").string());
+  EXPECT_EQ(summary.gameBytes, fs::file_size(root / "bare" / "game.win"));
+  EXPECT_EQ(s_Steps, (std::vector<std::string>{"reading the project", "writing the game file",
+                                               "writing the debug information", "writing the sound and shader files"}));
   EXPECT_TRUE(fs::exists(root / "bare" / "game.win"));
   EXPECT_FALSE(fs::exists(root / "bare" / "options.ini"));
 

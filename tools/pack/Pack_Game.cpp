@@ -103,9 +103,15 @@ std::string Pack_WriteIni(const PackGame& game) {
   return text;
 }
 
-bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText) {
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText,
+              PackSummary* summary, PackProgress progress) {
+  const auto step = [progress](const char* text) {
+    if (progress != nullptr) progress(text);
+  };
   try {
+    step("reading the project");
     const PackGame game = Pack_ReadProject(projectDir, codeText);
+    step("writing the game file");
     const std::vector<uint8_t> bytes = Pack_WriteGame(game);
     std::filesystem::path gamePath(outPath);
     std::filesystem::path dir;
@@ -120,17 +126,26 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
     // A debug file left by an earlier pack would name the wrong lines.
     std::filesystem::path debugPath = gamePath;
     debugPath.replace_extension(".kvdebug");
+    step("writing the debug information");
     const std::vector<uint8_t> debug = Pack_WriteDebugFile(game);
     if (!debug.empty()) {
       Pack_WriteFile(debugPath, debug.data(), debug.size());
     } else {
       std::filesystem::remove(debugPath);
     }
+    step("writing the sound and shader files");
     Pack_WriteSoundFiles(game.sounds, dir.string());
     Pack_WriteAudioGroupFiles(game.sounds, game.audioGroups, dir.string());
     Pack_WriteShaderFiles(game.shaders, dir.string());
     const std::string ini = Pack_WriteIni(game);
     if (!ini.empty()) Pack_WriteFile(dir / "options.ini", ini.data(), ini.size());
+    if (summary != nullptr) {
+      summary->resources = game.sprites.size() + game.sounds.size() + game.backgrounds.size() + game.paths.size() +
+                           game.scripts.size() + game.fonts.size() + game.timelines.size() + game.objects.size() +
+                           game.rooms.size() + game.shaders.size() + game.extensions.size();
+      summary->gamePath = gamePath.string();
+      summary->gameBytes = bytes.size();
+    }
     return true;
   } catch (const std::exception& e) {
     error = e.what();

@@ -333,4 +333,15 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
 // or a file name ending in ".win" (options.ini beside it); code compiled from
 // text gets its debug-information file beside the game file (game.kvdebug for
 // game.win); codeText writes the code as text. Returns false with a message on failure.
-bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText = false);
+// What a finished pack reports: the resources packed, the game file and its
+// size in bytes.
+struct PackSummary {
+  size_t resources = 0;
+  std::string gamePath;
+  uint64_t gameBytes = 0;
+};
+// The step a pack is at ("reading the project", "writing game.win"...), for
+// a progress display; called on the packing thread.
+using PackProgress = void (*)(const char* step);
+bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText = false,
+              PackSummary* summary = nullptr, PackProgress progress = nullptr);

@@ -1,8 +1,13 @@
 // tessarine-pack PROJECT_DIR -o OUT [--code-text]: writes a game file from a
 // project folder.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Pack_Game.h"
 
@@ -17,6 +22,41 @@ const char kUsage[] =
     "  --code-text       keep the code as text, compiled when the game loads\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
+
+using Clock = std::chrono::steady_clock;
+
+// The step the pack is at, shown every few seconds on standard error while a
+// pack takes long: a short pack shows nothing.
+std::atomic<const char*> g_Step{""};
+void OnStep(const char* step) { g_Step.store(step); }
+
+class ProgressDisplay {
+ public:
+  ProgressDisplay() : m_start(Clock::now()), m_thread([this] { Run(); }) {}
+  ~ProgressDisplay() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_done = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+
+ private:
+  static constexpr std::chrono::seconds kEvery{3};
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_wake.wait_for(lock, kEvery, [this] { return m_done; })) {
+      std::fprintf(stderr, "tessarine-pack: %s... (%.0f s)\n", g_Step.load(), Seconds());
+    }
+  }
+  const Clock::time_point m_start;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  bool m_done = false;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -55,9 +95,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (!Pack_Run(project, out, error, codeText)) {
+  PackSummary summary;
+  double seconds = 0.0;
+  bool packed = false;
+  {
+    ProgressDisplay progress;
+    packed = Pack_Run(project, out, error, codeText, &summary, OnStep);
+    seconds = progress.Seconds();
+  }
+  if (!packed) {
     std::fprintf(stderr, "tessarine-pack: %s\n", error.c_str());
     return 1;
   }
+  std::printf("tessarine-pack: %zu resources into %s (%llu bytes) in %.1f s\n", summary.resources,
+              summary.gamePath.c_str(), static_cast<unsigned long long>(summary.gameBytes), seconds);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Motion.h"
+#include "Files/Function/Function_MotionGrid.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
@@ -97,6 +98,7 @@ void InitInstanceFunctions() {
   Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
   Code_Function_AddTable(g_MotionFunctions, g_MotionFunctionCount);
   Code_Function_AddTable(g_CollisionFunctions, g_CollisionFunctionCount);
+  Code_Function_AddTable(g_MotionGridFunctions, g_MotionGridFunctionCount);
 
   Code_Function_Add("room_goto", F_RoomGoto, 1);
   Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);

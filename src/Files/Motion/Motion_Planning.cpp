@@ -128,7 +128,7 @@ int MotionPlanning_PotentialStep(CInstance* inst, int32_t target, bool checkAll,
 
 int MotionPlanning_LinearPath(CPath* path, CInstance* inst, int32_t target, bool checkAll, float xgoal, float ygoal,
                               float stepsize) {
-  if (path == nullptr || inst == nullptr || stepsize <= 0.0f) return 0;
+  if (path == nullptr || inst == nullptr || !(stepsize > 0.0f)) return 0;
   const SavedPlace saved{inst->m_x, inst->m_y, inst->m_direction};
   StartPath(path);
   int reached = 0;
@@ -142,20 +142,24 @@ int MotionPlanning_LinearPath(CPath* path, CInstance* inst, int32_t target, bool
     }
     if (inst->m_x == x && inst->m_y == y) break;
   }
-  if (reached) path->AddPoint(xgoal, ygoal, kPathPointSpeed);
+  // Where the last step left the instance: the goal, or short of it when the
+  // goal was within reach but taken.
+  if (reached) path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
   saved.Restore(inst);
   return reached;
 }
 
 int MotionPlanning_PotentialPath(CPath* path, CInstance* inst, int32_t target, bool checkAll, float xgoal,
                                  float ygoal, float stepsize, float factor) {
-  if (path == nullptr || inst == nullptr || stepsize <= 0.0f || factor < 1.0f) return 0;
-  const SavedPlace saved{inst->m_x, inst->m_y, inst->m_direction};
-  StartPath(path);
-  path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
+  if (path == nullptr || inst == nullptr || !(stepsize > 0.0f) || !(factor >= 1.0f)) return 0;
   const float dx = xgoal - inst->m_x;
   const float dy = ygoal - inst->m_y;
   const float limit = std::sqrt(dx * dx + dy * dy) * factor;
+  // A path towards a NaN goal or with a NaN length limit could never end.
+  if (std::isnan(limit)) return 0;
+  const SavedPlace saved{inst->m_x, inst->m_y, inst->m_direction};
+  StartPath(path);
+  path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
   int reached = 0;
   int32_t still = 0;
   float length = path->GetLength();
@@ -173,7 +177,7 @@ int MotionPlanning_PotentialPath(CPath* path, CInstance* inst, int32_t target, b
     }
     length = path->GetLength();
   }
-  if (reached) path->AddPoint(xgoal, ygoal, kPathPointSpeed);
+  if (reached) path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
   saved.Restore(inst);
   return reached;
 }

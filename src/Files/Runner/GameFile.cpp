@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
@@ -254,24 +255,64 @@ const char* GameFile_Failure() { return s_Failure[0] != '\0' ? s_Failure : nullp
 
 bool GameFile_IsCorrupt() { return s_Corrupt; }
 
+namespace {
+
+// The body of the first chunk of a whole game file whose tag is one of tags,
+// walking the chunks with bounds; null when there is none or the walk meets a
+// chunk that does not fit the file.
+const uint8_t* PeekChunk(const uint8_t* image, uint32_t imageSize, std::initializer_list<const char*> tags,
+                         uint32_t* length) {
+  constexpr uint32_t kHeader = 8;  // a chunk: tag, length
+  if (image == nullptr || imageSize < kHeader) return nullptr;
+  for (uint32_t at = kHeader; imageSize - at >= kHeader;) {
+    const uint8_t* tag = image + at;
+    const uint32_t size = GameFile_U32(tag + 4);
+    if (size > imageSize - at - kHeader) return nullptr;
+    for (const char* want : tags) {
+      if (std::memcmp(tag, want, 4) == 0) {
+        *length = size;
+        return tag + kHeader;
+      }
+    }
+    at += kHeader + size;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size) {
   if (size == 0) return false;
   name[0] = '\0';
-  constexpr uint32_t kHeader = 8;  // a chunk: tag, length
-  if (image == nullptr || imageSize < kHeader) return false;
-  for (uint32_t at = kHeader; imageSize - at >= kHeader;) {
-    const uint8_t* tag = image + at;
-    const uint32_t length = GameFile_U32(tag + 4);
-    if (length > imageSize - at - kHeader) return false;
-    if (std::memcmp(tag, "GEN8", 4) == 0 || std::memcmp(tag, "GEN7", 4) == 0 || std::memcmp(tag, "GENL", 4) == 0) {
-      if (length < 8) return false;
-      bool bad = false;
-      const char* text = GameFile_TextIn(image, imageSize, GameFile_U32(tag + kHeader + 4), &bad);
-      if (text == nullptr || bad) return false;
-      std::snprintf(name, size, "%s", text);
-      return name[0] != '\0';
+  uint32_t length = 0;
+  const uint8_t* body = PeekChunk(image, imageSize, {"GEN8", "GEN7", "GENL"}, &length);
+  if (body == nullptr || length < 8) return false;
+  bool bad = false;
+  const char* text = GameFile_TextIn(image, imageSize, GameFile_U32(body + 4), &bad);
+  if (text == nullptr || bad) return false;
+  std::snprintf(name, size, "%s", text);
+  return name[0] != '\0';
+}
+
+void GameFile_PeekWindow(const uint8_t* image, uint32_t imageSize, GameFileWindow* window) {
+  *window = GameFileWindow{};
+  uint32_t length = 0;
+  // The header's window size, from version 8 on (a size of 0 keeps the default).
+  if (const uint8_t* body = PeekChunk(image, imageSize, {"GEN8", "GEN7", "GENL"}, &length);
+      body != nullptr && length >= 68 && body[1] >= 8) {
+    const uint32_t width = GameFile_U32(body + 60);
+    const uint32_t height = GameFile_U32(body + 64);
+    if (width > 0 && height > 0) {
+      window->width = width;
+      window->height = height;
     }
-    at += kHeader + length;
   }
-  return false;
+  // Full screen: flag bit 0 of the new layout (version 2), word 0 of the old.
+  if (const uint8_t* body = PeekChunk(image, imageSize, {"OPTN"}, &length); body != nullptr && length >= 4) {
+    if (GameFile_I32(body) < 0) {
+      window->fullScreen = length >= 12 && GameFile_U32(body + 4) == 2 && (GameFile_U32(body + 8) & 1u) != 0;
+    } else {
+      window->fullScreen = GameFile_U32(body) != 0;
+    }
+  }
 }

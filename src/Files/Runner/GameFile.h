@@ -148,6 +148,16 @@ const char* GameFile_Failure();
 // size - 1 bytes into name; false (name "") when the image holds no header
 // chunk with a name inside it.
 bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
+// The window a whole game file asks for, read without loading it, as a host
+// opens its first window: the header's window size (version 8 on) and the
+// options' full-screen switch; 800 x 480 and windowed where the file says
+// nothing readable.
+struct GameFileWindow {
+  uint32_t width = 800;
+  uint32_t height = 480;
+  bool fullScreen = false;
+};
+void GameFile_PeekWindow(const uint8_t* image, uint32_t imageSize, GameFileWindow* window);
 
 // Bounded reading of records (OBJT, ROOM, TMLN ...): every word is read through
 // the image's range check, offsets are added in 64 bits, and the first read

@@ -1,0 +1,10 @@
+// The motion-planning grid builtins (mp_grid_*): grids of free and forbidden
+// cells, marked by cell, rectangle or instance, searched for paths, drawn and
+// copied into ds_grids. InitInstanceFunctions (Function_Room.h) registers them.
+#pragma once
+
+#include "Files/Function/Function_Main.h"
+
+// The family's rows in the system's order.
+extern const BuiltinRecord g_MotionGridFunctions[];
+extern const size_t g_MotionGridFunctionCount;
