@@ -4,8 +4,12 @@
 // built.
 #include "Files/Function/Function_Resource.h"
 
+#include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Font.h"
+#include "Files/Function/Function_Sprite.h"
 
 void Function_Resource_Register() {
+  Function_Sprite_Register();
+  Function_Background_Register();
   Function_Font_Register();
 }
