@@ -1,6 +1,9 @@
 // Sprites: the packer's SPRT chunk loaded by the game-file loader (fields,
 // masks, the table), damaged records refused, bounding boxes, mask building
-// and the pixel tests.
+// and the pixel tests; sprites made while the game runs, and the replay of
+// the run-time image fuzz corpus.
+#define TESS_CORPUS_REPLAY 1
+
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 #include <stdlib.h>
@@ -27,6 +30,8 @@
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "../../fuzz/SpriteImage_fuzz.cpp"
+#include "CorpusReplay_fixture.h"
 #include "ResourceLoad_fixture.h"
 #include "port/os/OS.h"
 
@@ -718,4 +723,31 @@ TEST_F(SpriteTest, DownloadsCompleteOnlyIntoTheSpriteTheyWereStartedFor) {
   EXPECT_EQ(Sprite_Data(other)->m_width, 4) << "the older request was dropped";
   Answer(200, StripPNG(3, 1));
   EXPECT_EQ(Sprite_Data(other)->m_width, 3);
+}
+
+TEST_F(SpriteTest, DownloadedDataDecodesByItsLeadingBytesAndTheCorpusReplays) {
+  const struct {
+    const char* file;
+    int loads;
+    int32_t width;
+  } seeds[] = {{"jpeg_6x2", 1, 3}, {"gif_2x1", 1, 1}, {"png_cells", 1, 4}, {"text", 0, 1}};
+  for (const auto& seed : seeds) {
+    std::ifstream in(std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "SpriteImage" / seed.file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSprite sprite;
+    EXPECT_EQ(sprite.DecodeData(bytes.data(), static_cast<uint32_t>(bytes.size()), 2, true, false, false, 0, 0, true),
+              seed.loads)
+        << seed.file;
+    EXPECT_EQ(sprite.m_width, seed.width) << seed.file;
+    EXPECT_EQ(sprite.m_numFrames, seed.loads ? 2 : 0) << seed.file;
+  }
+  // A PNG is not decoded from data that does not begin as one.
+  const std::vector<uint8_t> png = StripPNG(4, 1);
+  std::vector<uint8_t> shifted(png.begin(), png.end());
+  shifted[0] = 0;
+  CSprite sprite;
+  EXPECT_EQ(sprite.DecodeData(shifted.data(), static_cast<uint32_t>(shifted.size()), 1, true, false, false, 0, 0, true), 0);
+  g_console.clear();
+  EXPECT_GT(corpus_replay::ForEachInput("SpriteImage", SpriteImage_FuzzOne), 0);
+  GR_Texture_Free_All();
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-#define BACKGROUND_ARGS RValue &Result, CInstance *, CInstance *, int argc, RValue *arg
+#define BACKGROUND_ARGS [[maybe_unused]] RValue &Result, CInstance *, CInstance *, [[maybe_unused]] int argc, [[maybe_unused]] RValue *arg
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-#define SPRITE_ARGS RValue &Result, CInstance *, CInstance *, int argc, RValue *arg
+#define SPRITE_ARGS [[maybe_unused]] RValue &Result, CInstance *, CInstance *, [[maybe_unused]] int argc, [[maybe_unused]] RValue *arg
 
 int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
 

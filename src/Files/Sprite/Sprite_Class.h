@@ -99,6 +99,10 @@ class CSprite {
                int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   int LoadPNG(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
               int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Downloaded data: JPEG, GIF or PNG, each tried only when the data begins
+  // as one; 0 when none gives pixels (nothing changes).
+  int DecodeData(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                 int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   // Image 0 of the loader cut into frames (at least 1) of width / frames.
   void LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
   // One frame per image of the loader.

@@ -85,6 +85,18 @@ int CSprite::LoadPNG(const uint8_t* data, uint32_t size, int32_t frames, bool pr
   return LoadDecoded(kDecodePNG, data, size, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
 }
 
+int CSprite::DecodeData(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground,
+                        bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  if (Image_BeginsAsJPEG(data, size) &&
+      LoadJPEG(data, size, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha))
+    return 1;
+  if (Image_BeginsAsGIF(data, size) &&
+      LoadGIF(data, size, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha))
+    return 1;
+  return Image_BeginsAsPNG(data, size) &&
+         LoadPNG(data, size, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
+}
+
 int CSprite::LoadDecoded(int decoder, const uint8_t* data, uint32_t size, int32_t frames, bool precise,
                          bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
   if (data == nullptr || size == 0) return 0;

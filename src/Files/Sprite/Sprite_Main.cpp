@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics/Graphics_Image.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Load.h"
@@ -294,16 +293,8 @@ int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* 
                smooth = (info->flags & 4) != 0;
     const uint8_t* bytes = request->m_pData;
     const uint32_t size = static_cast<uint32_t>(request->m_DataSize);
-    int loaded = 0;
-    if (Image_BeginsAsJPEG(bytes, size))
-      loaded = sprite->LoadJPEG(bytes, size, info->frames, precise, removeBackground, smooth, info->xOrigin,
-                                info->yOrigin, !removeBackground);
-    if (!loaded && Image_BeginsAsGIF(bytes, size))
-      loaded = sprite->LoadGIF(bytes, size, info->frames, precise, removeBackground, smooth, info->xOrigin,
-                               info->yOrigin, !removeBackground);
-    if (!loaded && Image_BeginsAsPNG(bytes, size))
-      loaded = sprite->LoadPNG(bytes, size, info->frames, precise, removeBackground, smooth, info->xOrigin,
-                               info->yOrigin, !removeBackground);
+    const int loaded = sprite->DecodeData(bytes, size, info->frames, precise, removeBackground, smooth,
+                                          info->xOrigin, info->yOrigin, !removeBackground);
     if (!loaded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
   }
   return kAsyncImageLoaded;
