@@ -1,6 +1,9 @@
 // Sprites: the packer's SPRT chunk loaded by the game-file loader (fields,
 // masks, the table), damaged records refused, bounding boxes, mask building
-// and the pixel tests.
+// and the pixel tests; sprites made while the game runs, and the replay of
+// the run-time image fuzz corpus.
+#define TESS_CORPUS_REPLAY 1
+
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 #include <stdlib.h>
@@ -8,10 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/IO/HTTP_Request.h"
+#include "Files/Support/DS_Map.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
@@ -23,7 +30,10 @@
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "../../fuzz/SpriteImage_fuzz.cpp"
+#include "CorpusReplay_fixture.h"
 #include "ResourceLoad_fixture.h"
+#include "port/os/OS.h"
 
 using namespace draw_fixture;
 
@@ -465,4 +475,279 @@ TEST(SpritePackTest, ProjectEntriesReadFramesBoxesAndMasks) {
     EXPECT_THROW(read(text, t), PackError) << text;
   }
   std::filesystem::remove_all(dir);
+}
+
+// --- Sprites made while the game runs ----------------------------------------------------------
+
+namespace {
+
+// An installed and a local folder under /tmp for the run-time loaders, with
+// files written into either.
+class SpriteFilesTest : public SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    char pattern[] = "/tmp/tess_spr_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Temp = pattern;
+    std::filesystem::create_directories(m_Temp + "/inst");
+    std::filesystem::create_directories(m_Temp + "/local");
+    OS_SetInstalledFolder((m_Temp + "/inst").c_str());
+    OS_SetLocalFolder((m_Temp + "/local/").c_str());
+  }
+  void TearDown() override {
+    OS_SetInstalledFolder(nullptr);
+    OS_SetLocalFolder(nullptr);
+    std::filesystem::remove_all(m_Temp);
+    SpriteTest::TearDown();
+  }
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(m_Temp + "/" + path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  std::string m_Temp;
+};
+
+// Column x of a w-wide picture in one of four colours by quarter.
+std::vector<uint8_t> StripPNG(int w, int h) {
+  const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = colours[x * 4 / w];
+  return Pack_EncodePNG(w, h, Bytes(pixels));
+}
+
+}  // namespace
+
+TEST_F(SpriteFilesTest, FilesAreCutIntoFramesAndFailedAddsAppendNothing) {
+  // 12 x 2 in 3 frames: 4 wide each. With 5 frames: 2 wide, the last two
+  // columns dropped.
+  Write("inst/strip.png", StripPNG(12, 2));
+  Write("inst/pic.gif", Pack_EncodePNG(3, 3, Bytes(std::vector<uint32_t>(9, kBlue))));
+  Write("inst/junk.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+  Write("outside.png", StripPNG(4, 4));
+  const int32_t strip = Sprite_Add("strip.png", 3, false, false, false, false, 1, 2);
+  ASSERT_EQ(strip, 0);
+  const CSprite* s = Sprite_Data(strip);
+  EXPECT_STREQ(Sprite_GetName(strip), "__newsprite0");
+  EXPECT_EQ(s->m_pName, Sprite_GetName(strip));
+  EXPECT_EQ(s->m_numFrames, 3);
+  EXPECT_EQ(s->m_width, 4);
+  EXPECT_EQ(s->m_height, 2);
+  EXPECT_EQ(s->m_xOrigin, 1);
+  EXPECT_EQ(s->m_yOrigin, 2);
+  ASSERT_EQ(s->m_bitmapCount, 3);
+  // Columns 0-2 red, 3-5 green, 6-8 blue, 9-11 white.
+  EXPECT_EQ(s->m_ppBitmaps[0]->GetPixel(2, 1), kRed);
+  EXPECT_EQ(s->m_ppBitmaps[0]->GetPixel(3, 1), kGreen);
+  EXPECT_EQ(s->m_ppBitmaps[1]->GetPixel(0, 0), kGreen) << "column 4";
+  EXPECT_EQ(s->m_ppBitmaps[2]->GetPixel(0, 0), kBlue) << "column 8";
+  EXPECT_EQ(s->m_ppBitmaps[2]->GetPixel(3, 0), kWhite) << "column 11";
+  EXPECT_EQ(Sprite_Add("strip.png", 5, false, false, false, false, 0, 0), 1);
+  EXPECT_EQ(Sprite_Data(1)->m_width, 2);
+  EXPECT_EQ(Sprite_Data(1)->m_numFrames, 5);
+
+  // Missing, undecodable, outside both roots, no name: -1 and nothing appended.
+  for (const char* name : {"missing.png", "junk.png", "../outside.png", "/tmp/outside.png"})
+    EXPECT_EQ(Sprite_Add(name, 1, false, false, false, false, 0, 0), -1) << name;
+  EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, false, 0, 0), -1);
+  EXPECT_EQ(Sprite_AddAlpha("missing.png", 1, false, false, 0, 0), -1);
+  EXPECT_EQ(g_NumberOfSprites, 2);
+
+  // A PNG under a GIF name loads; 0 and negative frame counts give one frame.
+  for (int32_t frames : {0, -4}) {
+    const int32_t gif = Sprite_Add("pic.gif", frames, false, false, false, false, 0, 0);
+    ASSERT_GE(gif, 0);
+    EXPECT_EQ(Sprite_Data(gif)->m_numFrames, 1);
+    EXPECT_EQ(Sprite_Data(gif)->m_width, 3);
+  }
+  EXPECT_EQ(g_NumberOfSprites, 4);
+
+  // Replacing: a missing or undecodable file gives 0 and the frames stay; the
+  // local folder's copy comes before the installed one.
+  EXPECT_EQ(Sprite_Replace(strip, "missing.png", 1, true, false, false, true, 0, 0), 0);
+  EXPECT_EQ(Sprite_Replace(strip, "junk.png", 1, true, false, false, true, 0, 0), 0);
+  EXPECT_EQ(Sprite_Data(strip)->m_numFrames, 3);
+  EXPECT_EQ(Sprite_Replace(9, "pic.gif", 1, true, false, false, true, 0, 0), 0) << "beyond the table";
+  Write("local/pic.gif", StripPNG(8, 1));
+  EXPECT_EQ(Sprite_Replace(strip, "pic.gif", 2, true, false, false, true, 0, 0), 1);
+  EXPECT_EQ(Sprite_Data(strip)->m_numFrames, 2);
+  EXPECT_EQ(Sprite_Data(strip)->m_width, 4);
+  EXPECT_STREQ(Sprite_GetName(strip), "__newsprite0");
+  EXPECT_EQ(Sprite_Data(strip)->m_index, strip);
+  // With alpha kept, the background is not keyed out.
+  EXPECT_EQ(Sprite_ReplaceAlpha(strip, "pic.gif", 1, false, false, 0, 0), 1);
+  EXPECT_TRUE(Sprite_Data(strip)->m_transparent);
+  EXPECT_EQ(Sprite_Data(strip)->m_ppBitmaps[0]->GetPixel(0, 0), kRed);
+}
+
+TEST_F(SpriteTest, FramesAreAppendedMergedAndTakeAlphaFromBitmapSprites) {
+  CSprite* a = BitmapSprite(2, 2, {std::vector<uint32_t>(4, kRed)});
+  // An image of another size is resized to the sprite's.
+  CBitmap32 big;
+  big.InitFilled(4, 4, 0x00FF00);
+  TBitmap* image = big.ToTBitmap();
+  EXPECT_EQ(a->AddFromBitmap(image, false, false, false), 1);
+  delete image;
+  EXPECT_EQ(a->m_numFrames, 2);
+  EXPECT_EQ(a->m_ppBitmaps[1]->GetWidth(), 2);
+  EXPECT_EQ(a->m_ppBitmaps[1]->GetPixel(1, 1), kGreen);
+  EXPECT_EQ(a->m_localEntryCount, 2);
+
+  // Merged with itself: its own frames once more.
+  a->Merge(*a);
+  EXPECT_EQ(a->m_numFrames, 4);
+  EXPECT_EQ(a->m_ppBitmaps[3]->GetPixel(0, 0), kGreen);
+
+  // Alpha from a one-frame sprite goes to every frame (source frames wrap).
+  CSprite* mask = BitmapSprite(2, 2, {{0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu}});
+  a->SetAlphaFromSprite(*mask);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(a->m_ppBitmaps[i]->GetPixel(0, 0) >> 24, 0xFFu) << i;
+    EXPECT_EQ(a->m_ppBitmaps[i]->GetPixel(1, 0) >> 24, 0u) << i;
+  }
+
+  // Assign copies the frames; a copy is independent of its source.
+  const int32_t copy = Sprite_Duplicate(a->m_index);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(Sprite_Data(copy)->m_numFrames, 4);
+  EXPECT_STREQ(Sprite_GetName(copy), ("__newsprite" + std::to_string(copy)).c_str());
+  a->Merge(*mask);
+  EXPECT_EQ(Sprite_Data(copy)->m_numFrames, 4);
+  EXPECT_EQ(Sprite_Assign(copy, mask->m_index), 1);
+  EXPECT_EQ(Sprite_Data(copy)->m_numFrames, 1);
+  EXPECT_EQ(Sprite_Assign(copy, 99), 0);
+  EXPECT_EQ(Sprite_Assign(99, copy), 0);
+  EXPECT_EQ(Sprite_Duplicate(99), -1);
+}
+
+namespace {
+
+struct SpriteDelivered {
+  int32_t kind = -1;
+  double id = -99, httpStatus = -99, status = -99;
+} g_SpriteDelivered;
+int32_t g_SpriteAsyncLoad = -1;
+
+double SpriteMapReal(CDS_Map* map, const char* key) {
+  RValue k{};
+  RValue_SetString(&k, key);
+  const DS_MapEntry* e = map->Find(&k);
+  RValue_Free(&k);
+  return e != nullptr ? e->value.val : -12345;
+}
+
+void SpriteDispatch(int32_t kind) {
+  g_SpriteDelivered.kind = kind;
+  CDS_Map* map = DS_Map_Get(g_SpriteAsyncLoad);
+  if (map == nullptr) return;
+  g_SpriteDelivered.id = SpriteMapReal(map, "id");
+  g_SpriteDelivered.httpStatus = SpriteMapReal(map, "http_status");
+  g_SpriteDelivered.status = SpriteMapReal(map, "status");
+}
+
+// The host's answer to the newest request, delivered by the asynchronous stage.
+void Answer(int32_t status, const std::vector<uint8_t>& data) {
+  char* copy = nullptr;
+  if (!data.empty()) {
+    copy = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(data.size()), __FILE__, __LINE__, false));
+    std::memcpy(copy, data.data(), data.size());
+  }
+  ASSERT_NE(HTTP_ListHead(), nullptr);
+  const int32_t size = static_cast<int32_t>(data.size());
+  ASSERT_EQ(HTTP_QueueResult(HTTP_ListHead()->m_ID, status, copy, size, size, nullptr), 1);
+  g_SpriteDelivered = SpriteDelivered{};
+  HTTP_ServiceRequests(&g_SpriteAsyncLoad, SpriteDispatch);
+}
+
+}  // namespace
+
+TEST_F(SpriteTest, DownloadsCompleteOnlyIntoTheSpriteTheyWereStartedFor) {
+  // The map pool lives for the run once made.
+  DS_Map_Destroy(DS_Map_CreateFromPairs(0));
+  m_Blocks = MemoryManager::BlocksInUse();
+  const std::vector<uint8_t> png = StripPNG(8, 2);
+
+  // The index comes at once; the sprite is empty until the data arrives.
+  const int32_t index = Sprite_Add("http://127.0.0.1:9/strip.png", 2, false, false, false, false, 3, 0);
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(Sprite_Exists(index));
+  EXPECT_EQ(Sprite_Data(index)->m_numFrames, 0);
+  Answer(200, png);
+  EXPECT_EQ(g_SpriteDelivered.kind, 60);
+  EXPECT_EQ(g_SpriteDelivered.id, index);
+  EXPECT_EQ(g_SpriteDelivered.httpStatus, 200);
+  EXPECT_EQ(g_SpriteDelivered.status, 0);
+  EXPECT_EQ(Sprite_Data(index)->m_numFrames, 2);
+  EXPECT_EQ(Sprite_Data(index)->m_width, 4);
+  EXPECT_EQ(Sprite_Data(index)->m_xOrigin, 3);
+  EXPECT_STREQ(Sprite_Data(index)->m_pName, "__newsprite0");
+
+  // No data: status -1, nothing decoded. Junk: the message.
+  const int32_t other = Sprite_Add("https://127.0.0.1:9/none", 1, false, false, false, false, 0, 0);
+  Answer(404, {});
+  EXPECT_EQ(g_SpriteDelivered.status, -1);
+  EXPECT_EQ(g_SpriteDelivered.httpStatus, 404);
+  EXPECT_EQ(Sprite_Data(other)->m_numFrames, 0);
+  g_console.clear();
+  EXPECT_EQ(Sprite_Replace(other, "https://127.0.0.1:9/junk", 1, false, false, false, false, 0, 0), 0);
+  Answer(200, {0x89, 'P', 'N', 'G', 1, 2, 3});
+  EXPECT_NE(g_console.find("Failed to decode data in Sprite_Add https://127.0.0.1:9/junk\n"), std::string::npos)
+      << g_console;
+
+  // Deleted meanwhile: the event still comes, the slot stays empty.
+  const int32_t gone = Sprite_Add("http://127.0.0.1:9/gone.png", 1, false, false, false, false, 0, 0);
+  Sprite_Delete(gone);
+  Answer(200, png);
+  EXPECT_EQ(g_SpriteDelivered.kind, 60);
+  EXPECT_EQ(g_SpriteDelivered.id, gone);
+  EXPECT_FALSE(Sprite_Exists(gone));
+  // Deleted and filled again by a replacement: the new sprite is not the one
+  // the download was for.
+  EXPECT_EQ(Sprite_Add("http://127.0.0.1:9/again.png", 1, false, false, false, false, 0, 0), gone + 1);
+  Sprite_Delete(gone + 1);
+  EXPECT_EQ(Sprite_Assign(gone + 1, index), 1);
+  Answer(200, StripPNG(1, 1));
+  EXPECT_EQ(Sprite_Data(gone + 1)->m_numFrames, 2) << "kept what it was assigned";
+  // Refilled in place by an assignment, or by a later request for the slot.
+  Sprite_Replace(other, "http://127.0.0.1:9/first.png", 1, false, false, false, false, 0, 0);
+  Sprite_Assign(other, index);
+  Answer(200, StripPNG(1, 1));
+  EXPECT_EQ(Sprite_Data(other)->m_width, 4);
+  Sprite_Replace(other, "http://127.0.0.1:9/older.png", 1, false, false, false, false, 0, 0);
+  HTTP_REQ_CONTEXT* older = HTTP_ListHead();
+  Sprite_Replace(other, "http://127.0.0.1:9/newer.png", 1, false, false, false, false, 0, 0);
+  char* bytes = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(png.size()), __FILE__, __LINE__, false));
+  std::memcpy(bytes, png.data(), png.size());
+  ASSERT_EQ(HTTP_QueueResult(older->m_ID, 200, bytes, static_cast<int32_t>(png.size()), 0, nullptr), 1);
+  HTTP_ServiceRequests(&g_SpriteAsyncLoad, SpriteDispatch);
+  EXPECT_EQ(Sprite_Data(other)->m_width, 4) << "the older request was dropped";
+  Answer(200, StripPNG(3, 1));
+  EXPECT_EQ(Sprite_Data(other)->m_width, 3);
+}
+
+TEST_F(SpriteTest, DownloadedDataDecodesByItsLeadingBytesAndTheCorpusReplays) {
+  const struct {
+    const char* file;
+    int loads;
+    int32_t width;
+  } seeds[] = {{"jpeg_6x2", 1, 3}, {"gif_2x1", 1, 1}, {"png_cells", 1, 4}, {"text", 0, 1}};
+  for (const auto& seed : seeds) {
+    std::ifstream in(std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "SpriteImage" / seed.file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSprite sprite;
+    EXPECT_EQ(sprite.DecodeData(bytes.data(), static_cast<uint32_t>(bytes.size()), 2, true, false, false, 0, 0, true),
+              seed.loads)
+        << seed.file;
+    EXPECT_EQ(sprite.m_width, seed.width) << seed.file;
+    EXPECT_EQ(sprite.m_numFrames, seed.loads ? 2 : 0) << seed.file;
+  }
+  // A PNG is not decoded from data that does not begin as one.
+  const std::vector<uint8_t> png = StripPNG(4, 1);
+  std::vector<uint8_t> shifted(png.begin(), png.end());
+  shifted[0] = 0;
+  CSprite sprite;
+  EXPECT_EQ(sprite.DecodeData(shifted.data(), static_cast<uint32_t>(shifted.size()), 1, true, false, false, 0, 0, true), 0);
+  g_console.clear();
+  EXPECT_GT(corpus_replay::ForEachInput("SpriteImage", SpriteImage_FuzzOne), 0);
+  GR_Texture_Free_All();
 }

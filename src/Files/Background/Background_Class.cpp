@@ -20,10 +20,6 @@
 
 namespace {
 
-bool IsJPEG(const uint8_t* d, uint32_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
-bool IsGIF(const uint8_t* d, uint32_t n) { return n >= 4 && std::memcmp(d, "GIF8", 4) == 0; }
-bool IsPNG(const uint8_t* d, uint32_t n) { return n >= 4 && d[0] == 0x89 && std::memcmp(d + 1, "PNG", 3) == 0; }
-
 enum class Decoder { GIF, JPEG, PNG };
 
 // Decodes, makes the image of frame 0 through a bitmap loader and fills the
@@ -161,9 +157,9 @@ int CBackground::LoadPNG(const uint8_t* data, uint32_t size, bool removeBackgrou
 
 int CBackground::DecodeData(const uint8_t* data, uint32_t size, bool removeBackground, bool smooth, bool preload,
                             bool keepAlpha) {
-  if (IsJPEG(data, size) && LoadJPEG(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
-  if (IsGIF(data, size) && LoadGIF(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
-  if (IsPNG(data, size) && LoadPNG(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
+  if (Image_BeginsAsJPEG(data, size) && LoadJPEG(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
+  if (Image_BeginsAsGIF(data, size) && LoadGIF(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
+  if (Image_BeginsAsPNG(data, size) && LoadPNG(data, size, removeBackground, smooth, preload, keepAlpha)) return 1;
   return 0;
 }
 

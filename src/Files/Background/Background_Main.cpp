@@ -9,7 +9,6 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Load.h"
-#include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
 
 CBackground** g_ppBackgrounds = nullptr;
@@ -214,11 +213,7 @@ int Background_Delete(int32_t index) {
 int32_t Background_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* mapIndex) {
   const auto* info = static_cast<const BackgroundRequestData*>(data);
   const char* url = request->m_pURL != nullptr ? request->m_pURL : "";
-  const bool arrived = request->m_pData != nullptr && request->m_DataSize > 0;
-  const int32_t map = DS_Map_CreateFromPairs(4, "filename", 0.0, url, "id", static_cast<double>(info->index), nullptr,
-                                             "http_status", static_cast<double>(request->m_Status), nullptr, "status",
-                                             arrived ? 0.0 : -1.0, nullptr);
-  if (mapIndex != nullptr) *mapIndex = map;
+  const bool arrived = HTTP_ImageLoadedMap(request, info->index, mapIndex);
   CBackground* background = Background_Data(info->index);
   if (request->m_Status == 200 && arrived && background != nullptr) {
     const bool removeBackground = (info->flags & 1) != 0, smooth = (info->flags & 2) != 0, preload = (info->flags & 4) != 0;

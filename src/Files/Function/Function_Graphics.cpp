@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Display.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Function/Function_Text.h"
@@ -409,6 +410,7 @@ void Function_Graphics_Register() {
   Function_Texture_Register();
   Function_Text_Register();
   Code_Function_AddTable(kSprites);
+  Function_BackgroundDraw_Register();
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
   Function_Tile_Register();
   Function_Surface_Register();

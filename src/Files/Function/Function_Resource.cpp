@@ -7,15 +7,19 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Asset.h"
+#include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Font.h"
 #include "Files/Function/Function_Object.h"
 #include "Files/Function/Function_Path.h"
 #include "Files/Function/Function_RoomResource.h"
 #include "Files/Function/Function_Script.h"
 #include "Files/Function/Function_SoundResource.h"
+#include "Files/Function/Function_Sprite.h"
 #include "Files/Function/Function_TimeLine.h"
 
 void Function_Resource_Register() {
+  Function_Sprite_Register();
+  Function_Background_Register();
   Function_SoundResource_Register();
   Function_Font_Register();
   Function_Script_Register();

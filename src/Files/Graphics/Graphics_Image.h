@@ -41,6 +41,16 @@ int JPEG_Main_Get_PNG_Size(const uint8_t* data, uint32_t size, int32_t* width, i
 // libpng's message in *message when one is given; prints nothing.
 std::vector<uint8_t> Image_EncodePNG(uint32_t width, uint32_t height, const uint8_t* rgba, std::string* message = nullptr);
 
+// --- Kinds by leading bytes -------------------------------------------------------------
+// FF D8 FF; "GIF8"; 89 "PNG". Run-time image loads pick their decoder by them.
+inline bool Image_BeginsAsJPEG(const uint8_t* d, uint32_t n) { return d != nullptr && n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+inline bool Image_BeginsAsGIF(const uint8_t* d, uint32_t n) {
+  return d != nullptr && n >= 4 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F' && d[3] == '8';
+}
+inline bool Image_BeginsAsPNG(const uint8_t* d, uint32_t n) {
+  return d != nullptr && n >= 4 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G';
+}
+
 // --- JPEG and GIF ----------------------------------------------------------------------
 // New memory-manager blocks of width x height x 4 bytes that the caller frees,
 // or null. A JPEG that ends early is finished as if its end marker followed;

@@ -165,6 +165,16 @@ HTTP_REQ_CONTEXT* HTTP_Get(const char* url, HTTP_CompletionRoutine completion, H
   return record;
 }
 
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex) {
+  const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
+  const bool arrived = record->m_pData != nullptr && record->m_DataSize > 0;
+  const int32_t map = DS_Map_CreateFromPairs(4, "filename", 0.0, url, "id", static_cast<double>(index), nullptr,
+                                             "http_status", static_cast<double>(record->m_Status), nullptr, "status",
+                                             arrived ? 0.0 : -1.0, nullptr);
+  if (mapIndex != nullptr) *mapIndex = map;
+  return arrived;
+}
+
 HTTP_REQ_CONTEXT* HTTP_Post(const char* url, const char* body, HTTP_CompletionRoutine completion,
                             HTTP_CleanupRoutine cleanup, void* userData) {
   HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData);

@@ -91,6 +91,12 @@ HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* 
                                int32_t bodyLength, HTTP_CompletionRoutine completion, HTTP_CleanupRoutine cleanup,
                                void* userData);
 
+// The event map of a finished image download into a resource slot:
+// "filename" the address, "id" the slot, "http_status", and "status" 0 when
+// data arrived, else -1. Its index goes to *mapIndex (when not null); true
+// when data arrived.
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex);
+
 // --- Results --------------------------------------------------------------------
 // Any thread: queues the host's result for the pending request with the id.
 // Takes ownership of data (a C-heap or memory-manager block of dataSize

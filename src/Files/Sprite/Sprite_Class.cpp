@@ -87,8 +87,7 @@ void CSprite::Clear() {
   m_precise = 1;
   m_smooth = 0;
   m_kind = kSpriteKindBitmap;
-  m_pName = nullptr;
-  m_index = 0;
+  // The name and index belong to the sprite's slot and stay.
   FreeMasks();
 }
 

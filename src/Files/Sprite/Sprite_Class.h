@@ -22,6 +22,7 @@
 
 struct TPageEntry;
 class IBitmap;
+class IBitmapLoader;
 class TBitmap;
 
 // An instance as the pixel tests see it: position, scales, angle in degrees
@@ -52,7 +53,8 @@ class CSprite {
   CSprite& operator=(const CSprite&) = delete;
 
   // --- Resource (Sprite_Class.cpp) ---------------------------------------------------------
-  // Frees everything the sprite holds and restores the defaults.
+  // Frees everything the sprite holds and restores the defaults; the name
+  // and index of its slot stay.
   void Clear();
   // Fills the sprite from a SPRT record of `available` bytes. The caller has
   // checked that the record's name is a text of the file. 1 on success, 0
@@ -81,6 +83,45 @@ class CSprite {
   // A one-frame sprite of the image, with texture, local entry, box and mask.
   void CreateFromBitmap(IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload, int32_t xOrigin,
                         int32_t yOrigin, bool keepAlpha);
+
+  // --- Run-time loading and editing (Sprite_Load.cpp) -----------------------------------------
+  // A skeleton file (".json", with its ".atlas"), else an image read from the
+  // local folder, then the installed folder: JPEG or GIF by their leading
+  // bytes, PNG last whatever they are. 1 on success; 0 when the file is in
+  // neither place or no decoder gives pixels (the sprite is then unchanged).
+  int LoadFromFile(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Decodes the data and cuts the image into frames side by side; 0 when the
+  // decoder gives no pixels (nothing changes).
+  int LoadGIF(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
+              int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  int LoadJPEG(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
+               int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  int LoadPNG(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
+              int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Downloaded data: JPEG, GIF or PNG, each tried only when the data begins
+  // as one; 0 when none gives pixels (nothing changes).
+  int DecodeData(const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                 int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Image 0 of the loader cut into frames (at least 1) of width / frames.
+  void LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+  // One frame per image of the loader.
+  void LoadFrames(IBitmapLoader* loader, bool removeBackground, bool smooth);
+  // Appends the image as a frame, resized to the sprite's size. Frames still
+  // on texture pages are read back first; 0 when they cannot be.
+  int AddFromBitmap(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
+  // A copy of a bitmap sprite (others are ignored); page entries are shared.
+  void Assign(const CSprite& other);
+  // Appends the other's frames, resized to this sprite's size; both must hold
+  // bitmap frames (else a run-time error, nothing changes).
+  void Merge(const CSprite& other);
+  // Every frame takes its alpha from the other's frame of the same index
+  // (wrapped); both must hold bitmap frames.
+  void SetAlphaFromSprite(const CSprite& other);
+  // Turns page frames into bitmap frames of its own: reads them back, drops
+  // the borrowed entries, makes textures and local entries. 1 on success.
+  int OwnTexturePageFrames();
+
   // The frame index wrapped into 0 .. frame count - 1 (frame count > 0).
   int32_t WrapFrame(int32_t frame) const;
   // True when the frames are page entries of the game file.
@@ -159,10 +200,19 @@ class CSprite {
   const char* m_pName = nullptr;        // the sprite table's copy (borrowed)
   int32_t m_index = 0;
   int32_t m_kind = kSpriteKindBitmap;
+  // Changes whenever the sprite table refills the slot's sprite, so that a
+  // download started for it can tell it still has the same sprite (not
+  // touched by Clear).
+  uint32_t m_fillSerial = 0;
 
  private:
   void FreeLocalEntries();
   void FreeBitmaps();
+  // Decoded pixels to frames; the tail shared by the three image loaders.
+  int LoadDecoded(int decoder, const uint8_t* data, uint32_t size, int32_t frames, bool precise, bool removeBackground,
+                  bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Texture, local entries, box and mask after the frames changed.
+  void RebuildFromBitmaps();
   // Frame i's texture id, -1 when none.
   int32_t FrameTextureID(int32_t frame) const;
   // Skips a frame drawn at (x, y) whose circle of radius r (xr wide, yr high)

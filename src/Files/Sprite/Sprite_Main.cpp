@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Console.h"
+#include "Files/IO/HTTP_Request.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 CSprite** g_ppSprites = nullptr;
@@ -14,6 +18,9 @@ int32_t g_NumberOfSprites = 0;
 namespace {
 
 constexpr uint32_t kMaxSprites = 0x1000000;
+constexpr int32_t kAsyncImageLoaded = 60;
+
+uint32_t g_SpriteFillSerial = 0;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Sprite_Resize(int32_t count) {
@@ -32,6 +39,102 @@ void Sprite_ClearTable() {
   g_ppSprites = nullptr;
   g_ppSpriteNames = nullptr;
   g_NumberOfSprites = 0;
+}
+
+// The slot's sprite gets a new serial: downloads started before stop naming it.
+void Sprite_MarkRefilled(CSprite* sprite) { sprite->m_fillSerial = ++g_SpriteFillSerial; }
+
+// A sprite's index and name follow its slot.
+void Sprite_Bind(int32_t index) {
+  g_ppSprites[index]->m_index = index;
+  g_ppSprites[index]->m_pName = g_ppSpriteNames[index];
+}
+
+// Appends a new empty sprite named "__newsprite" + index; -1 when the table is
+// full.
+int32_t Sprite_Append() {
+  if (g_NumberOfSprites >= static_cast<int32_t>(kMaxSprites)) return -1;
+  const int32_t index = g_NumberOfSprites;
+  Sprite_Resize(index + 1);
+  char name[32];
+  std::snprintf(name, sizeof name, "__newsprite%d", index);
+  g_ppSpriteNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  g_ppSprites[index] = new CSprite();
+  Sprite_MarkRefilled(g_ppSprites[index]);
+  Sprite_Bind(index);
+  return index;
+}
+
+// Takes back the slot a failed add appended (always the last one).
+void Sprite_RemoveLast() {
+  const int32_t index = g_NumberOfSprites - 1;
+  delete g_ppSprites[index];
+  g_ppSprites[index] = nullptr;
+  MemoryManager::Free(g_ppSpriteNames[index]);
+  g_ppSpriteNames[index] = nullptr;
+  Sprite_Resize(index);
+}
+
+bool IsAddress(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
+
+bool FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+// 1 when the name's extension is ".kvs", whatever the case.
+bool IsVectorName(const char* name) {
+  char* ext = File_GetExtension(name);
+  bool vector = ext != nullptr && std::strlen(ext) == 4;
+  for (int i = 0; vector && i < 4; ++i) {
+    char c = ext[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    vector = c == ".kvs"[i];
+  }
+  MemoryManager::Free(ext);
+  return vector;
+}
+
+void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                   bool preload, int32_t xOrigin, int32_t yOrigin) {
+  auto* data = static_cast<SpriteRequestData*>(MemoryManager::Alloc(sizeof(SpriteRequestData), __FILE__, __LINE__, true));
+  data->index = index;
+  data->frames = frames;
+  data->xOrigin = xOrigin;
+  data->yOrigin = yOrigin;
+  data->flags = (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0);
+  data->fillSerial = g_ppSprites[index]->m_fillSerial;
+  HTTP_Get(url, Sprite_HttpLoadCallback, Sprite_FreeRequestData, data);
+}
+
+// The file paths of the add workers.
+int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                           bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha, bool vectorFiles) {
+  if (!FileFound(name)) return -1;
+  const int32_t index = Sprite_Append();
+  if (index < 0) return -1;
+  CSprite* sprite = g_ppSprites[index];
+  const int loaded = vectorFiles && IsVectorName(name)
+                         ? Sprite_LoadVectorFile(sprite, name, xOrigin, yOrigin)
+                         : sprite->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin,
+                                                yOrigin, keepAlpha);
+  if (!loaded) {
+    Sprite_RemoveLast();
+    return -1;
+  }
+  return index;
+}
+
+// The file paths of the replace workers.
+int Sprite_ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground,
+                           bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  if (index < 0 || index >= g_NumberOfSprites || !FileFound(name)) return 0;
+  if (g_ppSprites[index] == nullptr) {
+    g_ppSprites[index] = new CSprite();
+    Sprite_Bind(index);
+  }
+  CSprite* sprite = g_ppSprites[index];
+  const int loaded =
+      sprite->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin, keepAlpha);
+  if (loaded) Sprite_MarkRefilled(sprite);
+  return loaded;
 }
 
 }  // namespace
@@ -112,18 +215,95 @@ int Sprite_Delete(int32_t index) {
   return 1;
 }
 
-int32_t Sprite_CreateFromSurface() {
-  if (g_NumberOfSprites >= static_cast<int32_t>(kMaxSprites)) return -1;
-  const int32_t index = g_NumberOfSprites;
-  Sprite_Resize(index + 1);
-  char name[32];
-  std::snprintf(name, sizeof name, "__newsprite%d", index);
-  g_ppSpriteNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
-  CSprite* sprite = new CSprite();
-  sprite->m_index = index;
-  sprite->m_pName = g_ppSpriteNames[index];
-  g_ppSprites[index] = sprite;
-  return index;
+int32_t Sprite_CreateFromSurface() { return Sprite_Append(); }
+
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin) {
+  if (name == nullptr) return -1;
+  if (IsAddress(name)) {
+    const int32_t index = Sprite_Append();
+    if (index >= 0) StartDownload(name, index, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin);
+    return index;
+  }
+  return Sprite_AddFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
+                            !removeBackground, true);
+}
+
+int Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                   bool preload, int32_t xOrigin, int32_t yOrigin) {
+  if (name == nullptr || index < 0 || index >= g_NumberOfSprites) return 0;
+  if (IsAddress(name)) {
+    if (g_ppSprites[index] == nullptr) {
+      g_ppSprites[index] = new CSprite();
+      Sprite_Bind(index);
+    }
+    // The latest request owns the slot: an earlier download is dropped.
+    Sprite_MarkRefilled(g_ppSprites[index]);
+    StartDownload(name, index, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin);
+    return 0;
+  }
+  return Sprite_ReplaceFromFile(index, name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
+                                !removeBackground);
+}
+
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin, int32_t yOrigin) {
+  if (name == nullptr) return -1;
+  return Sprite_AddFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true, false);
+}
+
+int Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin) {
+  if (name == nullptr) return 0;
+  return Sprite_ReplaceFromFile(index, name, frames, precise, true, false, preload, xOrigin, yOrigin, true);
+}
+
+int Sprite_Assign(int32_t destination, int32_t source) {
+  if (!Sprite_Exists(source) || destination < 0 || destination >= g_NumberOfSprites) return 0;
+  if (g_ppSprites[destination] == nullptr) {
+    g_ppSprites[destination] = new CSprite();
+    Sprite_Bind(destination);
+  }
+  CSprite* sprite = g_ppSprites[destination];
+  Sprite_MarkRefilled(sprite);
+  sprite->Assign(*g_ppSprites[source]);
+  return 1;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+  if (!Sprite_Exists(index)) return -1;
+  const int32_t copy = Sprite_Append();
+  if (copy < 0) return -1;
+  CSprite* sprite = g_ppSprites[copy];
+  sprite->Assign(*g_ppSprites[index]);
+  // The copy's own pixels, read from the pages; its masks wait for
+  // sprite_collision_mask or sprite_set_precise.
+  if (sprite->m_bitmapCount == 0) sprite->OwnTexturePageFrames();
+  return copy;
+}
+
+int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* mapIndex) {
+  const auto* info = static_cast<const SpriteRequestData*>(data);
+  const char* url = request->m_pURL != nullptr ? request->m_pURL : "";
+  const bool arrived = HTTP_ImageLoadedMap(request, info->index, mapIndex);
+  // Only the sprite the download was started for takes the data: a slot
+  // deleted or refilled meanwhile drops it.
+  CSprite* sprite = Sprite_Data(info->index);
+  if (request->m_Status == 200 && arrived && sprite != nullptr && sprite->m_fillSerial == info->fillSerial) {
+    const bool precise = (info->flags & 1) != 0, removeBackground = (info->flags & 2) != 0,
+               smooth = (info->flags & 4) != 0;
+    const uint8_t* bytes = request->m_pData;
+    const uint32_t size = static_cast<uint32_t>(request->m_DataSize);
+    const int loaded = sprite->DecodeData(bytes, size, info->frames, precise, removeBackground, smooth,
+                                          info->xOrigin, info->yOrigin, !removeBackground);
+    if (!loaded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+  }
+  return kAsyncImageLoaded;
+}
+
+void Sprite_FreeRequestData(HTTP_REQ_CONTEXT* request) {
+  if (request == nullptr) return;
+  MemoryManager::Free(request->m_pUserData);
+  request->m_pUserData = nullptr;
 }
 
 // Clearing the table frees the names; deleting a sprite frees its textures.

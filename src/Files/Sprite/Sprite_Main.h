@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CSprite;
+class HTTP_REQ_CONTEXT;
 
 extern CSprite** g_ppSprites;   // memory-manager block of g_NumberOfSprites references
 extern char** g_ppSpriteNames;  // memory-manager block of names (null for empty slots)
@@ -33,5 +34,41 @@ int32_t Sprite_Find(const char* name);
 int Sprite_Delete(int32_t index);
 // Appends an empty sprite named "__newsprite" + index; returns the index.
 int32_t Sprite_CreateFromSurface();
+// The data of a download into a sprite slot.
+struct SpriteRequestData {
+  int32_t index;
+  int32_t frames;
+  int32_t xOrigin;
+  int32_t yOrigin;
+  int32_t flags;        // precise 1, remove background 2, smooth 4, preload 8
+  uint32_t fillSerial;  // the slot's sprite when the download started
+};
+
+// From a file (local folder, then installed folder; ".kvs" files are vector
+// sprites) or an "http://" / "https://" address (downloaded; the new, empty
+// sprite's index is returned at once). The new index, or -1 when the file is
+// missing or does not load (nothing is appended then).
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin);
+// The loader's result (1 or 0); 0 for a bad index, a missing file or an
+// address (whose download then refills the slot).
+int Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                   bool preload, int32_t xOrigin, int32_t yOrigin);
+// Files only, keeping the image's alpha.
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin, int32_t yOrigin);
+int Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin);
+// 1 when the source names a sprite and the destination lies in the table (an
+// empty destination gets a new sprite), else 0.
+int Sprite_Assign(int32_t destination, int32_t source);
+// A copy with bitmap frames of its own (frames on texture pages are read
+// back); the new index, or -1 when the index names no sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// Completes a download: the event map ("filename", "id", "http_status",
+// "status") and, when the slot still holds the sprite the download was
+// started for, the image decoded into it; returns 60.
+int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* mapIndex);
+// Frees a download's data record (sprite and background downloads).
+void Sprite_FreeRequestData(HTTP_REQ_CONTEXT* request);
 // Shut-down: names, textures, sprites and the table.
 void Sprite_Free();
