@@ -1,6 +1,8 @@
 #include "HostServices.h"
 
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <sys/utsname.h>
@@ -10,6 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <json-c/json.h>
+
+extern char** environ;
 
 namespace tessarine {
 
@@ -150,8 +158,8 @@ HRESULT HostServices::SetTileCount(int32_t count) {
   Record("SetTileCount %d", count);
   return S_OK;
 }
-HRESULT HostServices::SetTileBackgroundColour(int32_t colour) {
-  Record("SetTileBackgroundColour 0x%08x", unsigned(colour));
+HRESULT HostServices::SetTileBackgroundColour(int32_t red, int32_t green, int32_t blue) {
+  Record("SetTileBackgroundColour %d %d %d", red, green, blue);
   return S_OK;
 }
 HRESULT HostServices::SetTileWideContent(const char* text, int32_t value) {
@@ -252,7 +260,16 @@ HRESULT HostServices::GetRegion(char** out) {
 
 HRESULT HostServices::OpenURL(const char* url, bool* out) {
   Record("OpenURL %s", Quoted(url).c_str());
-  *out = false;
+  *out = true;
+  if (!m_opensURLs || url == nullptr) return S_OK;
+  // The desktop's opener, with the address as its one argument: no shell
+  // reads it. The child is waited for on a thread of its own.
+  char program[] = "xdg-open";
+  std::string address = url;
+  char* argv[] = {program, address.data(), nullptr};
+  pid_t child = 0;
+  *out = posix_spawnp(&child, program, nullptr, nullptr, argv, environ) == 0;
+  if (*out) std::thread([child] { waitpid(child, nullptr, 0); }).detach();
   return S_OK;
 }
 
@@ -302,36 +319,46 @@ HRESULT HostServices::AddAdUnit(const char* appId, const char* unitId, int32_t t
   if (index + 1 > m_adCount) m_adCount = index + 1;
   return S_OK;
 }
-HRESULT HostServices::ShowAd(int32_t x, int32_t y, double, double, int32_t turns, int32_t index) {
-  Record("ShowAd %d at %d,%d turns %d", index, x, y, turns);
+HRESULT HostServices::ShowAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t turns, int32_t index) {
+  Record("ShowAd %d %d %d %d %d %d", x, y, pageX, pageY, turns, index);
+  if (AdUnit* ad = Ad(index)) *ad = {true, x, y};
   return S_OK;
 }
-HRESULT HostServices::MoveAd(int32_t x, int32_t y, double, double, int32_t turns, int32_t index) {
-  Record("MoveAd %d at %d,%d turns %d", index, x, y, turns);
+HRESULT HostServices::MoveAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t turns, int32_t index) {
+  Record("MoveAd %d %d %d %d %d %d", x, y, pageX, pageY, turns, index);
+  if (AdUnit* ad = Ad(index)) {
+    ad->x = x;
+    ad->y = y;
+  }
   return S_OK;
 }
 HRESULT HostServices::SetAdVisible(int32_t index, bool visible) {
   Record("SetAdVisible %d %d", index, visible ? 1 : 0);
+  if (AdUnit* ad = Ad(index)) ad->visible = visible;
   return S_OK;
 }
-HRESULT HostServices::IsAdVisible(int32_t, bool* out) {
-  *out = false;
+HRESULT HostServices::IsAdVisible(int32_t index, bool* out) {
+  const AdUnit* ad = Ad(index);
+  *out = ad != nullptr && ad->visible;
   return S_OK;
 }
-HRESULT HostServices::GetAdX(int32_t, int32_t* out) {
-  *out = 0;
+HRESULT HostServices::GetAdX(int32_t index, int32_t* out) {
+  const AdUnit* ad = Ad(index);
+  *out = ad != nullptr ? ad->x : 0;
   return S_OK;
 }
-HRESULT HostServices::GetAdY(int32_t, int32_t* out) {
-  *out = 0;
+HRESULT HostServices::GetAdY(int32_t index, int32_t* out) {
+  const AdUnit* ad = Ad(index);
+  *out = ad != nullptr ? ad->y : 0;
   return S_OK;
 }
+// A banner of this host is 480 x 80 pixels of the screen.
 HRESULT HostServices::GetAdDisplayWidth(int32_t, int32_t* out) {
-  *out = 0;
+  *out = 480;
   return S_OK;
 }
 HRESULT HostServices::GetAdDisplayHeight(int32_t, int32_t* out) {
-  *out = 0;
+  *out = 80;
   return S_OK;
 }
 HRESULT HostServices::GetAdCount(int32_t* out) {
@@ -365,24 +392,97 @@ HRESULT HostServices::LogTrackingEvent(const char* category, const char* action,
   return S_OK;
 }
 
+bool HostServices::LoadStore(const char* path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = std::string("cannot read ") + path;
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string bytes = text.str();
+  if (!HostStore_Parse(bytes.data(), bytes.size(), &m_catalogue, error)) {
+    *error = std::string(path) + ": " + *error;
+    return false;
+  }
+  m_storeLoaded = true;
+  return true;
+}
+
+const StoreProduct* HostServices::Product(const std::string& id) const {
+  for (const StoreProduct& product : m_catalogue) {
+    if (product.id == id) return &product;
+  }
+  return nullptr;
+}
+
+// The store answers at once, on the calling thread: the component queues the
+// answers for the game's next asynchronous stage.
 HRESULT HostServices::BeginProductList(uint8_t flag) {
   Record("BeginProductList %d", flag);
+  m_listed.clear();
   return S_OK;
 }
-HRESULT HostServices::AddProduct(const char* productId) {
-  Record("AddProduct %s", Quoted(productId).c_str());
+HRESULT HostServices::AddProduct(const char* product) {
+  Record("AddProduct %s", Quoted(product).c_str());
+  // The product's JSON text names it by "id".
+  if (json_object* root = json_tokener_parse(product != nullptr ? product : "")) {
+    json_object* id = nullptr;
+    if (json_object_is_type(root, json_type_object) && json_object_object_get_ex(root, "id", &id) &&
+        json_object_is_type(id, json_type_string)) {
+      m_listed.push_back(json_object_get_string(id));
+    }
+    json_object_put(root);
+  }
   return S_OK;
 }
 HRESULT HostServices::EndProductList() {
   Record("EndProductList");
+  if (m_component == nullptr) return S_OK;
+  // Without a catalogue the store is not available (status 1).
+  m_component->OnPurchaseStatus(m_storeLoaded ? 0 : 1);
+  if (!m_storeLoaded) return S_OK;
+  for (const std::string& id : m_listed) {
+    if (const StoreProduct* product = Product(id)) m_component->OnProductDetails(HostStore_DetailsJSON(*product).c_str());
+  }
   return S_OK;
 }
-HRESULT HostServices::AcquireProduct(const char* productId, int32_t value) {
-  Record("AcquireProduct %s %d", Quoted(productId).c_str(), value);
+HRESULT HostServices::AcquireProduct(const char* productId, int32_t request) {
+  Record("AcquireProduct %s %d", Quoted(productId).c_str(), request);
+  if (m_component == nullptr || !m_storeLoaded || productId == nullptr) return S_OK;
+  json_object* answer = json_object_new_object();
+  json_object_object_add(answer, "productId", json_object_new_string(productId));
+  json_object_object_add(answer, "purchaseIndex", json_object_new_int(request));
+  if (Product(productId) != nullptr) {
+    const std::string number = std::to_string(++m_orders);
+    const std::string token = "token-" + number;
+    m_tokens[productId] = token;
+    json_object_object_add(answer, "orderId", json_object_new_string(("order-" + number).c_str()));
+    json_object_object_add(answer, "purchaseToken", json_object_new_string(token.c_str()));
+    json_object_object_add(answer, "purchaseState", json_object_new_int(0));
+    json_object_object_add(answer, "response", json_object_new_int(0));
+  } else {
+    // Not in the catalogue: the item is unavailable.
+    json_object_object_add(answer, "purchaseState", json_object_new_int(1));
+    json_object_object_add(answer, "response", json_object_new_int(4));
+  }
+  m_component->OnPurchaseResult(json_object_to_json_string_ext(answer, JSON_C_TO_STRING_PLAIN));
+  json_object_put(answer);
   return S_OK;
 }
 HRESULT HostServices::ConsumeProduct(const char* productId) {
   Record("ConsumeProduct %s", Quoted(productId).c_str());
+  if (m_component == nullptr || !m_storeLoaded || productId == nullptr) return S_OK;
+  json_object* answer = json_object_new_object();
+  json_object_object_add(answer, "productId", json_object_new_string(productId));
+  const auto token = m_tokens.find(productId);
+  json_object_object_add(answer, "consumed", json_object_new_boolean(token != m_tokens.end()));
+  if (token != m_tokens.end()) {
+    json_object_object_add(answer, "token", json_object_new_string(token->second.c_str()));
+    m_tokens.erase(token);
+  }
+  m_component->OnConsumeResult(json_object_to_json_string_ext(answer, JSON_C_TO_STRING_PLAIN));
+  json_object_put(answer);
   return S_OK;
 }
 

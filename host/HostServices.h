@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "HostDialogs.h"
 #include "HostHttp.h"
+#include "HostStore.h"
 #include "Scallenwick/IHostInterface.h"
 #include "port/gpu/Gpu.h"
 
@@ -39,6 +42,15 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HostHttp& Http() { return m_http; }
   // The dialogs the game asked for, answered from the host's loop.
   HostDialogs& Dialogs() { return m_dialogs; }
+  // The store's catalogue (--store): false, with the reason, when the file
+  // cannot be read or is not a catalogue. Without one the store answers that
+  // it is not available.
+  bool LoadStore(const char* path, std::string* error);
+  // Where the store's answers go (the component), or null.
+  void SetComponent(Scallenwick::ICSInterface* component) { m_component = component; }
+  // In a window, addresses are opened with the desktop's opener; headless they
+  // are only recorded (and count as opened).
+  void SetOpensURLs(bool open) { m_opensURLs = open; }
 
   // IDrawingSurfaceRuntimeHost
   HRESULT RequestAdditionalFrame() override;
@@ -55,7 +67,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT SetTileFrontImageWide(const char* text) override;
   HRESULT SetTileBackImage(const char* text) override;
   HRESULT SetTileBackImageWide(const char* text) override;
-  HRESULT SetTileBackgroundColour(int32_t colour) override;
+  HRESULT SetTileBackgroundColour(int32_t red, int32_t green, int32_t blue) override;
   HRESULT SetTileIconImage(const char* text) override;
   HRESULT SetTileSmallIconImage(const char* text) override;
   HRESULT SetTileWideContent(const char* text, int32_t value) override;
@@ -85,8 +97,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT SetPowerSave(int32_t on) override;
   HRESULT GetDisplayDpi(float* out) override;
   HRESULT AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index) override;
-  HRESULT ShowAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) override;
-  HRESULT MoveAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) override;
+  HRESULT ShowAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) override;
+  HRESULT MoveAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) override;
   HRESULT SetAdVisible(int32_t index, bool visible) override;
   HRESULT IsAdVisible(int32_t index, bool* out) override;
   HRESULT GetAdX(int32_t index, int32_t* out) override;
@@ -126,6 +138,25 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HostHttp m_http;
   HostDialogs m_dialogs;
   int32_t m_adCount = 0;
+  bool m_opensURLs = false;
+  // What the host keeps of each advertising unit: shown, and the GUI point
+  // last given.
+  struct AdUnit {
+    bool visible = false;
+    int32_t x = 0, y = 0;
+  };
+  static constexpr int32_t kAdUnits = 5;
+  AdUnit m_ads[kAdUnits];
+  AdUnit* Ad(int32_t index) { return index >= 0 && index < kAdUnits ? &m_ads[index] : nullptr; }
+  // The store stand-in: the catalogue, the ids the game listed, and the
+  // purchase token of each product bought and not yet consumed.
+  bool m_storeLoaded = false;
+  std::vector<StoreProduct> m_catalogue;
+  std::vector<std::string> m_listed;
+  std::map<std::string, std::string> m_tokens;
+  int32_t m_orders = 0;
+  Scallenwick::ICSInterface* m_component = nullptr;
+  const StoreProduct* Product(const std::string& id) const;
 };
 
 // The host surface: a phone screen held upright; the game starts in landscape.

@@ -179,6 +179,10 @@ void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH,
   ShownPointToPagePoint(u, v, surfaceW, surfaceH, orientation, x, y);
 }
 
+void HostWindow_FocusChanged(Scallenwick::Direct3DBackground* background) {
+  background->RaisePauseEvent();
+}
+
 bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
@@ -189,6 +193,8 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) m_closed = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) HostWindow_FocusChanged(background);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) HostWindow_FocusChanged(background);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT) break;

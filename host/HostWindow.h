@@ -37,6 +37,10 @@ int32_t GameKeyOfSdlKey(int32_t sdlKey);
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
                            int32_t* y);
 
+// The window losing or regaining the keyboard: either way the
+// game gets a pause notice. The game keeps running and sounding meanwhile.
+void HostWindow_FocusChanged(Scallenwick::Direct3DBackground* background);
+
 class HostWindow {
  public:
   HostWindow() = default;

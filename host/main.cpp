@@ -6,7 +6,7 @@
 //
 //   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
-//             [--keys F] [--pads F] [--record F | --playback F]
+//             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
 //             [--record-from F.wav | --microphone]
 //             DIR | DIR/game.win | --game DIR
 //
@@ -86,6 +86,7 @@ struct Options {
   const char* playback = nullptr;
   const char* recordFrom = nullptr;  // --record-from: the one capture device's samples
   bool microphone = false;           // --microphone: the machine's capture devices
+  const char* store = nullptr;
   std::string runnerWords;  // the words after "--", for the runner's own command line
 };
 
@@ -150,19 +151,21 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
 }
 
 // A keyboard script: "FRAME press|release KEY" with KEY a key code of the game
-// (0 to 255), or "FRAME back" for the Back key.
+// (0 to 255), "FRAME back" for the Back key, and "FRAME focus-lost" or
+// "FRAME focus-gained" for the window losing or regaining the keyboard.
 struct KeyEvent {
   long frame;
-  int kind;  // 0 press, 1 release, 2 back
+  int kind;  // 0 press, 1 release, 2 back, 3 focus lost, 4 focus gained (both a pause notice)
   int32_t key;
 };
 
 bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error) {
-  return ReadScript(path, "FRAME press|release KEY or FRAME back", events, error, [](const char* p, KeyEvent* event) {
+  return ReadScript(path, "FRAME press|release KEY or FRAME back|focus-lost|focus-gained", events, error,
+                    [](const char* p, KeyEvent* event) {
     char kind[16] = {};
     const int read = std::sscanf(p, "%ld %15s %d", &event->frame, kind, &event->key);
-    event->kind = WordIndex(kind, {"press", "release", "back"});
-    if (event->kind == 2) return read == 2;
+    event->kind = WordIndex(kind, {"press", "release", "back", "focus-lost", "focus-gained"});
+    if (event->kind >= 2) return read == 2;
     return read == 3 && event->kind >= 0 && event->key >= 0 && event->key <= 255;
   });
 }
@@ -214,6 +217,8 @@ const char kUsage[] =
     "  --playback F      play the input recorded in F in the local folder\n"
     "  --record-from F   a microphone heard as the 16-bit mono 16000 Hz WAV file F\n"
     "  --microphone      let the game record from this machine's capture devices\n"
+    "  --store F.json    the store's catalogue: {\"ID\": {\"title\", \"description\",\n"
+    "                    \"price\", \"type\"}}\n"
     "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
@@ -287,6 +292,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->keys = argv[++i];
     } else if (arg == "--pads" && hasValue) {
       options->pads = argv[++i];
+    } else if (arg == "--store" && hasValue) {
+      options->store = argv[++i];
     } else if ((arg == "--record" || arg == "--playback") && hasValue) {
       // One name for the runner's command line: it cannot hold a quote.
       const char* name = argv[++i];
@@ -298,7 +305,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
     } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
                arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches" ||
                arg == "--keys" || arg == "--pads" || arg == "--record" || arg == "--playback" ||
-               arg == "--record-from") {
+               arg == "--record-from" || arg == "--store") {
       std::fprintf(stderr, "tessarine: %s needs a value\n", arg.c_str());
       return 2;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -419,6 +426,7 @@ void DeliverKeys(Direct3DBackground* background, const std::vector<KeyEvent>& ke
     if (event.kind == 0) background->OnKeyPressed(event.key);
     if (event.kind == 1) background->OnKeyReleased(event.key);
     if (event.kind == 2) background->OnBackPressed();
+    if (event.kind >= 3) tessarine::HostWindow_FocusChanged(background);
   }
 }
 
@@ -506,6 +514,14 @@ int main(int argc, char** argv) {
     }
   }
   g_pHost = &host;
+  if (options.store != nullptr) {
+    std::string error;
+    if (!host.LoadStore(options.store, &error)) {
+      std::fprintf(stderr, "tessarine: --store: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  host.SetOpensURLs(!options.headless);
 
   // The console reaches this host always: the terminal and the console file.
   g_HostDebugOutput = true;
@@ -574,6 +590,7 @@ int main(int argc, char** argv) {
     const MemoryMark beforeStartUp = MemoryManager::Mark();
     Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
     background->SetHostInterface(&host);
+    host.SetComponent(background);
     host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
       background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
                                     headers.c_str(), id);
@@ -616,6 +633,7 @@ int main(int argc, char** argv) {
       host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
       exitCode = 1;
     }
+    host.SetComponent(nullptr);
     provider->Disconnect();
     provider->Release();
     const bool started = background->StartedGame();

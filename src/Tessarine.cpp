@@ -37,6 +37,7 @@
 #include "Files/Function/Function_Steam.h"
 #include "Files/Function/Function_Win8.h"
 #include "Files/Function/Kivo_Functions.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -320,6 +321,7 @@ void RunnerEndGame() {
 void RunnerShutdown() {
   static const RunnerStepEntry kSteps[] = {
       {"AchievementCache_SaveAtExit()", AchievementCache_SaveAtExit},
+      {"IAP_Free()", IAP_Free},
       {"Network_Shutdown()", Network_Shutdown},
       {"HighScore_Save()", HighScore_Save},
       {"HighScore_Free()", HighScore_Free},

@@ -1,5 +1,6 @@
 #include "Scallenwick/BaseRenderer.h"
 
+#include "Files/Function/Function_Ads.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Scallenwick/Scallenwick_State.h"
 
@@ -22,8 +23,10 @@ void BaseRenderer::ChooseOrientation(int32_t hostOrientation) {
   } else {
     flags = 8;
   }
-  g_DisplayOrientationFlags.store(flags);
+  const bool turned = g_DisplayOrientationFlags.exchange(flags) != flags;
   g_DisplayOrientation = flags;
+  // Banners follow the game's display round.
+  if (turned) Ads_Relayout();
 }
 
 void BaseRenderer::UpdateFrame() {

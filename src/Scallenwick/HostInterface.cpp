@@ -76,8 +76,8 @@ void Host_SetTileWideContent(const char* text, int32_t value) {
 void Host_SetTileCount(int32_t count) {
   Host_Call([&](IHostInterface* h) { return h->SetTileCount(count); });
 }
-void Host_SetTileBackgroundColour(int32_t colour) {
-  Host_Call([&](IHostInterface* h) { return h->SetTileBackgroundColour(colour); });
+void Host_SetTileBackgroundColour(int32_t red, int32_t green, int32_t blue) {
+  Host_Call([&](IHostInterface* h) { return h->SetTileBackgroundColour(red, green, blue); });
 }
 void Host_SetTileCycleImages(const char* const* texts, int32_t count) {
   Host_Call([&](IHostInterface* h) { return h->SetTileCycleImages(count > 0 ? count : 0, texts); });
@@ -186,6 +186,66 @@ void Host_StartAnalyticsSession(const char* id) {
 void Host_StartTrackingSession(const char* id) {
   Host_Call([&](IHostInterface* h) { return h->StartTrackingSession(id); });
 }
+void Host_ShowAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) {
+  Host_Call([&](IHostInterface* h) { return h->ShowAd(x, y, pageX, pageY, quarterTurns, index); });
+}
+void Host_MoveAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) {
+  Host_Call([&](IHostInterface* h) { return h->MoveAd(x, y, pageX, pageY, quarterTurns, index); });
+}
+void Host_SetAdVisible(int32_t index, bool visible) {
+  Host_Call([&](IHostInterface* h) { return h->SetAdVisible(index, visible); });
+}
+bool Host_IsAdVisible(int32_t index) {
+  bool value = false;
+  Host_Call([&](IHostInterface* h) { return h->IsAdVisible(index, &value); });
+  return value;
+}
+
+#define HOST_AD_QUERY(NAME)                                          \
+  int32_t Host_##NAME(int32_t index) {                               \
+    int32_t value = 0;                                               \
+    Host_Call([&](IHostInterface* h) { return h->NAME(index, &value); }); \
+    return value;                                                    \
+  }
+HOST_AD_QUERY(GetAdX)
+HOST_AD_QUERY(GetAdY)
+HOST_AD_QUERY(GetAdDisplayWidth)
+HOST_AD_QUERY(GetAdDisplayHeight)
+#undef HOST_AD_QUERY
+
+int32_t Host_GetAdCount() {
+  int32_t value = 0;
+  Host_Call([&](IHostInterface* h) { return h->GetAdCount(&value); });
+  return value;
+}
+
+void Host_LogAnalyticsEvent(const char* name) {
+  Host_Call([&](IHostInterface* h) { return h->LogAnalyticsEvent(name); });
+}
+void Host_LogAnalyticsEventParams(const char* name, int32_t pairCount, const char* const* keys,
+                                  const char* const* values) {
+  Host_Call([&](IHostInterface* h) { return h->LogAnalyticsEventParams(name, pairCount, keys, values); });
+}
+void Host_LogTrackingEvent(const char* name, const char* label, int32_t value) {
+  Host_Call([&](IHostInterface* h) { return h->LogTrackingEvent(name, label, value); });
+}
+
+void Host_BeginProductList(bool sandbox) {
+  Host_Call([&](IHostInterface* h) { return h->BeginProductList(sandbox ? 1 : 0); });
+}
+void Host_AddProduct(const char* json) {
+  Host_Call([&](IHostInterface* h) { return h->AddProduct(json); });
+}
+void Host_EndProductList() {
+  Host_Call([](IHostInterface* h) { return h->EndProductList(); });
+}
+void Host_AcquireProduct(const char* productId, int32_t request) {
+  Host_Call([&](IHostInterface* h) { return h->AcquireProduct(productId, request); });
+}
+void Host_ConsumeProduct(const char* productId) {
+  Host_Call([&](IHostInterface* h) { return h->ConsumeProduct(productId); });
+}
+
 void Host_SetDebugOutput(const char* address, int32_t port) {
   Host_Call([&](IHostInterface* h) { return h->SetDebugOutput(address, port); });
 }

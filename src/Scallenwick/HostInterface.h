@@ -42,7 +42,7 @@ void Host_SetTileSmallIconImage(const char* text);
 void Host_SetTileSmallBackgroundImage(const char* text);
 void Host_SetTileWideContent(const char* text, int32_t value);
 void Host_SetTileCount(int32_t count);
-void Host_SetTileBackgroundColour(int32_t colour);
+void Host_SetTileBackgroundColour(int32_t red, int32_t green, int32_t blue);
 void Host_SetTileCycleImages(const char* const* texts, int32_t count);
 // Dialogs; a null caption is passed as "".
 void Host_ShowMessageAsync(const char* caption, const char* text, int32_t id);
@@ -76,6 +76,30 @@ bool Host_GetAdsTestMode();
 void Host_AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index);
 void Host_StartAnalyticsSession(const char* id);
 void Host_StartTrackingSession(const char* id);
+// Advertising units, by index.
+void Host_ShowAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index);
+void Host_MoveAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index);
+void Host_SetAdVisible(int32_t index, bool visible);
+bool Host_IsAdVisible(int32_t index);
+int32_t Host_GetAdX(int32_t index);
+int32_t Host_GetAdY(int32_t index);
+int32_t Host_GetAdDisplayWidth(int32_t index);
+int32_t Host_GetAdDisplayHeight(int32_t index);
+int32_t Host_GetAdCount();
+// Analytics events: plain, with name and value texts, and of the second
+// (tracking) service.
+void Host_LogAnalyticsEvent(const char* name);
+void Host_LogAnalyticsEventParams(const char* name, int32_t pairCount, const char* const* keys,
+                                  const char* const* values);
+void Host_LogTrackingEvent(const char* name, const char* label, int32_t value);
+// The store: the product list (one JSON text a product), a purchase with its
+// request number, a consumption. The answers come back through the
+// component's store notices.
+void Host_BeginProductList(bool sandbox);
+void Host_AddProduct(const char* json);
+void Host_EndProductList();
+void Host_AcquireProduct(const char* productId, int32_t request);
+void Host_ConsumeProduct(const char* productId);
 void Host_SetDebugOutput(const char* address, int32_t port);
 // The console's host output; a failure is ignored (it may run on any thread).
 void Host_OutputDebugText(const char* text);

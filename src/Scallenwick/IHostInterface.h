@@ -42,7 +42,8 @@ class IHostInterface {
   virtual HRESULT SetTileFrontImageWide(const char* text) = 0;
   virtual HRESULT SetTileBackImage(const char* text) = 0;
   virtual HRESULT SetTileBackImageWide(const char* text) = 0;
-  virtual HRESULT SetTileBackgroundColour(int32_t colour) = 0;
+  // Each of red, green and blue from 0 to 255.
+  virtual HRESULT SetTileBackgroundColour(int32_t red, int32_t green, int32_t blue) = 0;
   virtual HRESULT SetTileIconImage(const char* text) = 0;
   virtual HRESULT SetTileSmallIconImage(const char* text) = 0;
   virtual HRESULT SetTileWideContent(const char* text, int32_t value) = 0;
@@ -79,8 +80,11 @@ class IHostInterface {
   virtual HRESULT GetDisplayDpi(float* out) = 0;
   // Advertising.
   virtual HRESULT AddAdUnit(const char* appId, const char* unitId, int32_t type, int32_t index) = 0;
-  virtual HRESULT ShowAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) = 0;
-  virtual HRESULT MoveAd(int32_t x, int32_t y, double pageX, double pageY, int32_t quarterTurns, int32_t index) = 0;
+  // A banner at the GUI point (x, y), which is (pageX, pageY) in units of the
+  // host's page from its centre (its shorter side spans 480), the page turned
+  // by quarterTurns from the game's display.
+  virtual HRESULT ShowAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) = 0;
+  virtual HRESULT MoveAd(int32_t x, int32_t y, int32_t pageX, int32_t pageY, int32_t quarterTurns, int32_t index) = 0;
   virtual HRESULT SetAdVisible(int32_t index, bool visible) = 0;
   virtual HRESULT IsAdVisible(int32_t index, bool* out) = 0;
   virtual HRESULT GetAdX(int32_t index, int32_t* out) = 0;

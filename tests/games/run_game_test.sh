@@ -15,9 +15,10 @@
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
 # host's --touches, --keys and --pads), record (a file name: the runner
-# records the input into it in the local folder) and audio_out (the mixed
-# sound goes to WORK_DIR/audio.wav), record_from.wav (the host's one capture
-# device, fed from it); a folder named bundle is copied beside
+# records the input into it in the local folder), store.json (the store's
+# catalogue, see the host's --store), audio_out (the mixed sound goes to
+# WORK_DIR/audio.wav) and record_from.wav (the host's one capture device, fed
+# from it); a folder named bundle is copied beside
 # game.win, as files shipped in the installed folder. A folder named local is
 # copied into the local folder, as files the game wrote in an earlier run.
 # A file named test_extension places the tests' native library
@@ -46,6 +47,7 @@ ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
 [ -f "$PROJECT/audio_out" ] && ARGS+=(--audio-out "$WORK/audio.wav")
 [ -f "$PROJECT/keys" ] && ARGS+=(--keys "$PROJECT/keys")
 [ -f "$PROJECT/pads" ] && ARGS+=(--pads "$PROJECT/pads")
+[ -f "$PROJECT/store.json" ] && ARGS+=(--store "$PROJECT/store.json")
 [ -f "$PROJECT/record" ] && ARGS+=(--record "$(cat "$PROJECT/record")")
 [ -f "$PROJECT/record_from.wav" ] && ARGS+=(--record-from "$PROJECT/record_from.wav")
 export RUNNER PROJECT

@@ -59,8 +59,12 @@ TEST_F(CompileTest, BuiltinConstantValues) {
     ASSERT_EQ(Code_Constant_Lookup(name.c_str(), &v), 1) << name;
     EXPECT_EQ(v.val, value) << name;
   }
-  // The table ends with the last builtin constant (no platform constants here).
-  EXPECT_STREQ(g_ConstantTable.pNames[g_ConstantTable.count - 1], "timezone_utc");
+  // The builtin constants end with timezone_utc; the platform constants follow
+  // and end with the login modes.
+  EXPECT_STREQ(g_ConstantTable.pNames[g_ConstantTable.count - 1], "fb_login_forcing_safari");
+  RValue winphone{};
+  ASSERT_EQ(Code_Constant_Lookup("os_llvm_winphone", &winphone), 1);
+  EXPECT_EQ(winphone.val, 65543);
 }
 
 TEST_F(CompileTest, ConstantLookupOrderAndCase) {

@@ -440,10 +440,10 @@ TEST_F(GameStepTest, HostResultArrivesInTheNextStep) {
 
 TEST_F(GameStepTest, OnlyTheAsyncSubtypesOfThisStageAreDispatched) {
   Object_Add();
-  for (int32_t subtype : {62, 66, 68}) AddEvent(0, eEventOther, subtype, HttpEvent);
+  for (int32_t subtype : {62, 65, 68}) AddEvent(0, eEventOther, subtype, HttpEvent);
   Object_Lists_Build();
   Create(0);
-  Run_DispatchAsyncEvent(66);
+  Run_DispatchAsyncEvent(65);
   Run_DispatchAsyncEvent(68);
   EXPECT_TRUE(g_Log.empty());
   Run_DispatchAsyncEvent(62);

@@ -50,7 +50,7 @@ class FakeHost : public IHostInterface {
   HRESULT SetTileFrontImageWide(const char*) override { return Note("SetTileFrontImageWide"); }
   HRESULT SetTileBackImage(const char*) override { return Note("SetTileBackImage"); }
   HRESULT SetTileBackImageWide(const char*) override { return Note("SetTileBackImageWide"); }
-  HRESULT SetTileBackgroundColour(int32_t) override { return Note("SetTileBackgroundColour"); }
+  HRESULT SetTileBackgroundColour(int32_t, int32_t, int32_t) override { return Note("SetTileBackgroundColour"); }
   HRESULT SetTileIconImage(const char*) override { return Note("SetTileIconImage"); }
   HRESULT SetTileSmallIconImage(const char*) override { return Note("SetTileSmallIconImage"); }
   HRESULT SetTileWideContent(const char*, int32_t) override { return Note("SetTileWideContent"); }
@@ -119,8 +119,8 @@ class FakeHost : public IHostInterface {
   HRESULT AddAdUnit(const char* app, const char* unit, int32_t type, int32_t index) override {
     return Note("AddAdUnit " + S(app) + " " + S(unit) + " " + std::to_string(type) + " " + std::to_string(index));
   }
-  HRESULT ShowAd(int32_t, int32_t, double, double, int32_t, int32_t) override { return Note("ShowAd"); }
-  HRESULT MoveAd(int32_t, int32_t, double, double, int32_t, int32_t) override { return Note("MoveAd"); }
+  HRESULT ShowAd(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return Note("ShowAd"); }
+  HRESULT MoveAd(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return Note("MoveAd"); }
   HRESULT SetAdVisible(int32_t, bool) override { return Note("SetAdVisible"); }
   HRESULT IsAdVisible(int32_t, bool* o) override {
     *o = false;

@@ -9,6 +9,13 @@ struct RValue;
 // Expected kinds of arguments.
 enum ArgKind : int { ARG_REAL = 0, ARG_STRING = 1 };
 
+// A real, 32-bit or 64-bit integer: what counts as a real argument.
+bool Builtin_IsNumber(const RValue* value);
+
+// True when the call has the expected number of arguments; otherwise reports
+// "Illegal argument count" (not fatal).
+bool Builtin_CheckCount(int argc, int expected);
+
 // 1 when the call has as many arguments as kinds and each argument is of its
 // kind (a real, 32-bit or 64-bit integer counts as a real); otherwise reports
 // "Illegal argument count" or "Illegal argument type" as a run-time error that

@@ -71,6 +71,8 @@ void Code_Constant_Add(const char* name, const RValue* value) {
   g_ConstantTable.count = count + 1;
 }
 
+void Code_Constant_AddRange(std::initializer_list<const char*> names, double first) { AddRange(names, first); }
+
 void Code_Constant_AddReal(const char* name, double value) {
   RValue v{};
   RValue_SetReal(&v, value);

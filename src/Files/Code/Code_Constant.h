@@ -8,6 +8,8 @@
 // wins.
 #pragma once
 
+#include <initializer_list>
+
 #include <cstdint>
 
 #include "Files/Code/Code_RValue.h"
@@ -25,6 +27,8 @@ extern ConstantTable g_ConstantTable;
 // (string duplicated, array shared).
 void Code_Constant_Add(const char* name, const RValue* value);
 void Code_Constant_AddReal(const char* name, double value);
+// Names that take consecutive values from first on, in list order.
+void Code_Constant_AddRange(std::initializer_list<const char*> names, double first);
 // The stored value (not a copy) of the newest entry whose name equals the
 // given one ignoring letter case, or null.
 const RValue* Code_Constant_Find(const char* name);

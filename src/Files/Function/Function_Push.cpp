@@ -1,4 +1,29 @@
-// Until the push builtins are built there are none to register.
+// Local push notifications do not exist on this platform.
 #include "Files/Function/Function_Push.h"
 
-void InitPushFunctions() {}
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Main.h"
+
+namespace {
+
+void F_PushLocalNotification(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&Result, 0.0);
+  DebugConsole->Output("Push notification functionality not supported on this platform\n");
+}
+
+void F_PushNone(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, -1.0); }
+
+constexpr BuiltinRecord kPush[] = {
+    {"push_local_notification", F_PushLocalNotification, 4},
+    {"push_get_first_local_notification", F_PushNone, 1},
+    {"push_get_next_local_notification", F_PushNone, 1},
+    {"push_cancel_local_notification", F_PushNone, 1},
+};
+
+}  // namespace
+
+void InitPushFunctions() {
+  DebugConsole->Output("InitPushFunctions...");
+  Code_Function_AddTable(kPush);
+}

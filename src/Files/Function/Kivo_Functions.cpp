@@ -1,61 +1,200 @@
-// The host services: the pause notice, the orientation lock and the OS
-// variables are kept, and the input, display and digest groups are
-// registered; until the rest is built there are no other host-service
-// builtins, no platform constants, no achievement queue and no queued script
-// call.
+// The host services' registration in the system's order of groups, their
+// per-step hook (the achievement queue, then the pause notice), the queue of
+// script calls made for the game thread, the launch builtins and the OS
+// variables.
 #include "Files/Function/Kivo_Functions.h"
 
 #include <atomic>
 #include <cstdint>
 
+#include "Files/Base/Console.h"
+#include "Files/Base/Thread.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Achievement.h"
+#include "Files/Function/Function_Ads.h"
 #include "Files/Function/Function_Digest.h"
 #include "Files/Function/Function_GUI.h"
+#include "Files/Function/Function_Host.h"
+#include "Files/Function/Function_IAP.h"
+#include "Files/Function/Function_Main.h"
+#include "Files/Function/Function_OS.h"
+#include "Files/Function/Function_Stubs.h"
+#include "Files/Function/Function_LiveTile.h"
 #include "Files/Function/Function_Touch.h"
+#include "Files/Function/Kivo_Achievement.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Runner/Runner_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Support/DS_Queue.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
 #include "Scallenwick/HostInterface.h"
 #include "Scallenwick/Scallenwick_State.h"
 
 namespace {
 
+// The pause notice: pending is set by the host's threads, paused is what the
+// game step made of it.
 std::atomic<bool> g_PauseEvent{false};
+bool g_Paused = false;
 
-// The platform number this runner reports (os_winphone) and "not a browser".
-constexpr double kOSType = 7;
+// The queue of script calls for the game thread (a ds_queue of runs: script
+// index, argument count, the arguments), -1 while none exists. Nothing on
+// this platform fills it.
+int32_t g_ScriptCallQueue = -1;
+
+Mutex& ScriptCall_Lock() {
+  static Mutex s_lock("scriptcalls");
+  return s_lock;
+}
+
+// Set at the first start; nothing on this platform clears it.
+bool g_FirstStart = true;
+
+// "Not a browser".
 constexpr double kNotABrowser = -1;
 
-int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kOSType); }
+int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, OS_GetType()); }
 int GetOSDevice(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetDeviceType()); }
 int GetOSVersion(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetOSVersion()); }
 int GetOSBrowser(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kNotABrowser); }
 int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayWidth); }
 int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayHeight); }
 
+// kvw_player_run(game file, save folder, two more): the game file is taken
+// from the game's installed folder only, never from the local folder, which
+// game code can write; the frame driver then ends this game at once.
+void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_SetReal(&Result, 0.0);
+  if (argc != 4 || RValue_Kind(&arg[0]) != VALUE_STRING || RValue_Kind(&arg[1]) != VALUE_STRING ||
+      arg[0].pString == nullptr || arg[1].pString == nullptr) {
+    Code_ShowError("Incorrect arguments to player_run()", false);
+    return;
+  }
+  char game[kLoadSavePathSize] = {};
+  if (LoadSave_BundleFileExists(arg[0].pString) != 0) LoadSave_BundlePath(arg[0].pString, game, 1024);
+  if (game[0] == '\0') {
+    DebugConsole->Output("player_run(): %s is not a game file of the installed folder\n", arg[0].pString);
+    return;
+  }
+  char save[kLoadSavePathSize] = {};
+  LoadSave_SavePath(arg[1].pString, save);
+  MemoryManager::Free(g_pPendingGamePath);
+  MemoryManager::Free(g_pPendingSaveFolder);
+  g_pPendingGamePath = MemoryManager_StrDup(game, __FILE__, __LINE__);
+  g_pPendingSaveFolder = MemoryManager_StrDup(save, __FILE__, __LINE__);
+  g_AnotherGameRequested = 1;
+}
+
+void F_PlayerRestarted(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&Result, g_FirstStart ? 0.0 : 1.0);
+}
+
+void F_PlayerLaunchArgs(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetString(&Result, g_pLaunchArgs != nullptr ? g_pLaunchArgs : "");
+}
+
+constexpr BuiltinRecord kLaunch[] = {
+    {"kvw_player_run", F_PlayerRun, 4},
+    {"kvw_player_restarted", F_PlayerRestarted, 0},
+    {"kvw_player_launch_args", F_PlayerLaunchArgs, 0},
+};
+
 }  // namespace
 
-// Groups in the system's order; groups whose areas are not built yet join at
-// their places as they arrive.
 void InitKivoFunctions() {
+  ScriptCall_Lock();
+  AchievementQueue_Clear();
+  AchievementCache_Load();
+  InitIAPFunctions();
   Kivo_RegisterVirtualKeys();
-  // Timer, platform, device, configuration and display density, then the GUI size.
+  Kivo_RegisterAchievements();
+  Kivo_RegisterCloud();
+  Kivo_RegisterURLs();
+  Kivo_RegisterAds();
+  Kivo_RegisterRating();
+  Kivo_RegisterOverlays();
+  // Timer, platform, device, configuration, information, language, region,
+  // compiled code and display density, then the GUI size.
+  Kivo_RegisterOSQueries();
   Kivo_RegisterGUISize();
   Kivo_RegisterGUIPointer();
+  Kivo_RegisterPicturePickers();
+  Kivo_RegisterLeaderboards();
   // Mouse, touch, tilt and keypad.
   Kivo_RegisterPointer();
+  Kivo_RegisterSocial();
   // Pause and focus.
+  Kivo_RegisterPause();
   Kivo_RegisterFocus();
   Function_Digest_Register();
-  // Network state, power saving and the orientation lock.
+  // Network state, power saving, the orientation lock and analytics.
+  Kivo_RegisterNetworkState();
   Kivo_RegisterOrientationLock();
+  Kivo_RegisterAnalytics();
+  Kivo_RegisterTiles();
+  Kivo_RegisterDuskwardenAndHaptics();
   // Release mode and the application surface.
+  Kivo_RegisterReleaseMode();
   Kivo_RegisterApplicationSurface();
+  Code_Function_AddTable(kLaunch);
+  Kivo_RegisterExtensionStubsAndConsoles();
 }
-void Kivo_FrameUpdate() {}
-void RunQueuedScriptCalls() {}
-void AchievementCache_SaveAtExit() {}
+
+void Kivo_FrameUpdate() {
+  AchievementQueue_Step();
+  OS_UpdatePauseEvent();
+}
+
+void RunQueuedScriptCalls() {
+  ScriptCall_Lock().Lock();
+  while (g_ScriptCallQueue != -1 && DS_Queue_Size(g_ScriptCallQueue) > 0) {
+    RValue index = {};
+    DS_Queue_Dequeue(g_ScriptCallQueue, &index);
+    if (RValue_Kind(&index) != VALUE_REAL || index.val < 0) {
+      RValue_Free(&index);
+      continue;
+    }
+    RValue count = {};
+    DS_Queue_Dequeue(g_ScriptCallQueue, &count);
+    const int32_t n = RValue_Kind(&count) == VALUE_REAL && count.val > 0 ? int32_t(count.val < 16 ? count.val : 16) : 0;
+    RValue_Free(&count);
+    RValue args[16] = {};
+    for (int32_t i = 0; i < n; i++) DS_Queue_Dequeue(g_ScriptCallQueue, &args[i]);
+    RValue result = {};
+    if (Script_Run(int32_t(index.val), nullptr, nullptr, n, args, &result) == 0 &&
+        g_ErrorState.pLastError != nullptr) {
+      Code_RuntimeError(g_ErrorState.pLastError, false);
+    }
+    RValue_Free(&result);
+    for (int32_t i = 0; i < n; i++) RValue_Free(&args[i]);
+  }
+  ScriptCall_Lock().Unlock();
+}
+
+void AchievementCache_SaveAtExit() {
+  AchievementCache_Save();
+  AchievementQueue_Clear();
+}
 
 void OS_NotifyPause() { g_PauseEvent.store(true); }
 bool OS_TakePauseEvent() { return g_PauseEvent.exchange(false); }
+
+void OS_UpdatePauseEvent() {
+  if (OS_TakePauseEvent()) {
+    DebugConsole->Output("Pause event has been registered for this frame\n");
+    g_Paused = true;
+  } else if (g_Paused) {
+    DebugConsole->Output("Pause event has been unregistered\n");
+    g_Paused = false;
+  }
+}
+
+bool OS_IsPaused() { return g_Paused; }
 
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
   int32_t mask = (landscape ? 1 : 0) | (landscapeFlipped ? 2 : 0) | (portrait ? 4 : 0) | (portraitFlipped ? 8 : 0);
@@ -79,4 +218,4 @@ void InitOSVariables() {
   Variable_AddBuiltin("browser_height", GetBrowserHeight, nullptr);
 }
 
-void InitPlatformConstants() {}
+void InitPlatformConstants() { OS_RegisterPlatformConstants(); }

@@ -16,6 +16,12 @@ void AchievementCache_SaveAtExit();
 void OS_NotifyPause();
 // Takes the pause-event flag (game thread): true once per notice.
 bool OS_TakePauseEvent();
+// Once per game step: a pending notice makes the game paused for this step
+// ("Pause event has been registered for this frame"); the step after clears
+// it again ("Pause event has been unregistered").
+void OS_UpdatePauseEvent();
+// What os_is_paused reports.
+bool OS_IsPaused();
 
 // The allowed orientations from the four flags (none set allows all).
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);

@@ -12,10 +12,11 @@ int32_t g_AsyncLoad = -1;
 
 namespace {
 
-// The subtypes this stage raises: image, sound, HTTP, dialog, 64, cloud,
-// Steam, social, push, save-load, audio recording and playback, system.
+// The subtypes this stage raises: image, sound, HTTP, dialog, 64, in-app
+// purchases, cloud, Steam, social, push, save-load, audio recording and
+// playback, system.
 bool RaisedHere(int32_t subtype) {
-  return (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
+  return (subtype >= 60 && subtype <= 64) || subtype == 66 || subtype == 67 || (subtype >= 69 && subtype <= 75);
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ void Run_DispatchAsyncEvent(int32_t subtype) {
 }
 
 void Run_HandleAsyncEvents() {
-  IAP_ProcessEvents();
+  IAP_ProcessEvents(Run_DispatchAsyncEvent);
   RunQueuedScriptCalls();
   // The request list applies the results the host queued (under its lock)
   // and delivers each finished record once, with async_load set around it.

@@ -31,6 +31,8 @@
 
 char* g_pGameFileName = nullptr;
 char* g_pFirstGamePath = nullptr;
+char* g_pPendingGamePath = nullptr;
+char* g_pPendingSaveFolder = nullptr;
 
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
 RunnerExitHook g_pRunnerExitHook = nullptr;
@@ -427,6 +429,10 @@ void RunnerLoad_FreePaths() {
   g_pGameFileName = nullptr;
   MemoryManager::Free(g_pFirstGamePath);
   g_pFirstGamePath = nullptr;
+  MemoryManager::Free(g_pPendingGamePath);
+  g_pPendingGamePath = nullptr;
+  MemoryManager::Free(g_pPendingSaveFolder);
+  g_pPendingSaveFolder = nullptr;
 }
 
 void LoadGameData_ReportFailure() {

@@ -14,12 +14,16 @@
 extern char* g_pGameFileName;
 // The path of the first game file loaded (for the player-launch builtins).
 extern char* g_pFirstGamePath;
+// The game file and save folder that game code asked to run next (full
+// paths, memory-manager texts), or null.
+extern char* g_pPendingGamePath;
+extern char* g_pPendingSaveFolder;
 
 // --- Entry points ----------------------------------------------------------------
 // Finds and reads the game file, options.ini and the debug-information file;
 // ends the process (exit code 1) when there is no name or no file.
 void RunnerLoadGame();
-// Teardown: the game file's name and the first game's path.
+// Teardown: the game file's name, the first game's path and the pending ones.
 void RunnerLoad_FreePaths();
 // The header pass. 1 when the file's structure is sound, else 0 (the reason is
 // on the console and LoadGameData will fail).

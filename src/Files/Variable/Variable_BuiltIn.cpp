@@ -10,6 +10,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_Date.h"
@@ -33,6 +34,9 @@ struct BuiltinVariableDef {
 };
 
 constexpr TGetVarRoutine GET = Variable_GetUnavailable;
+
+// The map of the purchase event being delivered.
+int GV_IAPData(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(IAP_DataIndex())); }
 constexpr TSetVarRoutine SET = Variable_SetUnavailable;
 
 // Special values: each releases what out held before it fills it.
@@ -234,7 +238,7 @@ const BuiltinVariableDef kInstanceVariables[] = {
     {"timeline_running", GV_TimelineRunning, SV_TimelineRunning},
     {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
     {"async_load", GV_AsyncLoad, nullptr},
-    {"iap_data", GET, nullptr},
+    {"iap_data", GV_IAPData, nullptr},
     {"phy_rotation", GV_PhyRotation, SV_PhyRotation},
     {"phy_position_x", GV_PhyPositionX, SV_PhyPositionX},
     {"phy_position_y", GV_PhyPositionY, SV_PhyPositionY},

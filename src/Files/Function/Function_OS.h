@@ -1,0 +1,21 @@
+// What game code asks of the platform: which one it is, the game's
+// configuration, the timer, the one-step pause notice and the release-mode
+// switch; and the platform's constants.
+#pragma once
+
+#include <cstdint>
+
+// The platform number (os_winphone), also written by the debugger link and
+// the profiler.
+int32_t OS_GetType();
+
+// The platform constants (os_*, device_*, browser_*, the achievement and
+// leaderboard codes, asset_*, ds_type_*, fb_login_*), in the system's order.
+void OS_RegisterPlatformConstants();
+
+// The timer-to-display-density group, without the GUI size.
+void Kivo_RegisterOSQueries();
+// os_is_paused (Kivo_OSPauseEvent).
+void Kivo_RegisterPause();
+// tql_release_mode.
+void Kivo_RegisterReleaseMode();
