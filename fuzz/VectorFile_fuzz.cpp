@@ -2,6 +2,7 @@
 // an SPRT record's data; what loads is freed with the sprite.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Files/Sprite/Sprite_Class.h"
 
