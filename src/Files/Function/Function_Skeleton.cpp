@@ -55,6 +55,7 @@ CSkeletonAnimation* SkeletonSprite(int32_t index) {
              : nullptr;
 }
 
+// Sets the result once: a text result set twice would lose the first.
 void ReturnText(RValue& result, const char* text) { RValue_SetString(&result, text != nullptr ? text : ""); }
 
 void F_SkeletonAnimationSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -79,10 +80,8 @@ void F_SkeletonAnimationSetExt(RValue& Result, CInstance* self, CInstance*, int 
 }
 
 void F_SkeletonAnimationGet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  ReturnText(Result, "");
   CSkeletonInstance* s = SkeletonOf(self);
-  if (s == nullptr) return;
-  ReturnText(Result, s->GetAnimation(argc >= 1 ? Graphics_ArgRounded(argc, arg, 0) : 0));
+  ReturnText(Result, s != nullptr ? s->GetAnimation(argc >= 1 ? Graphics_ArgRounded(argc, arg, 0) : 0) : "");
 }
 
 void F_SkeletonAnimationMix(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -118,9 +117,8 @@ void F_SkeletonSkinSet(RValue& Result, CInstance* self, CInstance*, int argc, RV
 }
 
 void F_SkeletonSkinGet(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
-  ReturnText(Result, "");
   CSkeletonInstance* s = SkeletonOf(self);
-  if (s != nullptr) ReturnText(Result, s->GetSkin());
+  ReturnText(Result, s != nullptr ? s->GetSkin() : "");
 }
 
 void F_SkeletonAttachmentSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -143,9 +141,8 @@ void F_SkeletonAttachmentSet(RValue& Result, CInstance* self, CInstance*, int ar
 }
 
 void F_SkeletonAttachmentGet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  ReturnText(Result, "");
   CSkeletonInstance* s = SkeletonOf(self);
-  if (s != nullptr) ReturnText(Result, s->GetAttachment(Text(argc, arg, 0)));
+  ReturnText(Result, s != nullptr ? s->GetAttachment(Text(argc, arg, 0)) : "");
 }
 
 void F_SkeletonAttachmentCreate(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {

@@ -88,6 +88,8 @@ int32_t CSkeletonInstance::GetFrameCount() const {
 void CSkeletonInstance::Pose(int32_t frame, CInstance* instance, float x, float y, float xScale, float yScale,
                              float angle) {
   if (m_pSkeleton == nullptr || m_pSkeleton->bones.empty()) return;
+  // Skeletons are always posed y-down, for collisions before any drawing too.
+  skel::SetYDown(true);
   skel::Skeleton& sk = *m_pSkeleton;
   skel::Bone& root = sk.bones[0];
   const float sx = std::fabs(m_rootScaleX * xScale), sy = std::fabs(m_rootScaleY * yScale);
