@@ -33,6 +33,7 @@
 #include "../../fuzz/SpriteImage_fuzz.cpp"
 #include "CorpusReplay_fixture.h"
 #include "ResourceLoad_fixture.h"
+#include "VectorFile_fixture.h"
 #include "port/os/OS.h"
 
 using namespace draw_fixture;
@@ -224,7 +225,7 @@ TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {
 
 TEST_F(SpriteTest, RecordsOfOtherKindsKeepTheirKind) {
   // A record with frame count -1: kind word 16, then (kind 0) no frames and
-  // the mask count in word 15.
+  // the mask count in word 15; (kind 1) the vector data from word 18.
   PackImage image;
   image.Raw("FORM", 4);
   image.U32(0);
@@ -236,6 +237,10 @@ TEST_F(SpriteTest, RecordsOfOtherKindsKeepTheirKind) {
     image.PatchU32(table + 4 * static_cast<uint32_t>(kind), image.Pos());
     image.U32(0);
     for (int32_t v : {8, 8, 0, 7, 7, 0, 1, 0, 1, 0, 1, 4, 4, -1, 0, kind, 0}) image.I32(v);
+    if (kind == 1) {
+      const std::vector<uint8_t> square = vector_fixture::RedSquare();
+      image.Raw(square.data(), square.size());
+    }
   }
   image.EndChunk(chunk);
   image.PatchU32(4, image.Pos() - 8);
@@ -245,6 +250,10 @@ TEST_F(SpriteTest, RecordsOfOtherKindsKeepTheirKind) {
   EXPECT_EQ(Sprite_Data(0)->m_radius, 6) << "a record without masks still has its radius";
   EXPECT_EQ(Sprite_Data(1)->m_kind, kSpriteKindVector);
   EXPECT_EQ(Sprite_Data(1)->GetTexture(0), -1);
+  // The record's flags stand for data from the game file: precise stays.
+  EXPECT_EQ(Sprite_Data(1)->m_numFrames, 1);
+  EXPECT_EQ(Sprite_Data(1)->m_width, 32);
+  EXPECT_EQ(Sprite_Data(1)->m_precise, 1);
 }
 
 // --- Bounding boxes ----------------------------------------------------------------------------

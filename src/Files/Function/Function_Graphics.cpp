@@ -4,6 +4,7 @@
 // conventions, the draw-state builtins and the sprite-drawing builtins, and
 // registers every drawing family in the system's order.
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Skeleton.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -396,8 +397,7 @@ constexpr BuiltinRecord kSWF[] = {
 
 }  // namespace
 
-// The families in the system's order. The background and skeleton families
-// join at their places as their areas arrive.
+// The families in the system's order, each registered by its own area.
 void Function_Graphics_Register() {
   Function_Display_Register();
   Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
@@ -415,4 +415,5 @@ void Function_Graphics_Register() {
   Function_Tile_Register();
   Function_Surface_Register();
   Code_Function_AddTable(kSWF);
+  Function_Skeleton_Register();
 }

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -143,6 +144,7 @@ CInstance::CInstance() : m_creationStamp(g_EventPassStamp), m_pVariables(new CVa
 
 CInstance::~CInstance() {
   Physics_DestroyInstanceBody(this);
+  Instance_FreeSkeleton(this);
   Instance_LeaveObjectLists(this);
   for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
   delete m_pVariables;
@@ -242,6 +244,7 @@ void CInstance::CopyFrom(const CInstance* source, bool enterLists) {
   m_timelinePosition = source->m_timelinePosition;
   m_timelineSpeed = source->m_timelineSpeed;
   m_timelineRunning = source->m_timelineRunning;
+  Instance_CopySkeleton(this, source);
   m_timelineLoop = source->m_timelineLoop;
   m_pCreationCode = source->m_pCreationCode;
   m_outsideRoom = source->m_outsideRoom;
@@ -301,6 +304,11 @@ void CInstance::SetSprite(int32_t index) {
 int32_t CInstance::GetImageNumber() const {
   if (!Sprite_Exists(m_spriteIndex)) return 0;
   const CSprite* const sprite = Sprite_Data(m_spriteIndex);
+  // A skeleton's frames are those of its current animation.
+  if (sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton) {
+    const CSkeletonInstance* state = const_cast<CInstance*>(this)->GetSkeletonAnimation();
+    if (state != nullptr) return Instance_SkeletonFrameCount(state);
+  }
   return sprite != nullptr ? sprite->m_numFrames : 0;
 }
 

@@ -15,6 +15,7 @@
 
 class CCode;
 class CPhysicsObject;
+class CSkeletonInstance;
 class IValueStream;
 class CRoom;
 class CVariableList;
@@ -84,6 +85,10 @@ class CInstance {
   void SetSprite(int32_t index);
   // The sprite's frame count, 0 without an existing sprite.
   int32_t GetImageNumber() const;
+  // The skeleton state for the instance's sprite (Instance_Skeleton.cpp):
+  // made on first use and again when the sprite's skeleton data changed;
+  // null when the sprite is not a valid skeleton sprite.
+  CSkeletonInstance* GetSkeletonAnimation();
   // Recomputes the bounding box from the collision sprite when it is dirty
   // (built with the instance's motion and collisions).
   void ComputeBoundingBox();
@@ -111,7 +116,7 @@ class CInstance {
   int32_t m_listObject = -1;        // the object whose lists hold the instance
   int32_t m_pendingOldObject = -1;  // the object before a change not yet applied, -1 none
   CPhysicsObject* m_pPhysicsBody = nullptr;  // body in its room's physics world, owned (none without physics)
-  void* m_pSkeleton = nullptr;      // skeleton state of skeleton sprites (none yet)
+  CSkeletonInstance* m_pSkeleton = nullptr;  // skeleton state of a skeleton sprite, owned (made on first use)
 
   // Sprite and image.
   int32_t m_spriteIndex = -1;

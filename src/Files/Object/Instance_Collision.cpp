@@ -6,6 +6,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
+#include "Files/Object/Instance_Skeleton.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {
@@ -51,6 +52,23 @@ void CInstance::ComputeBoundingBox() {
     m_precise = false;
     m_bboxLeft = m_bboxRight = int32_t(m_x);
     m_bboxTop = m_bboxBottom = int32_t(m_y);
+    m_bboxDirty = false;
+    return;
+  }
+  if (sprite->m_kind == kSpriteKindSkeleton) {
+    // The box of the posed skeleton's bounding boxes; the position until it
+    // has been posed.
+    int32_t box[4];
+    if (Instance_SkeletonBox(this, box)) {
+      m_bboxLeft = box[0];
+      m_bboxTop = box[1];
+      m_bboxRight = box[2];
+      m_bboxBottom = box[3];
+    } else {
+      m_bboxLeft = m_bboxRight = int32_t(m_x);
+      m_bboxTop = m_bboxBottom = int32_t(m_y);
+    }
+    m_precise = true;
     m_bboxDirty = false;
     return;
   }
@@ -106,6 +124,8 @@ int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
   const CSprite* const sa = SpriteWithFrames(a);
   const CSprite* const sb = SpriteWithFrames(b);
   if (sa == nullptr || sb == nullptr) return 0;
+  if (sa->m_kind == kSpriteKindSkeleton) return Instance_SkeletonCollideInstance(a, b);
+  if (sb->m_kind == kSpriteKindSkeleton) return Instance_SkeletonCollideInstance(b, a);
   if (!precise || (sa->m_precise == 0 && sb->m_precise == 0)) return 1;
   return sa->CollideSprite(FrameOf(a), PoseOf(a), sb, FrameOf(b), PoseOf(b));
 }
@@ -117,6 +137,7 @@ int Instance_CollidePoint(CInstance* inst, bool precise, float px, float py) {
     return 0;
   const CSprite* const sprite = SpriteWithFrames(inst);
   if (sprite == nullptr) return 0;
+  if (sprite->m_kind == kSpriteKindSkeleton) return Instance_SkeletonCollideShape(inst, SKELETON_POINT, px, py, px, py);
   if (!precise || sprite->m_precise == 0) return 1;
   return sprite->CollidePoint(FrameOf(inst), PoseOf(inst), std::floor(px), std::floor(py));
 }
@@ -124,8 +145,10 @@ int Instance_CollidePoint(CInstance* inst, bool precise, float px, float py) {
 int Instance_CollideRectangle(CInstance* inst, bool precise, float x1, float y1, float x2, float y2) {
   Instance_UpdateBoundingBox(inst);
   if (RectangleMissesBox(inst, x1, y1, x2, y2) || inst->m_marked) return 0;
-  if (!precise || !inst->m_precise) return 1;
   const CSprite* const sprite = SpriteWithFrames(inst);
+  if (sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton)
+    return Instance_SkeletonCollideShape(inst, SKELETON_RECTANGLE, x1, y1, x2, y2);
+  if (!precise || !inst->m_precise) return 1;
   if (sprite == nullptr) return 0;
   return sprite->CollideRectangle(FrameOf(inst), PoseOf(inst), Motion_Round(std::min(x1, x2)),
                                   Motion_Round(std::min(y1, y2)), Motion_Round(std::max(x1, x2)),
@@ -135,6 +158,8 @@ int Instance_CollideRectangle(CInstance* inst, bool precise, float x1, float y1,
 int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, float x2, float y2) {
   Instance_UpdateBoundingBox(inst);
   if (RectangleMissesBox(inst, x1, y1, x2, y2) || inst->m_marked) return 0;
+  if (const CSprite* const s = SpriteWithFrames(inst); s != nullptr && s->m_kind == kSpriteKindSkeleton)
+    return Instance_SkeletonCollideShape(inst, SKELETON_LINE, x1, y1, x2, y2);
   // Ordered by x and clipped to the box's columns. A vertical segment never
   // needs clipping here: the rejection above keeps it inside the columns.
   float xl = x1, yl = y1, xr = x2, yr = y2;
@@ -165,6 +190,9 @@ int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, floa
 int Instance_CollideEllipse(CInstance* inst, bool precise, float x1, float y1, float x2, float y2) {
   Instance_UpdateBoundingBox(inst);
   if (RectangleMissesBox(inst, x1, y1, x2, y2) || inst->m_marked) return 0;
+  if (const CSprite* const s = SpriteWithFrames(inst); s != nullptr && s->m_kind == kSpriteKindSkeleton)
+    return Instance_SkeletonCollideShape(inst, SKELETON_ELLIPSE, float(Motion_Round(x1)), float(Motion_Round(y1)),
+                                         float(Motion_Round(x2)), float(Motion_Round(y2)));
   if (Motion_Round(x1) == Motion_Round(x2) || Motion_Round(y1) == Motion_Round(y2))
     return Instance_CollideRectangle(inst, precise, x1, y1, x2, y2);
   const int32_t el = Motion_Round(std::min(x1, x2));

@@ -66,6 +66,8 @@ void CSprite::FreeBitmaps() {
 }
 
 void CSprite::Clear() {
+  FreeVector();
+  FreeSkeleton();
   FreeLocalEntries();
   FreeBitmaps();
   FreeTexture();
@@ -119,10 +121,22 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
       Clear();
       return 0;
     }
-    // Vector and skeleton frame data are read by their own areas; here such a
-    // sprite keeps its kind and has no frames to draw.
     m_kind = kind;
-    if (kind != kSpriteKindBitmap) return 1;
+    if (kind == kSpriteKindVector) {
+      // The vector data follows from word 18.
+      if (available < 4 * 18 || !LoadVector(record + 4 * 18, available - 4 * 18, m_xOrigin, m_yOrigin, true)) {
+        Clear();
+        return 0;
+      }
+      return 1;
+    }
+    if (kind == kSpriteKindSkeleton) {
+      // The skeleton texts of the game file are stored scrambled by a rule the
+      // runner does not have: the sprite stays without skeleton data (not
+      // valid) and draws nothing.
+      m_numFrames = kSpriteSkeletonFrames;
+      return 1;
+    }
   } else if (frames < 0 || static_cast<uint64_t>(frames) > (available - 4 * at) / 4) {
     Clear();
     return 0;

@@ -21,6 +21,11 @@
 #include "Files/Sprite/Sprite_Main.h"  // the table, for users of the class
 
 struct TPageEntry;
+struct VectorData;
+struct VectorGradient;
+struct VectorItem;
+struct VectorObject;
+class CSkeletonAnimation;
 class IBitmap;
 class IBitmapLoader;
 class TBitmap;
@@ -167,6 +172,30 @@ class CSprite {
   int MaskPixel(int32_t maskIndex, int32_t u, int32_t v) const;
   int32_t WrapMask(int32_t frame) const;
 
+  // --- Vector and skeleton data (Vector/) ---------------------------------------------------
+  // Reads vector data of `size` bytes (an SPRT record from word 18 when
+  // fromGameFile, whose flags then stand; else a vector file): 1 on success,
+  // 0 when there is no data or it does not fit (the sprite is unchanged).
+  int LoadVector(const uint8_t* data, uint32_t size, int32_t xOrigin, int32_t yOrigin, bool fromGameFile);
+  // A vector file from the local folder, else the installed folder; kind 1 on
+  // success. 0 when the file is in neither place or is not valid.
+  int LoadVectorFile(const char* name, int32_t xOrigin, int32_t yOrigin);
+  void FreeVector();
+  static void MakeGradientTexture(VectorGradient* gradient);
+  static void MakeVectorBitmapTexture(VectorItem* item, int32_t format, int32_t width, int32_t height,
+                                      const uint8_t* const blocks[3], const uint32_t lengths[3], const uint8_t* tables,
+                                      uint32_t tablesLength);
+  // Angles in degrees.
+  void DrawVector(int32_t frame, uint32_t colour, float xOrigin, float yOrigin, float x, float y, float xScale,
+                  float yScale, float angle, float alpha);
+  void DrawVectorTiled(int32_t frame, float x, float y, float xScale, float yScale, float areaLeft, float areaTop,
+                       float areaWidth, float areaHeight, uint32_t colour, float alpha);
+  // Draws one placed object with the object transform and the gradient
+  // texture-coordinate transform (4 x 4, row vectors); the triangles written.
+  int32_t DrawVectorObject(const VectorObject& object, const float* transform, const float* gradientTransform,
+                           uint32_t drawColour, uint32_t fringeColour, bool withFringes);
+  void FreeSkeleton();
+
   // --- Fields --------------------------------------------------------------------------------
   int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
   int32_t m_bboxLeft = 0;
@@ -204,6 +233,8 @@ class CSprite {
   // download started for it can tell it still has the same sprite (not
   // touched by Clear).
   uint32_t m_fillSerial = 0;
+  VectorData* m_pVector = nullptr;              // kind 1: owned
+  CSkeletonAnimation* m_pSkeleton = nullptr;    // kind 2: owned; null when not valid
 
  private:
   void FreeLocalEntries();

@@ -3,8 +3,9 @@
 // quad to the textured-quad forms: the page-entry form for a sprite with
 // entries (the game file's or its local ones), the texture-id form otherwise.
 // A quad that cannot be drawn (its texture is not in use) is reported once per
-// call on the debug console. Vector and skeleton frames belong to their own
-// areas; their sprites draw nothing here.
+// call on the debug console. Vector frames go to the vector drawing and
+// skeleton sprites to their skeleton data (Vector/), in the forms that draw
+// them.
 #include <cmath>
 
 #include "Files/Base/Console.h"
@@ -15,6 +16,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
 
 // Surfaces are set as render targets by pushing the render-target stack, so
 // a surface is the target exactly while that stack is above its base.
@@ -34,10 +36,18 @@ void CSprite::Draw(int32_t frame, float x, float y) {
   const ProfiledSection section(6, 16);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
-  if (m_kind != kSpriteKindBitmap) return;
-  if (!Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
+  if (m_kind != kSpriteKindSkeleton && !Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
     const float r = static_cast<float>(m_radius);
     if (Culled(x, y, r, r)) return;
+  }
+  if (m_kind == kSpriteKindVector) {
+    DrawVector(f, 0xFFFFFFFFu, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x, y, 1.0f, 1.0f, 0.0f,
+               1.0f);
+    return;
+  }
+  if (m_kind == kSpriteKindSkeleton) {
+    if (m_pSkeleton != nullptr) m_pSkeleton->DrawInstance(f, 0xFFFFFFFFu, x, y, 1.0f, 1.0f, 0.0f, 1.0f);
+    return;
   }
   const float left = x - static_cast<float>(m_xOrigin), top = y - static_cast<float>(m_yOrigin);
   const int drawn = m_ppEntries != nullptr ? GR_Texture_Draw_TPE(m_ppEntries[f], left, top)
@@ -50,10 +60,18 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xScale, float yScal
   const ProfiledSection section(6, 15);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
-  if (m_kind != kSpriteKindBitmap) return;
-  if (!g_3DMode && !g_OrthographicProjection) {
+  if (m_kind != kSpriteKindSkeleton && !g_3DMode && !g_OrthographicProjection) {
     const float r = std::fmax(std::fabs(static_cast<float>(m_radius) * xScale), std::fabs(static_cast<float>(m_radius) * yScale));
     if (Culled(x, y, r, r)) return;
+  }
+  if (m_kind == kSpriteKindVector) {
+    DrawVector(f, colour, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x, y, xScale, yScale, angle,
+               alpha);
+    return;
+  }
+  if (m_kind == kSpriteKindSkeleton) {
+    if (m_pSkeleton != nullptr) m_pSkeleton->DrawInstance(f, colour, x, y, xScale, yScale, angle, alpha);
+    return;
   }
   const float a = angle * kDegToRad;
   const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
@@ -106,8 +124,12 @@ void CSprite::DrawStretched(int32_t frame, uint32_t colour, float x, float y, fl
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
   if (!(width > 0.0f) || !(height > 0.0f) || m_width < 1 || m_height < 1) return;
-  if (m_kind != kSpriteKindBitmap) return;
   const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
+  if (m_kind == kSpriteKindVector) {
+    DrawVector(f, colour, 0.0f, 0.0f, x, y, xs, ys, 0.0f, alpha);
+    return;
+  }
+  if (m_kind != kSpriteKindBitmap) return;
   const int drawn = m_ppEntries != nullptr
                         ? GR_Texture_Draw_Ext_TPE(m_ppEntries[f], 0, 0, x, y, xs, ys, 0, colour, alpha)
                         : GR_Texture_Draw_Ext(FrameTextureID(f), 0, 0, x, y, xs, ys, 0, colour, alpha);
@@ -118,6 +140,11 @@ void CSprite::DrawTiled(int32_t frame, bool tileAcross, bool tileDown, float x, 
                         uint32_t colour, float alpha, float areaLeft, float areaTop, float areaRight, float areaBottom) {
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
+  if (m_kind == kSpriteKindVector) {
+    DrawVectorTiled(f, x, y, xScale, yScale, areaLeft, areaTop, areaRight - areaLeft, areaBottom - areaTop, colour,
+                    alpha);
+    return;
+  }
   if (m_kind != kSpriteKindBitmap) return;
   const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
   const int drawn = m_ppEntries != nullptr
