@@ -21,6 +21,8 @@
 #include "Scallenwick/Direct3DBackground.h"
 #include "host/HostServices.cpp"  // the host's services, built into this program
 #include "host/HostHttp.cpp"
+#include "host/HostDialogs.cpp"
+#include "host/HostStore.cpp"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
 

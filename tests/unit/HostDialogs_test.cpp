@@ -14,6 +14,7 @@
 #include "../../host/HostDialogs.cpp"
 #include "../../host/HostHttp.cpp"
 #include "../../host/HostServices.cpp"
+#include "../../host/HostStore.cpp"
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/InputQuery.h"
