@@ -30,11 +30,6 @@ struct BufferMessages {
 };
 constexpr BufferMessages kPlain = {"Illegal argument count", "Illegal argument type", "Illegal Buffer Index"};
 
-bool IsNumber(const RValue* v) {
-  const uint32_t kind = RValue_Kind(v);
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
-
 // kinds: one letter an argument, 'n' a number, 's' a string, '*' anything.
 bool CheckArgs(int argc, const RValue* arg, const char* kinds, const BufferMessages& text = kPlain) {
   if (argc != int(std::strlen(kinds))) {
@@ -42,7 +37,7 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds, const BufferMessa
     return false;
   }
   for (int i = 0; i < argc; i++) {
-    const bool ok = kinds[i] == '*' || (kinds[i] == 'n' && IsNumber(&arg[i])) ||
+    const bool ok = kinds[i] == '*' || (kinds[i] == 'n' && Builtin_IsNumber(&arg[i])) ||
                     (kinds[i] == 's' && RValue_Kind(&arg[i]) == VALUE_STRING);
     if (!ok) {
       Code_RuntimeError(text.type, false);
@@ -117,7 +112,7 @@ void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (buffer == nullptr) return;
   const int32_t type = Code_GetArgInt(arg, 1);
   const bool wantsText = type == eBuffer_String || type == eBuffer_Text;
-  if (wantsText ? RValue_Kind(&arg[2]) != VALUE_STRING : !IsNumber(&arg[2])) {
+  if (wantsText ? RValue_Kind(&arg[2]) != VALUE_STRING : !Builtin_IsNumber(&arg[2])) {
     Code_RuntimeError("Wrong tql type for buffer type", false);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -22,11 +23,7 @@ namespace {
 bool IsText(int argc, const RValue* arg, int i) {
   return i < argc && RValue_Kind(&arg[i]) == VALUE_STRING && arg[i].pString != nullptr;
 }
-bool IsNumber(int argc, const RValue* arg, int i) {
-  if (i >= argc) return false;
-  const uint32_t k = RValue_Kind(&arg[i]);
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
-}
+bool IsNumber(int argc, const RValue* arg, int i) { return i < argc && Builtin_IsNumber(&arg[i]); }
 // The text of argument i, or null when it is not a string.
 const char* Text(int argc, const RValue* arg, int i) { return IsText(argc, arg, i) ? arg[i].pString : nullptr; }
 // A name argument: an empty text names nothing (the default is used).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -35,11 +36,7 @@ const char* StringArg(int argc, const RValue* arg, int i) {
   return nullptr;
 }
 
-bool IsReal(int argc, const RValue* arg, int i) {
-  if (i >= argc) return false;
-  const uint32_t kind = RValue_Kind(&arg[i]);
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
+bool IsReal(int argc, const RValue* arg, int i) { return i < argc && Builtin_IsNumber(&arg[i]); }
 
 // Every instance of the current room showing the sprite recomputes its box.
 void RefreshInstances(int32_t sprite) {

@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Tile.h"
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-bool IsReal(const RValue& value) {
-  const uint32_t kind = RValue_Kind(&value);
-  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
-}
+bool IsReal(const RValue& value) { return Builtin_IsNumber(&value); }
 
 // The tile of id `id` in the current room, or null after "Tile does not exist.".
 CTile* FindTile(int32_t id) {
