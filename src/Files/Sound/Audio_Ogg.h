@@ -60,6 +60,9 @@ class COggAudio {
   // 1 when the sound took the group's next channel, 0 when it did not.
   int AddToSyncGroup(int32_t group, CAudioSound* sound);
   void DestroySyncGroup(int32_t group);
+  // Takes a sound out of every sync group before it is deleted; returns once
+  // no group's thread can still read it.
+  void ForgetSyncSound(const CAudioSound* sound);
   void StartSyncGroup(int32_t group);
   void StopSyncGroup(int32_t group);
   void PauseSyncGroup(int32_t group);

@@ -89,6 +89,7 @@ struct SOggSyncGroup {
   uint8_t stopRequest = 0, startRequest = 0, pauseRequest = 0, resumeRequest = 0;
   uint8_t loop = 0;
   std::atomic<uint8_t> playing{0};
+  std::atomic<uint32_t> passes{0};  // passes begun: each takes the channels' sounds anew
   int16_t* pMix = nullptr;  // two halves of kHalfSamples samples (memory-manager block)
   int32_t currentHalf = 0;
   ALuint buffers[2] = {0, 0};
@@ -265,6 +266,7 @@ int ogg_sync_thread_func(Thread* self) {
     group->stopRequest = group->startRequest = group->pauseRequest = group->resumeRequest = 0;
     const bool terminate = group->terminate != 0;
     for (int32_t i = 0; i < group->channelCount; i++) group->pChannels[i].pSound = group->pChannels[i].pPending;
+    group->passes.fetch_add(1);
     group->pMutex->Unlock();
 
     if (terminate) {
@@ -474,6 +476,30 @@ void COggAudio::DestroySyncGroup(int32_t id) {
   if (group->messagePending) DebugConsole->Output("%s", group->message);
   FreeGroup(group);
   m_ppGroups[id] = nullptr;
+}
+
+void COggAudio::ForgetSyncSound(const CAudioSound* sound) {
+  for (int32_t id = 0; id < m_GroupCount; id++) {
+    SOggSyncGroup* const group = m_ppGroups[id];
+    if (group == nullptr) continue;
+    bool held = false;
+    group->pMutex->Lock();
+    for (int32_t i = 0; i < group->channelCount; i++) {
+      SOggChannel& channel = group->pChannels[i];
+      if (channel.pPending == sound) {
+        channel.pPending = nullptr;
+        held = true;
+      }
+      if (!group->running && channel.pSound == sound) channel.pSound = nullptr;
+    }
+    const uint32_t passes = group->passes.load();
+    group->pMutex->Unlock();
+    // The pass under way may still read the sound: wait until the next one
+    // has begun and taken the cleared channels (a pass lasts about 16 ms).
+    if (held && group->running) {
+      for (int waited = 0; group->passes.load() == passes && waited < 2000; waited++) Thread::Sleep(1);
+    }
+  }
 }
 
 void COggAudio::DestroySyncGroups() {

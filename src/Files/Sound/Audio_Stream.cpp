@@ -33,6 +33,7 @@ int32_t Audio_DestroyStream(int32_t id) {
     if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
   }
   CAudioSound* const sound = g_AudioStreams.Get(slot);
+  if (!Audio_IsOff()) g_OggAudio.ForgetSyncSound(sound);
   g_AudioStreams.Set(slot, nullptr);
   delete sound;
   return 1;
