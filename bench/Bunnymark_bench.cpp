@@ -10,12 +10,15 @@
 //
 // Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
 // Prints one line: "frames F us_per_frame U draws_per_frame D (room R +
-// present P) staging_bytes S vertex_buffer0_bytes B".
+// present P) staging_bytes S vertex_buffer0_bytes B allocs_per_frame A", A
+// counting the heap allocations of the whole process; with
+// BENCH_ALLOC_SOURCES set, A is followed by "(driver D + rest R)".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/AllocCount.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Scallenwick/Direct3DBackground.h"
@@ -59,6 +62,8 @@ int main(int argc, char** argv) {
   long measured = 0;
   uint64_t draws = 0;
   uint64_t presents = 0;
+  uint64_t allocations = 0;
+  uint64_t driverAllocations = 0;
   uint32_t stagingBytes = 0;
   uint32_t bufferBytes = 0;
   std::chrono::steady_clock::duration spent{};
@@ -68,6 +73,8 @@ int main(int argc, char** argv) {
     if (running && played + 1 >= warmup + frames) background->RequestExit();
     const bool measure = running && played >= warmup && played < warmup + frames;
     const uint64_t drawsBefore = context->DrawCount();
+    const uint64_t allocationsBefore = benchalloc::Allocations();
+    const uint64_t driverAllocationsBefore = benchalloc::DriverAllocations();
     const auto start = std::chrono::steady_clock::now();
     provider->PrepareResources(0);
     if (Scallenwick::Failed(provider->Draw(device, context, surface.view))) {
@@ -77,6 +84,8 @@ int main(int argc, char** argv) {
     context->Finish();
     if (measure) {
       spent += std::chrono::steady_clock::now() - start;
+      allocations += benchalloc::Allocations() - allocationsBefore;
+      driverAllocations += benchalloc::DriverAllocations() - driverAllocationsBefore;
       const uint64_t frameDraws = context->DrawCount() - drawsBefore;
       draws += frameDraws;
       // The present is the frame's last draw: a strip of 4 vertices.
@@ -99,7 +108,12 @@ int main(int argc, char** argv) {
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(measured);
   const double perFrame = double(draws) / double(measured), presentPerFrame = double(presents) / double(measured);
-  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u\n", measured, us,
-              perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes);
+  const double allocationsPerFrame = double(allocations) / double(measured);
+  const double driverPerFrame = double(driverAllocations) / double(measured);
+  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u allocs_per_frame %.2f",
+              measured, us, perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes,
+              allocationsPerFrame);
+  if (benchalloc::SourcesCounted()) std::printf(" (driver %.2f + rest %.2f)", driverPerFrame, allocationsPerFrame - driverPerFrame);
+  std::printf("\n");
   return exitCode;
 }
