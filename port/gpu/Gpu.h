@@ -153,11 +153,13 @@ struct RenderTargetBlendDesc {
   BlendOp blendOpAlpha;
   uint32_t logicOp;
   uint8_t renderTargetWriteMask;
+  bool operator==(const RenderTargetBlendDesc&) const = default;
 };
 struct BlendDesc {
   bool alphaToCoverageEnable;  // not supported: ignored
   bool independentBlendEnable;  // not supported: target 0 applies to all
   RenderTargetBlendDesc renderTarget[8];
+  bool operator==(const BlendDesc&) const = default;
 };
 
 struct DepthStencilOpDesc {
@@ -165,6 +167,7 @@ struct DepthStencilOpDesc {
   StencilOp stencilDepthFailOp;
   StencilOp stencilPassOp;
   Comparison stencilFunc;
+  bool operator==(const DepthStencilOpDesc&) const = default;
 };
 struct DepthStencilDesc {
   bool depthEnable;
@@ -175,6 +178,7 @@ struct DepthStencilDesc {
   uint8_t stencilWriteMask;
   DepthStencilOpDesc frontFace;
   DepthStencilOpDesc backFace;
+  bool operator==(const DepthStencilDesc&) const = default;
 };
 
 struct RasterizerDesc {
@@ -189,6 +193,7 @@ struct RasterizerDesc {
   bool multisampleEnable;
   bool antialiasedLineEnable;
   uint32_t forcedSampleCount;
+  bool operator==(const RasterizerDesc&) const = default;
 };
 
 struct SamplerDesc {
@@ -202,6 +207,7 @@ struct SamplerDesc {
   float borderColor[4];
   float minLOD;
   float maxLOD;
+  bool operator==(const SamplerDesc&) const = default;
 };
 
 struct Viewport {

@@ -327,12 +327,55 @@ SamplerState::~SamplerState() {
 }
 
 // ---------------------------------------------------------------------------
+// Shared state objects: as on the device this layer stands in for, asking
+// again for a description that has an object gives that object (one more
+// reference). The renderer remakes a state object whenever its group
+// changes, so the same few descriptions come back every frame. The device
+// holds one reference to each until it goes away, for at most 4096 of a kind.
+
+namespace {
+
+constexpr size_t kSharedStateLimit = 4096;
+
+template <typename State, typename Desc>
+State* FindShared(const std::vector<State*>& cache, const Desc& desc) {
+  for (State* state : cache) {
+    if (state->GetDesc() == desc) {
+      state->AddRef();
+      return state;
+    }
+  }
+  return nullptr;
+}
+
+template <typename State>
+State* KeepShared(std::vector<State*>& cache, State* made) {
+  if (cache.size() < kSharedStateLimit) {
+    made->AddRef();
+    cache.push_back(made);
+  }
+  return made;
+}
+
+template <typename State>
+void ReleaseShared(std::vector<State*>& cache) {
+  for (State* state : cache) state->Release();
+  cache.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // Device
 
 Device::Device(DeviceCore* core) : Object(core), m_context(new Context(core)) { core->context = m_context; }
 
 Device::~Device() {
   m_context->ClearState();
+  ReleaseShared(m_core->blendStates);
+  ReleaseShared(m_core->depthStencilStates);
+  ReleaseShared(m_core->rasterizerStates);
+  ReleaseShared(m_core->samplerStates);
   m_core->context = nullptr;
   m_context->Release();
 }
@@ -540,19 +583,22 @@ HRESULT Device::CreatePixelShader(const void* bytecode, size_t length, PixelShad
 
 HRESULT Device::CreateBlendState(const BlendDesc& desc, BlendState** out) {
   if (out == nullptr) return E_INVALIDARG;
-  *out = new BlendState(m_core, desc);
+  *out = FindShared(m_core->blendStates, desc);
+  if (*out == nullptr) *out = KeepShared(m_core->blendStates, new BlendState(m_core, desc));
   return S_OK;
 }
 
 HRESULT Device::CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilState** out) {
   if (out == nullptr) return E_INVALIDARG;
-  *out = new DepthStencilState(m_core, desc);
+  *out = FindShared(m_core->depthStencilStates, desc);
+  if (*out == nullptr) *out = KeepShared(m_core->depthStencilStates, new DepthStencilState(m_core, desc));
   return S_OK;
 }
 
 HRESULT Device::CreateRasterizerState(const RasterizerDesc& desc, RasterizerState** out) {
   if (out == nullptr) return E_INVALIDARG;
-  *out = new RasterizerState(m_core, desc);
+  *out = FindShared(m_core->rasterizerStates, desc);
+  if (*out == nullptr) *out = KeepShared(m_core->rasterizerStates, new RasterizerState(m_core, desc));
   return S_OK;
 }
 
@@ -567,6 +613,8 @@ static GLint AddressToGL(AddressMode mode) {
 
 HRESULT Device::CreateSamplerState(const SamplerDesc& desc, SamplerState** out) {
   if (out == nullptr) return E_INVALIDARG;
+  *out = FindShared(m_core->samplerStates, desc);
+  if (*out != nullptr) return S_OK;
   m_core->MakeCurrent();
   SamplerState* s = new SamplerState(m_core, desc);
   glGenSamplers(1, &s->m_name);
@@ -579,7 +627,7 @@ HRESULT Device::CreateSamplerState(const SamplerDesc& desc, SamplerState** out) 
   glSamplerParameteri(s->m_name, GL_TEXTURE_WRAP_R, AddressToGL(desc.addressW));
   glSamplerParameterf(s->m_name, GL_TEXTURE_MIN_LOD, desc.minLOD);
   glSamplerParameterf(s->m_name, GL_TEXTURE_MAX_LOD, desc.maxLOD);
-  *out = s;
+  *out = KeepShared(m_core->samplerStates, s);
   return S_OK;
 }
 

@@ -84,6 +84,12 @@ struct DeviceCore {
   GLuint windowProgram = 0;
   GLuint windowVao = 0;
   GLint windowMapLocation[2] = {-1, -1};
+  // State objects shared by description (one reference each held here
+  // until the device goes away).
+  std::vector<BlendState*> blendStates;
+  std::vector<DepthStencilState*> depthStencilStates;
+  std::vector<RasterizerState*> rasterizerStates;
+  std::vector<SamplerState*> samplerStates;
 
   void AddRef() { ++refs; }
   void Release();

@@ -401,6 +401,41 @@ TEST_F(GpuTest, BackBufferViewReportsItsSizeThroughTheResource) {
   EXPECT_EQ(none, nullptr);
 }
 
+// A state object asked for again by the same description is the same
+// object; the device keeps it alive after its caller lets it go, and a
+// different description gets its own.
+TEST_F(GpuTest, StateObjectsAreSharedByDescription) {
+  SamplerDesc sd{FILTER_MIN_MAG_MIP_POINT, AddressMode::Clamp, AddressMode::Clamp, AddressMode::Clamp, 0, 0, Comparison::Never, {0, 0, 0, 0}, 0, kFloatMax};
+  SamplerState* first = nullptr;
+  ASSERT_EQ(device->CreateSamplerState(sd, &first), S_OK);
+  EXPECT_EQ(first->Release(), 1u);  // the device's own reference remains
+  SamplerState* again = nullptr;
+  ASSERT_EQ(device->CreateSamplerState(sd, &again), S_OK);
+  EXPECT_EQ(again, first);
+  sd.addressU = AddressMode::Wrap;
+  SamplerState* other = nullptr;
+  ASSERT_EQ(device->CreateSamplerState(sd, &other), S_OK);
+  EXPECT_NE(other, again);
+  again->Release();
+  other->Release();
+
+  BlendDesc bd{};
+  bd.renderTarget[0].renderTargetWriteMask = 0xF;
+  BlendState* b1 = nullptr;
+  BlendState* b2 = nullptr;
+  BlendState* b3 = nullptr;
+  ASSERT_EQ(device->CreateBlendState(bd, &b1), S_OK);
+  ASSERT_EQ(device->CreateBlendState(bd, &b2), S_OK);
+  bd.renderTarget[0].blendEnable = true;
+  ASSERT_EQ(device->CreateBlendState(bd, &b3), S_OK);
+  EXPECT_EQ(b1, b2);
+  EXPECT_NE(b1, b3);
+  EXPECT_TRUE(b3->GetDesc().renderTarget[0].blendEnable);
+  b1->Release();
+  b2->Release();
+  b3->Release();
+}
+
 TEST_F(GpuTest, TwoDevicesInTurnEachKeepTheirObjects) {
   Texture2D* t = MakeTexture(2, 2, BIND_RENDER_TARGET);
   RenderTargetView* v = MakeTarget(t);
