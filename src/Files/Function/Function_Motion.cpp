@@ -112,28 +112,8 @@ void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   self->SetPosition(x, y);
 }
 
-// Up to 100 random spots, snapped, until one is free; the box stays in the room.
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc < 2 || self == nullptr || g_pRunRoom == nullptr) return;
-  int32_t xLow = 0, xHigh = g_pRunRoom->m_width;
-  int32_t yLow = 0, yHigh = g_pRunRoom->m_height;
-  if (Run_HasShape(self)) {
-    Instance_UpdateBoundingBox(self);
-    xLow = Motion_Round(double(self->m_x) - self->m_bboxLeft);
-    xHigh = Motion_Round(double(g_pRunRoom->m_width) + self->m_x - self->m_bboxRight);
-    yLow = Motion_Round(double(self->m_y) - self->m_bboxTop);
-    yHigh = Motion_Round(double(g_pRunRoom->m_height) + self->m_y - self->m_bboxBottom);
-  }
-  const int32_t hsnap = Function_ArgRound(arg, 0);
-  const int32_t vsnap = Function_ArgRound(arg, 1);
-  for (int32_t i = 0; i < 100; i++) {
-    float x, y;
-    if (!RandomIn(xLow, xHigh, hsnap, &x) || !RandomIn(yLow, yHigh, vsnap, &y)) return;
-    if (Command_PlaceFree(self, x, y) != 0) {
-      self->SetPosition(x, y);
-      return;
-    }
-  }
+  if (argc >= 2) Motion_MoveRandom(self, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), 100);
 }
 
 void F_PlaceFree(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -230,6 +210,27 @@ void F_MpPotentialPathObject(RValue& Result, CInstance* self, CInstance*, int ar
 }
 
 }  // namespace
+
+void Motion_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries) {
+  if (self == nullptr || g_pRunRoom == nullptr) return;
+  int32_t xLow = 0, xHigh = g_pRunRoom->m_width;
+  int32_t yLow = 0, yHigh = g_pRunRoom->m_height;
+  if (Run_HasShape(self)) {
+    Instance_UpdateBoundingBox(self);
+    xLow = Motion_Round(double(self->m_x) - self->m_bboxLeft);
+    xHigh = Motion_Round(double(g_pRunRoom->m_width) + self->m_x - self->m_bboxRight);
+    yLow = Motion_Round(double(self->m_y) - self->m_bboxTop);
+    yHigh = Motion_Round(double(g_pRunRoom->m_height) + self->m_y - self->m_bboxBottom);
+  }
+  for (int32_t i = 0; i < tries; i++) {
+    float x, y;
+    if (!RandomIn(xLow, xHigh, hsnap, &x) || !RandomIn(yLow, yHigh, vsnap, &y)) return;
+    if (Command_PlaceFree(self, x, y) != 0) {
+      self->SetPosition(x, y);
+      return;
+    }
+  }
+}
 
 void F_PlaceSnapped(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;

@@ -10,6 +10,10 @@
 extern const BuiltinRecord g_MotionFunctions[];
 extern const size_t g_MotionFunctionCount;
 
+// Up to tries random spots, snapped, until one is free; the box stays in the
+// room (move_random: 100 tries).
+void Motion_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries);
+
 // Shared with the drag-and-drop actions (action_if_aligned, action_snap,
 // action_path_end).
 void F_PlaceSnapped(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

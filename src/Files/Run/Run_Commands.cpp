@@ -10,6 +10,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
+#include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -63,16 +64,32 @@ void Command_RoomGotoPrevious() {
   Command_RoomGoto(Room_Previous(g_CurrentRoom));
 }
 
-CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
+namespace {
+
+// motion: speed and direction set before the create event, or null.
+CInstance* CreateInstance(int32_t object, float x, float y, const float* motion) {
   if (Object_Exists(object) == 0) {
     ReportNumber("Creating instance for non-existing object: ", object, false);
     return nullptr;
   }
   if (g_pRunRoom == nullptr) return nullptr;
   CInstance* const inst = g_pRunRoom->CreateInstance(object, x, y);
+  if (motion != nullptr) {
+    Instance_SetSpeed(inst, motion[0]);
+    Instance_SetDirection(inst, motion[1]);
+  }
   PerformEvent_Instance(inst, inst, eEventCreate, 0);
   inst->m_created = true;
   return inst;
+}
+
+}  // namespace
+
+CInstance* Command_InstanceCreate(int32_t object, float x, float y) { return CreateInstance(object, x, y, nullptr); }
+
+CInstance* Command_InstanceCreateMoving(int32_t object, float x, float y, float speed, float direction) {
+  const float motion[2] = {speed, direction};
+  return CreateInstance(object, x, y, motion);
 }
 
 void Command_InstanceDestroy(CInstance* inst) {

@@ -22,6 +22,9 @@ void Command_RoomGotoPrevious();
 // performed; null (after "Creating instance for non-existing object: ") when
 // the object does not exist, or without a current room.
 CInstance* Command_InstanceCreate(int32_t object, float x, float y);
+// The same with the new instance's speed and then its direction set before
+// its create event.
+CInstance* Command_InstanceCreateMoving(int32_t object, float x, float y, float speed, float direction);
 // The destroy event once, then the instance is marked.
 void Command_InstanceDestroy(CInstance* inst);
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents);
