@@ -152,9 +152,14 @@ bool Checked(int argc, const RValue* arg, int count) {
 
 // --- Draw state -----------------------------------------------------------------------------------
 
+}  // namespace
+
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   GR_Set_Colour(static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 0)));
 }
+
+namespace {
+
 void F_DrawGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Graphics_ReturnUnsigned(Result, GR_Get_Colour() & 0xFFFFFFu);
 }

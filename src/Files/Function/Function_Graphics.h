@@ -12,6 +12,8 @@ class CRoom;
 
 // Registers the drawing builtins (called once by RunnerRegisterFunctions).
 void Function_Graphics_Register();
+// draw_set_colour: the colour, keeping the current alpha (shared with the colour actions).
+void F_DrawSetColour(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 // The colour builtins, registered in their place of the drawing order.
 void Function_Colour_Register();
 // The shape, clearing and primitive-list builtins.

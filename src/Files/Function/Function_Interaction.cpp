@@ -290,10 +290,14 @@ void F_HighscoreSetColors(RValue& Result, CInstance*, CInstance*, int argc, RVal
   g_HighScoreDisplay.otherColour = ArgRound(argc, arg, 2);
 }
 
+}  // namespace
+
 void F_HighscoreClear(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   ReturnReal(Result, 0.0);
   HighScore_Clear();
 }
+
+namespace {
 
 void F_HighscoreAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnReal(Result, 0.0);
@@ -315,6 +319,8 @@ void F_HighscoreName(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   RValue_SetString(&Result, name != nullptr ? name : "");
 }
 
+}  // namespace
+
 void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnReal(Result, 0.0);
   const double x1 = ArgReal(argc, arg, 0);
@@ -332,6 +338,8 @@ void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     y += step;
   }
 }
+
+namespace {
 
 // --- Splash screens ---------------------------------------------------------------------------
 
@@ -386,11 +394,15 @@ void F_ShowText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   IO_Clear();
 }
 
+}  // namespace
+
 void F_ShowMedia(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnReal(Result, 0.0);
   SetShowFlags(argc, arg);
   IO_Clear();
 }
+
+namespace {
 
 const BuiltinRecord kSplashBuiltins[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},

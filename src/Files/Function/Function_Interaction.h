@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+struct RValue;
+class CInstance;
+
 // The splash-screen settings (the splash actions read main and fullScreen).
 struct SplashSettings {
   bool main = true;
@@ -31,3 +34,8 @@ extern SplashSettings g_SplashSettings;
 void InitInteractionFunctions();
 // Teardown: frees the splash caption.
 void Interaction_Free();
+
+// Routines that the drag-and-drop actions share or call.
+void F_HighscoreClear(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_DrawHighscore(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+void F_ShowMedia(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

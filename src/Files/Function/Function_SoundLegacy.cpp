@@ -87,7 +87,11 @@ void F_SoundGlobalVolume(RValue& Result, CInstance*, CInstance*, int argc, RValu
   if (OlderSystemOn()) Sound_SetMasterVolume(static_cast<float>(Code_GetArgRealOrZero(argc, arg, 0)));
 }
 
+}  // namespace
+
 void F_SoundOne(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
+
+namespace {
 
 void F_MCICommand(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, ""); }
 

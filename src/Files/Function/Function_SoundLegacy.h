@@ -9,3 +9,5 @@ void InitLegacySoundFunctions();
 
 // The do-nothing routine that gives 0, shared with other builtin groups.
 void F_SoundNoOp(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+// The routine that gives 1 (cd_present), likewise shared.
+void F_SoundOne(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
