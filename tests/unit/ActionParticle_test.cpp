@@ -143,7 +143,6 @@ TEST_F(ActionParticleTest, SlotsOutsideTheSixteenTouchNothing) {
 
 TEST_F(ActionParticleTest, AVanishedSystemOrEmitterIsMadeAgain) {
   Call("action_partemit_create", {0, 0, 0, 0, 0, 0});
-  Call("action_partemit_burst", {0, 0, 3});
   // The layer resets behind the actions' back (as at a new start-up).
   Particle_Init();
   Call("action_partemit_create", {0, 0, 0, 0, 0, 0});
