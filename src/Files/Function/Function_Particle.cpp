@@ -11,6 +11,16 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 
+EffectRoom Function_Particle_EffectRoom() {
+  EffectRoom room{30, g_FrameTiming.fps, 640.0f, 480.0f};
+  if (g_pRunRoom != nullptr) {
+    room.speed = g_pRunRoom->m_speed;
+    room.width = float(g_pRunRoom->m_width);
+    room.height = float(g_pRunRoom->m_height);
+  }
+  return room;
+}
+
 namespace {
 
 struct Args {
@@ -153,24 +163,13 @@ PART_ROUTINE(F_PartChangerTypes) { PART_ARGS; ParticleChanger_Types(a.I(0), a.I(
 
 // --- Effects ----------------------------------------------------------------------
 
-// The current room's speed and size with the measured frame rate.
-EffectRoom CurrentEffectRoom() {
-  EffectRoom room{30, g_FrameTiming.fps, 640.0f, 480.0f};
-  if (g_pRunRoom != nullptr) {
-    room.speed = g_pRunRoom->m_speed;
-    room.width = float(g_pRunRoom->m_width);
-    room.height = float(g_pRunRoom->m_height);
-  }
-  return room;
-}
-
 PART_ROUTINE(F_EffectCreateBelow) {
   PART_ARGS;
-  Effect_Create(true, a.I(0), a.I(3), a.I(4), a.N(1), a.N(2), CurrentEffectRoom());
+  Effect_Create(true, a.I(0), a.I(3), a.I(4), a.N(1), a.N(2), Function_Particle_EffectRoom());
 }
 PART_ROUTINE(F_EffectCreateAbove) {
   PART_ARGS;
-  Effect_Create(false, a.I(0), a.I(3), a.I(4), a.N(1), a.N(2), CurrentEffectRoom());
+  Effect_Create(false, a.I(0), a.I(3), a.I(4), a.N(1), a.N(2), Function_Particle_EffectRoom());
 }
 PART_ROUTINE(F_EffectClear) { PART_ARGS; Effect_Clear(); }
 
