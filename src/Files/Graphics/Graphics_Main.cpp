@@ -52,6 +52,7 @@ void GR_D3D_Create_Pixel_Texture() {
 
 void GR_D3D_End() {
   DebugOverlay_Print_FPS_Stats();
+  DebugOverlay_End();
   GR_Surface_Free_All();
   // The teardown may have emptied the texture table already.
   if (g_PixelTextureID >= 0) {

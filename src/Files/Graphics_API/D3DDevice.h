@@ -61,6 +61,8 @@ void GR_D3D_Begin_Frame();
 int GR_D3D_Finish_Frame(int present);
 void GR_D3D_End_Frame();
 int GR_D3D_Present();
+// Microseconds the last present took (the debug overlay adds it to the frame).
+extern int64_t g_D3DPresentTime;
 
 // Device objects.
 int GR_D3D_Create_Device_Objects(void* window, int width, int height, uint32_t flags);

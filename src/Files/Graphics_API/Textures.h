@@ -61,6 +61,9 @@ constexpr int kTextureStages = 8;
 extern CTexture* g_TextureStages[kTextureStages];
 void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force);
 void GR_D3D_Set_Texture(int stage, CTexture* texture);
+// Binds of a texture to a stage since start-up (the debug overlay's texture
+// changes of a frame).
+extern uint32_t g_TextureBindCount;
 void GR_D3D_Unbind_All_Stages();
 
 // The render-target stack: 9 entries of four colour targets and a depth target.

@@ -518,21 +518,54 @@ void COggAudio::DestroySyncGroups() {
 void COggAudio::DrawSyncGroupDebug() {
   SOggSyncGroup* const group = SyncGroup(m_DebugGroup);
   if (group == nullptr) return;
-  constexpr float kLine = 14.0f;
-  const float row = 100.0f + 2.0f * kLine;
-  ALint queued = 0, offset = 0;
+  const float line = g_OverlayLineHeight;
+  const uint32_t white = Audio_OverlayColour(0xffffffff), shadow = Audio_OverlayColour(0xff000000);
+  DebugOverlay_Printf(10.0f, 100.0f, shadow, white, "Audio Sync Debug %d, %d channels, %d fails", m_DebugGroup,
+                      group->soundsAdded, group->underruns);
+  const float row = 100.0f + 2.0f * line;
+  ALint queued = 0, offset = 0, state = AL_INITIAL;
   alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
   alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
+  alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+  const int32_t rows = group->soundsAdded < group->channelCount ? group->soundsAdded : group->channelCount;
   group->pMutex->Lock();
-  const CAudioSound* const sound = group->channelCount > 0 ? group->pChannels[0].pPending : nullptr;
+  CAudioSound* const first = group->channelCount > 0 ? group->pChannels[0].pPending : nullptr;
   group->pMutex->Unlock();
-  const int32_t channels = sound != nullptr && sound->channels > 0 ? sound->channels : 1;
+  const int32_t firstChannels = first != nullptr && first->channels > 0 ? first->channels : 1;
   for (ALint k = 0; k < queued; k++) {
     const float x = 10.0f + 105.0f * static_cast<float>(k);
-    DebugOverlay_Fill_Rect(Audio_OverlayColour(0xffffffff), x, row, 100.0f, kLine);
+    DebugOverlay_Fill_Rect(white, x, row, 100.0f, line);
     if (k == 0)
-      DebugOverlay_Fill_Rect(Audio_OverlayColour(0xff0000ff), 10.0f + (static_cast<float>(offset) * 2.0f * channels / 65536.0f) * 100.0f,
-                             row, 1.0f, kLine);
+      DebugOverlay_Fill_Rect(Audio_OverlayColour(0xff0000ff),
+                             10.0f + (static_cast<float>(offset) * 2.0f * firstChannels / 65536.0f) * 100.0f, row, 1.0f, line);
+  }
+  DebugOverlay_Printf(10.0f, row, shadow, white, "%d buffers queued", static_cast<int32_t>(queued));
+  // One row per added channel, coloured by the group source's state.
+  for (int32_t k = 0; k < rows; k++) {
+    SOggChannel& channel = group->pChannels[k];
+    group->pMutex->Lock();
+    CAudioSound* const sound = channel.pPending;
+    group->pMutex->Unlock();
+    if (sound != nullptr && sound->sampleRate == 0) Prepare(sound);
+    const int64_t length = channel.state != kOggClosed && channel.length != INT64_MAX ? channel.length : 0;
+    const int64_t total = state == AL_INITIAL ? 0 : length;
+    // A stream of no length has no position within it.
+    const int64_t within = length > 0 ? group->framesSubmitted % length : 0;
+    uint32_t colour = 0xff00ff00;
+    if (state == AL_INITIAL)
+      colour = 0xff00ffff;
+    else if (state == AL_PAUSED)
+      colour = 0xffff0000;
+    else if (state == AL_STOPPED)
+      colour = 0xffff00ff;
+    else if (sound == nullptr || sound->gain <= kAudibleGain)
+      colour = 0xff0000ff;
+    DebugOverlay_Printf(10.0f, row + 2.0f * line + line * static_cast<float>(k), shadow, Audio_OverlayColour(colour),
+                        "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", k,
+                        sound != nullptr && sound->pFileName != nullptr ? sound->pFileName : "NULL",
+                        static_cast<long long>(total), sound != nullptr ? sound->channels : 1,
+                        sound != nullptr && sound->sampleRate > 0 ? sound->sampleRate : 44100, static_cast<long long>(length),
+                        static_cast<long long>(within));
   }
   // The timing bars of the last two seconds across the bottom of the window.
   if (s_pBarMutex == nullptr) return;
@@ -544,7 +577,7 @@ void COggAudio::DrawSyncGroupDebug() {
   for (const OggTimingBar* bar = s_pBars; bar != nullptr; bar = bar->next) {
     const float x = static_cast<float>((w - 10) - ((now - bar->start) / 2000) * (w / 1000));
     const float width = static_cast<float>(((bar->end - bar->start) / 2000) * (w / 1000));
-    DebugOverlay_Fill_Rect(Audio_OverlayColour(bar->colour), x, y, width, kLine);
+    DebugOverlay_Fill_Rect(Audio_OverlayColour(bar->colour), x, y, width, line);
   }
   s_pBarMutex->Unlock();
 }

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
+#include "Files/Base/Timing.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
@@ -94,10 +95,14 @@ void GR_D3D_Begin_Frame() {
   g_D3DState.inFrame = 1;
 }
 
+int64_t g_D3DPresentTime = 0;
+
 int GR_D3D_Finish_Frame(int present) {
   if (!GR_D3D_Ready()) return 0;
   GR_D3D_End_Frame();
+  const int64_t presentStart = Timing_Time();
   if (present) GR_D3D_Present();
+  g_D3DPresentTime = Timing_Time() - presentStart;
   return 1;
 }
 

@@ -234,6 +234,8 @@ static gpu::ShaderResourceView* WhiteView() {
   return r != nullptr ? r->shaderView : nullptr;
 }
 
+uint32_t g_TextureBindCount = 0;
+
 void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (stage < 0 || stage >= kTextureStages) return;
   if (!force) {
@@ -253,6 +255,7 @@ void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (texture == nullptr) {
     view = WhiteView();
   } else {
+    ++g_TextureBindCount;
     if (const D3DTextureRecord* r = CTexture_D3DObjects(texture)) view = r->shaderView;
     if (view == nullptr) {
       view = WhiteView();

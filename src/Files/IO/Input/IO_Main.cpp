@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
@@ -424,36 +425,8 @@ void IO_VirtualKey_Draw() {
   }
   if (visible == 0) return;
 
-  // Drawing state of the overlay: display pixels with y downward, no culling,
-  // depth test, lighting or fog, blending on. Everything changed is put back.
-  GR_D3D_Flush_Batch();
-  int32_t savedStates[kRenderStateCount];
-  std::memcpy(savedStates, g_RenderStates.current, sizeof(savedStates));
-  float savedView[16], savedProjection[16], savedWorld[16];
-  GR_D3D_Get_Matrix(MATRIX_VIEW, savedView);
-  GR_D3D_Get_Matrix(MATRIX_PROJECTION, savedProjection);
-  GR_D3D_Get_Matrix(MATRIX_WORLD, savedWorld);
-  const D3DViewportRecord savedViewport = g_D3DViewport;
-
+  DebugOverlay_Setup_State();
   const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
-  const float fw = static_cast<float>(displayW > 0 ? displayW : 1);
-  const float fh = static_cast<float>(displayH > 0 ? displayH : 1);
-  GR_D3D_Set_Viewport(0, 0, displayW, displayH);
-  float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  view[12] = -(fw / 2.0f) - 1.0f / fw;
-  view[13] = -(fh / 2.0f) + 1.0f / fh;
-  view[14] = 16000.0f;
-  float projection[16];
-  Matrix_Ortho(projection, fw, -fh, 1.0f, 32000.0f);
-  GR_D3D_Set_Matrix(MATRIX_WORLD, identity);
-  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
-  GR_RenderState_Set(RS_CULLMODE, 0);
-  GR_RenderState_Set(RS_ZENABLE, 0);
-  GR_RenderState_Set(RS_LIGHTING, 0);
-  GR_RenderState_Set(RS_FOGENABLE, 0);
-  GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
 
   // GUI coordinates onto the letterboxed game area of the display.
   const float guiW = static_cast<float>(g_RoomDraw.guiWidth >= 0 ? g_RoomDraw.guiWidth : displayW);
@@ -474,15 +447,7 @@ void IO_VirtualKey_Draw() {
       for (const auto& c : corners) *out++ = VertexTCP{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
     }
   }
-  GR_D3D_Flush_Batch();
-
-  for (int32_t n = 0; n < kRenderStateCount; n++) GR_RenderState_Set(n, savedStates[n]);
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, savedProjection);
-  GR_D3D_Set_Matrix(MATRIX_VIEW, savedView);
-  GR_D3D_Set_Matrix(MATRIX_WORLD, savedWorld);
-  if (savedViewport.w > 0 && savedViewport.h > 0) {
-    GR_D3D_Set_Viewport(savedViewport.x, savedViewport.y, savedViewport.w, savedViewport.h);
-  }
+  DebugOverlay_Restore_State();
 }
 
 void IO_Clear() {
