@@ -550,7 +550,7 @@ TEST_F(GraphicsTest, ConstantBufferBytes) {
   EXPECT_EQ(entry[3], 50.0f);  // the range stays
 }
 
-TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShaders) {
+TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShadersInEveryCombination) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_D3D_Set_Alpha_Test(true);
@@ -566,7 +566,19 @@ TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShaders) {
   Rect(0, 8, 4, 12, kRed);
   GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(1, 9), kGreen);
+  // Both at once: the alpha test still drops, what passes is fogged.
+  GR_D3D_Set_Alpha_Test(true);
+  Rect(8, 8, 12, 12, 0x400000FF);
+  Rect(12, 8, 16, 12, 0xFF0000FF);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(ScreenPixel(9, 9), kBlack);
+  EXPECT_EQ(ScreenPixel(13, 9), kGreen);
+  // And off again: the plain variant draws unfogged.
+  GR_D3D_Set_Alpha_Test(false);
   GR_D3D_Set_Fog(false, 0, 0, 1);
+  Rect(16, 8, 20, 12, 0x400000FF);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(ScreenPixel(17, 9), 0xCF000040u);  // a quarter of red over black
   GR_D3D_Finish_Frame(0);
 }
 
