@@ -9,8 +9,13 @@
 // bunnies and runs this.
 //
 // Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
-// Prints one line: "frames F us_per_frame U draws_per_frame D (room R +
-// present P) staging_bytes S vertex_buffer0_bytes B".
+// Prints one line: "frames F us_per_frame U cpu_us_per_frame C
+// draws_per_frame D (room R + present P) staging_bytes S
+// vertex_buffer0_bytes B". The processor time (all threads, the software
+// device's included) tells costs apart on a loaded machine, where the
+// elapsed time wanders.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,17 @@
 #include "port/os/OS.h"
 
 using namespace Scallenwick;
+
+namespace {
+
+// Processor time of the whole process so far, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -62,6 +78,7 @@ int main(int argc, char** argv) {
   uint32_t stagingBytes = 0;
   uint32_t bufferBytes = 0;
   std::chrono::steady_clock::duration spent{};
+  double cpuSpent = 0;
   int exitCode = 0;
   while (!background->IsShutDown()) {
     const bool running = background->GetFrameState() == FrameState::Running;
@@ -69,6 +86,7 @@ int main(int argc, char** argv) {
     const bool measure = running && played >= warmup && played < warmup + frames;
     const uint64_t drawsBefore = context->DrawCount();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
     provider->PrepareResources(0);
     if (Scallenwick::Failed(provider->Draw(device, context, surface.view))) {
       exitCode = 1;
@@ -77,6 +95,7 @@ int main(int argc, char** argv) {
     context->Finish();
     if (measure) {
       spent += std::chrono::steady_clock::now() - start;
+      cpuSpent += ProcessSeconds() - cpuStart;
       const uint64_t frameDraws = context->DrawCount() - drawsBefore;
       draws += frameDraws;
       // The present is the frame's last draw: a strip of 4 vertices.
@@ -99,7 +118,8 @@ int main(int argc, char** argv) {
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(measured);
   const double perFrame = double(draws) / double(measured), presentPerFrame = double(presents) / double(measured);
-  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u\n", measured, us,
-              perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes);
+  const double cpuUs = cpuSpent * 1e6 / double(measured);
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u\n",
+              measured, us, cpuUs, perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes);
   return exitCode;
 }
