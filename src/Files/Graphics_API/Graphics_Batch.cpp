@@ -38,6 +38,8 @@ enum { LAYOUT_36 = 0, LAYOUT_16 = 1, LAYOUT_24 = 2, kFixedLayouts = 3 };
 // failing one is reported once.
 struct BuiltinShaders {
   gpu::Buffer* ring[kVertexRingBuffers];
+  gpu::Buffer* quadIndices;  // 0 1 2 2 3 0 for each quad, made on first use
+  bool quadIndicesTried;
   gpu::VertexShader* vertex[kBuiltinShaders];
   gpu::PixelShader* pixel[kBuiltinShaders][kPixelVariants];
   uint8_t* vertexCode[kBuiltinShaders];  // kept for matching input layouts
@@ -125,6 +127,27 @@ gpu::InputLayout* FixedLayout(int which) {
   return b.layout[which];
 }
 
+// The shared index buffer of quad batches, made on first use: quad q takes
+// the indices 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
+gpu::Buffer* QuadIndices() {
+  BuiltinShaders& b = s_Shaders;
+  if (b.quadIndicesTried) return b.quadIndices;
+  b.quadIndicesTried = true;
+  constexpr uint32_t kQuads = kMaxQuadBatchVertices / 4;
+  constexpr uint32_t kBytes = kQuads * 6 * sizeof(uint16_t);
+  uint16_t* indices = static_cast<uint16_t*>(MemoryManager::Alloc(kBytes, __FILE__, __LINE__, false));
+  for (uint32_t q = 0; q < kQuads; ++q) {
+    const uint16_t v = static_cast<uint16_t>(q * 4);
+    const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3), v};
+    std::memcpy(indices + q * 6, quad, sizeof quad);
+  }
+  const gpu::BufferDesc desc = {kBytes, gpu::Usage::Immutable, gpu::BIND_INDEX_BUFFER, 0, 0, 0};
+  const gpu::SubresourceData data = {indices, 0, 0};
+  GR_Check_HRESULT(g_D3DState.device->CreateBuffer(desc, &data, &b.quadIndices));
+  MemoryManager::Free(indices);
+  return b.quadIndices;
+}
+
 // Bytes per vertex of a size or format id; an unknown format id is reported
 // (when asked to) and counts 1.
 uint32_t StrideOf(int32_t size, bool report) {
@@ -178,8 +201,10 @@ bool Ring_Grow(uint64_t bytes) {
   return true;
 }
 
-// Vertices a batch of count vertices of kind becomes on the device.
+// Vertices a batch of count vertices of kind becomes on the device: a fan
+// becomes a list, a quad batch keeps its whole quads.
 uint64_t DeviceVertices(int kind, int32_t count) {
+  if (kind == PRIM_QUADLIST) return static_cast<uint64_t>(count / 4 * 4);
   if (kind != PRIM_TRIANGLEFAN) return static_cast<uint64_t>(count);
   return count >= 3 ? 3u * static_cast<uint64_t>(count) - 6u : 0u;
 }
@@ -190,9 +215,9 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
-      static_cast<int64_t>(b.count) + count <= INT32_MAX && !GR_RenderState_Any_Dirty()) {
+      (kind != PRIM_QUADLIST || b.count + count <= kMaxQuadBatchVertices) && !GR_RenderState_Any_Dirty()) {
     const uint64_t bytes = (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride;
-    if (bytes <= kBatchMaxBytes) {
+    if (bytes <= kBatchSplitBytes) {
       Staging_Reserve(bytes);
       void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
       b.count += count;
@@ -207,7 +232,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   // Beyond the limit no buffer could take the batch: refuse it here rather
   // than drop it at the flush.
   const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
-  if (vertices * b.stride > kBatchMaxBytes) {
+  if (vertices * b.stride > kBatchMaxBytes || (kind == PRIM_QUADLIST && count > kMaxQuadBatchVertices)) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;
     b.count = 0;
@@ -216,6 +241,14 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
   return s_Staging;
+}
+
+void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
+    DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
+    return nullptr;
+  }
+  return GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
 }
 
 void GR_D3D_Unalloc_Vertices(int n) {
@@ -240,7 +273,7 @@ void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
 void GR_D3D_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {
-    const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;
+    const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;  // quads stay quads: drawn indexed
     const uint64_t n64 = DeviceVertices(b.kind, b.count);
     const uint32_t stride = b.stride;
     VertexRing& ring = g_VertexRing;
@@ -362,7 +395,8 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   switch (kind) {
     case PRIM_LINELIST: topology = gpu::Topology::LineList; break;
     case PRIM_LINESTRIP: topology = gpu::Topology::LineStrip; break;
-    case PRIM_TRIANGLELIST: topology = gpu::Topology::TriangleList; break;
+    case PRIM_TRIANGLELIST:
+    case PRIM_QUADLIST: topology = gpu::Topology::TriangleList; break;
     case PRIM_TRIANGLESTRIP: topology = gpu::Topology::TriangleStrip; break;
     default: topology = gpu::Topology::PointList; break;
   }
@@ -371,11 +405,22 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   context->VSSetShader(vs);
   context->PSSetShader(ps);
   GR_D3D_Apply_States(builtin);
+  if (kind == PRIM_QUADLIST) {
+    // Six shared indices a quad; the stream's offset places quad 0.
+    gpu::Buffer* indices = QuadIndices();
+    const uint32_t quads = static_cast<uint32_t>(count) / 4;
+    if (indices == nullptr || quads > static_cast<uint32_t>(kMaxQuadBatchVertices / 4)) return;
+    context->IASetIndexBuffer(indices, gpu::Format::R16_UInt, 0);
+    context->DrawIndexed(quads * 6, 0);
+    return;
+  }
   context->Draw(static_cast<uint32_t>(count), 0);
 }
 
 void GR_D3D_Release_Shaders() {
   for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
+  ReleaseObject(s_Shaders.quadIndices);
+  s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
   if (s_Staging != s_StagingBase) {
