@@ -4,8 +4,10 @@
 // same software device. Frames are measured after a warm-up.
 //
 // Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP]
-// Prints one line: "frames F us_per_frame U draws_per_frame 1".
+// Prints one line: "frames F us_per_frame U cpu_us_per_frame C
+// draws_per_frame 1" (C: processor time of all threads).
 #include <GLES3/gl3.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +44,12 @@ GLuint Compile(GLenum kind, const char* text) {
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) std::fprintf(stderr, "BunnyRaw_bench: shader does not compile\n");
   return shader;
+}
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct Bunny {
@@ -125,8 +133,10 @@ int main(int argc, char** argv) {
   std::vector<Vertex> vertices(static_cast<size_t>(count) * 4);
 
   std::chrono::steady_clock::duration spent{};
+  double cpuSpent = 0;
   for (long frame = 0; frame < warmup + frames; ++frame) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
     for (long i = 0; i < count; ++i) {
       Bunny& b = bunnies[i];
       b.x += b.vx;
@@ -148,10 +158,13 @@ int main(int argc, char** argv) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
     glFinish();
-    if (frame >= warmup) spent += std::chrono::steady_clock::now() - start;
+    if (frame >= warmup) {
+      spent += std::chrono::steady_clock::now() - start;
+      cpuSpent += ProcessSeconds() - cpuStart;
+    }
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(frames);
-  std::printf("frames %ld us_per_frame %.1f draws_per_frame 1\n", frames, us);
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame 1\n", frames, us, cpuSpent * 1e6 / double(frames));
   context->Release();
   device->Release();
   return 0;

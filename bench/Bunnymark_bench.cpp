@@ -9,10 +9,15 @@
 // bunnies and runs this.
 //
 // Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
-// Prints one line: "frames F us_per_frame U draws_per_frame D (room R +
-// present P) staging_bytes S vertex_buffer0_bytes B allocs_per_frame A", A
-// counting the heap allocations of the whole process; with
-// BENCH_ALLOC_SOURCES set, A is followed by "(driver D + rest R)".
+// Prints one line: "frames F us_per_frame U cpu_us_per_frame C
+// draws_per_frame D (room R + present P) staging_bytes S
+// vertex_buffer0_bytes B allocs_per_frame A". The processor time (all
+// threads, the software device's included) tells costs apart on a loaded
+// machine, where the elapsed time wanders. A counts the heap allocations of
+// the whole process; with BENCH_ALLOC_SOURCES set, it is followed by
+// "(driver D + rest R)".
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,17 @@
 #include "port/os/OS.h"
 
 using namespace Scallenwick;
+
+namespace {
+
+// Processor time of the whole process so far, in seconds.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -67,6 +83,7 @@ int main(int argc, char** argv) {
   uint32_t stagingBytes = 0;
   uint32_t bufferBytes = 0;
   std::chrono::steady_clock::duration spent{};
+  double cpuSpent = 0;
   int exitCode = 0;
   while (!background->IsShutDown()) {
     const bool running = background->GetFrameState() == FrameState::Running;
@@ -76,6 +93,7 @@ int main(int argc, char** argv) {
     const uint64_t allocationsBefore = benchalloc::Allocations();
     const uint64_t driverAllocationsBefore = benchalloc::DriverAllocations();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
     provider->PrepareResources(0);
     if (Scallenwick::Failed(provider->Draw(device, context, surface.view))) {
       exitCode = 1;
@@ -84,6 +102,7 @@ int main(int argc, char** argv) {
     context->Finish();
     if (measure) {
       spent += std::chrono::steady_clock::now() - start;
+      cpuSpent += ProcessSeconds() - cpuStart;
       allocations += benchalloc::Allocations() - allocationsBefore;
       driverAllocations += benchalloc::DriverAllocations() - driverAllocationsBefore;
       const uint64_t frameDraws = context->DrawCount() - drawsBefore;
@@ -108,10 +127,11 @@ int main(int argc, char** argv) {
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(measured);
   const double perFrame = double(draws) / double(measured), presentPerFrame = double(presents) / double(measured);
+  const double cpuUs = cpuSpent * 1e6 / double(measured);
   const double allocationsPerFrame = double(allocations) / double(measured);
   const double driverPerFrame = double(driverAllocations) / double(measured);
-  std::printf("frames %ld us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u allocs_per_frame %.2f",
-              measured, us, perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes,
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u allocs_per_frame %.2f",
+              measured, us, cpuUs, perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes,
               allocationsPerFrame);
   if (benchalloc::SourcesCounted()) std::printf(" (driver %.2f + rest %.2f)", driverPerFrame, allocationsPerFrame - driverPerFrame);
   std::printf("\n");

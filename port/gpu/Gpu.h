@@ -34,6 +34,8 @@ enum class Format : uint32_t {
   R8G8B8A8_UNorm = 28,
   R8G8B8A8_UInt = 30,
   R32_Float = 41,
+  R32_UInt = 42,  // indices
+  R16_UInt = 57,  // indices
   D24_UNorm_S8_UInt = 45,
   B5G6R5_UNorm = 85,
 };
@@ -494,6 +496,9 @@ class Context : public Object {
   // Texture to texture or texture to staging texture (the read-back path).
   void CopySubresourceRegion(Resource* dest, uint32_t destSubresource, uint32_t dx, uint32_t dy, uint32_t dz, Resource* src, uint32_t srcSubresource, const Box* srcBox);
   void IASetVertexBuffers(uint32_t start, uint32_t count, Buffer* const* buffers, const uint32_t* strides, const uint32_t* offsets);
+  // The index buffer of DrawIndexed: 16- or 32-bit indices (R16_UInt,
+  // R32_UInt) from offset bytes into buffer.
+  void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset);
   void IASetInputLayout(InputLayout* layout);
   void IASetPrimitiveTopology(Topology topology);
   void VSSetShader(VertexShader* shader);
@@ -504,13 +509,19 @@ class Context : public Object {
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
   void RSSetState(RasterizerState* state);
   void Draw(uint32_t vertexCount, uint32_t startVertex);
+  // Draws indexCount indices from startIndex of the bound index buffer. There
+  // is no base vertex (OpenGL ES 3.0 has none): the vertex stream's offset
+  // places the vertices that index 0 names.
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex);
   // Drops every binding (references released) and returns to the start state.
   void ClearState();
   // Waits until the GL work so far is done (for hosts and tests that time it).
   void Finish();
-  // Number of Draw calls that reached OpenGL since the context was made.
+  // Number of Draw and DrawIndexed calls that reached OpenGL since the
+  // context was made.
   uint64_t DrawCount() const;
-  // The topology and vertex count of the last Draw that reached OpenGL.
+  // The topology and vertex (or index) count of the last draw that reached
+  // OpenGL.
   Topology LastDrawTopology() const;
   uint32_t LastDrawVertexCount() const;
   // For a window host that keeps its own surface: draws texture into the

@@ -114,6 +114,9 @@ void Context::ClearState() {
   for (auto& v : s.srv) Hold<ShaderResourceView>(v, nullptr);
   for (auto& v : s.sampler) Hold<SamplerState>(v, nullptr);
   Hold<Buffer>(s.vertexBuffer, nullptr);
+  Hold<Buffer>(s.indexBuffer, nullptr);
+  s.indexFormat = Format::Unknown;
+  s.indexOffset = 0;
   Hold<InputLayout>(s.layout, nullptr);
   Hold<VertexShader>(s.vs, nullptr);
   Hold<PixelShader>(s.ps, nullptr);
@@ -189,6 +192,12 @@ void Context::IASetVertexBuffers(uint32_t start, uint32_t count, Buffer* const* 
   m_s->stride = strides != nullptr ? strides[0] : 0;
   m_s->offset = offsets != nullptr ? offsets[0] : 0;
   m_s->dirty |= DIRTY_INPUT;
+}
+
+void Context::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) {
+  Hold<Buffer>(m_s->indexBuffer, buffer);
+  m_s->indexFormat = format;
+  m_s->indexOffset = offset;
 }
 
 void Context::IASetInputLayout(InputLayout* layout) {
@@ -599,42 +608,96 @@ void Context::ApplyForDraw() {
   s.dirty = 0;
 }
 
+namespace {
+
+GLenum TopologyToGL(Topology topology) {
+  switch (topology) {
+    case Topology::PointList: return GL_POINTS;
+    case Topology::LineList: return GL_LINES;
+    case Topology::LineStrip: return GL_LINE_STRIP;
+    case Topology::TriangleList: return GL_TRIANGLES;
+    case Topology::TriangleStrip: return GL_TRIANGLE_STRIP;
+    default: return GL_NONE;
+  }
+}
+
+// OpenGL ES has no polygon mode: a wireframe draw of triangles draws the
+// edges of each as lines. vertexOf(i) is the vertex of the i-th index of the
+// draw (for an unindexed draw, i itself).
+template <typename VertexOf>
+void DrawEdges(ContextState& s, GLenum mode, uint32_t count, VertexOf vertexOf) {
+  std::vector<GLuint>& idx = s.lineIndices;
+  idx.clear();
+  const uint32_t triangles = mode == GL_TRIANGLES ? count / 3 : (count >= 3 ? count - 2 : 0);
+  for (uint32_t t = 0; t < triangles; ++t) {
+    const uint32_t first = mode == GL_TRIANGLES ? t * 3 : t;
+    const GLuint a = vertexOf(first), b = vertexOf(first + 1), c = vertexOf(first + 2);
+    const GLuint tri[6] = {a, b, b, c, c, a};
+    idx.insert(idx.end(), tri, tri + 6);
+  }
+  if (idx.empty()) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.lineIndexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)), idx.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_LINES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+bool IsWireframe(const ContextState& s, GLenum mode) {
+  return s.rasterizer != nullptr && s.rasterizer->GetDesc().fillMode == FillMode::Wireframe && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
+}
+
+}  // namespace
+
 void Context::Draw(uint32_t vertexCount, uint32_t startVertex) {
   if (vertexCount == 0) return;
   m_core->MakeCurrent();
   ApplyForDraw();
   ContextState& s = *m_s;
   if (!s.drawable || s.program == nullptr) return;
-  GLenum mode;
-  switch (s.topology) {
-    case Topology::PointList: mode = GL_POINTS; break;
-    case Topology::LineList: mode = GL_LINES; break;
-    case Topology::LineStrip: mode = GL_LINE_STRIP; break;
-    case Topology::TriangleList: mode = GL_TRIANGLES; break;
-    case Topology::TriangleStrip: mode = GL_TRIANGLE_STRIP; break;
-    default: return;
-  }
-  const bool wire = s.rasterizer != nullptr && s.rasterizer->m_desc.fillMode == FillMode::Wireframe;
-  if (wire && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP)) {
-    // OpenGL ES has no polygon mode: draw the edges of each triangle as lines.
-    std::vector<GLuint>& idx = s.lineIndices;
-    idx.clear();
-    const uint32_t triangles = mode == GL_TRIANGLES ? vertexCount / 3 : (vertexCount >= 3 ? vertexCount - 2 : 0);
-    for (uint32_t t = 0; t < triangles; ++t) {
-      const GLuint a = startVertex + (mode == GL_TRIANGLES ? t * 3 : t);
-      const GLuint tri[6] = {a, a + 1, a + 1, a + 2, a + 2, a};
-      idx.insert(idx.end(), tri, tri + 6);
-    }
-    if (idx.empty()) return;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.lineIndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)), idx.data(), GL_STREAM_DRAW);
-    glDrawElements(GL_LINES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
+  const GLenum mode = TopologyToGL(s.topology);
+  if (mode == GL_NONE) return;
+  if (IsWireframe(s, mode)) {
+    DrawEdges(s, mode, vertexCount, [&](uint32_t i) { return static_cast<GLuint>(startVertex + i); });
   } else {
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
   }
   ++s.draws;
   s.lastTopology = s.topology;
   s.lastVertexCount = vertexCount;
+}
+
+void Context::DrawIndexed(uint32_t indexCount, uint32_t startIndex) {
+  ContextState& s = *m_s;
+  Buffer* const indices = s.indexBuffer;
+  if (indexCount == 0 || indices == nullptr) return;
+  const uint32_t size = s.indexFormat == Format::R16_UInt ? 2 : s.indexFormat == Format::R32_UInt ? 4 : 0;
+  // The indices read must lie in the buffer.
+  const uint64_t begin = uint64_t(s.indexOffset) + uint64_t(startIndex) * size;
+  if (size == 0 || begin + uint64_t(indexCount) * size > indices->GetDesc().byteWidth) return;
+  m_core->MakeCurrent();
+  ApplyForDraw();
+  if (!s.drawable || s.program == nullptr) return;
+  const GLenum mode = TopologyToGL(s.topology);
+  if (mode == GL_NONE) return;
+  if (IsWireframe(s, mode)) {
+    glBindBuffer(GL_COPY_READ_BUFFER, indices->m_name);
+    const void* data = glMapBufferRange(GL_COPY_READ_BUFFER, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(uint64_t(indexCount) * size),
+                                        GL_MAP_READ_BIT);
+    if (data == nullptr) return;
+    if (size == 2) {
+      DrawEdges(s, mode, indexCount, [&](uint32_t i) { return static_cast<GLuint>(static_cast<const uint16_t*>(data)[i]); });
+    } else {
+      DrawEdges(s, mode, indexCount, [&](uint32_t i) { return static_cast<GLuint>(static_cast<const uint32_t*>(data)[i]); });
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, indices->m_name);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+  } else {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->m_name);
+    glDrawElements(mode, static_cast<GLsizei>(indexCount), size == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(begin)));
+  }
+  ++s.draws;
+  s.lastTopology = s.topology;
+  s.lastVertexCount = indexCount;
 }
 
 // ---------------------------------------------------------------------------

@@ -37,8 +37,10 @@ uint32_t Format_Size(Format format) {
     case Format::R8G8B8A8_UNorm:
     case Format::R8G8B8A8_UInt:
     case Format::R32_Float:
+    case Format::R32_UInt:
     case Format::D24_UNorm_S8_UInt: return 4;
-    case Format::B5G6R5_UNorm: return 2;
+    case Format::B5G6R5_UNorm:
+    case Format::R16_UInt: return 2;
     case Format::Unknown: break;
   }
   return 0;

@@ -125,6 +125,9 @@ struct ContextState {
   Buffer* vertexBuffer = nullptr;
   uint32_t stride = 0;
   uint32_t offset = 0;
+  Buffer* indexBuffer = nullptr;
+  Format indexFormat = Format::Unknown;
+  uint32_t indexOffset = 0;
   InputLayout* layout = nullptr;
   Topology topology = Topology::Undefined;
   VertexShader* vs = nullptr;

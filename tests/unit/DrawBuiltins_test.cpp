@@ -201,16 +201,16 @@ TEST_F(DrawBuiltinsTest, FramesOutsideTheViewAreCulledUnlessASurfaceIsTheTarget)
   white->Draw(0, -1000, 50);
   EXPECT_EQ(g_Batch.count, 0);
   white->Draw(0, -3, 50);  // touches the view: drawn
-  EXPECT_EQ(g_Batch.count, 6);
+  EXPECT_EQ(g_Batch.count, 4);
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_D3D_Push_Render_Target(), 1);
   white->Draw(0, -1000, 50);
-  EXPECT_EQ(g_Batch.count, 6);
+  EXPECT_EQ(g_Batch.count, 4);
   GR_D3D_Flush_Batch();
   GR_D3D_Pop_Render_Target();
   // The transformed form culls with the radius times the larger scale.
   white->DrawExt(0, -8, 50, 3, 0.5f, 0, 0xFFFFFF, 1);
-  EXPECT_EQ(g_Batch.count, 6) << "8 left of the view, inside 3 x 3";
+  EXPECT_EQ(g_Batch.count, 4) << "8 left of the view, inside 3 x 3";
   GR_D3D_Flush_Batch();
   white->DrawExt(0, -10, 50, 3, 0.5f, 0, 0xFFFFFF, 1);
   EXPECT_EQ(g_Batch.count, 0);

@@ -359,6 +359,64 @@ TEST_F(GpuTest, WireframeDrawsEdgesOnly) {
   EXPECT_EQ(Pixel(t, 5, 5), 0xFF000000u);  // inside stays empty
 }
 
+// Quads as four vertices each through shared indices (0 1 2, 2 3 0): the
+// vertex stream's offset picks the quad that index 0 names.
+TEST_F(GpuTest, IndexedDrawsReadSharedIndicesFromTheStreamOffset) {
+  Texture2D* t = MakeTexture(16, 16, BIND_RENDER_TARGET);
+  RenderTargetView* rtv = MakeTarget(t);
+  const float black[4] = {0, 0, 0, 1};
+  context->ClearRenderTargetView(rtv, black);
+  Pipeline(rtv, 16, 16, kIdentity, kWhite, nullptr);
+  const uint32_t red = 0xFF0000FF, green = 0xFF00FF00;
+  // Left half red, right half green, each top-left, top-right, bottom-right, bottom-left.
+  const Vertex quads[8] = {{-1, 1, 0, red, 0, 0}, {0, 1, 0, red, 0, 0}, {0, -1, 0, red, 0, 0}, {-1, -1, 0, red, 0, 0},
+                           {0, 1, 0, green, 0, 0}, {1, 1, 0, green, 0, 0}, {1, -1, 0, green, 0, 0}, {0, -1, 0, green, 0, 0}};
+  Buffer* vb = MakeBuffer(sizeof quads, BIND_VERTEX_BUFFER, Usage::Default, quads);
+  const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+  Buffer* ib = MakeBuffer(sizeof indices, BIND_INDEX_BUFFER, Usage::Immutable, indices);
+  const uint32_t stride = sizeof(Vertex);
+  context->IASetPrimitiveTopology(Topology::TriangleList);
+  context->IASetIndexBuffer(ib, Format::R16_UInt, 0);
+  for (uint32_t quad = 0; quad < 2; ++quad) {
+    const uint32_t offset = quad * 4 * stride;
+    context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    context->DrawIndexed(6, 0);
+  }
+  EXPECT_EQ(Pixel(t, 1, 1), red);
+  EXPECT_EQ(Pixel(t, 7, 14), red);
+  EXPECT_EQ(Pixel(t, 8, 1), green);
+  EXPECT_EQ(Pixel(t, 14, 14), green);
+  EXPECT_EQ(context->DrawCount(), 2u);
+  EXPECT_EQ(context->LastDrawVertexCount(), 6u);
+  // Indices past the buffer's end, no buffer or no index size: nothing is drawn.
+  context->DrawIndexed(6, 1);
+  context->IASetIndexBuffer(ib, Format::R32_UInt, 0);
+  context->DrawIndexed(6, 0);
+  context->IASetIndexBuffer(ib, Format::R8G8B8A8_UNorm, 0);
+  context->DrawIndexed(1, 0);
+  context->IASetIndexBuffer(nullptr, Format::R16_UInt, 0);
+  context->DrawIndexed(6, 0);
+  EXPECT_EQ(context->DrawCount(), 2u);
+  // In wireframe the indexed triangles' edges are drawn, their insides not.
+  context->ClearRenderTargetView(rtv, black);
+  RasterizerDesc rd{FillMode::Wireframe, CullMode::None, false, 0, 0, 0, true, false, false, false, 0};
+  RasterizerState* rs = nullptr;
+  device->CreateRasterizerState(rd, &rs);
+  Keep(rs);
+  context->RSSetState(rs);
+  const uint32_t offset = 0;
+  context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+  context->IASetIndexBuffer(ib, Format::R16_UInt, 0);
+  context->DrawIndexed(6, 0);
+  EXPECT_EQ(context->DrawCount(), 3u);
+  EXPECT_EQ(Pixel(t, 4, 3), 0xFF000000u);  // inside the red quad, off its diagonal
+  int lit = 0;
+  auto px = Read(t, 0, 0, 16, 16);
+  for (size_t i = 0; i < px.size(); i += 4) lit += px[i] == 255;
+  EXPECT_GT(lit, 10);
+  EXPECT_LT(lit, 64);  // the filled quad lights 128
+}
+
 TEST_F(GpuTest, BadShaderTextsFail) {
   VertexShader* vs = nullptr;
   EXPECT_EQ(device->CreateVertexShader("#version 300 es\nvoid main() { gl_Position = vec4(0.0) }\n", 56, &vs), E_FAIL);

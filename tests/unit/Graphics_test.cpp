@@ -242,7 +242,7 @@ TEST_F(GraphicsTest, StripsAndFansNeverMergeAndFansBecomeLists) {
   GR_D3D_Finish_Frame(0);
 }
 
-TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheByteLimit) {
+TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheSplitBound) {
   GR_D3D_Start_Frame();
   // 0x4000 vertices is what one request should ask for; merging goes past it.
   EXPECT_EQ(GR_D3D_Get_Max_Batch_Vertices(), 0x4000);
@@ -251,21 +251,30 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheByteLimit) {
   EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_Batch.count, 0x4001);
   EXPECT_EQ(g_BatchDrawCount, draws);
-  // The byte limit: a request that reaches it exactly is merged; one that
+  // The split bound: a request that reaches it exactly is merged; one that
   // would pass it submits the pending batch first.
-  constexpr int kAtLimit = static_cast<int>(kBatchMaxBytes / 16);
-  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtLimit - 0x4001), nullptr);
-  EXPECT_EQ(g_Batch.count, kAtLimit);
-  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchMaxBytes);
+  constexpr int kAtBound = static_cast<int>(kBatchSplitBytes / 16);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtBound - 0x4001), nullptr);
+  EXPECT_EQ(g_Batch.count, kAtBound);
   EXPECT_EQ(g_BatchDrawCount, draws);
   GR_D3D_Unalloc_Vertices(1);
   EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_BatchDrawCount - draws, 1u);
   EXPECT_EQ(g_Batch.count, 2);
-  EXPECT_EQ(g_VertexRing.capacity[0], kBatchMaxBytes);  // grown to hold it, no further
+  // Merging never grows the staging area or buffer 0.
+  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
   GR_D3D_Reset_Batch();
-  // A single request beyond the limit is refused; a fan counts as the list it
-  // is drawn as.
+  // Quads split at the shared indices' reach, 0x10000 vertices.
+  for (int i = 0; i < 4; ++i) ASSERT_NE(GR_D3D_Alloc_Quads(nullptr, 24, 0x1000), nullptr);
+  EXPECT_EQ(g_Batch.count, 0x10000);
+  EXPECT_EQ(g_BatchDrawCount - draws, 1u);
+  GR_D3D_Alloc_Quads(nullptr, 24, 1);
+  EXPECT_EQ(g_Batch.count, 4);
+  EXPECT_EQ(g_BatchDrawCount - draws, 2u);
+  GR_D3D_Reset_Batch();
+  // A single request beyond the byte limit is refused, as is a quad request
+  // beyond the indices' reach; a fan counts as the list it is drawn as.
   struct Case {
     int kind;
     int32_t size;
@@ -277,10 +286,12 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheByteLimit) {
       {PRIM_TRIANGLELIST, 36, static_cast<int>(kBatchMaxBytes / 36) + 1, true},
       {PRIM_TRIANGLEFAN, 16, static_cast<int>((kBatchMaxBytes / 16 + 6) / 3), false},  // 0x3FFFFF list vertices
       {PRIM_TRIANGLEFAN, 16, static_cast<int>((kBatchMaxBytes / 16 + 6) / 3) + 1, true},
+      {PRIM_QUADLIST, 24, kMaxQuadBatchVertices, false},
+      {PRIM_QUADLIST, 24, kMaxQuadBatchVertices + 4, true},
   };
   for (const Case& c : cases) {
     g_console.clear();
-    void* room = GR_D3D_Alloc_Vertices(c.kind, nullptr, c.size, c.count);
+    void* room = c.kind == PRIM_QUADLIST ? GR_D3D_Alloc_Quads(nullptr, c.size, c.count / 4) : GR_D3D_Alloc_Vertices(c.kind, nullptr, c.size, c.count);
     EXPECT_EQ(room == nullptr, c.refused) << c.kind << " x " << c.count;
     EXPECT_EQ(g_console.find("Too many vertices in one request") != std::string::npos, c.refused) << g_console;
     EXPECT_EQ(g_Batch.kind, c.refused ? -1 : c.kind);
@@ -289,25 +300,68 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheByteLimit) {
   GR_D3D_Finish_Frame(0);
 }
 
-TEST_F(GraphicsTest, OneBatchOutgrowingStagingAndBufferZeroIsDrawnWhole) {
+TEST_F(GraphicsTest, LongRunsOfQuadsSplitIntoBatchesAndEveryQuadIsDrawn) {
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Flush_Batch();
+  const auto quad = [](float x0, float y0, float x1, float y1, uint32_t colour) {
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, colour, x0, y0, 0};
+    v[1] = {0, 0, colour, x1, y0, 0};
+    v[2] = {0, 0, colour, x1, y1, 0};
+    v[3] = {0, 0, colour, x0, y1, 0};
+  };
+  // 40,000 quads requested one at a time, as sprites are: 3,840,000 bytes,
+  // more than the staging area and buffer 0 hold, in batches of 16,384.
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint64_t before = host.context->DrawCount();
+    quad(0, 0, 4, 4, kRed);
+    for (int i = 1; i < 39999; ++i) quad(20, 20, 24, 24, kBlue);
+    quad(8, 0, 12, 4, kGreen);
+    GR_D3D_Flush_Batch();
+    EXPECT_EQ(host.context->DrawCount() - before, 3u);
+    EXPECT_EQ(host.context->LastDrawVertexCount(), (40000u - 2u * 16384u) * 6u);  // indices of the last batch
+    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+    EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
+    const std::vector<uint8_t> screen = Screen();
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 0, 0), kRed);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 3, 3), kRed);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 4, 0), kBlack);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 8, 0), kGreen);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 11, 3), kGreen);
+    EXPECT_EQ(PixelAt(screen.data(), kSize, 23, 23), kBlue);
+  }
+  GR_D3D_Finish_Frame(0);
+}
+
+TEST_F(GraphicsTest, OneRequestOutgrowingStagingAndBufferZeroIsDrawnWhole) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
   ASSERT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
-  // 20,000 quads requested one at a time, as sprites are: 1,920,000 bytes,
-  // more than the staging area (589,824) and buffer 0 (1,769,472) hold.
+  // One list of 120,000 vertices: 1,920,000 bytes, more than the staging area
+  // and buffer 0 (1,769,472) hold.
+  constexpr int kVertices = 120000;
   for (int pass = 0; pass < 2; ++pass) {
     const uint64_t before = host.context->DrawCount();
-    Rect(0, 0, 4, 4, kRed);  // written before the staging area moves
-    for (int i = 1; i < 19999; ++i) Rect(20, 20, 24, 24, kBlue);
-    Rect(8, 0, 12, 4, kGreen);
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kVertices));
+    ASSERT_NE(v, nullptr);
+    const auto rect = [&](int at, float x0, float y0, float x1, float y1, uint32_t colour) {
+      const VertexPC corners[6] = {{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
+                                   {x1, y0, 0, colour}, {x1, y1, 0, colour}, {x0, y1, 0, colour}};
+      std::memcpy(v + at, corners, sizeof corners);
+    };
+    rect(0, 0, 0, 4, 4, kRed);
+    for (int i = 6; i < kVertices - 6; i += 6) rect(i, 20, 20, 24, 24, kBlue);
+    rect(kVertices - 6, 8, 0, 12, 4, kGreen);
     GR_D3D_Flush_Batch();
     EXPECT_EQ(host.context->DrawCount() - before, 1u);
     EXPECT_EQ(host.context->LastDrawVertexCount(), 120000u);
     // Each doubled as often as needed, and only once: the second pass finds
     // no room behind the first and starts buffer 0 again.
-    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes * 4);
+    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes * 2);
     EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0] * 2);
     EXPECT_EQ(g_VertexRing.current, 0);
     EXPECT_EQ(g_VertexRing.offset, 1920000u);
@@ -550,7 +604,7 @@ TEST_F(GraphicsTest, ConstantBufferBytes) {
   EXPECT_EQ(entry[3], 50.0f);  // the range stays
 }
 
-TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShaders) {
+TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShadersInEveryCombination) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_D3D_Set_Alpha_Test(true);
@@ -566,7 +620,19 @@ TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShaders) {
   Rect(0, 8, 4, 12, kRed);
   GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(1, 9), kGreen);
+  // Both at once: the alpha test still drops, what passes is fogged.
+  GR_D3D_Set_Alpha_Test(true);
+  Rect(8, 8, 12, 12, 0x400000FF);
+  Rect(12, 8, 16, 12, 0xFF0000FF);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(ScreenPixel(9, 9), kBlack);
+  EXPECT_EQ(ScreenPixel(13, 9), kGreen);
+  // And off again: the plain variant draws unfogged.
+  GR_D3D_Set_Alpha_Test(false);
   GR_D3D_Set_Fog(false, 0, 0, 1);
+  Rect(16, 8, 20, 12, 0x400000FF);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(ScreenPixel(17, 9), 0xCF000040u);  // a quarter of red over black
   GR_D3D_Finish_Frame(0);
 }
 

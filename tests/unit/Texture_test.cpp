@@ -343,10 +343,10 @@ class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
     return items;
   }
 
-  // The vertices of the pending batch.
+  // The vertices of the pending batch (quads: four each).
   const VertexTCP* Pending(CTexture* texture) {
     const int count = g_Batch.count;
-    auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 0));
+    auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, sizeof(VertexTCP), 0));
     return end - count;
   }
 };
@@ -411,11 +411,11 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   ASSERT_EQ(g_ViewRect.left, 0);
   ASSERT_EQ(g_ViewRect.right, 100);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, false, 0xFFFFFF, 0, 0, 10, 30, 1, 1, 1), 1);
-  EXPECT_EQ(g_Batch.count, 6 * 6) << "six columns, one row";
+  EXPECT_EQ(g_Batch.count, 6 * 4) << "six columns, one row";
   const VertexTCP* v = Pending(GR_Texture_Get(e->texture));
   EXPECT_FLOAT_EQ(v[1].x, -22.0f) << "slot 1 is the first tile's top-left";
   EXPECT_FLOAT_EQ(v[1].y, 30.0f);
-  EXPECT_FLOAT_EQ(v[6 * 5 + 1].x, -22.0f + 5 * 32);
+  EXPECT_FLOAT_EQ(v[4 * 5 + 1].x, -22.0f + 5 * 32);
   const std::vector<uint32_t> screen = Screen();
   for (int x = 0; x < kSize; ++x) {
     const bool red = (x - 10) % 32 == 0;
@@ -426,11 +426,11 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
 
   // Neither direction tiled: one picture.
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, false, false, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
-  EXPECT_EQ(g_Batch.count, 6);
+  EXPECT_EQ(g_Batch.count, 4);
   // Both directions: columns x rows.
   GR_D3D_Flush_Batch();
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
-  EXPECT_EQ(g_Batch.count, 6 * (6 * 27));
+  EXPECT_EQ(g_Batch.count, 4 * (6 * 27));
   GR_D3D_Flush_Batch();
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 0.00001f, 1, 1), 0);
 }
@@ -469,13 +469,13 @@ TEST_F(TextureDrawTest, CornerIdsMarkEachSlot) {
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw(id, 0, 0), 1);
   const VertexTCP* v = Pending(GR_Texture_Get(id));
-  const uint32_t expected[6] = {0xFFFEFFFE, 0xFFFEFFFF, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFEFFFE};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, expected[i]) << i;
+  const uint32_t expected[4] = {0xFFFEFFFE, 0xFFFEFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, expected[i]) << i;
   // The extended form by id carries no corner ids.
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1), 1);
   v = Pending(GR_Texture_Get(id));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
   g_CornerIDEnabled = 0;
 }
 
@@ -536,8 +536,8 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_General_TPE(&e, 6, 2, 2, 3, 0, 0, 1, 1, 0, 0x000001, 0x000002, 0x000003, 0x000004, 0.5f), 1);
   v = Pending(texture);
-  const uint32_t slotColours[6] = {0x80000001, 0x80000002, 0x80000003, 0x80000003, 0x80000004, 0x80000001};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, slotColours[i]) << i;
+  const uint32_t slotColours[4] = {0x80000001, 0x80000002, 0x80000003, 0x80000004};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, slotColours[i]) << i;
   EXPECT_FLOAT_EQ(v[0].u, 0.25f) << "one pixel into the trimmed area";
   EXPECT_FLOAT_EQ(v[1].u, 0.75f);
 
@@ -545,8 +545,8 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Pos_TPE(&e, 1, 2, 3, 4, 5, 6, 7, 8, 0xFFFFFF, 1), 1);
   v = Pending(texture);
-  const float xy[6][2] = {{1, 2}, {3, 4}, {5, 6}, {5, 6}, {7, 8}, {1, 2}};
-  for (int i = 0; i < 6; ++i) {
+  const float xy[4][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+  for (int i = 0; i < 4; ++i) {
     EXPECT_FLOAT_EQ(v[i].x, xy[i][0]) << i;
     EXPECT_FLOAT_EQ(v[i].y, xy[i][1]) << i;
   }

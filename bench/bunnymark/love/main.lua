@@ -1,11 +1,13 @@
 -- Bunnymark in LOVE, the peer of the runner's bunnymark game: the same bunnies
 -- moved the same way, one draw call each (LOVE batches them).
 --   love bench/bunnymark/love BUNNIES FRAMES [WARMUP]
--- Prints "frames F us_per_frame U" and quits.
+-- Prints "frames F us_per_frame U cpu_us_per_frame C" and quits (C: the
+-- processor time of LOVE's process; the X server's share is not in it).
 local count, frames, warmup
 local bunnies = {}
 local image
 local played, spent, last = 0, 0, nil
+local cpuSpent, cpuLast = 0, nil
 
 function love.load(arg)
   count = tonumber(arg[1]) or 1000
@@ -47,12 +49,15 @@ function love.draw()
     love.graphics.draw(image, b.x - 12, b.y - 16)
   end
   -- The time from one frame's drawing to the next: update, draw and present.
-  local now = love.timer.getTime()
-  if last ~= nil and played > warmup then spent = spent + (now - last) end
-  last = now
+  local now, cpuNow = love.timer.getTime(), os.clock()
+  if last ~= nil and played > warmup then
+    spent = spent + (now - last)
+    cpuSpent = cpuSpent + (cpuNow - cpuLast)
+  end
+  last, cpuLast = now, cpuNow
   played = played + 1
   if played > warmup + frames then
-    io.write(string.format("frames %d us_per_frame %.1f\n", frames, spent / frames * 1e6))
+    io.write(string.format("frames %d us_per_frame %.1f cpu_us_per_frame %.1f\n", frames, spent / frames * 1e6, cpuSpent / frames * 1e6))
     io.flush()
     love.event.quit()
   end

@@ -1,6 +1,6 @@
 // Textured quads: every form writes 24-byte vertices (u, v, colour, x, y, z)
-// straight into the batcher, six per quad as two triangles (slots 0-1-2 and
-// 3-4-5, slot 3 = slot 2 and slot 5 = slot 0), at the current drawing depth.
+// straight into the batcher at the current drawing depth, four per quad in
+// order round it; the batcher draws the triangles 0-1-2 and 2-3-0.
 #include <cmath>
 #include <cstring>
 
@@ -26,12 +26,13 @@ uint32_t AlphaByteNearest(float alpha) {
 // The plain forms draw with the drawing state's alpha byte.
 uint32_t DrawAlphaByte() { return g_GR_AlphaByte & 0xFF; }
 
-// The corner of a slot in bit 0 (red) and bit 16 (blue).
-constexpr uint32_t kCornerBits[6] = {0x00000000u, 0x00000001u, 0x00010000u, 0x00010000u, 0x00010001u, 0x00000000u};
+// The corner of each of a quad's four vertices in bit 0 (red) and bit 16
+// (blue).
+constexpr uint32_t kCornerBits[4] = {0x00000000u, 0x00000001u, 0x00010000u, 0x00010001u};
 uint32_t CornerID(uint32_t colour, int slot) { return (colour & ~0x00010001u) | kCornerBits[slot]; }
 
 void CornerIDs(VertexTCP* v, int count) {
-  for (int i = 0; i < count; ++i) v[i].colour = CornerID(v[i].colour, i % 6);
+  for (int i = 0; i < count; ++i) v[i].colour = CornerID(v[i].colour, i % 4);
 }
 
 struct Corners {
@@ -58,19 +59,17 @@ Corners Quad_Corners(float x, float y, float l, float t, float r, float b, float
   return c;
 }
 
-// One quad: slot 0 top-left, 1 top-right, 2 and 3 bottom-right, 4 bottom-left,
-// 5 top-left. Colours in corner order.
+// One quad: top-left, top-right, bottom-right, bottom-left. Colours in
+// corner order.
 int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, const uint32_t colours[4], bool cornerIDs) {
-  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 6));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
   const float z = g_DrawingDepth;
   v[0] = {ua, va, colours[0], c.x[0], c.y[0], z};
   v[1] = {ub, va, colours[1], c.x[1], c.y[1], z};
   v[2] = {ub, vb, colours[2], c.x[2], c.y[2], z};
-  v[3] = v[2];
-  v[4] = {ua, vb, colours[3], c.x[3], c.y[3], z};
-  v[5] = v[0];
-  if (cornerIDs && g_CornerIDEnabled) CornerIDs(v, 6);
+  v[3] = {ua, vb, colours[3], c.x[3], c.y[3], z};
+  if (cornerIDs && g_CornerIDEnabled) CornerIDs(v, 4);
   return 1;
 }
 
@@ -282,24 +281,23 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   const float z = g_DrawingDepth;
   // Whole rows per request while they fit the batcher's limit.
   const int64_t total = static_cast<int64_t>(columns) * rows;
-  const int64_t perChunk = static_cast<int64_t>(columns) * 6 <= kMaxBatchVertices
-                               ? static_cast<int64_t>(kMaxBatchVertices / (columns * 6)) * columns
-                               : kMaxBatchVertices / 6;
+  const int64_t perChunk = static_cast<int64_t>(columns) * 4 <= kMaxBatchVertices
+                               ? static_cast<int64_t>(kMaxBatchVertices / (columns * 4)) * columns
+                               : kMaxBatchVertices / 4;
   for (int64_t done = 0; done < total;) {
     const int64_t n = total - done < perChunk ? total - done : perChunk;
-    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, page->texture, sizeof(VertexTCP), static_cast<int>(n * 6)));
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), static_cast<int>(n)));
     if (v == nullptr) return 0;
-    for (int64_t k = 0; k < n; ++k, v += 6) {
+    for (int64_t k = 0; k < n; ++k, v += 4) {
       const int64_t tile = done + k;
       const int i = static_cast<int>(tile / columns), j = static_cast<int>(tile % columns);
       const float left = firstX + j * sx + e->targetX * xScale, top = firstY + i * sy + e->targetY * yScale;
+      // Bottom-left, top-left, top-right, bottom-right.
       v[0] = {uv.ua, uv.vb, c, left, top + h, z};
       v[1] = {uv.ua, uv.va, c, left, top, z};
       v[2] = {uv.ub, uv.va, c, left + w, top, z};
-      v[3] = v[2];
-      v[4] = {uv.ub, uv.vb, c, left + w, top + h, z};
-      v[5] = v[0];
-      if (g_CornerIDEnabled) CornerIDs(v, 6);
+      v[3] = {uv.ub, uv.vb, c, left + w, top + h, z};
+      if (g_CornerIDEnabled) CornerIDs(v, 4);
     }
     done += n;
   }

@@ -26,28 +26,127 @@ alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
 uint8_t* s_Staging = s_StagingBase;
 uint32_t s_StagingBytes = kBatchStagingBytes;
 
-enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3 };
+enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3, kBuiltinShaders = 4 };
+// Each built-in pixel shader is made in four variants: bit 0 with the alpha
+// test, bit 1 with fog.
+enum { PIXEL_ALPHA_TEST = 1, PIXEL_FOG = 2, kPixelVariants = 4 };
+enum { LAYOUT_36 = 0, LAYOUT_16 = 1, LAYOUT_24 = 2, kFixedLayouts = 3 };
 
+// The built-in shaders, their layouts and the ring. Shaders and layouts are
+// made when a draw first needs them (a game that never draws with lighting
+// never builds the lit pair); each is tried once per device, so a missing or
+// failing one is reported once.
 struct BuiltinShaders {
   gpu::Buffer* ring[kVertexRingBuffers];
-  gpu::VertexShader* vertex[4];
-  gpu::PixelShader* pixel[4];
-  uint8_t* vertexCode[4];  // kept for matching input layouts
-  uint32_t vertexCodeSize[4];
-  gpu::InputLayout* layout36;
-  gpu::InputLayout* layout16;
-  gpu::InputLayout* layout24;
-  InputLayoutCache caches[4];
+  gpu::Buffer* quadIndices;  // 0 1 2 2 3 0 for each quad, made on first use
+  bool quadIndicesTried;
+  gpu::VertexShader* vertex[kBuiltinShaders];
+  gpu::PixelShader* pixel[kBuiltinShaders][kPixelVariants];
+  uint8_t* vertexCode[kBuiltinShaders];  // kept for matching input layouts
+  uint32_t vertexCodeSize[kBuiltinShaders];
+  gpu::InputLayout* layout[kFixedLayouts];
+  bool vertexTried[kBuiltinShaders];
+  bool pixelTried[kBuiltinShaders][kPixelVariants];
+  bool layoutTried[kFixedLayouts];
+  InputLayoutCache caches[kBuiltinShaders];
 };
-BuiltinShaders s_Shaders = {{}, {}, {}, {}, {}, nullptr, nullptr, nullptr, {{0, nullptr, -1}, {0, nullptr, -1}, {0, nullptr, -1}, {0, nullptr, -1}}};
+BuiltinShaders s_Shaders = {};
 
-const char* const kVertexFiles[4] = {"SVN_VertexShader.cso", "SVN_Lit_VertexShader.cso", "SVS_VertexShader.cso", "SV_VertexShader.cso"};
-const char* const kPixelFiles[4] = {"SVN_PixelShader.cso", "SVN_Lit_PixelShader.cso", "SVS_PixelShader.cso", "SV_PixelShader.cso"};
+const char* const kVertexFiles[kBuiltinShaders] = {"SVN_VertexShader.cso", "SVN_Lit_VertexShader.cso", "SVS_VertexShader.cso", "SV_VertexShader.cso"};
+const char* const kPixelFiles[kBuiltinShaders] = {"SVN_PixelShader.cso", "SVN_Lit_PixelShader.cso", "SVS_PixelShader.cso", "SV_PixelShader.cso"};
+// The fixed layouts: vertex size and the vertex shader each is matched to.
+const struct {
+  int32_t size;
+  int shader;
+} kFixedLayout[kFixedLayouts] = {{36, SHADER_SVN}, {16, SHADER_SVS}, {24, SHADER_SV}};
 
 // The vertex inputs of each built-in vertex shader.
 const ShaderSemantic kSemanticsSVN[] = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
 const ShaderSemantic kSemanticsSVS[] = {{1, 0}, {2, 0}};
 const ShaderSemantic kSemanticsSV[] = {{1, 0}, {2, 0}, {4, 0}};
+
+// The built-in vertex shader, made on first use.
+gpu::VertexShader* BuiltinVertex(int shader) {
+  BuiltinShaders& b = s_Shaders;
+  if (b.vertexTried[shader]) return b.vertex[shader];
+  b.vertexTried[shader] = true;
+  uint32_t size = 0;
+  const uint8_t* code = GR_D3D_Find_Shader_File(kVertexFiles[shader], &size);
+  if (code == nullptr) {
+    GR_Check_HRESULT(gpu::E_FAIL);
+    return nullptr;
+  }
+  b.vertexCode[shader] = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+  std::memcpy(b.vertexCode[shader], code, size);
+  b.vertexCodeSize[shader] = size;
+  GR_Check_HRESULT(g_D3DState.device->CreateVertexShader(code, size, &b.vertex[shader]));
+  return b.vertex[shader];
+}
+
+// The variant of a built-in pixel shader, made on first use: the file's text
+// with the variant's switches defined after its version line.
+gpu::PixelShader* BuiltinPixel(int shader, int variant) {
+  BuiltinShaders& b = s_Shaders;
+  if (b.pixelTried[shader][variant]) return b.pixel[shader][variant];
+  b.pixelTried[shader][variant] = true;
+  uint32_t size = 0;
+  const uint8_t* code = GR_D3D_Find_Shader_File(kPixelFiles[shader], &size);
+  const uint8_t* line = code != nullptr ? static_cast<const uint8_t*>(std::memchr(code, '\n', size)) : nullptr;
+  if (line == nullptr) {
+    GR_Check_HRESULT(gpu::E_FAIL);
+    return nullptr;
+  }
+  static const char kAlphaTest[] = "#define TQ_ALPHA_TEST 1\n";
+  static const char kFog[] = "#define TQ_FOG 1\n";
+  const uint32_t head = static_cast<uint32_t>(line - code) + 1;
+  uint8_t* text = static_cast<uint8_t*>(MemoryManager::Alloc(size + sizeof kAlphaTest + sizeof kFog, __FILE__, __LINE__, false));
+  uint32_t length = 0;
+  const auto put = [&](const void* bytes, uint32_t n) {
+    std::memcpy(text + length, bytes, n);
+    length += n;
+  };
+  put(code, head);
+  if (variant & PIXEL_ALPHA_TEST) put(kAlphaTest, sizeof kAlphaTest - 1);
+  if (variant & PIXEL_FOG) put(kFog, sizeof kFog - 1);
+  put(code + head, size - head);
+  GR_Check_HRESULT(g_D3DState.device->CreatePixelShader(text, length, &b.pixel[shader][variant]));
+  MemoryManager::Free(text);
+  return b.pixel[shader][variant];
+}
+
+// A fixed input layout, made on first use against its vertex shader.
+gpu::InputLayout* FixedLayout(int which) {
+  BuiltinShaders& b = s_Shaders;
+  if (b.layoutTried[which]) return b.layout[which];
+  const int shader = kFixedLayout[which].shader;
+  if (BuiltinVertex(shader) == nullptr && b.vertexCode[shader] == nullptr) return nullptr;
+  b.layoutTried[which] = true;
+  uint32_t count = 0;
+  const gpu::InputElementDesc* elements = GR_D3D_Builtin_Layout(kFixedLayout[which].size, &count);
+  GR_Check_HRESULT(g_D3DState.device->CreateInputLayout(elements, count, b.vertexCode[shader], b.vertexCodeSize[shader], &b.layout[which]));
+  return b.layout[which];
+}
+
+// The shared index buffer of quad batches, made on first use: quad q takes
+// the indices 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
+gpu::Buffer* QuadIndices() {
+  BuiltinShaders& b = s_Shaders;
+  if (b.quadIndicesTried) return b.quadIndices;
+  b.quadIndicesTried = true;
+  constexpr uint32_t kQuads = kMaxQuadBatchVertices / 4;
+  constexpr uint32_t kBytes = kQuads * 6 * sizeof(uint16_t);
+  uint16_t* indices = static_cast<uint16_t*>(MemoryManager::Alloc(kBytes, __FILE__, __LINE__, false));
+  for (uint32_t q = 0; q < kQuads; ++q) {
+    const uint16_t v = static_cast<uint16_t>(q * 4);
+    const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3), v};
+    std::memcpy(indices + q * 6, quad, sizeof quad);
+  }
+  const gpu::BufferDesc desc = {kBytes, gpu::Usage::Immutable, gpu::BIND_INDEX_BUFFER, 0, 0, 0};
+  const gpu::SubresourceData data = {indices, 0, 0};
+  GR_Check_HRESULT(g_D3DState.device->CreateBuffer(desc, &data, &b.quadIndices));
+  MemoryManager::Free(indices);
+  return b.quadIndices;
+}
 
 // Bytes per vertex of a size or format id; an unknown format id is reported
 // (when asked to) and counts 1.
@@ -102,8 +201,10 @@ bool Ring_Grow(uint64_t bytes) {
   return true;
 }
 
-// Vertices a batch of count vertices of kind becomes on the device.
+// Vertices a batch of count vertices of kind becomes on the device: a fan
+// becomes a list, a quad batch keeps its whole quads.
 uint64_t DeviceVertices(int kind, int32_t count) {
+  if (kind == PRIM_QUADLIST) return static_cast<uint64_t>(count / 4 * 4);
   if (kind != PRIM_TRIANGLEFAN) return static_cast<uint64_t>(count);
   return count >= 3 ? 3u * static_cast<uint64_t>(count) - 6u : 0u;
 }
@@ -114,9 +215,9 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
-      static_cast<int64_t>(b.count) + count <= INT32_MAX && !GR_RenderState_Any_Dirty()) {
+      (kind != PRIM_QUADLIST || b.count + count <= kMaxQuadBatchVertices) && !GR_RenderState_Any_Dirty()) {
     const uint64_t bytes = (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride;
-    if (bytes <= kBatchMaxBytes) {
+    if (bytes <= kBatchSplitBytes) {
       Staging_Reserve(bytes);
       void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
       b.count += count;
@@ -131,7 +232,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   // Beyond the limit no buffer could take the batch: refuse it here rather
   // than drop it at the flush.
   const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
-  if (vertices * b.stride > kBatchMaxBytes) {
+  if (vertices * b.stride > kBatchMaxBytes || (kind == PRIM_QUADLIST && count > kMaxQuadBatchVertices)) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;
     b.count = 0;
@@ -140,6 +241,14 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
   return s_Staging;
+}
+
+void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
+    DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
+    return nullptr;
+  }
+  return GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
 }
 
 void GR_D3D_Unalloc_Vertices(int n) {
@@ -164,7 +273,7 @@ void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
 void GR_D3D_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {
-    const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;
+    const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;  // quads stay quads: drawn indexed
     const uint64_t n64 = DeviceVertices(b.kind, b.count);
     const uint32_t stride = b.stride;
     VertexRing& ring = g_VertexRing;
@@ -231,11 +340,12 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
     GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
     builtin = false;
   } else {
-    // The lighting this batch was built under: the cache's value reaches the
-    // device values only after the batch is drawn.
-    const bool lit = g_D3DStateValues.lighting != 0;
+    // The lighting, alpha test and fog this batch was built under: the
+    // cache's values reach the device values only after the batch is drawn.
+    const D3DStateValues& states = g_D3DStateValues;
+    const bool lit = states.lighting != 0;
     int shader = SHADER_SV;
-    layout = s_Shaders.layout36;
+    int fixed = LAYOUT_36;
     const VertexFormat* f = custom ? VertexFormat_Get(size) : nullptr;
     if (f != nullptr) {
       bool has[5] = {};
@@ -259,19 +369,23 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
         semanticCount = 4;
       }
       if (semantics != nullptr) {
-        layout = GR_D3D_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
-                                         s_Shaders.vertexCodeSize[shader]);
+        fixed = -1;
+        if (BuiltinVertex(shader) != nullptr) {
+          layout = GR_D3D_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
+                                           s_Shaders.vertexCodeSize[shader]);
+        }
       }
     } else if (size == 16) {
       shader = SHADER_SVS;
-      layout = s_Shaders.layout16;
+      fixed = LAYOUT_16;
     } else if (size == 24) {
-      layout = s_Shaders.layout24;
+      fixed = LAYOUT_24;
     } else if (size == 36) {
       shader = lit ? SHADER_SVN_LIT : SHADER_SVN;
     }
-    vs = s_Shaders.vertex[shader];
-    ps = s_Shaders.pixel[shader];
+    if (fixed >= 0) layout = FixedLayout(fixed);
+    vs = BuiltinVertex(shader);
+    ps = BuiltinPixel(shader, (states.alphaTest ? PIXEL_ALPHA_TEST : 0) | (states.fogEnable ? PIXEL_FOG : 0));
   }
   gpu::Context* context = g_D3DState.context;
   gpu::Buffer* buffer = s_Shaders.ring[g_VertexRing.current];
@@ -281,7 +395,8 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   switch (kind) {
     case PRIM_LINELIST: topology = gpu::Topology::LineList; break;
     case PRIM_LINESTRIP: topology = gpu::Topology::LineStrip; break;
-    case PRIM_TRIANGLELIST: topology = gpu::Topology::TriangleList; break;
+    case PRIM_TRIANGLELIST:
+    case PRIM_QUADLIST: topology = gpu::Topology::TriangleList; break;
     case PRIM_TRIANGLESTRIP: topology = gpu::Topology::TriangleStrip; break;
     default: topology = gpu::Topology::PointList; break;
   }
@@ -290,11 +405,22 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   context->VSSetShader(vs);
   context->PSSetShader(ps);
   GR_D3D_Apply_States(builtin);
+  if (kind == PRIM_QUADLIST) {
+    // Six shared indices a quad; the stream's offset places quad 0.
+    gpu::Buffer* indices = QuadIndices();
+    const uint32_t quads = static_cast<uint32_t>(count) / 4;
+    if (indices == nullptr || quads > static_cast<uint32_t>(kMaxQuadBatchVertices / 4)) return;
+    context->IASetIndexBuffer(indices, gpu::Format::R16_UInt, 0);
+    context->DrawIndexed(quads * 6, 0);
+    return;
+  }
   context->Draw(static_cast<uint32_t>(count), 0);
 }
 
 void GR_D3D_Release_Shaders() {
   for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
+  ReleaseObject(s_Shaders.quadIndices);
+  s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
   if (s_Staging != s_StagingBase) {
@@ -304,17 +430,19 @@ void GR_D3D_Release_Shaders() {
     s_Staging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;
   }
-  ReleaseObject(s_Shaders.layout36);
-  ReleaseObject(s_Shaders.layout16);
-  ReleaseObject(s_Shaders.layout24);
-  for (int i = 0; i < 4; ++i) {
+  for (gpu::InputLayout*& layout : s_Shaders.layout) ReleaseObject(layout);
+  for (int i = 0; i < kBuiltinShaders; ++i) {
     ReleaseObject(s_Shaders.vertex[i]);
-    ReleaseObject(s_Shaders.pixel[i]);
+    for (gpu::PixelShader*& pixel : s_Shaders.pixel[i]) ReleaseObject(pixel);
     MemoryManager::Free(s_Shaders.vertexCode[i]);
     s_Shaders.vertexCode[i] = nullptr;
     s_Shaders.vertexCodeSize[i] = 0;
     InputLayoutCache_Release(&s_Shaders.caches[i]);
   }
+  // The next device makes each again when first used.
+  std::memset(s_Shaders.vertexTried, 0, sizeof s_Shaders.vertexTried);
+  std::memset(s_Shaders.pixelTried, 0, sizeof s_Shaders.pixelTried);
+  std::memset(s_Shaders.layoutTried, 0, sizeof s_Shaders.layoutTried);
 }
 
 void GR_D3D_Create_Shaders() {
@@ -328,39 +456,7 @@ void GR_D3D_Create_Shaders() {
     const gpu::BufferDesc desc = {g_VertexRing.capacity[i], gpu::Usage::Dynamic, gpu::BIND_VERTEX_BUFFER, gpu::CPU_ACCESS_WRITE, 0, 0};
     GR_Check_HRESULT(device->CreateBuffer(desc, nullptr, &s_Shaders.ring[i]));
   }
-  for (int i = 0; i < 4; ++i) {
-    uint32_t size = 0;
-    const uint8_t* code = GR_D3D_Find_Shader_File(kVertexFiles[i], &size);
-    if (code == nullptr) {
-      GR_Check_HRESULT(gpu::E_FAIL);
-      continue;
-    }
-    s_Shaders.vertexCode[i] = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    std::memcpy(s_Shaders.vertexCode[i], code, size);
-    s_Shaders.vertexCodeSize[i] = size;
-    GR_Check_HRESULT(device->CreateVertexShader(code, size, &s_Shaders.vertex[i]));
-  }
-  for (int i = 0; i < 4; ++i) {
-    uint32_t size = 0;
-    const uint8_t* code = GR_D3D_Find_Shader_File(kPixelFiles[i], &size);
-    if (code == nullptr) {
-      GR_Check_HRESULT(gpu::E_FAIL);
-      continue;
-    }
-    GR_Check_HRESULT(device->CreatePixelShader(code, size, &s_Shaders.pixel[i]));
-  }
-  // The fixed layouts, each matched against the vertex shader that draws it.
-  const struct {
-    int32_t size;
-    int shader;
-    gpu::InputLayout** layout;
-  } kFixed[] = {{36, SHADER_SVN, &s_Shaders.layout36}, {16, SHADER_SVS, &s_Shaders.layout16}, {24, SHADER_SV, &s_Shaders.layout24}};
-  for (const auto& f : kFixed) {
-    if (s_Shaders.vertexCode[f.shader] == nullptr) continue;
-    uint32_t count = 0;
-    const gpu::InputElementDesc* elements = GR_D3D_Builtin_Layout(f.size, &count);
-    GR_Check_HRESULT(device->CreateInputLayout(elements, count, s_Shaders.vertexCode[f.shader], s_Shaders.vertexCodeSize[f.shader], f.layout));
-  }
+  // The shaders and their layouts are made when first drawn with.
 }
 
 void VertexFormat_BuildInputElements(VertexFormat* format) {

@@ -5,9 +5,12 @@
 // change what the pending batch looks like submits it first. A submitted batch
 // goes into a ring of four dynamic vertex buffers and is drawn with the
 // built-in shader pair its vertex size calls for, or with the game's shader.
-// The staging area and the ring's first buffer grow (doubling, up to
-// kBatchMaxBytes) so that a frame's quads of one texture reach the device as
-// one draw however many there are.
+// Quads (sprites, backgrounds, text, particles) take four vertices each and
+// are drawn through one shared index buffer. Merging stops at a bound
+// (kBatchSplitBytes, and 0x10000 vertices for quads): a longer run of
+// requests is drawn in several batches, as requests of another kind would
+// be. Only a single request beyond the bound makes the staging area and the
+// ring's first buffer grow (doubling, up to kBatchMaxBytes).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,9 @@ enum : int {
   PRIM_TRIANGLELIST = 4,
   PRIM_TRIANGLESTRIP = 5,
   PRIM_TRIANGLEFAN = 6,
+  // The batcher's own kind (GR_D3D_Alloc_Quads): four vertices a quad, its
+  // corners in order round it, drawn as the triangles 0 1 2 and 2 3 0.
+  PRIM_QUADLIST = 7,
 };
 
 // The built-in vertex layouts. Colours have red in the low byte.
@@ -43,13 +49,16 @@ struct VertexPNCT {  // 36 bytes
 static_assert(sizeof(VertexPC) == 16 && sizeof(VertexTCP) == 24 && sizeof(VertexPNCT) == 36, "built-in vertex sizes");
 
 // The most vertices one request should ask for; callers with more split them.
-// Requests still merge into batches of any length up to kBatchMaxBytes.
 constexpr int kMaxBatchVertices = 0x4000;
-// The staging area's first size: 0x4000 vertices of 36 bytes.
-constexpr uint32_t kBatchStagingBytes = 0x90000;
-// The most bytes one batch may take, in the staging area and on the device
-// (a fan counted as the list it is drawn as). A single request beyond it is
-// refused; a merge beyond it submits the pending batch first.
+// Merging stops at this many bytes (a fan counted as the list it is drawn
+// as): buffer 0 of the ring as first made, 0xC000 vertices of 36 bytes. The
+// staging area starts at this size.
+constexpr uint32_t kBatchSplitBytes = 0xC000 * 36;
+constexpr uint32_t kBatchStagingBytes = kBatchSplitBytes;
+// The most vertices of one quad batch: the shared index buffer's 16-bit reach.
+constexpr int kMaxQuadBatchVertices = 0x10000;
+// The most bytes a single request may take, in the staging area and on the
+// device; a request beyond it is refused.
 constexpr uint32_t kBatchMaxBytes = 0x4000000;  // 64 MiB
 constexpr int32_t kVertexFormatFlag = 0x1000000;
 
@@ -81,6 +90,9 @@ extern VertexRing g_VertexRing;
 // Room for count vertices; null only when a single request would take more
 // than kBatchMaxBytes.
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
+// Room for quads quads of four vertices each (size as above); null when more
+// than kMaxQuadBatchVertices vertices are asked for at once.
+void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads);
 void GR_D3D_Unalloc_Vertices(int n);
 void GR_D3D_Flush_Batch();
 void GR_D3D_Reset_Batch();

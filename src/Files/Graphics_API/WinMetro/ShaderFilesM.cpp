@@ -3,7 +3,10 @@
 // GLSL ES 3.00 text. The constant buffers are those the device layer fills:
 // matrices (vertex slot 0), lighting and fog switches (vertex slot 1), lights
 // (vertex slot 2) and the pixel constants (pixel slot 0); the batch's texture
-// is sampled at slot 0.
+// is sampled at slot 0. A pixel shader's text holds the alpha test and the
+// fog only where TQ_ALPHA_TEST and TQ_FOG are defined: the batcher makes one
+// variant per combination and draws each batch with the one its states need,
+// so the common draw runs neither.
 #include <cstring>
 
 #include "Files/Graphics_API/Graphics_Batch.h"
@@ -45,8 +48,12 @@ namespace {
   "in float v_Fog;\n"                                                                                    \
   "out vec4 o_Colour;\n"                                                                                 \
   "vec4 Finish(vec4 c) {\n"                                                                              \
-  "    if (tq_AlphaTestOn != 0 && c.a <= tq_AlphaRef) discard;\n"                                        \
-  "    if (tq_PixelFogOn != 0) c.rgb = mix(c.rgb, vec3(tq_FogRed, tq_FogGreen, tq_FogBlue), v_Fog);\n"  \
+  "#ifdef TQ_ALPHA_TEST\n"                                                                               \
+  "    if (c.a <= tq_AlphaRef) discard;\n"                                                               \
+  "#endif\n"                                                                                             \
+  "#ifdef TQ_FOG\n"                                                                                      \
+  "    c.rgb = mix(c.rgb, vec3(tq_FogRed, tq_FogGreen, tq_FogBlue), v_Fog);\n"                           \
+  "#endif\n"                                                                                             \
   "    return c;\n"                                                                                      \
   "}\n"
 
