@@ -77,14 +77,13 @@ HostServices::~HostServices() {
   if (m_log != nullptr) std::fclose(m_log);
 }
 
-void HostServices::WriteConsole(const char* text) {
+void HostServices::WriteConsole(const char* text, bool toTerminal) {
   std::lock_guard<std::mutex> lock(m_consoleLock);
-  std::fputs(text, stderr);
+  if (toTerminal) std::fputs(text, stderr);
   if (m_console != nullptr) {
     const bool written = std::fputs(text, m_console) >= 0 && std::fflush(m_console) == 0;
     if (!written) {
-      // Said once on the terminal; the file writes nothing further, so the
-      // terminal stays the one whole record.
+      // Said once on the terminal; the file writes nothing further.
       std::fprintf(stderr, "tessarine: cannot write %s: %s\n", m_consolePath.c_str(), std::strerror(errno));
       std::fclose(m_console);
       m_console = nullptr;
@@ -100,6 +99,8 @@ void HostServices::Say(const char* format, ...) {
   va_end(args);
   WriteConsole(text);
 }
+
+void HostServices::Trace(const char* text) { WriteConsole(text, m_verbose); }
 
 void HostServices::Flush() {
   {
@@ -199,7 +200,7 @@ HRESULT HostServices::GetLoginAsync(const char* caption, const char* text, int32
 HRESULT HostServices::NotifyExit(int32_t* out) {
   if (out != nullptr) *out = 0;
   m_gameEnded.store(true);
-  Say("tessarine: the game has ended\n");
+  Trace("tessarine: the game has ended\n");
   return S_OK;
 }
 

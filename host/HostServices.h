@@ -1,5 +1,6 @@
 // The host's side of the component's host interface on Linux: debug text to the
-// terminal and the console file, the end-of-game notice, device and OS facts of
+// terminal and the console file (the runner's trace on the terminal only when
+// verbose), the end-of-game notice, device and OS facts of
 // this machine, tilt, and the phone services (live tiles, advertising,
 // analytics, store) recorded line by line to a log in the local folder. Also
 // the host's drawing surface, which the host program and the benchmark share.
@@ -34,6 +35,10 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   bool ConsoleOpen() const { return m_consolePath.empty() || m_console != nullptr; }
   // A line of the host's own, on the terminal and in the console file.
   void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The runner's trace (its start-up and teardown steps) and the host's own:
+  // always in the console file, on the terminal only when verbose.
+  void Trace(const char* text);
+  void SetVerbose(bool verbose) { m_verbose = verbose; }
   // Writes out what is buffered (before the process ends).
   void Flush();
   bool GameEnded() const { return m_gameEnded.load(); }
@@ -125,13 +130,15 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
  private:
   // One line of the services log (created on first use).
   void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void WriteConsole(const char* text);
+  // toTerminal: also on standard error (the console file takes everything).
+  void WriteConsole(const char* text, bool toTerminal = true);
 
   std::string m_consolePath;
   std::string m_logPath;
   std::FILE* m_console = nullptr;
   std::FILE* m_log = nullptr;
   std::mutex m_consoleLock;  // debug text comes from any thread
+  bool m_verbose = false;
   std::mutex m_logLock;
   std::atomic<bool> m_gameEnded{false};
   std::atomic<int> m_framesRequested{0};

@@ -4,7 +4,7 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
 //             [--record-from F.wav | --microphone]
@@ -25,7 +25,9 @@
 // window without it, the person at the window answers them. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
-// player sees it. Exit code: 0 when the game ran
+// player sees it. The terminal shows the game's messages and errors; the
+// runner's start-up and teardown trace joins them with --verbose, and the
+// --console file always holds everything. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
 // for a wrong command line (0 after --help and --version).
 #include <signal.h>
@@ -72,6 +74,7 @@ using tessarine::kSurfaceWidth;
 
 struct Options {
   bool headless = false;
+  bool verbose = false;  // the runner's trace on the terminal too
   std::string game;
   std::string local;
   long frames = -1;  // -1: until the game ends
@@ -202,10 +205,11 @@ const char kUsage[] =
     "game.win; --game DIR names the folder too.\n"
     "\n"
     "  --headless        play without a window, on an off-screen device\n"
+    "  --verbose         also show the runner's start-up and teardown trace\n"
     "  --local DIR       the folder the game writes to (default: one per game under\n"
     "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
     "  --frames N        end the game after N frames\n"
-    "  --console FILE    also write the message console to FILE\n"
+    "  --console FILE    also write the whole message console to FILE\n"
     "  --screenshot F    write the last frame shown to the PNG file F\n"
     "  --audio-out F     write the mixed sound to the WAV file F\n"
     "  --answers F       answers for the game's dialogs, one a line: STATUS TEXT\n"
@@ -262,6 +266,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       return 0;
     } else if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
     } else if (arg == "--game" && hasValue) {
       given = argv[++i];
     } else if (arg == "--local" && hasValue) {
@@ -396,6 +402,11 @@ bool WriteScreenshot(const HostSurface& surface, const char* path) {
   return GR_Screenshot_Write_PNG(path, upright.data(), w, h);
 }
 
+// The runner's trace: the console file always, the terminal with --verbose.
+void RunnerTrace(const char* text) {
+  if (g_pHost != nullptr) g_pHost->Trace(text);
+}
+
 void DeviceMessage(const char* text) {
   if (g_pHost != nullptr) g_pHost->Say("tessarine: graphics: %s\n", text);
 }
@@ -522,9 +533,11 @@ int main(int argc, char** argv) {
     }
   }
   host.SetOpensURLs(!options.headless);
+  host.SetVerbose(options.verbose);
 
   // The console reaches this host always: the terminal and the console file.
   g_HostDebugOutput = true;
+  Console_SetTraceSink(RunnerTrace);
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);
   AudioOut_SetMessageSink(AudioMessage);
