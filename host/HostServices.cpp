@@ -509,6 +509,17 @@ HRESULT HostServices::GetDeviceString(char** out) {
   return S_OK;
 }
 
+HRESULT HostServices::ShowError(const char* text) {
+  if (!m_errorPresenter || text == nullptr) return S_OK;
+  // The runner's box has Windows line ends and opens with blank lines.
+  std::string shown;
+  for (const char* p = text; *p != '\0'; p++) {
+    if (*p != '\r' && !(*p == '\n' && shown.empty())) shown += *p;
+  }
+  m_errorPresenter(shown);
+  return S_OK;
+}
+
 HRESULT HostServices::SetDebugOutput(const char* address, int32_t port) {
   // The console already comes here; the address is noted, nothing is sent.
   Record("SetDebugOutput %s %d", Quoted(address).c_str(), port);

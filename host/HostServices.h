@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostDialogs.h"
@@ -53,6 +55,10 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   bool LoadStore(const char* path, std::string* error);
   // Where the store's answers go (the component), or null.
   void SetComponent(Scallenwick::ICSInterface* component) { m_component = component; }
+  // Shows a fatal error's text to the person at the window (null: nobody;
+  // the console has it).
+  using ErrorPresenter = std::function<void(const std::string& text)>;
+  void SetErrorPresenter(ErrorPresenter presenter) { m_errorPresenter = std::move(presenter); }
   // In a window, addresses are opened with the desktop's opener; headless they
   // are only recorded (and count as opened).
   void SetOpensURLs(bool open) { m_opensURLs = open; }
@@ -124,6 +130,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT ConsumeProduct(const char* productId) override;
   HRESULT GetDeviceIdentifier(char** out) override;
   HRESULT GetDeviceString(char** out) override;
+  HRESULT ShowError(const char* text) override;
   HRESULT SetDebugOutput(const char* address, int32_t port) override;
   HRESULT OutputDebugText(const char* text) override;
 
@@ -144,6 +151,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   std::atomic<int> m_framesRequested{0};
   HostHttp m_http;
   HostDialogs m_dialogs;
+  ErrorPresenter m_errorPresenter;
   int32_t m_adCount = 0;
   bool m_opensURLs = false;
   // What the host keeps of each advertising unit: shown, and the GUI point

@@ -69,6 +69,9 @@ class HostWindow {
   // an input or a login (Enter: status 1 and the text; Escape or closing it:
   // status 0 and no text).
   DialogAnswer AskDialog(const DialogRequest& request);
+  // Shows a fatal error in a message box over the window, titled after the
+  // window, and returns once it is closed.
+  void ShowError(const std::string& text);
 
  private:
   // A window position as a point of the surface's page (what a phone's

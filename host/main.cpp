@@ -593,6 +593,8 @@ int main(int argc, char** argv) {
       if (options.answers == nullptr) {
         host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
       }
+      // A fatal error is shown to that person before the game ends.
+      host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
     }
     HostSurface surface;
     if (!surface.Create(!options.headless)) {
@@ -642,6 +644,7 @@ int main(int argc, char** argv) {
       if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
     }
     host.Dialogs().SetPresenter(nullptr);
+    host.SetErrorPresenter(nullptr);
     if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
       host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
       exitCode = 1;
