@@ -535,9 +535,26 @@ bool HostSurface::Create(bool onCurrentContext) {
   const gpu::HRESULT hr =
       onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
   if (gpu::Failed(hr)) return false;
-  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(kSurfaceWidth, kSurfaceHeight, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
-  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
-  if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
+  return Resize(kSurfaceWidth, kSurfaceHeight);
+}
+
+bool HostSurface::Resize(uint32_t newWidth, uint32_t newHeight) {
+  if (texture != nullptr && newWidth == width && newHeight == height) return true;
+  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(newWidth, newHeight, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
+  gpu::Texture2D* newTexture = nullptr;
+  gpu::RenderTargetView* newView = nullptr;
+  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &newTexture))) return false;
+  if (gpu::Failed(device->CreateRenderTargetView(newTexture, nullptr, &newView))) {
+    newTexture->Release();
+    return false;
+  }
+  // The runner holds its own reference to the view it drew into last.
+  if (view != nullptr) view->Release();
+  if (texture != nullptr) texture->Release();
+  texture = newTexture;
+  view = newView;
+  width = newWidth;
+  height = newHeight;
   // Until the game presents its first frame the surface is black.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   context->ClearRenderTargetView(view, black);

@@ -175,7 +175,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
 };
 
 // The host surface: a phone screen held upright; the game starts in landscape.
-// The window shows the phone held that way: turned, 800 x 480.
+// Headless the phone is held that way: turned, 800 x 480. In a window the
+// surface takes the window's size, turned, as a phone of that screen would.
 constexpr uint32_t kSurfaceWidth = 480;
 constexpr uint32_t kSurfaceHeight = 800;
 constexpr int32_t kHostOrientation = 1;
@@ -187,6 +188,7 @@ struct HostSurface {
   gpu::Context* context = nullptr;
   gpu::Texture2D* texture = nullptr;
   gpu::RenderTargetView* view = nullptr;
+  uint32_t width = 0, height = 0;  // the texture's size
 
   HostSurface() = default;
   HostSurface(const HostSurface&) = delete;
@@ -195,6 +197,9 @@ struct HostSurface {
 
   // false when the device or the surface cannot be made.
   bool Create(bool onCurrentContext);
+  // A surface of width x height in place of the current one (black until
+  // drawn); false, keeping the current one, when it cannot be made.
+  bool Resize(uint32_t newWidth, uint32_t newHeight);
   // Releases whatever was made (again: nothing).
   void Release();
 };

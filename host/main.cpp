@@ -392,13 +392,14 @@ void OnEndProcess(int) {
 
 // The last frame the game presented, upright, as a PNG file.
 bool WriteScreenshot(const HostSurface& surface, const char* path) {
-  std::vector<uint8_t> pixels(size_t(kSurfaceWidth) * kSurfaceHeight * 4);
-  if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, kSurfaceWidth, kSurfaceHeight, pixels.data())) {
+  std::vector<uint8_t> pixels(size_t(surface.width) * surface.height * 4);
+  if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, surface.width, surface.height,
+                           pixels.data())) {
     return false;
   }
   std::vector<uint8_t> upright;
   uint32_t w = 0, h = 0;
-  GR_Screenshot_Turn(pixels.data(), kSurfaceWidth, kSurfaceHeight, kHostOrientation, &upright, &w, &h);
+  GR_Screenshot_Turn(pixels.data(), surface.width, surface.height, kHostOrientation, &upright, &w, &h);
   return GR_Screenshot_Write_PNG(path, upright.data(), w, h);
 }
 
@@ -416,13 +417,15 @@ void AudioMessage(const char* text) {
 }
 
 // Hands the script's events of this frame to the component, as the window
-// hands over the mouse.
-void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent>& touches, long frame) {
+// hands over the mouse: a point of the 800 x 480 picture is the same point of
+// the picture the surface shows, whatever its size.
+void DeliverTouches(Direct3DBackground* background, const HostSurface& surface, const std::vector<TouchEvent>& touches,
+                    long frame) {
   for (const TouchEvent& event : touches) {
     if (event.frame != frame) continue;
     int32_t x = 0, y = 0;
-    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), kSurfaceWidth,
-                                     kSurfaceHeight, kHostOrientation, &x, &y);
+    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), surface.width,
+                                     surface.height, kHostOrientation, &x, &y);
     if (event.kind == 0) background->OnPointerPressed(x, y, event.id);
     if (event.kind == 1) background->OnPointerMoved(x, y, event.id);
     if (event.kind == 2) background->OnPointerReleased(x, y, event.id);
@@ -619,7 +622,13 @@ int main(int argc, char** argv) {
     bool windowOpen = true;
     while (!background->IsShutDown()) {
       if (!options.headless && windowOpen) {
-        windowOpen = window.PumpEvents(background, kSurfaceWidth, kSurfaceHeight, kHostOrientation);
+        windowOpen = window.PumpEvents(background, surface.width, surface.height, kHostOrientation);
+        // The surface follows the window's size, so that the runner
+        // letterboxes the game in the whole window, as on a phone of that
+        // screen; a size it cannot have keeps the last surface, shown with
+        // its aspect kept.
+        uint32_t w = 0, h = 0;
+        if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
       }
       // The dialogs handed over in the last frame get their answers.
       host.Dialogs().Deliver(background);
@@ -630,7 +639,7 @@ int main(int argc, char** argv) {
           background->RequestExit();
         }
         framesPlayed++;
-        DeliverTouches(background, touches, framesPlayed);
+        DeliverTouches(background, surface, touches, framesPlayed);
         DeliverKeys(background, keys, framesPlayed);
         DeliverPads(background, pads, framesPlayed);
       }
