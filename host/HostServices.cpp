@@ -570,6 +570,8 @@ void HostSurface::Release() {
   texture = nullptr;
   context = nullptr;
   device = nullptr;
+  width = 0;
+  height = 0;
 }
 
 }  // namespace tessarine
