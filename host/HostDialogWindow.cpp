@@ -169,4 +169,10 @@ DialogAnswer HostWindow::AskDialog(const DialogRequest& request) {
   return answer;
 }
 
+void HostWindow::ShowError(const std::string& text) {
+  const std::string title = std::string(SDL_GetWindowTitle(m_window)) + ": error";
+  // A box that cannot be shown (no fonts on the X server) leaves the console's copy.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), m_window);
+}
+
 }  // namespace tessarine

@@ -77,14 +77,13 @@ HostServices::~HostServices() {
   if (m_log != nullptr) std::fclose(m_log);
 }
 
-void HostServices::WriteConsole(const char* text) {
+void HostServices::WriteConsole(const char* text, bool toTerminal) {
   std::lock_guard<std::mutex> lock(m_consoleLock);
-  std::fputs(text, stderr);
+  if (toTerminal) std::fputs(text, stderr);
   if (m_console != nullptr) {
     const bool written = std::fputs(text, m_console) >= 0 && std::fflush(m_console) == 0;
     if (!written) {
-      // Said once on the terminal; the file writes nothing further, so the
-      // terminal stays the one whole record.
+      // Said once on the terminal; the file writes nothing further.
       std::fprintf(stderr, "tessarine: cannot write %s: %s\n", m_consolePath.c_str(), std::strerror(errno));
       std::fclose(m_console);
       m_console = nullptr;
@@ -100,6 +99,8 @@ void HostServices::Say(const char* format, ...) {
   va_end(args);
   WriteConsole(text);
 }
+
+void HostServices::Trace(const char* text) { WriteConsole(text, m_verbose); }
 
 void HostServices::Flush() {
   {
@@ -199,7 +200,7 @@ HRESULT HostServices::GetLoginAsync(const char* caption, const char* text, int32
 HRESULT HostServices::NotifyExit(int32_t* out) {
   if (out != nullptr) *out = 0;
   m_gameEnded.store(true);
-  Say("tessarine: the game has ended\n");
+  Trace("tessarine: the game has ended\n");
   return S_OK;
 }
 
@@ -508,6 +509,17 @@ HRESULT HostServices::GetDeviceString(char** out) {
   return S_OK;
 }
 
+HRESULT HostServices::ShowError(const char* text) {
+  if (!m_errorPresenter || text == nullptr) return S_OK;
+  // The runner's box has Windows line ends and opens with blank lines.
+  std::string shown;
+  for (const char* p = text; *p != '\0'; p++) {
+    if (*p != '\r' && !(*p == '\n' && shown.empty())) shown += *p;
+  }
+  m_errorPresenter(shown);
+  return S_OK;
+}
+
 HRESULT HostServices::SetDebugOutput(const char* address, int32_t port) {
   // The console already comes here; the address is noted, nothing is sent.
   Record("SetDebugOutput %s %d", Quoted(address).c_str(), port);
@@ -523,9 +535,26 @@ bool HostSurface::Create(bool onCurrentContext) {
   const gpu::HRESULT hr =
       onCurrentContext ? gpu::CreateDeviceOnCurrentContext(&device, &context) : gpu::CreateDevice(&device, &context);
   if (gpu::Failed(hr)) return false;
-  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(kSurfaceWidth, kSurfaceHeight, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
-  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &texture))) return false;
-  if (gpu::Failed(device->CreateRenderTargetView(texture, nullptr, &view))) return false;
+  return Resize(kSurfaceWidth, kSurfaceHeight);
+}
+
+bool HostSurface::Resize(uint32_t newWidth, uint32_t newHeight) {
+  if (texture != nullptr && newWidth == width && newHeight == height) return true;
+  const gpu::Texture2DDesc desc = gpu::Texture2DDesc_Make(newWidth, newHeight, gpu::BIND_RENDER_TARGET | gpu::BIND_SHADER_RESOURCE);
+  gpu::Texture2D* newTexture = nullptr;
+  gpu::RenderTargetView* newView = nullptr;
+  if (gpu::Failed(device->CreateTexture2D(desc, nullptr, &newTexture))) return false;
+  if (gpu::Failed(device->CreateRenderTargetView(newTexture, nullptr, &newView))) {
+    newTexture->Release();
+    return false;
+  }
+  // The runner holds its own reference to the view it drew into last.
+  if (view != nullptr) view->Release();
+  if (texture != nullptr) texture->Release();
+  texture = newTexture;
+  view = newView;
+  width = newWidth;
+  height = newHeight;
   // Until the game presents its first frame the surface is black.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   context->ClearRenderTargetView(view, black);
@@ -541,6 +570,8 @@ void HostSurface::Release() {
   texture = nullptr;
   context = nullptr;
   device = nullptr;
+  width = 0;
+  height = 0;
 }
 
 }  // namespace tessarine

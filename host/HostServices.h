@@ -1,5 +1,6 @@
 // The host's side of the component's host interface on Linux: debug text to the
-// terminal and the console file, the end-of-game notice, device and OS facts of
+// terminal and the console file (the runner's trace on the terminal only when
+// verbose), the end-of-game notice, device and OS facts of
 // this machine, tilt, and the phone services (live tiles, advertising,
 // analytics, store) recorded line by line to a log in the local folder. Also
 // the host's drawing surface, which the host program and the benchmark share.
@@ -7,9 +8,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostDialogs.h"
@@ -34,6 +37,10 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   bool ConsoleOpen() const { return m_consolePath.empty() || m_console != nullptr; }
   // A line of the host's own, on the terminal and in the console file.
   void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The runner's trace (its start-up and teardown steps) and the host's own:
+  // always in the console file, on the terminal only when verbose.
+  void Trace(const char* text);
+  void SetVerbose(bool verbose) { m_verbose = verbose; }
   // Writes out what is buffered (before the process ends).
   void Flush();
   bool GameEnded() const { return m_gameEnded.load(); }
@@ -48,6 +55,10 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   bool LoadStore(const char* path, std::string* error);
   // Where the store's answers go (the component), or null.
   void SetComponent(Scallenwick::ICSInterface* component) { m_component = component; }
+  // Shows a fatal error's text to the person at the window (null: nobody;
+  // the console has it).
+  using ErrorPresenter = std::function<void(const std::string& text)>;
+  void SetErrorPresenter(ErrorPresenter presenter) { m_errorPresenter = std::move(presenter); }
   // In a window, addresses are opened with the desktop's opener; headless they
   // are only recorded (and count as opened).
   void SetOpensURLs(bool open) { m_opensURLs = open; }
@@ -119,24 +130,28 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT ConsumeProduct(const char* productId) override;
   HRESULT GetDeviceIdentifier(char** out) override;
   HRESULT GetDeviceString(char** out) override;
+  HRESULT ShowError(const char* text) override;
   HRESULT SetDebugOutput(const char* address, int32_t port) override;
   HRESULT OutputDebugText(const char* text) override;
 
  private:
   // One line of the services log (created on first use).
   void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void WriteConsole(const char* text);
+  // toTerminal: also on standard error (the console file takes everything).
+  void WriteConsole(const char* text, bool toTerminal = true);
 
   std::string m_consolePath;
   std::string m_logPath;
   std::FILE* m_console = nullptr;
   std::FILE* m_log = nullptr;
   std::mutex m_consoleLock;  // debug text comes from any thread
+  bool m_verbose = false;
   std::mutex m_logLock;
   std::atomic<bool> m_gameEnded{false};
   std::atomic<int> m_framesRequested{0};
   HostHttp m_http;
   HostDialogs m_dialogs;
+  ErrorPresenter m_errorPresenter;
   int32_t m_adCount = 0;
   bool m_opensURLs = false;
   // What the host keeps of each advertising unit: shown, and the GUI point
@@ -160,7 +175,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
 };
 
 // The host surface: a phone screen held upright; the game starts in landscape.
-// The window shows the phone held that way: turned, 800 x 480.
+// Headless the phone is held that way: turned, 800 x 480. In a window the
+// surface takes the window's size, turned, as a phone of that screen would.
 constexpr uint32_t kSurfaceWidth = 480;
 constexpr uint32_t kSurfaceHeight = 800;
 constexpr int32_t kHostOrientation = 1;
@@ -172,6 +188,7 @@ struct HostSurface {
   gpu::Context* context = nullptr;
   gpu::Texture2D* texture = nullptr;
   gpu::RenderTargetView* view = nullptr;
+  uint32_t width = 0, height = 0;  // the texture's size
 
   HostSurface() = default;
   HostSurface(const HostSurface&) = delete;
@@ -180,6 +197,9 @@ struct HostSurface {
 
   // false when the device or the surface cannot be made.
   bool Create(bool onCurrentContext);
+  // A surface of width x height in place of the current one (black until
+  // drawn); false, keeping the current one, when it cannot be made.
+  bool Resize(uint32_t newWidth, uint32_t newHeight);
   // Releases whatever was made (again: nothing).
   void Release();
 };

@@ -280,6 +280,16 @@ void HostWindow::ToggleFullScreen() {
   SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool HostWindow::SurfaceSize(int32_t orientation, uint32_t* width, uint32_t* height) const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(m_window, &w, &h);
+  if (w <= 0 || h <= 0) return false;
+  const bool turned = orientation == 1 || orientation == 2;
+  *width = uint32_t(turned ? h : w);
+  *height = uint32_t(turned ? w : h);
+  return true;
+}
+
 void HostWindow::Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(m_window, &w, &h);

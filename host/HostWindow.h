@@ -5,8 +5,9 @@
 // it: its position goes back through the same turn into the surface's page
 // coordinates. The keyboard reaches the game as its key codes, with Escape as
 // the phone's Back key (F11 and Alt+Enter toggle full screen), and up to four
-// game controllers feed the pad pool. The picture keeps its aspect when the
-// window is resized, with black bars beside it.
+// game controllers feed the pad pool. The surface takes the window's size, as
+// the screen of a phone of that size would be, so that a resized window keeps
+// the game's aspect with the runner's letterbox bars where the aspects differ.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,10 @@ class HostWindow {
   bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
   // Between the window and full screen (F11, Alt+Enter).
   void ToggleFullScreen();
+  // The size of a surface shown in orientation that fills the window's
+  // drawable area (turned a quarter, its width is the window's height);
+  // false while the window has no area (minimised).
+  bool SurfaceSize(int32_t orientation, uint32_t* width, uint32_t* height) const;
   // Shows the surface, its aspect kept with black bars beside it, and swaps
   // the window's buffers.
   void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
@@ -69,6 +74,9 @@ class HostWindow {
   // an input or a login (Enter: status 1 and the text; Escape or closing it:
   // status 0 and no text).
   DialogAnswer AskDialog(const DialogRequest& request);
+  // Shows a fatal error in a message box over the window, titled after the
+  // window, and returns once it is closed.
+  void ShowError(const std::string& text);
 
  private:
   // A window position as a point of the surface's page (what a phone's

@@ -4,7 +4,7 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine [--headless] [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
 //             [--record-from F.wav | --microphone]
@@ -25,7 +25,9 @@
 // window without it, the person at the window answers them. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
-// player sees it. Exit code: 0 when the game ran
+// player sees it. The terminal shows the game's messages and errors; the
+// runner's start-up and teardown trace joins them with --verbose, and the
+// --console file always holds everything. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
 // for a wrong command line (0 after --help and --version).
 #include <signal.h>
@@ -72,6 +74,7 @@ using tessarine::kSurfaceWidth;
 
 struct Options {
   bool headless = false;
+  bool verbose = false;  // the runner's trace on the terminal too
   std::string game;
   std::string local;
   long frames = -1;  // -1: until the game ends
@@ -202,10 +205,11 @@ const char kUsage[] =
     "game.win; --game DIR names the folder too.\n"
     "\n"
     "  --headless        play without a window, on an off-screen device\n"
+    "  --verbose         also show the runner's start-up and teardown trace\n"
     "  --local DIR       the folder the game writes to (default: one per game under\n"
     "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
     "  --frames N        end the game after N frames\n"
-    "  --console FILE    also write the message console to FILE\n"
+    "  --console FILE    also write the whole message console to FILE\n"
     "  --screenshot F    write the last frame shown to the PNG file F\n"
     "  --audio-out F     write the mixed sound to the WAV file F\n"
     "  --answers F       answers for the game's dialogs, one a line: STATUS TEXT\n"
@@ -262,6 +266,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       return 0;
     } else if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
     } else if (arg == "--game" && hasValue) {
       given = argv[++i];
     } else if (arg == "--local" && hasValue) {
@@ -386,14 +392,20 @@ void OnEndProcess(int) {
 
 // The last frame the game presented, upright, as a PNG file.
 bool WriteScreenshot(const HostSurface& surface, const char* path) {
-  std::vector<uint8_t> pixels(size_t(kSurfaceWidth) * kSurfaceHeight * 4);
-  if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, kSurfaceWidth, kSurfaceHeight, pixels.data())) {
+  std::vector<uint8_t> pixels(size_t(surface.width) * surface.height * 4);
+  if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, surface.width, surface.height,
+                           pixels.data())) {
     return false;
   }
   std::vector<uint8_t> upright;
   uint32_t w = 0, h = 0;
-  GR_Screenshot_Turn(pixels.data(), kSurfaceWidth, kSurfaceHeight, kHostOrientation, &upright, &w, &h);
+  GR_Screenshot_Turn(pixels.data(), surface.width, surface.height, kHostOrientation, &upright, &w, &h);
   return GR_Screenshot_Write_PNG(path, upright.data(), w, h);
+}
+
+// The runner's trace: the console file always, the terminal with --verbose.
+void RunnerTrace(const char* text) {
+  if (g_pHost != nullptr) g_pHost->Trace(text);
 }
 
 void DeviceMessage(const char* text) {
@@ -405,13 +417,15 @@ void AudioMessage(const char* text) {
 }
 
 // Hands the script's events of this frame to the component, as the window
-// hands over the mouse.
-void DeliverTouches(Direct3DBackground* background, const std::vector<TouchEvent>& touches, long frame) {
+// hands over the mouse: a point of the 800 x 480 picture is the same point of
+// the picture the surface shows, whatever its size.
+void DeliverTouches(Direct3DBackground* background, const HostSurface& surface, const std::vector<TouchEvent>& touches,
+                    long frame) {
   for (const TouchEvent& event : touches) {
     if (event.frame != frame) continue;
     int32_t x = 0, y = 0;
-    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), kSurfaceWidth,
-                                     kSurfaceHeight, kHostOrientation, &x, &y);
+    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), surface.width,
+                                     surface.height, kHostOrientation, &x, &y);
     if (event.kind == 0) background->OnPointerPressed(x, y, event.id);
     if (event.kind == 1) background->OnPointerMoved(x, y, event.id);
     if (event.kind == 2) background->OnPointerReleased(x, y, event.id);
@@ -522,9 +536,11 @@ int main(int argc, char** argv) {
     }
   }
   host.SetOpensURLs(!options.headless);
+  host.SetVerbose(options.verbose);
 
   // The console reaches this host always: the terminal and the console file.
   g_HostDebugOutput = true;
+  Console_SetTraceSink(RunnerTrace);
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);
   AudioOut_SetMessageSink(AudioMessage);
@@ -580,6 +596,8 @@ int main(int argc, char** argv) {
       if (options.answers == nullptr) {
         host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
       }
+      // A fatal error is shown to that person before the game ends.
+      host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
     }
     HostSurface surface;
     if (!surface.Create(!options.headless)) {
@@ -604,7 +622,13 @@ int main(int argc, char** argv) {
     bool windowOpen = true;
     while (!background->IsShutDown()) {
       if (!options.headless && windowOpen) {
-        windowOpen = window.PumpEvents(background, kSurfaceWidth, kSurfaceHeight, kHostOrientation);
+        windowOpen = window.PumpEvents(background, surface.width, surface.height, kHostOrientation);
+        // The surface follows the window's size, so that the runner
+        // letterboxes the game in the whole window, as on a phone of that
+        // screen; a size it cannot have keeps the last surface, shown with
+        // its aspect kept.
+        uint32_t w = 0, h = 0;
+        if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
       }
       // The dialogs handed over in the last frame get their answers.
       host.Dialogs().Deliver(background);
@@ -615,7 +639,7 @@ int main(int argc, char** argv) {
           background->RequestExit();
         }
         framesPlayed++;
-        DeliverTouches(background, touches, framesPlayed);
+        DeliverTouches(background, surface, touches, framesPlayed);
         DeliverKeys(background, keys, framesPlayed);
         DeliverPads(background, pads, framesPlayed);
       }
@@ -629,6 +653,7 @@ int main(int argc, char** argv) {
       if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
     }
     host.Dialogs().SetPresenter(nullptr);
+    host.SetErrorPresenter(nullptr);
     if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
       host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
       exitCode = 1;

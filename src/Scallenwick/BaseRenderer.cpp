@@ -44,6 +44,9 @@ void BaseRenderer::UpdateFrame() {
   if (m_currentOrientation != -1 && g_OrientationHold == 0) ChooseOrientation(hostOrientation);
   BaseRenderer_SetDisplaySize(w, h);
 
+  const bool resized = w != m_lastWidth || h != m_lastHeight;
+  m_lastWidth = w;
+  m_lastHeight = h;
   if (m_currentOrientation == -1) {
     m_currentOrientation = 0;
     g_D3DState.hostView = m_renderTargetView;
@@ -52,6 +55,10 @@ void BaseRenderer::UpdateFrame() {
   const int32_t flags = g_DisplayOrientationFlags.load();
   if (flags != m_currentOrientation) {
     Display_OrientationChanged(1);
+  } else if (resized) {
+    // The host's surface took another size (a resized window): the screen
+    // target follows the display.
+    GR_D3D_Recreate_Screen_Target();
   } else if (hostOrientation != m_lastHostOrientation) {
     Display_OrientationChanged(0);
   }

@@ -21,13 +21,15 @@ class BaseRenderer : public Direct3DBase {
 
   // Publishes the device and the render-target size, chooses the orientation,
   // sets the display size and turns the screen target when the display
-  // orientation changed; last publishes the render-target view.
+  // orientation changed (makes it anew when the render target's size
+  // changed); last publishes the render-target view.
   void UpdateFrame();
   // Sets the display orientation flags for a host orientation.
   void ChooseOrientation(int32_t hostOrientation);
 
   int32_t m_currentOrientation = -1;  // -1: none chosen yet; then 0, then the flags last applied
   int32_t m_lastHostOrientation = -1;
+  int32_t m_lastWidth = -1, m_lastHeight = -1;  // the render target's size last frame
 };
 
 }  // namespace Scallenwick

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 
 using Scallenwick::HRESULT;
 using Scallenwick::IHostInterface;
@@ -28,6 +29,13 @@ void Host_Call(F&& f) {
 
 void Host_ConsoleSink(const char* text) { Host_OutputDebugText(text); }
 
+// A fatal error's box: the game is ending, so a failure to show it changes
+// nothing.
+void Host_ShowErrorBox(const char* box) {
+  IHostInterface* host = g_pHostInterface.load();
+  if (host != nullptr && box != nullptr) host->ShowError(box);
+}
+
 }  // namespace
 
 IHostInterface* Host_GetInterface() { return g_pHostInterface.load(); }
@@ -35,6 +43,7 @@ IHostInterface* Host_GetInterface() { return g_pHostInterface.load(); }
 void Host_SetInterface(IHostInterface* host) {
   g_pHostInterface.store(host);
   Console_SetHostSink(host != nullptr ? Host_ConsoleSink : nullptr);
+  g_CodeErrorHooks.showErrorBox = host != nullptr ? Host_ShowErrorBox : nullptr;
 }
 
 void Host_Initialise() {

@@ -112,6 +112,13 @@ class IHostInterface {
     *out = nullptr;
     return S_OK;
   }
+  // A fatal error's text, shown to the user before the game ends; returns
+  // once it was seen. A host without a display of its own leaves it to the
+  // debug output.
+  virtual HRESULT ShowError(const char* text) {
+    (void)text;
+    return S_OK;
+  }
   // Debug output.
   virtual HRESULT SetDebugOutput(const char* address, int32_t port) = 0;
   // Called on whichever thread prints to the message console.

@@ -64,6 +64,36 @@ XDG_DATA_HOME=$WORK/xdg "$RUNNER" --headless --frames 5 "$WORK/game" >"$WORK/out
 [ -d "$WORK/xdg/tessarine/clear_red" ] || fail "no local folder named after the game: $(ls "$WORK/xdg/tessarine" 2>&1)"
 expect 2 "" "other.win: the game file must be named game.win" "$RUNNER" --headless "$WORK/other.win"
 
+# The terminal shows the game's own lines (the demo greets the player) and
+# its errors; the runner's start-up and teardown trace joins them only with
+# --verbose, and the console file always holds everything.
+mkdir -p "$WORK/demo"
+"$PACK" "$SOURCE/demo" -o "$WORK/demo/game.win" >/dev/null || fail "the demo did not pack"
+for verbose in "" --verbose; do
+  # shellcheck disable=SC2086
+  "$RUNNER" --headless $verbose --local "$WORK/local" --frames 5 --console "$WORK/console.txt" "$WORK/demo" \
+    >"$WORK/out" 2>"$WORK/err" || fail "the demo did not play: $(tail -c 300 "$WORK/err")"
+  grep -qx "Demo: the field. Shoot the rocks!" "$WORK/err" || fail "${verbose:-a plain run}: no game message on the terminal"
+  for trace in "Entering main loop." "Create Error Form" "RunnerLoadGame: game.win" "GR_D3D_End()"; do
+    grep -qx "$trace" "$WORK/console.txt" || fail "${verbose:-a plain run}: the console file lacks '$trace'"
+    if [ -n "$verbose" ]; then
+      grep -qx "$trace" "$WORK/err" || fail "--verbose: the terminal lacks '$trace'"
+    elif grep -qx "$trace" "$WORK/err"; then
+      fail "the runner's trace '$trace' reached the terminal without --verbose"
+    fi
+  done
+done
+[ "$(cat "$WORK/err")" = "$(cat "$WORK/console.txt")" ] || fail "--verbose: the terminal and the console file differ"
+
+# A fatal error reaches the terminal once, with its line; the process ends
+# with the runner's exit code.
+mkdir -p "$WORK/error"
+"$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null || fail "error_line did not pack"
+"$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/error" >"$WORK/out" 2>"$WORK/err"
+[ $? = 255 ] || fail "a fatal error did not end with exit code 255"
+[ "$(grep -c "Cannot operate on string type" "$WORK/err")" = 1 ] || fail "the fatal error is not on the terminal once: $(cat "$WORK/err")"
+grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
+
 # A folder without a game: the message names the folder given, not the local one.
 mkdir -p "$WORK/empty"
 "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/empty" >"$WORK/out" 2>&1

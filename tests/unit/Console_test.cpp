@@ -87,4 +87,22 @@ TEST_F(ConsoleTest, DebuggerGetsEverythingWhileLinked) {
   EXPECT_EQ(g_Debugger, (std::vector<std::string>{"one", "two"}));
 }
 
+// A host that set a trace sink gets the runner's trace (DebugConsole) there,
+// and errors and messages for the player on the host sink; the debugger link
+// still gets both.
+TEST_F(ConsoleTest, TraceGoesToTheTraceSinkAndMessagesToTheHost) {
+  static std::vector<std::string> trace;
+  trace.clear();
+  Console_SetTraceSink([](const char* text) { trace.emplace_back(text); });
+  g_DebuggerLinkActive = true;
+  DebugConsole->Output("step");
+  ErrorConsole->Output("error");
+  Console_PrintMessage("shown");
+  Console_SetTraceSink(nullptr);
+  DebugConsole->Output("plain");
+  EXPECT_EQ(trace, (std::vector<std::string>{"step"}));
+  EXPECT_EQ(g_Host, (std::vector<std::string>{"error", "Tessarine: shown\n", "plain"}));
+  EXPECT_EQ(g_Debugger, (std::vector<std::string>{"step", "error", "Tessarine: shown\n", "plain"}));
+}
+
 }  // namespace

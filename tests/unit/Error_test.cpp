@@ -67,7 +67,7 @@ class ErrorTest : public ::testing::Test {
     g_AbortOnAll = false;
     g_IOClears = 0;
     g_CodeErrorHooks = CodeErrorHooks{CurrentEvent, EventName, ObjectName, TimeLineName, Shader, AbortOnAll,
-                                      IOClear,      SetNewRoom, nullptr, nullptr, nullptr};
+                                      IOClear,      SetNewRoom, nullptr, nullptr, nullptr, nullptr};
     Console_ResetBuffer();
     console_capture::CaptureConsoleTexts();
   }
@@ -253,6 +253,22 @@ TEST_F(ErrorTest, DisplayErrorBoxesTheText) {
   const std::string tabs(1000, '\t');
   Code_DisplayError(tabs.c_str(), false);
   EXPECT_EQ(std::strlen(g_ErrorState.pErrorForm->pText), 2 * tabs.size() + 255);
+}
+
+// The host is handed the box of a fatal error to show, after the console
+// has it; a non-fatal error's box is only printed.
+TEST_F(ErrorTest, DisplayErrorShowsAFatalBoxThroughTheHost) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  g_CodeErrorHooks.showErrorBox = [](const char* box) {
+    shown.emplace_back(box);
+    EXPECT_EQ(g_Console.size(), 1u);
+  };
+  Code_DisplayError("kept going", true);
+  EXPECT_TRUE(shown.empty());
+  g_Console.clear();
+  Code_DisplayError("ended", false);
+  EXPECT_EQ(shown, (std::vector<std::string>{"\r\n" + std::string(43, '_') + "\r\nended"}));
 }
 
 const char* g_HeldBox = nullptr;

@@ -566,10 +566,10 @@ TEST_F(VariableTest, FullTableRefusesFurtherEntries) {
     Variable_AddBuiltin(("v" + std::to_string(i)).c_str(), Variable_GetUnavailable, nullptr);
   }
   TextConsole console;
-  tagIConsole* const saved = DebugConsole;
-  DebugConsole = &console;
+  tagIConsole* const saved = ErrorConsole;
+  ErrorConsole = &console;
   Variable_AddBuiltin("one_too_many", Variable_GetUnavailable, nullptr);
-  DebugConsole = saved;
+  ErrorConsole = saved;
   EXPECT_EQ(console.text, "Tessarine: INTERNAL ERROR: Adding too many variables\n");
   EXPECT_EQ(Builtin_Variable_Count, kBuiltinVariableMax);
   EXPECT_EQ(Variable_FindBuiltin("one_too_many"), -1);

@@ -4,20 +4,23 @@
 #include <cstring>
 
 namespace {
+TConsole g_TraceConsole(true);
 TConsole g_Console;
 char g_Buffer[TConsole::kBufferSize];
 int g_BufferedLength = 0;
 bool g_Buffering = false;
 ConsoleHostSink g_HostSink = nullptr;
+ConsoleHostSink g_TraceSink = nullptr;
 ConsoleDebugSink g_DebugSink = nullptr;
 }  // namespace
 
-tagIConsole* DebugConsole = &g_Console;
+tagIConsole* DebugConsole = &g_TraceConsole;
 tagIConsole* ErrorConsole = &g_Console;
 bool g_HostDebugOutput = false;
 bool g_DebuggerLinkActive = false;
 
 void Console_SetHostSink(ConsoleHostSink sink) { g_HostSink = sink; }
+void Console_SetTraceSink(ConsoleHostSink sink) { g_TraceSink = sink; }
 void Console_SetDebugSink(ConsoleDebugSink sink) { g_DebugSink = sink; }
 const char* Console_BufferText() { return g_Buffer; }
 int Console_BufferedLength() { return g_BufferedLength; }
@@ -54,7 +57,7 @@ void TConsole::OutputV(const char* format, va_list args) {
       g_BufferedLength += len;
     }
   } else if (g_HostDebugOutput) {
-    SendToHost(text);
+    Deliver(text);
   }
   if (g_DebuggerLinkActive && g_DebugSink != nullptr) g_DebugSink(text);
 }
@@ -62,7 +65,7 @@ void TConsole::OutputV(const char* format, va_list args) {
 void TConsole::FlushBuffer() {
   if (g_Buffering && g_HostDebugOutput) {
     g_Buffer[g_BufferedLength] = '\0';
-    SendToHost(g_Buffer);
+    Deliver(g_Buffer);
     g_BufferedLength = 0;
     g_Buffer[0] = '\0';
   }
@@ -73,6 +76,14 @@ void TConsole::SendToHost(const char* text) {
   if (g_HostSink != nullptr) g_HostSink(text);
 }
 
+void TConsole::Deliver(const char* text) const {
+  if (m_trace && g_TraceSink != nullptr) {
+    g_TraceSink(text);
+  } else {
+    SendToHost(text);
+  }
+}
+
 void Console_PrintMessage(const char* text) {
-  DebugConsole->Output("Tessarine: %s\n", text);
+  ErrorConsole->Output("Tessarine: %s\n", text);
 }

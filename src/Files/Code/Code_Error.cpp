@@ -177,6 +177,8 @@ int Code_DisplayError(const char* text, bool abortAllowed) {
   if (debugger && g_CodeErrorHooks.debugHoldMessage != nullptr) g_CodeErrorHooks.debugHoldMessage(box);
   DebugConsole->Output("Tessarine: %s\n", box);
   if (debugger && g_CodeErrorHooks.debugReleaseMessage != nullptr) g_CodeErrorHooks.debugReleaseMessage();
+  // The game ends after a fatal error: the user sees why before it does.
+  if (!abortAllowed && g_CodeErrorHooks.showErrorBox != nullptr) g_CodeErrorHooks.showErrorBox(box);
   MemoryManager::Free(box);
   return 0;
 }

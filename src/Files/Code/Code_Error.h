@@ -70,7 +70,8 @@ void Code_RuntimeError(const char* message, bool fatal);
 // Shows an error: the box, error_last, "ERROR!!! :: %s\n" on ErrorConsole,
 // error_occurred; a fatal error sets the room-change code -400.
 void Code_ShowError(const char* text, bool fatal);
-// Boxes and prints the text; 1 when the user chose to abort (never here).
+// Boxes and prints the text, and shows the box of a fatal error (no abort
+// allowed) through the host; 1 when the user chose to abort (never here).
 int Code_DisplayError(const char* text, bool abortAllowed);
 // The start-up step "Create Error Form".
 void Code_CreateErrorForm();
@@ -110,5 +111,8 @@ struct CodeErrorHooks {
   int (*debugIsConnected)();
   void (*debugHoldMessage)(const char* box);
   void (*debugReleaseMessage)();
+  // The host's display of a fatal error's box to the user (a window host's
+  // message box), returning once it was seen. Empty: the box is only printed.
+  void (*showErrorBox)(const char* box);
 };
 extern CodeErrorHooks g_CodeErrorHooks;

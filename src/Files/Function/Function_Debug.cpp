@@ -16,12 +16,14 @@ constexpr int32_t kTextStart = 256;
 
 }  // namespace
 
+// The game's own line goes to the console of errors and game messages, not
+// to the runner's trace.
 void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   (void)Result;
   if (argc < 1) return;
   const RValue* const value = &arg[0];
   if (RValue_Kind(value) == VALUE_STRING) {
-    DebugConsole->Output("%s\n", value->pString != nullptr ? value->pString : "");
+    ErrorConsole->Output("%s\n", value->pString != nullptr ? value->pString : "");
     return;
   }
   int32_t capacity = kTextStart;
@@ -29,7 +31,7 @@ void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue
   start[0] = '\0';
   char* cursor = start;
   RValue_ToText(&cursor, &start, &capacity, value);
-  DebugConsole->Output("%s\n", start);
+  ErrorConsole->Output("%s\n", start);
   MemoryManager::Free(start);
 }
 

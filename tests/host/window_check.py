@@ -1,0 +1,174 @@
+"""The window checks of window_test.sh, run inside the virtual X display.
+
+    window_check.py RUNNER WORK_DIR
+
+WORK_DIR holds aspect/game.win (a 640 x 480 room of red in a blue window
+colour, which prints where the mouse was pressed) and error/game.win (a game
+whose first event fails fatally). Pictures are read from the X server with
+xwd; keys and mouse come through xdotool, as a person's would.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import xwd_pixels
+
+RUNNER, WORK = sys.argv[1], sys.argv[2]
+RED, BLUE = b"\xff\x00\x00", b"\x00\x00\xff"
+failures = []
+
+
+def fail(text):
+    print("FAIL:", text)
+    failures.append(text)
+
+
+def tool(*args):
+    return subprocess.run(args, capture_output=True, text=True, timeout=30).stdout.strip()
+
+
+def wait_for(what, probe, timeout=60.0):
+    """Polls probe() until it gives a true value, which is returned; None (and a
+    failure named what) when the time runs out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("timed out waiting for " + what)
+            return None
+        time.sleep(0.2)
+
+
+def window_named(name):
+    found = tool("xdotool", "search", "--name", "^" + name + "$").split()
+    return found[0] if found else None
+
+
+def capture(window):
+    """(width, height, rows) of the window's picture as the X server has it."""
+    path = os.path.join(WORK, "capture.xwd")
+    with open(path, "wb") as out:
+        if subprocess.run(["xwd", "-id", window, "-silent"], stdout=out, timeout=30).returncode != 0:
+            return 0, 0, []
+    return xwd_pixels.read_xwd(path)
+
+
+def column(rows, x):
+    """The colour of column x when the whole column has one colour, else None."""
+    colours = {row[x * 4:x * 4 + 3] for row in rows}
+    return colours.pop() if len(colours) == 1 else None
+
+
+def letterboxed(window, width, height, game_width):
+    """True once the window is width x height and shows the game over
+    game_width columns in the middle, full height, with window-colour bars
+    beside it (the picture's edge columns may be blended)."""
+    w, h, rows = capture(window)
+    if (w, h) != (width, height):
+        return False
+    left = (width - game_width) // 2
+    expected = [(0, RED), (width // 2, RED), (width - 1, RED)]
+    if left > 0:
+        expected = [(0, BLUE), (left - 2, BLUE), (left + 2, RED), (width // 2, RED),
+                    (left + game_width - 3, RED), (left + game_width + 1, BLUE), (width - 1, BLUE)]
+    return all(column(rows, x) == colour for x, colour in expected)
+
+
+def console_lines(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+    except OSError:
+        return []
+
+
+def start_runner(game, console):
+    return subprocess.Popen([RUNNER, "--local", os.path.join(WORK, "local"), "--console", console, game],
+                            stdout=subprocess.DEVNULL, stderr=open(console + ".err", "w"))
+
+
+def press_at(window, console, x, y, expected):
+    """Clicks at window point (x, y); the game must report a room point within
+    one pixel of expected."""
+    before = len([l for l in console_lines(console) if l.startswith("press ")])
+    tool("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
+    presses = wait_for("the press at %d, %d" % (x, y),
+                       lambda: [l for l in console_lines(console) if l.startswith("press ")][before:])
+    if not presses:
+        return
+    words = presses[0].split()
+    got = (float(words[1]), float(words[2]))
+    if abs(got[0] - expected[0]) > 1 or abs(got[1] - expected[1]) > 1:
+        fail("a press at window point %d, %d reached %s, not near %s" % (x, y, presses[0], expected))
+
+
+def check_aspect():
+    console = os.path.join(WORK, "aspect.txt")
+    runner = start_runner(os.path.join(WORK, "aspect"), console)
+    window = wait_for("the game's window", lambda: window_named("window_aspect"))
+    if window is None or not wait_for("the main loop", lambda: "Entering main loop." in console_lines(console)):
+        runner.kill()
+        return
+    # The first window takes the game's size: all game.
+    wait_for("a 640 x 480 window of the game", lambda: letterboxed(window, 640, 480, 640))
+    # Resized to 2:1, the 4:3 game keeps its aspect: 800 x 600 in the middle,
+    # bars left and right only.
+    tool("xdotool", "windowsize", window, "1200", "600")
+    if wait_for("the game letterboxed in 1200 x 600", lambda: letterboxed(window, 1200, 600, 800)):
+        press_at(window, console, 600, 300, (320, 240))
+        press_at(window, console, 280, 150, (64, 120))
+    # F11 fills the 1280 x 800 screen (the game 1067 wide), Alt+Enter goes back.
+    tool("xdotool", "windowactivate", "--sync", window)
+    tool("xdotool", "key", "F11")
+    wait_for("full screen after F11", lambda: letterboxed(window, 1280, 800, 1067))
+    tool("xdotool", "key", "alt+Return")
+    wait_for("the window back after Alt+Enter", lambda: letterboxed(window, 1200, 600, 800))
+    runner.send_signal(signal.SIGTERM)
+    code = runner.wait(timeout=60)
+    if code != 0:
+        fail("the game ended with exit code %d: %s" % (code, open(console + ".err").read()))
+
+
+def check_error_box():
+    console = os.path.join(WORK, "error.txt")
+    runner = start_runner(os.path.join(WORK, "error"), console)
+    box = wait_for("the fatal error's message box", lambda: window_named("error_line: error"))
+    if box is not None:
+        if runner.poll() is not None:
+            fail("the game ended while its error was shown")
+        tool("xdotool", "windowactivate", "--sync", box)
+        tool("xdotool", "key", "Return")
+    try:
+        code = runner.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        runner.kill()
+        code = runner.wait()
+    if code != 255:
+        fail("the fatal error ended the game with exit code %d, not 255" % code)
+    if not any("Cannot operate on string type" in line for line in console_lines(console)):
+        fail("the console lacks the fatal error")
+
+
+def main():
+    open(os.path.join(WORK, "started"), "w").close()
+    config = os.path.join(WORK, "jwmrc")
+    with open(config, "w") as f:
+        f.write('<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n')
+    wm = subprocess.Popen(["jwm", "-f", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for("the window manager", lambda: "window id" in tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        check_aspect()
+        check_error_box()
+    finally:
+        wm.terminate()
+        wm.wait()
+    if failures:
+        sys.exit(1)
+    print("all window checks passed")
+
+
+main()
