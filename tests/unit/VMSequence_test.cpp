@@ -170,14 +170,35 @@ TEST_F(VMSequenceTest, LocalsBelongToTheirCall) {
       "push.e 3\nconv.i.v\ncall.i scr_loc 1\n"
       "push.e 2\nconv.i.v\ncall.i scr_loc 1\nadd.v.v\n"
       "push.v local.x\nadd.v.v\nret.v\n";
-  LoadGame({{"scr_loc", loc}, {"main", main}}, {{"scr_loc", 0}});
+  // scr_sum (a): x = a, plus scr_sum (a - 1) while a > 0; calls 200 deep
+  // outgrow the loop's first room for callers and locals.
+  const char* sum =
+      "        push.v self.argument0\n"
+      "        pop.v.v local.x\n"
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf done\n"
+      "        push.v local.x\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_sum 1\n"
+      "        add.v.v\n"
+      "        pop.v.v local.x\n"
+      "done:   push.v local.x\n"
+      "        ret.v\n";
+  const char* deep = "push.e 200\nconv.i.v\ncall.i scr_sum 1\nret.v\n";
+  LoadGame({{"scr_loc", loc}, {"main", main}, {"scr_sum", sum}, {"deep", deep}}, {{"scr_loc", 0}, {"scr_sum", 2}});
   // Calls entered by the loop itself, then by the call instruction's handler
   // (which the call trace takes).
   for (const uint8_t trace : {0, 1}) {
     g_VMState.callTrace = trace;
     RValue result = RunEntry(1);
+    RValue total = RunEntry(3);
     g_VMState.callTrace = 0;
     EXPECT_EQ(result.val, 35 + 25 + 7) << int(trace);
+    EXPECT_EQ(total.val, 200 * 201 / 2) << int(trace);
     RValue_Free(&result);
   }
 

@@ -1743,44 +1743,42 @@ bool IsMarkedInstance(CInstance* inst) {
 #define VM_IS_ADD_MUL 0
 #define VM_IS_ADD_DIV 0
 
-// The entries of the locals of the calls under way, by slot (VM_Program.h):
-// one block per call, the innermost on top.
-struct LocalEntryStack {
-  static constexpr uint32_t kInline = 64;
-  VariableEntry* inlineEntries[kInline];
-  VariableEntry** data = inlineEntries;
+// A stack of plain items for the loop: the first few in place, more in a
+// memory-manager block.
+template <typename T, uint32_t kInline>
+struct LoopStack {
+  T inlineItems[kInline];
+  T* data = inlineItems;
   uint32_t capacity = kInline;
   uint32_t top = 0;
 
-  LocalEntryStack() = default;
-  LocalEntryStack(const LocalEntryStack&) = delete;
-  LocalEntryStack& operator=(const LocalEntryStack&) = delete;
-  ~LocalEntryStack() {
-    if (data != inlineEntries) MemoryManager::Free(data);
+  LoopStack() = default;
+  LoopStack(const LoopStack&) = delete;
+  LoopStack& operator=(const LoopStack&) = delete;
+  ~LoopStack() {
+    if (data != inlineItems) MemoryManager::Free(data);
   }
-  // Opens a block of count empty entries on top; returns where it begins.
-  uint32_t Open(int32_t count) {
+  // Room for count more items on top, as yet unset; returns where it begins.
+  uint32_t Open(uint32_t count) {
     const uint32_t base = top;
-    const uint32_t end = base + uint32_t(count);
+    const uint32_t end = base + count;
     if (end > capacity) Grow(end);
-    if (count > 0) std::memset(data + base, 0, sizeof(VariableEntry*) * size_t(count));
     top = end;
     return base;
   }
   void Grow(uint32_t needed) {
     uint32_t size = capacity;
     while (size < needed) size *= 2;
-    auto* const block = static_cast<VariableEntry**>(
-        MemoryManager::Alloc(uint32_t(sizeof(VariableEntry*) * size), __FILE__, __LINE__, false));
-    std::memcpy(block, data, sizeof(VariableEntry*) * top);
-    if (data != inlineEntries) MemoryManager::Free(data);
+    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
+    std::memcpy(static_cast<void*>(block), data, sizeof(T) * top);
+    if (data != inlineItems) MemoryManager::Free(data);
     data = block;
     capacity = size;
   }
 };
 
 // A script call under way: the caller's program and where its block of
-// local entries begins.
+// local entries (VM_Program.h) begins.
 struct VMCaller {
   const VMProgram* program;
   uint32_t localBase;
@@ -1824,20 +1822,27 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   };
 
   const int32_t argumentCount = g_VMState.argument_count;
-  std::vector<VMCaller> callers;  // the script calls under way
-  LocalEntryStack localEntries;
-  uint32_t localBase = localEntries.Open(program->localSlots);
-  ctx->pLocalEntries = localEntries.data + localBase;
+  // The script calls under way, one per depth, and the entries of the
+  // locals of each call, by slot: a block per call, the innermost on top.
+  LoopStack<VMCaller, 32> callers;
+  LoopStack<VariableEntry*, 64> localEntries;
+  auto openLocals = [&](const VMProgram* p) {
+    const uint32_t base = localEntries.Open(uint32_t(p->localSlots));
+    if (p->localSlots > 0) std::memset(localEntries.data + base, 0, sizeof(VariableEntry*) * size_t(p->localSlots));
+    ctx->pLocalEntries = localEntries.data + base;
+    return base;
+  };
+  uint32_t localBase = openLocals(program);
   // The loop goes on in a called script's program, and back in a caller's.
   auto enter = [&](const VMProgram* callee) {
-    callers.push_back(VMCaller{program, localBase});
+    const uint32_t at = callers.Open(1);  // may move the items
+    callers.data[at] = VMCaller{program, localBase};
     program = callee;
-    localBase = localEntries.Open(program->localSlots);
-    ctx->pLocalEntries = localEntries.data + localBase;
+    localBase = openLocals(program);
   };
   auto leaveTo = [&](int32_t callDepth) {
-    const VMCaller caller = callers[size_t(callDepth)];
-    callers.resize(size_t(callDepth));
+    const VMCaller caller = callers.data[callDepth];
+    callers.top = uint32_t(callDepth);
     program = caller.program;
     localBase = caller.localBase;
     localEntries.top = localBase + uint32_t(program->localSlots);
