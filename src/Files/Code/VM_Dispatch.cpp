@@ -2180,7 +2180,7 @@ L_CallScript: {
   const int32_t saved = depth > 0 && program->keepsArguments && entered >= 0 && entered <= kScriptArgumentSlots
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(code, op->ki, sp, ctx, saved);
+  sp = VM_EnterScript(code, op->ki, sp, ctx, saved, false);
   enter(callee);
   ops = program->ops.data();
   depth = ctx->callDepth;
