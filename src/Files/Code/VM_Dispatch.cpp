@@ -1766,7 +1766,7 @@ struct LoopStack {
     top = end;
     return base;
   }
-  void Grow(uint32_t needed) {
+  __attribute__((noinline)) void Grow(uint32_t needed) {
     uint32_t size = capacity;
     while (size < needed) size *= 2;
     T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
@@ -1826,28 +1826,34 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // locals of each call, by slot: a block per call, the innermost on top.
   LoopStack<VMCaller, 32> callers;
   LoopStack<VariableEntry*, 64> localEntries;
-  auto openLocals = [&](const VMProgram* p) {
-    const uint32_t base = localEntries.Open(uint32_t(p->localSlots));
-    if (p->localSlots > 0) std::memset(localEntries.data + base, 0, sizeof(VariableEntry*) * size_t(p->localSlots));
-    ctx->pLocalEntries = localEntries.data + base;
-    return base;
-  };
-  uint32_t localBase = openLocals(program);
+  uint32_t localBase = 0;
+  // (Macros rather than lambdas: program and localBase stay in registers.)
+#define VM_OPEN_LOCALS()                                                                                  \
+  do {                                                                                                    \
+    localBase = localEntries.Open(uint32_t(program->localSlots));                                         \
+    if (program->localSlots > 0) {                                                                        \
+      std::memset(localEntries.data + localBase, 0, sizeof(VariableEntry*) * size_t(program->localSlots)); \
+    }                                                                                                     \
+    ctx->pLocalEntries = localEntries.data + localBase;                                                   \
+  } while (0)
   // The loop goes on in a called script's program, and back in a caller's.
-  auto enter = [&](const VMProgram* callee) {
-    const uint32_t at = callers.Open(1);  // may move the items
-    callers.data[at] = VMCaller{program, localBase};
-    program = callee;
-    localBase = openLocals(program);
-  };
-  auto leaveTo = [&](int32_t callDepth) {
-    const VMCaller caller = callers.data[callDepth];
-    callers.top = uint32_t(callDepth);
-    program = caller.program;
-    localBase = caller.localBase;
-    localEntries.top = localBase + uint32_t(program->localSlots);
-    ctx->pLocalEntries = localEntries.data + localBase;
-  };
+#define VM_ENTER(callee)                                      \
+  do {                                                        \
+    const uint32_t at = callers.Open(1); /* may move items */ \
+    callers.data[at] = VMCaller{program, localBase};          \
+    program = (callee);                                       \
+    VM_OPEN_LOCALS();                                         \
+  } while (0)
+#define VM_LEAVE_TO(callDepth)                                              \
+  do {                                                                      \
+    const VMCaller caller = callers.data[(callDepth)];                      \
+    callers.top = uint32_t(callDepth);                                      \
+    program = caller.program;                                               \
+    localBase = caller.localBase;                                           \
+    localEntries.top = localBase + uint32_t(program->localSlots);           \
+    ctx->pLocalEntries = localEntries.data + localBase;                     \
+  } while (0)
+  VM_OPEN_LOCALS();
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFrame;
   uint8_t* limit = StackLimit(ctx);
@@ -1923,9 +1929,9 @@ L_Resync:
         goto L_Exit;
       }
       link(callee);
-      enter(callee);
+      VM_ENTER(callee);
     } else {
-      leaveTo(ctx->callDepth);
+      VM_LEAVE_TO(ctx->callDepth);
     }
     depth = ctx->callDepth;
     ops = program->ops.data();
@@ -2181,7 +2187,7 @@ L_CallScript: {
                             ? entered
                             : kScriptArgumentSlots;
   sp = VM_EnterScript(code, op->ki, sp, ctx, saved, false);
-  enter(callee);
+  VM_ENTER(callee);
   ops = program->ops.data();
   depth = ctx->callDepth;
   op = ops;
@@ -2191,7 +2197,7 @@ L_CallScript: {
 L_RetV: {
   if (depth == 0) goto L_Generic;
   sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
-  leaveTo(ctx->callDepth);
+  VM_LEAVE_TO(ctx->callDepth);
   ops = program->ops.data();
   depth = ctx->callDepth;
   op = program->At(ctx->position);
@@ -2549,6 +2555,9 @@ L_ElemWrite: {
   VM_ELEM_HANDLERS(DIV)
 #undef VM_ELEM_HANDLERS
 
+#undef VM_OPEN_LOCALS
+#undef VM_ENTER
+#undef VM_LEAVE_TO
 #undef VM_DISPATCH
 #undef VM_CHECKED_DISPATCH
 #undef VM_NEXT
