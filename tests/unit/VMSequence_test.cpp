@@ -111,6 +111,103 @@ TEST_F(VMSequenceTest, TestsAndBranchesUseTheEpsilon) {
   g_MathEpsilon = 0.00001;
   // A comparison that stays on the stack.
   EXPECT_EQ(RunReal("push.d 2\npop.v.d local.x\npush.v local.x\npush.e 2\nsle.i.v\nconv.b.v"), 1);
+  // The jump back to a loop's test runs the test; a counter that holds a
+  // 32-bit integer takes the instructions' way there.
+  const char* loop =
+      "        push.e 0\n"
+      "        conv.i.v\n"
+      "        call.i test_int32 1\n"
+      "        pop.v.v local.i\n"
+      "        push.e 0\n"
+      "        pop.v.i local.n\n"
+      "test:   push.v local.i\n"
+      "        push.e 3\n"
+      "        slt.i.v\n"
+      "        bf done\n"
+      "        push.v local.n\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.n\n"
+      "        push.v local.i\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.i\n"
+      "        b test\n"
+      "done:   push.v local.n\n";
+  EXPECT_EQ(RunReal(loop), 3);
+}
+
+// Locals are found once per call and kept by their slot: each call, at
+// every depth, has its own, and a later call at the same depth starts
+// without any.
+TEST_F(VMSequenceTest, LocalsBelongToTheirCall) {
+  // scr_loc (a): x = y + a * 10 with y unset, then y = 5; scr_loc (a - 1)
+  // while a > 0; returns x + y.
+  const char* loc =
+      "        push.v local.y\n"
+      "        push.v self.argument0\n"
+      "        push.e 10\n"
+      "        mul.i.v\n"
+      "        add.v.v\n"
+      "        pop.v.v local.x\n"
+      "        push.e 5\n"
+      "        pop.v.i local.y\n"
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf done\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_loc 1\n"
+      "        popz.v\n"
+      "done:   push.v local.x\n"
+      "        push.v local.y\n"
+      "        add.v.v\n"
+      "        ret.v\n";
+  const char* main =
+      "push.e 7\npop.v.i local.x\n"
+      "push.e 3\nconv.i.v\ncall.i scr_loc 1\n"
+      "push.e 2\nconv.i.v\ncall.i scr_loc 1\nadd.v.v\n"
+      "push.v local.x\nadd.v.v\nret.v\n";
+  // scr_sum (a): x = a, plus scr_sum (a - 1) while a > 0; calls 200 deep
+  // outgrow the loop's first room for callers and locals.
+  const char* sum =
+      "        push.v self.argument0\n"
+      "        pop.v.v local.x\n"
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf done\n"
+      "        push.v local.x\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_sum 1\n"
+      "        add.v.v\n"
+      "        pop.v.v local.x\n"
+      "done:   push.v local.x\n"
+      "        ret.v\n";
+  const char* deep = "push.e 200\nconv.i.v\ncall.i scr_sum 1\nret.v\n";
+  LoadGame({{"scr_loc", loc}, {"main", main}, {"scr_sum", sum}, {"deep", deep}}, {{"scr_loc", 0}, {"scr_sum", 2}});
+  // Calls entered by the loop itself, then by the call instruction's handler
+  // (which the call trace takes).
+  for (const uint8_t trace : {0, 1}) {
+    g_VMState.callTrace = trace;
+    RValue result = RunEntry(1);
+    RValue total = RunEntry(3);
+    g_VMState.callTrace = 0;
+    EXPECT_EQ(result.val, 35 + 25 + 7) << int(trace);
+    EXPECT_EQ(total.val, 200 * 201 / 2) << int(trace);
+    RValue_Free(&result);
+  }
+
+  // More locals than slot numbers: the rest are searched for.
+  std::string many;
+  for (int k = 0; k < 300; ++k) many += "push.e " + std::to_string(k) + "\npop.v.i local.v" + std::to_string(k) + "\n";
+  many += "push.v local.v0\n";
+  for (int k = 1; k < 300; ++k) many += "push.v local.v" + std::to_string(k) + "\nadd.v.v\n";
+  EXPECT_EQ(RunReal(many), 299 * 300 / 2);
 }
 
 TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
@@ -135,8 +232,13 @@ TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
 // the handler's result comes from the same operation with the divisor held
 // as a 32-bit integer value, which the one-step form leaves to it.
 TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
-  const double lefts[] = {0.0, -0.0, 7, -7, 12, -12, 1e15, -9007199254740993.0, 1e300, 7.5, -7.25};
-  const int divisors[] = {1, -1, 2, 3, -3, 13, 1000000007};
+  // Around the ends of the 32-bit range, where a whole divisor's division
+  // leaves 32-bit integers.
+  const double lefts[] = {0.0,          -0.0,          7,          -7,           12,
+                          -12,          1e15,          -9007199254740993.0,       1e300,
+                          7.5,          -7.25,         2147483647, -2147483648,  2147483648.5,
+                          -2147483648.75, 2147483648,  -2147483649};
+  const int divisors[] = {1, -1, 2, 3, -3, 13, 1000000007, -2147483647 - 1};
   auto bits = [](double d) {
     uint64_t b;
     std::memcpy(&b, &d, 8);

@@ -24,6 +24,8 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
 
+struct VariableEntry;
+
 static_assert(std::endian::native == std::endian::little, "bytecode words and stack items are little-endian");
 
 constexpr int32_t kVMStackChunk = 16384;    // the first region, and each growth
@@ -44,6 +46,9 @@ struct VMRunContext : VMContext {
   uint8_t* pFloor;      // see above
   uint8_t* pHeapStack;  // the region once it has grown (memory-manager block), else null
   bool stopped;         // an error ended the unit
+  // The running call's locals by slot (VM_Program.h): each the entry of its
+  // map, or null until found.
+  VariableEntry** pLocalEntries;
 };
 
 // Lies directly below every VMCallFrame; the called script's stack starts

@@ -259,6 +259,9 @@ bool IsModRem(const VMOp& op, uint8_t ktype, double k) {
   return (opcode == eVM_MOD || opcode == eVM_REM) && TakesValueAnd(op, ktype) && (k >= 1.0 || k <= -1.0);
 }
 
+// A whole number in the 32-bit range.
+bool IsWhole32(double k) { return k >= -2147483648.0 && k <= 2147483647.0 && double(int32_t(k)) == k; }
+
 void Fuse(std::vector<VMOp>& ops, size_t count) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
@@ -297,6 +300,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         IsModRem(ops[j + 2], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 2].word);
       op.k = k;
+      op.branchIf = IsWhole32(k) ? 1 : 0;
       op.kind = eOp_VarKModRem;
       continue;
     }
@@ -364,6 +368,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     if (left >= 2 && ConstantOf(op, &ktype, &k) && IsModRem(ops[j + 1], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 1].word);
       op.k = k;
+      op.branchIf = IsWhole32(k) ? 1 : 0;
       op.kind = eOp_KModRem;
       continue;
     }
@@ -385,6 +390,26 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
       }
     }
   }
+}
+
+// Gives each local that an operation names (as its variable or its second
+// one) a slot number, the same for every mention of the local.
+void GiveLocalSlots(VMProgram* program) {
+  std::vector<int32_t> ids;  // by slot
+  auto slotOf = [&ids](int32_t inst, int32_t id) -> uint8_t {
+    if (inst != eVMI_LOCAL) return kVMNoLocalSlot;
+    for (size_t k = 0; k < ids.size(); ++k) {
+      if (ids[k] == id) return uint8_t(k);
+    }
+    if (ids.size() >= kVMNoLocalSlot) return kVMNoLocalSlot;
+    ids.push_back(id);
+    return uint8_t(ids.size() - 1);
+  };
+  for (VMOp& op : program->ops) {
+    op.localSlot = slotOf(op.inst, op.id);
+    op.localSlot2 = slotOf(op.inst2, op.id2);
+  }
+  program->localSlots = int32_t(ids.size());
 }
 
 // Decodes a unit that passed VM_VerifyCode.
@@ -448,6 +473,11 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
     }
   }
+  // A jump back to a loop's test.
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind == eOp_B && ops[size_t(op.target)].kind == eOp_VarKCmpBr) op.kind = eOp_BTest;
+  }
   // Three variables added and stored: x + y + z into t.
   for (size_t j = 0; j + 5 < count; ++j) {
     VMOp& op = ops[j];
@@ -456,6 +486,7 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
       if (ops[j + 3].kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
     }
   }
+  GiveLocalSlots(program);
   program->keepsArguments = true;
   for (size_t j = 0; j < count; ++j) {
     const uint32_t word = ops[j].word;

@@ -1335,18 +1335,44 @@ CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
     default: return nullptr;
   }
 }
-VM_INLINE CVariableList* MapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
-  return inst == eVMI_LOCAL ? ctx->pLocals : OtherMapOf(ctx, inst, id);
+// The entry of local id (slot: its slot number) in the running call's
+// locals, found once per call; null while the locals do not hold it.
+VM_INLINE VariableEntry* LocalEntry(const VMRunContext* ctx, int32_t id, uint8_t slot) {
+  CVariableList* const locals = ctx->pLocals;
+  if (slot == kVMNoLocalSlot) return locals != nullptr ? locals->Find(id) : nullptr;
+  VariableEntry** const cached = &ctx->pLocalEntries[slot];
+  if (*cached == nullptr && locals != nullptr) *cached = locals->Find(id);
+  return *cached;
+}
+// The same, the entry added (holding real 0) when absent.
+VM_INLINE VariableEntry* LocalEntryOrAdd(const VMRunContext* ctx, int32_t id, uint8_t slot) {
+  if (slot == kVMNoLocalSlot) return ctx->pLocals->FindOrAdd(id);
+  VariableEntry** const cached = &ctx->pLocalEntries[slot];
+  if (*cached == nullptr) *cached = ctx->pLocals->FindOrAdd(id);
+  return *cached;
+}
+
+// The entry of a variable through a plain instance code in its map; null
+// when it is absent or in no map (a builtin variable, a missing instance).
+VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  if (inst == eVMI_LOCAL) return LocalEntry(ctx, id, slot);
+  CVariableList* const map = OtherMapOf(ctx, inst, id);
+  return map != nullptr ? map->Find(id) : nullptr;
 }
 
 // The value a variable holds in its map or argument slot; null when it is
 // in neither (absent, or a builtin variable).
-VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
   if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
-  CVariableList* const map = MapOf(ctx, inst, id);
-  if (map == nullptr) return nullptr;
-  const VariableEntry* const entry = map->Find(id);
+  const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
+}
+// The first and the second variable of an operation.
+VM_INLINE const RValue* FirstOf(const VMRunContext* ctx, const VMOp* op) {
+  return SlotOf(ctx, op->inst, op->id, op->localSlot);
+}
+VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
+  return SlotOf(ctx, op->inst2, op->id2, op->localSlot2);
 }
 
 // The slot a push.v reads: its map's entry (null when absent from the map,
@@ -1354,7 +1380,12 @@ VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id
 VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* op, bool* inMap) {
   *inMap = false;
   if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
-  if (CVariableList* const map = MapOf(ctx, op->inst, op->id)) {
+  if (op->inst == eVMI_LOCAL) {
+    *inMap = ctx->pLocals != nullptr;
+    const VariableEntry* const entry = LocalEntry(ctx, op->id, op->localSlot);
+    return entry != nullptr ? &entry->value : nullptr;
+  }
+  if (CVariableList* const map = OtherMapOf(ctx, op->inst, op->id)) {
     *inMap = true;
     const VariableEntry* const entry = map->Find(op->id);
     return entry != nullptr ? &entry->value : nullptr;
@@ -1500,14 +1531,32 @@ VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
   return true;
 }
 
+// ModRemReal with a divisor k that is a whole 32-bit number of magnitude 1
+// or more: a dividend in the 32-bit range divides as a 32-bit integer.
+VM_INLINE bool ModRemByWhole(bool rem, double l, double k, double* out) {
+  if (l > -2147483649.0 && l < 2147483648.0) {
+    const int32_t a = int32_t(l), b = int32_t(k);
+    if (rem) {
+      // The quotient of the handler's 64-bit division: -2^31 / -1 does not wrap.
+      *out = b == -1 ? double(-int64_t(a)) : double(a / b);
+      return true;
+    }
+    if (double(a) == l) {
+      const int32_t m = Rem32(a, b);
+      *out = m != 0 ? double(m) : std::copysign(0.0, l);
+      return true;
+    }
+  }
+  return ModRemReal(rem, l, k, out);
+}
+
 // The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
 // variables (op and op + 5 name them) converted as conv.v.i does, then
 // i * k + j with 32-bit integers (k pushed by op + 3). False when either
 // variable is absent or holds no real in the 32-bit range.
 VM_INLINE bool PackedIndexOf(const VMRunContext* ctx, const VMOp* op, int32_t* index) {
-  const RValue* const iv = SlotOf(ctx, op->inst2, op->id2);
-  const VMOp* const second = op + 5;
-  const RValue* const jv = SlotOf(ctx, second->inst, second->id);
+  const RValue* const iv = SecondOf(ctx, op);
+  const RValue* const jv = FirstOf(ctx, op + 5);
   int32_t i, j;
   if (iv == nullptr || jv == nullptr || iv->kind != VALUE_REAL || jv->kind != VALUE_REAL ||
       !IndexOfReal(iv->val, &i) || !IndexOfReal(jv->val, &j)) {
@@ -1531,8 +1580,7 @@ VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
 // The element of an array variable that a read at a packed index takes in
 // place; null when the read needs the general path (no such element, not an
 // array, an array element). *owner is the variable's slot.
-VM_INLINE const RValue* ElementForRead(CVariableList* map, int32_t id, int32_t index, RValue** owner) {
-  VariableEntry* const entry = map->Find(id);
+VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValueArray* const array = entry->value.pArray;
   int32_t row, column;
@@ -1551,8 +1599,7 @@ VM_INLINE void TakeOwnership(RValue* slot) {
 // The element that a write at a packed index changes in place (the slot
 // owns the array or is its only holder, the element exists); null when the
 // write needs the general path.
-VM_INLINE RValue* ElementForWrite(CVariableList* map, int32_t id, int32_t index) {
-  VariableEntry* const entry = map->Find(id);
+VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValue* const slot = &entry->value;
   RValueArray* const array = slot->pArray;
@@ -1567,9 +1614,7 @@ VM_INLINE RValue* ElementForWrite(CVariableList* map, int32_t id, int32_t index)
 // The slot that the plain pop `pop` stores into, when it exists and a real
 // may be written over it in place (it holds no array); null otherwise.
 VM_INLINE RValue* PopTargetForReal(const VMRunContext* ctx, const VMOp* pop) {
-  CVariableList* const map = MapOf(ctx, pop->inst, pop->id);
-  if (map == nullptr) return nullptr;
-  VariableEntry* const entry = map->Find(pop->id);
+  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
   if (entry == nullptr || (entry->value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   return &entry->value;
 }
@@ -1632,9 +1677,7 @@ inline bool TextFits(const char* a, const char* b) {
 // The slot that the plain pop `pop` stores into, when it exists and holds no
 // array; null otherwise.
 VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
-  CVariableList* const map = MapOf(ctx, pop->inst, pop->id);
-  if (map == nullptr) return nullptr;
-  VariableEntry* const entry = map->Find(pop->id);
+  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
   if (entry == nullptr) return nullptr;
   const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
   return kind == VALUE_ARRAY ? nullptr : &entry->value;
@@ -1700,6 +1743,47 @@ bool IsMarkedInstance(CInstance* inst) {
 #define VM_IS_ADD_MUL 0
 #define VM_IS_ADD_DIV 0
 
+// A stack of plain items for the loop: the first few in place, more in a
+// memory-manager block.
+template <typename T, uint32_t kInline>
+struct LoopStack {
+  T inlineItems[kInline];
+  T* data = inlineItems;
+  uint32_t capacity = kInline;
+  uint32_t top = 0;
+
+  LoopStack() = default;
+  LoopStack(const LoopStack&) = delete;
+  LoopStack& operator=(const LoopStack&) = delete;
+  ~LoopStack() {
+    if (data != inlineItems) MemoryManager::Free(data);
+  }
+  // Room for count more items on top, as yet unset; returns where it begins.
+  uint32_t Open(uint32_t count) {
+    const uint32_t base = top;
+    const uint32_t end = base + count;
+    if (end > capacity) Grow(end);
+    top = end;
+    return base;
+  }
+  __attribute__((noinline)) void Grow(uint32_t needed) {
+    uint32_t size = capacity;
+    while (size < needed) size *= 2;
+    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
+    std::memcpy(static_cast<void*>(block), data, sizeof(T) * top);
+    if (data != inlineItems) MemoryManager::Free(data);
+    data = block;
+    capacity = size;
+  }
+};
+
+// A script call under way: the caller's program and where its block of
+// local entries (VM_Program.h) begins.
+struct VMCaller {
+  const VMProgram* program;
+  uint32_t localBase;
+};
+
 // The stack pointer below which a dispatch takes the slow path: where the
 // stack must grow, or, while a debugger steps, everywhere.
 inline uint8_t* StackLimit(const VMRunContext* ctx) {
@@ -1719,13 +1803,14 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
+      &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
       VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem),
   };
 #undef VM_FOUR
-  static_assert(eOp_Elem2Write + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
+  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -1737,7 +1822,38 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   };
 
   const int32_t argumentCount = g_VMState.argument_count;
-  std::vector<const VMProgram*> callers;  // the programs of the script calls under way
+  // The script calls under way, one per depth, and the entries of the
+  // locals of each call, by slot: a block per call, the innermost on top.
+  LoopStack<VMCaller, 32> callers;
+  LoopStack<VariableEntry*, 64> localEntries;
+  uint32_t localBase = 0;
+  // (Macros rather than lambdas: program and localBase stay in registers.)
+#define VM_OPEN_LOCALS()                                                                                  \
+  do {                                                                                                    \
+    localBase = localEntries.Open(uint32_t(program->localSlots));                                         \
+    if (program->localSlots > 0) {                                                                        \
+      std::memset(localEntries.data + localBase, 0, sizeof(VariableEntry*) * size_t(program->localSlots)); \
+    }                                                                                                     \
+    ctx->pLocalEntries = localEntries.data + localBase;                                                   \
+  } while (0)
+  // The loop goes on in a called script's program, and back in a caller's.
+#define VM_ENTER(callee)                                      \
+  do {                                                        \
+    const uint32_t at = callers.Open(1); /* may move items */ \
+    callers.data[at] = VMCaller{program, localBase};          \
+    program = (callee);                                       \
+    VM_OPEN_LOCALS();                                         \
+  } while (0)
+#define VM_LEAVE_TO(callDepth)                                              \
+  do {                                                                      \
+    const VMCaller caller = callers.data[(callDepth)];                      \
+    callers.top = uint32_t(callDepth);                                      \
+    program = caller.program;                                               \
+    localBase = caller.localBase;                                           \
+    localEntries.top = localBase + uint32_t(program->localSlots);           \
+    ctx->pLocalEntries = localEntries.data + localBase;                     \
+  } while (0)
+  VM_OPEN_LOCALS();
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFrame;
   uint8_t* limit = StackLimit(ctx);
@@ -1804,19 +1920,18 @@ L_Resync:
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth != depth) {
     if (ctx->callDepth > depth) {
-      callers.push_back(program);
       int32_t at = 0;
       const char* why = nullptr;
-      program = VM_ProgramOf(ctx->pBytecode, &at, &why);
-      if (program == nullptr) {
+      const VMProgram* const callee = VM_ProgramOf(ctx->pBytecode, &at, &why);
+      if (callee == nullptr) {
         VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", why, at,
                  ctx->pName != nullptr ? ctx->pName : "<unknown>");
         goto L_Exit;
       }
-      link(program);
+      link(callee);
+      VM_ENTER(callee);
     } else {
-      program = callers[size_t(ctx->callDepth)];
-      callers.resize(size_t(ctx->callDepth));
+      VM_LEAVE_TO(ctx->callDepth);
     }
     depth = ctx->callDepth;
     ops = program->ops.data();
@@ -1871,10 +1986,8 @@ L_PushElem: {
     inst = VM_Load<int32_t>(sp + 4);
     taken = 8;
   }
-  CVariableList* const map = MapOf(ctx, inst, op->id);
-  if (map == nullptr) goto L_Generic;
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, inst, op->id, op->localSlot), index, &owner);
   if (item == nullptr) goto L_Generic;
   sp += taken - 16;
   PushCopy(sp, item);
@@ -1884,13 +1997,19 @@ L_PushElem: {
 }
 
 L_PopVar: {
-  CVariableList* const map = MapOf(ctx, op->inst, op->id);
-  if (map == nullptr) goto L_Generic;
+  VariableEntry* entry;
+  if (op->inst == eVMI_LOCAL && ctx->pLocals != nullptr) {
+    entry = LocalEntryOrAdd(ctx, op->id, op->localSlot);
+  } else {
+    CVariableList* const map = OtherMapOf(ctx, op->inst, op->id);
+    if (map == nullptr) goto L_Generic;
+    entry = map->FindOrAdd(op->id);
+  }
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   sp += VM_ItemSize(op->valueType);
   ArrayIndexError.flag = 0;
-  StoreMoved(&map->FindOrAdd(op->id)->value, &value);
+  StoreMoved(&entry->value, &value);
   VM_NEXT(1);
 }
 
@@ -1904,12 +2023,10 @@ L_PopElem: {
     inst = VM_Load<int32_t>(sp + 4);
     taken = 8;
   }
-  CVariableList* const map = MapOf(ctx, inst, op->id);
-  if (map == nullptr) goto L_Generic;
   RValue value;
   MakeValue(uint8_t(op->valueType), sp + taken, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) goto L_Generic;
-  RValue* const item = ElementForWrite(map, op->id, index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, inst, op->id, op->localSlot), index);
   if (item == nullptr) goto L_Generic;
   sp += taken + VM_ItemSize(op->valueType);
   ArrayIndexError.flag = 0;
@@ -1919,6 +2036,14 @@ L_PopElem: {
 
 L_B:
   VM_JUMP(op->target);
+
+L_BTest:
+  // The test the jump leads to runs here, unless the stack must grow or a
+  // debugger steps (the loop's usual way then).
+  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
+  op = ops + op->target;
+  if (__builtin_expect(sp < limit, 0)) goto L_Grow;
+  goto L_VarKCmpBr;
 
 L_Bt: {
   const uint32_t truth = VM_Load<uint32_t>(sp);
@@ -2061,9 +2186,8 @@ L_CallScript: {
   const int32_t saved = depth > 0 && program->keepsArguments && entered >= 0 && entered <= kScriptArgumentSlots
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(code, op->ki, sp, ctx, saved);
-  callers.push_back(program);
-  program = callee;
+  sp = VM_EnterScript(code, op->ki, sp, ctx, saved, false);
+  VM_ENTER(callee);
   ops = program->ops.data();
   depth = ctx->callDepth;
   op = ops;
@@ -2073,8 +2197,7 @@ L_CallScript: {
 L_RetV: {
   if (depth == 0) goto L_Generic;
   sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
-  program = callers.back();
-  callers.pop_back();
+  VM_LEAVE_TO(ctx->callDepth);
   ops = program->ops.data();
   depth = ctx->callDepth;
   op = program->At(ctx->position);
@@ -2100,10 +2223,9 @@ L_VarKCmpBr: {
 
 L_Join3Pop: {
   // Texts only; reals and the rest take the plain sequence.
-  const RValue* const x = SlotOf(ctx, op->inst, op->id);
-  const RValue* const y = SlotOf(ctx, op->inst2, op->id2);
-  const VMOp* const third = op + 3;
-  const RValue* const z = SlotOf(ctx, third->inst, third->id);
+  const RValue* const x = FirstOf(ctx, op);
+  const RValue* const y = SecondOf(ctx, op);
+  const RValue* const z = FirstOf(ctx, op + 3);
   if (x == nullptr || y == nullptr || z == nullptr || x->kind != VALUE_STRING || y->kind != VALUE_STRING ||
       z->kind != VALUE_STRING) {
     goto L_VarVarArith_ADD;
@@ -2154,10 +2276,8 @@ L_VarTextAppend: {
 L_Elem2Read: {
   int32_t index;
   if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
-  CVariableList* const map = MapOf(ctx, op->inst, op->id);
-  if (map == nullptr) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2169,12 +2289,10 @@ L_Elem2Read: {
 L_Elem2Write: {
   int32_t index;
   if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
-  CVariableList* const map = MapOf(ctx, op->inst, op->id);
-  if (map == nullptr) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(map, op->id, index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2185,14 +2303,22 @@ L_Elem2Write: {
 L_KModRem: {
   const RValue l = VM_Load<RValue>(sp);
   double out;
-  if (l.kind != VALUE_REAL || !ModRemReal(op->sub == eVM_REM, l.val, op->k, &out)) VM_BASE();
+  if (l.kind != VALUE_REAL) VM_BASE();
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, l.val, op->k, &out)
+                   : !ModRemReal(op->sub == eVM_REM, l.val, op->k, &out)) {
+    VM_BASE();
+  }
   StoreReal(sp, out);
   VM_NEXT(2);
 }
 
 L_VarKModRem: {
   double x, out;
-  if (!ReadReal(ctx, op, &x) || !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) VM_BASE();
+  if (!ReadReal(ctx, op, &x)) VM_BASE();
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, x, op->k, &out)
+                   : !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) {
+    VM_BASE();
+  }
   ClearAccessFlags();
   sp -= 16;
   StoreReal(sp, out);
@@ -2207,7 +2333,7 @@ L_ArithII: {
 }
 
 L_VarSCmp: {
-  const RValue* const x = SlotOf(ctx, op->inst, op->id);
+  const RValue* const x = FirstOf(ctx, op);
   if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
   const char* text = Code_String_Text(uint32_t(op->ki));
   if (text == nullptr) text = "";
@@ -2218,13 +2344,11 @@ L_VarSCmp: {
 }
 
 L_ElemRead: {
-  const RValue* const indexValue = SlotOf(ctx, op->inst2, op->id2);
+  const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
   if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
-  CVariableList* const map = MapOf(ctx, op->inst, op->id);
-  if (map == nullptr) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(map, op->id, index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2234,15 +2358,13 @@ L_ElemRead: {
 }
 
 L_ElemWrite: {
-  const RValue* const indexValue = SlotOf(ctx, op->inst2, op->id2);
+  const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
   if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
-  CVariableList* const map = MapOf(ctx, op->inst, op->id);
-  if (map == nullptr) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(map, op->id, index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2288,18 +2410,16 @@ L_ElemWrite: {
     VM_NEXT(3);                                                                                            \
   }                                                                                                        \
   L_VarUpdate_##OP: {                                                                                      \
-    CVariableList* const map = MapOf(ctx, op->inst, op->id);                                               \
-    if (map == nullptr) VM_BASE();                                                                         \
-    VariableEntry* const entry = map->Find(op->id);                                                        \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
   L_VarVarArith_##OP: {                                                                                    \
-    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
+    const RValue* const x = FirstOf(ctx, op);                                                 \
     if (x == nullptr) VM_BASE();                                                                           \
-    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    const RValue* const y = SecondOf(ctx, op);                                               \
     if (y == nullptr) VM_BASE();                                                                           \
     if (x->kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                          \
       ClearAccessFlags();                                                                                  \
@@ -2326,7 +2446,7 @@ L_ElemWrite: {
     VM_BASE();                                                                                             \
   }                                                                                                        \
   L_VarArith_##OP: {                                                                                       \
-    const RValue* const y = SlotOf(ctx, op->inst, op->id);                                                 \
+    const RValue* const y = FirstOf(ctx, op);                                                 \
     if (y == nullptr) VM_BASE();                                                                           \
     const RValue l = VM_Load<RValue>(sp);                                                                  \
     if (l.kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                           \
@@ -2362,9 +2482,9 @@ L_ElemWrite: {
     VM_NEXT(2);                                                                                            \
   }                                                                                                        \
   L_VarVarArithPop_##OP: {                                                                                 \
-    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
+    const RValue* const x = FirstOf(ctx, op);                                                 \
     if (x == nullptr || x->kind != VALUE_REAL) goto L_VarVarArith_##OP;                                    \
-    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    const RValue* const y = SecondOf(ctx, op);                                               \
     if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarVarArith_##OP;           \
     RValue* const target = PopTargetForReal(ctx, op + 3);                                                  \
     if (target == nullptr) goto L_VarVarArith_##OP;                                                        \
@@ -2373,7 +2493,7 @@ L_ElemWrite: {
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
   L_VarArithPop_##OP: {                                                                                    \
-    const RValue* const y = SlotOf(ctx, op->inst, op->id);                                                 \
+    const RValue* const y = FirstOf(ctx, op);                                                 \
     if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarArith_##OP;              \
     const RValue l = VM_Load<RValue>(sp);                                                                  \
     if (l.kind != VALUE_REAL) goto L_VarArith_##OP;                                                        \
@@ -2396,17 +2516,14 @@ L_ElemWrite: {
 #define VM_ELEM_HANDLERS(OP)                                                                               \
   L_VarElemUpdate_##OP: {                                                                                  \
     const VMOp* const elem = op + 1;                                                                       \
-    const RValue* const indexValue = SlotOf(ctx, elem->inst2, elem->id2);                                  \
+    const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       VM_BASE();                                                                                           \
-    CVariableList* const arrayMap = MapOf(ctx, elem->inst, elem->id);                                      \
-    CVariableList* const map = MapOf(ctx, op->inst, op->id);                                               \
-    if (arrayMap == nullptr || map == nullptr) VM_BASE();                                                  \
-    VariableEntry* const entry = map->Find(op->id);                                                        \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
     if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
     RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(arrayMap, elem->id, index, &owner);                          \
+    const RValue* const item = ElementForRead(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index, &owner); \
     if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
@@ -2414,19 +2531,17 @@ L_ElemWrite: {
     VM_NEXT(7);                                                                                            \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
-    const RValue* const x = SlotOf(ctx, op->inst, op->id);                                                 \
-    const RValue* const y = SlotOf(ctx, op->inst2, op->id2);                                               \
+    const RValue* const x = FirstOf(ctx, op);                                                 \
+    const RValue* const y = SecondOf(ctx, op);                                               \
     if (x == nullptr || y == nullptr || x->kind != VALUE_REAL || y->kind != VALUE_REAL ||                  \
         !VM_FITS_##OP(y->val))                                                                             \
       goto L_VarVarArith_##OP;                                                                             \
     const VMOp* const elem = op + 3;                                                                       \
-    const RValue* const indexValue = SlotOf(ctx, elem->inst2, elem->id2);                                  \
+    const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       goto L_VarVarArith_##OP;                                                                             \
-    CVariableList* const arrayMap = MapOf(ctx, elem->inst, elem->id);                                      \
-    if (arrayMap == nullptr) goto L_VarVarArith_##OP;                                                      \
-    RValue* const item = ElementForWrite(arrayMap, elem->id, index);                                       \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index);      \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
     RValue value = VM_RealValue(VM_REAL_##OP(x->val, y->val));                                             \
     StoreElement(item, &value);                                                                            \
@@ -2440,6 +2555,9 @@ L_ElemWrite: {
   VM_ELEM_HANDLERS(DIV)
 #undef VM_ELEM_HANDLERS
 
+#undef VM_OPEN_LOCALS
+#undef VM_ENTER
+#undef VM_LEAVE_TO
 #undef VM_DISPATCH
 #undef VM_CHECKED_DISPATCH
 #undef VM_NEXT

@@ -69,8 +69,10 @@ inline CVariableList* VM_NextLocals() {
 // and the context switches to the script. Returns the script's stack pointer.
 // savedSlots below 16: the slots from there on are known to be empty, so the
 // frame saves only the ones before it.
+// profile: the profiler may be active (the loop's own calls are made only
+// while it is not).
 inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
-                               int32_t savedSlots = kScriptArgumentSlots) {
+                               int32_t savedSlots = kScriptArgumentSlots, bool profile = true) {
   // Frames sit on 16-byte boundaries so that the error report can read them
   // in place. The frame ends where the arguments ended; its record lies below
   // it and the script's stack starts below that.
@@ -82,10 +84,15 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
 
   // The arguments move (not copy) into the slots, the rest of which are
   // cleared; the caller's slots move into the frame, which may cover the
-  // arguments.
-  VMSlotWords arguments[kVMMaxArguments];
-  for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
+  // arguments (they are then set aside first).
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
+  const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
+  const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[keep]) <= sp;
+  VMSlotWords arguments[kVMMaxArguments];
+  const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
+  if (!apart) {
+    for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
+  }
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
   if (savedSlots >= kScriptArgumentSlots) {
     VM_CopySlots(frame->savedArguments, ScriptArgumentSlots);
@@ -96,7 +103,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
       VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     }
   }
-  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&arguments[k]));
+  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
 
   frame->returnPosition = ctx->position;
   frame->savedArgumentCount = g_VMState.argument_count;
@@ -125,7 +132,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
   g_VMState.argument_count = n;
   ctx->pLocals = VM_NextLocals();
   ++ctx->callDepth;
-  if (g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
+  if (profile && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
   return recordAt;
 }
 

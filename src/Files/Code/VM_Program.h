@@ -63,6 +63,9 @@ enum VMOpKind : uint16_t {
   // the access of a[] at the packed index i * k + j.
   eOp_Elem2Read,
   eOp_Elem2Write,
+  // b to a test of a variable against a constant and its branch (the top
+  // of a loop): the test runs at once.
+  eOp_BTest,
   // Arithmetic, four kinds each.
   eOp_ArithVV,     // add, sub, mul, div of two values
   eOp_ArithIV = eOp_ArithVV + 4,      // the same, an integer on top of a value
@@ -83,6 +86,14 @@ enum VMOpKind : uint16_t {
   eOp_Count = eOp_VarVarArithElem + 4
 };
 
+// Each local variable (instance code -7) that a unit names gets a slot
+// number when the unit is decoded; the loop keeps, per running call, the
+// map entry of each slot once it has found it, so a local is reached without
+// a search of its map. Entries of a map never move while they exist, and a
+// call's locals are only emptied when the call ends. Units naming more locals
+// than there are slot numbers search for the others.
+constexpr uint8_t kVMNoLocalSlot = 0xFF;
+
 // A push.v of argument0 .. argument15 through self, other or a globalvar
 // code reads the argument slot; its operation holds this instance code and
 // the slot as its variable.
@@ -99,10 +110,15 @@ struct VMOp {
   uint16_t kind;     // VMOpKind
   uint16_t base;     // the operation of this instruction alone
   uint8_t sub;       // VMArith, or the relation's opcode
-  uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this
+  uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this;
+                     // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit number
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
+  // The local slot (VMProgram::localSlots) of the variable id / inst, and of
+  // id2 / inst2, when that is a local of the running call; else kVMNoLocalSlot.
+  uint8_t localSlot;
+  uint8_t localSlot2;
   int32_t offset;    // byte offset of the instruction word
   int32_t after;     // byte offset of the next instruction
   union {
@@ -133,6 +149,7 @@ struct VMProgram {
   // or extension call, no store into a builtin variable, no debugger trap.
   // Script calls put the slots back when they return.
   bool keepsArguments = false;
+  int32_t localSlots = 0;  // slot numbers given to the unit's locals
   const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
 };
 
