@@ -72,6 +72,12 @@ def pixel_at(rows, x, y):
     return rows[y][x * 4:x * 4 + 4].hex().upper()
 
 
+def count_colour(rows, colour, x0, x1, y0, y1):
+    """How many pixels of the rectangle x0 <= x < x1, y0 <= y < y1 are colour
+    ("RRGGBBAA")."""
+    return sum(pixel_at(rows, x, y) == colour for x in range(x0, x1) for y in range(y0, y1))
+
+
 def colour_counts(rows):
     counts = {}
     for row in rows:

@@ -32,9 +32,9 @@ for start, end in ((0.3, 0.9), (1.1, 1.4), (1.6, 2.3)):
         problems.append("both tones not heard at %.1f s" % start)
 w, h, rows = png.read_png(sys.argv[2])
 def at(x, y):
-    return rows[y][4 * x:4 * x + 4].hex().upper()
+    return png.pixel_at(rows, x, y)
 def count(colour, x0, x1, y0, y1):
-    return sum(at(x, y) == colour for x in range(x0, x1) for y in range(y0, y1))
+    return png.count_colour(rows, colour, x0, x1, y0, y1)
 if count("FFFFFFFF", 10, 16, 101, 109) < 5:
     problems.append("no white source name at (10, 100)")
 if count("FF0000FF", 260, 266, 101, 109) < 5:

@@ -11,9 +11,9 @@ import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
 def at(x, y):
-    return rows[y][4 * x:4 * x + 4].hex().upper()
+    return png.pixel_at(rows, x, y)
 def count(colour, x0, x1, y0, y1):
-    return sum(at(x, y) == colour for x in range(x0, x1) for y in range(y0, y1))
+    return png.count_colour(rows, colour, x0, x1, y0, y1)
 problems = []
 if count("FFFFFFFF", 10, 240, 101, 109) < 100:
     problems.append("no heading at (10, 100)")

@@ -13,7 +13,7 @@ import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
 def at(x, y):
-    return rows[y][4 * x:4 * x + 4].hex().upper()
+    return png.pixel_at(rows, x, y)
 problems = []
 # A line at x covers the pixel column x or x - 1.
 for x in (200, 400, 600):

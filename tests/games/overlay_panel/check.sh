@@ -11,10 +11,10 @@ import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
 def at(x, y):
-    return rows[y][4 * x:4 * x + 4].hex().upper()
+    return png.pixel_at(rows, x, y)
 WHITE, BLUE = "FFFFFFFF", "204080FF"
 def whites(x0, x1, y0, y1):
-    return sum(at(x, y) == WHITE for x in range(x0, x1) for y in range(y0, y1))
+    return png.count_colour(rows, WHITE, x0, x1, y0, y1)
 problems = []
 # 0xC0 black over the room's (32, 64, 128): a quarter of each.
 panel = rows[95][4 * 400:4 * 400 + 4]

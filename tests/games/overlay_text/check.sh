@@ -12,7 +12,7 @@ import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
 def at(x, y):
-    return rows[y][4 * x:4 * x + 4].hex().upper()
+    return png.pixel_at(rows, x, y)
 WHITE, BLACK, BLUE = "FFFFFFFF", "000000FF", "204080FF"
 def pixels(x0, x1, y0, y1):
     return [at(x, y) for x in range(x0, x1) for y in range(y0, y1)]
