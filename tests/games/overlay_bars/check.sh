@@ -19,11 +19,13 @@ problems = []
 for x in (200, 400, 600):
     if "FFFFFFFF" not in (at(x - 1, 9), at(x, 9)):
         problems.append("no white tick at %d: %s %s" % (x, at(x - 1, 9), at(x, 9)))
-# The bars: coloured pixels on the rows 10 to 19 at the left, black below.
+# The bars: coloured pixels on the rows 10 to 19 at the left, black below
+# them and above them right of the frame-rate line (whose digits at the top
+# left vary with the machine's speed).
 if at(1, 15) == "000000FF":
     problems.append("no bar at (1, 15)")
-if at(1, 25) != "000000FF" or at(1, 5) != "000000FF":
-    problems.append("something beside the bars: %s %s" % (at(1, 5), at(1, 25)))
+if at(1, 25) != "000000FF" or at(700, 5) != "000000FF":
+    problems.append("something beside the bars: %s %s" % (at(700, 5), at(1, 25)))
 if problems:
     print("\n".join(problems)); sys.exit(1)
 PY
