@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/VM_Program.h"
 #include "Files/Runner/GameFile.h"
 #include "Platform/MemoryManager.h"
 
@@ -135,6 +136,9 @@ int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t*
 // --- CCode ---------------------------------------------------------------------
 
 CCode::~CCode() {
+  // Script calls remember the code object they reach (VM_Program.h); one
+  // going away makes them look it up again.
+  ++g_VMProgramGeneration;
   if (m_madeFromText == 0) {
     for (CCode** link = &g_pCodeList; *link != nullptr; link = &(*link)->m_pNext) {
       if (*link == this) {

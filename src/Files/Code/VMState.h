@@ -39,7 +39,7 @@ struct VMContext {
 struct VMCallFrame {
   int32_t returnPosition;      // the word after the caller's call
   int32_t savedArgumentCount;  // the caller's argument_count
-  int32_t callerFrame;         // the caller's frame, as its distance below the top of the value stack
+  int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
   CInstance* pSelf;
   CInstance* pOther;
   VMBuffer* pBytecode;
@@ -52,9 +52,10 @@ struct VMCallFrame {
 
 // The caller frame of a frame (null when the distance leaves the stack).
 inline VMCallFrame* VM_CallerFrame(const VMContext* context, const VMCallFrame* frame) {
+  const int64_t at = reinterpret_cast<const uint8_t*>(frame) - context->pStackBase;
   const int32_t distance = frame->callerFrame;
-  if (distance < 0 || distance > context->stackSize) return nullptr;
-  return reinterpret_cast<VMCallFrame*>(context->pStackBase + context->stackSize - distance);
+  if (at < 0 || distance <= 0 || distance > context->stackSize - at) return nullptr;
+  return reinterpret_cast<VMCallFrame*>(context->pStackBase + at + distance);
 }
 
 // Depth n holds the locals map of the n-th nested run or call; maps are

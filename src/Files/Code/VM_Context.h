@@ -52,8 +52,8 @@ struct VMRunContext : VMContext {
 };
 
 // Lies directly below every VMCallFrame; the called script's stack starts
-// below it. Distances count down from the end of the stack region, so they
-// survive a growth of the stack.
+// below it. Places are given as bytes above the record, so they survive a
+// growth of the stack.
 struct VMCallRecord {
   int32_t tag;          // kVMCallRecordTag: tells a call record from a with frame
   int32_t savedSlots;   // argument slots the frame saved; the others were empty

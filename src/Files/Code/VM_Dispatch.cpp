@@ -1260,7 +1260,8 @@ void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
     const int64_t marker = VM_Load<int64_t>(floor);
     int32_t previous;
     if (VM_IsCallRecord(floor)) {
-      previous = VM_Load<VMCallRecord>(floor).callerFloor;
+      floor += VM_Load<VMCallRecord>(floor).callerFloor;
+      continue;
     } else if (marker == kVMWithList) {
       MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
       previous = int32_t(VM_Load<int64_t>(floor + 5 * kVMWithSlot));
@@ -1777,10 +1778,11 @@ struct LoopStack {
   }
 };
 
-// A script call under way: the caller's program and where its block of
-// local entries (VM_Program.h) begins.
+// A script call under way: the caller's program, the operation its return
+// goes on with, and where its block of local entries (VM_Program.h) begins.
 struct VMCaller {
   const VMProgram* program;
+  const VMOp* resume;
   uint32_t localBase;
 };
 
@@ -1837,12 +1839,12 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     ctx->pLocalEntries = localEntries.data + localBase;                                                   \
   } while (0)
   // The loop goes on in a called script's program, and back in a caller's.
-#define VM_ENTER(callee)                                      \
-  do {                                                        \
-    const uint32_t at = callers.Open(1); /* may move items */ \
-    callers.data[at] = VMCaller{program, localBase};          \
-    program = (callee);                                       \
-    VM_OPEN_LOCALS();                                         \
+#define VM_ENTER(callee, resumeOp)                             \
+  do {                                                         \
+    const uint32_t at = callers.Open(1); /* may move items */  \
+    callers.data[at] = VMCaller{program, (resumeOp), localBase}; \
+    program = (callee);                                        \
+    VM_OPEN_LOCALS();                                          \
   } while (0)
 #define VM_LEAVE_TO(callDepth)                                              \
   do {                                                                      \
@@ -1929,7 +1931,7 @@ L_Resync:
         goto L_Exit;
       }
       link(callee);
-      VM_ENTER(callee);
+      VM_ENTER(callee, program->At(reinterpret_cast<const VMCallFrame*>(ctx->pFrame)->returnPosition));
     } else {
       VM_LEAVE_TO(ctx->callDepth);
     }
@@ -2158,36 +2160,38 @@ L_PopEnv: {
 }
 
 L_CallScript: {
-  // A script whose code was checked, with nothing to trace or profile: the
-  // call frame is written here and the loop goes on in the script's program.
-  CScript* const script = Script_Get(op->id);
-  CCode* const code = script != nullptr ? script->GetCode() : nullptr;
-  VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
-  if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0 || script->m_verified != 1 ||
-      ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) {
-    goto L_Generic;
-  }
-  // While no program has been released since the last call from here, the
-  // program then called is alive and tells its own buffer.
+  // A script call with nothing to trace or profile: the call frame is written
+  // here and the loop goes on in the script's program. The script's program
+  // and code object are looked up once per call site and kept while no
+  // program or code object has gone since.
   const VMProgram* callee = op->calleeProgram;
-  if (callee == nullptr || op->calleeGeneration != g_VMProgramGeneration || callee->buffer != bytecode) {
+  if (__builtin_expect(callee == nullptr || op->calleeGeneration != g_VMProgramGeneration, 0)) {
+    CScript* const script = Script_Get(op->id);
+    CCode* const code = script != nullptr ? script->GetCode() : nullptr;
+    VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
+    // Scripts not checked yet, or found malformed, take the handler's way.
+    if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0 || script->m_verified != 1) {
+      goto L_Generic;
+    }
     callee = VM_ProgramOf(bytecode, nullptr, nullptr);
     if (callee == nullptr) goto L_Generic;
     link(callee);
+    callee->code = code;
     VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
     memo.calleeProgram = callee;
     memo.calleeGeneration = g_VMProgramGeneration;
   }
+  if (ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
   ctx->position = op->after;
   ctx->operandSize = 4;
   // A caller that keeps its slots as its own call filled them has nothing
   // past its arguments to save.
   const int32_t entered = g_VMState.argument_count;
-  const int32_t saved = depth > 0 && program->keepsArguments && entered >= 0 && entered <= kScriptArgumentSlots
+  const int32_t saved = depth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(code, op->ki, sp, ctx, saved, false);
-  VM_ENTER(callee);
+  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false);
+  VM_ENTER(callee, op + 1);
   ops = program->ops.data();
   depth = ctx->callDepth;
   op = ops;
@@ -2197,10 +2201,10 @@ L_CallScript: {
 L_RetV: {
   if (depth == 0) goto L_Generic;
   sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
+  op = callers.data[ctx->callDepth].resume;
   VM_LEAVE_TO(ctx->callDepth);
   ops = program->ops.data();
   depth = ctx->callDepth;
-  op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
 }
 

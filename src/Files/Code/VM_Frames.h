@@ -71,7 +71,7 @@ inline CVariableList* VM_NextLocals() {
 // frame saves only the ones before it.
 // profile: the profiler may be active (the loop's own calls are made only
 // while it is not).
-inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
+inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
                                int32_t savedSlots = kScriptArgumentSlots, bool profile = true) {
   // Frames sit on 16-byte boundaries so that the error report can read them
   // in place. The frame ends where the arguments ended; its record lies below
@@ -107,7 +107,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
 
   frame->returnPosition = ctx->position;
   frame->savedArgumentCount = g_VMState.argument_count;
-  frame->callerFrame = VM_DistanceOf(ctx, ctx->pFrame);
+  frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pSelf = ctx->pSelf;
   frame->pOther = ctx->pOther;
   frame->pBytecode = ctx->pBytecode;
@@ -115,8 +115,7 @@ inline uint8_t* VM_EnterScript(CCode* code, int n, uint8_t* sp, VMRunContext* ct
   frame->pSourceText = ctx->pSourceText;
   frame->pName = ctx->pName;
   frame->pLocals = ctx->pLocals;
-  const VMCallRecord record{kVMCallRecordTag, savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots,
-                            VM_DistanceOf(ctx, argsEnd), VM_DistanceOf(ctx, ctx->pFloor)};
+  const VMCallRecord record{kVMCallRecordTag, keep, int32_t(argsEnd - recordAt), int32_t(ctx->pFloor - recordAt)};
   VM_Store(recordAt, record);
 
   VMBuffer* const bytecode = code->m_pVMInstructions;
@@ -162,7 +161,7 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   ctx->pDebugInfo = frame->pDebugInfo;
   ctx->pSourceText = frame->pSourceText;
   ctx->pName = frame->pName;
-  ctx->pFrame = VM_AtDistance(ctx, frame->callerFrame);
+  ctx->pFrame = frameAt + frame->callerFrame;
   ctx->pLocals = frame->pLocals;
   if (calleeLocals != nullptr && calleeLocals->m_Count != 0) calleeLocals->Clear();
   if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
@@ -193,9 +192,9 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
 
   // The result takes the 16 bytes that end where the arguments ended (the
   // frame is no longer read).
-  uint8_t* const slot = VM_AtDistance(ctx, record.argsEnd) - 16;
+  uint8_t* const slot = recordAt + record.argsEnd - 16;
   VM_StoreSlot(slot, value);
-  ctx->pFloor = VM_AtDistance(ctx, record.callerFloor);
+  ctx->pFloor = recordAt + record.callerFloor;
   return slot;
 }
 inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class CCode;
 class VMBuffer;
 
 // The arithmetic operations come in groups of four, by VMArith: the
@@ -150,6 +151,10 @@ struct VMProgram {
   // Script calls put the slots back when they return.
   bool keepsArguments = false;
   int32_t localSlots = 0;  // slot numbers given to the unit's locals
+  // The code object whose bytecode this is, once a script call has entered
+  // the program through a call site's memo (eOp_CallScript); a code object
+  // owns its bytecode, so there is one per program.
+  mutable const CCode* code = nullptr;
   const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
 };
 
@@ -158,7 +163,8 @@ struct VMProgram {
 // (badOffset and reason say why).
 const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
 
-// Advances whenever a program is released or replaced.
+// Advances whenever a program is released or replaced, and whenever a code
+// object goes away.
 extern uint32_t g_VMProgramGeneration;
 
 // Programs are kept alive while any unit runs: a program replaced or
