@@ -14,6 +14,7 @@
 
 namespace {
 
+using vm_test::SlotLog;
 using vm_test::VariableId;
 using vm_test::VMFixture;
 
@@ -598,6 +599,123 @@ TEST_F(VMSequenceTest, ArgumentTextsAreReleasedWhenCallsReturn) {
     ASSERT_EQ(RValue_Kind(&result), VALUE_STRING);
     EXPECT_STREQ(result.pString, "abababababababab");
     RValue_Free(&result);
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// Calls entered by the loop with 0, 1 and 16 arguments from a script that
+// keeps its own slots: each call sees exactly its arguments and
+// argument_count, and the caller's slots come back as they were.
+TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
+  // scr_args: logs argument_count and the slots, returns argument0.
+  const char* args = "call.i test_slots 0\npopz.v\npush.v self.argument0\nret.v\n";
+  // scr_mid (a): scr_args (), scr_args (a), scr_args (1, 2, .., 16), then
+  // a + argument1 (0: scr_mid had one argument).
+  std::string mid = "call.i scr_args 0\npopz.v\npush.v self.argument0\ncall.i scr_args 1\npopz.v\n";
+  for (int k = 16; k >= 1; --k) mid += "push.e " + std::to_string(k) + "\nconv.i.v\n";
+  mid += "call.i scr_args 16\npopz.v\npush.v self.argument0\npush.v self.argument1\nadd.v.v\nret.v\n";
+  const char* main = "push.e 7\nconv.i.v\ncall.i scr_mid 1\nret.v\n";
+  LoadGame({{"scr_args", args}, {"scr_mid", mid}, {"main", main}}, {{"scr_args", 0}, {"scr_mid", 1}});
+  for (int round = 0; round < 2; ++round) {
+    SlotLog().clear();
+    RValue result = RunEntry(2);
+    EXPECT_EQ(result.val, 7) << round;
+    std::vector<double> expected(17, 0.0);
+    std::vector<double> one(17, 0.0);
+    one[0] = 1;
+    one[1] = 7;
+    expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back(16);
+    for (int k = 1; k <= 16; ++k) expected.push_back(k);
+    EXPECT_EQ(SlotLog(), expected) << round;
+    RValue_Free(&result);
+  }
+}
+
+// Arrays and texts passed through two levels of calls and returned: the
+// array is shared until written, and nothing is kept or released twice.
+TEST_F(VMSequenceTest, ArraysAndTextsPassThroughCallsAndReturns) {
+  const char* echo = "push.v self.argument0\nret.v\n";
+  const char* pass = "push.v self.argument0\ncall.i scr_echo 1\nret.v\n";
+  // b = scr_pass (a); b[0] = 5; a[0] + b[0] + b[1]
+  const std::string arrays = std::string("push.e 0\npop.v.i local.i\npush.e 1\npop.v.i local.j\n") +
+                             Store("a", "i", "push.e 10\nconv.i.v") + Store("a", "j", "push.e 11\nconv.i.v") +
+                             "push.v local.a\ncall.i scr_pass 1\npop.v.v local.b\n" +
+                             Store("b", "i", "push.e 5\nconv.i.v") + Load("a", "i") + Load("b", "i") + "add.v.v\n" +
+                             Load("b", "j") + "add.v.v\nret.v\n";
+  const char* texts =
+      "push.s \"ab\"\nconv.s.v\ncall.i scr_pass 1\npush.s \"def\"\nconv.s.v\ncall.i scr_echo 1\nadd.v.v\nret.v\n";
+  LoadGame({{"scr_echo", echo}, {"scr_pass", pass}, {"arrays", arrays}, {"texts", texts}},
+           {{"scr_echo", 0}, {"scr_pass", 1}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    RValue sum = RunEntry(2);
+    EXPECT_EQ(sum.val, 10 + 5 + 11) << round;
+    RValue text = RunEntry(3);
+    ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
+    EXPECT_STREQ(text.pString, "abdef");
+    RValue_Free(&text);
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// An error at the bottom of calls 100 deep, made inside a with over three
+// instances: the stack grew on the way down, and the report still names
+// every caller, innermost first; the with's list is released.
+TEST_F(VMSequenceTest, ErrorDeepInCallsNamesEveryCaller) {
+  for (int k = 1; k <= 3; ++k) AddInstance(100000 + k, 1);
+  // scr_deep (a): scr_deep (a - 1) while a > 0, then 1 / 0.
+  const char* deep =
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf bottom\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_deep 1\n"
+      "        ret.v\n"
+      "bottom: push.e 1\n"
+      "        conv.i.v\n"
+      "        push.e 0\n"
+      "        div.i.v\n"
+      "        ret.v\n";
+  const char* main =
+      "        push.i -3\n"
+      "        pushenv pe\n"
+      "st:     push.e 100\n"
+      "        conv.i.v\n"
+      "        call.i scr_deep 1\n"
+      "        popz.v\n"
+      "pe:     popenv st\n"
+      "        push.e 0\n"
+      "        conv.i.v\n"
+      "        ret.v\n";
+  LoadGame({{"scr_deep", deep}, {"main", main}}, {{"scr_deep", 0}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    g_ErrorState.fatalError = 0;
+    m_ExpectError = true;
+    std::string report;
+    try {
+      RValue v = RunEntry(1);
+      RValue_Free(&v);
+      ADD_FAILURE() << "no error";
+    } catch (const vm_test::ProcessEnd&) {
+      report = g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "";
+    }
+    m_ExpectError = false;
+    EXPECT_NE(report.find("DoDiv :: Divide by zero"), std::string::npos) << report;
+    std::string callers = "stack frame is\nscr_deep (line -1)\n";
+    for (int k = 0; k < 100; ++k) callers += "scr_deep\n";
+    callers += "main\n";
+    EXPECT_NE(report.find(callers), std::string::npos) << report;
+    EXPECT_EQ(report.find("scr_deep\nmain\nscr_deep"), std::string::npos) << report;
+    EXPECT_EQ(g_VMState.locals.depth, 0);
+    // The locals pool grows on the first round only; the with's list is
+    // released each time.
     if (round == 0) blocks = MemoryManager::BlocksInUse();
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);

@@ -1830,13 +1830,14 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   LoopStack<VariableEntry*, 64> localEntries;
   uint32_t localBase = 0;
   // (Macros rather than lambdas: program and localBase stay in registers.)
-#define VM_OPEN_LOCALS()                                                                                  \
-  do {                                                                                                    \
-    localBase = localEntries.Open(uint32_t(program->localSlots));                                         \
-    if (program->localSlots > 0) {                                                                        \
-      std::memset(localEntries.data + localBase, 0, sizeof(VariableEntry*) * size_t(program->localSlots)); \
-    }                                                                                                     \
-    ctx->pLocalEntries = localEntries.data + localBase;                                                   \
+#define VM_OPEN_LOCALS()                                                                             \
+  do {                                                                                               \
+    localBase = localEntries.top;                                                                    \
+    if (const int32_t slots = program->localSlots; slots > 0) {                                      \
+      localEntries.Open(uint32_t(slots));                                                            \
+      std::memset(localEntries.data + localBase, 0, sizeof(VariableEntry*) * size_t(slots));         \
+    }                                                                                                \
+    ctx->pLocalEntries = localEntries.data + localBase;                                              \
   } while (0)
   // The loop goes on in a called script's program, and back in a caller's.
 #define VM_ENTER(callee, resumeOp)                             \
@@ -2181,7 +2182,7 @@ L_CallScript: {
     memo.calleeProgram = callee;
     memo.calleeGeneration = g_VMProgramGeneration;
   }
-  if (ctx->callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
+  if (depth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
   ctx->position = op->after;
   ctx->operandSize = 4;
   // A caller that keeps its slots as its own call filled them has nothing
