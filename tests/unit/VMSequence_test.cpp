@@ -529,6 +529,34 @@ TEST_F(VMSequenceTest, ArraysFilledAndSummedInLoops) {
   EXPECT_NE(text.find("Variable Index [0,5] out of range [1,5]"), std::string::npos) << text;
 }
 
+// A script that names no locals runs without a map of its own: the maps of
+// the calls around it stay theirs, and each call that has locals, before or
+// after it, still gets an empty map.
+TEST_F(VMSequenceTest, CallsWithoutLocalsLeaveTheOthersMapsAlone) {
+  // scr_inner (a): y = y + a (y unset: 0); returns y.
+  const char* inner = "push.v local.y\npush.v self.argument0\nadd.v.v\npop.v.v local.y\npush.v local.y\nret.v\n";
+  // scr_none (a): scr_inner (a) + scr_inner (a), with no locals.
+  const char* none =
+      "push.v self.argument0\ncall.i scr_inner 1\npush.v self.argument0\ncall.i scr_inner 1\nadd.v.v\nret.v\n";
+  // scr_outer (a): x = a * 10; x + scr_none (a) + scr_inner (a) + x.
+  const char* outer =
+      "push.v self.argument0\npush.e 10\nmul.i.v\npop.v.v local.x\npush.v local.x\npush.v self.argument0\n"
+      "call.i scr_none 1\nadd.v.v\npush.v self.argument0\ncall.i scr_inner 1\nadd.v.v\npush.v local.x\nadd.v.v\n"
+      "ret.v\n";
+  const char* main = "push.e 7\npop.v.i local.x\npush.e 3\nconv.i.v\ncall.i scr_outer 1\npush.v local.x\nadd.v.v\nret.v\n";
+  LoadGame({{"scr_inner", inner}, {"scr_none", none}, {"scr_outer", outer}, {"main", main}},
+           {{"scr_inner", 0}, {"scr_none", 1}, {"scr_outer", 2}});
+  // Through the loop's own calls, then through the call instruction's
+  // handler (which the call trace takes).
+  for (const uint8_t trace : {0, 0, 1}) {
+    g_VMState.callTrace = trace;
+    RValue result = RunEntry(3);
+    g_VMState.callTrace = 0;
+    EXPECT_EQ(result.val, 30 + (3 + 3) + 3 + 30 + 7) << int(trace);
+    EXPECT_EQ(g_VMState.locals.depth, 0);
+  }
+}
+
 // scr_fib (n): n < 2 ? n : scr_fib (n - 1) + scr_fib (n - 2)
 const char* kFib =
     "        push.v self.argument0\n"
@@ -646,8 +674,13 @@ TEST_F(VMSequenceTest, ArraysAndTextsPassThroughCallsAndReturns) {
                              Load("b", "j") + "add.v.v\nret.v\n";
   const char* texts =
       "push.s \"ab\"\nconv.s.v\ncall.i scr_pass 1\npush.s \"def\"\nconv.s.v\ncall.i scr_echo 1\nadd.v.v\nret.v\n";
-  LoadGame({{"scr_echo", echo}, {"scr_pass", pass}, {"arrays", arrays}, {"texts", texts}},
-           {{"scr_echo", 0}, {"scr_pass", 1}});
+  // scr_end (t) runs to the end of its code: it gives 0, and t is released.
+  const char* end = "push.v self.argument0\npopz.v\n";
+  const char* ended = "push.s \"ab\"\nconv.s.v\ncall.i scr_end 1\npush.v self.argument0\ncall.i scr_end 1\nadd.v.v\n"
+                      "ret.v\n";
+  LoadGame({{"scr_echo", echo}, {"scr_pass", pass}, {"arrays", arrays}, {"texts", texts}, {"scr_end", end},
+            {"ended", ended}},
+           {{"scr_echo", 0}, {"scr_pass", 1}, {"scr_end", 4}});
   uint32_t blocks = 0;
   for (int round = 0; round < 2; ++round) {
     RValue sum = RunEntry(2);
@@ -656,6 +689,9 @@ TEST_F(VMSequenceTest, ArraysAndTextsPassThroughCallsAndReturns) {
     ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
     EXPECT_STREQ(text.pString, "abdef");
     RValue_Free(&text);
+    RValue zero = RunEntry(5);
+    EXPECT_EQ(RValue_Kind(&zero), VALUE_REAL);
+    EXPECT_EQ(zero.val, 0);
     if (round == 0) blocks = MemoryManager::BlocksInUse();
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);

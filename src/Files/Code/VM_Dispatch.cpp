@@ -1947,10 +1947,14 @@ L_Resync:
 L_End:
   ctx->position = ctx->codeSize;
   // A script that runs to the end of its code returns 0 to its caller.
-  if (ctx->callDepth > 0 && !ctx->stopped) {
+  if (depth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    sp = VM_ReturnFromScript(sp, ctx);
-    goto L_Resync;
+    sp = VM_LeaveScript(ctx, VM_RealValue(0.0), program->keepsArguments);
+    op = callers.data[ctx->callDepth].resume;
+    VM_LEAVE_TO(ctx->callDepth);
+    ops = program->ops.data();
+    depth = ctx->callDepth;
+    VM_CHECKED_DISPATCH();
   }
   goto L_Exit;
 
@@ -2178,6 +2182,7 @@ L_CallScript: {
     if (callee == nullptr) goto L_Generic;
     link(callee);
     callee->code = code;
+    if (callee->usesLocals < 0) callee->usesLocals = VM_ProgramUsesLocals(callee) ? 1 : 0;
     VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
     memo.calleeProgram = callee;
     memo.calleeGeneration = g_VMProgramGeneration;
@@ -2191,7 +2196,7 @@ L_CallScript: {
   const int32_t saved = depth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false);
+  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false, callee->usesLocals != 0);
   VM_ENTER(callee, op + 1);
   ops = program->ops.data();
   depth = ctx->callDepth;

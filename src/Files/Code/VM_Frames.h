@@ -70,9 +70,10 @@ inline CVariableList* VM_NextLocals() {
 // savedSlots below 16: the slots from there on are known to be empty, so the
 // frame saves only the ones before it.
 // profile: the profiler may be active (the loop's own calls are made only
-// while it is not).
+// while it is not). locals: the script can reach its locals; a script that
+// cannot runs without a locals map (null).
 inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
-                               int32_t savedSlots = kScriptArgumentSlots, bool profile = true) {
+                               int32_t savedSlots = kScriptArgumentSlots, bool profile = true, bool locals = true) {
   // Frames sit on 16-byte boundaries so that the error report can read them
   // in place. The frame ends where the arguments ended; its record lies below
   // it and the script's stack starts below that.
@@ -82,28 +83,24 @@ inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunConte
       (reinterpret_cast<uintptr_t>(argsEnd) - sizeof(VMCallFrame)) & ~(kFrameAlign - 1));
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
 
-  // The arguments move (not copy) into the slots, the rest of which are
-  // cleared; the caller's slots move into the frame, which may cover the
-  // arguments (they are then set aside first).
+  // The arguments move (not copy) into the slots and the caller's slots into
+  // the frame, slot by slot up to the last one that changes hands (the
+  // caller's slots past savedSlots are empty, and so stay the callee's past
+  // n). The frame may cover the arguments: they are then set aside first.
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
-  const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[keep]) <= sp;
+  const int32_t swapped = keep > n ? keep : n;
+  const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[swapped]) <= sp;
   VMSlotWords arguments[kVMMaxArguments];
   const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
   if (!apart) {
     for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
   }
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  if (savedSlots >= kScriptArgumentSlots) {
-    VM_CopySlots(frame->savedArguments, ScriptArgumentSlots);
-    for (int k = 0; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
-  } else {
-    for (int k = 0; k < savedSlots; ++k) {
-      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlot(slots + 16 * k));
-      VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
-    }
+  for (int k = 0; k < swapped; ++k) {
+    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlot(slots + 16 * k));
+    VM_StoreSlot(slots + 16 * k, k < n ? VM_LoadSlotApart(from + 16 * k) : VMSlotWords{0, 0});
   }
-  for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
 
   frame->returnPosition = ctx->position;
   frame->savedArgumentCount = g_VMState.argument_count;
@@ -115,7 +112,7 @@ inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunConte
   frame->pSourceText = ctx->pSourceText;
   frame->pName = ctx->pName;
   frame->pLocals = ctx->pLocals;
-  const VMCallRecord record{kVMCallRecordTag, keep, int32_t(argsEnd - recordAt), int32_t(ctx->pFloor - recordAt)};
+  const VMCallRecord record{kVMCallRecordTag, swapped, int32_t(argsEnd - recordAt), int32_t(ctx->pFloor - recordAt)};
   VM_Store(recordAt, record);
 
   VMBuffer* const bytecode = code->m_pVMInstructions;
@@ -129,7 +126,7 @@ inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunConte
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
   g_VMState.argument_count = n;
-  ctx->pLocals = VM_NextLocals();
+  ctx->pLocals = locals ? VM_NextLocals() : nullptr;
   ++ctx->callDepth;
   if (profile && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
   return recordAt;
@@ -163,31 +160,34 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   ctx->pName = frame->pName;
   ctx->pFrame = frameAt + frame->callerFrame;
   ctx->pLocals = frame->pLocals;
-  if (calleeLocals != nullptr && calleeLocals->m_Count != 0) calleeLocals->Clear();
-  if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+  if (calleeLocals != nullptr) {
+    if (calleeLocals->m_Count != 0) calleeLocals->Clear();
+    if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+  }
   g_VMState.argument_count = frame->savedArgumentCount;
-  // The callee's slots are released: only texts and array references own
-  // anything.
-  const bool asEntered = slotsAsEntered && entered >= 0 && entered <= kScriptArgumentSlots;
-  if (asEntered) {
+  // The callee's slots are released (only texts and array references own
+  // anything) and the caller's come back from the frame; past the saved ones
+  // they were empty.
+  uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
+  const int32_t saved = uint32_t(record.savedSlots) <= uint32_t(kScriptArgumentSlots) ? record.savedSlots
+                                                                                      : kScriptArgumentSlots;
+  if (slotsAsEntered && entered >= 0 && entered <= saved) {
+    // Only the callee's own arguments can hold anything, and its slots past
+    // the saved ones are still empty.
     for (int32_t k = 0; k < entered; ++k) VM_DropValue(&ScriptArgumentSlots[k]);
+    for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
   } else {
     uint32_t kinds = 0;
     for (const RValue& slot : ScriptArgumentSlots) kinds |= 1u << (slot.kind & 31);
     if ((kinds & ((1u << VALUE_STRING) | (1u << VALUE_ARRAY))) != 0) {
       for (RValue& slot : ScriptArgumentSlots) VM_DropValue(&slot);
     }
-  }
-  const int32_t saved = record.savedSlots;
-  if (saved >= kScriptArgumentSlots || saved < 0) {
-    VM_CopySlots(ScriptArgumentSlots, frame->savedArguments);
-  } else {
-    // The caller's slots past the saved ones were empty; of the callee's,
-    // only those its call filled can be other than empty when it kept them.
-    uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-    for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
-    const int32_t dirty = asEntered ? (entered > saved ? entered : saved) : kScriptArgumentSlots;
-    for (int32_t k = saved; k < dirty; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+    if (saved >= kScriptArgumentSlots) {
+      VM_CopySlots(ScriptArgumentSlots, frame->savedArguments);
+    } else {
+      for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
+      for (int32_t k = saved; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+    }
   }
 
   // The result takes the 16 bytes that end where the arguments ended (the
