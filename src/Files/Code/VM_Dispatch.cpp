@@ -1839,22 +1839,25 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     }                                                                                                \
     ctx->pLocalEntries = localEntries.data + localBase;                                              \
   } while (0)
-  // The loop goes on in a called script's program, and back in a caller's.
-#define VM_ENTER(callee, resumeOp)                             \
-  do {                                                         \
-    const uint32_t at = callers.Open(1); /* may move items */  \
-    callers.data[at] = VMCaller{program, (resumeOp), localBase}; \
-    program = (callee);                                        \
-    VM_OPEN_LOCALS();                                          \
+  // The loop goes on in a called script's program, and back in a caller's;
+  // callers.data[d] is the caller of the call at depth d + 1.
+#define VM_ENTER(callee, resumeOp)                                      \
+  do {                                                                  \
+    if (__builtin_expect(uint32_t(depth) >= callers.capacity, 0)) {     \
+      callers.top = uint32_t(depth);                                    \
+      callers.Grow(uint32_t(depth) + 1); /* may move items */           \
+    }                                                                   \
+    callers.data[depth] = VMCaller{program, (resumeOp), localBase};     \
+    program = (callee);                                                 \
+    VM_OPEN_LOCALS();                                                   \
   } while (0)
-#define VM_LEAVE_TO(callDepth)                                              \
-  do {                                                                      \
-    const VMCaller caller = callers.data[(callDepth)];                      \
-    callers.top = uint32_t(callDepth);                                      \
-    program = caller.program;                                               \
-    localBase = caller.localBase;                                           \
-    localEntries.top = localBase + uint32_t(program->localSlots);           \
-    ctx->pLocalEntries = localEntries.data + localBase;                     \
+#define VM_LEAVE_TO(callDepth)                                    \
+  do {                                                            \
+    const VMCaller caller = callers.data[(callDepth)];            \
+    program = caller.program;                                     \
+    localBase = caller.localBase;                                 \
+    localEntries.top = localBase + uint32_t(program->localSlots); \
+    ctx->pLocalEntries = localEntries.data + localBase;           \
   } while (0)
   VM_OPEN_LOCALS();
   int32_t depth = ctx->callDepth;
@@ -1950,10 +1953,10 @@ L_End:
   if (depth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
     sp = VM_LeaveScript(ctx, VM_RealValue(0.0), program->keepsArguments);
-    op = callers.data[ctx->callDepth].resume;
-    VM_LEAVE_TO(ctx->callDepth);
+    --depth;  // as ctx->callDepth
+    op = callers.data[depth].resume;
+    VM_LEAVE_TO(depth);
     ops = program->ops.data();
-    depth = ctx->callDepth;
     VM_CHECKED_DISPATCH();
   }
   goto L_Exit;
@@ -2199,7 +2202,7 @@ L_CallScript: {
   sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false, callee->usesLocals != 0);
   VM_ENTER(callee, op + 1);
   ops = program->ops.data();
-  depth = ctx->callDepth;
+  ++depth;  // as ctx->callDepth
   op = ops;
   VM_CHECKED_DISPATCH();
 }
@@ -2207,10 +2210,10 @@ L_CallScript: {
 L_RetV: {
   if (depth == 0) goto L_Generic;
   sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
-  op = callers.data[ctx->callDepth].resume;
-  VM_LEAVE_TO(ctx->callDepth);
+  --depth;  // as ctx->callDepth
+  op = callers.data[depth].resume;
+  VM_LEAVE_TO(depth);
   ops = program->ops.data();
-  depth = ctx->callDepth;
   VM_CHECKED_DISPATCH();
 }
 
