@@ -233,12 +233,13 @@ TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
 // as a 32-bit integer value, which the one-step form leaves to it.
 TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
   // Around the ends of the 32-bit range, where a whole divisor's division
-  // leaves 32-bit integers.
+  // leaves 32-bit integers (by multiplications when the divisor is a
+  // constant).
   const double lefts[] = {0.0,          -0.0,          7,          -7,           12,
                           -12,          1e15,          -9007199254740993.0,       1e300,
                           7.5,          -7.25,         2147483647, -2147483648,  2147483648.5,
                           -2147483648.75, 2147483648,  -2147483649};
-  const int divisors[] = {1, -1, 2, 3, -3, 13, 1000000007, -2147483647 - 1};
+  const int divisors[] = {1, -1, 2, 3, -3, 7, 13, 1000000007, 2147483647, -2147483647 - 1};
   auto bits = [](double d) {
     uint64_t b;
     std::memcpy(&b, &d, 8);

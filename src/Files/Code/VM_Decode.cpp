@@ -262,6 +262,19 @@ bool IsModRem(const VMOp& op, uint8_t ktype, double k) {
 // A whole number in the 32-bit range.
 bool IsWhole32(double k) { return k >= -2147483648.0 && k <= 2147483647.0 && double(int32_t(k)) == k; }
 
+// The divisor k of eOp_KModRem / eOp_VarKModRem: a whole 32-bit k of
+// magnitude 2 or more gets its reciprocal (VMDivisorOf), so that the loop
+// divides by a multiplication.
+void SetDivisor(VMOp* op, double k) {
+  op->k = k;
+  op->branchIf = 0;
+  if (!IsWhole32(k) || k == 1.0 || k == -1.0) return;
+  const int64_t whole = int64_t(k);
+  const uint32_t magnitude = uint32_t(whole < 0 ? -whole : whole);
+  VMSetDivisor(op, magnitude);
+  op->branchIf = 1;
+}
+
 void Fuse(std::vector<VMOp>& ops, size_t count) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
@@ -299,8 +312,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k) &&
         IsModRem(ops[j + 2], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 2].word);
-      op.k = k;
-      op.branchIf = IsWhole32(k) ? 1 : 0;
+      SetDivisor(&op, k);
       op.kind = eOp_VarKModRem;
       continue;
     }
@@ -367,8 +379,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     }
     if (left >= 2 && ConstantOf(op, &ktype, &k) && IsModRem(ops[j + 1], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 1].word);
-      op.k = k;
-      op.branchIf = IsWhole32(k) ? 1 : 0;
+      SetDivisor(&op, k);
       op.kind = eOp_KModRem;
       continue;
     }
@@ -407,7 +418,9 @@ void GiveLocalSlots(VMProgram* program) {
   };
   for (VMOp& op : program->ops) {
     op.localSlot = slotOf(op.inst, op.id);
-    op.localSlot2 = slotOf(op.inst2, op.id2);
+    // (A divisor's reciprocal takes the place of the second variable.)
+    const bool divides = op.kind == eOp_KModRem || op.kind == eOp_VarKModRem;
+    op.localSlot2 = divides ? kVMNoLocalSlot : slotOf(op.inst2, op.id2);
   }
   program->localSlots = int32_t(ids.size());
 }

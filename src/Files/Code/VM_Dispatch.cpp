@@ -1531,23 +1531,27 @@ VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
   return true;
 }
 
-// ModRemReal with a divisor k that is a whole 32-bit number of magnitude 1
-// or more: a dividend in the 32-bit range divides as a 32-bit integer.
-VM_INLINE bool ModRemByWhole(bool rem, double l, double k, double* out) {
+// ModRemReal with the divisor k of op, a whole 32-bit number of magnitude 2
+// or more (VMDivisorOf): a dividend in the 32-bit range divides as a 32-bit
+// integer, by multiplications.
+VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* out) {
   if (l > -2147483649.0 && l < 2147483648.0) {
-    const int32_t a = int32_t(l), b = int32_t(k);
+    const int32_t a = int32_t(l);
+    const uint32_t n = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    const VMDivisor d = VMDivisorOf(op);
     if (rem) {
-      // The quotient of the handler's 64-bit division: -2^31 / -1 does not wrap.
-      *out = b == -1 ? double(-int64_t(a)) : double(a / b);
+      const uint64_t q = uint64_t((unsigned __int128)d.reciprocal * n >> 64);
+      *out = (a < 0) != (op->k < 0) ? double(-int64_t(q)) : double(q);
       return true;
     }
     if (double(a) == l) {
-      const int32_t m = Rem32(a, b);
-      *out = m != 0 ? double(m) : std::copysign(0.0, l);
+      const uint64_t low = d.reciprocal * n;
+      const int64_t m = int64_t((unsigned __int128)low * d.magnitude >> 64);
+      *out = m != 0 ? double(a < 0 ? -m : m) : std::copysign(0.0, l);
       return true;
     }
   }
-  return ModRemReal(rem, l, k, out);
+  return ModRemReal(rem, l, op->k, out);
 }
 
 // The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
@@ -2304,7 +2308,7 @@ L_KModRem: {
   const RValue l = VM_Load<RValue>(sp);
   double out;
   if (l.kind != VALUE_REAL) VM_BASE();
-  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, l.val, op->k, &out)
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, l.val, op, &out)
                    : !ModRemReal(op->sub == eVM_REM, l.val, op->k, &out)) {
     VM_BASE();
   }
@@ -2315,7 +2319,7 @@ L_KModRem: {
 L_VarKModRem: {
   double x, out;
   if (!ReadReal(ctx, op, &x)) VM_BASE();
-  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, x, op->k, &out)
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, x, op, &out)
                    : !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) {
     VM_BASE();
   }

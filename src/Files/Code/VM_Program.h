@@ -111,7 +111,8 @@ struct VMOp {
   uint16_t base;     // the operation of this instruction alone
   uint8_t sub;       // VMArith, or the relation's opcode
   uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this;
-                     // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit number
+                     // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit
+                     // number of magnitude 2 or more (see VMDivisorOf)
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
@@ -139,6 +140,26 @@ struct VMOp {
   };
 };
 static_assert(sizeof(VMOp) == 64, "a decoded operation is one cache line");
+
+// The divisor k of an eOp_KModRem / eOp_VarKModRem whose branchIf is 1:
+// |k| and ceil(2^64 / |k|), kept in target and in the pair id2 / inst2
+// (which these operations do not use otherwise). With them a 32-bit dividend n
+// divides by multiplications: n / |k| is the high word of the 128-bit
+// product of n and the reciprocal, and n % |k| the high word of the product
+// of |k| and that product's low word.
+struct VMDivisor {
+  uint32_t magnitude;
+  uint64_t reciprocal;
+};
+inline void VMSetDivisor(VMOp* op, uint32_t magnitude) {
+  const uint64_t reciprocal = UINT64_MAX / magnitude + 1;
+  op->target = int32_t(magnitude);
+  op->id2 = int32_t(uint32_t(reciprocal));
+  op->inst2 = int32_t(uint32_t(reciprocal >> 32));
+}
+inline VMDivisor VMDivisorOf(const VMOp* op) {
+  return VMDivisor{uint32_t(op->target), (uint64_t(uint32_t(op->inst2)) << 32) | uint32_t(op->id2)};
+}
 
 struct VMProgram {
   std::vector<VMOp> ops;       // one per instruction, then the end
