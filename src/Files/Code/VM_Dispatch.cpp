@@ -1307,10 +1307,14 @@ VM_INLINE void StoreText(uint8_t* p, char* text) {
   StoreValue(p, uint64_t(reinterpret_cast<uintptr_t>(text)), 0, VALUE_STRING);
 }
 
-// A read or write of a variable leaves both failure flags clear.
+// A read or write of a variable leaves both failure flags clear. They are
+// nearly always clear already: testing them costs less than storing over
+// them at every access.
 VM_INLINE void ClearAccessFlags() {
-  ArrayIndexError.flag = 0;
-  VariableNotFound = 0;
+  if (__builtin_expect((ArrayIndexError.flag | VariableNotFound) != 0, 0)) {
+    ArrayIndexError.flag = 0;
+    VariableNotFound = 0;
+  }
 }
 
 CVariableList* InstanceMap(CInstance* inst) {
@@ -1355,6 +1359,8 @@ VM_INLINE VariableEntry* LocalEntryOrAdd(const VMRunContext* ctx, int32_t id, ui
 // The entry of a variable through a plain instance code in its map; null
 // when it is absent or in no map (a builtin variable, a missing instance).
 VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  // A local with a slot (only locals have one) whose entry was found before.
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return ctx->pLocalEntries[slot];
   if (inst == eVMI_LOCAL) return LocalEntry(ctx, id, slot);
   CVariableList* const map = OtherMapOf(ctx, inst, id);
   return map != nullptr ? map->Find(id) : nullptr;
@@ -1363,6 +1369,7 @@ VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t 
 // The value a variable holds in its map or argument slot; null when it is
 // in neither (absent, or a builtin variable).
 VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return &ctx->pLocalEntries[slot]->value;
   if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
@@ -1378,6 +1385,10 @@ VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
 // The slot a push.v reads: its map's entry (null when absent from the map,
 // *inMap true), its argument slot, or null (*inMap false) for a builtin.
 VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* op, bool* inMap) {
+  if (op->localSlot != kVMNoLocalSlot && ctx->pLocalEntries[op->localSlot] != nullptr) {
+    *inMap = true;
+    return &ctx->pLocalEntries[op->localSlot]->value;
+  }
   *inMap = false;
   if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
   if (op->inst == eVMI_LOCAL) {
