@@ -401,6 +401,17 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + Store2("b", "push.e 5\nconv.i.v") +
                     Load2("a")),
             23);
+  // The owner grows the array it shares: b sees the new element. A holder
+  // that is not the owner grows a private copy: a has no row 5.
+  const std::string share = fill + "push.v local.a\npop.v.v local.b\n" + At(5, 4);
+  EXPECT_EQ(RunReal(share + Store2("a", "push.e 7\nconv.i.v") + Load2("b")), 7);
+  EXPECT_EQ(RunReal(share + Store2("b", "push.e 7\nconv.i.v") + Load2("b")), 7);
+  // s = s + a[i, j] and s = s - a[i, j] in one step.
+  const std::string sum = "push.v local.s\n" + Load2("a") + "add.v.v\npop.v.v local.s\n";
+  const std::string dif = "push.v local.s\n" + Load2("a") + "sub.v.v\npop.v.v local.s\n";
+  EXPECT_EQ(RunReal(fill + "push.d 0.5\npop.v.d local.s\n" + At(2, 3) + sum + sum + At(0, 0) + dif +
+                    "push.v local.s"),
+            0.5 + 23 + 23 - 1);
   // A text index is converted by the instructions ("abc" is 0).
   EXPECT_EQ(RunReal(fill + "push.s \"abc\"\npop.v.s local.j\n" + Load2("a")), 0);
   // Reads past a row are the instructions' errors.
@@ -411,6 +422,11 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   const Failure failures[] = {
       {fill + At(1, 0) + Load2("a"), "Variable Index [1,0] out of range"},
       {fill + At(2, 9) + Load2("a"), "Variable Index [2,9] out of range"},
+      {fill + "push.d 0\npop.v.d local.s\n" + At(2, 9) + sum, "Variable Index [2,9] out of range"},
+      // The one-step sum leaves texts to the instructions.
+      {fill + "push.s \"ab\"\npop.v.s local.s\n" + At(2, 3) + sum, "DoAdd :: Execution Error"},
+      {fill + At(2, 3) + Store2("a", "push.s \"ab\"\nconv.s.v") + "push.d 0\npop.v.d local.s\n" + sum,
+       "DoAdd :: Execution Error"},
   };
   for (const Failure& f : failures) {
     const std::string text = RunError(f.code);

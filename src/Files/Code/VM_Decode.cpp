@@ -481,6 +481,12 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
         ops[j + 6].inst == op.inst) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElemUpdate + sub);
+    } else if (op.base == eOp_PushVar && j + 11 < count && ops[j + 1].kind == eOp_Elem2Read &&
+               ArithOf(VM_Opcode(ops[j + 10].word), &sub) && TakesValueAnd(ops[j + 10], eVMT_VARIABLE) &&
+               ops[j + 11].base == eOp_PopVar && ops[j + 11].valueType == eVMT_VARIABLE &&
+               ops[j + 11].id == op.id && ops[j + 11].inst == op.inst) {
+      op.sub = sub;
+      op.kind = uint16_t(eOp_VarElem2Update + sub);
     } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
                ops[j + 3].kind == eOp_ElemWrite && ops[j + 3].valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);

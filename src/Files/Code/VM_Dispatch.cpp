@@ -1612,8 +1612,8 @@ VM_INLINE void TakeOwnership(RValue* slot) {
 }
 
 // The element that a write at a packed index changes in place (the slot
-// owns the array or is its only holder, the element exists); null when the
-// write needs the general path.
+// owns the array or is its only holder; the array grows to hold the element
+// when it must); null when the write needs the general path.
 VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValue* const slot = &entry->value;
@@ -1621,8 +1621,11 @@ VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
   if (array->pOwner != slot && array->refCount != 1) return nullptr;
   int32_t row, column;
   SplitPacked(index, &row, &column);
-  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
+  if (row < 0 || column < 0) return nullptr;
   if (array->pOwner == nullptr) array->pOwner = slot;
+  if (__builtin_expect(row >= array->rowCount || column >= array->pRows[row].length, 0)) {
+    return RValueArray_GrowTo(array, row, column);
+  }
   return &array->pRows[row].pItems[column];
 }
 
@@ -1822,10 +1825,10 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
-      VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem),
+      VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem), VM_FOUR(L_VarElem2Update),
   };
 #undef VM_FOUR
-  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
+  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 52, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -2562,6 +2565,20 @@ L_ElemWrite: {
     StoreElement(item, &value);                                                                            \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \
+  }                                                                                                        \
+  L_VarElem2Update_##OP: {                                                                                 \
+    const VMOp* const elem = op + 1;                                                                       \
+    int32_t index;                                                                                         \
+    if (!PackedIndexOf(ctx, elem, &index)) VM_BASE();                                                      \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
+    RValue* owner = nullptr;                                                                               \
+    const RValue* const item = ElementForRead(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index, &owner); \
+    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
+    TakeOwnership(owner);                                                                                  \
+    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(12);                                                                                           \
   }
 
   VM_ELEM_HANDLERS(ADD)

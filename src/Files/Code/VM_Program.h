@@ -83,7 +83,9 @@ enum VMOpKind : uint16_t {
   // eOp_ElemWrite) with arithmetic: x = x op a[i], and a[i] = x op y.
   eOp_VarElemUpdate = eOp_VarArithPop + 4,
   eOp_VarVarArithElem = eOp_VarElemUpdate + 4,
-  eOp_Count = eOp_VarVarArithElem + 4
+  // x = x op a[i, j] (the element read by an eOp_Elem2Read after x's).
+  eOp_VarElem2Update = eOp_VarVarArithElem + 4,
+  eOp_Count = eOp_VarElem2Update + 4
 };
 
 // Each local variable (instance code -7) that a unit names gets a slot
