@@ -297,6 +297,64 @@ TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
   }
 }
 
+// (x op k) mod k2 and a op2 (b op1 c) stored into a variable run in one
+// step; a branch between the instructions makes them run one by one.
+TEST_F(VMSequenceTest, ChainedArithmeticMatchesTheInstructions) {
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  auto number = [](double d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    return std::string(text);
+  };
+  const char* const ops[] = {"add", "sub", "mul", "div"};
+  for (const double x : {7.0, -7.0, 2.5, -0.0, 1e300, 2147483647.0}) {
+    for (const char* op : ops) {
+      for (const double k : {7.0, -3.0, 0.5}) {
+        for (const char* modRem : {"mod", "rem"}) {
+          for (const double k2 : {13.0, -4.0, 2.5}) {
+            const std::string head = "push.d " + number(x) + "\npop.v.d local.x\npush.v local.x\npush.d " +
+                                     number(k) + "\n" + op + ".d.v\n";
+            const std::string tail = "push.d " + number(k2) + "\n" + modRem + ".d.v";
+            const double expected = RunReal(head + "b apart\napart: " + tail);
+            EXPECT_EQ(bits(RunReal(head + tail)), bits(expected)) << x << " " << op << " " << k << " " << modRem
+                                                                  << " " << k2;
+          }
+        }
+      }
+    }
+  }
+  const double values[] = {1.5, -2, 0.25};
+  for (const char* op1 : ops) {
+    for (const char* op2 : ops) {
+      std::string push;
+      for (const double v : values) push += "push.d " + number(v) + "\nconv.d.v\n";
+      const std::string first = std::string(op1) + ".v.v\n", second = std::string(op2) + ".v.v\npop.v.v local.t\n";
+      const double expected = RunReal(push + first + "b apart\napart: " + second + "push.v local.t");
+      EXPECT_EQ(bits(RunReal(push + first + second + "push.v local.t")), bits(expected)) << op1 << " " << op2;
+    }
+  }
+  // Texts, a divisor of 0 and an array to store over take the instructions'
+  // way.
+  EXPECT_EQ(RunText("push.s \"ab\"\nconv.s.v\npush.s \"abc\"\nconv.s.v\npush.s \"def\"\nconv.s.v\n"
+                    "add.v.v\nadd.v.v\npop.v.v local.t\npush.v local.t"),
+            "ababcdef");
+  const std::string zero = "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\nadd.v.v\npop.v.v local.t";
+  EXPECT_NE(RunError(zero).find("DoDiv :: Divide by zero"), std::string::npos);
+  EXPECT_NE(RunError("push.d 1\npop.v.d local.x\npush.v local.x\npush.d 0\ndiv.d.v\npush.d 3\nmod.d.v")
+                .find("DoDiv :: Divide by zero"),
+            std::string::npos);
+  EXPECT_NE(RunError("push.s \"ab\"\npop.v.s local.x\npush.v local.x\npush.d 2\nmul.d.v\npush.d 3\nmod.d.v")
+                .find("DoMul :: Execution Error"),
+            std::string::npos);
+  EXPECT_EQ(RunReal("push.e 1\nconv.i.v\npush.e -7\npush.e 0\npop.v.v stack.t[]\npush.d 1\nconv.d.v\n"
+                    "push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nmul.v.v\nadd.v.v\npop.v.v local.t\npush.v local.t"),
+            7);
+}
+
 // add, sub and mul of two integers (a packed array index) wrap as 32-bit
 // integers do.
 TEST_F(VMSequenceTest, IntegerArithmeticWraps) {

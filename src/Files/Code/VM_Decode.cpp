@@ -492,6 +492,18 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
     }
   }
+  // An arithmetic operation whose value another one and a pop take at once,
+  // and a variable's arithmetic with a constant followed by mod or rem.
+  for (size_t j = 0; j + 2 < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind >= eOp_ArithVV && op.kind < eOp_ArithVV + 4 && ops[j + 1].kind >= eOp_ArithVVPop &&
+        ops[j + 1].kind < eOp_ArithVVPop + 4) {
+      op.kind = eOp_ArithVV2Pop;
+    } else if (op.kind >= eOp_VarKArith && op.kind < eOp_VarKArith + 4 && j + 4 < count &&
+               ops[j + 3].kind == eOp_KModRem) {
+      op.kind = eOp_VarKArithModRem;
+    }
+  }
   // A jump back to a loop's test.
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];

@@ -1565,6 +1565,20 @@ VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* out) {
   return ModRemReal(rem, l, op->k, out);
 }
 
+// add, sub, mul or div (VMArith) of two reals; false for a divisor that the
+// handler reports as zero.
+VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
+  switch (sub) {
+    case eArith_Add: *out = l + r; return true;
+    case eArith_Sub: *out = l - r; return true;
+    case eArith_Mul: *out = l * r; return true;
+    default:
+      if (std::fabs(r) < kVMDivideEpsilon) return false;
+      *out = l / r;
+      return true;
+  }
+}
+
 // The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
 // variables (op and op + 5 name them) converted as conv.v.i does, then
 // i * k + j with 32-bit integers (k pushed by op + 3). False when either
@@ -1821,7 +1835,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
-      &&L_BTest,
+      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
@@ -2316,6 +2330,38 @@ L_Elem2Write: {
   ClearAccessFlags();
   StoreElement(item, &value);
   VM_NEXT(9);
+}
+
+L_VarKArithModRem: {
+  // x op k, then its mod or rem by the constant of op + 3.
+  const VMOp* const modRem = op + 3;
+  double x, out;
+  if (!ReadReal(ctx, op, &x) || !RealArith(op->sub, x, op->k, &x)) VM_BASE();
+  ClearAccessFlags();
+  sp -= 16;
+  if (modRem->branchIf ? !ModRemByWhole(modRem->sub == eVM_REM, x, modRem, &out)
+                       : !ModRemReal(modRem->sub == eVM_REM, x, modRem->k, &out)) {
+    StoreReal(sp, x);
+    VM_NEXT(3);
+  }
+  StoreReal(sp, out);
+  VM_NEXT(5);
+}
+
+L_ArithVV2Pop: {
+  // Three reals a, b and c (on top): a op2 (b op1 c) into the pop's variable.
+  const RValue c = VM_Load<RValue>(sp), b = VM_Load<RValue>(sp + 16), a = VM_Load<RValue>(sp + 32);
+  double inner, outer;
+  if (c.kind != VALUE_REAL || b.kind != VALUE_REAL || a.kind != VALUE_REAL ||
+      !RealArith(op->sub, b.val, c.val, &inner) || !RealArith((op + 1)->sub, a.val, inner, &outer)) {
+    VM_BASE();
+  }
+  RValue* const target = PopTargetForReal(ctx, op + 2);
+  if (target == nullptr) VM_BASE();
+  sp += 48;
+  ArrayIndexError.flag = 0;
+  StoreRealInto(target, outer);
+  VM_NEXT(3);
 }
 
 L_KModRem: {

@@ -63,6 +63,12 @@ enum VMOpKind : uint16_t {
   // the access of a[] at the packed index i * k + j.
   eOp_Elem2Read,
   eOp_Elem2Write,
+  // push.v x; push k; arith; push k2; mod/rem -> (x op k) mod k2 (the
+  // eOp_KModRem of k2 follows the eOp_VarKArith).
+  eOp_VarKArithModRem,
+  // Two operations on three values and a pop: arith; arith; pop t ->
+  // t = a op2 (b op1 c), c on top (an eOp_ArithVV and an eOp_ArithVVPop).
+  eOp_ArithVV2Pop,
   // b to a test of a variable against a constant and its branch (the top
   // of a loop): the test runs at once.
   eOp_BTest,
