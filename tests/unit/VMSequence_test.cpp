@@ -234,12 +234,13 @@ TEST_F(VMSequenceTest, SequencesThatFailReportAsTheInstructionsDo) {
 // as a 32-bit integer value, which the one-step form leaves to it.
 TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
   // Around the ends of the 32-bit range, where a whole divisor's division
-  // leaves 32-bit integers.
+  // leaves 32-bit integers (by multiplications when the divisor is a
+  // constant).
   const double lefts[] = {0.0,          -0.0,          7,          -7,           12,
                           -12,          1e15,          -9007199254740993.0,       1e300,
                           7.5,          -7.25,         2147483647, -2147483648,  2147483648.5,
                           -2147483648.75, 2147483648,  -2147483649};
-  const int divisors[] = {1, -1, 2, 3, -3, 13, 1000000007, -2147483647 - 1};
+  const int divisors[] = {1, -1, 2, 3, -3, 7, 13, 1000000007, 2147483647, -2147483647 - 1};
   auto bits = [](double d) {
     uint64_t b;
     std::memcpy(&b, &d, 8);
@@ -295,6 +296,64 @@ TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
     const std::string text = RunError(f.code);
     EXPECT_NE(text.find(f.text), std::string::npos) << f.code << "\n" << text;
   }
+}
+
+// (x op k) mod k2 and a op2 (b op1 c) stored into a variable run in one
+// step; a branch between the instructions makes them run one by one.
+TEST_F(VMSequenceTest, ChainedArithmeticMatchesTheInstructions) {
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  auto number = [](double d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    return std::string(text);
+  };
+  const char* const ops[] = {"add", "sub", "mul", "div"};
+  for (const double x : {7.0, -7.0, 2.5, -0.0, 1e300, 2147483647.0}) {
+    for (const char* op : ops) {
+      for (const double k : {7.0, -3.0, 0.5}) {
+        for (const char* modRem : {"mod", "rem"}) {
+          for (const double k2 : {13.0, -4.0, 2.5}) {
+            const std::string head = "push.d " + number(x) + "\npop.v.d local.x\npush.v local.x\npush.d " +
+                                     number(k) + "\n" + op + ".d.v\n";
+            const std::string tail = "push.d " + number(k2) + "\n" + modRem + ".d.v";
+            const double expected = RunReal(head + "b apart\napart: " + tail);
+            EXPECT_EQ(bits(RunReal(head + tail)), bits(expected)) << x << " " << op << " " << k << " " << modRem
+                                                                  << " " << k2;
+          }
+        }
+      }
+    }
+  }
+  const double values[] = {1.5, -2, 0.25};
+  for (const char* op1 : ops) {
+    for (const char* op2 : ops) {
+      std::string push;
+      for (const double v : values) push += "push.d " + number(v) + "\nconv.d.v\n";
+      const std::string first = std::string(op1) + ".v.v\n", second = std::string(op2) + ".v.v\npop.v.v local.t\n";
+      const double expected = RunReal(push + first + "b apart\napart: " + second + "push.v local.t");
+      EXPECT_EQ(bits(RunReal(push + first + second + "push.v local.t")), bits(expected)) << op1 << " " << op2;
+    }
+  }
+  // Texts, a divisor of 0 and an array to store over take the instructions'
+  // way.
+  EXPECT_EQ(RunText("push.s \"ab\"\nconv.s.v\npush.s \"abc\"\nconv.s.v\npush.s \"def\"\nconv.s.v\n"
+                    "add.v.v\nadd.v.v\npop.v.v local.t\npush.v local.t"),
+            "ababcdef");
+  const std::string zero = "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\nadd.v.v\npop.v.v local.t";
+  EXPECT_NE(RunError(zero).find("DoDiv :: Divide by zero"), std::string::npos);
+  EXPECT_NE(RunError("push.d 1\npop.v.d local.x\npush.v local.x\npush.d 0\ndiv.d.v\npush.d 3\nmod.d.v")
+                .find("DoDiv :: Divide by zero"),
+            std::string::npos);
+  EXPECT_NE(RunError("push.s \"ab\"\npop.v.s local.x\npush.v local.x\npush.d 2\nmul.d.v\npush.d 3\nmod.d.v")
+                .find("DoMul :: Execution Error"),
+            std::string::npos);
+  EXPECT_EQ(RunReal("push.e 1\nconv.i.v\npush.e -7\npush.e 0\npop.v.v stack.t[]\npush.d 1\nconv.d.v\n"
+                    "push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nmul.v.v\nadd.v.v\npop.v.v local.t\npush.v local.t"),
+            7);
 }
 
 // add, sub and mul of two integers (a packed array index) wrap as 32-bit
@@ -401,6 +460,17 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   EXPECT_EQ(RunReal(fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + Store2("b", "push.e 5\nconv.i.v") +
                     Load2("a")),
             23);
+  // The owner grows the array it shares: b sees the new element. A holder
+  // that is not the owner grows a private copy: a has no row 5.
+  const std::string share = fill + "push.v local.a\npop.v.v local.b\n" + At(5, 4);
+  EXPECT_EQ(RunReal(share + Store2("a", "push.e 7\nconv.i.v") + Load2("b")), 7);
+  EXPECT_EQ(RunReal(share + Store2("b", "push.e 7\nconv.i.v") + Load2("b")), 7);
+  // s = s + a[i, j] and s = s - a[i, j] in one step.
+  const std::string sum = "push.v local.s\n" + Load2("a") + "add.v.v\npop.v.v local.s\n";
+  const std::string dif = "push.v local.s\n" + Load2("a") + "sub.v.v\npop.v.v local.s\n";
+  EXPECT_EQ(RunReal(fill + "push.d 0.5\npop.v.d local.s\n" + At(2, 3) + sum + sum + At(0, 0) + dif +
+                    "push.v local.s"),
+            0.5 + 23 + 23 - 1);
   // A text index is converted by the instructions ("abc" is 0).
   EXPECT_EQ(RunReal(fill + "push.s \"abc\"\npop.v.s local.j\n" + Load2("a")), 0);
   // Reads past a row are the instructions' errors.
@@ -411,6 +481,11 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   const Failure failures[] = {
       {fill + At(1, 0) + Load2("a"), "Variable Index [1,0] out of range"},
       {fill + At(2, 9) + Load2("a"), "Variable Index [2,9] out of range"},
+      {fill + "push.d 0\npop.v.d local.s\n" + At(2, 9) + sum, "Variable Index [2,9] out of range"},
+      // The one-step sum leaves texts to the instructions.
+      {fill + "push.s \"ab\"\npop.v.s local.s\n" + At(2, 3) + sum, "DoAdd :: Execution Error"},
+      {fill + At(2, 3) + Store2("a", "push.s \"ab\"\nconv.s.v") + "push.d 0\npop.v.d local.s\n" + sum,
+       "DoAdd :: Execution Error"},
   };
   for (const Failure& f : failures) {
     const std::string text = RunError(f.code);

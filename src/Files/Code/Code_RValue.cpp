@@ -483,6 +483,19 @@ RValueArray* RValueArray_Duplicate(const RValueArray* array, RValue* owner) {
   return copy;
 }
 
+RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column) {
+  if (row >= array->rowCount) {
+    GrowBlock(&array->pRows, array->rowCount, row + 1);
+    array->rowCount = row + 1;
+  }
+  RValueArrayRow* const target = &array->pRows[row];
+  if (column >= target->length) {
+    GrowBlock(&target->pItems, target->length, column + 1);
+    target->length = column + 1;
+  }
+  return &target->pItems[column];
+}
+
 void RValueArray_SetElement(RValue* arrayValue, const RValue* value, int32_t index) {
   if (arrayValue->pArray == nullptr) arrayValue->pArray = RValueArray_Create(arrayValue);
   RValueArray* const array = arrayValue->pArray;
@@ -501,16 +514,7 @@ void RValueArray_SetElement(RValue* arrayValue, const RValue* value, int32_t ind
   copy.v64 = 0;
   RValue_Copy(&copy, value);
 
-  if (row >= array->rowCount) {
-    GrowBlock(&array->pRows, array->rowCount, row + 1);
-    array->rowCount = row + 1;
-  }
-  RValueArrayRow* const target = &array->pRows[row];
-  if (column >= target->length) {
-    GrowBlock(&target->pItems, target->length, column + 1);
-    target->length = column + 1;
-  }
-  RValue* const element = &target->pItems[column];
+  RValue* const element = RValueArray_GrowTo(array, row, column);
   RValue_Free(element);
   element->v64 = copy.v64;
   element->kind = copy.kind;

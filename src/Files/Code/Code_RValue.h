@@ -155,6 +155,10 @@ RValueArray* RValueArray_Create(RValue* owner);
 RValueArray* RValueArray_Duplicate(const RValueArray* array, RValue* owner);
 // Stores one element into the array held by arrayValue, growing it.
 void RValueArray_SetElement(RValue* arrayValue, const RValue* value, int32_t index);
+// The element at row, column (both 0 or more) of an array, the row table
+// and the row grown to hold it as RValueArray_SetElement grows them; new
+// elements read as the real 0.
+RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column);
 
 // Appends text at *cursor of a growing memory-manager block *start of
 // *capacity bytes; the block grows (and both pointers move) as needed.

@@ -262,6 +262,19 @@ bool IsModRem(const VMOp& op, uint8_t ktype, double k) {
 // A whole number in the 32-bit range.
 bool IsWhole32(double k) { return k >= -2147483648.0 && k <= 2147483647.0 && double(int32_t(k)) == k; }
 
+// The divisor k of eOp_KModRem / eOp_VarKModRem: a whole 32-bit k of
+// magnitude 2 or more gets its reciprocal (VMDivisorOf), so that the loop
+// divides by a multiplication.
+void SetDivisor(VMOp* op, double k) {
+  op->k = k;
+  op->branchIf = 0;
+  if (!IsWhole32(k) || k == 1.0 || k == -1.0) return;
+  const int64_t whole = int64_t(k);
+  const uint32_t magnitude = uint32_t(whole < 0 ? -whole : whole);
+  VMSetDivisor(op, magnitude);
+  op->branchIf = 1;
+}
+
 void Fuse(std::vector<VMOp>& ops, size_t count) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
@@ -299,8 +312,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k) &&
         IsModRem(ops[j + 2], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 2].word);
-      op.k = k;
-      op.branchIf = IsWhole32(k) ? 1 : 0;
+      SetDivisor(&op, k);
       op.kind = eOp_VarKModRem;
       continue;
     }
@@ -367,8 +379,7 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     }
     if (left >= 2 && ConstantOf(op, &ktype, &k) && IsModRem(ops[j + 1], ktype, k)) {
       op.sub = VM_Opcode(ops[j + 1].word);
-      op.k = k;
-      op.branchIf = IsWhole32(k) ? 1 : 0;
+      SetDivisor(&op, k);
       op.kind = eOp_KModRem;
       continue;
     }
@@ -407,7 +418,9 @@ void GiveLocalSlots(VMProgram* program) {
   };
   for (VMOp& op : program->ops) {
     op.localSlot = slotOf(op.inst, op.id);
-    op.localSlot2 = slotOf(op.inst2, op.id2);
+    // (A divisor's reciprocal takes the place of the second variable.)
+    const bool divides = op.kind == eOp_KModRem || op.kind == eOp_VarKModRem;
+    op.localSlot2 = divides ? kVMNoLocalSlot : slotOf(op.inst2, op.id2);
   }
   program->localSlots = int32_t(ids.size());
 }
@@ -468,9 +481,27 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
         ops[j + 6].inst == op.inst) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElemUpdate + sub);
+    } else if (op.base == eOp_PushVar && j + 11 < count && ops[j + 1].kind == eOp_Elem2Read &&
+               ArithOf(VM_Opcode(ops[j + 10].word), &sub) && TakesValueAnd(ops[j + 10], eVMT_VARIABLE) &&
+               ops[j + 11].base == eOp_PopVar && ops[j + 11].valueType == eVMT_VARIABLE &&
+               ops[j + 11].id == op.id && ops[j + 11].inst == op.inst) {
+      op.sub = sub;
+      op.kind = uint16_t(eOp_VarElem2Update + sub);
     } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
                ops[j + 3].kind == eOp_ElemWrite && ops[j + 3].valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
+    }
+  }
+  // An arithmetic operation whose value another one and a pop take at once,
+  // and a variable's arithmetic with a constant followed by mod or rem.
+  for (size_t j = 0; j + 2 < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind >= eOp_ArithVV && op.kind < eOp_ArithVV + 4 && ops[j + 1].kind >= eOp_ArithVVPop &&
+        ops[j + 1].kind < eOp_ArithVVPop + 4) {
+      op.kind = eOp_ArithVV2Pop;
+    } else if (op.kind >= eOp_VarKArith && op.kind < eOp_VarKArith + 4 && j + 4 < count &&
+               ops[j + 3].kind == eOp_KModRem) {
+      op.kind = eOp_VarKArithModRem;
     }
   }
   // A jump back to a loop's test.

@@ -1308,10 +1308,14 @@ VM_INLINE void StoreText(uint8_t* p, char* text) {
   StoreValue(p, uint64_t(reinterpret_cast<uintptr_t>(text)), 0, VALUE_STRING);
 }
 
-// A read or write of a variable leaves both failure flags clear.
+// A read or write of a variable leaves both failure flags clear. They are
+// nearly always clear already: testing them costs less than storing over
+// them at every access.
 VM_INLINE void ClearAccessFlags() {
-  ArrayIndexError.flag = 0;
-  VariableNotFound = 0;
+  if (__builtin_expect((ArrayIndexError.flag | VariableNotFound) != 0, 0)) {
+    ArrayIndexError.flag = 0;
+    VariableNotFound = 0;
+  }
 }
 
 CVariableList* InstanceMap(CInstance* inst) {
@@ -1356,6 +1360,8 @@ VM_INLINE VariableEntry* LocalEntryOrAdd(const VMRunContext* ctx, int32_t id, ui
 // The entry of a variable through a plain instance code in its map; null
 // when it is absent or in no map (a builtin variable, a missing instance).
 VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  // A local with a slot (only locals have one) whose entry was found before.
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return ctx->pLocalEntries[slot];
   if (inst == eVMI_LOCAL) return LocalEntry(ctx, id, slot);
   CVariableList* const map = OtherMapOf(ctx, inst, id);
   return map != nullptr ? map->Find(id) : nullptr;
@@ -1364,6 +1370,7 @@ VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t 
 // The value a variable holds in its map or argument slot; null when it is
 // in neither (absent, or a builtin variable).
 VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return &ctx->pLocalEntries[slot]->value;
   if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
@@ -1379,6 +1386,10 @@ VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
 // The slot a push.v reads: its map's entry (null when absent from the map,
 // *inMap true), its argument slot, or null (*inMap false) for a builtin.
 VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* op, bool* inMap) {
+  if (op->localSlot != kVMNoLocalSlot && ctx->pLocalEntries[op->localSlot] != nullptr) {
+    *inMap = true;
+    return &ctx->pLocalEntries[op->localSlot]->value;
+  }
   *inMap = false;
   if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
   if (op->inst == eVMI_LOCAL) {
@@ -1532,23 +1543,41 @@ VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
   return true;
 }
 
-// ModRemReal with a divisor k that is a whole 32-bit number of magnitude 1
-// or more: a dividend in the 32-bit range divides as a 32-bit integer.
-VM_INLINE bool ModRemByWhole(bool rem, double l, double k, double* out) {
+// ModRemReal with the divisor k of op, a whole 32-bit number of magnitude 2
+// or more (VMDivisorOf): a dividend in the 32-bit range divides as a 32-bit
+// integer, by multiplications.
+VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* out) {
   if (l > -2147483649.0 && l < 2147483648.0) {
-    const int32_t a = int32_t(l), b = int32_t(k);
+    const int32_t a = int32_t(l);
+    const uint32_t n = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    const VMDivisor d = VMDivisorOf(op);
     if (rem) {
-      // The quotient of the handler's 64-bit division: -2^31 / -1 does not wrap.
-      *out = b == -1 ? double(-int64_t(a)) : double(a / b);
+      const uint64_t q = uint64_t((unsigned __int128)d.reciprocal * n >> 64);
+      *out = (a < 0) != (op->k < 0) ? double(-int64_t(q)) : double(q);
       return true;
     }
     if (double(a) == l) {
-      const int32_t m = Rem32(a, b);
-      *out = m != 0 ? double(m) : std::copysign(0.0, l);
+      const uint64_t low = d.reciprocal * n;
+      const int64_t m = int64_t((unsigned __int128)low * d.magnitude >> 64);
+      *out = m != 0 ? double(a < 0 ? -m : m) : std::copysign(0.0, l);
       return true;
     }
   }
-  return ModRemReal(rem, l, k, out);
+  return ModRemReal(rem, l, op->k, out);
+}
+
+// add, sub, mul or div (VMArith) of two reals; false for a divisor that the
+// handler reports as zero.
+VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
+  switch (sub) {
+    case eArith_Add: *out = l + r; return true;
+    case eArith_Sub: *out = l - r; return true;
+    case eArith_Mul: *out = l * r; return true;
+    default:
+      if (std::fabs(r) < kVMDivideEpsilon) return false;
+      *out = l / r;
+      return true;
+  }
 }
 
 // The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
@@ -1598,8 +1627,8 @@ VM_INLINE void TakeOwnership(RValue* slot) {
 }
 
 // The element that a write at a packed index changes in place (the slot
-// owns the array or is its only holder, the element exists); null when the
-// write needs the general path.
+// owns the array or is its only holder; the array grows to hold the element
+// when it must); null when the write needs the general path.
 VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValue* const slot = &entry->value;
@@ -1607,8 +1636,11 @@ VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
   if (array->pOwner != slot && array->refCount != 1) return nullptr;
   int32_t row, column;
   SplitPacked(index, &row, &column);
-  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
+  if (row < 0 || column < 0) return nullptr;
   if (array->pOwner == nullptr) array->pOwner = slot;
+  if (__builtin_expect(row >= array->rowCount || column >= array->pRows[row].length, 0)) {
+    return RValueArray_GrowTo(array, row, column);
+  }
   return &array->pRows[row].pItems[column];
 }
 
@@ -1805,14 +1837,14 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
-      &&L_BTest,
+      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
-      VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem),
+      VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem), VM_FOUR(L_VarElem2Update),
   };
 #undef VM_FOUR
-  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 48, "one label per operation");
+  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 52, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -2313,11 +2345,43 @@ L_Elem2Write: {
   VM_NEXT(9);
 }
 
+L_VarKArithModRem: {
+  // x op k, then its mod or rem by the constant of op + 3.
+  const VMOp* const modRem = op + 3;
+  double x, out;
+  if (!ReadReal(ctx, op, &x) || !RealArith(op->sub, x, op->k, &x)) VM_BASE();
+  ClearAccessFlags();
+  sp -= 16;
+  if (modRem->branchIf ? !ModRemByWhole(modRem->sub == eVM_REM, x, modRem, &out)
+                       : !ModRemReal(modRem->sub == eVM_REM, x, modRem->k, &out)) {
+    StoreReal(sp, x);
+    VM_NEXT(3);
+  }
+  StoreReal(sp, out);
+  VM_NEXT(5);
+}
+
+L_ArithVV2Pop: {
+  // Three reals a, b and c (on top): a op2 (b op1 c) into the pop's variable.
+  const RValue c = VM_Load<RValue>(sp), b = VM_Load<RValue>(sp + 16), a = VM_Load<RValue>(sp + 32);
+  double inner, outer;
+  if (c.kind != VALUE_REAL || b.kind != VALUE_REAL || a.kind != VALUE_REAL ||
+      !RealArith(op->sub, b.val, c.val, &inner) || !RealArith((op + 1)->sub, a.val, inner, &outer)) {
+    VM_BASE();
+  }
+  RValue* const target = PopTargetForReal(ctx, op + 2);
+  if (target == nullptr) VM_BASE();
+  sp += 48;
+  ArrayIndexError.flag = 0;
+  StoreRealInto(target, outer);
+  VM_NEXT(3);
+}
+
 L_KModRem: {
   const RValue l = VM_Load<RValue>(sp);
   double out;
   if (l.kind != VALUE_REAL) VM_BASE();
-  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, l.val, op->k, &out)
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, l.val, op, &out)
                    : !ModRemReal(op->sub == eVM_REM, l.val, op->k, &out)) {
     VM_BASE();
   }
@@ -2328,7 +2392,7 @@ L_KModRem: {
 L_VarKModRem: {
   double x, out;
   if (!ReadReal(ctx, op, &x)) VM_BASE();
-  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, x, op->k, &out)
+  if (op->branchIf ? !ModRemByWhole(op->sub == eVM_REM, x, op, &out)
                    : !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) {
     VM_BASE();
   }
@@ -2560,6 +2624,20 @@ L_ElemWrite: {
     StoreElement(item, &value);                                                                            \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \
+  }                                                                                                        \
+  L_VarElem2Update_##OP: {                                                                                 \
+    const VMOp* const elem = op + 1;                                                                       \
+    int32_t index;                                                                                         \
+    if (!PackedIndexOf(ctx, elem, &index)) VM_BASE();                                                      \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
+    RValue* owner = nullptr;                                                                               \
+    const RValue* const item = ElementForRead(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index, &owner); \
+    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
+    TakeOwnership(owner);                                                                                  \
+    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(12);                                                                                           \
   }
 
   VM_ELEM_HANDLERS(ADD)

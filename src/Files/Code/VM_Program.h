@@ -64,6 +64,12 @@ enum VMOpKind : uint16_t {
   // the access of a[] at the packed index i * k + j.
   eOp_Elem2Read,
   eOp_Elem2Write,
+  // push.v x; push k; arith; push k2; mod/rem -> (x op k) mod k2 (the
+  // eOp_KModRem of k2 follows the eOp_VarKArith).
+  eOp_VarKArithModRem,
+  // Two operations on three values and a pop: arith; arith; pop t ->
+  // t = a op2 (b op1 c), c on top (an eOp_ArithVV and an eOp_ArithVVPop).
+  eOp_ArithVV2Pop,
   // b to a test of a variable against a constant and its branch (the top
   // of a loop): the test runs at once.
   eOp_BTest,
@@ -84,7 +90,9 @@ enum VMOpKind : uint16_t {
   // eOp_ElemWrite) with arithmetic: x = x op a[i], and a[i] = x op y.
   eOp_VarElemUpdate = eOp_VarArithPop + 4,
   eOp_VarVarArithElem = eOp_VarElemUpdate + 4,
-  eOp_Count = eOp_VarVarArithElem + 4
+  // x = x op a[i, j] (the element read by an eOp_Elem2Read after x's).
+  eOp_VarElem2Update = eOp_VarVarArithElem + 4,
+  eOp_Count = eOp_VarElem2Update + 4
 };
 
 // Each local variable (instance code -7) that a unit names gets a slot
@@ -112,7 +120,8 @@ struct VMOp {
   uint16_t base;     // the operation of this instruction alone
   uint8_t sub;       // VMArith, or the relation's opcode
   uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this;
-                     // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit number
+                     // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit
+                     // number of magnitude 2 or more (see VMDivisorOf)
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
@@ -140,6 +149,26 @@ struct VMOp {
   };
 };
 static_assert(sizeof(VMOp) == 64, "a decoded operation is one cache line");
+
+// The divisor k of an eOp_KModRem / eOp_VarKModRem whose branchIf is 1:
+// |k| and ceil(2^64 / |k|), kept in target and in the pair id2 / inst2
+// (which these operations do not use otherwise). With them a 32-bit dividend n
+// divides by multiplications: n / |k| is the high word of the 128-bit
+// product of n and the reciprocal, and n % |k| the high word of the product
+// of |k| and that product's low word.
+struct VMDivisor {
+  uint32_t magnitude;
+  uint64_t reciprocal;
+};
+inline void VMSetDivisor(VMOp* op, uint32_t magnitude) {
+  const uint64_t reciprocal = UINT64_MAX / magnitude + 1;
+  op->target = int32_t(magnitude);
+  op->id2 = int32_t(uint32_t(reciprocal));
+  op->inst2 = int32_t(uint32_t(reciprocal >> 32));
+}
+inline VMDivisor VMDivisorOf(const VMOp* op) {
+  return VMDivisor{uint32_t(op->target), (uint64_t(uint32_t(op->inst2)) << 32) | uint32_t(op->id2)};
+}
 
 struct VMProgram {
   std::vector<VMOp> ops;       // one per instruction, then the end
