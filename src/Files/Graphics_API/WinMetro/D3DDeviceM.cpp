@@ -171,7 +171,7 @@ void GR_D3D_Shutdown_Device() {
 
 void GR_D3D_Create_Screen_Targets() {
   GR_D3D_Free_Screen_Targets();
-  GR_D3D_Create_White_Texture();
+  // The white texture is made when a stage first needs it.
   GR_D3D_Recreate_Screen_Target();
 }
 
