@@ -1,11 +1,15 @@
 // The raw limit beside Bunnymark: the same bunnies moved the same way and drawn
 // with plain OpenGL ES calls, one textured quad each (four vertices, a shared
 // index buffer), all in one draw per frame into an 800 x 480 target, on the
-// same software device. Frames are measured after a warm-up.
+// same software device. Each frame is then presented as the runner presents
+// its own: drawn turned onto a 480 x 800 surface standing for the host's
+// (the phone's portrait surface, as Bunnymark_bench's host makes it), one
+// textured strip. Frames are measured after a warm-up.
 //
 // Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP]
 // Prints one line: "frames F us_per_frame U cpu_us_per_frame C
-// draws_per_frame 1" (C: processor time of all threads).
+// draws_per_frame 2" (C: processor time of all threads; the draws: the
+// bunnies and the present).
 #include <GLES3/gl3.h>
 #include <time.h>
 
@@ -35,6 +39,16 @@ uniform sampler2D u_tex;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() { o_colour = texture(u_tex, v_uv); })";
+
+// The present: the frame turned a quarter onto the host's surface.
+const char* kPresentVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+out vec2 v_uv;
+void main() {
+  v_uv = a_uv;
+  gl_Position = vec4(a_pos, 0.0, 1.0);
+})";
 
 GLuint Compile(GLenum kind, const char* text) {
   const GLuint shader = glCreateShader(kind);
@@ -78,10 +92,21 @@ int main(int argc, char** argv) {
   gpu::Context* context = nullptr;
   if (gpu::CreateDevice(&device, &context) < 0) return 1;
 
+  // The host's surface, portrait, as Bunnymark_bench's host makes it.
+  GLuint hostSurface = 0, hostFramebuffer = 0;
+  glGenTextures(1, &hostSurface);
+  glBindTexture(GL_TEXTURE_2D, hostSurface);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kHeight, kWidth, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &hostFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hostSurface, 0);
+
   GLuint target = 0, framebuffer = 0;
   glGenTextures(1, &target);
   glBindTexture(GL_TEXTURE_2D, target);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
@@ -106,6 +131,26 @@ int main(int argc, char** argv) {
   glUseProgram(program);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  const GLuint presentProgram = glCreateProgram();
+  glAttachShader(presentProgram, Compile(GL_VERTEX_SHADER, kPresentVertexShader));
+  glAttachShader(presentProgram, Compile(GL_FRAGMENT_SHADER, kPixelShader));
+  glLinkProgram(presentProgram);
+  // Clip position and texture coordinates of the strip: the frame's left
+  // edge along the surface's bottom, its top along the surface's right.
+  const Vertex present[4] = {{1, -1, 0, 1}, {-1, -1, 0, 0}, {1, 1, 1, 1}, {-1, 1, 1, 0}};
+  GLuint presentBuffer = 0, presentArray = 0, bunnyArray = 0;
+  glGenVertexArrays(1, &presentArray);
+  glGenVertexArrays(1, &bunnyArray);
+  glBindVertexArray(presentArray);
+  glGenBuffers(1, &presentBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, presentBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof present, present, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(8));
+  glBindVertexArray(bunnyArray);
 
   std::vector<uint32_t> indices(static_cast<size_t>(count) * 6);
   for (long i = 0; i < count; ++i) {
@@ -153,10 +198,24 @@ int main(int argc, char** argv) {
       v[2] = {l, d, 0, 1};
       v[3] = {r, d, 1, 1};
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+    glUseProgram(program);
+    glBindVertexArray(bunnyArray);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_BLEND);
     glClearColor(0.5f, 0.5f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+    // The present.
+    glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
+    glViewport(0, 0, kHeight, kWidth);
+    glUseProgram(presentProgram);
+    glBindVertexArray(presentArray);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glDisable(GL_BLEND);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glFinish();
     if (frame >= warmup) {
       spent += std::chrono::steady_clock::now() - start;
@@ -164,7 +223,7 @@ int main(int argc, char** argv) {
     }
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(frames);
-  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame 1\n", frames, us, cpuSpent * 1e6 / double(frames));
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame 2\n", frames, us, cpuSpent * 1e6 / double(frames));
   context->Release();
   device->Release();
   return 0;

@@ -23,13 +23,12 @@ constexpr int kLineHeight = 10 * kGlyphScale + 8;
 // The font page of the built-in images as an SDL texture (null when the table
 // lacks it).
 SDL_Texture* FontTexture(SDL_Renderer* renderer) {
-  const uint8_t* table = EmbeddedImages_BuiltinTable();
+  uint32_t size = 0;
+  const uint8_t* raw = EmbeddedImages_Entry(kEmbeddedFontImage, &size);
   auto u32 = [](const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   };
-  if (table == nullptr || u32(table) <= uint32_t(kEmbeddedFontImage)) return nullptr;
-  const uint8_t* raw = table + u32(table + 8 + 8 * kEmbeddedFontImage);
-  if (std::memcmp(raw, "RAW ", 4) != 0) return nullptr;
+  if (raw == nullptr || size < 16 || std::memcmp(raw, "RAW ", 4) != 0) return nullptr;
   const int width = int(u32(raw + 4));
   const int height = int(u32(raw + 8));
   SDL_Texture* texture =

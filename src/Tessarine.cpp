@@ -167,8 +167,9 @@ int RunnerInit() {
   DebugConsole->Output("Process Messages\n");
   DebugConsole->Output("Start Frame\n");
   GR_D3D_Start_Frame();
+  // The particle shapes' textures are made when a particle of each is first
+  // drawn.
   DebugConsole->Output("Part Create Textures\n");
-  Particle_InitShapes();
   DebugConsole->Output("Debug Init Remote Interface\n");
   DebugConsole->Output("VM Init\n");
   VM_Init();

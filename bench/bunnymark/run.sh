@@ -7,8 +7,9 @@
 # frames, and how large the batcher's staging area and first device vertex
 # buffer have grown. In turns with it run its peers on the same software
 # device: BunnyRaw_bench (the same quads with plain OpenGL ES calls, one draw
-# a frame: the raw limit) and LOVE 11 (bench/bunnymark/love, in a window on a
-# virtual X display), each printing microseconds per frame.
+# a frame, then presented onto a surface like the host's as the runner
+# presents: the raw limit) and LOVE 11 (bench/bunnymark/love, in a window on a
+# virtual X display, presenting to it), each printing microseconds per frame.
 #
 #   bench/bunnymark/run.sh [FRAMES] [COUNTS...]     (default 120 frames)
 set -euo pipefail

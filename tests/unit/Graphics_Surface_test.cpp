@@ -11,6 +11,9 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Room/Room_Class.h"
@@ -161,6 +164,102 @@ TEST_F(SurfaceTest, TheRoomIsDrawnThroughTheApplicationSurfaceAndViewsIntoTheirS
   EXPECT_EQ(PixelAt(row, 1, 0, 0), kBlue);
   delete bitmap;
   EXPECT_EQ(Screen()[50 * kSize + 50], kBlue);
+}
+
+namespace {
+
+// A kSize x kSize surface with every pixel different, alpha included: two
+// triangles per pixel, drawn unblended.
+int32_t NoiseSurface() {
+  const int32_t id = GR_Surface_Create(kSize, kSize, -1);
+  EXPECT_EQ(GR_Surface_Set_Target(id), 1);
+  GR_RenderState_Set(RS_ALPHABLENDENABLE, 0);
+  for (int y = 0; y < kSize; ++y) {
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kSize * 6));
+    for (int x = 0; x < kSize; ++x, v += 6) {
+      const uint32_t n = (uint32_t(x * 7919 + y * 104729) * 2654435761u) | 0x10000000u;
+      const float l = float(x), t = float(y), r = l + 1, b = t + 1;
+      v[0] = {l, t, 0, n};
+      v[1] = {r, t, 0, n};
+      v[2] = {l, b, 0, n};
+      v[3] = {r, t, 0, n};
+      v[4] = {r, b, 0, n};
+      v[5] = {l, b, 0, n};
+    }
+  }
+  GR_D3D_Flush_Batch();
+  GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
+  EXPECT_EQ(GR_Surface_Reset_Target(), 1);
+  return id;
+}
+
+std::vector<uint32_t> SurfacePixels(int32_t id) {
+  TBitmap* bitmap = GR_Surface_Copy_To_Bitmap(id, 0, 0, kSize, kSize);
+  std::vector<uint32_t> out(kSize * kSize);
+  for (int y = 0; y < kSize; ++y) {
+    uint8_t* row = nullptr;
+    int32_t rowSize = 0;
+    bitmap->GetScanLine(y, &row, &rowSize);
+    std::memcpy(out.data() + y * kSize, row, kSize * 4);
+  }
+  delete bitmap;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SurfaceTest, TheApplicationSurfaceIsCopiedOnlyWhereTheCopyShowsWhatTheQuadWould) {
+  const int32_t noise = NoiseSurface();
+  const std::vector<uint32_t> picture = SurfacePixels(noise);
+  ASSERT_NE(picture[0], picture[1]);
+  // The quad itself, drawn one texel to a pixel without filtering or
+  // blending, shows every texel as it is: the picture a plain copy gives.
+  GR_RenderState_Set(RS_ALPHABLENDENABLE, 0);
+  GR_Surface_Draw_Stretched(noise, 0, 0, kSize, kSize, 0xFFFFFF, 1.0f);
+  GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
+  EXPECT_EQ(Screen(), picture);
+
+  Clear();
+  uint64_t draws = m_Host.context->DrawCount();
+  Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize, false, true);
+  EXPECT_EQ(m_Host.context->DrawCount(), draws) << "copied, not drawn";
+  EXPECT_EQ(Screen(), picture);
+  EXPECT_EQ(GR_RenderState_Get(RS_ALPHABLENDENABLE), 1) << "the frame's states come back";
+
+  // Anything that makes the quad show something else draws the quad.
+  const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const int32_t other = GR_Surface_Create(kSize, kSize, -1);
+  struct Case {
+    const char* what;
+    void (*set)(int32_t other);
+    void (*undo)();
+  };
+  static const float* s_moved = moved;
+  static const float* s_identity = identity;
+  const Case cases[] = {
+      {"filtered", [](int32_t) { GR_D3D_Set_Interpolation_All(true); }, [] { GR_D3D_Set_Interpolation_All(false); }},
+      {"alpha kept", [](int32_t) { GR_D3D_Set_Colour_Write(true, true, true, false); },
+       [] { GR_D3D_Set_Colour_Write(true, true, true, true); }},
+      {"world moved", [](int32_t) { GR_D3D_Set_Matrix(MATRIX_WORLD, s_moved); },
+       [] { GR_D3D_Set_Matrix(MATRIX_WORLD, s_identity); }},
+      {"viewport part", [](int32_t) { GR_D3D_Set_Viewport(0, 0, kSize, kSize / 2); },
+       [] { GR_D3D_Set_Viewport(0, 0, kSize, kSize); }},
+      {"second target", [](int32_t surface) { GR_D3D_Set_Render_Target(1, GR_Texture_Get(GR_Surface_Get_Texture(surface))); },
+       [] { GR_D3D_Set_Render_Target(1, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    c.set(other);
+    draws = m_Host.context->DrawCount();
+    Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize, false, true);
+    EXPECT_EQ(m_Host.context->DrawCount(), draws + 1) << c.what;
+    c.undo();
+  }
+  // Drawn at another size: the quad too.
+  draws = m_Host.context->DrawCount();
+  Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize / 2, false, true);
+  EXPECT_EQ(m_Host.context->DrawCount(), draws + 1);
 }
 
 TEST(TextureUVs, PageEntriesGiveTheirPlaceOnThePage) {

@@ -636,6 +636,39 @@ TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShadersInEveryCombination) {
   GR_D3D_Finish_Frame(0);
 }
 
+TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWhite) {
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  // One batch each of 16-, 24- and 36-byte vertices (no texture: the white
+  // one): a white quad, then a tinted one further along the same batch.
+  for (const int32_t size : {16, 24, 36}) {
+    const float y = float(size / 4 - 4);  // rows 0, 2 and 5
+    for (const uint32_t colour : {0xFFFFFFFFu, kGreen}) {
+      const float x = colour == kGreen ? 8.0f : 0.0f;
+      uint8_t* v = static_cast<uint8_t*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, size, 6));
+      ASSERT_NE(v, nullptr);
+      const float corners[6][2] = {{x, y}, {x + 4, y}, {x, y + 1}, {x + 4, y}, {x + 4, y + 1}, {x, y + 1}};
+      for (const auto& c : corners) {
+        if (size == 16) {
+          const VertexPC p = {c[0], c[1], 0, colour};
+          std::memcpy(v, &p, sizeof p);
+        } else if (size == 24) {
+          const VertexTCP p = {0, 0, colour, c[0], c[1], 0};
+          std::memcpy(v, &p, sizeof p);
+        } else {
+          const VertexPNCT p = {c[0], c[1], 0, 0, 0, -1, colour, 0, 0};
+          std::memcpy(v, &p, sizeof p);
+        }
+        v += size;
+      }
+    }
+    GR_D3D_Flush_Batch();
+    EXPECT_EQ(ScreenPixel(1, int(y)), 0xFFFFFFFFu) << size;
+    EXPECT_EQ(ScreenPixel(9, int(y)), kGreen) << size;
+  }
+  GR_D3D_Finish_Frame(0);
+}
+
 TEST_F(GraphicsTest, LightingSwitchesThe36ByteDrawsToTheLitPair) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF000000, 7, 1.0f);

@@ -398,8 +398,17 @@ TEST_F(ImageTest, BuiltInTableHoldsItsSeventeenPictures) {
   ASSERT_EQ(word(0), 17u);
   EXPECT_EQ(word(8), 256u);
   for (uint32_t n = 0; n < 17; ++n) {
-    const uint32_t size = word(4 + 8 * n), offset = word(8 + 8 * n);
+    // Nothing is drawn until asked for; then the entry sits at its offset.
+    EXPECT_EQ(word(4 + 8 * n), 0u) << n;
+    uint32_t size = 0;
+    const uint8_t* entry = EmbeddedImages_Entry(static_cast<int>(n), &size);
+    const uint32_t offset = word(8 + 8 * n);
+    EXPECT_EQ(entry, table + offset) << n;
+    EXPECT_EQ(size, word(4 + 8 * n)) << n;
     EXPECT_EQ(offset % 128, 0u) << n;
+    if (n > 0) {
+      EXPECT_GE(offset, word(8 * n) + word(8 * n - 4)) << n;
+    }
     if (n < 16) {
       const uint32_t w = n == 15 ? 256 : 64, h = n == 15 ? 128 : 64;
       EXPECT_EQ(std::memcmp(table + offset, "RAW ", 4), 0) << n;
@@ -422,10 +431,9 @@ TEST_F(ImageTest, BuiltInTableHoldsItsSeventeenPictures) {
 }
 
 TEST_F(ImageTest, FontGlyphsLieOnTheFontPage) {
-  const uint8_t* table = EmbeddedImages_BuiltinTable();
-  uint32_t offset;
-  std::memcpy(&offset, table + 8 + 8 * kEmbeddedFontImage, 4);
-  const uint8_t* page = table + offset + 16;
+  uint32_t size = 0;
+  const uint8_t* page = EmbeddedImages_Entry(kEmbeddedFontImage, &size) + 16;
+  EXPECT_EQ(size, 16u + 256 * 128 * 4);
   const uint8_t* glyphs = EmbeddedImages_FontGlyphs();
   auto inked = [&](int c) {
     const uint8_t* g = glyphs + (c - kEmbeddedFontFirst) * 4;
@@ -460,6 +468,14 @@ TEST_F(ImageTest, BuiltInTexturesComeFromTheKeptTable) {
   EXPECT_EQ(png->Width(), 64);
   EXPECT_EQ(EmbeddedImages_CreateTexture(17), nullptr);
   EXPECT_EQ(EmbeddedImages_CreateTexture(-1), nullptr);
+  uint32_t size = 1;
+  EXPECT_EQ(EmbeddedImages_Entry(17, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  // Only the pictures made into textures were drawn.
+  const uint8_t* table = EmbeddedImages_BuiltinTable();
+  uint32_t shapeSize = 1;
+  std::memcpy(&shapeSize, table + 4 + 8 * 3, 4);
+  EXPECT_EQ(shapeSize, 0u);
   CTexture_Free(font);
   CTexture_Free(png);
   EmbeddedImages_SetTable(nullptr);

@@ -71,8 +71,14 @@ void HalfTextureRGB(int32_t outWidth, int32_t outHeight, uint32_t* out, int32_t 
 constexpr uint32_t kEmbeddedImageCount = 17;
 constexpr int kEmbeddedFontImage = 15;
 
-// The program's table, drawn on first use; lives for the run.
+// The program's table; lives for the run. Its count and offsets are there at
+// once; each picture is drawn into it when first asked for (through
+// EmbeddedImages_Entry, or as a texture of the kept table), and the size of an
+// entry not drawn yet reads 0.
 const uint8_t* EmbeddedImages_BuiltinTable();
+// Entry n of the program's table, drawn first when it is not yet, and its
+// size; null (size 0) for n outside the table.
+const uint8_t* EmbeddedImages_Entry(int n, uint32_t* size);
 // Keeps the table's address (runner start-up).
 void EmbeddedImages_SetTable(const uint8_t* table);
 // A texture of entry n of the kept table; null for n outside the table (or

@@ -1,5 +1,5 @@
-// The pictures built into the program, drawn here at first use into one
-// table: a plain square, the fourteen particle shapes (white, their form in
+// The pictures built into the program, each drawn here at its first use into
+// one table: a plain square, the fourteen particle shapes (white, their form in
 // the alpha channel, tinted by the particle colour when drawn), the font page
 // of the debug overlay and the built-in font, and a small PNG. Also the PNG
 // encoder of RGBA pixels, which the packer shares.
@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Files/Graphics/Graphics_Image.h"
@@ -279,44 +280,81 @@ void DrawFontPage(uint8_t* out) {
   }
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+void PutU32(uint8_t* bytes, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Appends an image at the next multiple of 128 and records it in the table.
-void AddEntry(std::vector<uint8_t>& table, int index, const uint8_t* data, size_t size) {
-  size_t at = (table.size() + 127) / 128 * 128;
-  table.resize(at + size);
-  std::memcpy(table.data() + at, data, size);
-  PutU32(table, 4 + 8 * index, static_cast<uint32_t>(size));
-  PutU32(table, 8 + 8 * index, static_cast<uint32_t>(at));
+// The room an entry takes in the table: the "RAW " pictures their exact size,
+// the PNG the most its encoding of a 64 x 64 picture can take.
+uint32_t EntryRoom(int n) {
+  if (n == kEmbeddedFontImage) return 16 + kFontPageWidth * kFontPageHeight * 4;
+  if (n < kEmbeddedFontImage) return 16 + kShapeSize * kShapeSize * 4;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.width = kShapeSize;
+  image.height = kShapeSize;
+  image.format = PNG_FORMAT_RGBA;
+  return static_cast<uint32_t>(PNG_IMAGE_PNG_SIZE_MAX(image));
 }
 
-std::vector<uint8_t> RawImage(int width, int height, const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> raw(16 + pixels.size());
-  std::memcpy(raw.data(), "RAW ", 4);
-  PutU32(raw, 4, static_cast<uint32_t>(width));
-  PutU32(raw, 8, static_cast<uint32_t>(height));
-  PutU32(raw, 12, 0);
-  std::memcpy(raw.data() + 16, pixels.data(), pixels.size());
-  return raw;
-}
+// The program's table. The header and the offsets are made at once (each
+// entry at the next multiple of 128 after the one before, the first at 256);
+// each picture is drawn into its place when first asked for, once, whichever
+// thread asks.
+struct ProgramTable {
+  std::vector<uint8_t> bytes;
+  std::once_flag drawn[kEmbeddedImageCount];
 
-std::vector<uint8_t> BuildTable() {
-  std::vector<uint8_t> table(256, 0);
-  PutU32(table, 0, kEmbeddedImageCount);
-  std::vector<uint8_t> pixels(kShapeSize * kShapeSize * 4, 255);
-  AddEntry(table, 0, RawImage(kShapeSize, kShapeSize, pixels).data(), 16 + pixels.size());
-  for (int shape = 0; shape < 14; ++shape) {
-    DrawShape(shape, pixels.data());
-    AddEntry(table, shape + 1, RawImage(kShapeSize, kShapeSize, pixels).data(), 16 + pixels.size());
+  ProgramTable() {
+    uint32_t offsets[kEmbeddedImageCount];
+    uint32_t at = 256;
+    for (uint32_t n = 0; n < kEmbeddedImageCount; ++n) {
+      offsets[n] = at;
+      at = (at + EntryRoom(static_cast<int>(n)) + 127) / 128 * 128;
+    }
+    bytes.assign(at, 0);
+    PutU32(bytes.data(), kEmbeddedImageCount);
+    for (uint32_t n = 0; n < kEmbeddedImageCount; ++n) PutU32(bytes.data() + 8 + 8 * n, offsets[n]);
   }
-  std::vector<uint8_t> page(kFontPageWidth * kFontPageHeight * 4);
-  DrawFontPage(page.data());
-  AddEntry(table, kEmbeddedFontImage, RawImage(kFontPageWidth, kFontPageHeight, page).data(), 16 + page.size());
-  DrawShape(7, pixels.data());
-  const std::vector<uint8_t> png = Image_EncodePNG(kShapeSize, kShapeSize, pixels.data());
-  AddEntry(table, 16, png.data(), png.size());
+
+  uint8_t* Entry(int n) {
+    uint32_t offset;
+    std::memcpy(&offset, bytes.data() + 8 + 8 * n, 4);
+    return bytes.data() + offset;
+  }
+
+  // Draws entry n into its place and records its size.
+  void Draw(int n) {
+    uint8_t* at = Entry(n);
+    uint32_t size;
+    if (n == 16) {
+      std::vector<uint8_t> pixels(kShapeSize * kShapeSize * 4);
+      DrawShape(7, pixels.data());
+      const std::vector<uint8_t> png = Image_EncodePNG(kShapeSize, kShapeSize, pixels.data());
+      size = static_cast<uint32_t>(png.size());
+      std::memcpy(at, png.data(), size);
+    } else {
+      const bool font = n == kEmbeddedFontImage;
+      const int width = font ? kFontPageWidth : kShapeSize, height = font ? kFontPageHeight : kShapeSize;
+      std::memcpy(at, "RAW ", 4);
+      PutU32(at + 4, static_cast<uint32_t>(width));
+      PutU32(at + 8, static_cast<uint32_t>(height));
+      PutU32(at + 12, 0);
+      if (font) {
+        DrawFontPage(at + 16);
+      } else if (n == 0) {
+        std::memset(at + 16, 255, static_cast<size_t>(width) * height * 4);
+      } else {
+        DrawShape(n - 1, at + 16);
+      }
+      size = 16 + static_cast<uint32_t>(width * height * 4);
+    }
+    PutU32(bytes.data() + 4 + 8 * n, size);
+  }
+};
+
+ProgramTable& Program() {
+  static ProgramTable table;
   return table;
 }
 
@@ -345,9 +383,15 @@ std::vector<uint8_t> Image_EncodePNG(uint32_t width, uint32_t height, const uint
   return png;
 }
 
-const uint8_t* EmbeddedImages_BuiltinTable() {
-  static const std::vector<uint8_t> table = BuildTable();
-  return table.data();
+const uint8_t* EmbeddedImages_BuiltinTable() { return Program().bytes.data(); }
+
+const uint8_t* EmbeddedImages_Entry(int n, uint32_t* size) {
+  *size = 0;
+  if (n < 0 || static_cast<uint32_t>(n) >= kEmbeddedImageCount) return nullptr;
+  ProgramTable& table = Program();
+  std::call_once(table.drawn[n], [&] { table.Draw(n); });
+  std::memcpy(size, table.bytes.data() + 4 + 8 * n, 4);
+  return table.Entry(n);
 }
 
 void EmbeddedImages_SetTable(const uint8_t* table) { s_pEmbeddedTable = table; }
@@ -358,6 +402,10 @@ CTexture* EmbeddedImages_CreateTexture(int n) {
   uint32_t count;
   std::memcpy(&count, table, 4);
   if (n < 0 || static_cast<uint32_t>(n) >= count) return CTexture_CreateFromImage(nullptr, 0, nullptr);
+  if (table == EmbeddedImages_BuiltinTable()) {
+    uint32_t drawnSize;
+    EmbeddedImages_Entry(n, &drawnSize);
+  }
   uint32_t size, offset;
   std::memcpy(&size, table + 4 + 8 * n, 4);
   std::memcpy(&offset, table + 8 + 8 * n, 4);

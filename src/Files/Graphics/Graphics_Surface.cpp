@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -290,6 +291,17 @@ void GR_Surface_Draw_Stretched(int32_t id, float x, float y, float width, float 
   if (s == nullptr || s->textureId < 0 || width <= 0.0f || height <= 0.0f || s->width <= 0 || s->height <= 0) return;
   GR_Texture_Draw_Ext(s->textureId, 0.0f, 0.0f, x, y, width / static_cast<float>(s->width),
                       height / static_cast<float>(s->height), 0.0f, colour, alpha);
+}
+
+bool GR_Surface_Copy_Stretched(int32_t id, float x, float y, float width, float height) {
+  const Surface* s = GR_Surface_Find(id);
+  if (s == nullptr || s->textureId < 0) return false;
+  const TextureEntry* t = GR_Texture_Entry(s->textureId);
+  // The picture fills the texture, so the quad's texture coordinates run 0 to 1.
+  if (t == nullptr || t->texture == nullptr || t->imageWidth != t->texture->Width() || t->imageHeight != t->texture->Height()) {
+    return false;
+  }
+  return GR_D3D_Copy_To_Target(t->texture, x, y, width, height, g_DrawingDepth);
 }
 
 void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,

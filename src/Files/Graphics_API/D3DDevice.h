@@ -77,6 +77,16 @@ void GR_D3D_Free_Screen_Targets();
 void GR_D3D_Apply_Viewport(int x, int y, int w, int h);
 void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth);
 
+// Draws texture onto the current render target as a quad of the room
+// rectangle (x, y, w, h) at depth z, opaque white, would, through a plain copy
+// of its pixels: only when that shows exactly the same. That is when the
+// target is one colour target of the texture's size and format under a
+// viewport over all of it, the current matrices put the rectangle on the
+// target's corners, no game shader is set, and blending, alpha test, fog,
+// stencil and depth test are off, every channel is written and the texture
+// is sampled without filtering. Returns false, with nothing drawn, otherwise.
+bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z);
+
 void GR_D3D_Present_Screen();
 
 // Read-back: new memory-manager blocks of w x h pixels (bytes R, G, B, A) that

@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -27,9 +28,10 @@ uint8_t* s_Staging = s_StagingBase;
 uint32_t s_StagingBytes = kBatchStagingBytes;
 
 enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3, kBuiltinShaders = 4 };
-// Each built-in pixel shader is made in four variants: bit 0 with the alpha
-// test, bit 1 with fog.
-enum { PIXEL_ALPHA_TEST = 1, PIXEL_FOG = 2, kPixelVariants = 4 };
+// Each built-in pixel shader is made in eight variants: bit 0 with the alpha
+// test, bit 1 with fog, bit 2 without the vertex colour, for batches whose
+// every vertex is opaque white (multiplying by it changes nothing).
+enum { PIXEL_ALPHA_TEST = 1, PIXEL_FOG = 2, PIXEL_WHITE = 4, kPixelVariants = 8 };
 enum { LAYOUT_36 = 0, LAYOUT_16 = 1, LAYOUT_24 = 2, kFixedLayouts = 3 };
 
 // The built-in shaders, their layouts and the ring. Shaders and layouts are
@@ -98,8 +100,10 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
   }
   static const char kAlphaTest[] = "#define TQ_ALPHA_TEST 1\n";
   static const char kFog[] = "#define TQ_FOG 1\n";
+  static const char kWhite[] = "#define TQ_WHITE 1\n";
   const uint32_t head = static_cast<uint32_t>(line - code) + 1;
-  uint8_t* text = static_cast<uint8_t*>(MemoryManager::Alloc(size + sizeof kAlphaTest + sizeof kFog, __FILE__, __LINE__, false));
+  uint8_t* text = static_cast<uint8_t*>(
+      MemoryManager::Alloc(size + sizeof kAlphaTest + sizeof kFog + sizeof kWhite, __FILE__, __LINE__, false));
   uint32_t length = 0;
   const auto put = [&](const void* bytes, uint32_t n) {
     std::memcpy(text + length, bytes, n);
@@ -108,10 +112,35 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
   put(code, head);
   if (variant & PIXEL_ALPHA_TEST) put(kAlphaTest, sizeof kAlphaTest - 1);
   if (variant & PIXEL_FOG) put(kFog, sizeof kFog - 1);
+  if (variant & PIXEL_WHITE) put(kWhite, sizeof kWhite - 1);
   put(code + head, size - head);
   GR_Check_HRESULT(g_D3DState.device->CreatePixelShader(text, length, &b.pixel[shader][variant]));
   MemoryManager::Free(text);
   return b.pixel[shader][variant];
+}
+
+// Set by the flush for the batch it draws: every vertex of a built-in layout
+// holds opaque white, so the pixel shader may leave the colour out (unless
+// lighting makes the colour in the vertex stage).
+bool s_BatchWhite = false;
+
+// Whether the count vertices of a built-in size (16, 24 or 36 bytes) in the
+// staging area all hold the colour 0xFFFFFFFF.
+bool AllWhite(int32_t size, int count) {
+  uint32_t at;
+  switch (size) {
+    case 16: at = offsetof(VertexPC, colour); break;
+    case 24: at = offsetof(VertexTCP, colour); break;
+    case 36: at = offsetof(VertexPNCT, colour); break;
+    default: return false;
+  }
+  const uint8_t* p = s_Staging + at;
+  for (int i = 0; i < count; ++i, p += size) {
+    uint32_t colour;
+    std::memcpy(&colour, p, 4);
+    if (colour != 0xFFFFFFFFu) return false;
+  }
+  return true;
 }
 
 // A fixed input layout, made on first use against its vertex shader.
@@ -312,7 +341,9 @@ void GR_D3D_Flush_Batch() {
         }
         g_D3DState.context->Unmap(buffer, 0);
         GR_D3D_Set_Texture(g_BaseTextureStage, b.texture);
+        s_BatchWhite = AllWhite(b.size, b.count);
         GR_D3D_Draw_Vertices(kind, static_cast<int>(n), b.size);
+        s_BatchWhite = false;
         ring.offset += bytes;
         ++g_BatchDrawCount;
       }
@@ -385,7 +416,8 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
     }
     if (fixed >= 0) layout = FixedLayout(fixed);
     vs = BuiltinVertex(shader);
-    ps = BuiltinPixel(shader, (states.alphaTest ? PIXEL_ALPHA_TEST : 0) | (states.fogEnable ? PIXEL_FOG : 0));
+    ps = BuiltinPixel(shader, (states.alphaTest ? PIXEL_ALPHA_TEST : 0) | (states.fogEnable ? PIXEL_FOG : 0) |
+                                  (s_BatchWhite && shader != SHADER_SVN_LIT ? PIXEL_WHITE : 0));
   }
   gpu::Context* context = g_D3DState.context;
   gpu::Buffer* buffer = s_Shaders.ring[g_VertexRing.current];

@@ -1,6 +1,7 @@
-// Drawing particle systems: the textures of the 14 built-in shapes, one
-// system's particles as shape quads or sprites, and the depth queries the room
-// draw uses to put the systems among the instances.
+// Drawing particle systems: the textures of the 14 built-in shapes (each made
+// when a particle of it is first drawn), one system's particles as shape quads
+// or sprites, and the depth queries the room draw uses to put the systems
+// among the instances.
 #include <cmath>
 
 #include "Files/Graphics/Graphics_3D.h"
@@ -18,6 +19,14 @@ constexpr int kShapeCount = 14;
 constexpr int kTriangleList = 4;
 
 CTexture* g_ShapeTextures[kShapeCount] = {};
+
+// The texture of a built-in shape, made when a particle of it is first drawn;
+// null for a shape that does not exist.
+CTexture* ShapeTexture(int32_t shape) {
+  if (shape < 0 || shape >= kShapeCount) return nullptr;
+  if (g_ShapeTextures[shape] == nullptr) g_ShapeTextures[shape] = EmbeddedImages_CreateTexture(shape + 1);
+  return g_ShapeTextures[shape];
+}
 
 uint32_t VertexColour(const CParticle& p) {
   float a = p.alpha * 255.0f;
@@ -77,8 +86,8 @@ void DrawParticles(const CParticleSystem& system, int32_t first, int32_t end, in
         frame = int32_t((int64_t(p.age) + p.startFrame) % sprite->m_numFrames);
       }
     } else {
-      if (t->shape < 0 || t->shape >= kShapeCount || g_ShapeTextures[t->shape] == nullptr) continue;
-      texture = g_ShapeTextures[t->shape];
+      texture = ShapeTexture(t->shape);
+      if (texture == nullptr) continue;
     }
     float angle = p.orientation;
     if (t->orientationRelative != 0) angle += p.direction;
@@ -108,12 +117,6 @@ const CParticleSystem* Counting(int32_t ps) {
 }
 
 }  // namespace
-
-void Particle_InitShapes() {
-  for (int i = 0; i < kShapeCount; ++i) {
-    if (g_ShapeTextures[i] == nullptr) g_ShapeTextures[i] = EmbeddedImages_CreateTexture(i + 1);
-  }
-}
 
 void Particle_FreeShapes() {
   for (CTexture*& texture : g_ShapeTextures) {

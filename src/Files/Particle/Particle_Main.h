@@ -106,8 +106,6 @@ struct CParticleSystem {
 
 // Frees every type and system (global initialisation, before the game loads).
 void Particle_Init();
-// The 14 textures of the built-in shapes.
-void Particle_InitShapes();
 // Updates every system in use whose automatic update is on (once per step).
 void Particle_UpdateAll();
 // Frees every system, type and shape texture (shutdown).

@@ -86,6 +86,19 @@ void KeepApplicationSurface() {
 constexpr int kCopyStates[] = {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE,
                                RS_ALPHATESTENABLE, RS_STENCILENABLE};
 
+constexpr size_t kCopyStateCount = sizeof kCopyStates / sizeof kCopyStates[0];
+
+void SetCopyStates(int32_t saved[kCopyStateCount]) {
+  for (size_t i = 0; i < kCopyStateCount; ++i) {
+    saved[i] = GR_RenderState_Get(kCopyStates[i]);
+    GR_RenderState_Set(kCopyStates[i], 0);
+  }
+}
+
+void RestoreCopyStates(const int32_t saved[kCopyStateCount]) {
+  for (size_t i = 0; i < kCopyStateCount; ++i) GR_RenderState_Set(kCopyStates[i], saved[i]);
+}
+
 uint32_t OpaqueColour(uint32_t colour) { return (colour & 0xFFFFFFu) | 0xFF000000u; }
 
 void ClearToWindowColour() { GR_D3D_Clear(OpaqueColour(GR_Window_Get_Colour()), 1, 1.0f); }
@@ -269,6 +282,46 @@ void FollowInstance(const CRoom* room, CView& view) {
   view.yview = yv;
 }
 
+// Room_DrawApplicationSurface; with clearUnder the target is first cleared to
+// the window colour, unless the surface is copied over all of it.
+void DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                            bool resetStates, bool clearUnder) {
+  GR_D3D_Flush_Batch();
+  if (GR_Surface_Get_Texture(surface) < 0) {
+    if (clearUnder) ClearToWindowColour();
+    return;
+  }
+  int32_t saved[kCopyStateCount];
+  if (resetStates) SetCopyStates(saved);
+  const float sw = float(GR_Surface_Get_Width(surface)), sh = float(GR_Surface_Get_Height(surface));
+  if (keepAspect && sw > 0.0f && sh > 0.0f && width > 0.0f && height > 0.0f) {
+    const float surfaceAspect = sw / sh;
+    if (surfaceAspect != width / height) {
+      if (surfaceAspect > width / height) {
+        // Bars above and below.
+        const float h = width / surfaceAspect;
+        y += (height - h) * 0.5f;
+        height = h;
+      } else {
+        const float w = height * surfaceAspect;
+        x += (width - w) * 0.5f;
+        width = w;
+      }
+    }
+  }
+  if (!GR_Surface_Copy_Stretched(surface, x, y, width, height)) {
+    if (clearUnder) {
+      // The clear as it would have come, under the frame's own states.
+      if (resetStates) RestoreCopyStates(saved);
+      ClearToWindowColour();
+      if (resetStates) SetCopyStates(saved);
+    }
+    GR_Surface_Draw_Stretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
+    GR_D3D_Flush_Batch();
+  }
+  if (resetStates) RestoreCopyStates(saved);
+}
+
 GR_IntRect WindowRect() {
   GR_View_Set_2D(0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()), 0.0f);
   return g_ViewRect;
@@ -417,12 +470,17 @@ void Room_Draw() {
   const GR_IntRect post = WindowRect();
   g_RoomDraw.portScaleX = 1.0f;
   g_RoomDraw.portScaleY = 1.0f;
-  if (deferredClear) ClearToWindowColour();
+  // Without a post-draw event nothing is drawn between the window colour and
+  // the application surface, so the clear can wait to see whether the
+  // surface covers the whole window.
+  const bool drawSurface = g_AppSurface.drawEnabled && appSurface;
+  const bool clearUnder = deferredClear && drawSurface && !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt();
+  if (deferredClear && !clearUnder) ClearToWindowColour();
   Room_PerformDrawEvent(post, eEventDraw, kDrawPost);
 
-  if (g_AppSurface.drawEnabled && appSurface) {
-    Room_DrawApplicationSurface(g_AppSurface.id, 0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()),
-                                g_GraphicsKeepAspect, true);
+  if (drawSurface) {
+    DrawApplicationSurface(g_AppSurface.id, 0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()),
+                           g_GraphicsKeepAspect, true, clearUnder);
   }
 
   GR_3D_SetDepth(0.0f);
@@ -452,36 +510,7 @@ void Room_Draw() {
 
 void Room_DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
                                  bool resetStates) {
-  GR_D3D_Flush_Batch();
-  if (GR_Surface_Get_Texture(surface) < 0) return;
-  int32_t saved[sizeof kCopyStates / sizeof kCopyStates[0]];
-  if (resetStates) {
-    for (size_t i = 0; i < sizeof kCopyStates / sizeof kCopyStates[0]; ++i) {
-      saved[i] = GR_RenderState_Get(kCopyStates[i]);
-      GR_RenderState_Set(kCopyStates[i], 0);
-    }
-  }
-  const float sw = float(GR_Surface_Get_Width(surface)), sh = float(GR_Surface_Get_Height(surface));
-  if (keepAspect && sw > 0.0f && sh > 0.0f && width > 0.0f && height > 0.0f) {
-    const float surfaceAspect = sw / sh;
-    if (surfaceAspect != width / height) {
-      if (surfaceAspect > width / height) {
-        // Bars above and below.
-        const float h = width / surfaceAspect;
-        y += (height - h) * 0.5f;
-        height = h;
-      } else {
-        const float w = height * surfaceAspect;
-        x += (width - w) * 0.5f;
-        width = w;
-      }
-    }
-  }
-  GR_Surface_Draw_Stretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
-  GR_D3D_Flush_Batch();
-  if (resetStates) {
-    for (size_t i = 0; i < sizeof kCopyStates / sizeof kCopyStates[0]; ++i) GR_RenderState_Set(kCopyStates[i], saved[i]);
-  }
+  DrawApplicationSurface(surface, x, y, width, height, keepAspect, resetStates, false);
 }
 
 void Room_SetWindowSize(CRoom* room) {

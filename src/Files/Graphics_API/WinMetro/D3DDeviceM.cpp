@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -170,7 +171,7 @@ void GR_D3D_Shutdown_Device() {
 
 void GR_D3D_Create_Screen_Targets() {
   GR_D3D_Free_Screen_Targets();
-  GR_D3D_Create_White_Texture();
+  // The white texture is made when a stage first needs it.
   GR_D3D_Recreate_Screen_Target();
 }
 
@@ -288,6 +289,59 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
   for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
   GR_D3D_Restore_States();
   GR_View_Invalidate_Bounds();
+}
+
+// --- Copying a texture onto the target --------------------------------------------------------
+
+namespace {
+
+// Whether the world x view x projection matrix puts the room rectangle
+// (x, y, w, h) at depth z exactly over clip space, top-left corner first and
+// unturned, so that every pixel centre of the target samples the texel below
+// it. A corner may sit a small part of a pixel off: the pixel centres and the
+// texels they pick stay the same.
+bool CoversClipSpace(float x, float y, float w, float h, float z, int tw, int th) {
+  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+  const float corners[4][4] = {{x, y, -1, 1}, {x + w, y, 1, 1}, {x, y + h, -1, -1}, {x + w, y + h, 1, -1}};
+  const double slackX = 1.0 / (16.0 * tw), slackY = 1.0 / (16.0 * th);
+  for (const auto& c : corners) {
+    const double cx = double(c[0]) * m[0] + double(c[1]) * m[4] + double(z) * m[8] + m[12];
+    const double cy = double(c[0]) * m[1] + double(c[1]) * m[5] + double(z) * m[9] + m[13];
+    const double cz = double(c[0]) * m[2] + double(c[1]) * m[6] + double(z) * m[10] + m[14];
+    const double cw = double(c[0]) * m[3] + double(c[1]) * m[7] + double(z) * m[11] + m[15];
+    if (std::fabs(cw - 1.0) > 1e-6 || cz < 0.0 || cz > 1.0) return false;
+    if (std::fabs(cx - c[2]) > slackX || std::fabs(cy - c[3]) > slackY) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z) {
+  GR_D3D_Flush_Batch();
+  if (texture == nullptr || !GR_D3D_Ready()) return false;
+  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  CTexture* const target = top.colour[0];
+  if (target == nullptr || target == texture || top.colour[1] != nullptr || top.colour[2] != nullptr || top.colour[3] != nullptr) return false;
+  const int tw = target->Width(), th = target->Height();
+  if (texture->Width() != tw || texture->Height() != th || texture->format != target->format) return false;
+  const D3DViewportRecord& vp = g_D3DViewport;
+  if (vp.x != 0 || vp.y != 0 || vp.w != tw || vp.h != th) return false;
+  // The quad's pixels unchanged: no game shader, nothing mixed with what is
+  // there, every channel written, and texels picked, not filtered.
+  if (g_pCurrentShader != nullptr || g_pPendingShader != nullptr) return false;
+  const D3DStateValues& v = g_D3DStateValues;
+  const int stage = g_BaseTextureStage;
+  if (v.blendEnable != 0 || v.alphaTest != 0 || v.fogEnable != 0 || v.stencilEnable != 0 || v.depthTest != 0 ||
+      v.colourWriteMask != 15 || v.fillMode == 1 || v.fillMode == 2 || v.samplerMagMip[stage] == 0 || v.samplerMin[stage] == 0) {
+    return false;
+  }
+  if (!CoversClipSpace(x, y, w, h, z, tw, th)) return false;
+  const D3DTextureRecord* from = CTexture_D3DObjects(texture);
+  const D3DTextureRecord* to = CTexture_D3DObjects(target);
+  if (from == nullptr || to == nullptr || from->texture == nullptr || to->texture == nullptr) return false;
+  g_D3DState.context->CopySubresourceRegion(to->texture, 0, 0, 0, 0, from->texture, 0, nullptr);
+  return true;
 }
 
 // --- Presenting ----------------------------------------------------------------------------

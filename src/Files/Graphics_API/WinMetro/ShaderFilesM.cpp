@@ -4,9 +4,11 @@
 // matrices (vertex slot 0), lighting and fog switches (vertex slot 1), lights
 // (vertex slot 2) and the pixel constants (pixel slot 0); the batch's texture
 // is sampled at slot 0. A pixel shader's text holds the alpha test and the
-// fog only where TQ_ALPHA_TEST and TQ_FOG are defined: the batcher makes one
-// variant per combination and draws each batch with the one its states need,
-// so the common draw runs neither.
+// fog only where TQ_ALPHA_TEST and TQ_FOG are defined, and leaves out the
+// vertex colour where TQ_WHITE is: the batcher makes one variant per
+// combination and draws each batch with the one its states and colours need,
+// so the common draw runs neither test nor fog, and a batch of opaque white
+// vertices does not multiply by them.
 #include <cstring>
 
 #include "Files/Graphics_API/Graphics_Batch.h"
@@ -47,6 +49,11 @@ namespace {
   "in vec4 v_Colour;\n"                                                                                  \
   "in float v_Fog;\n"                                                                                    \
   "out vec4 o_Colour;\n"                                                                                 \
+  "#ifdef TQ_WHITE\n"                                                                                    \
+  "#define TQ_TINT(c) (c)\n"                                                                             \
+  "#else\n"                                                                                              \
+  "#define TQ_TINT(c) (v_Colour * (c))\n"                                                                \
+  "#endif\n"                                                                                             \
   "vec4 Finish(vec4 c) {\n"                                                                              \
   "#ifdef TQ_ALPHA_TEST\n"                                                                               \
   "    if (c.a <= tq_AlphaRef) discard;\n"                                                               \
@@ -69,7 +76,7 @@ const char kSVS_Vertex[] = TQ_VERTEX_HEAD
     "}\n";
 const char kSVS_Pixel[] = TQ_PIXEL_HEAD
     "void main() {\n"
-    "    o_Colour = Finish(v_Colour);\n"
+    "    o_Colour = Finish(TQ_TINT(vec4(1.0)));\n"
     "}\n";
 
 // Texture coordinates, colour and position.
@@ -89,7 +96,7 @@ const char kSV_Pixel[] = TQ_PIXEL_HEAD
     "layout(binding = 0) uniform sampler2D tq_BaseTexture;\n"
     "in vec2 v_UV;\n"
     "void main() {\n"
-    "    o_Colour = Finish(v_Colour * texture(tq_BaseTexture, v_UV));\n"
+    "    o_Colour = Finish(TQ_TINT(texture(tq_BaseTexture, v_UV)));\n"
     "}\n";
 
 // Position, normal, colour and texture coordinates, unlit.

@@ -229,7 +229,9 @@ int GR_D3D_Get_Max_Texture_Size() { return 4096; }
 
 // --- Stages ------------------------------------------------------------------
 
+// The white texture, made when first bound.
 static gpu::ShaderResourceView* WhiteView() {
+  if (g_pWhiteTexture == nullptr) GR_D3D_Create_White_Texture();
   const D3DTextureRecord* r = CTexture_D3DObjects(g_pWhiteTexture);
   return r != nullptr ? r->shaderView : nullptr;
 }
