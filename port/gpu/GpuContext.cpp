@@ -610,14 +610,16 @@ void Context::ApplyForDraw() {
 
 namespace {
 
-GLenum TopologyToGL(Topology topology) {
+// The OpenGL mode of a topology; false for one OpenGL cannot draw. (GL_POINTS
+// is 0, the value of GL_NONE, so no mode value can stand for "none".)
+bool TopologyToGL(Topology topology, GLenum* mode) {
   switch (topology) {
-    case Topology::PointList: return GL_POINTS;
-    case Topology::LineList: return GL_LINES;
-    case Topology::LineStrip: return GL_LINE_STRIP;
-    case Topology::TriangleList: return GL_TRIANGLES;
-    case Topology::TriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return GL_NONE;
+    case Topology::PointList: *mode = GL_POINTS; return true;
+    case Topology::LineList: *mode = GL_LINES; return true;
+    case Topology::LineStrip: *mode = GL_LINE_STRIP; return true;
+    case Topology::TriangleList: *mode = GL_TRIANGLES; return true;
+    case Topology::TriangleStrip: *mode = GL_TRIANGLE_STRIP; return true;
+    default: return false;
   }
 }
 
@@ -653,8 +655,8 @@ void Context::Draw(uint32_t vertexCount, uint32_t startVertex) {
   ApplyForDraw();
   ContextState& s = *m_s;
   if (!s.drawable || s.program == nullptr) return;
-  const GLenum mode = TopologyToGL(s.topology);
-  if (mode == GL_NONE) return;
+  GLenum mode;
+  if (!TopologyToGL(s.topology, &mode)) return;
   if (IsWireframe(s, mode)) {
     DrawEdges(s, mode, vertexCount, [&](uint32_t i) { return static_cast<GLuint>(startVertex + i); });
   } else {
@@ -676,8 +678,8 @@ void Context::DrawIndexed(uint32_t indexCount, uint32_t startIndex) {
   m_core->MakeCurrent();
   ApplyForDraw();
   if (!s.drawable || s.program == nullptr) return;
-  const GLenum mode = TopologyToGL(s.topology);
-  if (mode == GL_NONE) return;
+  GLenum mode;
+  if (!TopologyToGL(s.topology, &mode)) return;
   if (IsWireframe(s, mode)) {
     glBindBuffer(GL_COPY_READ_BUFFER, indices->m_name);
     const void* data = glMapBufferRange(GL_COPY_READ_BUFFER, static_cast<GLintptr>(begin), static_cast<GLsizeiptr>(uint64_t(indexCount) * size),

@@ -3,7 +3,8 @@
 # a filled and an outlined rectangle, a filled circle, a thick line, triangle
 # lists of 3, 2 and 5 vertices (only whole triangles are drawn, and stray
 # vertices never join the next list) and a health bar at 50 in its middle
-# colour over its back. A missing path reports its error.
+# colour over its back, and points by draw_point and as a point list. A
+# missing path reports its error.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
@@ -49,5 +50,12 @@ for x, y, what in [(60, 30, "left edge"), (80, 10, "top edge"), (100, 30, "right
     near = [png.pixel_at(rows, x + dx, y + dy) for dx in (-1, 0) for dy in (-1, 0)]
     if YELLOW not in near:
         print("outlined rectangle's %s missing near (%d, %d): %s" % (what, x, y, near)); bad += 1
+# A point on whole coordinates lights one of the four pixels around it.
+for x, what in [(700, "draw_point"), (720, "a point list")]:
+    near = [png.pixel_at(rows, x + dx, 100 + dy) for dx in (-1, 0) for dy in (-1, 0)]
+    if WHITE not in near:
+        print("%s drew nothing near (%d, 100): %s" % (what, x, near)); bad += 1
+if png.pixel_at(rows, 710, 100) != RED:
+    print("something between the points: %s" % png.pixel_at(rows, 710, 100)); bad += 1
 sys.exit(1 if bad else 0)
 PY
