@@ -6,7 +6,9 @@
 // (the phone's portrait surface, as Bunnymark_bench's host makes it), one
 // textured strip. Frames are measured after a warm-up.
 //
-// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP]
+// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present]
+// (--no-present: the frame is drawn and not shown, the raw limit of the
+// drawing alone.)
 // Prints one line: "frames F us_per_frame U cpu_us_per_frame C
 // draws_per_frame 2" (C: processor time of all threads; the draws: the
 // bunnies and the present).
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "port/gpu/Gpu.h"
@@ -78,12 +81,13 @@ struct Vertex {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP]\n");
+    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present]\n");
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
   const long frames = std::strtol(argv[2], nullptr, 10);
   const long warmup = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 10;
+  const bool presents = !(argc > 4 && std::strcmp(argv[4], "--no-present") == 0);
   if (count < 1 || frames < 1 || warmup < 0) return 2;
 
   // Our device layer only makes the context current; everything below is
@@ -208,14 +212,15 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-    // The present.
-    glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
-    glViewport(0, 0, kHeight, kWidth);
-    glUseProgram(presentProgram);
-    glBindVertexArray(presentArray);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glDisable(GL_BLEND);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (presents) {
+      glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
+      glViewport(0, 0, kHeight, kWidth);
+      glUseProgram(presentProgram);
+      glBindVertexArray(presentArray);
+      glBindTexture(GL_TEXTURE_2D, target);
+      glDisable(GL_BLEND);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     glFinish();
     if (frame >= warmup) {
       spent += std::chrono::steady_clock::now() - start;
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
     }
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(frames);
-  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame 2\n", frames, us, cpuSpent * 1e6 / double(frames));
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %d\n", frames, us, cpuSpent * 1e6 / double(frames),
+              presents ? 2 : 1);
   context->Release();
   device->Release();
   return 0;
