@@ -9,7 +9,6 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
-#include "Files/Code/VM_Program.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -126,25 +125,6 @@ CVariableList* VM_NewLocals() {
   else if (entry->m_Count != 0) entry->Clear();
   ++pool.depth;
   return entry;
-}
-
-bool VM_ProgramUsesLocals(const VMProgram* program) {
-  const uint8_t* const code = program->buffer != nullptr ? program->buffer->m_pData : nullptr;
-  if (code == nullptr) return true;
-  for (const VMOp& op : program->ops) {
-    if (op.kind == eOp_End) continue;
-    const uint8_t opcode = VM_Opcode(op.word);
-    const uint8_t form = VM_FirstType(op.word);
-    if (opcode == eVM_BREAK) return true;
-    const bool variable = (opcode == eVM_PUSH && form == eVMT_VARIABLE) ||
-                          (opcode == eVM_POP && (form == eVMT_VARIABLE || form == eVMT_INT));
-    if (!variable) continue;
-    const uint32_t ref = VM_Load<uint32_t>(code + op.offset + 4);
-    if ((ref & kVarRefImmediate) == 0) return true;
-    const int32_t inst = VM_RefInstance(op.word, ref);
-    if (inst == eVMI_LOCAL || inst == eVMI_LOCALVAR) return true;
-  }
-  return false;
 }
 
 void VM_Free() {

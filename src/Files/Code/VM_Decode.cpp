@@ -426,6 +426,26 @@ void GiveLocalSlots(VMProgram* program) {
 }
 
 // Decodes a unit that passed VM_VerifyCode.
+// Whether a call of the unit can reach the locals of its call: a variable of
+// the local codes, an instance taken from the stack, or a debugger trap. A
+// unit that cannot runs its calls without a locals map.
+bool UsesLocals(const VMProgram& program, const uint8_t* code) {
+  for (const VMOp& op : program.ops) {
+    if (op.kind == eOp_End) continue;
+    const uint8_t opcode = VM_Opcode(op.word);
+    const uint8_t form = VM_FirstType(op.word);
+    if (opcode == eVM_BREAK) return true;
+    const bool variable = (opcode == eVM_PUSH && form == eVMT_VARIABLE) ||
+                          (opcode == eVM_POP && (form == eVMT_VARIABLE || form == eVMT_INT));
+    if (!variable) continue;
+    const uint32_t ref = VM_Load<uint32_t>(code + op.offset + 4);
+    if ((ref & kVarRefImmediate) == 0) return true;
+    const int32_t inst = VM_RefInstance(op.word, ref);
+    if (inst == eVMI_LOCAL || inst == eVMI_LOCALVAR) return true;
+  }
+  return false;
+}
+
 VMProgram* Decode(const uint8_t* code, int32_t size) {
   auto* program = new VMProgram();
   program->index.assign(size_t(size / 4) + 1, 0);
@@ -535,6 +555,7 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
       break;
     }
   }
+  program->usesLocals = UsesLocals(*program, code);
   return program;
 }
 

@@ -2217,7 +2217,6 @@ L_CallScript: {
     if (callee == nullptr) goto L_Generic;
     link(callee);
     callee->code = code;
-    if (callee->usesLocals < 0) callee->usesLocals = VM_ProgramUsesLocals(callee) ? 1 : 0;
     VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
     memo.calleeProgram = callee;
     memo.calleeGeneration = g_VMProgramGeneration;
@@ -2231,7 +2230,7 @@ L_CallScript: {
   const int32_t saved = depth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false, callee->usesLocals != 0);
+  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false, callee->usesLocals);
   VM_ENTER(callee, op + 1);
   ops = program->ops.data();
   ++depth;  // as ctx->callDepth
@@ -2588,8 +2587,23 @@ L_ElemWrite: {
   VM_ARITH_POP_HANDLERS(DIV)
 #undef VM_ARITH_POP_HANDLERS
 
-  // x = x op a[i] (the element read by the operation after x's), and
-  // a[i] = x op y (the element written by the operation after the sum's).
+  // x = x op the element at index of the array that elem names, then the
+  // operation n further on; the plain operation when either is no real.
+#define VM_VAR_FROM_ELEMENT(OP, elem, index, n)                                                            \
+  do {                                                                                                     \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
+    RValue* owner = nullptr;                                                                               \
+    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)->inst, (elem)->id, (elem)->localSlot), (index), &owner); \
+    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
+    TakeOwnership(owner);                                                                                  \
+    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(n);                                                                                            \
+  } while (0)
+  // x = x op a[i] and x = x op a[i, j] (the element read by the operation
+  // after x's), and a[i] = x op y (the element written by the operation
+  // after the sum's).
 #define VM_ELEM_HANDLERS(OP)                                                                               \
   L_VarElemUpdate_##OP: {                                                                                  \
     const VMOp* const elem = op + 1;                                                                       \
@@ -2597,15 +2611,7 @@ L_ElemWrite: {
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       VM_BASE();                                                                                           \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
-    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
-    RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index, &owner); \
-    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
-    TakeOwnership(owner);                                                                                  \
-    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
-    ClearAccessFlags();                                                                                    \
-    VM_NEXT(7);                                                                                            \
+    VM_VAR_FROM_ELEMENT(OP, elem, index, 7);                                                               \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
     const RValue* const x = FirstOf(ctx, op);                                                 \
@@ -2629,15 +2635,7 @@ L_ElemWrite: {
     const VMOp* const elem = op + 1;                                                                       \
     int32_t index;                                                                                         \
     if (!PackedIndexOf(ctx, elem, &index)) VM_BASE();                                                      \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
-    if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
-    RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index, &owner); \
-    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
-    TakeOwnership(owner);                                                                                  \
-    entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
-    ClearAccessFlags();                                                                                    \
-    VM_NEXT(12);                                                                                           \
+    VM_VAR_FROM_ELEMENT(OP, elem, index, 12);                                                              \
   }
 
   VM_ELEM_HANDLERS(ADD)
@@ -2645,6 +2643,7 @@ L_ElemWrite: {
   VM_ELEM_HANDLERS(MUL)
   VM_ELEM_HANDLERS(DIV)
 #undef VM_ELEM_HANDLERS
+#undef VM_VAR_FROM_ELEMENT
 
 #undef VM_OPEN_LOCALS
 #undef VM_ENTER

@@ -184,9 +184,10 @@ struct VMProgram {
   // the program through a call site's memo (eOp_CallScript); a code object
   // owns its bytecode, so there is one per program.
   mutable const CCode* code = nullptr;
-  // Whether a call of the unit needs a locals map: -1 not known yet, else
-  // VM_ProgramUsesLocals.
-  mutable int8_t usesLocals = -1;
+  // A call of the unit can reach the locals of its call (a variable of the
+  // local codes, an instance taken from the stack, a debugger trap); when
+  // not, its calls run without a locals map.
+  bool usesLocals = true;
   const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
 };
 
@@ -194,11 +195,6 @@ struct VMProgram {
 // while the buffer holds the same bytes; null when the unit is malformed
 // (badOffset and reason say why).
 const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
-
-// 1 when the unit can reach the locals of its call: a variable of the local
-// codes, an instance taken from the stack, or a debugger trap; 0 when a call
-// of it can do without a locals map.
-bool VM_ProgramUsesLocals(const VMProgram* program);
 
 // Advances whenever a program is released or replaced, and whenever a code
 // object goes away.
