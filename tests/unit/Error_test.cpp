@@ -93,6 +93,10 @@ struct CallFixture {
   VMBuffer callerTable{reinterpret_cast<uint8_t*>(callerLines), int32_t(sizeof callerLines), false};
   uint8_t callerCode[16] = {};
   VMBuffer callerBytecode{callerCode, 16, false};
+  uint8_t calleeCode[16] = {};
+  VMBuffer calleeBytecode{calleeCode, 16, false};
+  VMUnit caller{&callerBytecode, "gml_Object_obj_player_Step_0", &callerTable, callerText, nullptr};
+  VMUnit callee{&calleeBytecode, "gml_Script_scr", &calleeTable, calleeText, nullptr};
   alignas(16) uint8_t stack[1024] = {};
   VMContext context{};
   VMCallFrame* frame = nullptr;
@@ -102,16 +106,11 @@ struct CallFixture {
     *frame = VMCallFrame{};
     frame->returnPosition = 12;
     frame->callerFrame = 16;
-    frame->pBytecode = &callerBytecode;
-    frame->pDebugInfo = &callerTable;
-    frame->pSourceText = callerText;
-    frame->pName = "gml_Object_obj_player_Step_0";
+    frame->pUnit = &caller;
     context.pStackBase = stack;
     context.stackSize = 1024;
     context.pFrame = reinterpret_cast<uint8_t*>(frame);
-    context.pName = "gml_Script_scr";
-    context.pDebugInfo = &calleeTable;
-    context.pSourceText = calleeText;
+    context.pUnit = &callee;
     context.position = 4;
     context.callDepth = 1;
   }
@@ -142,7 +141,7 @@ TEST_F(ErrorTest, RuntimeErrorReportByteForByte) {
 TEST_F(ErrorTest, FatalRuntimeErrorEndsTheGameAndSilencesLaterErrors) {
   CallFixture fx;
   fx.context.callDepth = 0;
-  fx.context.pDebugInfo = nullptr;  // no line table: "at" with the code name, no stack text
+  fx.callee.pDebugInfo = nullptr;  // no line table: "at" with the code name, no stack text
   g_VMState.pCurrentContext = &fx.context;
   Code_RuntimeError("DoDiv :: Divide by zero", true);
   const std::string expected = kHashes +
@@ -180,8 +179,8 @@ TEST_F(ErrorTest, HeadingsOfTimelinesShadersAndActionNumbers) {
   fx.callerText = "x = 0;\n#line tql_Object_12 1\ny = scr();";
   fx.calleeLines[0] = {0, 24};
   fx.callerLines[1] = {8, 30};
-  fx.context.pSourceText = fx.calleeText;
-  fx.frame->pSourceText = fx.callerText;
+  fx.callee.pSourceText = fx.calleeText;
+  fx.caller.pSourceText = fx.callerText;
   g_VMState.pCurrentContext = &fx.context;
   Code_RuntimeError("m", false);
   const std::string report = g_ErrorState.pLastError;

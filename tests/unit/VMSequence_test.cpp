@@ -736,6 +736,52 @@ TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
   }
 }
 
+// The profiler's entries pair up: a script call ends on its return only the
+// entry its call began. A call the loop makes while the profiler is off
+// begins none, so its return ends none, even when the script switched the
+// profiler on; calls made while it is on go through the call instruction's
+// handler, which begins an entry that the return ends.
+bool g_ProfilerOn = false;
+std::vector<int> g_ProfilerOpen;  // kinds of the entries begun and not ended
+int g_ProfilerStrayEnds = 0;
+void F_TestProfileOn(RValue&, CInstance*, CInstance*, int, RValue*) { g_ProfilerOn = true; }
+
+TEST_F(VMSequenceTest, ReturnsEndOnlyTheProfilerEntriesTheirCallsBegan) {
+  const CodeEngines saved = g_CodeEngines;
+  g_ProfilerOn = false;
+  g_ProfilerOpen.clear();
+  g_ProfilerStrayEnds = 0;
+  g_CodeEngines.pProfilerActive = &g_ProfilerOn;
+  g_CodeEngines.pProfilerBegin = [](int kind, int) { g_ProfilerOpen.push_back(kind); };
+  g_CodeEngines.pProfilerEnd = [] {
+    if (g_ProfilerOpen.empty()) ++g_ProfilerStrayEnds;
+    else g_ProfilerOpen.pop_back();
+  };
+  Code_Function_Add("test_profile_on", F_TestProfileOn, 0);
+  // scr_on: switches the profiler on, returns argument0 + 1 (by ret.v and,
+  // in scr_end, by running to its end).
+  const char* on = "call.i test_profile_on 0\npopz.v\npush.v self.argument0\npush.e 1\nadd.i.v\nret.v\n";
+  const char* end = "call.i test_profile_on 0\npopz.v\n";
+  // scr_mid (a): scr_on (a) + scr_end () + scr_fib (a), then scr_on (a) once more.
+  const char* mid =
+      "push.v self.argument0\ncall.i scr_on 1\ncall.i scr_end 0\nadd.v.v\npush.v self.argument0\n"
+      "call.i scr_fib 1\nadd.v.v\npush.v self.argument0\ncall.i scr_on 1\nadd.v.v\nret.v\n";
+  const char* main = "push.e 6\nconv.i.v\ncall.i scr_mid 1\nret.v\n";
+  LoadGame({{"scr_fib", kFib}, {"scr_on", on}, {"scr_end", end}, {"scr_mid", mid}, {"main", main}},
+           {{"scr_fib", 0}, {"scr_on", 1}, {"scr_end", 2}, {"scr_mid", 3}});
+  for (int round = 0; round < 2; ++round) {
+    g_ProfilerOn = false;
+    g_ProfilerOpen.clear();
+    RValue result = RunEntry(4);
+    EXPECT_EQ(result.val, 7 + 0 + 8 + 7) << round;
+    EXPECT_EQ(g_ProfilerStrayEnds, 0) << round;
+    // Everything begun after the switch (scr_fib's calls, scr_on's second
+    // call, the builtin inside it) has ended.
+    EXPECT_TRUE(g_ProfilerOpen.empty()) << round;
+  }
+  g_CodeEngines = saved;
+}
+
 // Arrays and texts passed through two levels of calls and returned: the
 // array is shared until written, and nothing is kept or released twice.
 TEST_F(VMSequenceTest, ArraysAndTextsPassThroughCallsAndReturns) {

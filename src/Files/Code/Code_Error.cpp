@@ -223,12 +223,13 @@ void Code_RuntimeError(const char* message, bool fatal) {
   int32_t line = -1;
   char* sourceName = nullptr;
   const VMDebugEntry* entry = nullptr;
-  if (context != nullptr && context->pDebugInfo != nullptr) {
-    entry = VM_FindDebugEntry(context->pDebugInfo, context->position);
-    line = VM_GetSourceLine(entry, context->pSourceText, &sourceName);
+  const VMUnit* const unit = context != nullptr ? context->pUnit : nullptr;
+  if (unit != nullptr && unit->pDebugInfo != nullptr) {
+    entry = VM_FindDebugEntry(unit->pDebugInfo, context->position);
+    line = VM_GetSourceLine(entry, unit->pSourceText, &sourceName);
     if (StartsWith(sourceName, "tql_Object")) actionNumber = TrailingNumber(sourceName);
   }
-  const char* unitName = context != nullptr && context->pName != nullptr ? context->pName : "";
+  const char* unitName = unit != nullptr && unit->pName != nullptr ? unit->pName : "";
   const char* placeName = sourceName != nullptr ? sourceName : unitName;
 
   // The call stack, innermost caller first.
@@ -237,16 +238,17 @@ void Code_RuntimeError(const char* message, bool fatal) {
     stack.Output("stack frame is\n%s (line %d)\n", placeName, line);
     const VMCallFrame* frame = reinterpret_cast<const VMCallFrame*>(context->pFrame);
     for (int32_t i = 0; i < context->callDepth && frame != nullptr; ++i) {
-      if (frame->pBytecode == nullptr) break;
-      const char* frameName = frame->pName != nullptr ? frame->pName : "";
-      if (frame->pDebugInfo == nullptr) {
+      const VMUnit* const caller = frame->pUnit;
+      if (caller == nullptr || caller->pBytecode == nullptr) break;
+      const char* frameName = caller->pName != nullptr ? caller->pName : "";
+      if (caller->pDebugInfo == nullptr) {
         stack.Output("%s\n", frameName);
       } else {
-        const VMDebugEntry* frameEntry = VM_FindDebugEntry(frame->pDebugInfo, frame->returnPosition);
+        const VMDebugEntry* frameEntry = VM_FindDebugEntry(caller->pDebugInfo, frame->returnPosition);
         char* frameSource = nullptr;
-        const int32_t frameLine = VM_GetSourceLine(frameEntry, frame->pSourceText, &frameSource);
+        const int32_t frameLine = VM_GetSourceLine(frameEntry, caller->pSourceText, &frameSource);
         stack.Output("called from - %s (line %d) - %s\n", frameSource != nullptr ? frameSource : frameName, frameLine,
-                     VM_GetSourceLineText(frameEntry, frame->pSourceText));
+                     VM_GetSourceLineText(frameEntry, caller->pSourceText));
         if (StartsWith(frameSource, "tql_Object")) actionNumber = TrailingNumber(frameSource);
         MemoryManager::Free(frameSource);
       }
@@ -280,9 +282,9 @@ void Code_RuntimeError(const char* message, bool fatal) {
   report.AppendText(kHashLine);
   report.AppendText(g_Heading);
   report.AppendText("\n");
-  if (context != nullptr) {
-    if (context->pDebugInfo != nullptr)
-      report.Output(" at %s (line %d) - %s\n", placeName, line, VM_GetSourceLineText(entry, context->pSourceText));
+  if (unit != nullptr) {
+    if (unit->pDebugInfo != nullptr)
+      report.Output(" at %s (line %d) - %s\n", placeName, line, VM_GetSourceLineText(entry, unit->pSourceText));
     else
       report.Output("at %s\n", unitName);
   }

@@ -6,14 +6,26 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_RValue.h"
 
 class CInstance;
 class CVariableList;
-class VMBuffer;
 struct BuiltinFunction;
+struct VMProgram;
 
 constexpr int kScriptArgumentSlots = 16;
+
+// The unit a context runs: its bytecode, what the error report and the
+// debugger show of it, and its decoded form (VM_Program.h). A script's unit
+// lives with its decoded form; a run's outermost unit with the run.
+struct VMUnit {
+  VMBuffer* pBytecode;
+  const char* pName;
+  VMBuffer* pDebugInfo;        // line table, may be null
+  const char* pSourceText;     // may be null
+  const VMProgram* pProgram;
+};
 
 // One running VM_Execute; contexts nest when code runs code.
 struct VMContext {
@@ -21,18 +33,17 @@ struct VMContext {
   CVariableList* pLocals;      // locals of the running call
   CInstance* pSelf;
   CInstance* pOther;
-  const uint8_t* pCode;        // instruction words of the running unit
+  const VMUnit* pUnit;         // the running unit
   uint8_t* pFrame;             // the innermost VMCallFrame; at the start the stack's top slot
-  VMBuffer* pBytecode;
-  const char* pName;
-  VMBuffer* pDebugInfo;        // line table, may be null
-  const char* pSourceText;     // may be null
   int32_t stackSize;           // bytes in the value stack
   int32_t operandSize;         // operand bytes of the instruction being run
   int32_t position;            // byte offset of the next instruction word
   int32_t callDepth;           // script call frames on the stack
-  int32_t codeSize;
 };
+
+// The running unit's instruction words and their size in bytes.
+inline const uint8_t* VM_CodeOf(const VMContext* context) { return context->pUnit->pBytecode->m_pData; }
+inline int32_t VM_CodeSizeOf(const VMContext* context) { return context->pUnit->pBytecode->m_size; }
 
 // What a script call keeps of its caller, written on the value stack in place
 // of the call's arguments.
@@ -42,10 +53,7 @@ struct VMCallFrame {
   int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
   CInstance* pSelf;
   CInstance* pOther;
-  VMBuffer* pBytecode;
-  VMBuffer* pDebugInfo;
-  const char* pSourceText;
-  const char* pName;
+  const VMUnit* pUnit;         // the caller's unit
   CVariableList* pLocals;
   RValue savedArguments[kScriptArgumentSlots];
 };

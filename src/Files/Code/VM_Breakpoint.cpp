@@ -33,8 +33,8 @@ void FreeAll() {
 // The line of the instruction at position in the running unit; -1 without
 // source.
 int32_t LineAt(const VMContext* ctx, int32_t position) {
-  const VMDebugEntry* const entry = VM_FindDebugEntry(ctx->pDebugInfo, position);
-  return VM_GetSourceLine(entry, ctx->pSourceText, nullptr);
+  const VMDebugEntry* const entry = VM_FindDebugEntry(ctx->pUnit->pDebugInfo, position);
+  return VM_GetSourceLine(entry, ctx->pUnit->pSourceText, nullptr);
 }
 
 }  // namespace
@@ -105,9 +105,10 @@ uint32_t VM_Breakpoint_WordAt(const uint8_t* p) {
 bool VM_StepBreaks(const VMContext* ctx) {
   VMStepState& step = g_VMState.step;
   bool stop = false;
-  if (step.mode != -1 && ctx->pSourceText != nullptr) {
+  const char* const sourceText = ctx->pUnit->pSourceText;
+  if (step.mode != -1 && sourceText != nullptr) {
     const int32_t line = LineAt(ctx, ctx->position + 4);
-    const bool sameUnit = ctx->pSourceText == step.pSourceText;
+    const bool sameUnit = sourceText == step.pSourceText;
     if (!(sameUnit && line == step.line)) {
       switch (step.mode) {
         case 0: stop = true; break;
@@ -131,13 +132,13 @@ uint8_t* VM_BreakTrap(VMContext* context, uint8_t* sp) {
   ctx->operandSize = 0;
   VM_Breakpoint_RestoreAll();
   if (g_VMDebugHooks.attached && g_VMDebugHooks.waitWhilePaused != nullptr) g_VMDebugHooks.waitWhilePaused();
-  if (ctx->position < 0 || ctx->position + 4 > ctx->codeSize) {
+  if (ctx->position < 0 || ctx->position + 4 > VM_CodeSizeOf(ctx)) {
     VM_Breakpoint_InsertAll();
     return sp;
   }
   // The instruction now at the place, as the dispatch loop runs it; a break
   // word that is no breakpoint of the table is passed over.
-  const uint32_t word = LoadWord(ctx->pCode + ctx->position);
+  const uint32_t word = LoadWord(VM_CodeOf(ctx) + ctx->position);
   if (VM_Opcode(word) == eVM_BREAK && (word & 0xFFFF) == 0) {
     ctx->position += 4;
   } else {

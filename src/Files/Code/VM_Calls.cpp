@@ -107,7 +107,17 @@ uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   }
   if (g_VMState.callTrace) DebugConsole->Output("script call = %s\n", script->m_pName);
 
-  return VM_EnterScript(code, n, sp, ctx);
+  const VMProgram* const program = VM_ProgramOf(code->m_pVMInstructions, nullptr, nullptr);
+  if (program == nullptr) {
+    VM_Error(ctx, "Malformed bytecode :: in %s", script->m_pName);
+    return sp;
+  }
+  const bool profile = g_CodeEngines.ProfilerActive();
+  sp = VM_EnterScript(VM_ScriptUnit(program, code), n, sp, ctx, ctx->position, nullptr, kScriptArgumentSlots, true,
+                      profile);
+  ctx->position = 0;
+  if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
+  return sp;
 }
 
 }  // namespace
@@ -159,7 +169,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   if (ctx->pFloor - sp < ptrdiff_t(width)) return VM_Underflow(ctx, sp);
   if (ctx->callDepth == 0) {
     // The value stays on top of the stack: the unit's result.
-    ctx->position = ctx->codeSize;
+    ctx->position = VM_CodeSizeOf(ctx);
     return sp;
   }
   // The returned item as a value.
@@ -182,6 +192,6 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   if (ctx->callDepth > 0) return VM_ReturnFromScript(sp, ctx);
-  ctx->position = ctx->codeSize;
+  ctx->position = VM_CodeSizeOf(ctx);
   return sp;
 }

@@ -22,6 +22,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Code/VM_Program.h"
 #include "Files/Code/VMState.h"
 
 struct VariableEntry;
@@ -59,8 +60,11 @@ struct VMCallRecord {
   int32_t savedSlots;   // argument slots the frame saved; the others were empty
   int32_t argsEnd;      // where the call's arguments ended: the result slot ends there
   int32_t callerFloor;  // the caller's floor
+  const VMOp* pResume;  // the dispatch loop's operation to go on with in the caller
+  int32_t profiled;     // the call began a profiler entry: its return ends it
+  int32_t unused;
 };
-static_assert(sizeof(VMCallRecord) == 16, "a call record is one 16-byte slot");
+static_assert(sizeof(VMCallRecord) == 32, "a call record is two 16-byte slots");
 constexpr int32_t kVMCallRecordTag = 1;
 // A with frame's top slot is 0, -1 or an instance pointer, never 1 in its
 // low word.

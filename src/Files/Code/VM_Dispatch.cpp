@@ -1167,7 +1167,7 @@ void ReportFatalText(const char* text) { VM_ReportFatalError("%s", text); }
 // Ends the unit at once: the loop stops without unwinding script frames.
 void StopUnit(VMRunContext* ctx) {
   if (ctx == nullptr) return;
-  ctx->position = ctx->codeSize;
+  ctx->position = VM_CodeSizeOf(ctx);
   ctx->callDepth = 0;
   ctx->stopped = true;
 }
@@ -1216,7 +1216,7 @@ void VM_ReportFatalError(const char* format, ...) {
 
 void VM_Malformed(VMRunContext* ctx, const char* what) {
   VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", what, VM_InstructionOffset(ctx),
-           ctx->pName != nullptr ? ctx->pName : "<unknown>");
+           ctx->pUnit->pName != nullptr ? ctx->pUnit->pName : "<unknown>");
 }
 
 uint8_t* VM_Underflow(VMRunContext* ctx, uint8_t* sp) {
@@ -1810,14 +1810,6 @@ struct LoopStack {
   }
 };
 
-// A script call under way: the caller's program, the operation its return
-// goes on with, and where its block of local entries (VM_Program.h) begins.
-struct VMCaller {
-  const VMProgram* program;
-  const VMOp* resume;
-  uint32_t localBase;
-};
-
 // The stack pointer below which a dispatch takes the slow path: where the
 // stack must grow, or, while a debugger steps, everywhere.
 inline uint8_t* StackLimit(const VMRunContext* ctx) {
@@ -1856,9 +1848,9 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   };
 
   const int32_t argumentCount = g_VMState.argument_count;
-  // The script calls under way, one per depth, and the entries of the
-  // locals of each call, by slot: a block per call, the innermost on top.
-  LoopStack<VMCaller, 32> callers;
+  // The entries of the locals of each script call under way, by slot: a
+  // block per call, the innermost on top. The running program's block
+  // begins at localBase and ends at the top.
   LoopStack<VariableEntry*, 64> localEntries;
   uint32_t localBase = 0;
   // (Macros rather than lambdas: program and localBase stay in registers.)
@@ -1871,27 +1863,35 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     }                                                                                                \
     ctx->pLocalEntries = localEntries.data + localBase;                                              \
   } while (0)
-  // The loop goes on in a called script's program, and back in a caller's;
-  // callers.data[d] is the caller of the call at depth d + 1.
-#define VM_ENTER(callee, resumeOp)                                      \
-  do {                                                                  \
-    if (__builtin_expect(uint32_t(depth) >= callers.capacity, 0)) {     \
-      callers.top = uint32_t(depth);                                    \
-      callers.Grow(uint32_t(depth) + 1); /* may move items */           \
-    }                                                                   \
-    callers.data[depth] = VMCaller{program, (resumeOp), localBase};     \
-    program = (callee);                                                 \
-    VM_OPEN_LOCALS();                                                   \
+  // The loop goes on in a called script's program, and back in its caller's
+  // (whose block of local entries ends where the callee's began).
+#define VM_ENTER(callee)       \
+  do {                         \
+    program = (callee);        \
+    VM_OPEN_LOCALS();          \
+    ops = program->ops.data(); \
   } while (0)
-#define VM_LEAVE_TO(callDepth)                                    \
-  do {                                                            \
-    const VMCaller caller = callers.data[(callDepth)];            \
-    program = caller.program;                                     \
-    localBase = caller.localBase;                                 \
-    localEntries.top = localBase + uint32_t(program->localSlots); \
-    ctx->pLocalEntries = localEntries.data + localBase;           \
+#define VM_LEAVE(caller)                                   \
+  do {                                                     \
+    program = (caller);                                    \
+    localEntries.top = localBase;                          \
+    localBase -= uint32_t(program->localSlots);            \
+    ctx->pLocalEntries = localEntries.data + localBase;    \
+    ops = program->ops.data();                             \
+  } while (0)
+  // Ends the innermost script call with the value (two 8-byte words) and
+  // goes on in the caller where its call record says.
+#define VM_RETURN(value)                                                     \
+  do {                                                                       \
+    const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
+    sp = VM_LeaveScript(ctx, (value), program->keepsArguments);              \
+    VM_LEAVE(ctx->pUnit->pProgram);                                          \
+    op = resume != nullptr ? resume : program->At(ctx->position);            \
+    VM_CHECKED_DISPATCH();                                                   \
   } while (0)
   VM_OPEN_LOCALS();
+  // The call depth before a handler runs: the loop follows a call or a
+  // return that the handler made.
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFrame;
   uint8_t* limit = StackLimit(ctx);
@@ -1929,6 +1929,7 @@ L_Grow:
     if (VM_StepBreaks(ctx)) {
       ctx->position = op->offset + 4;
       ctx->operandSize = 0;
+      depth = ctx->callDepth;
       sp = DoBreak(kVMStepTrapWord, sp, ctx);
       goto L_Resync;
     }
@@ -1949,7 +1950,8 @@ L_Generic:
   ctx->position = op->after;
   ctx->operandSize = op->after - op->offset - 4;
   g_VMState.pCurrentContext = ctx;
-  sp = kHandlers[(op->word >> 24) & 31](op->word, sp, ctx->pCode + op->offset + 4, ctx);
+  depth = ctx->callDepth;
+  sp = kHandlers[(op->word >> 24) & 31](op->word, sp, VM_CodeOf(ctx) + op->offset + 4, ctx);
   goto L_Resync;
 
 L_Resync:
@@ -1958,38 +1960,27 @@ L_Resync:
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth != depth) {
     if (ctx->callDepth > depth) {
-      int32_t at = 0;
-      const char* why = nullptr;
-      const VMProgram* const callee = VM_ProgramOf(ctx->pBytecode, &at, &why);
-      if (callee == nullptr) {
-        VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", why, at,
-                 ctx->pName != nullptr ? ctx->pName : "<unknown>");
-        goto L_Exit;
-      }
+      // The handler entered a script: its return goes on after the call.
+      const VMProgram* const callee = ctx->pUnit->pProgram;
       link(callee);
-      VM_ENTER(callee, program->At(reinterpret_cast<const VMCallFrame*>(ctx->pFrame)->returnPosition));
+      VM_CallRecordOf(ctx)->pResume = program->At(reinterpret_cast<const VMCallFrame*>(ctx->pFrame)->returnPosition);
+      VM_ENTER(callee);
     } else {
-      VM_LEAVE_TO(ctx->callDepth);
+      VM_LEAVE(ctx->pUnit->pProgram);
     }
-    depth = ctx->callDepth;
-    ops = program->ops.data();
   }
   limit = StackLimit(ctx);
-  if (ctx->position >= ctx->codeSize) goto L_End;
+  if (ctx->position >= VM_CodeSizeOf(ctx)) goto L_End;
   op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
 
 L_End:
-  ctx->position = ctx->codeSize;
+  ctx->position = VM_CodeSizeOf(ctx);
   // A script that runs to the end of its code returns 0 to its caller.
-  if (depth > 0 && !ctx->stopped) {
+  if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    sp = VM_LeaveScript(ctx, VM_RealValue(0.0), program->keepsArguments);
-    --depth;  // as ctx->callDepth
-    op = callers.data[depth].resume;
-    VM_LEAVE_TO(depth);
-    ops = program->ops.data();
-    VM_CHECKED_DISPATCH();
+    const RValue zero = VM_RealValue(0.0);
+    VM_RETURN(VM_LoadSlot(&zero));
   }
   goto L_Exit;
 
@@ -2202,8 +2193,8 @@ L_PopEnv: {
 L_CallScript: {
   // A script call with nothing to trace or profile: the call frame is written
   // here and the loop goes on in the script's program. The script's program
-  // and code object are looked up once per call site and kept while no
-  // program or code object has gone since.
+  // and unit are looked up once per call site and kept while no program or
+  // code object has gone since.
   const VMProgram* callee = op->calleeProgram;
   if (__builtin_expect(callee == nullptr || op->calleeGeneration != g_VMProgramGeneration, 0)) {
     CScript* const script = Script_Get(op->id);
@@ -2216,36 +2207,29 @@ L_CallScript: {
     callee = VM_ProgramOf(bytecode, nullptr, nullptr);
     if (callee == nullptr) goto L_Generic;
     link(callee);
-    callee->code = code;
+    VM_ScriptUnit(callee, code);
     VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
     memo.calleeProgram = callee;
     memo.calleeGeneration = g_VMProgramGeneration;
   }
-  if (depth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
-  ctx->position = op->after;
-  ctx->operandSize = 4;
+  const int32_t callDepth = ctx->callDepth;
+  if (callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
   // A caller that keeps its slots as its own call filled them has nothing
   // past its arguments to save.
   const int32_t entered = g_VMState.argument_count;
-  const int32_t saved = depth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
+  const int32_t saved = callDepth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
                             ? entered
                             : kScriptArgumentSlots;
-  sp = VM_EnterScript(callee->code, op->ki, sp, ctx, saved, false, callee->usesLocals);
-  VM_ENTER(callee, op + 1);
-  ops = program->ops.data();
-  ++depth;  // as ctx->callDepth
+  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, saved, callee->usesLocals, false);
+  ctx->position = 0;
+  VM_ENTER(callee);
   op = ops;
   VM_CHECKED_DISPATCH();
 }
 
 L_RetV: {
-  if (depth == 0) goto L_Generic;
-  sp = VM_LeaveScript(ctx, VM_LoadSlotApart(sp), program->keepsArguments);
-  --depth;  // as ctx->callDepth
-  op = callers.data[depth].resume;
-  VM_LEAVE_TO(depth);
-  ops = program->ops.data();
-  VM_CHECKED_DISPATCH();
+  if (ctx->callDepth == 0) goto L_Generic;
+  VM_RETURN(VM_LoadSlotApart(sp));
 }
 
 L_VarKCmp: {
@@ -2647,7 +2631,8 @@ L_ElemWrite: {
 
 #undef VM_OPEN_LOCALS
 #undef VM_ENTER
-#undef VM_LEAVE_TO
+#undef VM_LEAVE
+#undef VM_RETURN
 #undef VM_DISPATCH
 #undef VM_CHECKED_DISPATCH
 #undef VM_NEXT
@@ -2721,12 +2706,8 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   ctx.pFloor = ctx.pFrame;
   ctx.pSelf = self;
   ctx.pOther = other;
-  ctx.pBytecode = bytecode;
-  ctx.pCode = bytecode->m_pData;
-  ctx.codeSize = bytecode->m_size;
-  ctx.pName = name;
-  ctx.pDebugInfo = debugInfo;
-  ctx.pSourceText = sourceText;
+  const VMUnit unit{bytecode, name, debugInfo, sourceText, program};
+  ctx.pUnit = &unit;
 
   ++g_VMNesting;
   VM_ProgramRunBegin();
@@ -2738,10 +2719,11 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
 
 uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx) {
   const int32_t at = ctx->position;
-  const uint32_t word = VM_Load<uint32_t>(ctx->pCode + at);
+  const uint8_t* const code = VM_CodeOf(ctx);
+  const uint32_t word = VM_Load<uint32_t>(code + at);
   ctx->operandSize = VM_HasOperand(VM_Opcode(word)) ? g_VMOperandSizes[VM_FirstType(word)] : 0;
   ctx->position = at + 4 + ctx->operandSize;
-  return kHandlers[(word >> 24) & 31](word, sp, ctx->pCode + at + 4, ctx);
+  return kHandlers[(word >> 24) & 31](word, sp, code + at + 4, ctx);
 }
 
 void VM_Init() {

@@ -34,6 +34,15 @@ inline VMSlotWords VM_LoadSlotApart(const void* p) {
   asm("" : "+r"(high));
   return VMSlotWords{low, high};
 }
+// A word read on its own: the compiler may not join it with the read of a
+// neighbour into one wider read, which would wait until both were stored
+// (the fields of the context and of a call frame are written one by one).
+template <typename T>
+inline T VM_ReadApart(const T& field) {
+  T v = field;
+  asm("" : "+r"(v));
+  return v;
+}
 inline void VM_StoreSlot(void* p, const VMSlotWords& v) {
   uint8_t* const b = static_cast<uint8_t*>(p);
   VM_Store<uint64_t>(b, v.low);
@@ -64,16 +73,32 @@ inline CVariableList* VM_NextLocals() {
   return VM_NewLocals();
 }
 
+// The unit of a script's code: kept with the code's decoded form, filled
+// from the code object (the loop's call sites and the call handler both pass
+// through here before they enter the script).
+inline const VMUnit* VM_ScriptUnit(const VMProgram* program, const CCode* code) {
+  VMUnit& unit = program->unit;
+  unit.pBytecode = code->m_pVMInstructions;
+  unit.pName = code->m_pName;
+  unit.pDebugInfo = code->m_pVMDebugInfo;
+  unit.pSourceText = code->m_pSourceText;
+  unit.pProgram = program;
+  return &unit;
+}
+
 // Enters a script whose code was checked: the call frame takes the place of
 // the n arguments on top of sp, the arguments move into the argument slots
-// and the context switches to the script. Returns the script's stack pointer.
-// savedSlots below 16: the slots from there on are known to be empty, so the
-// frame saves only the ones before it.
-// profile: the profiler may be active (the loop's own calls are made only
-// while it is not). locals: the script can reach its locals; a script that
-// cannot runs without a locals map (null).
-inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunContext* ctx,
-                               int32_t savedSlots = kScriptArgumentSlots, bool profile = true, bool locals = true) {
+// and the context switches to the script's unit. Returns the script's stack
+// pointer. The context's position is left to the caller: the loop's own
+// calls go on in the script's decoded form without it.
+// returnPosition: where the caller goes on. resume: the loop's operation
+// there (null: the loop fills it in). savedSlots below 16: the slots from
+// there on are known to be empty, so the frame saves only the ones before
+// it. locals: the script can reach its locals; a script that cannot runs
+// without a locals map (null). profiled: the caller begins a profiler entry
+// for the call, which the return ends.
+inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunContext* ctx, int32_t returnPosition,
+                               const VMOp* resume, int32_t savedSlots, bool locals, bool profiled) {
   // Frames sit on 16-byte boundaries so that the error report can read them
   // in place. The frame ends where the arguments ended; its record lies below
   // it and the script's stack starts below that.
@@ -97,39 +122,44 @@ inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunConte
     for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
   }
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  for (int k = 0; k < swapped; ++k) {
-    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlot(slots + 16 * k));
-    VM_StoreSlot(slots + 16 * k, k < n ? VM_LoadSlotApart(from + 16 * k) : VMSlotWords{0, 0});
+  for (int k = 0; k < n; ++k) {
+    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
+    VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
+  }
+  for (int k = n; k < swapped; ++k) {
+    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
+    VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
   }
 
-  frame->returnPosition = ctx->position;
+  frame->returnPosition = returnPosition;
   frame->savedArgumentCount = g_VMState.argument_count;
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
-  frame->pSelf = ctx->pSelf;
-  frame->pOther = ctx->pOther;
-  frame->pBytecode = ctx->pBytecode;
-  frame->pDebugInfo = ctx->pDebugInfo;
-  frame->pSourceText = ctx->pSourceText;
-  frame->pName = ctx->pName;
-  frame->pLocals = ctx->pLocals;
-  const VMCallRecord record{kVMCallRecordTag, swapped, int32_t(argsEnd - recordAt), int32_t(ctx->pFloor - recordAt)};
-  VM_Store(recordAt, record);
+  frame->pSelf = VM_ReadApart(ctx->pSelf);
+  frame->pOther = VM_ReadApart(ctx->pOther);
+  frame->pUnit = VM_ReadApart(ctx->pUnit);
+  frame->pLocals = VM_ReadApart(ctx->pLocals);
+  // The record is written and read field by field, so that a read soon
+  // after the write (a short call) is served from the stores.
+  VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
+  record->tag = kVMCallRecordTag;
+  record->savedSlots = swapped;
+  record->argsEnd = int32_t(argsEnd - recordAt);
+  record->callerFloor = int32_t(ctx->pFloor - recordAt);
+  record->pResume = resume;
+  record->profiled = profiled ? 1 : 0;
 
-  VMBuffer* const bytecode = code->m_pVMInstructions;
-  ctx->position = 0;
-  ctx->pBytecode = bytecode;
-  ctx->pCode = bytecode->m_pData;
-  ctx->codeSize = bytecode->m_size;
-  ctx->pDebugInfo = code->m_pVMDebugInfo;
-  ctx->pSourceText = code->m_pSourceText;
-  ctx->pName = code->m_pName;
+  ctx->pUnit = unit;
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
   g_VMState.argument_count = n;
   ctx->pLocals = locals ? VM_NextLocals() : nullptr;
   ++ctx->callDepth;
-  if (profile && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerBegin(1, code->m_index);
   return recordAt;
+}
+
+// The record of the innermost script call.
+inline VMCallRecord* VM_CallRecordOf(const VMRunContext* ctx) {
+  return reinterpret_cast<VMCallRecord*>(ctx->pFrame - sizeof(VMCallRecord));
 }
 
 // Ends the innermost script call with value as its result; returns the
@@ -140,26 +170,23 @@ inline uint8_t* VM_EnterScript(const CCode* code, int n, uint8_t* sp, VMRunConte
 inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsAsEntered = false) {
   const int32_t entered = g_VMState.argument_count;
   --ctx->callDepth;
-  if (g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
+  const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
+  // Only the entry that the call began ends here: a profiler switched on
+  // inside the call has no entry of it.
+  if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
   // With frames the script left open end with it.
   if (ctx->pFloor != recordAt) VM_ReleaseWithFrames(ctx, recordAt);
   const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
-  const VMCallRecord record = VM_Load<VMCallRecord>(recordAt);
 
   CVariableList* const calleeLocals = ctx->pLocals;
-  ctx->pSelf = frame->pSelf;
-  ctx->pOther = frame->pOther;
+  ctx->pSelf = VM_ReadApart(frame->pSelf);
+  ctx->pOther = VM_ReadApart(frame->pOther);
   ctx->position = frame->returnPosition;
-  ctx->pBytecode = frame->pBytecode;
-  ctx->pCode = frame->pBytecode->m_pData;
-  ctx->codeSize = frame->pBytecode->m_size;
-  ctx->pDebugInfo = frame->pDebugInfo;
-  ctx->pSourceText = frame->pSourceText;
-  ctx->pName = frame->pName;
+  ctx->pUnit = VM_ReadApart(frame->pUnit);
   ctx->pFrame = frameAt + frame->callerFrame;
-  ctx->pLocals = frame->pLocals;
+  ctx->pLocals = VM_ReadApart(frame->pLocals);
   if (calleeLocals != nullptr) {
     if (calleeLocals->m_Count != 0) calleeLocals->Clear();
     if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
@@ -174,8 +201,13 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   if (slotsAsEntered && entered >= 0 && entered <= saved) {
     // Only the callee's own arguments can hold anything, and its slots past
     // the saved ones are still empty.
-    for (int32_t k = 0; k < entered; ++k) VM_DropValue(&ScriptArgumentSlots[k]);
-    for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
+    for (int32_t k = 0; k < entered; ++k) {
+      VM_DropValue(&ScriptArgumentSlots[k]);
+      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
+    }
+    for (int32_t k = entered; k < saved; ++k) {
+      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
+    }
   } else {
     uint32_t kinds = 0;
     for (const RValue& slot : ScriptArgumentSlots) kinds |= 1u << (slot.kind & 31);
@@ -185,7 +217,7 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
     if (saved >= kScriptArgumentSlots) {
       VM_CopySlots(ScriptArgumentSlots, frame->savedArguments);
     } else {
-      for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlot(&frame->savedArguments[k]));
+      for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
       for (int32_t k = saved; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     }
   }

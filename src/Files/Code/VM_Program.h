@@ -17,8 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-class CCode;
-class VMBuffer;
+#include "Files/Code/VMState.h"
 
 // The arithmetic operations come in groups of four, by VMArith: the
 // operation's kind is the group's first kind plus the operation.
@@ -180,10 +179,10 @@ struct VMProgram {
   // Script calls put the slots back when they return.
   bool keepsArguments = false;
   int32_t localSlots = 0;  // slot numbers given to the unit's locals
-  // The code object whose bytecode this is, once a script call has entered
-  // the program through a call site's memo (eOp_CallScript); a code object
-  // owns its bytecode, so there is one per program.
-  mutable const CCode* code = nullptr;
+  // The unit of the script whose bytecode this is, filled when a script call
+  // enters the program (a code object owns its bytecode, so there is one per
+  // program); the running context and the call frames point at it.
+  mutable VMUnit unit{};
   // A call of the unit can reach the locals of its call (a variable of the
   // local codes, an instance taken from the stack, a debugger trap); when
   // not, its calls run without a locals map.

@@ -208,8 +208,9 @@ void Debug_Step(int32_t kind) {
   VMStepState& step = g_VMState.step;
   const VMContext* const ctx = g_VMState.pCurrentContext;
   if (ctx != nullptr) {
-    step.line = VM_GetSourceLine(VM_FindDebugEntry(ctx->pDebugInfo, ctx->position), ctx->pSourceText, nullptr);
-    step.pSourceText = ctx->pSourceText;
+    const VMUnit* const unit = ctx->pUnit;
+    step.line = VM_GetSourceLine(VM_FindDebugEntry(unit->pDebugInfo, ctx->position), unit->pSourceText, nullptr);
+    step.pSourceText = unit->pSourceText;
     step.callDepth = ctx->callDepth;
   } else {
     step.line = -1;

@@ -203,8 +203,9 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
   const int32_t at = Debug_ReserveU32(b);
   uint32_t count = 0;
   const VMCallFrame* frame = reinterpret_cast<const VMCallFrame*>(context->pFrame);
-  while (frame != nullptr && int32_t(count) < context->callDepth && frame->pBytecode != nullptr) {
-    Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pBytecode->m_pData)));
+  while (frame != nullptr && int32_t(count) < context->callDepth && frame->pUnit != nullptr &&
+         frame->pUnit->pBytecode != nullptr) {
+    Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pUnit->pBytecode->m_pData)));
     Raw(b, uint32_t(frame->returnPosition));
     Raw(b, uint32_t(frame->pSelf != nullptr ? frame->pSelf->m_id : -1));
     Raw(b, uint32_t(frame->pOther != nullptr ? frame->pOther->m_id : -1));
@@ -286,7 +287,7 @@ void Debug_WriteGlobalState(IBuffer* b, int32_t flags) {
 void Debug_WriteVMState(IBuffer* b, int32_t flags) {
   const VMContext* const ctx = g_VMState.pCurrentContext;
   if (ctx != nullptr) {
-    Raw(b, uint64_t(reinterpret_cast<uintptr_t>(ctx->pCode)));
+    Raw(b, uint64_t(reinterpret_cast<uintptr_t>(VM_CodeOf(ctx))));
     Raw(b, uint32_t(ctx->position));
     Raw(b, uint32_t(ctx->pSelf != nullptr ? ctx->pSelf->m_id : -1));
     Raw(b, uint32_t(ctx->pOther != nullptr ? ctx->pOther->m_id : -1));
