@@ -1849,19 +1849,18 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 
   const int32_t argumentCount = g_VMState.argument_count;
   // The entries of the locals of each script call under way, by slot: a
-  // block per call, the innermost on top. The running program's block
-  // begins at localBase and ends at the top.
+  // block per call whose program gives its locals slots, the innermost on
+  // top. The running program's block, if it has one, ends at the top.
   LoopStack<VariableEntry*, 64> localEntries;
-  uint32_t localBase = 0;
-  // (Macros rather than lambdas: program and localBase stay in registers.)
+  ctx->pLocalEntries = localEntries.data;
+  // (Macros rather than lambdas: program stays in a register.)
 #define VM_OPEN_LOCALS()                                                                             \
   do {                                                                                               \
-    localBase = localEntries.top;                                                                    \
     if (const int32_t slots = program->localSlots; slots > 0) {                                      \
-      localEntries.Open(uint32_t(slots));                                                            \
-      std::memset(localEntries.data + localBase, 0, sizeof(VariableEntry*) * size_t(slots));         \
+      const uint32_t base = localEntries.Open(uint32_t(slots));                                      \
+      std::memset(localEntries.data + base, 0, sizeof(VariableEntry*) * size_t(slots));              \
+      ctx->pLocalEntries = localEntries.data + base;                                                 \
     }                                                                                                \
-    ctx->pLocalEntries = localEntries.data + localBase;                                              \
   } while (0)
   // The loop goes on in a called script's program, and back in its caller's
   // (whose block of local entries ends where the callee's began).
@@ -1871,13 +1870,15 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     VM_OPEN_LOCALS();          \
     ops = program->ops.data(); \
   } while (0)
-#define VM_LEAVE(caller)                                   \
-  do {                                                     \
-    program = (caller);                                    \
-    localEntries.top = localBase;                          \
-    localBase -= uint32_t(program->localSlots);            \
-    ctx->pLocalEntries = localEntries.data + localBase;    \
-    ops = program->ops.data();                             \
+#define VM_LEAVE(caller)                                                                          \
+  do {                                                                                            \
+    const int32_t calleeSlots = program->localSlots;                                              \
+    program = (caller);                                                                           \
+    if ((calleeSlots | program->localSlots) != 0) {                                               \
+      localEntries.top -= uint32_t(calleeSlots);                                                  \
+      ctx->pLocalEntries = localEntries.data + (localEntries.top - uint32_t(program->localSlots)); \
+    }                                                                                             \
+    ops = program->ops.data();                                                                    \
   } while (0)
   // Ends the innermost script call with the value (two 8-byte words) and
   // goes on in the caller where its call record says.
@@ -2216,10 +2217,7 @@ L_CallScript: {
   if (callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
   // A caller that keeps its slots as its own call filled them has nothing
   // past its arguments to save.
-  const int32_t entered = g_VMState.argument_count;
-  const int32_t saved = callDepth > 0 && program->keepsArguments && uint32_t(entered) <= uint32_t(kScriptArgumentSlots)
-                            ? entered
-                            : kScriptArgumentSlots;
+  const int32_t saved = callDepth > 0 && program->keepsArguments ? g_VMState.argument_count : kScriptArgumentSlots;
   sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, saved, callee->usesLocals, false);
   ctx->position = 0;
   VM_ENTER(callee);

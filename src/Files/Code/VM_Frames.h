@@ -176,13 +176,16 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   // Only the entry that the call began ends here: a profiler switched on
   // inside the call has no entry of it.
   if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
-  // With frames the script left open end with it.
-  if (ctx->pFloor != recordAt) VM_ReleaseWithFrames(ctx, recordAt);
   const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
+  // Self and other change only while a with frame is open: with frames the
+  // script left open end with it, and the caller's self and other come back.
+  if (ctx->pFloor != recordAt) {
+    VM_ReleaseWithFrames(ctx, recordAt);
+    ctx->pSelf = frame->pSelf;
+    ctx->pOther = frame->pOther;
+  }
 
   CVariableList* const calleeLocals = ctx->pLocals;
-  ctx->pSelf = VM_ReadApart(frame->pSelf);
-  ctx->pOther = VM_ReadApart(frame->pOther);
   ctx->position = frame->returnPosition;
   ctx->pUnit = VM_ReadApart(frame->pUnit);
   ctx->pFrame = frameAt + frame->callerFrame;
