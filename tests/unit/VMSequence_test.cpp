@@ -782,6 +782,56 @@ TEST_F(VMSequenceTest, ReturnsEndOnlyTheProfilerEntriesTheirCallsBegan) {
   g_CodeEngines = saved;
 }
 
+// Bytecode from another producer may return from a script inside a with
+// body without leaving the with first: the return ends the with (its list
+// of instances is released) and the caller's self and other come back.
+TEST_F(VMSequenceTest, ReturnsFromInsideAWithGiveBackSelfAndOther) {
+  CInstance* self = AddInstance(100000, 9);
+  for (int k = 1; k <= 3; ++k) AddInstance(100000 + k, 1);
+  // scr_leave (target): visits the first instance of the with on target,
+  // then leaves the script from inside the body by ret.v or by exit.
+  auto leave = [](const char* how) {
+    return std::string(
+               "        push.v self.argument0\n"
+               "        conv.v.i\n"
+               "        pushenv pe\n"
+               "st:     call.i test_visit 0\n"
+               "        popz.v\n") +
+           how +
+           "pe:     popenv st\n"
+           "        push.e 0\n"
+           "        conv.i.v\n"
+           "        ret.v\n";
+  };
+  const std::string byReturn = leave("        push.e 5\n        conv.i.v\n        ret.v\n");
+  const std::string byExit = leave("        exit.i\n");
+  // main: each script on all (a list of three), on one instance and on
+  // other, each call followed by a visit of the caller's self and other.
+  std::string main;
+  for (const char* script : {"scr_ret", "scr_exit"}) {
+    for (const char* target : {"-3", "100002", "-2"}) {
+      main += std::string("push.i ") + target + "\nconv.i.v\ncall.i " + script +
+              " 1\npopz.v\ncall.i test_visit 0\npopz.v\n";
+    }
+  }
+  main += "push.e 1\nconv.i.v\nret.v\n";
+  LoadGame({{"scr_ret", byReturn}, {"scr_exit", byExit}, {"main", main}}, {{"scr_ret", 0}, {"scr_exit", 1}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    vm_test::Visits().clear();
+    RValue result = RunEntry(2, self);
+    EXPECT_EQ(result.val, 1) << round;
+    const std::vector<int32_t> once = {100003, 100000, 100000, 100000,   // all: the last instance first
+                                       100002, 100000, 100000, 100000,   // one instance
+                                       100000, 100000, 100000, 100000};  // other: self and other swap (both self)
+    std::vector<int32_t> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(vm_test::Visits(), expected) << round;
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
 // Arrays and texts passed through two levels of calls and returned: the
 // array is shared until written, and nothing is kept or released twice.
 TEST_F(VMSequenceTest, ArraysAndTextsPassThroughCallsAndReturns) {

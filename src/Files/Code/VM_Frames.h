@@ -122,13 +122,20 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
     for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
   }
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  for (int k = 0; k < n; ++k) {
-    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
-    VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
-  }
-  for (int k = n; k < swapped; ++k) {
-    VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
-    VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+  if (swapped == 1 && n == 1) {
+    // One slot changes hands (one argument, a caller with at most one): the
+    // commonest call, without the loops.
+    VM_StoreSlot(&frame->savedArguments[0], VM_LoadSlotApart(slots));
+    VM_StoreSlot(slots, VM_LoadSlotApart(from));
+  } else {
+    for (int k = 0; k < n; ++k) {
+      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
+      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
+    }
+    for (int k = n; k < swapped; ++k) {
+      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
+      VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+    }
   }
 
   frame->returnPosition = returnPosition;
@@ -201,7 +208,11 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
   const int32_t saved = uint32_t(record.savedSlots) <= uint32_t(kScriptArgumentSlots) ? record.savedSlots
                                                                                       : kScriptArgumentSlots;
-  if (slotsAsEntered && entered >= 0 && entered <= saved) {
+  if (slotsAsEntered && entered == 1 && saved == 1) {
+    // The one slot of a call that changed one (see VM_EnterScript).
+    VM_DropValue(&ScriptArgumentSlots[0]);
+    VM_StoreSlot(slots, VM_LoadSlotApart(&frame->savedArguments[0]));
+  } else if (slotsAsEntered && entered >= 0 && entered <= saved) {
     // Only the callee's own arguments can hold anything, and its slots past
     // the saved ones are still empty.
     for (int32_t k = 0; k < entered; ++k) {
