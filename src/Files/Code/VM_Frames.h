@@ -115,19 +115,20 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
   const int32_t swapped = keep > n ? keep : n;
-  const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[swapped]) <= sp;
-  VMSlotWords arguments[kVMMaxArguments];
-  const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
-  if (!apart) {
-    for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
-  }
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
   if (swapped == 1 && n == 1) {
     // One slot changes hands (one argument, a caller with at most one): the
-    // commonest call, without the loops.
+    // commonest call, without the loops. The frame's first saved slot lies
+    // far below the argument.
     VM_StoreSlot(&frame->savedArguments[0], VM_LoadSlotApart(slots));
-    VM_StoreSlot(slots, VM_LoadSlotApart(from));
+    VM_StoreSlot(slots, VM_LoadSlotApart(sp));
   } else {
+    const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[swapped]) <= sp;
+    VMSlotWords arguments[kVMMaxArguments];
+    const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
+    if (!apart) {
+      for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
+    }
     for (int k = 0; k < n; ++k) {
       VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
       VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
@@ -206,8 +207,7 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
   // anything) and the caller's come back from the frame; past the saved ones
   // they were empty.
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  const int32_t saved = uint32_t(record.savedSlots) <= uint32_t(kScriptArgumentSlots) ? record.savedSlots
-                                                                                      : kScriptArgumentSlots;
+  const int32_t saved = record.savedSlots;  // 0 to 16: written by VM_EnterScript
   if (slotsAsEntered && entered == 1 && saved == 1) {
     // The one slot of a call that changed one (see VM_EnterScript).
     VM_DropValue(&ScriptArgumentSlots[0]);
