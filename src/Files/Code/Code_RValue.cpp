@@ -38,7 +38,10 @@ void FillIndexError(int32_t row, int32_t column, const RValueArray* array) {
 void FreeArrayObject(RValueArray* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     RValueArrayRow* const row = &array->pRows[r];
-    for (int32_t c = 0; c < row->length; ++c) RValue_Free(&row->pItems[c]);
+    for (int32_t c = 0; c < row->length; ++c) {
+      const uint32_t kind = row->pItems[c].kind & VALUE_KIND_MASK;
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(&row->pItems[c]);
+    }
     MemoryManager::Free(row->pItems);
   }
   MemoryManager::Free(array->pRows);
@@ -490,7 +493,17 @@ RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column) {
   }
   RValueArrayRow* const target = &array->pRows[row];
   if (column >= target->length) {
-    GrowBlock(&target->pItems, target->length, column + 1);
+    if (column >= target->capacity) {
+      // The whole block past the visible items is cleared now, so that the
+      // writes that follow it one element at a time only move the length.
+      GrowBlock(&target->pItems, target->length, column + 1);
+      const uint32_t capacity = MemoryManager::GetSize(target->pItems) / uint32_t(sizeof(RValue));
+      const int32_t room = capacity < uint32_t(ARRAY_INDEX_ROW_SIZE) ? int32_t(capacity) : ARRAY_INDEX_ROW_SIZE;
+      if (room > column + 1) {
+        std::memset(static_cast<void*>(target->pItems + column + 1), 0, size_t(room - column - 1) * sizeof(RValue));
+      }
+      target->capacity = room;
+    }
     target->length = column + 1;
   }
   return &target->pItems[column];
