@@ -481,6 +481,11 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   const Failure failures[] = {
       {fill + At(1, 0) + Load2("a"), "Variable Index [1,0] out of range"},
       {fill + At(2, 9) + Load2("a"), "Variable Index [2,9] out of range"},
+      // A write at a negative row or column stores nothing and is an error.
+      {At(-1, 0) + Store2("a", "push.e 5\nconv.i.v"),
+       "Pop :: Execution Error - Variable Index [-1,0] out of range [0,-1] - -7.a("},
+      {fill + At(0, -3) + Store2("a", "push.e 5\nconv.i.v"),
+       "Pop :: Execution Error - Variable Index [0,-3] out of range [3,1] - -7.a("},
       {fill + "push.d 0\npop.v.d local.s\n" + At(2, 9) + sum, "Variable Index [2,9] out of range"},
       // The one-step sum leaves texts to the instructions.
       {fill + "push.s \"ab\"\npop.v.s local.s\n" + At(2, 3) + sum, "DoAdd :: Execution Error"},

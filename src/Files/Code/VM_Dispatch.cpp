@@ -1000,7 +1000,9 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCo
       ok = Variable_SetByTarget(ref.instance, ref.id, ref.index, &value);
       break;
   }
-  if (!ok) {
+  // A store at a negative row or column stores nothing and says so only
+  // through the flag.
+  if (!ok || ArrayIndexError.flag) {
     if (ArrayIndexError.flag) {
       VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
