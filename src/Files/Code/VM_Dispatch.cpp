@@ -1582,19 +1582,21 @@ VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
   }
 }
 
-// The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
-// variables (op and op + 5 name them) converted as conv.v.i does, then
-// i * k + j with 32-bit integers (k pushed by op + 3). False when either
-// variable is absent or holds no real in the 32-bit range.
-VM_INLINE bool PackedIndexOf(const VMRunContext* ctx, const VMOp* op, int32_t* index) {
+// The row and column of an eOp_Elem2Read / eOp_Elem2Write (the decoder
+// joins only a row size of 32000): the two index variables (op and op + 5
+// name them) converted as conv.v.i does. False when either variable is
+// absent, holds no real, or gives an index outside 0 .. 31999, whose packed
+// form the instructions work out.
+VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
   const RValue* const iv = SecondOf(ctx, op);
   const RValue* const jv = FirstOf(ctx, op + 5);
-  int32_t i, j;
   if (iv == nullptr || jv == nullptr || iv->kind != VALUE_REAL || jv->kind != VALUE_REAL ||
-      !IndexOfReal(iv->val, &i) || !IndexOfReal(jv->val, &j)) {
+      !(iv->val > -1.0 && iv->val < double(ARRAY_INDEX_ROW_SIZE)) ||
+      !(jv->val > -1.0 && jv->val < double(ARRAY_INDEX_ROW_SIZE))) {
     return false;
   }
-  *index = Add32(Mul32(i, (op + 3)->ki), j);
+  *row = int32_t(iv->val);
+  *column = int32_t(jv->val);
   return true;
 }
 
@@ -1609,41 +1611,55 @@ VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
   *column = index % ARRAY_INDEX_ROW_SIZE;
 }
 
-// The element of an array variable that a read at a packed index takes in
+// The element at row, column of an array variable that a read takes in
 // place; null when the read needs the general path (no such element, not an
 // array, an array element). *owner is the variable's slot.
-VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
+VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t row, int32_t column, RValue** owner) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
-  RValueArray* const array = entry->value.pArray;
-  int32_t row, column;
-  SplitPacked(index, &row, &column);
-  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
-  const RValue* const item = &array->pRows[row].pItems[column];
+  const RValueArray* const array = entry->value.pArray;
+  if (uint32_t(row) >= uint32_t(array->rowCount)) return nullptr;
+  const RValueArrayRow* const items = &array->pRows[row];
+  if (uint32_t(column) >= uint32_t(items->length)) return nullptr;
+  const RValue* const item = &items->pItems[column];
   if ((item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   *owner = &entry->value;
   return item;
+}
+VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForRead(entry, row, column, owner);
 }
 // A read makes the slot the owner of an array that has none.
 VM_INLINE void TakeOwnership(RValue* slot) {
   if (slot->pArray->pOwner == nullptr) slot->pArray->pOwner = slot;
 }
 
-// The element that a write at a packed index changes in place (the slot
-// owns the array or is its only holder; the array grows to hold the element
-// when it must); null when the write needs the general path.
-VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
+// The element at row, column that a write changes in place (the slot owns
+// the array or is its only holder; the array grows to hold the element when
+// it must); null when the write needs the general path.
+VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t row, int32_t column) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValue* const slot = &entry->value;
   RValueArray* const array = slot->pArray;
   if (array->pOwner != slot && array->refCount != 1) return nullptr;
-  int32_t row, column;
-  SplitPacked(index, &row, &column);
   if (row < 0 || column < 0) return nullptr;
   if (array->pOwner == nullptr) array->pOwner = slot;
-  if (__builtin_expect(row >= array->rowCount || column >= array->pRows[row].length, 0)) {
-    return RValueArray_GrowTo(array, row, column);
+  if (__builtin_expect(row < array->rowCount, 1)) {
+    RValueArrayRow* const items = &array->pRows[row];
+    if (__builtin_expect(column < items->length, 1)) return &items->pItems[column];
+    // Just past the end, within the room a growth left: the item is zero.
+    if (column < items->capacity) {
+      items->length = column + 1;
+      return &items->pItems[column];
+    }
   }
-  return &array->pRows[row].pItems[column];
+  return RValueArray_GrowTo(array, row, column);
+}
+VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForWrite(entry, row, column);
 }
 
 // The slot that the plain pop `pop` stores into, when it exists and a real
@@ -1844,9 +1860,10 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
       VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem), VM_FOUR(L_VarElem2Update),
+      VM_FOUR(L_VarArithElem2), VM_FOUR(L_VarUpdateLoop),
   };
 #undef VM_FOUR
-  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 52, "one label per operation");
+  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 60, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -2320,10 +2337,10 @@ L_VarTextAppend: {
 }
 
 L_Elem2Read: {
-  int32_t index;
-  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  int32_t row, column;
+  if (!RowColumnOf(ctx, op, &row, &column)) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), row, column, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2333,12 +2350,12 @@ L_Elem2Read: {
 }
 
 L_Elem2Write: {
-  int32_t index;
-  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  int32_t row, column;
+  if (!RowColumnOf(ctx, op, &row, &column)) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), row, column);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2589,14 +2606,15 @@ L_ElemWrite: {
   VM_ARITH_POP_HANDLERS(DIV)
 #undef VM_ARITH_POP_HANDLERS
 
-  // x = x op the element at index of the array that elem names, then the
-  // operation n further on; the plain operation when either is no real.
-#define VM_VAR_FROM_ELEMENT(OP, elem, index, n)                                                            \
+  // x = x op the element at the index (one packed index, or a row and a
+  // column) of the array that elem names, then the operation n further on;
+  // the plain operation when either is no real.
+#define VM_VAR_FROM_ELEMENT(OP, elem, n, ...)                                                              \
   do {                                                                                                     \
     VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
     if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
     RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)->inst, (elem)->id, (elem)->localSlot), (index), &owner); \
+    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)->inst, (elem)->id, (elem)->localSlot), __VA_ARGS__, &owner); \
     if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
@@ -2613,7 +2631,7 @@ L_ElemWrite: {
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       VM_BASE();                                                                                           \
-    VM_VAR_FROM_ELEMENT(OP, elem, index, 7);                                                               \
+    VM_VAR_FROM_ELEMENT(OP, elem, 7, index);                                                               \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
     const RValue* const x = FirstOf(ctx, op);                                                 \
@@ -2635,9 +2653,39 @@ L_ElemWrite: {
   }                                                                                                        \
   L_VarElem2Update_##OP: {                                                                                 \
     const VMOp* const elem = op + 1;                                                                       \
-    int32_t index;                                                                                         \
-    if (!PackedIndexOf(ctx, elem, &index)) VM_BASE();                                                      \
-    VM_VAR_FROM_ELEMENT(OP, elem, index, 12);                                                              \
+    int32_t row, column;                                                                                   \
+    if (!RowColumnOf(ctx, elem, &row, &column)) VM_BASE();                                                 \
+    VM_VAR_FROM_ELEMENT(OP, elem, 12, row, column);                                                        \
+  }                                                                                                        \
+  L_VarArithElem2_##OP: {                                                                                  \
+    const RValue* const y = FirstOf(ctx, op);                                                              \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarArith_##OP;              \
+    const RValue l = VM_Load<RValue>(sp);                                                                  \
+    if (l.kind != VALUE_REAL) goto L_VarArith_##OP;                                                        \
+    const VMOp* const elem = op + 2;                                                                       \
+    int32_t row, column;                                                                                   \
+    if (!RowColumnOf(ctx, elem, &row, &column)) goto L_VarArith_##OP;                                      \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), row, column); \
+    if (item == nullptr) goto L_VarArith_##OP;                                                             \
+    RValue value = VM_RealValue(VM_REAL_##OP(l.val, y->val));                                              \
+    sp += 16;                                                                                              \
+    StoreElement(item, &value);                                                                            \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(11);                                                                                           \
+  }                                                                                                        \
+  L_VarUpdateLoop_##OP: {                                                                                  \
+    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
+    const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
+    entry->value.val = x;                                                                                  \
+    ClearAccessFlags();                                                                                    \
+    op += 4; /* the jump to the test */                                                                    \
+    if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                        \
+    op = ops + op->target;                                                                                 \
+    if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
+    if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                              \
+    VM_NEXT(4);                                                                                            \
   }
 
   VM_ELEM_HANDLERS(ADD)
