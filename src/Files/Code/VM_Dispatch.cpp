@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Files/Base/Console.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Error.h"
@@ -544,6 +548,8 @@ inline uint32_t CompareSign(uint8_t op, int sign) {
 // The outcome of a real difference against the comparison epsilon.
 inline uint32_t CompareReal(uint8_t op, double d) {
   const double e = g_MathEpsilon;
+  // The test of a counting loop, tried before the others.
+  if (op == eVM_SLT) return d < -e;
   switch (op) {
     case eVM_SLT: return d < -e;
     case eVM_SLE: return d <= e;
@@ -1377,6 +1383,7 @@ VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
 }
+
 // The first and the second variable of an operation.
 VM_INLINE const RValue* FirstOf(const VMRunContext* ctx, const VMOp* op) {
   return SlotOf(ctx, op->inst, op->id, op->localSlot);
@@ -1587,17 +1594,23 @@ VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
 // name them) converted as conv.v.i does. False when either variable is
 // absent, holds no real, or gives an index outside 0 .. 31999, whose packed
 // form the instructions work out.
+VM_INLINE bool RowOrColumnOf(double d, int32_t* out) {
+#if defined(__SSE2__)
+  // The truncating conversion gives 0x80000000 for NaN and for reals out of
+  // the 32-bit range, which the test below refuses.
+  const int32_t n = _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  if (!(d > -1.0 && d < double(ARRAY_INDEX_ROW_SIZE))) return false;
+  const int32_t n = int32_t(d);
+#endif
+  *out = n;
+  return uint32_t(n) < uint32_t(ARRAY_INDEX_ROW_SIZE);
+}
 VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
   const RValue* const iv = SecondOf(ctx, op);
   const RValue* const jv = FirstOf(ctx, op + 5);
-  if (iv == nullptr || jv == nullptr || iv->kind != VALUE_REAL || jv->kind != VALUE_REAL ||
-      !(iv->val > -1.0 && iv->val < double(ARRAY_INDEX_ROW_SIZE)) ||
-      !(jv->val > -1.0 && jv->val < double(ARRAY_INDEX_ROW_SIZE))) {
-    return false;
-  }
-  *row = int32_t(iv->val);
-  *column = int32_t(jv->val);
-  return true;
+  return iv != nullptr && jv != nullptr && iv->kind == VALUE_REAL && jv->kind == VALUE_REAL &&
+         RowOrColumnOf(iv->val, row) && RowOrColumnOf(jv->val, column);
 }
 
 // The row and column of a packed index; a single row in the common case.
@@ -1675,6 +1688,14 @@ VM_INLINE void StoreRealInto(RValue* slot, double d) {
   slot->val = d;
   slot->kind = VALUE_REAL;
   if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// Stores a real into an element, releasing a text or an array it held.
+VM_INLINE void StoreRealElement(RValue* item, double d) {
+  const uint32_t kind = item->kind & VALUE_KIND_MASK;
+  if (__builtin_expect(kind == VALUE_STRING || kind == VALUE_ARRAY, 0)) RValue_Free(item);
+  item->val = d;
+  item->kind = VALUE_REAL;
 }
 
 // Stores a popped value (not an array) into an element, releasing the old one.
@@ -2646,8 +2667,7 @@ L_ElemWrite: {
       goto L_VarVarArith_##OP;                                                                             \
     RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index);      \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
-    RValue value = VM_RealValue(VM_REAL_##OP(x->val, y->val));                                             \
-    StoreElement(item, &value);                                                                            \
+    StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \
   }                                                                                                        \
@@ -2667,9 +2687,8 @@ L_ElemWrite: {
     if (!RowColumnOf(ctx, elem, &row, &column)) goto L_VarArith_##OP;                                      \
     RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), row, column); \
     if (item == nullptr) goto L_VarArith_##OP;                                                             \
-    RValue value = VM_RealValue(VM_REAL_##OP(l.val, y->val));                                              \
     sp += 16;                                                                                              \
-    StoreElement(item, &value);                                                                            \
+    StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(11);                                                                                           \
   }                                                                                                        \
