@@ -1384,12 +1384,38 @@ VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id
   return entry != nullptr ? &entry->value : nullptr;
 }
 
+// The same for the variables an operation names. A local's entry is
+// searched for once per call, out of line: the way to a local found
+// before stays short, and the operation's other fields are only read when
+// they are needed.
+__attribute__((noinline)) VariableEntry* SearchEntryOf(const VMRunContext* ctx, const VMOp* op) {
+  return EntryOf(ctx, op->inst, op->id, op->localSlot);
+}
+__attribute__((noinline)) const RValue* SearchSlotOf(const VMRunContext* ctx, const VMOp* op, bool second) {
+  return second ? SlotOf(ctx, op->inst2, op->id2, op->localSlot2) : SlotOf(ctx, op->inst, op->id, op->localSlot);
+}
+// The entry of an operation's (first) variable.
+VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, const VMOp* op) {
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (VariableEntry* const entry = ctx->pLocalEntries[slot]) return entry;
+    return SearchEntryOf(ctx, op);
+  }
+  return EntryOf(ctx, op->inst, op->id, kVMNoLocalSlot);
+}
 // The first and the second variable of an operation.
 VM_INLINE const RValue* FirstOf(const VMRunContext* ctx, const VMOp* op) {
-  return SlotOf(ctx, op->inst, op->id, op->localSlot);
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, false);
+  }
+  return SlotOf(ctx, op->inst, op->id, kVMNoLocalSlot);
 }
 VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
-  return SlotOf(ctx, op->inst2, op->id2, op->localSlot2);
+  if (const uint8_t slot = op->localSlot2; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, true);
+  }
+  return SlotOf(ctx, op->inst2, op->id2, kVMNoLocalSlot);
 }
 
 // The slot a push.v reads: its map's entry (null when absent from the map,
@@ -1678,7 +1704,7 @@ VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
 // The slot that the plain pop `pop` stores into, when it exists and a real
 // may be written over it in place (it holds no array); null otherwise.
 VM_INLINE RValue* PopTargetForReal(const VMRunContext* ctx, const VMOp* pop) {
-  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
+  VariableEntry* const entry = EntryOf(ctx, pop);
   if (entry == nullptr || (entry->value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   return &entry->value;
 }
@@ -1749,7 +1775,7 @@ inline bool TextFits(const char* a, const char* b) {
 // The slot that the plain pop `pop` stores into, when it exists and holds no
 // array; null otherwise.
 VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
-  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
+  VariableEntry* const entry = EntryOf(ctx, pop);
   if (entry == nullptr) return nullptr;
   const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
   return kind == VALUE_ARRAY ? nullptr : &entry->value;
@@ -2361,7 +2387,7 @@ L_Elem2Read: {
   int32_t row, column;
   if (!RowColumnOf(ctx, op, &row, &column)) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), row, column, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op), row, column, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2376,7 +2402,7 @@ L_Elem2Write: {
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), row, column);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op), row, column);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2464,7 +2490,7 @@ L_ElemRead: {
   int32_t index;
   if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2480,7 +2506,7 @@ L_ElemWrite: {
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op), index);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2526,7 +2552,7 @@ L_ElemWrite: {
     VM_NEXT(3);                                                                                            \
   }                                                                                                        \
   L_VarUpdate_##OP: {                                                                                      \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
     ClearAccessFlags();                                                                                    \
@@ -2632,10 +2658,10 @@ L_ElemWrite: {
   // the plain operation when either is no real.
 #define VM_VAR_FROM_ELEMENT(OP, elem, n, ...)                                                              \
   do {                                                                                                     \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
     RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)->inst, (elem)->id, (elem)->localSlot), __VA_ARGS__, &owner); \
+    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)), __VA_ARGS__, &owner);                  \
     if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
@@ -2665,7 +2691,7 @@ L_ElemWrite: {
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       goto L_VarVarArith_##OP;                                                                             \
-    RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index);      \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem), index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
     StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
     ClearAccessFlags();                                                                                    \
@@ -2685,7 +2711,7 @@ L_ElemWrite: {
     const VMOp* const elem = op + 2;                                                                       \
     int32_t row, column;                                                                                   \
     if (!RowColumnOf(ctx, elem, &row, &column)) goto L_VarArith_##OP;                                      \
-    RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), row, column); \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem), row, column);                                 \
     if (item == nullptr) goto L_VarArith_##OP;                                                             \
     sp += 16;                                                                                              \
     StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
@@ -2693,7 +2719,7 @@ L_ElemWrite: {
     VM_NEXT(11);                                                                                           \
   }                                                                                                        \
   L_VarUpdateLoop_##OP: {                                                                                  \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
     entry->value.val = x;                                                                                  \
