@@ -2724,11 +2724,11 @@ L_ElemWrite: {
     const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
     entry->value.val = x;                                                                                  \
     ClearAccessFlags();                                                                                    \
-    op += 4; /* the jump to the test */                                                                    \
+    op += 4; /* the jump to the test, where a stepping debugger may stop */                                \
+    if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
     if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                        \
     op = ops + op->target;                                                                                 \
-    if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
     if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                              \
     VM_NEXT(4);                                                                                            \
   }
