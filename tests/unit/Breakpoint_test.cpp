@@ -133,4 +133,29 @@ TEST_F(BreakpointTest, StepIntoStopsAtTheNextLineAndEndsTheStep) {
   EXPECT_EQ(g_VMState.breakRequest, 0);
 }
 
+// A loop's step and its jump back run as one operation; a step into the
+// jump's line still stops at the jump.
+TEST_F(BreakpointTest, StepIntoStopsAtALoopsJumpBack) {
+  const char* const text = "i += 1;\n}";
+  TextCode t("var i; i = 0; while (i < 3) { i += 1; } return i;");
+  ASSERT_EQ(t.code.Compile("test"), 1) << LastError();
+  VMBuffer* const code = t.code.m_pVMInstructions;
+  int32_t jumpAt = -1;
+  for (const int32_t at : InstructionStarts(code)) {
+    uint32_t word;
+    std::memcpy(&word, code->m_pData + at, 4);
+    if (VM_Opcode(word) == eVM_B) jumpAt = at;
+  }
+  ASSERT_GE(jumpAt, 0);
+  // The step reads the line after the fetched word: the jump's is line 2.
+  VMDebugEntry entries[2] = {{0, 0}, {jumpAt + 4, 8}};
+  VMBuffer lines(reinterpret_cast<uint8_t*>(entries), int32_t(sizeof entries), false);
+  g_VMState.step = VMStepState{0, 1, text, 0};
+  RValue result{};
+  VM_Execute("test", nullptr, nullptr, code, &result, &lines, text);
+  EXPECT_EQ(result.val, 3);
+  EXPECT_EQ(g_Waits, 1);
+  EXPECT_EQ(g_StoppedAt, jumpAt);
+}
+
 }  // namespace

@@ -182,6 +182,48 @@ TEST_F(RValueTest, WritingPastTheEndCreatesRaggedRows) {
   RValue_Free(&a);
 }
 
+// A row written one element past its end at a time grows its block by
+// more than one element; what game code sees is only the written length.
+TEST_F(RValueTest, RowsGrownOneElementAtATimeShowOnlyTheirLength) {
+  RValue a = Real(0);
+  for (int c = 0; c < 100; ++c) {
+    SetElem(&a, Idx(1, c), c + 1);
+    ASSERT_EQ(a.pArray->pRows[1].length, c + 1);
+  }
+  const RValueArrayRow& row = a.pArray->pRows[1];
+  EXPECT_GE(row.capacity, 100);
+  int ok = 1;
+  EXPECT_EQ(GetElem(&a, Idx(1, 100), &ok), 0);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ArrayIndexError.rowLength, 100);
+  // A text in the grown room is released with the array.
+  RValue s = Str("kept");
+  RValue_SetIndexed(&a, &s, Idx(1, 100));
+  RValue_Free(&s);
+  // A write far past the end: the items between read as 0.
+  SetElem(&a, Idx(1, 300), 9);
+  EXPECT_EQ(a.pArray->pRows[1].length, 301);
+  for (int c = 101; c < 300; ++c) ASSERT_EQ(GetElem(&a, Idx(1, c)), 0) << c;
+  EXPECT_EQ(GetElem(&a, Idx(1, 300)), 9);
+  // Copies and the byte form hold the visible items only.
+  RValue b = Real(0);
+  RValue_CopyInto(&b, &a);
+  EXPECT_EQ(b.pArray->pRows[1].length, 301);
+  MemoryValueStream stream;
+  RValue_WriteToBuffer(&a, &stream);
+  RValue back{};
+  ASSERT_EQ(RValue_ReadFromBuffer(&back, &stream), 1);
+  EXPECT_EQ(back.pArray->pRows[1].length, 301);
+  EXPECT_EQ(Text(back), Text(a));
+  // The copy grows by its own writes just as well.
+  SetElem(&b, Idx(1, 301), 4);
+  EXPECT_EQ(b.pArray->pRows[1].length, 302);
+  EXPECT_EQ(a.pArray->pRows[1].length, 301);
+  RValue_Free(&back);
+  RValue_Free(&b);
+  RValue_Free(&a);
+}
+
 TEST_F(RValueTest, FailedReadsFillTheIndexErrorRecord) {
   RValue a = Real(0);
   SetElem(&a, Idx(1, 2), 4);

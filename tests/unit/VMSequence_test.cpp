@@ -435,7 +435,7 @@ std::string Load(const char* array, const char* index) {
 }
 
 // a[i, j] with the packed index i * 32000 + j worked out from two variables.
-std::string Store2(const char* array, const char* value) {
+std::string Store2(const char* array, const std::string& value) {
   return std::string(value) + "\npush.e -7\npush.v local.i\nconv.v.i\npush.i 32000\nmul.i.i\npush.v local.j\n"
                               "conv.v.i\nadd.i.i\npop.v.v stack." + array + "[]\n";
 }
@@ -481,6 +481,11 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
   const Failure failures[] = {
       {fill + At(1, 0) + Load2("a"), "Variable Index [1,0] out of range"},
       {fill + At(2, 9) + Load2("a"), "Variable Index [2,9] out of range"},
+      // A write at a negative row or column stores nothing and is an error.
+      {At(-1, 0) + Store2("a", "push.e 5\nconv.i.v"),
+       "Pop :: Execution Error - Variable Index [-1,0] out of range [0,-1] - -7.a("},
+      {fill + At(0, -3) + Store2("a", "push.e 5\nconv.i.v"),
+       "Pop :: Execution Error - Variable Index [0,-3] out of range [3,1] - -7.a("},
       {fill + "push.d 0\npop.v.d local.s\n" + At(2, 9) + sum, "Variable Index [2,9] out of range"},
       // The one-step sum leaves texts to the instructions.
       {fill + "push.s \"ab\"\npop.v.s local.s\n" + At(2, 3) + sum, "DoAdd :: Execution Error"},
@@ -491,6 +496,152 @@ TEST_F(VMSequenceTest, ArrayElementsAtTwoIndexes) {
     const std::string text = RunError(f.code);
     EXPECT_NE(text.find(f.text), std::string::npos) << f.code << "\n" << text;
   }
+}
+
+// for (i = 0; i < rows; i += 1) for (j = 0; j < columns; j += 1)
+// a[i, j] = i + j + r; then s += a[i, j] over the same grid. The constants
+// and the operations' types as the compiler writes them (k "e", t "i") or as
+// another producer does (k "d", t "d"); labels start with tag.
+std::string Grid(const std::string& k, const std::string& t, const std::string& tag, int rows, int columns) {
+  const std::string R = std::to_string(rows), C = std::to_string(columns);
+  auto loop = [&](const std::string& name, const std::string& var, const std::string& limit,
+                  const std::string& body) {
+    const std::string top = tag + name, end = tag + name + "_end";
+    return "push." + k + " 0\npop.v." + t + " local." + var + "\n" + top + ": push.v local." + var + "\npush." + k +
+           " " + limit + "\nslt." + t + ".v\nbf " + end + "\n" + body + "push.v local." + var + "\npush." + k +
+           " 1\nadd." + t + ".v\npop.v.v local." + var + "\nb " + top + "\n" + end + ": ";
+  };
+  const std::string fill = Store2("a", "push.v local.i\npush.v local.j\nadd.v.v\npush.v local.r\nadd.v.v");
+  const std::string sum = "push.v local.s\n" + Load2("a") + "add.v.v\npop.v.v local.s\n";
+  return loop("fill", "i", R, loop("fill_j", "j", C, fill)) + loop("sum", "i", R, loop("sum_j", "j", C, sum));
+}
+
+// Each fast path of the two-index access against the instructions alone:
+// the grid filled and summed by loops in both producers' forms, indexes at
+// and past the edges, values that are no reals, and shared arrays.
+TEST_F(VMSequenceTest, TwoIndexAccessByRowAndColumn) {
+  const std::string start = "push.d 0\npop.v.d local.s\npush.d 0.5\npop.v.d local.r\n";
+  // sum over 3 x 4 of i + j + 0.5, once and twice (the second pass writes
+  // in place).
+  for (const auto& [k, t] : {std::pair{"e", "i"}, std::pair{"d", "d"}}) {
+    EXPECT_EQ(RunReal(start + Grid(k, t, "a", 3, 4) + "push.v local.s"), 36) << k;
+    EXPECT_EQ(RunReal(start + Grid(k, t, "a", 3, 4) + Grid(k, t, "b", 3, 4) + "push.v local.s"), 72) << k;
+    // The rows grew one element at a time; each shows its written length.
+    RValue a = Run(start + Grid(k, t, "a", 3, 40) + "push.v local.a");
+    ASSERT_EQ(RValue_Kind(&a), VALUE_ARRAY);
+    ASSERT_EQ(a.pArray->rowCount, 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(a.pArray->pRows[row].length, 40) << row;
+    RValue_Free(&a);
+  }
+
+  // a[i, j] = top + y in one step, with y a variable.
+  auto storeSum = [](const char* array, const char* top) {
+    return Store2(array, std::string(top) + "\npush.v local.y\nadd.v.v");
+  };
+  const std::string fill = At(2, 3) + Store2("a", "push.e 23\nconv.i.v") + At(0, 0) +
+                           Store2("a", "push.e 1\nconv.i.v") + "push.d 0.25\npop.v.d local.y\n";
+  struct Case {
+    const char* what;
+    std::string code;
+    double expected;
+  };
+  const Case cases[] = {
+      {"top + y", fill + At(1, 2) + storeSum("a", "push.d 4\nconv.d.v") + Load2("a"), 4.25},
+      // Row 1, column -1 is the packed index 31999: row 0, column 31999.
+      {"a[1, -1]", fill + At(1, -1) + Store2("a", "push.e 5\nconv.i.v") + "push.e -7\npush.i 31999\npush.v stack.a[]",
+       5},
+      {"a[1, -1] = top + y",
+       fill + At(1, -1) + storeSum("a", "push.d 4\nconv.d.v") + "push.e -7\npush.i 31999\npush.v stack.a[]", 4.25},
+      // Reals are truncated toward zero: -0.5 is row 0.
+      {"a[-0.5, 0.9]", fill + At(-0.5, 0.9) + Load2("a"), 1},
+      {"a[40000, 2]", fill + At(40000, 2) + Store2("a", "push.e 6\nconv.i.v") + Load2("a"), 6},
+      // A text index converts as conv.v.i converts it.
+      {"a[2, \"12.5\"]",
+       fill + At(2, 12) + Store2("a", "push.e 7\nconv.i.v") + "push.s \"12.5\"\npop.v.s local.j\n" + Load2("a"), 7},
+      {"a[i, j] = top + y, j a text",
+       fill + At(2, 0) + "push.s \"12.5\"\npop.v.s local.j\n" + storeSum("a", "push.d 4\nconv.d.v") + At(2, 12) +
+           Load2("a"),
+       4.25},
+      {"an undefined index",
+       fill + At(0, 0) + "call.i test_undefined 0\npop.v.v local.j\n" + Load2("a"), 1},
+      // b = a: the owner's one-step writes are seen by b, b's are its own.
+      {"owner writes", fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + storeSum("a", "push.d 4\nconv.d.v") +
+                           Load2("b"),
+       4.25},
+      {"holder writes", fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + storeSum("b", "push.d 4\nconv.d.v") +
+                            Load2("a"),
+       23},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunReal(c.code), c.expected) << c.what;
+  // Texts take the instructions' way: joined into the element, or refused.
+  EXPECT_EQ(RunText(fill + "push.s \"def\"\npop.v.s local.y\n" + At(1, 1) + storeSum("a", "push.s \"ab\"\nconv.s.v") +
+                    Load2("a")),
+            "abdef");
+
+  struct Failure {
+    const char* what;
+    std::string code;
+    const char* text;
+  };
+  const Failure failures[] = {
+      {"a[-1, 0] = top + y", fill + At(-1, 0) + storeSum("a", "push.d 4\nconv.d.v"),
+       "Pop :: Execution Error - Variable Index [-1,0] out of range [3,-1]"},
+      {"a[-1, 0]", fill + At(-1, 0) + Load2("a"), "Push :: Execution Error - Variable Index [-1,0] out of range [3,-1]"},
+      {"a[i, j] = text + y", fill + At(1, 1) + storeSum("a", "push.s \"ab\"\nconv.s.v"), "DoAdd :: Execution Error"},
+  };
+  for (const Failure& f : failures) {
+    const std::string text = RunError(f.code);
+    EXPECT_NE(text.find(f.text), std::string::npos) << f.what << "\n" << text;
+  }
+}
+
+// The step of a loop and the jump back to its test run at once, whether the
+// test reads the stepped variable or another one.
+TEST_F(VMSequenceTest, LoopStepAndTestInOneStep) {
+  EXPECT_EQ(RunReal(kLoop), 80);
+  // while (n < 3) { n += 1; k += 2; }: the jump follows k's step, the test reads n.
+  const char* other =
+      "        push.e 0\n"
+      "        pop.v.i local.n\n"
+      "        push.e 0\n"
+      "        pop.v.i local.k\n"
+      "test:   push.v local.n\n"
+      "        push.e 3\n"
+      "        slt.i.v\n"
+      "        bf done\n"
+      "        push.v local.n\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v local.n\n"
+      "        push.v local.k\n"
+      "        push.e 2\n"
+      "        add.i.v\n"
+      "        pop.v.v local.k\n"
+      "        b test\n"
+      "done:   push.v local.k\n";
+  EXPECT_EQ(RunReal(other), 6);
+  // x from 0 by 0.1 while x < 0.3: the new x is tested with the epsilon
+  // (0.1 + 0.1 + 0.1 is 0.30000000000000004, not below 0.3).
+  const char* fractions =
+      "        push.d 0\n"
+      "        pop.v.d local.x\n"
+      "        push.d 0\n"
+      "        pop.v.d local.n\n"
+      "test:   push.v local.x\n"
+      "        push.d 0.3\n"
+      "        slt.d.v\n"
+      "        bf done\n"
+      "        push.v local.n\n"
+      "        push.d 1\n"
+      "        add.d.v\n"
+      "        pop.v.v local.n\n"
+      "        push.v local.x\n"
+      "        push.d 0.1\n"
+      "        add.d.v\n"
+      "        pop.v.v local.x\n"
+      "        b test\n"
+      "done:   push.v local.n\n";
+  EXPECT_EQ(RunReal(fractions), 3);
 }
 
 // x = x + "text" appends to x's own text; any other x is left to the

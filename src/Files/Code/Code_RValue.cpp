@@ -38,7 +38,10 @@ void FillIndexError(int32_t row, int32_t column, const RValueArray* array) {
 void FreeArrayObject(RValueArray* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     RValueArrayRow* const row = &array->pRows[r];
-    for (int32_t c = 0; c < row->length; ++c) RValue_Free(&row->pItems[c]);
+    for (int32_t c = 0; c < row->length; ++c) {
+      const uint32_t kind = row->pItems[c].kind & VALUE_KIND_MASK;
+      if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(&row->pItems[c]);
+    }
     MemoryManager::Free(row->pItems);
   }
   MemoryManager::Free(array->pRows);
@@ -490,7 +493,25 @@ RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column) {
   }
   RValueArrayRow* const target = &array->pRows[row];
   if (column >= target->length) {
-    GrowBlock(&target->pItems, target->length, column + 1);
+    if (column >= target->capacity) {
+      // The whole block past the written items reads as zero from now on,
+      // so that the writes that follow one element at a time only move the
+      // length. What a block made elsewhere holds there is cleared, never
+      // trusted; a growth of the block clears what it adds.
+      const uint32_t held = MemoryManager::GetSize(target->pItems) / uint32_t(sizeof(RValue));
+      const uint32_t used = target->length > 0 ? uint32_t(target->length) : 0;
+      if (held > used) std::memset(static_cast<void*>(target->pItems + used), 0, size_t(held - used) * sizeof(RValue));
+      if (uint32_t(column) >= held) {
+        uint32_t grown = held * 2;
+        if (grown <= uint32_t(column)) grown = uint32_t(column) + 1;
+        if (grown < 4) grown = 4;
+        if (grown > uint32_t(ARRAY_INDEX_ROW_SIZE)) grown = uint32_t(ARRAY_INDEX_ROW_SIZE);
+        target->pItems = static_cast<RValue*>(
+            MemoryManager_Grow(target->pItems, grown * uint32_t(sizeof(RValue)), __FILE__, __LINE__));
+      }
+      const uint32_t room = MemoryManager::GetSize(target->pItems) / uint32_t(sizeof(RValue));
+      target->capacity = room < uint32_t(ARRAY_INDEX_ROW_SIZE) ? int32_t(room) : ARRAY_INDEX_ROW_SIZE;
+    }
     target->length = column + 1;
   }
   return &target->pItems[column];

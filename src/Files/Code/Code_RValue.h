@@ -94,7 +94,11 @@ inline double RValue_AsReal(const RValue* v) {
 // One row of an array: its own length and item block (rows are ragged).
 struct RValueArrayRow {
   int32_t length;
-  RValue* pItems;  // memory-manager block of `length` values, or null
+  // The items the block has room for when the row grew by a write (0 for a
+  // row made at its exact length); the items from length up to it are zero
+  // bytes, so a write just past the end only raises length.
+  int32_t capacity;
+  RValue* pItems;  // memory-manager block of at least `length` values, or null
 };
 
 struct RValueArray {

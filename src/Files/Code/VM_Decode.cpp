@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Files/Code/Code_RValue.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Program.h"
@@ -346,9 +347,9 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
       continue;
     }
     // An element of an array variable of an instance code at two indexes,
-    // each a variable's value.
+    // each a variable's value, packed as row * 32000 + column.
     if (op.base == eOp_Push4 && left >= 9 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
-        IsIntegerPush(ops[j + 3]) && ops[j + 4].base == eOp_ArithII && ops[j + 4].sub == eArith_Mul &&
+        IsIntegerPush(ops[j + 3]) && ops[j + 3].ki == ARRAY_INDEX_ROW_SIZE && ops[j + 4].base == eOp_ArithII && ops[j + 4].sub == eArith_Mul &&
         ops[j + 5].base == eOp_PushVar && ops[j + 6].base == eOp_ConvVI && ops[j + 7].base == eOp_ArithII &&
         ops[j + 7].sub == eArith_Add && IsIntegerPush(op) && IsPlainInstance(op.ki)) {
       const VMOp& access = ops[j + 8];
@@ -510,6 +511,9 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
                ops[j + 3].kind == eOp_ElemWrite && ops[j + 3].valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
+    } else if (op.kind >= eOp_VarArith && op.kind < eOp_VarArith + 4 && j + 10 < count &&
+               ops[j + 2].kind == eOp_Elem2Write && ops[j + 2].valueType == eVMT_VARIABLE) {
+      op.kind = uint16_t(eOp_VarArithElem2 + op.sub);
     }
   }
   // An arithmetic operation whose value another one and a pop take at once,
@@ -528,6 +532,14 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
     if (op.kind == eOp_B && ops[size_t(op.target)].kind == eOp_VarKCmpBr) op.kind = eOp_BTest;
+  }
+  // A loop's step (x = x op k) and the jump back to its test.
+  for (size_t j = 0; j + 4 < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind < eOp_VarUpdate || op.kind >= eOp_VarUpdate + 4 || ops[j + 4].kind != eOp_BTest) continue;
+    const VMOp& test = ops[size_t(ops[j + 4].target)];
+    op.branchIf = test.inst == op.inst && test.id == op.id ? 1 : 0;
+    op.kind = uint16_t(eOp_VarUpdateLoop + op.sub);
   }
   // Three variables added and stored: x + y + z into t.
   for (size_t j = 0; j + 5 < count; ++j) {

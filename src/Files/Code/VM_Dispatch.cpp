@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Files/Base/Console.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Error.h"
@@ -544,6 +548,8 @@ inline uint32_t CompareSign(uint8_t op, int sign) {
 // The outcome of a real difference against the comparison epsilon.
 inline uint32_t CompareReal(uint8_t op, double d) {
   const double e = g_MathEpsilon;
+  // The test of a counting loop, tried before the others.
+  if (op == eVM_SLT) return d < -e;
   switch (op) {
     case eVM_SLT: return d < -e;
     case eVM_SLE: return d <= e;
@@ -1000,7 +1006,9 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCo
       ok = Variable_SetByTarget(ref.instance, ref.id, ref.index, &value);
       break;
   }
-  if (!ok) {
+  // A store at a negative row or column stores nothing and says so only
+  // through the flag.
+  if (!ok || ArrayIndexError.flag) {
     if (ArrayIndexError.flag) {
       VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
@@ -1375,12 +1383,39 @@ VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
 }
+
+// The same for the variables an operation names. A local's entry is
+// searched for once per call, out of line: the way to a local found
+// before stays short, and the operation's other fields are only read when
+// they are needed.
+__attribute__((noinline)) VariableEntry* SearchEntryOf(const VMRunContext* ctx, const VMOp* op) {
+  return EntryOf(ctx, op->inst, op->id, op->localSlot);
+}
+__attribute__((noinline)) const RValue* SearchSlotOf(const VMRunContext* ctx, const VMOp* op, bool second) {
+  return second ? SlotOf(ctx, op->inst2, op->id2, op->localSlot2) : SlotOf(ctx, op->inst, op->id, op->localSlot);
+}
+// The entry of an operation's (first) variable.
+VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, const VMOp* op) {
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (VariableEntry* const entry = ctx->pLocalEntries[slot]) return entry;
+    return SearchEntryOf(ctx, op);
+  }
+  return EntryOf(ctx, op->inst, op->id, kVMNoLocalSlot);
+}
 // The first and the second variable of an operation.
 VM_INLINE const RValue* FirstOf(const VMRunContext* ctx, const VMOp* op) {
-  return SlotOf(ctx, op->inst, op->id, op->localSlot);
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, false);
+  }
+  return SlotOf(ctx, op->inst, op->id, kVMNoLocalSlot);
 }
 VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
-  return SlotOf(ctx, op->inst2, op->id2, op->localSlot2);
+  if (const uint8_t slot = op->localSlot2; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, true);
+  }
+  return SlotOf(ctx, op->inst2, op->id2, kVMNoLocalSlot);
 }
 
 // The slot a push.v reads: its map's entry (null when absent from the map,
@@ -1580,20 +1615,28 @@ VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
   }
 }
 
-// The packed index of an eOp_Elem2Read / eOp_Elem2Write: the two index
-// variables (op and op + 5 name them) converted as conv.v.i does, then
-// i * k + j with 32-bit integers (k pushed by op + 3). False when either
-// variable is absent or holds no real in the 32-bit range.
-VM_INLINE bool PackedIndexOf(const VMRunContext* ctx, const VMOp* op, int32_t* index) {
+// The row and column of an eOp_Elem2Read / eOp_Elem2Write (the decoder
+// joins only a row size of 32000): the two index variables (op and op + 5
+// name them) converted as conv.v.i does. False when either variable is
+// absent, holds no real, or gives an index outside 0 .. 31999, whose packed
+// form the instructions work out.
+VM_INLINE bool RowOrColumnOf(double d, int32_t* out) {
+#if defined(__SSE2__)
+  // The truncating conversion gives 0x80000000 for NaN and for reals out of
+  // the 32-bit range, which the test below refuses.
+  const int32_t n = _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  if (!(d > -1.0 && d < double(ARRAY_INDEX_ROW_SIZE))) return false;
+  const int32_t n = int32_t(d);
+#endif
+  *out = n;
+  return uint32_t(n) < uint32_t(ARRAY_INDEX_ROW_SIZE);
+}
+VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
   const RValue* const iv = SecondOf(ctx, op);
   const RValue* const jv = FirstOf(ctx, op + 5);
-  int32_t i, j;
-  if (iv == nullptr || jv == nullptr || iv->kind != VALUE_REAL || jv->kind != VALUE_REAL ||
-      !IndexOfReal(iv->val, &i) || !IndexOfReal(jv->val, &j)) {
-    return false;
-  }
-  *index = Add32(Mul32(i, (op + 3)->ki), j);
-  return true;
+  return iv != nullptr && jv != nullptr && iv->kind == VALUE_REAL && jv->kind == VALUE_REAL &&
+         RowOrColumnOf(iv->val, row) && RowOrColumnOf(jv->val, column);
 }
 
 // The row and column of a packed index; a single row in the common case.
@@ -1607,47 +1650,61 @@ VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
   *column = index % ARRAY_INDEX_ROW_SIZE;
 }
 
-// The element of an array variable that a read at a packed index takes in
+// The element at row, column of an array variable that a read takes in
 // place; null when the read needs the general path (no such element, not an
 // array, an array element). *owner is the variable's slot.
-VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
+VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t row, int32_t column, RValue** owner) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
-  RValueArray* const array = entry->value.pArray;
-  int32_t row, column;
-  SplitPacked(index, &row, &column);
-  if (row < 0 || row >= array->rowCount || column < 0 || column >= array->pRows[row].length) return nullptr;
-  const RValue* const item = &array->pRows[row].pItems[column];
+  const RValueArray* const array = entry->value.pArray;
+  if (uint32_t(row) >= uint32_t(array->rowCount)) return nullptr;
+  const RValueArrayRow* const items = &array->pRows[row];
+  if (uint32_t(column) >= uint32_t(items->length)) return nullptr;
+  const RValue* const item = &items->pItems[column];
   if ((item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   *owner = &entry->value;
   return item;
+}
+VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForRead(entry, row, column, owner);
 }
 // A read makes the slot the owner of an array that has none.
 VM_INLINE void TakeOwnership(RValue* slot) {
   if (slot->pArray->pOwner == nullptr) slot->pArray->pOwner = slot;
 }
 
-// The element that a write at a packed index changes in place (the slot
-// owns the array or is its only holder; the array grows to hold the element
-// when it must); null when the write needs the general path.
-VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
+// The element at row, column that a write changes in place (the slot owns
+// the array or is its only holder; the array grows to hold the element when
+// it must); null when the write needs the general path.
+VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t row, int32_t column) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   RValue* const slot = &entry->value;
   RValueArray* const array = slot->pArray;
   if (array->pOwner != slot && array->refCount != 1) return nullptr;
-  int32_t row, column;
-  SplitPacked(index, &row, &column);
   if (row < 0 || column < 0) return nullptr;
   if (array->pOwner == nullptr) array->pOwner = slot;
-  if (__builtin_expect(row >= array->rowCount || column >= array->pRows[row].length, 0)) {
-    return RValueArray_GrowTo(array, row, column);
+  if (__builtin_expect(row < array->rowCount, 1)) {
+    RValueArrayRow* const items = &array->pRows[row];
+    if (__builtin_expect(column < items->length, 1)) return &items->pItems[column];
+    // Just past the end, within the room a growth left: the item is zero.
+    if (column < items->capacity) {
+      items->length = column + 1;
+      return &items->pItems[column];
+    }
   }
-  return &array->pRows[row].pItems[column];
+  return RValueArray_GrowTo(array, row, column);
+}
+VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForWrite(entry, row, column);
 }
 
 // The slot that the plain pop `pop` stores into, when it exists and a real
 // may be written over it in place (it holds no array); null otherwise.
 VM_INLINE RValue* PopTargetForReal(const VMRunContext* ctx, const VMOp* pop) {
-  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
+  VariableEntry* const entry = EntryOf(ctx, pop);
   if (entry == nullptr || (entry->value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   return &entry->value;
 }
@@ -1657,6 +1714,14 @@ VM_INLINE void StoreRealInto(RValue* slot, double d) {
   slot->val = d;
   slot->kind = VALUE_REAL;
   if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// Stores a real into an element, releasing a text or an array it held.
+VM_INLINE void StoreRealElement(RValue* item, double d) {
+  const uint32_t kind = item->kind & VALUE_KIND_MASK;
+  if (__builtin_expect(kind == VALUE_STRING || kind == VALUE_ARRAY, 0)) RValue_Free(item);
+  item->val = d;
+  item->kind = VALUE_REAL;
 }
 
 // Stores a popped value (not an array) into an element, releasing the old one.
@@ -1710,7 +1775,7 @@ inline bool TextFits(const char* a, const char* b) {
 // The slot that the plain pop `pop` stores into, when it exists and holds no
 // array; null otherwise.
 VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
-  VariableEntry* const entry = EntryOf(ctx, pop->inst, pop->id, pop->localSlot);
+  VariableEntry* const entry = EntryOf(ctx, pop);
   if (entry == nullptr) return nullptr;
   const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
   return kind == VALUE_ARRAY ? nullptr : &entry->value;
@@ -1834,9 +1899,10 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
       VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem), VM_FOUR(L_VarElem2Update),
+      VM_FOUR(L_VarArithElem2), VM_FOUR(L_VarUpdateLoop),
   };
 #undef VM_FOUR
-  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 52, "one label per operation");
+  static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 60, "one label per operation");
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
@@ -2300,10 +2366,10 @@ L_VarTextAppend: {
 }
 
 L_Elem2Read: {
-  int32_t index;
-  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  int32_t row, column;
+  if (!RowColumnOf(ctx, op, &row, &column)) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op), row, column, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2313,12 +2379,12 @@ L_Elem2Read: {
 }
 
 L_Elem2Write: {
-  int32_t index;
-  if (!PackedIndexOf(ctx, op, &index)) VM_BASE();
+  int32_t row, column;
+  if (!RowColumnOf(ctx, op, &row, &column)) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op), row, column);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2406,7 +2472,7 @@ L_ElemRead: {
   int32_t index;
   if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
   RValue* owner = nullptr;
-  const RValue* const item = ElementForRead(EntryOf(ctx, op->inst, op->id, op->localSlot), index, &owner);
+  const RValue* const item = ElementForRead(EntryOf(ctx, op), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
@@ -2422,7 +2488,7 @@ L_ElemWrite: {
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
-  RValue* const item = ElementForWrite(EntryOf(ctx, op->inst, op->id, op->localSlot), index);
+  RValue* const item = ElementForWrite(EntryOf(ctx, op), index);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   ClearAccessFlags();
@@ -2468,7 +2534,7 @@ L_ElemWrite: {
     VM_NEXT(3);                                                                                            \
   }                                                                                                        \
   L_VarUpdate_##OP: {                                                                                      \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
     ClearAccessFlags();                                                                                    \
@@ -2569,14 +2635,15 @@ L_ElemWrite: {
   VM_ARITH_POP_HANDLERS(DIV)
 #undef VM_ARITH_POP_HANDLERS
 
-  // x = x op the element at index of the array that elem names, then the
-  // operation n further on; the plain operation when either is no real.
-#define VM_VAR_FROM_ELEMENT(OP, elem, index, n)                                                            \
+  // x = x op the element at the index (one packed index, or a row and a
+  // column) of the array that elem names, then the operation n further on;
+  // the plain operation when either is no real.
+#define VM_VAR_FROM_ELEMENT(OP, elem, n, ...)                                                              \
   do {                                                                                                     \
-    VariableEntry* const entry = EntryOf(ctx, op->inst, op->id, op->localSlot);                            \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
     RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)->inst, (elem)->id, (elem)->localSlot), (index), &owner); \
+    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)), __VA_ARGS__, &owner);                  \
     if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
@@ -2593,7 +2660,7 @@ L_ElemWrite: {
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       VM_BASE();                                                                                           \
-    VM_VAR_FROM_ELEMENT(OP, elem, index, 7);                                                               \
+    VM_VAR_FROM_ELEMENT(OP, elem, 7, index);                                                               \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
     const RValue* const x = FirstOf(ctx, op);                                                 \
@@ -2606,18 +2673,46 @@ L_ElemWrite: {
     int32_t index;                                                                                         \
     if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
       goto L_VarVarArith_##OP;                                                                             \
-    RValue* const item = ElementForWrite(EntryOf(ctx, elem->inst, elem->id, elem->localSlot), index);      \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem), index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
-    RValue value = VM_RealValue(VM_REAL_##OP(x->val, y->val));                                             \
-    StoreElement(item, &value);                                                                            \
+    StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
     ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \
   }                                                                                                        \
   L_VarElem2Update_##OP: {                                                                                 \
     const VMOp* const elem = op + 1;                                                                       \
-    int32_t index;                                                                                         \
-    if (!PackedIndexOf(ctx, elem, &index)) VM_BASE();                                                      \
-    VM_VAR_FROM_ELEMENT(OP, elem, index, 12);                                                              \
+    int32_t row, column;                                                                                   \
+    if (!RowColumnOf(ctx, elem, &row, &column)) VM_BASE();                                                 \
+    VM_VAR_FROM_ELEMENT(OP, elem, 12, row, column);                                                        \
+  }                                                                                                        \
+  L_VarArithElem2_##OP: {                                                                                  \
+    const RValue* const y = FirstOf(ctx, op);                                                              \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarArith_##OP;              \
+    const RValue l = VM_Load<RValue>(sp);                                                                  \
+    if (l.kind != VALUE_REAL) goto L_VarArith_##OP;                                                        \
+    const VMOp* const elem = op + 2;                                                                       \
+    int32_t row, column;                                                                                   \
+    if (!RowColumnOf(ctx, elem, &row, &column)) goto L_VarArith_##OP;                                      \
+    RValue* const item = ElementForWrite(EntryOf(ctx, elem), row, column);                                 \
+    if (item == nullptr) goto L_VarArith_##OP;                                                             \
+    sp += 16;                                                                                              \
+    StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
+    ClearAccessFlags();                                                                                    \
+    VM_NEXT(11);                                                                                           \
+  }                                                                                                        \
+  L_VarUpdateLoop_##OP: {                                                                                  \
+    VariableEntry* const entry = EntryOf(ctx, op);                                                         \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
+    const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
+    entry->value.val = x;                                                                                  \
+    ClearAccessFlags();                                                                                    \
+    op += 4; /* the jump to the test, where a stepping debugger may stop */                                \
+    if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
+    if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                        \
+    op = ops + op->target;                                                                                 \
+    if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                              \
+    VM_NEXT(4);                                                                                            \
   }
 
   VM_ELEM_HANDLERS(ADD)

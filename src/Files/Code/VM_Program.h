@@ -91,7 +91,14 @@ enum VMOpKind : uint16_t {
   eOp_VarVarArithElem = eOp_VarElemUpdate + 4,
   // x = x op a[i, j] (the element read by an eOp_Elem2Read after x's).
   eOp_VarElem2Update = eOp_VarVarArithElem + 4,
-  eOp_Count = eOp_VarElem2Update + 4
+  // top op y stored at once into the element of the eOp_Elem2Write after
+  // it: a[i, j] = top op y.
+  eOp_VarArithElem2 = eOp_VarElem2Update + 4,
+  // x = x op k (an eOp_VarUpdate) followed by a b to its loop's test (an
+  // eOp_BTest): the test runs at once, on the new x when it tests x
+  // (branchIf 1).
+  eOp_VarUpdateLoop = eOp_VarArithElem2 + 4,
+  eOp_Count = eOp_VarUpdateLoop + 4
 };
 
 // Each local variable (instance code -7) that a unit names gets a slot
@@ -120,7 +127,8 @@ struct VMOp {
   uint8_t sub;       // VMArith, or the relation's opcode
   uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this;
                      // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit
-                     // number of magnitude 2 or more (see VMDivisorOf)
+                     // number of magnitude 2 or more (see VMDivisorOf);
+                     // eOp_VarUpdateLoop: 1 when the loop's test reads x
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
