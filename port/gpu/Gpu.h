@@ -537,6 +537,8 @@ class Context : public Object {
   explicit Context(DeviceCore* core);
   ~Context() override;
   void ApplyForDraw();
+  bool ApplyFramebuffer();
+  int32_t BoundSlotOf(const RenderTargetView* view) const;
   ContextState* m_s;
   friend class Device;
   friend struct DeviceCore;

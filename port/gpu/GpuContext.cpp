@@ -269,10 +269,29 @@ static GLuint ClearFramebuffer(GLuint* fbo, GLenum attachment, GLuint texture) {
   return *fbo;
 }
 
+// A clear of a bound target goes through the framebuffer the draws use. A
+// change of framebuffer ends the device's pass (a software device renders
+// what it holds then and waits for it), so a clear through a framebuffer of
+// its own would cost a pass of its own before the drawing that follows.
+int32_t Context::BoundSlotOf(const RenderTargetView* view) const {
+  for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+    if (m_s->rtv[i] == view) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 void Context::ClearRenderTargetView(RenderTargetView* view, const float rgba[4]) {
   if (view == nullptr || rgba == nullptr) return;
   m_core->MakeCurrent();
   Texture2D* t = view->m_texture;
+  const int32_t slot = BoundSlotOf(view);
+  if (slot >= 0 && t->m_name != 0 && !t->m_backBuffer && ApplyFramebuffer()) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearBufferfv(GL_COLOR, slot, rgba);
+    m_s->dirty |= DIRTY_RASTER | DIRTY_BLEND;
+    return;
+  }
   if (t->m_backBuffer) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   } else {
@@ -288,7 +307,11 @@ void Context::ClearRenderTargetView(RenderTargetView* view, const float rgba[4])
 void Context::ClearDepthStencilView(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   if (view == nullptr || (flags & (CLEAR_DEPTH | CLEAR_STENCIL)) == 0) return;
   m_core->MakeCurrent();
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ClearFramebuffer(&view->m_clearFbo, GL_DEPTH_STENCIL_ATTACHMENT, view->m_texture->m_name));
+  uint32_t dirty = DIRTY_RASTER | DIRTY_DEPTH;
+  if (view != m_s->dsv || view->m_texture->m_name == 0 || !ApplyFramebuffer()) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ClearFramebuffer(&view->m_clearFbo, GL_DEPTH_STENCIL_ATTACHMENT, view->m_texture->m_name));
+    dirty |= DIRTY_FRAMEBUFFER;
+  }
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -300,7 +323,7 @@ void Context::ClearDepthStencilView(DepthStencilView* view, uint32_t flags, floa
     const GLint s = stencil;
     glClearBufferiv(GL_STENCIL, 0, &s);
   }
-  m_s->dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER | DIRTY_DEPTH;
+  m_s->dirty |= dirty;
 }
 
 HRESULT Context::Map(Resource* resource, uint32_t subresource, MapType type, uint32_t /*flags*/, MappedSubresource* out) {
@@ -442,9 +465,12 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSubresource, ui
 // ---------------------------------------------------------------------------
 // Drawing
 
-void Context::ApplyForDraw() {
+// Binds the framebuffer of the recorded targets when they changed; true when
+// that is a framebuffer of the layer's own (not the window's, not none).
+bool Context::ApplyFramebuffer() {
   ContextState& s = *m_s;
   if (s.dirty & DIRTY_FRAMEBUFFER) {
+    s.dirty &= ~DIRTY_FRAMEBUFFER;
     RenderTargetView* first = nullptr;
     for (RenderTargetView* v : s.rtv) {
       if (first == nullptr && v != nullptr) first = v;
@@ -467,6 +493,12 @@ void Context::ApplyForDraw() {
       s.drawable = false;
     }
   }
+  return s.drawable && s.flipped;
+}
+
+void Context::ApplyForDraw() {
+  ContextState& s = *m_s;
+  ApplyFramebuffer();
   if (!s.drawable) return;
   if (s.dirty & DIRTY_VIEWPORT) {
     const Viewport& v = s.viewport;

@@ -293,6 +293,48 @@ TEST_F(GpuTest, DepthRangeIsZeroToOneAndClearedDepthIsHonoured) {
   EXPECT_EQ(Pixel(t, 2, 2), 0xFF00FF00u);
 }
 
+TEST_F(GpuTest, ClearsOfBoundTargetsTouchOnlyTheirViewWholeAndDrawsStillLand) {
+  Texture2D* a = MakeTexture(4, 4, BIND_RENDER_TARGET);
+  Texture2D* b = MakeTexture(4, 4, BIND_RENDER_TARGET);
+  Texture2D* other = MakeTexture(4, 4, BIND_RENDER_TARGET);
+  RenderTargetView* views[2] = {MakeTarget(a), MakeTarget(b)};
+  RenderTargetView* otherView = MakeTarget(other);
+  Texture2D* depth = MakeTexture(4, 4, BIND_DEPTH_STENCIL, nullptr, Format::D24_UNorm_S8_UInt);
+  DepthStencilView* dsv = nullptr;
+  ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, &dsv), S_OK);
+  Keep(dsv);
+  Pipeline(views[0], 4, 4, kIdentity, kWhite, nullptr);
+  DepthStencilDesc dd{true, DepthWriteMask::All, Comparison::Less, false, 0xFF, 0xFF, {}, {}};
+  DepthStencilState* ds = nullptr;
+  device->CreateDepthStencilState(dd, &ds);
+  Keep(ds);
+  context->OMSetDepthStencilState(ds, 0);
+  // A scissor over one pixel: clears ignore it, draws keep to it.
+  RasterizerDesc rd{FillMode::Solid, CullMode::None, false, 0, 0, 0, true, true, false, false, 0};
+  RasterizerState* rs = nullptr;
+  ASSERT_EQ(device->CreateRasterizerState(rd, &rs), S_OK);
+  Keep(rs);
+  context->RSSetState(rs);
+  const Rect one{1, 1, 2, 2};
+  context->RSSetScissorRects(1, &one);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+  context->OMSetRenderTargets(2, views, dsv);
+  context->ClearRenderTargetView(views[0], red);
+  context->ClearRenderTargetView(views[1], green);
+  context->ClearRenderTargetView(otherView, blue);
+  context->ClearDepthStencilView(dsv, CLEAR_DEPTH | CLEAR_STENCIL, 0.5f, 0);
+  EXPECT_EQ(Pixel(a, 3, 3), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(b, 3, 3), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(other, 3, 3), 0xFFFF0000u);
+  // Behind the cleared depth: hidden; in front: drawn into the bound targets only.
+  DrawQuad(0xFFFFFFFFu, 0.6f);
+  EXPECT_EQ(Pixel(a, 1, 1), 0xFF0000FFu);
+  DrawQuad(0xFFFFFFFFu, 0.4f);
+  EXPECT_EQ(Pixel(a, 1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(a, 2, 2), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(other, 1, 1), 0xFFFF0000u);
+}
+
 TEST_F(GpuTest, ViewportAndScissorUseTopLeftOrigin) {
   Texture2D* t = MakeTexture(8, 8, BIND_RENDER_TARGET);
   RenderTargetView* rtv = MakeTarget(t);

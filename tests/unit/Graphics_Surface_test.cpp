@@ -262,6 +262,46 @@ TEST_F(SurfaceTest, TheApplicationSurfaceIsCopiedOnlyWhereTheCopyShowsWhatTheQua
   EXPECT_EQ(m_Host.context->DrawCount(), draws + 1);
 }
 
+TEST_F(SurfaceTest, StoresExchangedForACopyGiveBackThePictureBeforeItIsRead) {
+  const int32_t noise = NoiseSurface();
+  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(noise));
+  const std::vector<uint32_t> picture = SurfacePixels(noise);
+  auto copy = [&] {
+    Clear();
+    Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize, false, true);
+    EXPECT_EQ(g_pTextureOwedCopy, texture) << "the surface is owed its picture";
+  };
+  // Reading the screen costs nothing; reading the surface makes the copy.
+  copy();
+  EXPECT_EQ(Screen(), picture);
+  EXPECT_EQ(g_pTextureOwedCopy, texture);
+  EXPECT_EQ(SurfacePixels(noise), picture);
+  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+
+  // The screen target made again (a turned display): the copy is made first.
+  copy();
+  GR_D3D_Recreate_Screen_Target();
+  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(SurfacePixels(noise), picture);
+
+  // A surface cleared whole needs no copy; the screen keeps the picture.
+  copy();
+  ASSERT_EQ(GR_Surface_Set_Target(noise), 1);
+  GR_D3D_Clear(kGreen, 1, 1.0f);
+  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  ASSERT_EQ(GR_Surface_Reset_Target(), 1);
+  EXPECT_EQ(Screen(), picture);
+  EXPECT_EQ(SurfacePixels(noise), std::vector<uint32_t>(kSize * kSize, kGreen));
+
+  // Freed while owed: nothing is copied into it, and the screen is untouched.
+  const int32_t again = NoiseSurface();
+  Clear();
+  Room_DrawApplicationSurface(again, 0, 0, kSize, kSize, false, true);
+  GR_Surface_Free(again, true);
+  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(Screen(), picture);
+}
+
 TEST(TextureUVs, PageEntriesGiveTheirPlaceOnThePage) {
   const int id = GR_Texture_Add_CTexture(CTexture_Create(1024, 512, 1, 0, TEXTURE_FORMAT_RGBA32), 1024, 512);
   TPageEntry entry = {10, 20, 100, 50, 0, 0, 100, 50, 100, 50, static_cast<int16_t>(id)};

@@ -247,6 +247,7 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
   if (vp.x == 0 && vp.y == 0 && vp.w == tw && vp.h == th) {
     GR_D3D_Flush_Batch();
     if (flags & 1) {
+      for (int i = 0; i < count; ++i) CTexture_BeforeWrite(targets[i], true);
       const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                              static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 24) & 0xFF) / 255.0f};
       for (int i = 0; i < count; ++i) {
@@ -340,6 +341,11 @@ bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h
   const D3DTextureRecord* from = CTexture_D3DObjects(texture);
   const D3DTextureRecord* to = CTexture_D3DObjects(target);
   if (from == nullptr || to == nullptr || from->texture == nullptr || to->texture == nullptr) return false;
+  // The two stores change places when they can (the copy is then owed to
+  // the texture, and usually never made: see CTexture_ExchangeStores).
+  if (CTexture_ExchangeStores(texture, target)) return true;
+  CTexture_BeforeRead(texture);
+  CTexture_BeforeWrite(target, true);
   g_D3DState.context->CopySubresourceRegion(to->texture, 0, 0, 0, 0, from->texture, 0, nullptr);
   return true;
 }
@@ -419,6 +425,7 @@ uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   const D3DTextureRecord* record = CTexture_D3DObjects(texture);
   const size_t stride = static_cast<size_t>(w) * 4;
   uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(stride * static_cast<size_t>(h)), __FILE__, __LINE__, true));
+  CTexture_BeforeRead(texture);
   if (record != nullptr && record->texture != nullptr) {
     const gpu::Box box = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), 0, static_cast<uint32_t>(left + cw),
                           static_cast<uint32_t>(top + ch), 1};

@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
@@ -55,6 +56,7 @@ CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int3
 void CTexture_ReleaseD3DRecord(CTexture* t) {
   D3DTextureRecord* r = t->pD3D;
   if (r == nullptr || r == kFreedTextureRecord) return;
+  CTexture_BeforeRelease(t);
   ReleaseObject(r->targetView);
   ReleaseObject(r->shaderView);
   ReleaseObject(r->texture);
@@ -72,6 +74,8 @@ void CTexture_ReleaseD3DObjects(CTexture* t) {
 }
 
 void CTexture_ReleaseAllD3DObjects() {
+  // The pixels go with the device: no copy is owed any more.
+  g_pTextureOwedCopy = nullptr;
   for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
 }
 
@@ -336,4 +340,90 @@ void GR_D3D_Forget_Render_Target(CTexture* texture) {
     }
     if (e.depth == texture) e.depth = nullptr;
   }
+}
+
+// --- Owed copies -----------------------------------------------------------------
+
+CTexture* g_pTextureOwedCopy = nullptr;  // the texture owed a copy
+
+namespace {
+CTexture* s_pOwedFrom = nullptr;  // the texture holding the pixels it is owed
+
+bool SameStore(const D3DTextureRecord* a, const D3DTextureRecord* b) {
+  return a->desc.width == b->desc.width && a->desc.height == b->desc.height && a->desc.format == b->desc.format &&
+         a->generation == b->generation;
+}
+
+bool Exchangeable(const D3DTextureRecord* r) {
+  return r != nullptr && r->texture != nullptr && r->shaderView != nullptr && r->targetView != nullptr &&
+         r->generation == g_D3DState.generation;
+}
+}  // namespace
+
+void CTexture_PayOwedCopy() {
+  CTexture* const to = g_pTextureOwedCopy;
+  CTexture* const from = s_pOwedFrom;
+  g_pTextureOwedCopy = s_pOwedFrom = nullptr;
+  if (to == nullptr || g_D3DState.context == nullptr) return;
+  const D3DTextureRecord* const t = to->pD3D;
+  const D3DTextureRecord* const f = from->pD3D;
+  if (t == kFreedTextureRecord || f == kFreedTextureRecord || !Exchangeable(t) || !Exchangeable(f)) return;
+  g_D3DState.context->CopySubresourceRegion(t->texture, 0, 0, 0, 0, f->texture, 0, nullptr);
+}
+
+void CTexture_BeforeRead(CTexture* t) {
+  if (t != nullptr && t == g_pTextureOwedCopy) CTexture_PayOwedCopy();
+}
+
+void CTexture_BeforeWrite(CTexture* t, bool whole) {
+  if (t == nullptr || g_pTextureOwedCopy == nullptr) return;
+  if (t == s_pOwedFrom) {
+    CTexture_PayOwedCopy();
+  } else if (t == g_pTextureOwedCopy) {
+    if (whole) {
+      g_pTextureOwedCopy = s_pOwedFrom = nullptr;
+    } else {
+      CTexture_PayOwedCopy();
+    }
+  }
+}
+
+void CTexture_BeforeRelease(CTexture* t) { CTexture_BeforeWrite(t, true); }
+
+void CTexture_BeforeDraw() {
+  for (CTexture* stage : g_TextureStages) CTexture_BeforeRead(stage);
+  for (CTexture* c : g_RenderTargetStack[g_RenderTargetTop].colour) CTexture_BeforeWrite(c, false);
+}
+
+bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
+  if (source == nullptr || target == nullptr || source == target || !source->IsRenderTarget() || !target->IsRenderTarget() ||
+      g_D3DState.context == nullptr) {
+    return false;
+  }
+  D3DTextureRecord* const a = CTexture_D3DObjects(source);
+  D3DTextureRecord* const b = CTexture_D3DObjects(target);
+  if (!Exchangeable(a) || !Exchangeable(b) || !SameStore(a, b)) return false;
+  GR_D3D_Flush_Batch();
+  // Another pair's copy is made first; this pair's own is moot (the target
+  // is overwritten whole).
+  CTexture_BeforeRead(source);
+  CTexture_BeforeWrite(target, true);
+  CTexture_PayOwedCopy();
+  std::swap(a->texture, b->texture);
+  std::swap(a->shaderView, b->shaderView);
+  std::swap(a->targetView, b->targetView);
+  g_pTextureOwedCopy = source;
+  s_pOwedFrom = target;
+  // The device still holds the views as they were bound.
+  for (int s = 0; s < kTextureStages; ++s) {
+    if (g_TextureStages[s] == source || g_TextureStages[s] == target) GR_D3D_Set_Texture_Stage(s, g_TextureStages[s], true);
+  }
+  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  for (const CTexture* c : top.colour) {
+    if (c == source || c == target) {
+      GR_D3D_Apply_Render_Targets();
+      break;
+    }
+  }
+  return true;
 }

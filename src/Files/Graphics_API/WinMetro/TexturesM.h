@@ -27,3 +27,27 @@ void CTexture_EnsureD3DObjects(CTexture* texture);
 // texture, a freed one, or one whose objects the device refused.
 D3DTextureRecord* CTexture_D3DObjects(CTexture* texture);
 void CTexture_CreateD3DObjects(CTexture* texture);
+
+// A whole copy of one render target onto another of its size and format,
+// made by exchanging their pixel stores (texture and views; the depth buffers
+// stay): the target takes the source's pixels at once, and the source is owed
+// a copy of them back, made only when something reads the source, draws on
+// it or changes the target first. A source cleared whole before that never
+// needs it: the room drawn into the application surface each frame ping-pongs
+// between two stores instead of being copied. One copy is owed at a time.
+// False, with nothing done, when the two cannot exchange.
+bool CTexture_ExchangeStores(CTexture* source, CTexture* target);
+// Called before the device reads texture, before it writes texture (whole:
+// every pixel's colour, as a clear of all of it), and before the texture's
+// device objects go: each makes or drops the owed copy as that needs.
+void CTexture_BeforeRead(CTexture* texture);
+void CTexture_BeforeWrite(CTexture* texture, bool whole);
+void CTexture_BeforeRelease(CTexture* texture);
+// CTexture_BeforeRead of every bound stage and CTexture_BeforeWrite of every
+// colour target of the current render-target entry: a draw's.
+void CTexture_BeforeDraw();
+// Makes the owed copy now, if one is owed.
+void CTexture_PayOwedCopy();
+// Whether a copy is owed (the draw's cheap test before it looks at its
+// targets and stages).
+extern CTexture* g_pTextureOwedCopy;
