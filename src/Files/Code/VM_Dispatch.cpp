@@ -1316,15 +1316,9 @@ VM_INLINE void StoreText(uint8_t* p, char* text) {
   StoreValue(p, uint64_t(reinterpret_cast<uintptr_t>(text)), 0, VALUE_STRING);
 }
 
-// A read or write of a variable leaves both failure flags clear. They are
-// nearly always clear already: testing them costs less than storing over
-// them at every access.
-VM_INLINE void ClearAccessFlags() {
-  if (__builtin_expect((ArrayIndexError.flag | VariableNotFound) != 0, 0)) {
-    ArrayIndexError.flag = 0;
-    VariableNotFound = 0;
-  }
-}
+// The loop's own reads and writes of variables leave the failure flags
+// (ArrayIndexError, VariableNotFound) as they found them: they cannot fail
+// softly, and every access that tests a flag clears it before it accesses.
 
 CVariableList* InstanceMap(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
@@ -2072,7 +2066,6 @@ L_PushVar: {
     if (!inMap || g_GameOptions.uninitialisedAreErrors) goto L_Generic;
     StoreReal(sp - 16, 0.0);
   }
-  ClearAccessFlags();
   sp -= 16;
   VM_NEXT(1);
 }
@@ -2092,7 +2085,6 @@ L_PushElem: {
   sp += taken - 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  ClearAccessFlags();
   VM_NEXT(1);
 }
 
@@ -2299,7 +2291,6 @@ L_RetV: {
 L_VarKCmp: {
   double x;
   if (!ReadReal(ctx, op, &x)) VM_BASE();
-  ClearAccessFlags();
   sp -= 4;
   VM_Store(sp, CompareReal(op->sub, x - op->k));
   VM_NEXT(3);
@@ -2308,7 +2299,6 @@ L_VarKCmp: {
 L_VarKCmpBr: {
   double x;
   if (!ReadReal(ctx, op, &x)) VM_BASE();
-  ClearAccessFlags();
   if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
   VM_NEXT(4);
 }
@@ -2325,7 +2315,6 @@ L_Join3Pop: {
   RValue* const target = PopTargetForText(ctx, op + 5);
   const char* const parts[3] = {x->pString, y->pString, z->pString};
   if (target == nullptr || !JoinInto(target, parts, 3)) goto L_VarVarArith_ADD;
-  ClearAccessFlags();
   VM_NEXT(6);
 }
 
@@ -2361,7 +2350,6 @@ L_VarTextAppend: {
   if (text == nullptr) text = "";
   if (!TextFits(target->pString, text)) VM_BASE();
   target->pString = AppendText(target->pString, text);
-  ClearAccessFlags();
   VM_NEXT(4);
 }
 
@@ -2374,7 +2362,6 @@ L_Elem2Read: {
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  ClearAccessFlags();
   VM_NEXT(9);
 }
 
@@ -2387,7 +2374,6 @@ L_Elem2Write: {
   RValue* const item = ElementForWrite(EntryOf(ctx, op), row, column);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
-  ClearAccessFlags();
   StoreElement(item, &value);
   VM_NEXT(9);
 }
@@ -2397,7 +2383,6 @@ L_VarKArithModRem: {
   const VMOp* const modRem = op + 3;
   double x, out;
   if (!ReadReal(ctx, op, &x) || !RealArith(op->sub, x, op->k, &x)) VM_BASE();
-  ClearAccessFlags();
   sp -= 16;
   if (modRem->branchIf ? !ModRemByWhole(modRem->sub == eVM_REM, x, modRem, &out)
                        : !ModRemReal(modRem->sub == eVM_REM, x, modRem->k, &out)) {
@@ -2443,7 +2428,6 @@ L_VarKModRem: {
                    : !ModRemReal(op->sub == eVM_REM, x, op->k, &out)) {
     VM_BASE();
   }
-  ClearAccessFlags();
   sp -= 16;
   StoreReal(sp, out);
   VM_NEXT(3);
@@ -2461,7 +2445,6 @@ L_VarSCmp: {
   if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
   const char* text = Code_String_Text(uint32_t(op->ki));
   if (text == nullptr) text = "";
-  ClearAccessFlags();
   sp -= 4;
   VM_Store(sp, CompareSign(op->sub, TextOrder(x->pString, text)));
   VM_NEXT(3);
@@ -2477,7 +2460,6 @@ L_ElemRead: {
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  ClearAccessFlags();
   VM_NEXT(4);
 }
 
@@ -2491,7 +2473,6 @@ L_ElemWrite: {
   RValue* const item = ElementForWrite(EntryOf(ctx, op), index);
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
-  ClearAccessFlags();
   StoreElement(item, &value);
   VM_NEXT(4);
 }
@@ -2528,7 +2509,6 @@ L_ElemWrite: {
   L_VarKArith_##OP: {                                                                                      \
     double x;                                                                                              \
     if (!VM_FITS_##OP(op->k) || !ReadReal(ctx, op, &x)) VM_BASE();                                        \
-    ClearAccessFlags();                                                                                    \
     sp -= 16;                                                                                              \
     StoreReal(sp, (VM_REAL_##OP(x, op->k)));                                                       \
     VM_NEXT(3);                                                                                            \
@@ -2537,7 +2517,6 @@ L_ElemWrite: {
     VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
-    ClearAccessFlags();                                                                                    \
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
   L_VarVarArith_##OP: {                                                                                    \
@@ -2546,7 +2525,6 @@ L_ElemWrite: {
     const RValue* const y = SecondOf(ctx, op);                                               \
     if (y == nullptr) VM_BASE();                                                                           \
     if (x->kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                          \
-      ClearAccessFlags();                                                                                  \
       sp -= 16;                                                                                            \
       StoreReal(sp, (VM_REAL_##OP(x->val, y->val)));                                               \
       VM_NEXT(3);                                                                                          \
@@ -2554,7 +2532,6 @@ L_ElemWrite: {
     if (VM_IS_ADD_##OP && x->kind == VALUE_STRING && y->kind == VALUE_STRING &&                            \
         TextFits(x->pString, y->pString)) {                                                                \
       char* const text = JoinTexts(x->pString, y->pString);                                                \
-      ClearAccessFlags();                                                                                  \
       sp -= 16;                                                                                            \
       StoreText(sp, text);                                                                                 \
       VM_NEXT(3);                                                                                          \
@@ -2574,13 +2551,11 @@ L_ElemWrite: {
     if (y == nullptr) VM_BASE();                                                                           \
     const RValue l = VM_Load<RValue>(sp);                                                                  \
     if (l.kind == VALUE_REAL && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {                           \
-      ClearAccessFlags();                                                                                  \
       StoreReal(sp, (VM_REAL_##OP(l.val, y->val)));                                                \
       VM_NEXT(2);                                                                                          \
     }                                                                                                      \
     if (VM_IS_ADD_##OP && l.kind == VALUE_STRING && y->kind == VALUE_STRING &&                             \
         TextFits(l.pString, y->pString)) {                                                                 \
-      ClearAccessFlags();                                                                                  \
       StoreText(sp, AppendText(l.pString, y->pString));                                                    \
       VM_NEXT(2);                                                                                          \
     }                                                                                                      \
@@ -2612,7 +2587,6 @@ L_ElemWrite: {
     if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val)) goto L_VarVarArith_##OP;           \
     RValue* const target = PopTargetForReal(ctx, op + 3);                                                  \
     if (target == nullptr) goto L_VarVarArith_##OP;                                                        \
-    ClearAccessFlags();                                                                                    \
     StoreRealInto(target, VM_REAL_##OP(x->val, y->val));                                                   \
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
@@ -2624,7 +2598,6 @@ L_ElemWrite: {
     RValue* const target = PopTargetForReal(ctx, op + 2);                                                  \
     if (target == nullptr) goto L_VarArith_##OP;                                                           \
     sp += 16;                                                                                              \
-    ClearAccessFlags();                                                                                    \
     StoreRealInto(target, VM_REAL_##OP(l.val, y->val));                                                    \
     VM_NEXT(3);                                                                                            \
   }
@@ -2647,7 +2620,6 @@ L_ElemWrite: {
     if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
-    ClearAccessFlags();                                                                                    \
     VM_NEXT(n);                                                                                            \
   } while (0)
   // x = x op a[i] and x = x op a[i, j] (the element read by the operation
@@ -2676,7 +2648,6 @@ L_ElemWrite: {
     RValue* const item = ElementForWrite(EntryOf(ctx, elem), index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
     StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
-    ClearAccessFlags();                                                                                    \
     VM_NEXT(7);                                                                                            \
   }                                                                                                        \
   L_VarElem2Update_##OP: {                                                                                 \
@@ -2697,7 +2668,6 @@ L_ElemWrite: {
     if (item == nullptr) goto L_VarArith_##OP;                                                             \
     sp += 16;                                                                                              \
     StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
-    ClearAccessFlags();                                                                                    \
     VM_NEXT(11);                                                                                           \
   }                                                                                                        \
   L_VarUpdateLoop_##OP: {                                                                                  \
@@ -2705,7 +2675,6 @@ L_ElemWrite: {
     if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
     const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
     entry->value.val = x;                                                                                  \
-    ClearAccessFlags();                                                                                    \
     op += 4; /* the jump to the test, where a stepping debugger may stop */                                \
     if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
     if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
