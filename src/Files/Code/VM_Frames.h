@@ -113,16 +113,18 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   // caller's slots past savedSlots are empty, and so stay the callee's past
   // n). The frame may cover the arguments: they are then set aside first.
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
-  const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
-  const int32_t swapped = keep > n ? keep : n;
+  VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
   uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  if (swapped == 1 && n == 1) {
+  if (n == 1 && savedSlots <= 1) {
     // One slot changes hands (one argument, a caller with at most one): the
     // commonest call, without the loops. The frame's first saved slot lies
     // far below the argument.
     VM_StoreSlot(&frame->savedArguments[0], VM_LoadSlotApart(slots));
     VM_StoreSlot(slots, VM_LoadSlotApart(sp));
+    record->savedSlots = 1;
   } else {
+    const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
+    const int32_t swapped = keep > n ? keep : n;
     const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[swapped]) <= sp;
     VMSlotWords arguments[kVMMaxArguments];
     const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
@@ -137,6 +139,7 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
       VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
       VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     }
+    record->savedSlots = swapped;
   }
 
   frame->returnPosition = returnPosition;
@@ -148,9 +151,7 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   frame->pLocals = VM_ReadApart(ctx->pLocals);
   // The record is written and read field by field, so that a read soon
   // after the write (a short call) is served from the stores.
-  VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
   record->tag = kVMCallRecordTag;
-  record->savedSlots = swapped;
   record->argsEnd = int32_t(argsEnd - recordAt);
   record->callerFloor = int32_t(ctx->pFloor - recordAt);
   record->pResume = resume;
