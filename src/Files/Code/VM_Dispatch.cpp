@@ -1908,6 +1908,9 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   };
 
   const int32_t argumentCount = g_VMState.argument_count;
+  // Script calls from this loop take the handler's way from this depth on:
+  // at the depth limit, or at once while calls are traced (set at start-up).
+  const int32_t fastCallDepth = g_VMState.callTrace ? -1 : kVMMaxCallDepth;
   // The entries of the locals of each script call under way, by slot: a
   // block per call whose program gives its locals slots, the innermost on
   // top. The running program's block, if it has one, ends at the top.
@@ -2272,7 +2275,7 @@ L_CallScript: {
     memo.calleeGeneration = g_VMProgramGeneration;
   }
   const int32_t callDepth = ctx->callDepth;
-  if (callDepth >= kVMMaxCallDepth || g_VMState.callTrace || g_CodeEngines.ProfilerActive()) goto L_Generic;
+  if (callDepth >= fastCallDepth || g_CodeEngines.ProfilerActive()) goto L_Generic;
   // A caller that keeps its slots as its own call filled them has nothing
   // past its arguments to save.
   const int32_t saved = callDepth > 0 && program->keepsArguments ? g_VMState.argument_count : kScriptArgumentSlots;
