@@ -18,6 +18,19 @@ using vm_test::SlotLog;
 using vm_test::VariableId;
 using vm_test::VMFixture;
 
+// A double's bits, so that signed zeros and NaNs compare exactly.
+uint64_t bits(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, 8);
+  return b;
+}
+// A double as assembly text that reads back to the same value.
+std::string number(double d) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", d);
+  return std::string(text);
+}
+
 class VMSequenceTest : public VMFixture {
  protected:
   void SetUp() override {
@@ -241,16 +254,6 @@ TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
                           7.5,          -7.25,         2147483647, -2147483648,  2147483648.5,
                           -2147483648.75, 2147483648,  -2147483649};
   const int divisors[] = {1, -1, 2, 3, -3, 7, 13, 1000000007, 2147483647, -2147483647 - 1};
-  auto bits = [](double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-  };
-  auto number = [](double d) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", d);
-    return std::string(text);
-  };
   for (const char* opcode : {"mod", "rem"}) {
     for (const double l : lefts) {
       for (const int r : divisors) {
@@ -301,16 +304,6 @@ TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
 // (x op k) mod k2 and a op2 (b op1 c) stored into a variable run in one
 // step; a branch between the instructions makes them run one by one.
 TEST_F(VMSequenceTest, ChainedArithmeticMatchesTheInstructions) {
-  auto bits = [](double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-  };
-  auto number = [](double d) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", d);
-    return std::string(text);
-  };
   const char* const ops[] = {"add", "sub", "mul", "div"};
   for (const double x : {7.0, -7.0, 2.5, -0.0, 1e300, 2147483647.0}) {
     for (const char* op : ops) {

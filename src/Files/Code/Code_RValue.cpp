@@ -39,8 +39,7 @@ void FreeArrayObject(RValueArray* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     RValueArrayRow* const row = &array->pRows[r];
     for (int32_t c = 0; c < row->length; ++c) {
-      const uint32_t kind = row->pItems[c].kind & VALUE_KIND_MASK;
-      if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(&row->pItems[c]);
+      if (RValue_OwnsStorage(&row->pItems[c])) RValue_Free(&row->pItems[c]);
     }
     MemoryManager::Free(row->pItems);
   }

@@ -79,6 +79,12 @@ static_assert(sizeof(RValue) == 16, "a game value is 16 bytes");
 static_assert(offsetof(RValue, flags) == 8 && offsetof(RValue, kind) == 12, "payload, flags, kind");
 
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & VALUE_KIND_MASK; }
+// Whether the value owns storage that releasing it must free (a text, or a
+// reference to an array).
+inline bool RValue_OwnsStorage(const RValue* v) {
+  const uint32_t kind = RValue_Kind(v);
+  return kind == VALUE_STRING || kind == VALUE_ARRAY;
+}
 
 // A number of any kind (real, 64-bit or 32-bit integer) as a double; 0 for
 // every other kind.

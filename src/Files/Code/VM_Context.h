@@ -110,8 +110,7 @@ inline void VM_TakeBranch(uint32_t word, VMContext* ctx) { ctx->position += (VM_
 // Releases what a value popped from the stack owns (its text or its array
 // reference); the value itself is discarded.
 inline void VM_DropValue(RValue* v) {
-  const uint32_t kind = RValue_Kind(v);
-  if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(v);
+  if (RValue_OwnsStorage(v)) RValue_Free(v);
 }
 
 inline uint8_t* VM_RegionEnd(const VMContext* ctx) { return ctx->pStackBase + ctx->stackSize; }

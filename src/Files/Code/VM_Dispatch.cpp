@@ -1712,16 +1712,14 @@ VM_INLINE void StoreRealInto(RValue* slot, double d) {
 
 // Stores a real into an element, releasing a text or an array it held.
 VM_INLINE void StoreRealElement(RValue* item, double d) {
-  const uint32_t kind = item->kind & VALUE_KIND_MASK;
-  if (__builtin_expect(kind == VALUE_STRING || kind == VALUE_ARRAY, 0)) RValue_Free(item);
+  if (__builtin_expect(RValue_OwnsStorage(item), 0)) RValue_Free(item);
   item->val = d;
   item->kind = VALUE_REAL;
 }
 
 // Stores a popped value (not an array) into an element, releasing the old one.
 VM_INLINE void StoreElement(RValue* item, RValue* value) {
-  const uint32_t kind = item->kind & VALUE_KIND_MASK;
-  if (kind == VALUE_STRING || kind == VALUE_ARRAY) RValue_Free(item);
+  VM_DropValue(item);
   StoreMoved(item, value);
 }
 
