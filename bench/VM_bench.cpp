@@ -186,7 +186,7 @@ void BM_ScriptCalls(benchmark::State& state) {
     script->m_pCode = new CCode();
     script->m_pCode->m_pVMInstructions =
         new VMBuffer(reinterpret_cast<uint8_t*>(body->words.data()), int32_t(4 * body->words.size()), false);
-    script->m_pCode->m_pName = "gml_Script_bench";
+    script->m_pCode->m_pName = "tql_Script_bench";
     script->m_pName = "bench";
     table[0] = script;
   }

@@ -147,7 +147,7 @@ const uint32_t kPopz = VM_MakeWord(eVM_POPZ, eVMT_INT, 0, 0);
 TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
   PackImage image;
   uint32_t body, length;
-  BuildCode(image, {{"gml_Script_a", {kPush5, kPopz}}, {nullptr, {}}}, &body, &length);
+  BuildCode(image, {{"tql_Script_a", {kPush5, kPopz}}, {nullptr, {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
   EXPECT_TRUE(g_fCodeBytecode);
   EXPECT_EQ(Code_EntryCount(), 2);
@@ -159,7 +159,7 @@ TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
 
   CCode* code = Code_GetByIndex(0);
   ASSERT_NE(code, nullptr);
-  EXPECT_STREQ(code->m_pName, "gml_Script_a");
+  EXPECT_STREQ(code->m_pName, "tql_Script_a");
   EXPECT_EQ(code->m_kind, eCODE_PROGRAM);
   EXPECT_EQ(code->m_compiled, 1);
   EXPECT_EQ(code->m_index, 0);
@@ -312,7 +312,7 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
 TEST_F(CodeTest, ExecuteRunsBytecodeOnTheVirtualMachine) {
   PackImage image;
   uint32_t body, length;
-  BuildCode(image, {{"gml_Object_o_Step_0", {kPush5}}, {"none", {}}}, &body, &length);
+  BuildCode(image, {{"tql_Object_o_Step_0", {kPush5}}, {"none", {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
   Code_AddEntry(0, 0);
   Code_AddEntry(1, 0);
@@ -324,7 +324,7 @@ TEST_F(CodeTest, ExecuteRunsBytecodeOnTheVirtualMachine) {
   EXPECT_EQ(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), &result), 1);
   EXPECT_EQ(g_ErrorState.codeError, 0);
   EXPECT_EQ(g_VMCall.count, 1);
-  EXPECT_EQ(g_VMCall.name, "gml_Object_o_Step_0");
+  EXPECT_EQ(g_VMCall.name, "tql_Object_o_Step_0");
   EXPECT_EQ(g_VMCall.bytecode, Code_GetByIndex(0)->m_pVMInstructions);
   EXPECT_EQ(result.val, 42);
   // Empty bytecode runs nothing and succeeds.
@@ -443,13 +443,13 @@ TEST_F(CodeTest, TextOffsetsWithoutBytecode) {
 
 TEST_F(CodeTest, NativeEntries) {
   static int ran = 0;
-  static const CodeNativeEntry table[] = {{"gml_Script_native", [](CInstance*, CInstance*) { ++ran; }}};
+  static const CodeNativeEntry table[] = {{"tql_Script_native", [](CInstance*, CInstance*) { ++ran; }}};
   g_fCodeNative = true;
   g_CodeEngines.pNativeTable = table;
   g_CodeEngines.nativeCount = 1;
   Code_AddEntry(0, 0);
   Code_AddEntry(1, 0);
-  EXPECT_STREQ(Code_GetByIndex(0)->m_pName, "gml_Script_native");
+  EXPECT_STREQ(Code_GetByIndex(0)->m_pName, "tql_Script_native");
   EXPECT_STREQ(Code_GetByIndex(0)->m_pText, "");
   EXPECT_EQ(Code_Execute(nullptr, nullptr, Code_GetByIndex(0), nullptr), 1);
   EXPECT_EQ(Code_Execute(nullptr, nullptr, Code_GetByIndex(1), nullptr), 1);

@@ -751,14 +751,14 @@ class PackCompileTest : public CompileTest {
 
 TEST_F(PackCompileTest, ReferencesByName) {
   std::string error;
-  ASSERT_TRUE(PackCompile_Declare("gml_Script_init", "globalvar score2; score2 = 0", error)) << error;
+  ASSERT_TRUE(PackCompile_Declare("tql_Script_init", "globalvar score2; score2 = 0", error)) << error;
   PackCodeUnit unit;
-  ASSERT_TRUE(PackCompile_Code("gml_Object_obj_a_Step_0",
+  ASSERT_TRUE(PackCompile_Code("tql_Object_obj_a_Step_0",
                                "x = spr_a + MAX_HP; score2 += 1; obj_b.hp = GREETING; scr_second(1); "
                                "script_execute(scr_first); test_add(rm_start, 2); var t; t[1] = 'text';",
                                unit, error))
       << error;
-  EXPECT_EQ(unit.name, "gml_Object_obj_a_Step_0");
+  EXPECT_EQ(unit.name, "tql_Object_obj_a_Step_0");
   const std::vector<std::string> words = Disasm(unit.code.data(), int32_t(unit.code.size()));
   // Resource names and constants are folded in; a globalvar name is a global.
   EXPECT_EQ(words[0], "push.e 100");
@@ -782,10 +782,10 @@ TEST_F(PackCompileTest, ReferencesByName) {
 TEST_F(PackCompileTest, ErrorsNameTheUnit) {
   PackCodeUnit unit;
   std::string error;
-  EXPECT_FALSE(PackCompile_Code("gml_Script_bad", "x = ;", unit, error));
-  EXPECT_EQ(error, "gml_Script_bad: Error in code at line 1:\n   x = ;\n\nat position 5: Unexpected symbol in expression.");
-  EXPECT_FALSE(PackCompile_Code("gml_Script_bad", "nope()", unit, error));
-  EXPECT_EQ(error, "gml_Script_bad: Error in code at line 1:\n   nope()\n\nat position 1: Unknown function or script: nope");
+  EXPECT_FALSE(PackCompile_Code("tql_Script_bad", "x = ;", unit, error));
+  EXPECT_EQ(error, "tql_Script_bad: Error in code at line 1:\n   x = ;\n\nat position 5: Unexpected symbol in expression.");
+  EXPECT_FALSE(PackCompile_Code("tql_Script_bad", "nope()", unit, error));
+  EXPECT_EQ(error, "tql_Script_bad: Error in code at line 1:\n   nope()\n\nat position 1: Unknown function or script: nope");
 }
 
 TEST_F(PackCompileTest, InvalidConstantIsRefused) {

@@ -95,8 +95,8 @@ struct CallFixture {
   VMBuffer callerBytecode{callerCode, 16, false};
   uint8_t calleeCode[16] = {};
   VMBuffer calleeBytecode{calleeCode, 16, false};
-  VMUnit caller{&callerBytecode, "gml_Object_obj_player_Step_0", &callerTable, callerText, nullptr};
-  VMUnit callee{&calleeBytecode, "gml_Script_scr", &calleeTable, calleeText, nullptr};
+  VMUnit caller{&callerBytecode, "tql_Object_obj_player_Step_0", &callerTable, callerText, nullptr};
+  VMUnit callee{&calleeBytecode, "tql_Script_scr", &calleeTable, calleeText, nullptr};
   alignas(16) uint8_t stack[1024] = {};
   VMContext context{};
   VMCallFrame* frame = nullptr;
@@ -124,10 +124,10 @@ TEST_F(ErrorTest, RuntimeErrorReportByteForByte) {
   const std::string expected = kHashes +
                                "ERROR in\naction number 1\nof Step Event\nfor object obj_player:\n\n\n"
                                "Push :: Execution Error - 100% wrong\n"
-                               " at gml_Script_scr (line 2) - b = c;\n" +
+                               " at tql_Script_scr (line 2) - b = c;\n" +
                                kHashes + kDashes +
-                               "stack frame is\ngml_Script_scr (line 2)\n"
-                               "called from - gml_Object_obj_player_Step_0 (line 2) - y = scr();\n";
+                               "stack frame is\ntql_Script_scr (line 2)\n"
+                               "called from - tql_Object_obj_player_Step_0 (line 2) - y = scr();\n";
   ASSERT_NE(g_ErrorState.pLastError, nullptr);
   EXPECT_EQ(std::string(g_ErrorState.pLastError), expected);
   EXPECT_EQ(CountLinesStartingWith("ERROR!!! :: "), 1);
@@ -146,7 +146,7 @@ TEST_F(ErrorTest, FatalRuntimeErrorEndsTheGameAndSilencesLaterErrors) {
   Code_RuntimeError("DoDiv :: Divide by zero", true);
   const std::string expected = kHashes +
                                "FATAL ERROR in\naction number 1\nof Step Event\nfor object obj_player:\n\n\n"
-                               "DoDiv :: Divide by zero\nat gml_Script_scr\n" +
+                               "DoDiv :: Divide by zero\nat tql_Script_scr\n" +
                                kHashes;
   EXPECT_EQ(std::string(g_ErrorState.pLastError), expected);
   EXPECT_EQ(g_ErrorState.fatalError, 1);

@@ -121,7 +121,7 @@ inline PackGame SampleGame() {
   game.strings = {"hello", "world"};
 
   PackCodeUnit a;
-  a.name = "gml_Object_obj_a_Create_0";
+  a.name = "tql_Object_obj_a_Create_0";
   EmitPushVar(a, "score");
   EmitCall(a, "show_debug_message", 1);
   EmitPopz(a);
@@ -130,7 +130,7 @@ inline PackGame SampleGame() {
   EmitCall(a, "show_debug_message", 1);
   EmitPopz(a);
   PackCodeUnit b;
-  b.name = "gml_Script_scr_b";
+  b.name = "tql_Script_scr_b";
   EmitPushVar(b, "lives");
   EmitPushVar(b, "score");
   EmitCall(b, "instance_create", 3);

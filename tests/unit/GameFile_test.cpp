@@ -86,7 +86,7 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
   uint8_t* code = nullptr;
   int32_t length = 0;
   ASSERT_EQ(Code_GetEntry(1, &name, &code, &length), 1);
-  EXPECT_STREQ(name, "gml_Script_scr_b");
+  EXPECT_STREQ(name, "tql_Script_scr_b");
   EXPECT_EQ(length, 28);
   EXPECT_EQ(Code_GetEntry(2, &name, &code, &length), 0);
 
@@ -552,7 +552,7 @@ TEST_F(GameFileTest, AProjectFolderWithAssemblyPacksAndLoads) {
   fs::remove_all(dir);
   fs::create_directories(dir / "scripts");
   std::ofstream(dir / "project.json") << R"({"name": "asm", "room_order": [0], "strings": ["first"],
-    "code": [{"name": "gml_Script_scr_hi", "asm": "scripts/hi.asm"}]})";
+    "code": [{"name": "tql_Script_scr_hi", "asm": "scripts/hi.asm"}]})";
   std::ofstream(dir / "scripts" / "hi.asm") << "push.v self.score\n"
                                                "push.s \"hi\"\n"
                                                "call.i show_debug_message 1\n"

@@ -183,9 +183,9 @@ TEST(PackAsm, CodeChunkLoadsIntoTheCodeTable) {
   PackGame game;
   game.strings = {"first"};
   game.code.push_back(Assemble("push.s \"hello\"\npush.s \"first\"\npopz.s\npopz.s"));
-  game.code.back().name = "gml_Script_a";
+  game.code.back().name = "tql_Script_a";
   game.code.push_back(Assemble("push.e 1\nexit.i"));
-  game.code.back().name = "gml_Object_b_Create_0";
+  game.code.back().name = "tql_Object_b_Create_0";
   std::vector<uint8_t> file = Pack_WriteGame(game);
 
   // The CODE and STRG chunks.
@@ -205,14 +205,14 @@ TEST(PackAsm, CodeChunkLoadsIntoTheCodeTable) {
   uint8_t* bytecode = nullptr;
   int32_t size = 0;
   ASSERT_EQ(Code_GetEntry(0, &name, &bytecode, &size), 1);
-  EXPECT_STREQ(name, "gml_Script_a");
+  EXPECT_STREQ(name, "tql_Script_a");
   EXPECT_EQ(size, 24);
   EXPECT_EQ((bytecode - file.data()) % 4, 0);
   EXPECT_EQ(stringAt(VM_ReadWord(bytecode + 4)), "hello");
   EXPECT_EQ(VM_ReadWord(bytecode + 12), 0u);  // the project's own strings come first
   EXPECT_EQ(stringAt(0), "first");
   ASSERT_EQ(Code_GetEntry(1, &name, &bytecode, &size), 1);
-  EXPECT_STREQ(name, "gml_Object_b_Create_0");
+  EXPECT_STREQ(name, "tql_Object_b_Create_0");
   EXPECT_EQ(VM_ReadWord(bytecode), 0xC00F0001u);
   Code_Load(nullptr, 0, nullptr, 0);
 }

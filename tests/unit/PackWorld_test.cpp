@@ -103,9 +103,9 @@ TEST_F(PackWorldTest, WorldSectionsAreReadAndNamesResolved) {
   // Every code file became a unit of CODE under its name.
   std::vector<std::string> units;
   for (const PackCodeUnit& unit : game.code) units.push_back(unit.name);
-  EXPECT_EQ(units, (std::vector<std::string>{"gml_Script_scr_id", "gml_Timeline_tl_moment_3",
-                                             "gml_Object_obj_base_Create_0", "gml_Object_obj_kid_Collision_obj_base",
-                                             "gml_Room_rm_a_Create", "gml_RoomCC_rm_a_0_Create"}));
+  EXPECT_EQ(units, (std::vector<std::string>{"tql_Script_scr_id", "tql_Timeline_tl_moment_3",
+                                             "tql_Object_obj_base_Create_0", "tql_Object_obj_kid_Collision_obj_base",
+                                             "tql_Room_rm_a_Create", "tql_RoomCC_rm_a_0_Create"}));
   EXPECT_EQ(game.scripts[1].codeIndex, 0);
   EXPECT_EQ(game.timelines[0].moments[1].codeIndex, 1);
   EXPECT_EQ(game.objects[0].events[0].codeIndex, 2);
@@ -151,7 +151,7 @@ TEST_F(PackWorldTest, MistakesAreReportedWithTheirPlace) {
       {R"({"scripts": [{"code": "good.code"}]})", "scripts: an entry needs \"name\""},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "missing.code"}]}]})", "cannot read "},
       {R"({"objects": [{"name": "o", "events": [{"event": "create", "code": "bad.code"}]}]})",
-       "bad.code: gml_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
+       "bad.code: tql_Object_o_Create_0: Error in code at line 2:\n   y = ;\n"},
       {"{\"objects\": [\n  {\"name\": \"o\",, }]}", "project.json:2:16: quoted object property name expected"},
   };
   for (const auto& c : cases) {
@@ -238,7 +238,7 @@ TEST_F(PackWorldTest, CodeTextStandsWhereTheLoaderReadsTextOffsets) {
   const PackGame game = Pack_ParseProject("{" + world, m_Dir.string(), true);
   ASSERT_TRUE(game.codeText);
   ASSERT_EQ(game.code.size(), 5u);
-  EXPECT_EQ(game.code[2].name, "gml_Object_o_Create_0");
+  EXPECT_EQ(game.code[2].name, "tql_Object_o_Create_0");
   EXPECT_EQ(game.code[2].text, "x = ;");
   EXPECT_TRUE(game.code[2].code.empty());
   const std::vector<uint8_t> b = Pack_WriteGame(game);

@@ -69,7 +69,7 @@ const char* kOuter =
     "ret.v\n";
 
 TEST_F(ScriptTest, ArgumentSlotsAreTheCallsAndComeBackAfterIt) {
-  LoadGame({{"gml_Script_scr_inner", kInner}, {"gml_Script_scr_outer", kOuter}},
+  LoadGame({{"tql_Script_scr_inner", kInner}, {"tql_Script_scr_outer", kOuter}},
            {{"scr_inner", 0}, {"scr_outer", 1}});
   CInstance* self = AddInstance(100001, 0);
   // The caller's own slots, as a running script would hold them.
@@ -92,9 +92,9 @@ TEST_F(ScriptTest, ArgumentSlotsAreTheCallsAndComeBackAfterIt) {
 TEST_F(ScriptTest, CallsFromBytecodeScriptExecuteAndReturns) {
   LoadGame(
       {
-          {"gml_Script_scr_inner", kInner},
-          {"gml_Script_scr_end", "push.e 7\npopz.i\n"},                    // runs off its end
-          {"gml_Script_scr_exit", "exit.i\npush.e 1\nconv.i.v\nret.v\n"},  // exit returns 0
+          {"tql_Script_scr_inner", kInner},
+          {"tql_Script_scr_end", "push.e 7\npopz.i\n"},                    // runs off its end
+          {"tql_Script_scr_exit", "exit.i\npush.e 1\nconv.i.v\nret.v\n"},  // exit returns 0
           {"main",
            "push.e 9\nconv.i.v\npush.e 8\nconv.i.v\npush.e 0\nconv.i.v\n"
            "call.i script_execute 3\n"  // scr_inner (8, 9)
@@ -111,7 +111,7 @@ TEST_F(ScriptTest, CallsFromBytecodeScriptExecuteAndReturns) {
 
 TEST_F(ScriptTest, EachCallDepthGetsAnEmptyLocalsMap) {
   // scr_local: returns local.t as it finds it, then sets it to 5.
-  LoadGame({{"gml_Script_scr_local", "push.v local.t\npush.e 5\npop.v.i local.t\nret.v\n"},
+  LoadGame({{"tql_Script_scr_local", "push.v local.t\npush.e 5\npop.v.i local.t\nret.v\n"},
             {"main", "call.i scr_local 0\ncall.i scr_local 0\nadd.v.v\npush.e 3\npop.v.i local.t\n"
                      "call.i scr_local 0\nadd.v.v\npush.v local.t\nadd.v.v\n"}},
            {{"scr_local", 0}});
@@ -119,7 +119,7 @@ TEST_F(ScriptTest, EachCallDepthGetsAnEmptyLocalsMap) {
 }
 
 TEST_F(ScriptTest, RecursionIsStoppedAtTheCallDepthLimit) {
-  LoadGame({{"gml_Script_scr_rec", "call.i scr_rec 0\nret.v\n"}, {"main", "call.i scr_rec 0\npopz.v\n"}},
+  LoadGame({{"tql_Script_scr_rec", "call.i scr_rec 0\nret.v\n"}, {"main", "call.i scr_rec 0\npopz.v\n"}},
            {{"scr_rec", 0}});
   const std::string text = RunEntryError(1);
   EXPECT_NE(text.find("DoCall :: Script calls nested more than 10000 deep"), std::string::npos) << text;
@@ -127,7 +127,7 @@ TEST_F(ScriptTest, RecursionIsStoppedAtTheCallDepthLimit) {
 }
 
 TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
-  LoadGame({{"gml_Script_scr_bad", "popz.v\n"},
+  LoadGame({{"tql_Script_scr_bad", "popz.v\n"},
             {"main_missing", "push.e 50\nconv.i.v\ncall.i script_execute 1\npopz.v\n"},
             {"main_bad", "call.i scr_bad 0\npopz.v\n"},
             {"main_none", "call.i script_execute 0\npopz.v\n"}},
@@ -137,7 +137,7 @@ TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
   text = RunEntryError(3);
   EXPECT_NE(text.find("call to non-existent script\n"), std::string::npos) << text;
   text = RunEntryError(2);
-  EXPECT_NE(text.find("Malformed bytecode :: unbalanced stack at offset 0 in gml_Script_scr_bad"), std::string::npos)
+  EXPECT_NE(text.find("Malformed bytecode :: unbalanced stack at offset 0 in tql_Script_scr_bad"), std::string::npos)
       << text;
 }
 
@@ -145,7 +145,7 @@ TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
 // reach the virtual machine's own script_execute): at most 15 values after the
 // script, the script's result, and a refused first argument.
 TEST_F(ScriptTest, ScriptExecuteBuiltinPassesAtMostFifteenValues) {
-  LoadGame({{"gml_Script_scr_inner", kInner}}, {{"scr_inner", 0}});
+  LoadGame({{"tql_Script_scr_inner", kInner}}, {{"scr_inner", 0}});
   Function_Script_Register();
   const BuiltinFunction* execute = nullptr;
   for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
@@ -175,7 +175,7 @@ TEST_F(ScriptTest, ScriptExecuteBuiltinPassesAtMostFifteenValues) {
 }
 
 TEST_F(ScriptTest, TableLookupsAndGaps) {
-  LoadGame({{"gml_Script_scr_a", "push.e 1\nconv.i.v\nret.v\n"}},
+  LoadGame({{"tql_Script_scr_a", "push.e 1\nconv.i.v\nret.v\n"}},
            {{"scr_a", 0}, {"Scr_B", 0}, {"", -1}, {"scr_a", 0}});
   EXPECT_EQ(g_ScriptCount, 4);
   EXPECT_EQ(Script_Find("scr_a"), 0);
@@ -198,7 +198,7 @@ TEST_F(ScriptTest, TableLookupsAndGaps) {
 
 TEST_F(ScriptTest, StringArgumentsAreCopiesOfTheCallers) {
   // scr_set: argument0 = argument0 + "def"; returns it.
-  LoadGame({{"gml_Script_scr_set",
+  LoadGame({{"tql_Script_scr_set",
              "push.v self.argument0\npush.s \"def\"\nconv.s.v\nadd.v.v\npop.v.v self.argument0\n"
              "push.v self.argument0\nret.v\n"}},
            {{"scr_set", 0}});

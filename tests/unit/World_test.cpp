@@ -59,7 +59,7 @@ class WorldTest : public GameFileTest {
     PackCodeUnit unit;
     std::string error;
     EXPECT_TRUE(PackAsm_Assemble("nothing", "exit.i", unit, error)) << error;
-    unit.name = "gml_nothing_" + std::to_string(game.code.size());
+    unit.name = "tql_nothing_" + std::to_string(game.code.size());
     game.code.push_back(unit);
     return static_cast<int32_t>(game.code.size() - 1);
   }
@@ -801,7 +801,7 @@ TEST_F(WorldTest, AGameWithoutCodeAfterOneWithCodeIsReadAsText) {
   PackGame text;
   text.codeText = true;
   PackCodeUnit& unit = text.code.emplace_back();
-  unit.name = "gml_Object_o_Create_0";
+  unit.name = "tql_Object_o_Create_0";
   unit.text = "x = 1;";
   AddObject(text, "o").events.push_back(PackEvent{0, 0, 0});
   ASSERT_EQ(LoadBoth(Pack_WriteGame(text)), 1) << ConsoleText();

@@ -19,7 +19,7 @@ struct PackRef {
 constexpr int32_t kPackInstanceFromStack = INT32_MIN;
 
 struct PackCodeUnit {
-  std::string name;           // e.g. "gml_Object_obj_player_Step_0", "gml_Script_scr_add"
+  std::string name;           // e.g. "tql_Object_obj_player_Step_0", "tql_Script_scr_add"
   std::vector<uint8_t> code;  // little-endian bytecode words
   uint32_t locals = 0;
   uint32_t arguments = 0;

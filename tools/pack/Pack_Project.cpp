@@ -283,7 +283,7 @@ void ReadScripts(json_object* root, ProjectReader& reader, PackGame& game) {
     CheckKeys(entry, "scripts", {"name", "code"});
     GetString(entry, "name", script.name, "scripts");
     if (script.name.empty()) throw PackError("scripts: an entry needs \"name\"");
-    reader.Code(entry, "scripts", "gml_Script_" + script.name,
+    reader.Code(entry, "scripts", "tql_Script_" + script.name,
                 [i](PackGame& g, int32_t unit) { g.scripts[i].codeIndex = unit; });
   }
 }
@@ -309,7 +309,7 @@ void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
       moment.time = Int(m, "time", 0, "moments");
       if (k > 0 && moment.time <= timeline.moments[k - 1].time)
         throw PackError("timeline " + timeline.name + ": moment times must rise");
-      reader.Code(m, "moments", "gml_Timeline_" + timeline.name + "_moment_" + std::to_string(moment.time),
+      reader.Code(m, "moments", "tql_Timeline_" + timeline.name + "_moment_" + std::to_string(moment.time),
                   [i, k](PackGame& g, int32_t unit) { g.timelines[i].moments[k].codeIndex = unit; });
     }
   }
@@ -388,7 +388,7 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
       event.subtype = subtype.index;
       const std::string kindName = event.kind < kEventNameCount ? kEventUnitNames[event.kind] : "Event11";
       const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
-      reader.Code(ev, "events", "gml_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
+      reader.Code(ev, "events", "tql_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
                   [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; });
     }
   }
@@ -426,7 +426,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     room.gravityX = Float(entry, "gravity_x", room.gravityX, where);
     room.gravityY = Float(entry, "gravity_y", room.gravityY, where);
     room.pixelToMetre = Float(entry, "pixel_to_metre", room.pixelToMetre, where);
-    reader.Code(entry, where, "gml_Room_" + room.name + "_Create",
+    reader.Code(entry, where, "tql_Room_" + room.name + "_Create",
                 [i](PackGame& g, int32_t unit) { g.rooms[i].codeIndex = unit; });
 
     json_object* list = PackJson_Member(entry, "backgrounds", json_type_array, where);
@@ -484,7 +484,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       inst.yscale = Float(o, "yscale", 1.0f, "instances");
       GetInt(o, "colour", inst.colour, 0, UINT32_MAX, "instances");
       inst.rotation = Float(o, "rotation", 0.0f, "instances");
-      reader.Code(o, "instances", "gml_RoomCC_" + room.name + "_" + std::to_string(n) + "_Create",
+      reader.Code(o, "instances", "tql_RoomCC_" + room.name + "_" + std::to_string(n) + "_Create",
                   [i, n](PackGame& g, int32_t unit) { g.rooms[i].instances[n].codeIndex = unit; });
     }
     list = PackJson_Member(entry, "tiles", json_type_array, where);

@@ -15,6 +15,6 @@ sed -n 3p "$REPORT" | grep -q "^Frame Count: *[0-9]" || fail "third line is not 
 grep -q "^CALL  *MS/FRAME  *MS/CALL  *CALLS/FRAME$" "$REPORT" || fail "no column heading"
 [ "$(grep -c "^point_distance " "$REPORT")" = 1 ] || fail "the builtin is not one merged line"
 grep "^point_distance " "$REPORT" | awk '{ if ($4 != "2.000") exit 1 }' || fail "the builtin is not called twice a frame"
-grep -q "^gml_Script_scr_first " "$REPORT" || fail "no line for scr_first"
-grep -q "^gml_Script_scr_second " "$REPORT" || fail "no line for scr_second"
+grep -q "^tql_Script_scr_first " "$REPORT" || fail "no line for scr_first"
+grep -q "^tql_Script_scr_second " "$REPORT" || fail "no line for scr_second"
 grep -q "^\[DoAStep\] " "$REPORT" || fail "no line for the game step"
