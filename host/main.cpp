@@ -29,7 +29,8 @@
 // runner's start-up and teardown trace joins them with --verbose, and the
 // --console file always holds everything. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed, 2
-// for a wrong command line (0 after --help and --version).
+// for a wrong command line (0 after --help and --version). Memory the
+// teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -469,21 +470,26 @@ std::string RunnerSwitches(const Options& options) {
 }
 
 // The runner's teardown gives back every block of the memory manager it made
-// from start-up on: otherwise a line says how much it left (the run then
-// fails), and one line per block names the place that made it.
-bool TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before) {
+// from start-up on: otherwise a line of the runner's trace says how much it
+// left, and one line per block names the place that made it. The player
+// never meets these lines (the game ended as it should; the exit code stays
+// as it is), the console file and --verbose show them, and the tests fail on
+// them.
+void TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before) {
   const MemoryMark after = MemoryManager::Mark();
-  if (after.blocks == before.blocks && after.bytes == before.bytes) return true;
-  host.Say("tessarine: the teardown left %d blocks (%d bytes) of the runner's memory\n",
-           int(after.blocks - before.blocks), int(after.bytes - before.bytes));
+  if (after.blocks == before.blocks && after.bytes == before.bytes) return;
+  char line[512];
+  std::snprintf(line, sizeof line, "tessarine: the teardown left %d blocks (%d bytes) of the runner's memory\n",
+                int(after.blocks - before.blocks), int(after.bytes - before.bytes));
+  host.Trace(line);
   MemoryManager::ListSince(
       before,
       [](const char* file, int line, uint32_t size, void* context) {
-        static_cast<tessarine::HostServices*>(context)->Say("tessarine:   %s:%d (%u bytes)\n", file, line,
-                                                            unsigned(size));
+        char text[512];
+        std::snprintf(text, sizeof text, "tessarine:   %s:%d (%u bytes)\n", file, line, unsigned(size));
+        static_cast<tessarine::HostServices*>(context)->Trace(text);
       },
       &host);
-  return false;
 }
 
 }  // namespace
@@ -666,7 +672,7 @@ int main(int argc, char** argv) {
     background->Close();
     background->Release();
     if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0)) exitCode = 1;
-    if (!TeardownReturnedAll(host, beforeStartUp)) exitCode = 1;
+    TeardownReturnedAll(host, beforeStartUp);
   }
   host.Flush();
   g_pHost = nullptr;

@@ -25,6 +25,8 @@
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
 # the project in RUNNER and PROJECT.
+# Every game fails when its console names memory of the runner that the
+# teardown left ("the teardown left ..."), whatever its checks say.
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
@@ -68,6 +70,13 @@ set +e
 "${PLAY[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
 set -e
+# Whatever the game did, its end gives back all the runner's memory: the
+# host names what the teardown left in the console (the exit code stays 0).
+if grep -q "the teardown left" "$WORK/console.txt" 2>/dev/null; then
+  echo "the teardown left memory of the runner:"
+  grep "^tessarine: " "$WORK/console.txt"
+  exit 1
+fi
 if [ -x "$PROJECT/check.sh" ]; then
   exec "$PROJECT/check.sh" "$WORK"
 fi

@@ -9,6 +9,11 @@ PACK=$1 RUNNER=$2 SOURCE=$3 BUILD=$4 WORK=$5
 rm -rf "$WORK"; mkdir -p "$WORK"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A game that ended gave back all the runner's memory: the console names
+# nothing the teardown left.
+all_returned() {
+  if grep -q "the teardown left" "$1"; then fail "$2: $(grep "^tessarine: " "$1" | head -c 600)"; fi
+}
 
 # expect CODE STDOUT_PATTERN STDERR_PATTERN COMMAND...: the exit code, a
 # pattern the output must hold ("" for empty output) and one the error output
@@ -54,8 +59,9 @@ expect 0 "^tessarine-pack: [0-9][0-9]* resources into $WORK/game/game.win ([0-9]
 cp "$WORK/game/game.win" "$WORK/other.win"
 for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
   # shellcheck disable=SC2086
-  "$RUNNER" --headless --local "$WORK/local" --frames 5 $form >"$WORK/out" 2>&1 ||
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --console "$WORK/play.txt" $form >"$WORK/out" 2>&1 ||
     fail "tessarine $form did not play: $(tail -c 300 "$WORK/out")"
+  all_returned "$WORK/play.txt" "tessarine $form"
 done
 # Without --local the game writes under the data directory, in a folder named
 # after the game's name in its file (the project's "name"), not its folder.
@@ -73,6 +79,7 @@ for verbose in "" --verbose; do
   # shellcheck disable=SC2086
   "$RUNNER" --headless $verbose --local "$WORK/local" --frames 5 --console "$WORK/console.txt" "$WORK/demo" \
     >"$WORK/out" 2>"$WORK/err" || fail "the demo did not play: $(tail -c 300 "$WORK/err")"
+  all_returned "$WORK/console.txt" "the demo ${verbose:-without --verbose}"
   grep -qx "Demo: the field. Shoot the rocks!" "$WORK/err" || fail "${verbose:-a plain run}: no game message on the terminal"
   for trace in "Entering main loop." "Create Error Form" "RunnerLoadGame: game.win" "GR_D3D_End()"; do
     grep -qx "$trace" "$WORK/console.txt" || fail "${verbose:-a plain run}: the console file lacks '$trace'"

@@ -131,6 +131,9 @@ def check_aspect():
     code = runner.wait(timeout=60)
     if code != 0:
         fail("the game ended with exit code %d: %s" % (code, open(console + ".err").read()))
+    left = [line for line in console_lines(console) if line.startswith("tessarine:   ") or "the teardown left" in line]
+    if left:
+        fail("the window's game did not give back all the runner's memory:\n" + "\n".join(left))
 
 
 def check_error_box():
