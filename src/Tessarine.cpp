@@ -61,6 +61,7 @@
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -329,6 +330,7 @@ void RunnerShutdown() {
       {"InputQuery_Free()", InputQuery_Free},
       {"Interaction_Free()", Interaction_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
+      {"Option_Free()", Option_Free},
       {"Code_Function_Free()", Code_Function_Free},
       {"Code_FreeArguments()", Code_FreeArguments},
       {"VM_Free()", VM_Free},
