@@ -1,6 +1,8 @@
 """A debugger attached to a headless game over 127.0.0.1, as the authoring
 tool's debugger attaches: the greeting, a refused second debugger, a failed
 and a good login, then commands and their replies, a breakpoint and a step.
+Both runs end with exit code 0 and give back all the runner's memory: the
+first with its debugger still attached, the second after its debuggers left.
 
     debugger_link_test.py PACKER RUNNER PROJECT_DIR WORK_DIR
 """
@@ -165,17 +167,21 @@ def main():
         f.write("[WinPhone]\nNewDebugger=1\n")
 
     # A first run only reads the step event's bytecode, for its line table.
+    # The game ends with its debugger still attached.
     runner, console = play(None)
+    sock = None
     try:
         sock = connect()
         recv_exactly(sock, 18)
         sock.sendall(LOGIN)
         recv_exactly(sock, 12)
         units, step = structure(sock)
-        sock.close()
     finally:
         runner.terminate()
         runner.wait(timeout=30)
+        if sock is not None:
+            sock.close()
+    ended_cleanly(runner, console, "a debugger attached at the end")
     check(step is not None, "the structure lists the step event")
     step_code = units[step[2]][1]
     starts = instruction_starts(step_code)
@@ -248,6 +254,7 @@ def main():
     finally:
         runner.terminate()
         runner.wait(timeout=30)
+    ended_cleanly(runner, console, "debuggers that left")
 
     text = open(console, encoding="utf-8", errors="replace").read()
     for line in ["Start debug server\n", "Creating Debugger server port:6502\n",
@@ -261,6 +268,16 @@ def main():
         print("---- console ----")
         print(text)
         sys.exit(1)
+
+
+def ended_cleanly(runner, console, run):
+    """The game, asked to end, ends with exit code 0 and its teardown gives
+    back every block of the runner's memory (the debugger's sockets too)."""
+    check(runner.returncode == 0, "%s: the game ended with exit code %d" % (run, runner.returncode))
+    text = open(console, encoding="utf-8", errors="replace").read()
+    left = [line for line in text.splitlines() if line.startswith("tessarine: ") and "left" in line or
+            line.startswith("tessarine:   ")]
+    check("the teardown left" not in text, "%s: %s" % (run, "\n".join(left)))
 
 
 def wait_paused(sock):

@@ -37,17 +37,6 @@ void Network_RaiseEvent(Fill fill) {
   g_AsyncLoad = -1;
 }
 
-// A socket is freed at once, or after the delivery it is in the middle of.
-void Network_FreeSocket(kvSocket* socket) {
-  if (socket == nullptr) return;
-  socket->Close();
-  socket->m_State = kNetStateClosed;
-  if (socket->m_Busy)
-    socket->m_FreeLater = true;
-  else
-    delete socket;
-}
-
 void Network_FreeServer(kvServer* server) {
   if (server->m_Busy)
     server->m_FreeLater = true;
@@ -70,6 +59,16 @@ int32_t Network_TakeSlot() {
     }
   }
   return -1;
+}
+
+void Network_FreeSocket(kvSocket* socket) {
+  if (socket == nullptr) return;
+  socket->Close();
+  socket->m_State = kNetStateClosed;
+  if (socket->m_Busy)
+    socket->m_FreeLater = true;
+  else
+    delete socket;
 }
 
 void Network_FreeSlot(int32_t id) {

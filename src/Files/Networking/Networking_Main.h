@@ -32,6 +32,9 @@ void Network_Destroy(int32_t id);
 // Frees an entry's socket and the entry without looking at servers (a server
 // dropping its own client).
 void Network_FreeSlot(int32_t id);
+// Closes and frees a socket at once, or after the delivery it is in the
+// middle of (its owner deletes it then).
+void Network_FreeSocket(kvSocket* socket);
 // Polls every server of the table once (handshake waits).
 void Network_PollServers();
 

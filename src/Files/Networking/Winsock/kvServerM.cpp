@@ -24,6 +24,11 @@ kvServer::kvServer(bool raw) : m_Raw(raw) {
 }
 
 kvServer::~kvServer() {
+  // A debugger's client belongs to the server (the network table owns every
+  // other client and has taken it out of the set).
+  for (int32_t i = 1; i < kNetMaxClients; i++) {
+    if (m_Clients[i] != nullptr && m_Clients[i] != m_pListen && m_Clients[i]->m_ID < 0) delete m_Clients[i];
+  }
   delete m_pListen;
   MemoryManager::Free(m_pReceive);
 }
@@ -116,7 +121,12 @@ void kvServer::Drop(kvSocket* client, bool raiseDisconnect) {
   RemoveClient(client);
   client->Close();
   client->m_State = kNetStateClosed;
-  if (id >= 0) Network_FreeSlot(id);  // frees the socket, now or after its delivery
+  // Frees the socket, now or after its delivery: through its table entry, or
+  // (a debugger's client, in no entry) as the server's own.
+  if (id >= 0)
+    Network_FreeSlot(id);
+  else
+    Network_FreeSocket(client);
   if (raiseDisconnect) Network_RaiseConnection(2, m_ID, id, port, address);
 }
 
