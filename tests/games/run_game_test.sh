@@ -25,6 +25,9 @@
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
 # the project in RUNNER and PROJECT.
+# A file named debugger holds a port: a debugger attaches to the game on that
+# port (the project's "debugger_port"; its options_ini turns the debugger
+# on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
 # Every game fails when its console names memory of the runner that the
 # teardown left ("the teardown left ..."), whatever its checks say.
 set -euo pipefail
@@ -66,10 +69,25 @@ if [ -f "$PROJECT/window" ]; then
   PLAY=(xvfb-run -a -s "-screen 0 1024x768x24" "$RUNNER")
   [ -f "$PROJECT/lsan.supp" ] && export LSAN_OPTIONS="suppressions=$PROJECT/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
+# A debugger's session runs beside the game (see debugger_session.py).
+SESSION=
+if [ -f "$PROJECT/debugger" ]; then
+  read -r DEBUG_PORT < "$PROJECT/debugger"
+  python3 "$(dirname "$0")/debugger_session.py" "$DEBUG_PORT" "$WORK/debugger.txt" &
+  SESSION=$!
+fi
 set +e
 "${PLAY[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
+if [ -n "$SESSION" ]; then
+  wait "$SESSION"
+  SESSION_CODE=$?
+fi
 set -e
+if [ -n "$SESSION" ] && [ "$SESSION_CODE" != 0 ]; then
+  echo "the debugger's session failed ($SESSION_CODE):"; cat "$WORK/debugger.txt"
+  exit 1
+fi
 # Whatever the game did, its end gives back all the runner's memory: the
 # host names what the teardown left in the console (the exit code stays 0).
 if grep -q "the teardown left" "$WORK/console.txt" 2>/dev/null; then
