@@ -282,6 +282,7 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return s_LastResolverError;
   Close();
+  m_ConnectPending = m_ConnectFailed = false;
   m_Port = port;
   Net_AddressText(address.sin_addr, m_Address);
   address.sin_port = htons(uint16_t(port));
@@ -325,16 +326,22 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
 
 int32_t kvSocket::CheckPendingConnect() {
   if (!m_ConnectPending) return -1;
-  fd_set writeSet;
-  FD_ZERO(&writeSet);
-  FD_SET(m_Handle, &writeSet);
-  timeval tv = {0, 0};
-  const bool writable = m_Handle >= 0 && select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0;
-  if (writable && Net_PendingError(m_Handle) == 0) {
-    m_ConnectPending = false;
-    return 1;
+  if (m_Handle >= 0 && !m_ConnectFailed) {
+    fd_set writeSet;
+    FD_ZERO(&writeSet);
+    FD_SET(m_Handle, &writeSet);
+    timeval tv = {0, 0};
+    if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) {
+      if (Net_PendingError(m_Handle) == 0) {
+        m_ConnectPending = false;
+        return 1;
+      }
+      // Reading the error clears it, and the socket stays writable: the
+      // failure is kept, so that no later check takes it for a connection.
+      m_ConnectFailed = true;
+    }
   }
-  // A refused connect is also writable; it is reported once the time is up.
+  // A failed connect is reported once the time is up.
   if ((Timing_Time() - m_ConnectStart) / 1000 > g_NetConnectTimeout) {
     m_ConnectPending = false;
     Close();
