@@ -577,9 +577,10 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
 void kvSocket::ReceiveFrom(kvServer* owner) {
   m_Busy = true;
   while (m_Handle >= 0 && !m_FreeLater) {
+    // The available count is the size of the next datagram, 0 for an empty
+    // one as for none: the read itself tells whether one is waiting.
     const int32_t available = Available();
-    if (available <= 0) break;
-    if (m_pReceive == nullptr || available > m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) + 32768);
+    while (m_pReceive == nullptr || available > m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) + 32768);
     sockaddr_in from = {};
     socklen_t length = sizeof from;
     const ssize_t n = recvfrom(m_Handle, m_pReceive, size_t(m_ReceiveCapacity), m_Flags | MSG_DONTWAIT,
