@@ -106,6 +106,12 @@ bool Net_WaitReady(int handle, int32_t ms) {
   return select(handle + 1, &readSet, &writeSet, nullptr, &tv) > 0;
 }
 
+bool Net_IsStream(int handle) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
 int Net_PendingError(int handle) {
   int error = 0;
   socklen_t length = sizeof error;
@@ -586,6 +592,9 @@ void kvSocket::ReceiveFrom(kvServer* owner) {
     const ssize_t n = recvfrom(m_Handle, m_pReceive, size_t(m_ReceiveCapacity), m_Flags | MSG_DONTWAIT,
                                reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) break;
+    // A UDP socket that connected holds a TCP handle: there, nothing read is
+    // the connection's end, not an empty datagram.
+    if (n == 0 && Net_IsStream(m_Handle)) break;
     Net_AddressText(from.sin_addr, m_Address);
     m_Port = ntohs(from.sin_port);
     Deliver(owner, m_pReceive, int32_t(n));
