@@ -1,12 +1,13 @@
-// The host's HTTP: requests run one after another on a worker thread through
-// libcurl (http and https only, certificates verified, redirects followed
-// within those two), and each result goes to the sink from that thread.
+// The host's HTTP: requests run side by side on one worker thread through
+// libcurl's multi interface (http and https only, certificates verified,
+// redirects followed within those two), and each result goes to the sink
+// from that thread as soon as its transfer ends, whatever the others do.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,7 +28,8 @@ class HostHttp {
   // Queues a request; bodyLength -1 takes body as a text.
   void Start(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
              int32_t id);
-  // Finishes the request under way, drops the rest and ends the worker.
+  // Ends the worker at once: the transfers under way and the queued
+  // requests are dropped, and none of them reaches the sink.
   void Stop();
 
  private:
@@ -36,14 +38,17 @@ class HostHttp {
     bool hasBody = false;
     int32_t id = 0;
   };
+  struct Transfer;
   void Run();
-  void Perform(const Job& job);
+  // The transfer of a job (its handle null when none could be made).
+  std::unique_ptr<Transfer> Begin(Job&& job);
+  void Finish(Transfer& transfer, bool ok);
 
   std::mutex m_lock;
-  std::condition_variable m_wake;
   std::deque<Job> m_jobs;
   Sink m_sink;
   bool m_stop = false;
+  void* m_multi = nullptr;  // the CURLM of the worker
   std::thread m_worker;
 };
 

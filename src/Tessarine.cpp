@@ -66,6 +66,7 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_HighScore.h"
+#include "Files/IO/HTTP_Request.h"
 #include "Files/IO/InputQuery.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_SaveGame.h"
@@ -328,6 +329,7 @@ void RunnerShutdown() {
       {"HighScore_Save()", HighScore_Save},
       {"HighScore_Free()", HighScore_Free},
       {"InputQuery_Free()", InputQuery_Free},
+      {"HTTP_FreeAll()", HTTP_FreeAll},
       {"Interaction_Free()", Interaction_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Option_Free()", Option_Free},

@@ -168,6 +168,10 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
       target->bufferId = id;
       SetReal(Result, HTTP_Request(url, verb, headers, nullptr, 0, HTTP_CompleteBuffer, HTTP_FreeUserData, target)->m_ID);
     }
+  } else {
+    // A body of another kind starts nothing: the result is the id the next
+    // request will take.
+    SetReal(Result, HTTP_NextID());
   }
   MemoryManager::Free(headers);
 }

@@ -74,8 +74,10 @@ void F_NETWORK_Create_Socket(RValue& Result, CInstance*, CInstance*, int argc, R
   SetReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
   const int32_t type = Code_GetArgInt(arg, 0);
+  // Bluetooth is reported, and its socket, which never gets a handle, still
+  // takes an entry.
   if (type == kNetTypeBluetooth) Code_RuntimeError("Error: Bluetooth not yet implemented", false);
-  if (type != kNetTypeTCP && type != kNetTypeUDP) return;
+  if (type != kNetTypeTCP && type != kNetTypeUDP && type != kNetTypeBluetooth) return;
   const int32_t id = Network_TakeSlot();
   if (id < 0) return;
   kvSocket* socket = new kvSocket(type);

@@ -268,6 +268,34 @@ void HTTP_Remove(HTTP_REQ_CONTEXT* record) {
   MemoryManager::Free(dropped);
 }
 
+void HTTP_FreeAll() {
+  for (;;) {
+    HTTP_REQ_CONTEXT* record;
+    {
+      HTTP_Locked lock;
+      record = s_pHead;
+      if (record == nullptr) break;
+      s_pHead = record->m_pNext;
+      record->m_pNext = nullptr;
+    }
+    if (record->m_pCleanup != nullptr) record->m_pCleanup(record);
+    delete record;
+  }
+  HTTP_QueuedResult* result;
+  {
+    HTTP_Locked lock;
+    result = s_pQueueFirst;
+    s_pQueueFirst = s_pQueueLast = nullptr;
+  }
+  while (result != nullptr) {
+    HTTP_QueuedResult* const next = result->pNext;
+    MemoryManager::Free(result->pData);
+    MemoryManager::Free(result->pHeaders);
+    MemoryManager::Free(result);
+    result = next;
+  }
+}
+
 HTTP_REQ_CONTEXT* HTTP_ListHead() {
   HTTP_Locked lock;
   return s_pHead;

@@ -138,6 +138,12 @@ void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch);
 // queued for it. Game thread.
 void HTTP_Remove(HTTP_REQ_CONTEXT* record);
 
+// The game's end: every record still listed (requests the host has not
+// answered, results not yet delivered) is unlinked, its cleanup run and the
+// record deleted, and the queued results are dropped. A host result that comes
+// later finds no record and is dropped. Game thread.
+void HTTP_FreeAll();
+
 // The newest listed record (game thread; follow m_pNext).
 HTTP_REQ_CONTEXT* HTTP_ListHead();
 // The id the next record will take.

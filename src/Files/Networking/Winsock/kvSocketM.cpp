@@ -106,6 +106,12 @@ bool Net_WaitReady(int handle, int32_t ms) {
   return select(handle + 1, &readSet, &writeSet, nullptr, &tv) > 0;
 }
 
+bool Net_IsStream(int handle) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
 int Net_PendingError(int handle) {
   int error = 0;
   socklen_t length = sizeof error;
@@ -282,6 +288,7 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return s_LastResolverError;
   Close();
+  m_ConnectPending = m_ConnectFailed = false;
   m_Port = port;
   Net_AddressText(address.sin_addr, m_Address);
   address.sin_port = htons(uint16_t(port));
@@ -325,16 +332,22 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
 
 int32_t kvSocket::CheckPendingConnect() {
   if (!m_ConnectPending) return -1;
-  fd_set writeSet;
-  FD_ZERO(&writeSet);
-  FD_SET(m_Handle, &writeSet);
-  timeval tv = {0, 0};
-  const bool writable = m_Handle >= 0 && select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0;
-  if (writable && Net_PendingError(m_Handle) == 0) {
-    m_ConnectPending = false;
-    return 1;
+  if (m_Handle >= 0 && !m_ConnectFailed) {
+    fd_set writeSet;
+    FD_ZERO(&writeSet);
+    FD_SET(m_Handle, &writeSet);
+    timeval tv = {0, 0};
+    if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) {
+      if (Net_PendingError(m_Handle) == 0) {
+        m_ConnectPending = false;
+        return 1;
+      }
+      // Reading the error clears it, and the socket stays writable: the
+      // failure is kept, so that no later check takes it for a connection.
+      m_ConnectFailed = true;
+    }
   }
-  // A refused connect is also writable; it is reported once the time is up.
+  // A failed connect is reported once the time is up.
   if ((Timing_Time() - m_ConnectStart) / 1000 > g_NetConnectTimeout) {
     m_ConnectPending = false;
     Close();
@@ -570,14 +583,18 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
 void kvSocket::ReceiveFrom(kvServer* owner) {
   m_Busy = true;
   while (m_Handle >= 0 && !m_FreeLater) {
+    // The available count is the size of the next datagram, 0 for an empty
+    // one as for none: the read itself tells whether one is waiting.
     const int32_t available = Available();
-    if (available <= 0) break;
-    if (m_pReceive == nullptr || available > m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) + 32768);
+    while (m_pReceive == nullptr || available > m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) + 32768);
     sockaddr_in from = {};
     socklen_t length = sizeof from;
     const ssize_t n = recvfrom(m_Handle, m_pReceive, size_t(m_ReceiveCapacity), m_Flags | MSG_DONTWAIT,
                                reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) break;
+    // A UDP socket that connected holds a TCP handle: there, nothing read is
+    // the connection's end, not an empty datagram.
+    if (n == 0 && Net_IsStream(m_Handle)) break;
     Net_AddressText(from.sin_addr, m_Address);
     m_Port = ntohs(from.sin_port);
     Deliver(owner, m_pReceive, int32_t(n));

@@ -88,6 +88,7 @@ class kvSocket {
   int32_t m_State = kNetStateNew;
   bool m_Debugger = false;
   bool m_ConnectPending = false;
+  bool m_ConnectFailed = false;  // the pending connect's error was seen
   int64_t m_ConnectStart = 0;
   IBuffer* m_pPacketBuffer = nullptr;
   uint8_t* m_pReceive = nullptr;
