@@ -146,6 +146,24 @@ int OS_ModeFlags(const char* mode) {
 
 bool OS_OpensAsFile(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
 
+// Read-only as the entry's mode bits say for this process: the owner's write
+// bit when the process owns it, else the group's when it is in the entry's
+// group, else the others'. The super-user may write anything, so access()
+// would call nothing read-only; for it the owner's bit decides, as a file's
+// own read-only attribute does on the phone.
+bool OS_ModeReadOnly(const struct stat& st) {
+  const uid_t user = geteuid();
+  if (user == 0 || st.st_uid == user) return (st.st_mode & S_IWUSR) == 0;
+  bool inGroup = st.st_gid == getegid();
+  if (!inGroup) {
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(count, 0)));
+    const int got = count > 0 ? getgroups(count, groups.data()) : 0;
+    for (int i = 0; i < got && !inGroup; ++i) inGroup = groups[size_t(i)] == st.st_gid;
+  }
+  return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 
@@ -285,7 +303,7 @@ int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {
     struct stat st;
     if (stat(full.c_str(), &st) != 0) continue;
     uint32_t attributes = 0;
-    if (access(full.c_str(), W_OK) != 0) attributes |= kOSFileReadOnly;
+    if (OS_ModeReadOnly(st)) attributes |= kOSFileReadOnly;
     if (name[0] == '.') attributes |= kOSFileHidden;
     if (S_ISDIR(st.st_mode)) attributes |= kOSFileDirectory;
     if (S_ISREG(st.st_mode)) attributes |= kOSFileArchive;

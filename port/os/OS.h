@@ -48,7 +48,8 @@ int OS_RenameFile(const char* from, const char* to);
 
 // --- File search ------------------------------------------------------------
 // Attribute bits of a found entry, as game code's file-attribute constants
-// give them: read-only (the entry is not writable by this process), hidden
+// give them: read-only (the entry's mode bits give this process no write
+// permission; for the super-user, the owner's bit decides), hidden
 // (its name begins with "."), directory, and archive on every regular file.
 constexpr uint32_t kOSFileReadOnly = 1;
 constexpr uint32_t kOSFileHidden = 2;

@@ -21,6 +21,8 @@
 # from it); a folder named bundle is copied beside
 # game.win, as files shipped in the installed folder. A folder named local is
 # copied into the local folder, as files the game wrote in an earlier run.
+# A file named local_in_game puts the local folder inside the game's folder
+# (WORK_DIR/game/local in place of WORK_DIR/local), as a player may choose.
 # A file named test_extension places the tests' native library
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
@@ -33,19 +35,22 @@
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
-rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/local"
+LOCAL="$WORK/local"
+[ -f "$PROJECT/local_in_game" ] && LOCAL="$WORK/game/local"
+rm -rf "$WORK"; mkdir -p "$WORK/game" "$LOCAL"
 CODE_TEXT=()
 [ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
-if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$WORK/local/"; fi
+if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$LOCAL/"; fi
 if [ -f "$PROJECT/test_extension" ]; then
   while read -r where name; do
-    [ -n "$where" ] && cp "$TESS_TEST_EXTENSION" "$WORK/$where/$name"
+    case $where in "") continue ;; local) dir=$LOCAL ;; *) dir=$WORK/$where ;; esac
+    cp "$TESS_TEST_EXTENSION" "$dir/$name"
   done < "$PROJECT/test_extension"
 fi
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
-ARGS=(--game "$WORK/game" --local "$WORK/local" --frames "$FRAMES"
+ARGS=(--game "$WORK/game" --local "$LOCAL" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")
 [ -f "$PROJECT/answers" ] && ARGS+=(--answers "$PROJECT/answers")
 [ -f "$PROJECT/touches" ] && ARGS+=(--touches "$PROJECT/touches")

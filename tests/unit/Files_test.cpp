@@ -379,6 +379,53 @@ TEST(FileRoots, NoRootsMeansNoPaths) {
   EXPECT_EQ(LoadSave_SaveFile("a.txt", "x", 1), 0);
 }
 
+// One root inside the other: a path belongs to the deepest root that holds
+// it, so a full path made for the local folder maps to itself again and is no
+// path of the package.
+TEST(FileRoots, NestedRootsMapByTheDeepest) {
+  struct Case {
+    std::string name, bundle, save;
+  };
+  struct Layout {
+    const char* installed;
+    const char* local;
+    std::vector<Case> cases;
+  };
+  const std::vector<Layout> layouts = {
+      {"/srv/game", "/srv/game/local",
+       {{"t.txt", "\\srv\\game\\t.txt", "\\srv\\game\\local\\t.txt"},
+        {"\\srv\\game\\local\\t.txt", "", "\\srv\\game\\local\\t.txt"},
+        {"/srv/game/local/d/t.txt", "", "\\srv\\game\\local\\d\\t.txt"},
+        {"local/t.txt", "", "\\srv\\game\\local\\t.txt"},
+        {"\\srv\\game\\x.txt", "\\srv\\game\\x.txt", "\\srv\\game\\local\\x.txt"},
+        {"\\srv\\game\\localx\\t.txt", "\\srv\\game\\localx\\t.txt", "\\srv\\game\\local\\localx\\t.txt"},
+        {"\\srv\\game\\local\\..\\x.txt", "", ""}}},
+      {"/srv/save/game", "/srv/save",
+       {{"t.txt", "\\srv\\save\\game\\t.txt", "\\srv\\save\\t.txt"},
+        {"\\srv\\save\\t.txt", "", "\\srv\\save\\t.txt"},
+        {"\\srv\\save\\game\\t.txt", "\\srv\\save\\game\\t.txt", "\\srv\\save\\t.txt"}}},
+  };
+  for (const Layout& layout : layouts) {
+    OS_SetInstalledFolder(layout.installed);
+    OS_SetLocalFolder(layout.local);
+    LoadSave_SetWorkingDirectory(WinPhone_GetBundleDirectory());
+    for (const Case& c : layout.cases) {
+      EXPECT_EQ(Bundle(c.name), c.bundle) << layout.local << " " << c.name;
+      EXPECT_EQ(Save(c.name), c.save) << layout.local << " " << c.name;
+      // A builder's result maps to itself again.
+      if (!c.save.empty()) {
+        EXPECT_EQ(Save(c.save), c.save) << c.name;
+      }
+      if (!c.bundle.empty()) {
+        EXPECT_EQ(Bundle(c.bundle), c.bundle) << c.name;
+      }
+    }
+  }
+  LoadSave_SetWorkingDirectory(nullptr);
+  OS_SetInstalledFolder(nullptr);
+  OS_SetLocalFolder(nullptr);
+}
+
 TEST(FileRoots, WideToUTF8) {
   const char16_t text[] = {u'A', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, u'z', 0};
   char* utf8 = WinPhone_WideToUTF8(text);

@@ -32,5 +32,6 @@ uint32_t FileFind_GetAttributes(const char* path);
 int FileFind_AttributesMatch(uint32_t attributes, uint32_t filter);
 // Searches the first pattern and then the second (either may be "") and adds
 // every entry the filter accepts to the list; the filter is a number from game
-// code, converted to an unsigned integer.
+// code, converted to an unsigned integer. A local folder that lies inside the
+// searched folder is not one of its entries.
 void FileFind_ListMatches(FileFindList* list, const char* first, const char* second, double filter);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,32 @@ bool LoadSave_MakeAbsolute(const char* name, std::string& out) {
   return true;
 }
 
+// What a path builder does with a path that lies in one root: append the rest
+// of it to another root, keep it as it is, or refuse it.
+enum class RootAction { Rebase, Keep, Refuse };
+
+struct RootRule {
+  const Root* root;
+  RootAction action;
+  const Root* target;  // the root a Rebase appends the rest to
+};
+
+// The rule of the deepest root that holds the path (the first listed on a
+// tie), or null when none does. The roots may nest (a local folder inside the
+// package): the deepest root is where the path really lies, so a full path
+// that a builder made for the local folder maps to itself again.
+const RootRule* LoadSave_DeepestRule(const PathParts& path, const RootRule* rules, size_t count) {
+  const RootRule* best = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const Root& root = *rules[i].root;
+    if (root.set && LoadSave_StartsWith(path, root.parts) &&
+        (best == nullptr || root.parts.size() > best->root->parts.size())) {
+      best = &rules[i];
+    }
+  }
+  return best;
+}
+
 // The absolute path of a name with "." and ".." resolved. It must begin in one
 // of the two roots (the deeper one when they nest), and no ".." may climb above
 // that root: anything else is refused (false).
@@ -102,22 +129,18 @@ bool LoadSave_Resolve(const char* name, PathParts& out) {
   if (!LoadSave_MakeAbsolute(name, full)) return false;
   const PathParts parts = LoadSave_Split(full.c_str());
 
-  const Root roots[2] = {LoadSave_RootOf(WinPhone_GetBundleDirectory()),
-                         LoadSave_RootOf(WinPhone_GetSaveDirectory())};
-  const Root* base = nullptr;
-  for (const Root& root : roots) {
-    if (root.set && LoadSave_StartsWith(parts, root.parts) &&
-        (base == nullptr || root.parts.size() > base->parts.size())) {
-      base = &root;
-    }
-  }
+  const Root bundle = LoadSave_RootOf(WinPhone_GetBundleDirectory());
+  const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
+  const RootRule roots[] = {{&bundle, RootAction::Keep, nullptr}, {&save, RootAction::Keep, nullptr}};
+  const RootRule* base = LoadSave_DeepestRule(parts, roots, std::size(roots));
   if (base == nullptr) return false;
+  const size_t depth = base->root->parts.size();
 
-  out = base->parts;
-  for (size_t i = base->parts.size(); i < parts.size(); ++i) {
+  out.assign(parts.begin(), parts.begin() + ptrdiff_t(depth));
+  for (size_t i = depth; i < parts.size(); ++i) {
     if (parts[i] != "..") {
       out.push_back(parts[i]);
-    } else if (out.size() > base->parts.size()) {
+    } else if (out.size() > depth) {
       out.pop_back();
     } else {
       return false;
@@ -172,6 +195,27 @@ char* LoadSave_CopyRange(const char* text, size_t length) {
   return MemoryManager_StrNDup(text, length, __FILE__, __LINE__);
 }
 
+// Maps a name by the rule of the deepest root that holds its full path. The
+// result must still lie in one of the allowed roots (wherever the working
+// directory points), else it is "".
+void LoadSave_Map(const char* name, const RootRule* rules, size_t count, const Root* const* allowed,
+                  size_t allowedCount, char* dest, size_t destSize) {
+  dest[0] = '\0';
+  PathParts full;
+  if (name == nullptr || !LoadSave_Resolve(name, full)) return;
+  const RootRule* rule = LoadSave_DeepestRule(full, rules, count);
+  if (rule == nullptr || rule->action == RootAction::Refuse) return;
+  const PathParts result = rule->action == RootAction::Rebase
+                               ? LoadSave_Rebase(rule->target->parts, full, rule->root->parts.size())
+                               : full;
+  for (size_t i = 0; i < allowedCount; ++i) {
+    if (allowed[i]->set && LoadSave_StartsWith(result, allowed[i]->parts)) {
+      LoadSave_Write(result, dest, destSize);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void LoadSave_SetWorkingDirectory(const char* directory) {
@@ -191,46 +235,27 @@ void Path_MakeAbsolute(const char* name, char* dest, size_t destSize) {
   std::memcpy(dest, full.c_str(), full.size() + 1);
 }
 
+// A path in the package is rebased on the working directory, one in the
+// working directory kept, one in the local folder refused.
 void LoadSave_BundlePath(const char* name, char* dest, size_t destSize) {
-  dest[0] = '\0';
-  PathParts full;
-  if (name == nullptr || !LoadSave_Resolve(name, full)) return;
   const Root bundle = LoadSave_RootOf(WinPhone_GetBundleDirectory());
   const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
   const Root working = LoadSave_WorkingRoot();
-
-  PathParts result;
-  if (bundle.set && LoadSave_StartsWith(full, bundle.parts)) {
-    result = LoadSave_Rebase(working.parts, full, bundle.parts.size());
-  } else if (working.set && LoadSave_StartsWith(full, working.parts)) {
-    result = full;
-  } else {
-    return;
-  }
-  // Wherever the working directory points, the result stays in a root.
-  if ((bundle.set && LoadSave_StartsWith(result, bundle.parts)) ||
-      (save.set && LoadSave_StartsWith(result, save.parts))) {
-    LoadSave_Write(result, dest, destSize);
-  }
+  const RootRule rules[] = {{&bundle, RootAction::Rebase, &working},
+                            {&working, RootAction::Keep, nullptr},
+                            {&save, RootAction::Refuse, nullptr}};
+  const Root* const allowed[] = {&bundle, &save};
+  LoadSave_Map(name, rules, std::size(rules), allowed, std::size(allowed), dest, destSize);
 }
 
+// A path in the working directory is rebased on the local folder, one in the
+// local folder kept.
 void LoadSave_SavePath(const char* name, char* dest, size_t destSize) {
-  dest[0] = '\0';
-  PathParts full;
-  if (name == nullptr || !LoadSave_Resolve(name, full)) return;
   const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
-  if (!save.set) return;
   const Root working = LoadSave_WorkingRoot();
-
-  PathParts result;
-  if (working.set && LoadSave_StartsWith(full, working.parts)) {
-    result = LoadSave_Rebase(save.parts, full, working.parts.size());
-  } else if (LoadSave_StartsWith(full, save.parts)) {
-    result = full;
-  } else {
-    return;
-  }
-  if (LoadSave_StartsWith(result, save.parts)) LoadSave_Write(result, dest, destSize);
+  const RootRule rules[] = {{&working, RootAction::Rebase, &save}, {&save, RootAction::Keep, nullptr}};
+  const Root* const allowed[] = {&save};
+  LoadSave_Map(name, rules, std::size(rules), allowed, std::size(allowed), dest, destSize);
 }
 
 uint8_t* LoadSave_ReadFile(const char* fullPath, int* size) {

@@ -30,8 +30,12 @@ const char* LoadSave_GetWorkingDirectory();
 // An absolute name is copied; any other is written as the working directory,
 // one "\\" and the name. Nothing is resolved or checked here.
 void Path_MakeAbsolute(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
-// The name's full path in the package: "" for null, or for a name that does
-// not lie in the package or the local folder.
+// The two roots may nest (a local folder inside the package): a full path
+// belongs to the deepest root that holds it, so either builder maps its own
+// result to itself again.
+//
+// The name's full path in the package: "" for null, for a full path in the
+// local folder, or for a name that lies in neither root.
 void LoadSave_BundlePath(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
 // The name's full path in the local folder: a relative name and a name inside
 // the package map to the same name in the local folder; a full path inside the
