@@ -23,11 +23,21 @@ void BaseRenderer::ChooseOrientation(int32_t hostOrientation) {
   } else {
     flags = 8;
   }
-  const bool turned = g_DisplayOrientationFlags.exchange(flags) != flags;
+  g_DisplayOrientationFlags.store(flags);
   g_DisplayOrientation = flags;
-  // Banners follow the game's display round.
-  if (turned) Ads_Relayout();
 }
+
+namespace {
+
+// The display or only the host's page turned: the screen target follows a
+// turned display, and the banners are laid out again in either case, since
+// their place on the page depends on both orientations.
+void OrientationChanged(int turned) {
+  Display_OrientationChanged(turned);
+  Ads_Relayout();
+}
+
+}  // namespace
 
 void BaseRenderer::UpdateFrame() {
   const Direct3DSize size = GetCurrentSize();
@@ -54,13 +64,12 @@ void BaseRenderer::UpdateFrame() {
   }
   const int32_t flags = g_DisplayOrientationFlags.load();
   if (flags != m_currentOrientation) {
-    Display_OrientationChanged(1);
-  } else if (resized) {
+    OrientationChanged(1);
+  } else {
     // The host's surface took another size (a resized window): the screen
     // target follows the display.
-    GR_D3D_Recreate_Screen_Target();
-  } else if (hostOrientation != m_lastHostOrientation) {
-    Display_OrientationChanged(0);
+    if (resized) GR_D3D_Recreate_Screen_Target();
+    if (hostOrientation != m_lastHostOrientation) OrientationChanged(0);
   }
   m_currentOrientation = flags;
   m_lastHostOrientation = hostOrientation;

@@ -22,7 +22,8 @@ class BaseRenderer : public Direct3DBase {
   // Publishes the device and the render-target size, chooses the orientation,
   // sets the display size and turns the screen target when the display
   // orientation changed (makes it anew when the render target's size
-  // changed); last publishes the render-target view.
+  // changed), lays the banners out again when the display or the host's page
+  // turned; last publishes the render-target view.
   void UpdateFrame();
   // Sets the display orientation flags for a host orientation.
   void ChooseOrientation(int32_t hostOrientation);

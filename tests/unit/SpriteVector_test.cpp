@@ -5,7 +5,9 @@
 #include "DrawDevice_fixture.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
+#include "Files/Graphics/Bitmap32.h"
 #include "HostFolders_fixture.h"
+#include "Platform/MemoryManager.h"
 #include "VectorFile_fixture.h"
 
 using namespace vector_fixture;
@@ -27,6 +29,11 @@ TEST(VectorData, RedSquareOf640UnitsIsA32PixelSpriteOfOneFrameWithPreciseOff) {
   EXPECT_EQ(s.m_bboxRight, 32);
   EXPECT_EQ(s.m_bboxBottom, 32);
   EXPECT_EQ(s.m_radius, 45);  // sqrt(32^2 + 32^2) truncated
+  // The frame's bounds, in pixels too (left, top, right, bottom).
+  Bitmap32Rect* frame = s.GetFrameBounds(0);
+  EXPECT_EQ(frame->right, 32);
+  EXPECT_EQ(frame->bottom, 32);
+  MemoryManager::Free(frame);
   const VectorMesh& m = s.m_pVector->pItems[0].pGroups[0].pMeshes[0];
   EXPECT_EQ(m.fillVertexCount, 4);
   EXPECT_EQ(m.fillTriangleCount, 2);
@@ -48,7 +55,7 @@ TEST(VectorData, ABitmapFillResolvesToTheFirstEarlierItemWithItsId) {
   w.I32(7);
   for (uint32_t v : {99u, 1u, 1u, 0u, 0u, 0u}) w.U32(v);
   Shape(w, 2, fill, 640);
-  Frames(w, 32, 32, {{0, 1}});
+  Frames(w, 640, 640, {{0, 1}});
   CSprite s;
   ASSERT_EQ(Load(s, w.bytes), 1);
   EXPECT_EQ(s.m_pVector->pItems[0].pGroups[0].pFills[0].bitmapIndex, -1);
@@ -94,7 +101,7 @@ TEST(VectorData, AVersionedHeaderCarriesTablesAndFringeCounts) {
   for (float v : {0.f, 0.f, 640.f, 0.f, 640.f, 640.f, 0.f, 640.f}) w.F32(v);
   for (int32_t v : {0, 1, 2, 0, 2, 3, 0, 1}) w.I32(v);
   for (float v : {0.f, -1.f, 0.f, -1.f, 1.f, 0.f, 1.f, 0.f}) w.F32(v);
-  Frames(w, 32, 32, {{0, 1}});
+  Frames(w, 640, 640, {{0, 1}});
   CSprite s;
   ASSERT_EQ(Load(s, w.bytes), 1);
   const VectorMesh& m = s.m_pVector->pItems[0].pGroups[0].pMeshes[0];
@@ -121,7 +128,7 @@ TEST(VectorData, DamagedDataIsRefusedAndLeavesTheSpriteUnchanged) {
   bigTriangles.U32(0);
   bigTriangles.I32(1);
   Shape(bigTriangles, 1, Fill{}, 640, 0, 0, 2);  // index 5 of 4 vertices
-  Frames(bigTriangles, 32, 32, {{0, 1}});
+  Frames(bigTriangles, 640, 640, {{0, 1}});
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
       {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
       {"tables past the end", patched(0, 0x7FFFFFF0u)},
@@ -203,7 +210,7 @@ TEST_F(VectorDraw, AClippingLayerOfDepth5ClipsUpToDepth5AndStopsAtDepth6) {
   Shape(w, 1, Solid(kGreen), 320);  // the clipping shape: 16 x 16 pixels
   Shape(w, 2, Solid(kRed), 640);
   Shape(w, 3, Solid(kBlue), 640);
-  Frames(w, 80, 32,
+  Frames(w, 1600, 640,
          {{0, 1, 5}, {1, 3, 0}, {1, 5, 0, 0, 640}, {2, 6, 0, 800, 0}});
   CSprite s;
   ASSERT_EQ(Load(s, w.bytes), 1);
@@ -247,7 +254,7 @@ TEST_F(VectorDraw, AMeshOfManyTrianglesDrawsInRequestsWithinTheBatcherLimit) {
   for (float v : {0.f, 0.f, 640.f, 0.f, 640.f, 640.f, 0.f, 640.f}) w.F32(v);
   for (int t = 0; t < 12000; ++t)
     for (int32_t v : {0, 1, 2}) w.I32(t % 2 == 0 ? v : (v == 1 ? 3 : v));
-  Frames(w, 32, 32, {{0, 1}});
+  Frames(w, 640, 640, {{0, 1}});
   CSprite s;
   ASSERT_EQ(Load(s, w.bytes), 1);
   s.m_kind = kSpriteKindVector;
@@ -270,7 +277,7 @@ TEST_F(VectorDraw, GradientAndBitmapFillsDrawTheirTextures) {
   Bitmap(w, 9, 2, 2, kGreen);
   Shape(w, 1, gradient, 320);
   Shape(w, 2, bitmap, 320);
-  Frames(w, 64, 16, {{1, 1}, {2, 2, 0, 640, 0}});
+  Frames(w, 1280, 320, {{1, 1}, {2, 2, 0, 640, 0}});
   CSprite s;
   ASSERT_EQ(Load(s, w.bytes), 1);
   s.m_kind = kSpriteKindVector;

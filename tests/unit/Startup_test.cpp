@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -479,6 +481,30 @@ TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
   EXPECT_EQ(g_DisplayWidth, 480);
   EXPECT_EQ(g_DisplayHeight, 800);
   g_AllowedOrientations = 15;
+}
+
+// The banners are laid out again (the host asked for its ad units) once each
+// time the display turns, and also when only the host's page turns while the
+// display keeps an orientation the game allows.
+TEST_F(StartupTest, BannersAreLaidOutAgainWhenTheDisplayOrOnlyThePageTurns) {
+  const int32_t page = g_HostOrientation.load(), display = g_DisplayOrientationFlags.load();
+  BaseRenderer renderer;
+  g_AllowedOrientations = 1 | 2;
+  const struct {
+    int32_t page;
+    int relayouts;
+    const char* what;
+  } frames[] = {{1, 0, "first frame"},       {1, 1, "display chosen"},  {1, 0, "nothing turned"},
+                {4, 1, "only the page turned"}, {4, 0, "nothing turned"}, {2, 1, "display turned"}};
+  for (const auto& f : frames) {
+    g_HostOrientation.store(f.page);
+    m_host.calls.clear();
+    renderer.UpdateFrame();
+    EXPECT_EQ(std::count(m_host.calls.begin(), m_host.calls.end(), "GetAdCount"), f.relayouts) << f.what;
+  }
+  EXPECT_EQ(g_DisplayOrientationFlags.load(), 2);
+  g_HostOrientation.store(page);
+  g_DisplayOrientationFlags.store(display);
 }
 
 TEST_F(StartupTest, TimerReportsOneSixtiethAfterAReset) {

@@ -92,7 +92,8 @@ struct Placed {
   float tx = 0, ty = 0;
 };
 
-// The frame section: one frame placing the objects, no masks.
+// The frame section: one frame placing the objects, no masks; the bounds in
+// data units (twentieths of a pixel).
 inline void Frames(Words& w, float right, float bottom, const std::vector<Placed>& objects) {
   w.U32(0);
   w.I32(1);  // frames
@@ -120,7 +121,7 @@ inline std::vector<uint8_t> RedSquare() {
   w.U32(0);
   w.I32(1);
   Shape(w, 1, Fill{}, 640);
-  Frames(w, 32, 32, {{0, 1}});
+  Frames(w, 640, 640, {{0, 1}});
   return w.bytes;
 }
 

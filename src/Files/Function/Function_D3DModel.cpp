@@ -24,16 +24,9 @@ int64_t Texture(int argc, const RValue* arg, int i) { return i < argc ? int64_t(
 void F_PrimitiveBegin(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), -1); }
 void F_PrimitiveBeginTexture(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), Texture(argc, arg, 1)); }
 void F_PrimitiveEnd(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_D3D_Primitive_End(); }
+// d3d_vertex and its texture and normal forms: only x, y and z are read, the
+// further arguments of the two forms are not.
 void F_Vertex(D3D_ARGS) { (void)Result; GR_D3D_Vertex(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
-// The texture and normal forms keep their coordinates and normals.
-void F_VertexTexture(D3D_ARGS) {
-  (void)Result;
-  GR_D3D_Vertex_Texture(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4));
-}
-void F_VertexNormal(D3D_ARGS) {
-  (void)Result;
-  GR_D3D_Vertex_Normal(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5));
-}
 void F_VertexColour(D3D_ARGS) {
   (void)Result;
   GR_D3D_Vertex_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), uint32_t(R(argc, arg, 3)), N(argc, arg, 4));
@@ -171,8 +164,8 @@ constexpr BuiltinRecord kModelBuiltins[] = {
     {"d3d_primitive_begin_texture", F_PrimitiveBeginTexture, 2},
     {"d3d_primitive_end", F_PrimitiveEnd, 0},
     {"d3d_vertex", F_Vertex, 3},
-    {"d3d_vertex_texture", F_VertexTexture, 5},
-    {"d3d_vertex_normal", F_VertexNormal, 6},
+    {"d3d_vertex_texture", F_Vertex, 5},
+    {"d3d_vertex_normal", F_Vertex, 6},
     {"d3d_vertex_color", F_VertexColour, 5},
     {"d3d_vertex_colour", F_VertexColour, 5},
     {"d3d_vertex_texture_color", F_VertexTextureColour, 7},

@@ -11,7 +11,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Run/Run_Main.h"
 

@@ -50,6 +50,15 @@ void GR_D3D_Create_Pixel_Texture() {
   g_pPixelTexture = GR_Texture_Get(id);
 }
 
+int GR_Display_Reset() {
+  // The pending batch may draw from a surface about to be freed.
+  GR_D3D_Flush_Batch();
+  GR_Surface_Free_All();
+  GR_D3D_Clear(0, 7, 1.0f);
+  GR_D3D_Reset_States();
+  return 1;
+}
+
 void GR_D3D_End() {
   DebugOverlay_Print_FPS_Stats();
   DebugOverlay_End();

@@ -245,8 +245,3 @@ void GR_D3D_Reset_States() {
   GR_RenderState_Apply_All();
 }
 
-int GR_Display_Reset() {
-  GR_D3D_Clear(0, 7, 1.0f);
-  GR_D3D_Reset_States();
-  return 1;
-}

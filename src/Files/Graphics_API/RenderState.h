@@ -106,4 +106,3 @@ int GR_D3D_Get_Repeat();
 void GR_D3D_Set_Fog(bool on, uint32_t colour, float start, float end);
 
 void GR_D3D_Reset_States();
-int GR_Display_Reset();

@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Runner/GameFile.h"
+#include "Files/Sprite/Vector/Vector_Data.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -290,6 +291,14 @@ Bitmap32Rect* CSprite::GetFrameBounds(int32_t frame) const {
       return r;
     }
     if (frame < m_bitmapCount && m_ppBitmaps[frame] != nullptr) return m_ppBitmaps[frame]->GetAlphaBounds();
+    if (m_pVector != nullptr && frame < m_pVector->frameCount) {
+      // A vector frame's bounds, kept in pixels by the loader.
+      const float* b = m_pVector->pFrames[frame].bounds;
+      auto whole = [](float v) { return v > -2147483520.0f && v < 2147483520.0f ? static_cast<int32_t>(v) : 0; };
+      Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+      *r = {whole(b[0]), whole(b[2]), whole(b[1]), whole(b[3])};
+      return r;
+    }
   }
   return static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
 }

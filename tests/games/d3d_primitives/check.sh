@@ -2,7 +2,8 @@
 # 3D primitive lists and solids drawn by game code in 3D mode: a long strip
 # and fan continue across their list limits without gaps, a triangle list
 # beyond 999 vertices starts its next list with whole triangles, the solids
-# fill their outlines, and the built-in shaders light and fog them. The low
+# fill their outlines, and the built-in shaders light and fog them; the
+# texture and normal forms of d3d_vertex take only the position. The low
 # bit of a vertex's red tells whether it follows the drawing colour (clear)
 # or has its own (set), so red may be one off.
 set -euo pipefail
@@ -30,6 +31,8 @@ cases = [
     (180, 200, WHITE, "block lit by an enabled light"),
     (290, 200, BLACK, "block under a disabled light, black ambient"),
     (400, 200, RED, "block in full fog"),
+    (530, 420, RED, "d3d_vertex_texture: its u and v are not read"),
+    (630, 420, GREY, "d3d_vertex_normal: its normal is not read"),
 ]
 for x in range(5, 800, 10):
     cases.append((x, 320, WHITE, "strip band"))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "-profiledump prof.txt 0" writes the report at the end of the run: the
 # game's name and the system's, the frame count, and one merged line per
-# section: the builtin called from both scripts is one line.
+# section: the builtin called from both scripts is one line; the frame's
+# start and end (present) are stages of their own, once a frame.
 set -euo pipefail
 WORK=$1
 REPORT="$WORK/local/prof.txt"
@@ -18,3 +19,7 @@ grep "^point_distance " "$REPORT" | awk '{ if ($4 != "2.000") exit 1 }' || fail 
 grep -q "^tql_Script_scr_first " "$REPORT" || fail "no line for scr_first"
 grep -q "^tql_Script_scr_second " "$REPORT" || fail "no line for scr_second"
 grep -q "^\[DoAStep\] " "$REPORT" || fail "no line for the game step"
+for stage in Start_Frame End_Frame; do
+  grep "^\[$stage\] " "$REPORT" | awk '{ if ($4 != "1.000") exit 1 } END { if (NR != 1) exit 1 }' ||
+    fail "no line for [$stage] once a frame"
+done

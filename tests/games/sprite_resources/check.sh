@@ -31,7 +31,15 @@ check("strip_out.png", (99, 20), lambda x, y: [RED, GREEN, BLUE][x // 33])
 check("colour.png", (8, 4), lambda x, y: "0A141EFF")
 check("game_copy.png", (8, 8), lambda x, y: "0080FFFF")
 w, h, rows = png.read_png(f"{work}/screenshot.png")
-for (x, y, want) in [(12, 11, "0A141EFF"), (110, 20, "0080FFFF"), (215, 20, BLUE), (5, 5, "000000FF")]:
+for (x, y, want) in [(12, 11, "0A141EFF"), (110, 20, "0080FFFF"), (215, 20, BLUE), (5, 5, "000000FF"),
+                     (334, 20, "000000FF"), (310, 44, "000000FF")]:
     if png.pixel_at(rows, x, y) != want:
         print("screen", x, y, png.pixel_at(rows, x, y), "expected", want); sys.exit(1)
+# The vector square drawn with its origin (16, 8) at (316, 18) covers the 32
+# pixels from (300, 10); its colour passes the colour transform (255 x 255 /
+# 256 = 254).
+for (x, y) in [(301, 11), (330, 40)]:
+    got = png.pixel_at(rows, x, y)
+    if int(got[0:2], 16) < 0xFC or got[2:6] != "0000":
+        print("screen", x, y, got, "expected red"); sys.exit(1)
 PY

@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/Timing.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
@@ -83,8 +84,14 @@ void GR_D3D_Set_Matrix(int slot, const float* m) {
 
 // --- Frames ----------------------------------------------------------------------
 
+// The profiler's stages of the frame's start and end.
+constexpr int32_t kProfileStage = 6;
+constexpr int32_t kProfileStartFrame = 25;
+constexpr int32_t kProfileEndFrame = 26;
+
 int GR_D3D_Start_Frame() {
   if (!GR_D3D_Ready()) return 0;
+  const ProfiledSection section(kProfileStage, kProfileStartFrame);
   GR_D3D_Begin_Frame();
   return 1;
 }
@@ -100,6 +107,7 @@ int64_t g_D3DPresentTime = 0;
 
 int GR_D3D_Finish_Frame(int present) {
   if (!GR_D3D_Ready()) return 0;
+  const ProfiledSection section(kProfileStage, kProfileEndFrame);
   GR_D3D_End_Frame();
   const int64_t presentStart = Timing_Time();
   if (present) GR_D3D_Present();

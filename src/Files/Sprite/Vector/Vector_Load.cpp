@@ -268,7 +268,7 @@ bool ReadFrames(VectorReader& r, VectorData* data, int32_t frames) {
   for (int32_t f = 0; f < frames; ++f) {
     VectorFrame& frame = data->pFrames[f];
     const int32_t objects = r.I32();
-    for (float& b : frame.bounds) b = r.F32();
+    for (float& b : frame.bounds) b = r.F32() * kVectorUnit;
     if (!r.Ok() || objects < 0 || static_cast<uint64_t>(objects) * 25 * 4 > r.Remaining()) return false;
     frame.objectCount = objects;
     frame.pObjects = NewArray<VectorObject>(static_cast<uint64_t>(objects));
@@ -280,7 +280,7 @@ bool ReadFrames(VectorReader& r, VectorData* data, int32_t frames) {
       o.clipDepth = r.I32();
       for (int32_t& m : o.multiply) m = r.I32();
       for (int32_t& a : o.add) a = r.I32();
-      for (float& b : o.bounds) b = r.F32();
+      for (float& b : o.bounds) b = r.F32() * kVectorUnit;
       ReadMatrix(r, &o.matrix);
       if (o.item < 0 || o.item >= data->itemCount) return false;
     }
@@ -447,9 +447,10 @@ static VectorData* Vector_Read(const uint8_t* bytes, uint32_t size, const uint8_
     ok = r.Ok();
   }
   if (ok) {
-    // The frame count and bounds come before the frames.
+    // The frame count and bounds come before the frames; bounds are kept
+    // in pixels, the data gives them in twentieths of a pixel.
     const int32_t frames = r.I32();
-    for (float& b : data->bounds) b = r.F32();
+    for (float& b : data->bounds) b = r.F32() * kVectorUnit;
     const int32_t masks = r.I32();
     *maskWidth = r.I32();
     *maskHeight = r.I32();
