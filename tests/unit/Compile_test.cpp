@@ -732,6 +732,11 @@ TEST_F(CompileTest, WithMatchesAssembly) {
 
 class PackCompileTest : public CompileTest {
  protected:
+  static void SetUpTestSuite() {
+    CompileTest::SetUpTestSuite();
+    Code_Function_Add("variable_global_set", F_TestAdd, 2);
+    Code_Function_Add("variable_local_array_set", F_TestAdd, 3);
+  }
   void SetUp() override {
     CompileTest::SetUp();
     PackCompileNames names;
@@ -786,6 +791,34 @@ TEST_F(PackCompileTest, ErrorsNameTheUnit) {
   EXPECT_EQ(error, "tql_Script_bad: Error in code at line 1:\n   x = ;\n\nat position 5: Unexpected symbol in expression.");
   EXPECT_FALSE(PackCompile_Code("tql_Script_bad", "nope()", unit, error));
   EXPECT_EQ(error, "tql_Script_bad: Error in code at line 1:\n   nope()\n\nat position 1: Unknown function or script: nope");
+}
+
+TEST_F(PackCompileTest, NamesReadButNeverSetAreWarnedOfAtTheirFirstRead) {
+  // Set by assignment (also through an instance or an index), by a compound
+  // assignment, by var and globalvar, by a later unit, or by assembled code;
+  // constants and builtin variables are never user variables.
+  const char* a =
+      "hp = 3;\n"
+      "global.total = hp + lives_left + from_asm;\n"
+      "t = buffer_u8 + buffer_s16 + x + MAX_HP;\n"
+      "obj_b.speed2 = 1; score3 += 1;\n"
+      "x = spedd2 + obj_b.speed2 + spedd2;\n";
+  const char* b =
+      "var k; globalvar g;\n"
+      "k = g;\n"
+      "for (i = 0; i < 2; i += 1) k += arr[i] + names[i];\n"
+      "lives_left = 3; names[0] = 1;\n"
+      "variable_global_set('by_name', 1); variable_local_array_set('cells', 0, 1); y = by_name + cells[0];\n";
+  PackCompile_NoteSet("from_asm");
+  PackCodeUnit unit;
+  std::string error;
+  ASSERT_TRUE(PackCompile_Code("tql_Object_obj_a_Create_0", a, unit, error, "objects/a.code")) << error;
+  ASSERT_TRUE(PackCompile_Code("tql_Script_scr_first", b, unit, error, "scripts/b.code")) << error;
+  ASSERT_TRUE(PackCompile_Code("tql_Script_scr_second", "\n\nq = unknown_c;", unit, error)) << error;
+  EXPECT_EQ(PackCompile_Warnings(), (std::vector<std::string>{
+                                        "objects/a.code:5: warning: spedd2 is read but never set",
+                                        "scripts/b.code:3: warning: arr is read but never set",
+                                        "tql_Script_scr_second:3: warning: unknown_c is read but never set"}));
 }
 
 TEST_F(PackCompileTest, InvalidConstantIsRefused) {

@@ -217,6 +217,14 @@ TEST(PackRun, WritesTheGameAndItsOptionsIntoADirectoryOrBesideAFile) {
   EXPECT_TRUE(fs::exists(root / "bare" / "game.win"));
   EXPECT_FALSE(fs::exists(root / "bare" / "options.ini"));
 
+  // A name read but never set is warned of, and the game is still written.
+  std::ofstream(root / "proj" / "create.code") << "x = 1;\ny = helth;";
+  std::ofstream(root / "proj" / "project.json")
+      << R"({"name": "p", "objects": [{"name": "a", "events": [{"event": "create", "code": "create.code"}]}]})";
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "warned").string(), error, false, &summary)) << error;
+  EXPECT_EQ(summary.warnings, (std::vector<std::string>{"create.code:2: warning: helth is read but never set"}));
+  EXPECT_TRUE(fs::exists(root / "warned" / "game.win"));
+
   EXPECT_FALSE(Pack_Run((root / "absent").string(), (root / "x").string(), error));
   EXPECT_NE(error.find("project.json"), std::string::npos);
   fs::remove_all(root);

@@ -26,6 +26,8 @@
 #include "Files/Runner/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
+#include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Pack_Game.h"
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
@@ -256,6 +258,63 @@ TEST_F(SpriteTest, RecordsOfOtherKindsKeepTheirKind) {
   EXPECT_EQ(Sprite_Data(1)->m_precise, 1);
 }
 
+TEST_F(SpriteTest, SkeletonRecordsCarryTheirScrambledSkeleton) {
+  // Byte i of a text is XORed with (0x5A + i) & 0xFF; twice gives it back.
+  std::vector<uint8_t> text(300, 'a');
+  Skeleton_Scramble(text.data(), 300);
+  EXPECT_EQ(text[0], 'a' ^ 0x5A);
+  EXPECT_EQ(text[1], 'a' ^ 0x5B);
+  EXPECT_EQ(text[0xA6], 'a' ^ 0x00);
+  EXPECT_EQ(text[0x100], 'a' ^ 0x5A);
+  Skeleton_Scramble(text.data(), 300);
+  EXPECT_EQ(text, std::vector<uint8_t>(300, 'a'));
+
+  auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  PackTextures textures;
+  PackSprite s;
+  s.name = "spr_hero";
+  s.skeleton = true;
+  s.width = s.height = 20;
+  s.skeletonJson = bytes(R"({"bones": [{"name": "root"}], "slots": [{"name": "body", "bone": "root", "attachment": "box"}],
+      "skins": {"default": {"body": {"box": {"width": 4, "height": 4, "path": "white"}}}},
+      "animations": {"walk": {}, "idle": {}}})");
+  s.skeletonAtlas = bytes("page.png\nsize: 4,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+                          "white\n  rotate: false\n  xy: 0, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n  index: -1\n");
+  s.skeletonImage = Pack_EncodePNG(2, 2, std::vector<uint8_t>(16, 255));
+  s.pageWidth = s.pageHeight = 4;  // the page takes the record's size, not the image's
+  uint32_t body = 0;
+  ASSERT_EQ(Load({s}, textures, &body), 1) << g_console;
+  const std::vector<uint8_t> good = m_Image;
+  const uint32_t record = ReadU32(body + 4);
+  const CSprite* hero = Sprite_Data(0);
+  EXPECT_EQ(hero->m_kind, kSpriteKindSkeleton);
+  EXPECT_EQ(hero->m_numFrames, 2147483647);
+  EXPECT_EQ(hero->m_width, 20);
+  ASSERT_NE(hero->m_pSkeleton, nullptr);
+  ASSERT_TRUE(hero->m_pSkeleton->IsValid());
+  EXPECT_EQ(hero->m_pSkeleton->m_pData->animations.size(), 2u);
+  const skel::AtlasPage& page = hero->m_pSkeleton->m_pAtlas->pages.at(0);
+  EXPECT_EQ(page.width, 4);
+  EXPECT_NE(page.texture, -1);
+  Sprite_Free();
+  GameFile_Free();
+
+  // Lengths that run past the record are refused.
+  const Damage cases[] = {
+      {"JSON past the chunk", record + 4 * 18, 0x7FFFFFFF},
+      {"image past the chunk", record + 4 * 20, 0xFFFFFFF0},
+  };
+  ExpectEachDamageRefused(good, cases);
+  // Texts the reader refuses leave a skeleton sprite that has no skeleton.
+  m_Image = good;
+  m_Image[record + 92] ^= 0xFF;
+  g_console.clear();
+  ASSERT_EQ(LoadBytes(m_Image), 1) << g_console;
+  EXPECT_EQ(Sprite_Data(0)->m_kind, kSpriteKindSkeleton);
+  EXPECT_EQ(Sprite_Data(0)->m_pSkeleton, nullptr);
+  EXPECT_NE(g_console.find("Error: "), std::string::npos) << g_console;
+}
+
 // --- Bounding boxes ----------------------------------------------------------------------------
 
 TEST_F(SpriteTest, BoundingBoxByMode) {
@@ -469,7 +528,27 @@ TEST(SpritePackTest, ProjectEntriesReadFramesBoxesAndMasks) {
   EXPECT_EQ(sprites[2].bboxRight, 9) << "a manual box is kept";
   EXPECT_EQ(sprites[2].masks.size(), 1u);
 
+  // A skeleton sprite: its files as they are, its size from the JSON, the
+  // page's size from the image.
+  std::ofstream(dir + "/k.json") << R"({"skeleton": {"width": 20.4, "height": 9.6}, "bones": [{"name": "root"}]})";
+  std::ofstream(dir + "/k.atlas") << "page.png\n";
+  PackTextures none;
+  const std::vector<PackSprite> skeletons =
+      read(R"([{"name": "k", "skeleton": {"json": "k.json", "atlas": "k.atlas", "image": "c.png"}, "origin": [3, 4]}])", none);
+  ASSERT_EQ(skeletons.size(), 1u);
+  const PackSprite& k = skeletons[0];
+  EXPECT_TRUE(k.skeleton);
+  EXPECT_EQ(std::vector<int32_t>({k.width, k.height, k.pageWidth, k.pageHeight, k.xOrigin, k.bboxRight, k.bboxBottom}),
+            std::vector<int32_t>({20, 10, 4, 2, 3, 19, 9}));
+  EXPECT_EQ(std::string(k.skeletonAtlas.begin(), k.skeletonAtlas.end()), "page.png\n");
+  EXPECT_EQ(none.Count(), 0u) << "a skeleton's image is not laid on the texture pages";
+
   const char* faults[] = {
+      R"([{"skeleton": {"json": "k.json", "atlas": "k.atlas"}}])",                          // no image
+      R"([{"skeleton": {"json": "k.json", "atlas": "k.atlas", "image": "k.atlas"}}])",      // not a PNG
+      R"([{"skeleton": {"json": "k.atlas", "atlas": "k.atlas", "image": "c.png"}}])",       // not JSON
+      R"([{"skeleton": {"json": "k.json", "atlas": "k.atlas", "image": "c.png", "x": 1}}])",
+      R"([{"skeleton": {"json": "k.json", "atlas": "k.atlas", "image": "c.png"}, "frames": ["a.png"]}])",
       R"([{"frames": ["a.png", "c.png"]}])",         // sizes differ
       R"([{"name": "x"}])",                          // no frames
       R"([{"frames": ["a.png"], "bbox_mode": 2}])",  // manual without a box

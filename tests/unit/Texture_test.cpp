@@ -506,6 +506,35 @@ TEST_F(TextureDrawTest, RawPagesAndDeviceLoss) {
   EXPECT_EQ(Region(screen, 10, 0, 4, 3), picture);
 }
 
+TEST_F(TextureDrawTest, TrimmedPicturesLayOnlyTheirDrawnPartOnThePage) {
+  PackTextures textures;
+  // A 6 x 4 picture drawn at (2, 1) to (3, 2); the same untrimmed; a clear one.
+  std::vector<uint32_t> pixels(24, 0);
+  pixels[1 * 6 + 2] = kGreen;
+  pixels[2 * 6 + 3] = kGreen;
+  const uint32_t trimmed = textures.AddPixels(6, 4, Bytes(pixels), "trimmed", true);
+  const uint32_t whole = textures.AddPixels(6, 4, Bytes(pixels), "whole");
+  const uint32_t clear = textures.AddPixels(5, 3, Bytes(std::vector<uint32_t>(15, 0)), "clear", true);
+  const std::vector<TPageEntry*> items = PackAndLoad(textures);
+  ASSERT_EQ(items.size(), 3u);
+  // Source size, target offset, target size, untrimmed size.
+  auto fields = [](const TPageEntry* e) {
+    return std::vector<int>{e->sourceWidth,  e->sourceHeight,   e->targetX,        e->targetY,
+                            e->targetWidth,  e->targetHeight,   e->untrimmedWidth, e->untrimmedHeight};
+  };
+  EXPECT_EQ(fields(items[trimmed]), (std::vector<int>{2, 2, 2, 1, 2, 2, 6, 4}));
+  EXPECT_EQ(fields(items[whole]), (std::vector<int>{6, 4, 0, 0, 6, 4, 6, 4}));
+  EXPECT_EQ(fields(items[clear]), (std::vector<int>{1, 1, 0, 0, 1, 1, 5, 3}));
+  // The page holds the drawn part, row by row.
+  const TPageEntry* e = items[trimmed];
+  uint8_t* rect = GR_D3D_Read_Texture_Rect(GR_Texture_Get(e->texture), e->sourceX, e->sourceY, 2, 2);
+  ASSERT_NE(rect, nullptr);
+  std::vector<uint32_t> got(4);
+  std::memcpy(got.data(), rect, 16);
+  MemoryManager::Free(rect);
+  EXPECT_EQ(got, (std::vector<uint32_t>{kGreen, 0, 0, kGreen}));
+}
+
 TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   const std::vector<uint8_t> bytes = Bytes(std::vector<uint32_t>(16, kGreen));
   const int id = GR_Texture_Create_From_Buffer(4, 4, bytes.data(), static_cast<uint32_t>(bytes.size()));

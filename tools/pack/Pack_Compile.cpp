@@ -26,6 +26,15 @@ struct ProjectNames {
   NameIndex objects, sprites, sounds, backgrounds, paths, fonts, timelines, scripts, rooms;
   std::vector<std::string> scriptNames;
   std::vector<PackCompileNames::ExtensionFunction> extensionFunctions;  // first name wins
+  // User variables set anywhere (assigned, declared, or in assembled code),
+  // and the first read of every user variable: where it is.
+  std::set<std::string> set;
+  struct Read {
+    std::string name, file;
+    int32_t line;
+  };
+  std::vector<Read> reads;
+  std::set<std::string> read;
 };
 ProjectNames* g_pNames = nullptr;
 
@@ -104,6 +113,67 @@ bool CallableName(int32_t id, std::string& name) {
   return false;
 }
 
+std::string UserVariableName(int32_t id) { return id >= kUserVariableBase ? Code_Variable_GetName(id) : std::string(); }
+
+int32_t LineAt(const std::string& text, int32_t position) {
+  int32_t line = 1;
+  for (int32_t i = 0; i < position && size_t(i) < text.size(); i++)
+    if (text[size_t(i)] == '\n') line++;
+  return line;
+}
+
+// Notes the user variables a tree sets and reads. The target of an
+// assignment is set (a compound assignment reads a set name, so it needs no
+// read); its target expression and indices are read.
+void NoteNames(const ParseNode* node, const std::string& file, const std::string& text) {
+  const auto children = [&](int32_t from) {
+    for (int32_t k = from; k < node->childCount; k++) NoteNames(&node->pChildren[k], file, text);
+  };
+  switch (node->kind) {
+    case eNODE_ASSIGN:
+      if (node->childCount > 0) {
+        const ParseNode& target = node->pChildren[0];
+        const std::string name = UserVariableName(target.id);
+        if (!name.empty()) g_pNames->set.insert(name);
+        for (int32_t k = 0; k < target.childCount; k++) NoteNames(&target.pChildren[k], file, text);
+      }
+      children(1);
+      return;
+    case eNODE_VAR:
+    case eNODE_GLOBALVAR:
+      for (int32_t k = 0; k < node->childCount; k++) {
+        const std::string name = UserVariableName(node->pChildren[k].id);
+        if (!name.empty()) g_pNames->set.insert(name);
+      }
+      return;
+    case eNODE_VARIABLE:
+    case eNODE_VARIABLE_CONST_TARGET: {
+      const std::string name = UserVariableName(node->id);
+      if (!name.empty() && g_pNames->read.insert(name).second)
+        g_pNames->reads.push_back({name, file, LineAt(text, node->position)});
+      children(0);
+      return;
+    }
+    case eNODE_FUNCTION: {
+      // variable_global_set ("name", ...) and the other setters by name set
+      // the variable their first argument names.
+      const BuiltinFunction* f = node->id >= 0 && node->id < kCallableScriptBase ? Code_Function_Get(node->id) : nullptr;
+      if (f != nullptr && node->childCount > 0 && node->pChildren[0].kind == eNODE_CONSTANT &&
+          RValue_Kind(&node->pChildren[0].value) == VALUE_STRING) {
+        const std::string called = f->name;
+        const char* text = node->pChildren[0].value.pString;
+        if (called.rfind("variable_", 0) == 0 && called.size() > 4 && called.compare(called.size() - 4, 4, "_set") == 0 &&
+            text != nullptr)
+          g_pNames->set.insert(text);
+      }
+      children(0);
+      return;
+    }
+    default:
+      children(0);
+  }
+}
+
 void CollectGlobalvars(const ParseNode* node) {
   if (node->kind == eNODE_GLOBALVAR) {
     for (int32_t k = 0; k < node->childCount; k++) Variable_DeclareGlobal(node->pChildren[k].id);
@@ -166,11 +236,13 @@ bool PackCompile_Declare(const std::string& unitName, const std::string& text, s
   return true;
 }
 
-bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error) {
+bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error,
+                      const std::string& file) {
   out = PackCodeUnit{};
   out.name = unitName;
   CCode code;
   if (!FrontEnd(code, unitName, text, error)) return false;
+  if (g_pNames != nullptr && code.m_pTree != nullptr) NoteNames(code.m_pTree, file.empty() ? unitName : file, text);
 
   VMCodeGenReferences references;
   VMCodeGenContext context;
@@ -218,6 +290,20 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   }
   out.locals = uint32_t(locals.size());
   return true;
+}
+
+void PackCompile_NoteSet(const std::string& name) {
+  if (g_pNames != nullptr) g_pNames->set.insert(name);
+}
+
+std::vector<std::string> PackCompile_Warnings() {
+  std::vector<std::string> lines;
+  if (g_pNames == nullptr) return lines;
+  for (const ProjectNames::Read& r : g_pNames->reads) {
+    if (g_pNames->set.count(r.name) == 0)
+      lines.push_back(r.file + ":" + std::to_string(r.line) + ": warning: " + r.name + " is read but never set");
+  }
+  return lines;
 }
 
 void PackCompile_End() {

@@ -47,7 +47,17 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error);
 // Declares the globalvar names of a unit's text. False with the compile error.
 bool PackCompile_Declare(const std::string& unitName, const std::string& text, std::string& error);
 // Compiles a program text into a unit. False with the compile error (the
-// runner's text: "Error in code at line ...").
-bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error);
+// runner's text: "Error in code at line ..."). The user variables the text
+// reads and sets are noted for PackCompile_Warnings; file names the text in
+// them (the unit's name when empty).
+bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error,
+                      const std::string& file = "");
+// Notes a variable as set by code the compiler does not see (assembled units).
+void PackCompile_NoteSet(const std::string& name);
+// One line for each variable that code reads but no code sets, at its first
+// read in compile order: "FILE:LINE: warning: NAME is read but never set".
+// Such a name is neither a resource, a builtin variable nor a constant, so it
+// is most likely a misspelling or a constant the runner does not know.
+std::vector<std::string> PackCompile_Warnings();
 // Releases what PackCompile_Begin set up.
 void PackCompile_End();

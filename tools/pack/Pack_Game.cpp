@@ -145,6 +145,7 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
                            game.rooms.size() + game.shaders.size() + game.extensions.size();
       summary->gamePath = gamePath.string();
       summary->gameBytes = bytes.size();
+      summary->warnings = game.warnings;
     }
     return true;
   } catch (const std::exception& e) {

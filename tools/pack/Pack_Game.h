@@ -240,6 +240,8 @@ struct PackGame {
   std::vector<PackFont> fonts;            // FONT
   std::vector<PackShader> shaders;        // SHDR
   PackTextures textures;                  // TPAG and TXTR: every picture of sprites, backgrounds and fonts
+  // What the pack found doubtful without failing ("FILE:LINE: warning: ...").
+  std::vector<std::string> warnings;
 };
 
 // The image being written. Texts are written as offsets whose value is known
@@ -339,6 +341,7 @@ struct PackSummary {
   size_t resources = 0;
   std::string gamePath;
   uint64_t gameBytes = 0;
+  std::vector<std::string> warnings;  // PackGame::warnings
 };
 // The step a pack is at ("reading the project", "writing game.win"...), for
 // a progress display; called on the packing thread.

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessarine-pack: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& warning : summary.warnings) std::fprintf(stderr, "tessarine-pack: %s\n", warning.c_str());
   std::printf("tessarine-pack: %zu resources into %s (%llu bytes) in %.1f s\n", summary.resources,
               summary.gamePath.c_str(), static_cast<unsigned long long>(summary.gameBytes), seconds);
   return 0;

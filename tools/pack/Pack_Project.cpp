@@ -650,13 +650,17 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   }
   std::string error;
   bool ok = PackCompile_Begin(names, error);
+  // Assembled units are not read for what they set: every name they use
+  // counts as set.
+  for (const PackCodeUnit& unit : game.code)
+    for (const PackRef& ref : unit.variables) PackCompile_NoteSet(ref.name);
   for (size_t u = 0; ok && u < units.size(); u++) {
     ok = PackCompile_Declare(units[u].name, units[u].text, error);
     if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
   }
   for (size_t u = 0; ok && u < units.size(); u++) {
     PackCodeUnit unit;
-    ok = PackCompile_Code(units[u].name, units[u].text, unit, error);
+    ok = PackCompile_Code(units[u].name, units[u].text, unit, error, units[u].file);
     if (!ok) {
       if (!units[u].file.empty()) error = units[u].file + ": " + error;
       break;
@@ -665,6 +669,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
   }
+  if (ok) game.warnings = PackCompile_Warnings();
   PackCompile_End();
   if (registered) Code_Function_Free();
   if (!ok) throw PackError(error);

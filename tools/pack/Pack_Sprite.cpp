@@ -8,6 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include <png.h>
+
+#include <cmath>
+
+#include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Pack_Game.h"
 #include "Pack_Json.h"
 #include "Pack_Texture.h"
@@ -27,6 +32,47 @@ std::vector<int32_t> ReadInts(json_object* v, size_t count, const char* key, con
   std::vector<int32_t> out;
   for (size_t i = 0; i < count; ++i) out.push_back(PackJson_Int32(json_object_array_get_idx(v, i), key, where));
   return out;
+}
+
+// The three files of a skeleton sprite, and its size from the JSON.
+void ReadSkeleton(json_object* value, PackSprite& sprite, const std::string& projectDir, const std::string& where) {
+  if (!json_object_is_type(value, json_type_object))
+    throw PackError(where + ": \"skeleton\" must be an object with \"json\", \"atlas\" and \"image\"");
+  std::string files[3];
+  const char* const keys[3] = {"json", "atlas", "image"};
+  json_object_object_foreach(value, key, file) {
+    int k = 0;
+    while (k < 3 && std::strcmp(key, keys[k]) != 0) k++;
+    if (k == 3) throw PackError(where + ": unknown key \"skeleton." + key + "\"");
+    if (!json_object_is_type(file, json_type_string)) throw PackError(where + ": \"skeleton." + key + "\" must be a file name");
+    files[k] = json_object_get_string(file);
+  }
+  for (int k = 0; k < 3; k++)
+    if (files[k].empty()) throw PackError(where + ": \"skeleton\" needs \"" + keys[k] + "\"");
+  const auto read = [&](const std::string& name) { return Pack_ReadFile((std::filesystem::path(projectDir) / name).string()); };
+  sprite.skeleton = true;
+  sprite.skeletonJson = read(files[0]);
+  sprite.skeletonAtlas = read(files[1]);
+  sprite.skeletonImage = read(files[2]);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, sprite.skeletonImage.data(), sprite.skeletonImage.size()))
+    throw PackError(where + ": " + files[2] + " is not a readable PNG");
+  sprite.pageWidth = static_cast<int32_t>(image.width);
+  sprite.pageHeight = static_cast<int32_t>(image.height);
+  png_image_free(&image);
+  const std::string text(sprite.skeletonJson.begin(), sprite.skeletonJson.end());
+  json_object* root = json_tokener_parse(text.c_str());
+  if (root == nullptr) throw PackError(where + ": " + files[0] + " is not JSON text");
+  sprite.width = sprite.height = 1;
+  json_object* header = nullptr;
+  json_object* size = nullptr;
+  if (json_object_object_get_ex(root, "skeleton", &header)) {
+    if (json_object_object_get_ex(header, "width", &size)) sprite.width = std::max(1, int32_t(std::lround(json_object_get_double(size))));
+    if (json_object_object_get_ex(header, "height", &size)) sprite.height = std::max(1, int32_t(std::lround(json_object_get_double(size))));
+  }
+  json_object_put(root);
 }
 
 PackSprite ReadSprite(json_object* entry, size_t index, const std::string& projectDir, PackTextures& textures) {
@@ -49,9 +95,11 @@ PackSprite ReadSprite(json_object* entry, size_t index, const std::string& proje
         json_object* file = json_object_array_get_idx(value, i);
         if (!json_object_is_type(file, json_type_string)) throw PackError(where + ": every frame is a file name");
         const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(file);
-        sprite.frames.push_back(textures.AddPNGFile(path.string()));
+        sprite.frames.push_back(textures.AddPNGFile(path.string(), true));
       }
       hasFrames = true;
+    } else if (std::strcmp(key, "skeleton") == 0) {
+      ReadSkeleton(value, sprite, projectDir, where);
     } else if (std::strcmp(key, "origin") == 0) {
       const std::vector<int32_t> o = ReadInts(value, 2, key, where);
       sprite.xOrigin = o[0];
@@ -83,7 +131,16 @@ PackSprite ReadSprite(json_object* entry, size_t index, const std::string& proje
       throw PackError(where + ": unknown key \"" + key + "\"");
     }
   }
-  if (!hasFrames) throw PackError(where + ": \"frames\" is required");
+  if (sprite.skeleton) {
+    if (hasFrames) throw PackError(where + ": a skeleton sprite has no \"frames\"");
+    sprite.bboxMode = 1;
+    sprite.precise = false;
+    sprite.bboxLeft = sprite.bboxTop = 0;
+    sprite.bboxRight = sprite.width - 1;
+    sprite.bboxBottom = sprite.height - 1;
+    return sprite;
+  }
+  if (!hasFrames) throw PackError(where + ": \"frames\" (or \"skeleton\") is required");
   if (sprite.bboxMode == 2 && !hasBox) throw PackError(where + ": \"bbox\" is required with bbox_mode 2");
   const PackTexturePicture& first = textures.Picture(sprite.frames[0]);
   for (uint32_t item : sprite.frames) {
@@ -166,6 +223,19 @@ void PackChunk_SPRTSprites(PackImage& image, const std::vector<PackSprite>& spri
     image.U32(s.precise ? 1 : 0);
     image.I32(s.xOrigin);
     image.I32(s.yOrigin);
+    if (s.skeleton) {
+      std::vector<uint8_t> json = s.skeletonJson, atlas = s.skeletonAtlas;
+      Skeleton_Scramble(json.data(), static_cast<uint32_t>(json.size()));
+      Skeleton_Scramble(atlas.data(), static_cast<uint32_t>(atlas.size()));
+      for (const uint32_t word : {0xFFFFFFFFu, 0u, 2u, 0u, uint32_t(json.size()), uint32_t(atlas.size()),
+                                  uint32_t(s.skeletonImage.size()), uint32_t(s.pageWidth), uint32_t(s.pageHeight)})
+        image.U32(word);
+      image.Raw(json.data(), json.size());
+      image.Raw(atlas.data(), atlas.size());
+      image.Raw(s.skeletonImage.data(), s.skeletonImage.size());
+      image.Align(4);
+      continue;
+    }
     image.U32(static_cast<uint32_t>(s.frames.size()));
     for (uint32_t item : s.frames) textures.ItemRef(image, item);
     image.U32(static_cast<uint32_t>(s.masks.size()));

@@ -16,6 +16,14 @@
 // is above "tolerance"; one mask per frame, or with "separate_masks" false one
 // mask holding the solid pixels of every frame); transparent true; smooth
 // false; preload true.
+//
+// A skeleton sprite names its three files in place of "frames":
+//   {"name": "spr_hero", "skeleton": {"json": "hero.json", "atlas": "hero.atlas",
+//    "image": "page.png"}, "origin": [0, 0]}
+// The JSON skeleton, its atlas text and the PNG image that every atlas page
+// takes are written into the record (kind 2), the two texts scrambled as
+// Skeleton_Scramble does. The sprite's size is the JSON's "skeleton" width
+// and height (rounded, 1 without them); its box is the whole of that size.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +51,11 @@ struct PackSprite {
   bool separateMasks = true;
   int32_t tolerance = 0;
   std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
+  // A skeleton sprite (no frames): the file contents as they are read, and
+  // the size of the page image.
+  bool skeleton = false;
+  std::vector<uint8_t> skeletonJson, skeletonAtlas, skeletonImage;
+  int32_t pageWidth = 0, pageHeight = 0;
 };
 
 // Reads the value of "sprites" (a JSON array), adds every frame to textures
@@ -57,6 +70,9 @@ void PackSprite_Compute(PackSprite& sprite, const PackTextures& textures);
 // slot), then each record: name, width, height, box left, right, bottom, top,
 // transparent, smooth, preload, box mode, precise, x and y origin, frame
 // count, one page-item offset per frame, mask count and the masks (height
-// rows of ceil(width / 8) bytes, leftmost pixel in bit 7). Must come before
+// rows of ceil(width / 8) bytes, leftmost pixel in bit 7); a skeleton
+// sprite's record has frame count -1, kind 2 in word 16, the three lengths
+// and the page size in words 18 to 22, and the scrambled JSON, the scrambled
+// atlas and the image from word 23. Must come before
 // TPAG in the file. Writes nothing for no sprites.
 void PackChunk_SPRTSprites(PackImage& image, const std::vector<PackSprite>& sprites, const PackTextures& textures);

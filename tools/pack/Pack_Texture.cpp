@@ -29,11 +29,11 @@ std::vector<uint8_t> Pack_EncodePNG(uint32_t width, uint32_t height, const std::
   return png;
 }
 
-uint32_t PackTextures::AddPNGFile(const std::string& path) {
-  return AddPNG(Pack_ReadFile(path), path);
+uint32_t PackTextures::AddPNGFile(const std::string& path, bool trim) {
+  return AddPNG(Pack_ReadFile(path), path, trim);
 }
 
-uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string& name) {
+uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string& name, bool trim) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -53,14 +53,35 @@ uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string
     png_image_free(&image);
     throw PackError(name + ": not a readable PNG (" + message + ")");
   }
-  return AddPixels(image.width, image.height, std::move(rgba), name);
+  return AddPixels(image.width, image.height, std::move(rgba), name, trim);
 }
 
-uint32_t PackTextures::AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name) {
+uint32_t PackTextures::AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name,
+                                 bool trim) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
     throw PackError(name + ": a picture must be 1 to 4096 pixels on a side");
   if (rgba.size() != static_cast<size_t>(width) * height * 4) throw PackError(name + ": pixel data of the wrong size");
-  m_Pictures.push_back(PackTexturePicture{name, width, height, std::move(rgba)});
+  PackTexturePicture picture{name, width, height, std::move(rgba), 0, 0, width, height};
+  if (trim) {
+    uint32_t left = width, top = height, right = 0, bottom = 0;  // right and bottom exclusive
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        if (picture.rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0) continue;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    if (right == 0) {
+      picture.cropWidth = picture.cropHeight = 1;
+    } else {
+      picture.cropX = left;
+      picture.cropY = top;
+      picture.cropWidth = right - left;
+      picture.cropHeight = bottom - top;
+    }
+  }
+  m_Pictures.push_back(std::move(picture));
   return static_cast<uint32_t>(m_Pictures.size() - 1);
 }
 
@@ -78,8 +99,8 @@ PackTextureLayout PackTextures::Layout() const {
   std::vector<uint32_t> order(m_Pictures.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    if (m_Pictures[a].height != m_Pictures[b].height) return m_Pictures[a].height > m_Pictures[b].height;
-    return m_Pictures[a].width > m_Pictures[b].width;
+    if (m_Pictures[a].cropHeight != m_Pictures[b].cropHeight) return m_Pictures[a].cropHeight > m_Pictures[b].cropHeight;
+    return m_Pictures[a].cropWidth > m_Pictures[b].cropWidth;
   });
 
   struct Shelf {
@@ -95,11 +116,11 @@ PackTextureLayout PackTextures::Layout() const {
   auto place = [&](uint32_t item, uint32_t page, uint32_t x, uint32_t y) {
     layout.placements[item] = {page, x, y};
     Page& p = pages[page];
-    p.right = std::max(p.right, x + m_Pictures[item].width);
-    p.bottom = std::max(p.bottom, y + m_Pictures[item].height);
+    p.right = std::max(p.right, x + m_Pictures[item].cropWidth);
+    p.bottom = std::max(p.bottom, y + m_Pictures[item].cropHeight);
   };
   for (const uint32_t item : order) {
-    const uint32_t w = m_Pictures[item].width, h = m_Pictures[item].height;
+    const uint32_t w = m_Pictures[item].cropWidth, h = m_Pictures[item].cropHeight;
     if (w > pageSize || h > pageSize) {
       pages.emplace_back();
       pages.back().full = true;
@@ -151,7 +172,10 @@ void PackTextures::WriteTPAG(PackImage& image) const {
     image.PatchOffset(table, i);
     const PackTexturePicture& p = m_Pictures[i];
     const PackTexturePlacement& at = layout.placements[i];
-    const uint32_t fields[11] = {at.x, at.y, p.width, p.height, 0, 0, p.width, p.height, p.width, p.height, at.page};
+    // Page rectangle, target offset and size in the untrimmed picture, the
+    // untrimmed size, the page.
+    const uint32_t fields[11] = {at.x,         at.y,         p.cropWidth, p.cropHeight, p.cropX, p.cropY,
+                                 p.cropWidth, p.cropHeight, p.width,     p.height,     at.page};
     for (const uint32_t f : fields) image.U16(static_cast<uint16_t>(f));
   }
   image.EndChunk(start);
@@ -170,9 +194,10 @@ void PackTextures::WriteTXTR(PackImage& image) const {
     const PackTexturePicture& picture = m_Pictures[i];
     const PackTexturePlacement& at = layout.placements[i];
     const uint32_t pageWidth = layout.pageSizes[at.page].first;
-    for (uint32_t y = 0; y < picture.height; ++y)
+    for (uint32_t y = 0; y < picture.cropHeight; ++y)
       std::memcpy(pages[at.page].data() + (static_cast<size_t>(at.y + y) * pageWidth + at.x) * 4,
-                  picture.rgba.data() + static_cast<size_t>(y) * picture.width * 4, static_cast<size_t>(picture.width) * 4);
+                  picture.rgba.data() + (static_cast<size_t>(picture.cropY + y) * picture.width + picture.cropX) * 4,
+                  static_cast<size_t>(picture.cropWidth) * 4);
   }
   const uint32_t start = image.BeginChunk("TXTR");
   const uint32_t table = image.OffsetTable(pageCount);

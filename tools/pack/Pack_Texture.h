@@ -17,6 +17,14 @@ struct PackTexturePicture {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> rgba; // width x height pixels, bytes R, G, B, A
+  // The part laid on a page: the whole picture, or for a trimmed picture the
+  // smallest rectangle holding every pixel whose alpha is not 0 (one clear
+  // pixel at 0, 0 when none is). Its item records where the part goes in the
+  // untrimmed picture.
+  uint32_t cropX = 0;
+  uint32_t cropY = 0;
+  uint32_t cropWidth = 0;
+  uint32_t cropHeight = 0;
 };
 
 // Where a picture lies: page index and its top-left corner on the page.
@@ -40,10 +48,12 @@ class PackTextures {
   static constexpr uint32_t kSpacing = 2;
   static constexpr uint32_t kMaxSide = 4096;
 
-  // Each returns the picture's item index. Errors throw PackError.
-  uint32_t AddPNGFile(const std::string& path);
-  uint32_t AddPNG(const std::vector<uint8_t>& png, const std::string& name);
-  uint32_t AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name);
+  // Each returns the picture's item index. Errors throw PackError. With trim
+  // (sprite frames) only the drawn part of the picture goes on a page.
+  uint32_t AddPNGFile(const std::string& path, bool trim = false);
+  uint32_t AddPNG(const std::vector<uint8_t>& png, const std::string& name, bool trim = false);
+  uint32_t AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name,
+                     bool trim = false);
 
   size_t Count() const { return m_Pictures.size(); }
   const PackTexturePicture& Picture(uint32_t item) const { return m_Pictures.at(item); }

@@ -385,5 +385,11 @@ void Code_Constant_Init() {
   Code_Constant_AddReal("timezone_local", 0);
   Code_Constant_AddReal("timezone_utc", 1);
 
+  // The kinds and data types of binary buffers.
+  AddRange({"buffer_fixed", "buffer_grow", "buffer_wrap", "buffer_fast", "buffer_vbuffer"}, 0);
+  AddRange({"buffer_u8", "buffer_s8", "buffer_u16", "buffer_s16", "buffer_u32", "buffer_s32", "buffer_f16",
+            "buffer_f32", "buffer_f64", "buffer_bool", "buffer_string", "buffer_u64", "buffer_text"},
+           1);
+
   InitPlatformConstants();
 }

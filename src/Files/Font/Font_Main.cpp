@@ -1,5 +1,6 @@
 #include "Files/Font/Font_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -100,7 +101,9 @@ int Font_Put(int32_t index, CFontTQ* font) {
 // table's 256 entries, or in a game without FONT, the code itself.
 char* SpriteCharacters(int32_t sprite, int32_t first, bool fromTable) {
   const CSprite* data = Sprite_Data(sprite);
-  const int32_t frames = data != nullptr ? data->m_numFrames : 0;
+  // At most one character per 16-bit code: a skeleton sprite counts
+  // 2147483647 frames, far more than a text of them could hold.
+  const int32_t frames = data != nullptr ? std::clamp(data->m_numFrames, 0, 65536) : 0;
   char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(frames) * 3 + 1, __FILE__, __LINE__, true));
   char* out = text;
   for (int32_t i = 0; i < frames; ++i) {

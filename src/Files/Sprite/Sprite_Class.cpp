@@ -10,12 +10,14 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Runner/GameFile.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr uint32_t kRecordWords = 15;  // name to frame count
+constexpr uint32_t kSkeletonDataWord = 23;  // a skeleton sprite's data block
 
 template <typename T>
 T* AllocArray(int32_t count) {
@@ -132,10 +134,28 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
       return 1;
     }
     if (kind == kSpriteKindSkeleton) {
-      // The skeleton texts of the game file are stored scrambled by a rule the
-      // runner does not have: the sprite stays without skeleton data (not
-      // valid) and draws nothing.
+      // Words 18 to 22: the lengths of the JSON text, the atlas text and the
+      // page image, and the page's size; the three follow from word 23.
+      if (available < 4 * kSkeletonDataWord) {
+        Clear();
+        return 0;
+      }
+      const uint32_t jsonLength = GameFile_U32(record + 72), atlasLength = GameFile_U32(record + 76),
+                     imageLength = GameFile_U32(record + 80);
+      if (uint64_t(jsonLength) + atlasLength + imageLength > available - 4 * kSkeletonDataWord) {
+        Clear();
+        return 0;
+      }
       m_numFrames = kSpriteSkeletonFrames;
+      // Data the skeleton reader refuses leaves the sprite without skeleton
+      // data: it draws nothing.
+      auto* skeleton = new CSkeletonAnimation();
+      if (skeleton->LoadFromMemory(record + 4 * kSkeletonDataWord, jsonLength, atlasLength, imageLength,
+                                   GameFile_I32(record + 84), GameFile_I32(record + 88)) != 0) {
+        m_pSkeleton = skeleton;
+      } else {
+        delete skeleton;
+      }
       return 1;
     }
   } else if (frames < 0 || static_cast<uint64_t>(frames) > (available - 4 * at) / 4) {

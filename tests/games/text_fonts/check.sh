@@ -9,7 +9,7 @@ check_py "$WORK/screenshot.png" <<'PY'
 import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
-RED, BLACK, BLUE = "FF0000FF", "000000FF", "0000FFFF"
+RED, BLACK, BLUE, WHITE = "FF0000FF", "000000FF", "0000FFFF", "FFFFFFFF"
 cases = [
     (101, 101, RED, "block from the pen, top-left"),
     (108, 117, RED, "block, bottom-right"),
@@ -34,6 +34,15 @@ cases = [
     (705, 112, BLACK, "middle alignment: and ends 9 pixels early"),
     (655, 410, "00FF00FF", "draw_text_ext_colour"),
     (715, 430, BLUE, "draw_text_ext_transformed_colour at scale 2"),
+    (299, 463, BLACK, "proportional sprite font: nothing before the pen"),
+    (300, 463, WHITE, "proportional: a's drawn part starts at the pen"),
+    (302, 463, WHITE, "proportional: a is 3 wide"),
+    (303, 463, BLACK, "proportional: the separation after a"),
+    (304, 463, WHITE, "proportional: b starts at pen + 4"),
+    (311, 463, WHITE, "proportional: b is 8 wide"),
+    (312, 463, BLACK, "proportional: the separation after b"),
+    (313, 463, WHITE, "proportional: c at pen + 13"),
+    (314, 463, BLACK, "proportional: c is 1 wide"),
 ]
 bad = 0
 for x, y, want, what in cases:

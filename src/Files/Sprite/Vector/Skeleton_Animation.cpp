@@ -50,6 +50,26 @@ void Skeleton_CreateAtlasTexture(skel::AtlasPage* page, const std::string& path,
   MemoryManager::Free(file);
 }
 
+// The page image that the atlas pages of a skeleton sprite of the game file
+// take, in place of files beside the atlas.
+struct SkeletonAtlasImage {
+  const uint8_t* data;
+  uint32_t length;
+  int32_t width, height;
+};
+
+void Skeleton_CreateAtlasTextureFromMemory(skel::AtlasPage* page, const std::string&, void* context) {
+  const auto* image = static_cast<const SkeletonAtlasImage*>(context);
+  int32_t w = 0, h = 0;
+  const uint8_t* pixels = JPEG_Main_Decode_PNG(image->data, image->length, &w, &h);
+  if (pixels != nullptr && w > 0 && h > 0) {
+    page->texture = GR_Texture_Create_From_Buffer(w, h, pixels, static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4);
+    page->width = image->width;
+    page->height = image->height;
+  }
+  JPEG_Main_Free_PNG();
+}
+
 // Factors from image to texture coordinates of a texture id (the texture may
 // be larger than its image).
 void UVFactors(int32_t texture, float* fu, float* fv) {
@@ -116,6 +136,36 @@ int CSkeletonAnimation::Load(const char* name, const char* folder) {
   }
   DebugConsole->Output("Default skin name: %s\n", m_pData->defaultSkin != nullptr ? m_pData->defaultSkin->name.c_str() : "");
   return 1;
+}
+
+int CSkeletonAnimation::LoadFromMemory(const uint8_t* data, uint32_t jsonLength, uint32_t atlasLength,
+                                       uint32_t imageLength, int32_t pageWidth, int32_t pageHeight) {
+  Free();
+  const SkeletonAtlasImage image{data + jsonLength + atlasLength, imageLength, pageWidth, pageHeight};
+  // The texts are unscrambled in copies: the game file stays as it was read.
+  auto* json = static_cast<uint8_t*>(MemoryManager::Alloc(jsonLength + 1, __FILE__, __LINE__, true));
+  auto* atlas = static_cast<uint8_t*>(MemoryManager::Alloc(atlasLength + 1, __FILE__, __LINE__, true));
+  std::memcpy(json, data, jsonLength);
+  std::memcpy(atlas, data + jsonLength, atlasLength);
+  Skeleton_Scramble(json, jsonLength);
+  Skeleton_Scramble(atlas, atlasLength);
+  std::string error;
+  m_pAtlas = skel::Atlas_Read(reinterpret_cast<const char*>(atlas), atlasLength, "",
+                              Skeleton_CreateAtlasTextureFromMemory, const_cast<SkeletonAtlasImage*>(&image), &error);
+  if (m_pAtlas != nullptr)
+    m_pData = skel::SkeletonData_ReadJson(reinterpret_cast<const char*>(json), jsonLength, *m_pAtlas, &error);
+  MemoryManager::Free(json);
+  MemoryManager::Free(atlas);
+  if (!IsValid()) {
+    DebugConsole->Output("Error: %s\n", error.c_str());
+    Free();
+    return 0;
+  }
+  return 1;
+}
+
+void Skeleton_Scramble(uint8_t* text, uint32_t length) {
+  for (uint32_t i = 0; i < length; i++) text[i] = static_cast<uint8_t>(text[i] ^ ((0x5A + i) & 0xFF));
 }
 
 void CSkeletonAnimation::Free() {

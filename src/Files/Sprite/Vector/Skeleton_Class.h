@@ -25,6 +25,12 @@ class CSkeletonAnimation {
 
   // A ".json" path: the folder and name are split off and Load reads them.
   int LoadFromFile(const char* path);
+  // From a skeleton sprite's block of the game file: the scrambled JSON
+  // text, the scrambled atlas text and the page's PNG image, one after the
+  // other; every atlas page takes that image at the given size. 1 on
+  // success, 0 when the data is not valid (the reason goes to the console).
+  int LoadFromMemory(const uint8_t* data, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageLength,
+                     int32_t pageWidth, int32_t pageHeight);
   // Reads "<folder><name>.atlas" and "<folder><name>.json" from the local
   // folder, else the installed folder; 1 on success, 0 on failure.
   int Load(const char* name, const char* folder);
