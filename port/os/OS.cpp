@@ -264,14 +264,39 @@ int OS_CreateDirectory(const char* path) {
 int OS_RemoveFile(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
   const std::string host = OS_HostPath(path);
+  OS_RootedPath rooted;
+  bool inRoot = false;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-  return unlink(host.c_str()) == 0 ? 1 : 0;
+  if (!OS_WalkRooted(host, rooted, &inRoot)) {
+    if (inRoot || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    return unlink(host.c_str()) == 0 ? 1 : 0;
+  }
+  if (rooted.last.empty() || fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+    return 0;
+  }
+  return unlinkat(rooted.dir, rooted.last.c_str(), 0) == 0 ? 1 : 0;
 }
 
 int OS_RenameFile(const char* from, const char* to) {
   if (from == nullptr || to == nullptr || from[0] == '\0' || to[0] == '\0') return 0;
-  return std::rename(OS_HostPath(from).c_str(), OS_HostPath(to).c_str()) == 0 ? 1 : 0;
+  const std::string hostFrom = OS_HostPath(from);
+  const std::string hostTo = OS_HostPath(to);
+  OS_RootedPath rootedFrom;
+  OS_RootedPath rootedTo;
+  bool fromInRoot = false;
+  bool toInRoot = false;
+  const bool walkedFrom = OS_WalkRooted(hostFrom, rootedFrom, &fromInRoot);
+  const bool walkedTo = OS_WalkRooted(hostTo, rootedTo, &toInRoot);
+  // The host's own files, outside both roots, are renamed as named; nothing
+  // moves between a root and the outside.
+  if (!fromInRoot && !toInRoot) return std::rename(hostFrom.c_str(), hostTo.c_str()) == 0 ? 1 : 0;
+  if (!walkedFrom || !walkedTo || rootedFrom.last.empty() || rootedTo.last.empty()) return 0;
+  struct stat st;
+  if (fstatat(rootedFrom.dir, rootedFrom.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) {
+    return 0;
+  }
+  return renameat(rootedFrom.dir, rootedFrom.last.c_str(), rootedTo.dir, rootedTo.last.c_str()) == 0 ? 1 : 0;
 }
 
 int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {
@@ -287,21 +312,35 @@ int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {
     if (c == '[' || c == ']' || c == '\\') glob += '\\';
     glob += c;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
+  // A folder inside a root is reached as files are (no link on the way), and
+  // an entry that is a link counts as missing; elsewhere the folder is read
+  // as named.
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  int fd = -1;
+  if (OS_WalkRooted(folder, rooted, &inRoot)) {
+    fd = openat(rooted.dir, rooted.last.empty() ? "." : rooted.last.c_str(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } else if (!inRoot) {
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return 0;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return 0;
+  }
   // Names are handed out sorted, as the phone's file system lists them, so a
   // search gives the same order on every file system.
   std::vector<std::string> names;
   while (dirent* entry = readdir(dir)) {
     if (fnmatch(glob.c_str(), entry->d_name, 0) == 0) names.push_back(entry->d_name);
   }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   int found = 0;
   for (const std::string& name : names) {
-    const std::string full = folder + "/" + name;
     struct stat st;
-    if (stat(full.c_str(), &st) != 0) continue;
+    if (fstatat(dirfd(dir), name.c_str(), &st, inRoot ? AT_SYMLINK_NOFOLLOW : 0) != 0 || S_ISLNK(st.st_mode)) continue;
     uint32_t attributes = 0;
     if (OS_ModeReadOnly(st)) attributes |= kOSFileReadOnly;
     if (name[0] == '.') attributes |= kOSFileHidden;
@@ -310,6 +349,7 @@ int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {
     found++;
     if (!visitor(name.c_str(), attributes, context)) break;
   }
+  closedir(dir);
   return found;
 }
 

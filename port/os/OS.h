@@ -43,7 +43,8 @@ int OS_DirectoryExists(const char* path);
 int OS_CreateDirectory(const char* path);
 // Removes a regular file; 1 on success.
 int OS_RemoveFile(const char* path);
-// Renames a file (both paths in the runner's form); 1 on success.
+// Renames a file (both paths in the runner's form); 1 on success. Nothing is
+// moved between a root and the outside.
 int OS_RenameFile(const char* from, const char* to);
 
 // --- File search ------------------------------------------------------------
@@ -60,8 +61,9 @@ constexpr uint32_t kOSFileArchive = 32;
 using OS_FindVisitor = bool (*)(const char* name, uint32_t attributes, void* context);
 // Lists the entries of the pattern's folder (the part before its last
 // separator) whose names match the last part, where "*" stands for any run of
-// characters and "?" for one; every other character stands for itself.
-// Returns the number of entries passed to the visitor.
+// characters and "?" for one; every other character stands for itself. A
+// folder inside a root is reached as files are, and its entries that are
+// links are left out. Returns the number of entries passed to the visitor.
 int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context);
 
 // --- Clock ------------------------------------------------------------------

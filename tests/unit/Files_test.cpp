@@ -228,6 +228,30 @@ TEST_F(FilesTest, LinksThatLeaveARootAreMissing) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(size, 2);
   MemoryManager::Free(block);
+
+  // Renames, removals and searches neither pass a link nor act on one.
+  const std::string f = m_L + "\\real\\f.txt";
+  EXPECT_EQ(OS_RenameFile(f.c_str(), (m_L + "\\dir_link\\moved.txt").c_str()), 0);
+  EXPECT_EQ(OS_RenameFile((m_L + "\\dir_link\\secret.txt").c_str(), (m_L + "\\got.txt").c_str()), 0);
+  EXPECT_EQ(OS_RenameFile((m_L + "\\file_link").c_str(), (m_L + "\\got.txt").c_str()), 0);
+  EXPECT_EQ(OS_RenameFile(f.c_str(), (m_Temp + "/outside/moved.txt").c_str()), 0);
+  EXPECT_EQ(OS_RemoveFile((m_L + "\\dir_link\\secret.txt").c_str()), 0);
+  EXPECT_EQ(OS_RemoveFile((m_L + "\\file_link").c_str()), 0);
+  EXPECT_FALSE(fs::exists(m_Temp + "/outside/moved.txt"));
+  EXPECT_FALSE(fs::exists(m_Temp + "/local/got.txt"));
+  EXPECT_EQ(ReadHostFile(m_Temp + "/outside/secret.txt"), "secret");
+  EXPECT_TRUE(fs::is_symlink(m_Temp + "/local/file_link"));
+  std::string names;
+  const auto collect = [](const char* name, uint32_t, void* out) {
+    *static_cast<std::string*>(out) += std::string(name) + " ";
+    return true;
+  };
+  EXPECT_EQ(OS_FindFiles((m_L + "\\dir_link\\*").c_str(), collect, &names), 0);
+  OS_FindFiles((m_L + "\\*").c_str(), collect, &names);
+  EXPECT_EQ(names, ". .. real ");
+  EXPECT_EQ(OS_RenameFile(f.c_str(), (m_L + "\\real\\g.txt").c_str()), 1);
+  EXPECT_EQ(OS_RemoveFile((m_L + "\\real\\g.txt").c_str()), 1);
+  EXPECT_FALSE(fs::exists(m_Temp + "/local/real/g.txt"));
 }
 
 TEST_F(FilesTest, ReadFileOfEmptyFileGivesOneZeroByte) {

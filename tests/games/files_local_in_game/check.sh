@@ -6,8 +6,9 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"
-# The signed map differs from machine to machine: it must exist.
-rm "$1/game/local/sec.dat"
+# The signed map differs from machine to machine, and the saved game and
+# screen are checked elsewhere: here they must exist in the local folder.
+rm "$1/game/local/sec.dat" "$1/game/local/g.sav" "$1/game/local/shot.png"
 python3 "$HERE/../files_check.py" "$1/game/local" --only <<'LIST'
 t.txt 68656c6c6f21
 b.dat 07
