@@ -1,6 +1,8 @@
 // The machine's debugger support: the breakpoint table, the trap that stops at
-// a breakpoint and then runs the covered instruction, and stepping by line.
+// a breakpoint and then runs the covered instruction, stepping by line, and
+// the disassembler.
 #include "Compile_fixture.h"
+#include "ConsoleCapture_fixture.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Breakpoint.h"
@@ -156,6 +158,102 @@ TEST_F(BreakpointTest, StepIntoStopsAtALoopsJumpBack) {
   EXPECT_EQ(result.val, 3);
   EXPECT_EQ(g_Waits, 1);
   EXPECT_EQ(g_StoppedAt, jumpAt);
+}
+
+// The bytes of a 32-bit word as the disassembler prints them (memory order).
+std::string WordBytes(uint32_t word) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x", word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF,
+                word >> 24);
+  return text;
+}
+
+std::string Disassembly(std::vector<uint8_t> bytes) {
+  console_capture::CaptureConsole();
+  VMBuffer buffer(bytes.data(), int32_t(bytes.size()), false);
+  VM_Disassemble(&buffer, DebugConsole);
+  console_capture::ReleaseConsole();
+  return console_capture::ConsoleText();
+}
+
+void Put(std::vector<uint8_t>& bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+}
+
+TEST_F(BreakpointTest, TheDisassemblyPrintsEveryOperandForm) {
+  const int32_t x = Code_Variable_Find("x");
+  const int32_t score = Code_Variable_FindOrAdd("disasm_score");
+  const uint32_t hello = Code_String_Add("hello");
+  int32_t f2 = -1;
+  ASSERT_EQ(Code_Function_Find("f2", &f2), 1);
+  const uint32_t pushX = kVarRefNoIndex | kVarRefImmediate | uint32_t(x);
+  const uint32_t popScore = kVarRefNoIndex | kVarRefImmediate | uint32_t(score);
+
+  std::vector<uint8_t> b;
+  Put(b, 0xC00F0005);                                  // 0x00 push.e 5
+  Put(b, 0xC0000000), Put(b, 0), Put(b, 0x3FF80000);  // 0x04 push.d 1.5
+  Put(b, 0xC0010000), Put(b, 0x3E800000);              // 0x10 push.f 0.25
+  Put(b, 0xC0020000), Put(b, 0xFFFFFFF9);              // 0x18 push.i -7
+  Put(b, 0xC0030000), Put(b, 0), Put(b, 0x100);        // 0x20 push.l 2^40
+  Put(b, 0xC0040000), Put(b, 1);                       // 0x2c push.b true
+  Put(b, 0xC0040000), Put(b, 2);                       // 0x34 push.b 2: not 1
+  Put(b, 0xC005FFFF), Put(b, pushX);                   // 0x3c push.v self.x
+  Put(b, 0xC0060000), Put(b, hello);                   // 0x44 push.s
+  Put(b, 0xDA020002), Put(b, uint32_t(f2));            // 0x4c call builtin
+  Put(b, 0xDA020000), Put(b, 100003);                  // 0x54 call script
+  Put(b, 0x4105FFFF), Put(b, popScore);                // 0x5c pop.v.d
+  Put(b, 0x415F0102);                                  // 0x64 pop.e.v: no operand
+  Put(b, 0x03200000);                                  // 0x68 conv.d.i
+  Put(b, 0x82020000);                                  // 0x6c dup.i
+  Put(b, 0xB9000002);                                  // 0x70 bf forward
+  Put(b, 0xB7FFFFFF);                                  // 0x74 b back
+  Put(b, kVMBreakpointWord);                           // 0x78 break
+  Put(b, 0x01320000);                                  // 0x7c unknown, two types
+  EXPECT_EQ(Disassembly(b),
+            "00000000 : 05000fc0                 push.e    5\n"
+            "00000004 : 000000c0000000000000f83f push.d    1.500000\n"
+            "00000010 : 000001c00000803e         push.f    0.250000\n"
+            "00000018 : 000002c0f9ffffff         push.i    -7\n"
+            "00000020 : 000003c00000000000010000 push.l    1099511627776\n"
+            "0000002c : 000004c001000000         push.b    true\n"
+            "00000034 : 000004c002000000         push.b    false\n"
+            "0000003c : ffff05c0" + WordBytes(pushX) + "         push.v    $x$\n"
+            "00000044 : 000006c0" + WordBytes(hello) + "         push.s    \"hello\"\n"
+            "0000004c : 020002da" + WordBytes(uint32_t(f2)) + "         call.i    f2\n"
+            "00000054 : 000002daa3860100         call.i    100003\n"
+            "0000005c : ffff0541" + WordBytes(popScore) + "         pop.v.d   $disasm_score$\n"
+            "00000064 : 02015f41                 pop.e.v   258\n"
+            "00000068 : 00002003                 conv.d.i  \n"
+            "0000006c : 00000282                 dup.i     \n"
+            "00000070 : 020000b9                 bf        0x00000078\n"
+            "00000074 : ffffffb7                 b         0x00000070\n"
+            "00000078 : 0000ffff                 break     0\n"
+            "0000007c : 00003201                 unknown.i.l\n");
+}
+
+TEST_F(BreakpointTest, TheDisassemblyStopsAtAnInstructionCutByTheEnd) {
+  std::vector<uint8_t> b;
+  Put(b, 0xC00F0001);
+  Put(b, 0xC0000000), Put(b, 0);  // push.d lacks its last four bytes
+  EXPECT_EQ(Disassembly(b), "00000000 : 01000fc0                 push.e    1\n");
+  b.resize(6);  // half a word after the first
+  EXPECT_EQ(Disassembly(b), "00000000 : 01000fc0                 push.e    1\n");
+}
+
+TEST_F(BreakpointTest, TheDisassemblySwitchListsEachUnitBeforeItRuns) {
+  TextCode t("return 3;");
+  ASSERT_EQ(t.code.Compile("test"), 1) << LastError();
+  console_capture::CaptureConsole();
+  g_VMState.disassemble = 1;
+  RValue result{};
+  EXPECT_EQ(Code_Execute(nullptr, nullptr, &t.code, &result), 1);
+  g_VMState.disassemble = 0;
+  console_capture::ReleaseConsole();
+  EXPECT_EQ(result.val, 3.0);
+  EXPECT_EQ(console_capture::ConsoleText(),
+            "00000000 : 03000fc0                 push.e    3\n"
+            "00000004 : 00005203                 conv.i.v  \n"
+            "00000008 : 0000059d                 ret.v     \n");
 }
 
 }  // namespace

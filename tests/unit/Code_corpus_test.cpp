@@ -1,7 +1,8 @@
 // Replays the fuzzing corpora of code text (compiled and run with a bound on
-// its branches) and of the data structures' text forms under the sanitizers:
-// each input compiles or is refused, runs or stops, and is read or refused,
-// without touching memory outside it and without keeping a block.
+// its branches), of the data structures' text forms and of bytecode listed by
+// the disassembler under the sanitizers: each input compiles or is refused,
+// runs or stops, is read or refused, and is listed, without touching memory
+// outside it and without keeping a block.
 #define TESS_CORPUS_REPLAY 1
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "CorpusReplay_fixture.h"
 #include "../../fuzz/CodeText_fuzz.cpp"
 #include "../../fuzz/DSText_fuzz.cpp"
+#include "../../fuzz/Disassemble_fuzz.cpp"
 
 namespace {
 
@@ -49,4 +51,14 @@ TEST(CodeCorpus, EveryDataStructureTextReadsBackAsItWasWritten) {
   const uint32_t blocks = MemoryManager::BlocksInUse();
   EXPECT_GE(ReplayCorpus("DSText", dstext_fuzz::FuzzOne), 6);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+TEST(CodeCorpus, EveryBytecodeIsListedWithinItsBytes) {
+  disassemble_fuzz::FuzzOne(nullptr, 0);
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_GE(ReplayCorpus("Disassemble", disassemble_fuzz::FuzzOne), 4);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A push whose double is cut by the end is not listed.
+  const uint8_t cut[] = {1, 0, 0x0F, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0};
+  EXPECT_EQ(disassemble_fuzz::FuzzOne(cut, sizeof cut), 1);
 }

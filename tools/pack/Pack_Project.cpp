@@ -178,21 +178,59 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
 struct PendingUnit {
   std::string name;
   std::string text;
-  std::string file;  // the .code file, named in its errors
+  std::string file;    // the .code file(s), named in its errors
   std::function<void(PackGame&, int32_t)> place;
+  std::string source;  // the text for the debug file, when it differs from text
 };
+
+// The code of an event of several actions, as one unit: the runner runs only
+// an event's first action. In the debug text each action begins after a line
+// "#line <unit>_<n> 1", so that the run-time error report finds the action
+// number n (the trailing digits of a name beginning "tql_Object") and counts
+// lines from the action's own first line; the text starts with an empty line
+// because the report never reads a directive at the text's very start. The
+// compiled text is the same with each directive line blanked, so that every
+// source position is the same in both.
+void JoinActions(const std::string& unitName, const std::vector<std::string>& texts, PendingUnit& unit) {
+  unit.text = "\n";
+  unit.source = "\n";
+  for (size_t k = 0; k < texts.size(); k++) {
+    const std::string directive = "#line " + unitName + "_" + std::to_string(k + 1) + " 1";
+    unit.source += "\n" + directive + "\n" + texts[k];
+    unit.text += "\n" + std::string(directive.size(), ' ') + "\n" + texts[k];
+  }
+}
 
 struct ProjectReader {
   std::filesystem::path dir;
   std::vector<PendingUnit> units;
 
-  // Queues the .code file named by "code" (if any) under the unit name.
+  // Queues the .code file named by "code" (if any) under the unit name. With
+  // actions, "code" may also list several files: the actions of one event.
   void Code(json_object* obj, const char* where, const std::string& unitName,
-            std::function<void(PackGame&, int32_t)> place) {
+            std::function<void(PackGame&, int32_t)> place, bool actions = false) {
+    json_object* list = nullptr;
+    if (actions && json_object_object_get_ex(obj, "code", &list) && json_object_is_type(list, json_type_array)) {
+      std::vector<std::string> texts;
+      std::string files;
+      for (size_t k = 0; k < json_object_array_length(list); k++) {
+        json_object* item = json_object_array_get_idx(list, k);
+        if (item == nullptr || !json_object_is_type(item, json_type_string))
+          throw PackError(std::string(where) + ": \"code\" lists .code files");
+        const std::string file = json_object_get_string(item);
+        texts.push_back(ReadText(dir / file));
+        files += (files.empty() ? "" : ", ") + file;
+      }
+      if (texts.empty()) return;
+      PendingUnit unit{unitName, texts[0], files, std::move(place), {}};
+      if (texts.size() > 1) JoinActions(unitName, texts, unit);
+      units.push_back(std::move(unit));
+      return;
+    }
     std::string file;
     GetString(obj, "code", file, where);
     if (file.empty()) return;
-    units.push_back({unitName, ReadText(dir / file), file, std::move(place)});
+    units.push_back({unitName, ReadText(dir / file), file, std::move(place), {}});
   }
 };
 
@@ -389,7 +427,7 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
       const std::string kindName = event.kind < kEventNameCount ? kEventUnitNames[event.kind] : "Event11";
       const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
       reader.Code(ev, "events", "tql_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
-                  [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; });
+                  [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; }, true);
     }
   }
 }
@@ -666,6 +704,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
       break;
     }
     unit.name = units[u].name;
+    if (!units[u].source.empty()) unit.source = units[u].source;
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
   }

@@ -1,13 +1,15 @@
 // The virtual machine's debugger support: the breakpoint table, whose words
 // the debugger link writes into the bytecode and takes out again, the stepping
-// test of the dispatch loop, and the trap that stops the game at a breakpoint
-// or a step and then runs the instruction that was there.
+// test of the dispatch loop, the trap that stops the game at a breakpoint or a
+// step and then runs the instruction that was there, and the disassembler.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Code/Code_Bytecode.h"  // kVMBreakpointWord, kVMStepTrapWord
 #include "Files/Code/VMState.h"
+
+struct tagIConsole;
 
 // Slots of the table; only the first kVMBreakpointLimit are ever filled.
 constexpr int32_t kVMBreakpointSlots = 256;
@@ -57,3 +59,9 @@ bool VM_StepBreaks(const VMContext* ctx);
 // it, then runs the instruction that was at the trap's place. Returns the new
 // stack pointer.
 uint8_t* VM_BreakTrap(VMContext* ctx, uint8_t* sp);
+
+// Prints one line per instruction of the bytecode on the console: the offset,
+// the instruction's bytes, its mnemonic with its types, and its operand (a
+// number, a builtin's name, $variable$, a quoted text or a branch target).
+// An instruction that runs past the end of the buffer ends the listing.
+void VM_Disassemble(const VMBuffer* buffer, tagIConsole* console);

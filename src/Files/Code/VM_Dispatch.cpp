@@ -2748,6 +2748,7 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
                 VMBuffer* debugInfo, const char* sourceText) {
   if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) return;
   if (g_VMState.callTrace) DebugConsole->Output("script = %s\n", name != nullptr ? name : "");
+  if (g_VMState.disassemble) VM_Disassemble(bytecode, DebugConsole);
   if (g_VMNesting >= kVMMaxNesting) {
     VM_ReportFatalError("VM_Execute :: Code runs code more than %d levels deep", kVMMaxNesting);
     return;
