@@ -28,7 +28,8 @@ CGamepad* ArgPad(const RValue* arg) { return Gamepad_Get(ArgRounded(arg, 0)); }
 // The button or axis selector of argument 1.
 int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(ArgRounded(arg, 1)); }
 
-void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+// The host feeds real pads here.
+void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
 
 void F_GamepadGetDeviceCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, g_GamepadCount);
