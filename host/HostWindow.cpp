@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Files/Graphics/Graphics_Screenshot.h"
+#include "Files/IO/Input/Input_Pointer.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
 
@@ -154,17 +156,38 @@ void HostWindow::PadRemoved(Scallenwick::Direct3DBackground* background, int32_t
 
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
                            int32_t* y) {
-  // The turn of gpu::Context::DrawToWindow, from the shown picture to the surface.
+  // The pixel of the shown picture (the display) that the point lies in.
+  const bool sideways = orientation == 1 || orientation == 2;
+  const uint32_t shownW = sideways ? surfaceH : surfaceW, shownH = sideways ? surfaceW : surfaceH;
+  const auto pixel = [](float f, uint32_t size) {
+    const float p = std::floor(f * float(size));
+    return p < 0.0f ? 0 : p > float(size) - 1.0f ? int32_t(size) - 1 : int32_t(p);
+  };
+  const int32_t dx = pixel(u, shownW), dy = pixel(v, shownH);
+  // A first guess through the turn of gpu::Context::DrawToWindow: the surface
+  // point over page coordinates, which count 480 across its narrow side.
   float su = u, sv = v;
   GR_Screenshot_Surface_Point(orientation, u, v, &su, &sv);
-  // Page coordinates count 480 across the surface's narrow side.
   const float k = float(surfaceW < surfaceH ? surfaceW : surfaceH) / 480.0f;
-  const auto clamp = [](float value, uint32_t size) {
-    const float last = float(size) - 1.0f;
-    return value < 0.0f ? 0.0f : value > last ? last : value;
-  };
-  *x = int32_t(clamp(su * float(surfaceW), surfaceW) / k);
-  *y = int32_t(clamp(sv * float(surfaceH), surfaceH) / k);
+  const int32_t gx = int32_t(std::lround(su * float(surfaceW) / k)), gy = int32_t(std::lround(sv * float(surfaceH) / k));
+  // Page points are whole numbers that the runner turns back and truncates:
+  // of the points around the guess, the one that lands on the pixel itself,
+  // else the nearest, so that a pixel given arrives as that pixel.
+  float best = -1.0f;
+  for (int32_t py = gy - 2; py <= gy + 2; py++) {
+    for (int32_t px = gx - 2; px <= gx + 2; px++) {
+      float ox = 0.0f, oy = 0.0f;
+      Direct3DBackground_TransformPointFor(float(px), float(py), int32_t(surfaceW), int32_t(surfaceH), orientation, &ox,
+                                           &oy);
+      const float ex = float(int32_t(ox) - dx), ey = float(int32_t(oy) - dy);
+      const float miss = ex * ex + ey * ey;
+      if (best < 0.0f || miss < best) {
+        best = miss;
+        *x = px;
+        *y = py;
+      }
+    }
+  }
 }
 
 void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x, int32_t* y) const {
@@ -174,8 +197,10 @@ void HostWindow::PagePoint(int wx, int wy, uint32_t surfaceW, uint32_t surfaceH,
   // (a point on a bar counts as the picture's nearest edge).
   const gpu::WindowRect shown =
       gpu::ShownRect(surfaceW, surfaceH, orientation, uint32_t(ww > 0 ? ww : 1), uint32_t(wh > 0 ? wh : 1));
-  const float u = shown.w > 0 ? float(wx - shown.x) / float(shown.w) : 0.0f;
-  const float v = shown.h > 0 ? float(wy - shown.y) / float(shown.h) : 0.0f;
+  // The centre of the window pixel, so that a picture shown at its own size
+  // gets the pixel under the mouse.
+  const float u = shown.w > 0 ? (float(wx - shown.x) + 0.5f) / float(shown.w) : 0.0f;
+  const float v = shown.h > 0 ? (float(wy - shown.y) + 0.5f) / float(shown.h) : 0.0f;
   ShownPointToPagePoint(u, v, surfaceW, surfaceH, orientation, x, y);
 }
 

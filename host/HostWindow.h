@@ -34,7 +34,10 @@ int32_t GameKeyOfSdlKey(int32_t sdlKey);
 
 // A point of the picture the player sees (u, v from 0 to 1 across and down)
 // as a point of the surface's page, for a surface of surfaceW x surfaceH
-// shown in orientation: what a phone's manipulation handler reports.
+// shown in orientation: what a phone's manipulation handler reports. The
+// runner turns the page point back into the pixel of the picture that holds
+// (u, v); where the page's whole numbers cannot reach that pixel exactly
+// (a surface wider than 480 across its narrow side), into the nearest.
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
                            int32_t* y);
 

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -418,14 +419,15 @@ void AudioMessage(const char* text) {
 }
 
 // Hands the script's events of this frame to the component, as the window
-// hands over the mouse: a point of the 800 x 480 picture is the same point of
-// the picture the surface shows, whatever its size.
+// hands over the mouse: a pixel of the 800 x 480 picture is the same pixel of
+// the picture the surface shows, whatever its size (its centre is handed on).
 void DeliverTouches(Direct3DBackground* background, const HostSurface& surface, const std::vector<TouchEvent>& touches,
                     long frame) {
   for (const TouchEvent& event : touches) {
     if (event.frame != frame) continue;
     int32_t x = 0, y = 0;
-    tessarine::ShownPointToPagePoint(event.x / float(kSurfaceHeight), event.y / float(kSurfaceWidth), surface.width,
+    tessarine::ShownPointToPagePoint((std::floor(event.x) + 0.5f) / float(kSurfaceHeight),
+                                     (std::floor(event.y) + 0.5f) / float(kSurfaceWidth), surface.width,
                                      surface.height, kHostOrientation, &x, &y);
     if (event.kind == 0) background->OnPointerPressed(x, y, event.id);
     if (event.kind == 1) background->OnPointerMoved(x, y, event.id);

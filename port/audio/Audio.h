@@ -15,7 +15,8 @@
 //   played, the same on every run. Without an audio thread the game thread
 //   mixes those samples itself.
 // - none: nothing is opened; the back end falls back to its "null" output and
-//   the game runs silent. Nothing mixes then, so a started sound stays playing.
+//   the game runs silent. The null output still mixes one frame's worth of
+//   samples every game frame and drops them, so sounds end in game time.
 #pragma once
 
 #include <cstdint>

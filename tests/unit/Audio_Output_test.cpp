@@ -221,6 +221,37 @@ TEST_F(AudioOutputTest, WavEndpointTakesOneFrameOfSamplesPerGameFrame) {
   EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
 }
 
+// With no endpoint the null output takes the device, yet every frame step
+// mixes (and drops) a frame's worth of samples: a tenth of a second of sound
+// plays through six frames at 60 a second, and not while the game is inactive.
+TEST_F(AudioOutputTest, NullOutputPlaysSoundsInStepWithTheFrames) {
+  AudioOut_Select(AudioOutKind::None, nullptr);
+  ASSERT_EQ(OpenAL_OpenDevice(), 1);
+  ASSERT_STREQ(OpenAL_DeviceOutputName(), kNullDeviceName);
+  const std::vector<int16_t> samples(4410, 1000);
+  ALuint buffer = 0, source = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * sizeof(int16_t)), 44100);
+  alGenSources(1, &source);
+  alSourcei(source, AL_BUFFER, ALint(buffer));
+  alSourcePlay(source);
+  const auto state = [source] {
+    ALint value = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &value);
+    return value;
+  };
+  g_ActiveFlag = 0;
+  for (int i = 0; i < 20; i++) OpenAL_PhoneFrameStep(60);
+  EXPECT_EQ(state(), AL_PLAYING);
+  g_ActiveFlag = 1;
+  for (int i = 0; i < 5; i++) OpenAL_PhoneFrameStep(60);
+  EXPECT_EQ(state(), AL_PLAYING);
+  for (int i = 0; i < 2; i++) OpenAL_PhoneFrameStep(60);
+  EXPECT_EQ(state(), AL_STOPPED);
+  alDeleteSources(1, &source);
+  alDeleteBuffers(1, &buffer);
+}
+
 std::vector<std::string> g_AudioMessages;
 void KeepAudioMessage(const char* text) { g_AudioMessages.emplace_back(text); }
 

@@ -31,7 +31,16 @@ TEST_F(GamepadTest, PoolOfFourDisconnectedPadsReadsZero) {
   }
   EXPECT_EQ(Gamepad_Get(4), nullptr);
   EXPECT_EQ(Gamepad_Get(-1), nullptr);
-  EXPECT_EQ(Gamepad_MapButton(0x8003), 0x8003);
+}
+
+// The game's constants reach the pads as the host feeds them: gp_face1..gp_padr
+// as buttons 0..15, gp_axislh..gp_axisrv as axes 0..3; selectors pass as given.
+TEST_F(GamepadTest, PadConstantsMapToTheFedButtonsAndAxes) {
+  const int32_t cases[][2] = {
+      {32769, 0},  {32770, 1},  {32784, 15},  {32785, 0},  {32788, 3},
+      {32768, 32768}, {32789, 32789}, {0, 0}, {15, 15}, {0x1002, 0x1002}, {-1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Gamepad_MapButton(c[0]), c[1]) << c[0];
 }
 
 TEST_F(GamepadTest, ThresholdZeroMakesEveryValidButtonDownButNeverPressed) {

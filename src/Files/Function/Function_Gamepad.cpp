@@ -28,7 +28,8 @@ CGamepad* ArgPad(const RValue* arg) { return Gamepad_Get(ArgRounded(arg, 0)); }
 // The button or axis selector of argument 1.
 int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(ArgRounded(arg, 1)); }
 
-void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+// The host feeds real pads here.
+void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
 
 void F_GamepadGetDeviceCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, g_GamepadCount);
@@ -39,13 +40,15 @@ void F_GamepadIsConnected(RValue& Result, CInstance*, CInstance*, int argc, RVal
   if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->m_connected ? 1.0 : 0.0);
 }
 
+// The result is set once: a string set over another would leave the first.
 void F_GamepadGetDescription(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, "");
+  const CGamepad* pad = nullptr;
   if (argc < 1) {
     Code_RuntimeError("Wrong number of arguments to function or script.", false);
-    return;
+  } else {
+    pad = ArgPad(arg);
   }
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetString(&Result, pad->m_description);
+  RValue_SetString(&Result, pad != nullptr ? pad->m_description : "");
 }
 
 void F_GamepadGetButtonThreshold(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -7,6 +7,7 @@
 #include <AL/alc.h>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/HTTP_Request.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -557,6 +558,9 @@ void Audio_End() {
   Audio_ClearEmitterVoices();
   DeleteSources();
   Audio_FreeAll();
+  // The events posted by the stops above, or in the last frame, reach no
+  // stage any more: play queues' buffers, recordings, group loads.
+  HTTP_FreeMapEvents();
   g_NewAudioOn = false;
 }
 

@@ -157,6 +157,21 @@ int MixOnce() {
   return endpoint->ReleaseBuffer(free, false) ? 1 : 0;
 }
 
+// The null output keeps time all the same: a frame's samples are mixed and
+// dropped, so that sounds end, queues report their buffers and positions move
+// as with an endpoint.
+void DiscardFrames(uint32_t frames) {
+  static uint8_t s_Scratch[4096];
+  std::lock_guard<std::mutex> lock(s_MixLock);
+  if (s_pDevice == nullptr || s_FrameBytes == 0 || s_FrameBytes > sizeof s_Scratch) return;
+  const uint32_t chunk = static_cast<uint32_t>(sizeof s_Scratch) / s_FrameBytes;
+  while (frames > 0) {
+    const uint32_t count = frames < chunk ? frames : chunk;
+    s_RenderSamples(s_pDevice, s_Scratch, static_cast<ALCsizei>(count));
+    frames -= count;
+  }
+}
+
 // Waits, bounded, until no close is pending: the audio thread releases the
 // endpoint of a closed device; without one (or when it does not answer) the
 // caller releases it.
@@ -443,17 +458,22 @@ int OpenAL_PhoneMixStep(void*) {
 
 void OpenAL_PhoneFrameStep(int32_t speed) {
   AudioEndpoint* endpoint = nullptr;
+  bool discard = false;
   {
     std::lock_guard<std::mutex> lock(s_MixLock);
+    if (s_pDevice == nullptr) return;
     endpoint = g_PhoneOutput.pAudioClient;
-    if (endpoint == nullptr || s_pDevice == nullptr || g_PhoneOutput.running.load() == 0 ||
-        !endpoint->FrameStepped())
-      return;
+    discard = s_pOutputName == kNullDeviceName;
+    if (!discard && (endpoint == nullptr || g_PhoneOutput.running.load() == 0 || !endpoint->FrameStepped())) return;
   }
   if (g_ActiveFlag.load() == 0) return;
   const uint32_t divisor = speed > 0 ? static_cast<uint32_t>(speed) : 1u;
   const uint64_t owed = static_cast<uint64_t>(s_Frequency) + s_FrameRemainder;
   s_FrameRemainder = static_cast<uint32_t>(owed % divisor);
+  if (discard) {
+    DiscardFrames(static_cast<uint32_t>(owed / divisor));
+    return;
+  }
   endpoint->PostFrames(static_cast<uint32_t>(owed / divisor));
   if (s_MixerAttached.load() && endpoint->WaitDrained(kBufferWaitMs)) return;
   // No audio thread (or it did not answer): mix the frame here.

@@ -54,6 +54,7 @@ const char* OpenAL_DeviceOutputName();
 // Frame stepping: once per game frame, with the frame's speed. For an
 // endpoint pulled in step with the frames, posts one frame's worth of samples
 // and waits until they are mixed (by the audio thread when it runs, else here).
+// The null output mixes one frame's worth here and drops it.
 void OpenAL_PhoneFrameStep(int32_t speed);
 
 // 1 while an audio thread is inside the mixing loop (from its first step until

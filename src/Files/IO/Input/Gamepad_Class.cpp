@@ -152,7 +152,15 @@ void Gamepad_End() {
   g_GamepadCount = 0;
 }
 
-int32_t Gamepad_MapButton(int32_t constant) { return constant; }
+// The game's pad constants: gp_face1 (32769) to gp_padr (32784) name buttons 0
+// to 15 and gp_axislh (32785) to gp_axisrv (32788) axes 0 to 3, the layout in
+// which the host feeds its pads. Other values are selectors already.
+int32_t Gamepad_MapButton(int32_t constant) {
+  constexpr int32_t kFirstButton = 32769, kFirstAxis = 32785, kAxisEnd = 32789;
+  if (constant >= kFirstButton && constant < kFirstAxis) return constant - kFirstButton;
+  if (constant >= kFirstAxis && constant < kAxisEnd) return constant - kFirstAxis;
+  return constant;
+}
 
 CGamepad* Gamepad_Get(int32_t index) {
   if (index < 0 || index >= g_GamepadCount) return nullptr;

@@ -1,9 +1,7 @@
 // Gamepads: the pool of pads behind the gamepad builtins. Each pad holds its
 // button and axis values for the current and the previous step, a button
-// threshold, an axis dead zone and vibration strengths. No device feeds the
-// pads on this platform: the pool holds four pads that report themselves as not
-// connected and whose values stay 0; the queries still answer for any values a
-// pad holds.
+// threshold, an axis dead zone and vibration strengths. The pool holds four
+// pads, not connected and reading 0 until the host feeds them (Gamepad_Feed).
 #pragma once
 
 #include <cstdint>
@@ -64,7 +62,8 @@ void Gamepad_Init();
 void Gamepad_End();
 // Resizes the pad array; new entries are null; the same count does nothing.
 void Gamepad_SetCount(int32_t count);
-// The game's constant as a selector: the same value on this platform.
+// The game's constant as a selector: gp_face1..gp_padr become buttons 0..15,
+// gp_axislh..gp_axisrv axes 0..3; any other value is passed on unchanged.
 int32_t Gamepad_MapButton(int32_t constant);
 // The pad at an index of the pool, or null.
 CGamepad* Gamepad_Get(int32_t index);
