@@ -245,22 +245,6 @@ void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) 
   HTTP_PostMapEvent(mapIndex, bufferId, kind);
 }
 
-void HTTP_FreeMapEvents() {
-  for (;;) {
-    HTTP_REQ_CONTEXT* found = nullptr;
-    {
-      HTTP_Locked lock;
-      for (HTTP_REQ_CONTEXT* record = s_pHead; record != nullptr && found == nullptr; record = record->m_pNext) {
-        if (record->m_pCompletion == HTTP_MapEventComplete) found = record;
-      }
-    }
-    if (found == nullptr) return;
-    HTTP_Unlink(found);
-    HTTP_MapEventCleanup(found);
-    delete found;
-  }
-}
-
 // --- The asynchronous stage -------------------------------------------------------------
 
 void HTTP_Remove(HTTP_REQ_CONTEXT* record) {

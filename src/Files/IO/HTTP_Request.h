@@ -114,9 +114,6 @@ void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text);
 void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind);
 // The same; the binary buffer with the id is deleted too (when not negative).
 void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind);
-// Teardown (game thread): every posted map event not yet delivered is
-// unlinked and freed with its map and buffer; no later stage delivers it.
-void HTTP_FreeMapEvents();
 
 // Deletes a binary buffer by id (Buffer_Delete), wired by the buffer area.
 // Empty: buffers named by posted events are left alone.

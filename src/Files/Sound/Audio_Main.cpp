@@ -7,7 +7,6 @@
 #include <AL/alc.h>
 
 #include "Files/Base/Console.h"
-#include "Files/IO/HTTP_Request.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -558,9 +557,6 @@ void Audio_End() {
   Audio_ClearEmitterVoices();
   DeleteSources();
   Audio_FreeAll();
-  // The events posted by the stops above, or in the last frame, reach no
-  // stage any more: play queues' buffers, recordings, group loads.
-  HTTP_FreeMapEvents();
   g_NewAudioOn = false;
 }
 
