@@ -34,6 +34,13 @@ TEST(VectorData, RedSquareOf640UnitsIsA32PixelSpriteOfOneFrameWithPreciseOff) {
   EXPECT_EQ(frame->right, 32);
   EXPECT_EQ(frame->bottom, 32);
   MemoryManager::Free(frame);
+  // The full-image box, then the automatic box again: the bounds.
+  s.m_kind = kSpriteKindVector;
+  s.SetBoundingBoxMode(1);
+  EXPECT_EQ(s.m_bboxRight, 31);
+  s.SetBoundingBoxMode(0);
+  EXPECT_EQ(s.m_bboxRight, 32);
+  EXPECT_EQ(s.m_bboxBottom, 32);
   const VectorMesh& m = s.m_pVector->pItems[0].pGroups[0].pMeshes[0];
   EXPECT_EQ(m.fillVertexCount, 4);
   EXPECT_EQ(m.fillTriangleCount, 2);

@@ -143,6 +143,10 @@ void GR_Surface_Free(int32_t id, bool force) {
 }
 
 void GR_Surface_Free_All() {
+  // Drawing goes back to the screen first: a surface saved lower in the
+  // target stack would otherwise be made the target again once freed.
+  while (GR_Surface_Stack_Depth() > 0 && GR_Surface_Reset_Target() != 0) {
+  }
   Hash<Surface>& table = Table();
   for (int32_t b = 0; b <= table.m_Mask; ++b) {
     for (HashNode<Surface>* n = table.m_pBuckets[b].m_pFirst; n != nullptr; n = n->m_pNext) GR_Surface_Release(n->m_Key);

@@ -314,9 +314,8 @@ Bitmap32Rect* CSprite::GetFrameBounds(int32_t frame) const {
     if (m_pVector != nullptr && frame < m_pVector->frameCount) {
       // A vector frame's bounds, kept in pixels by the loader.
       const float* b = m_pVector->pFrames[frame].bounds;
-      auto whole = [](float v) { return v > -2147483520.0f && v < 2147483520.0f ? static_cast<int32_t>(v) : 0; };
-      Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
-      *r = {whole(b[0]), whole(b[2]), whole(b[1]), whole(b[3])};
+        Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+      *r = {Vector_Truncate(b[0]), Vector_Truncate(b[2]), Vector_Truncate(b[1]), Vector_Truncate(b[3])};
       return r;
     }
   }

@@ -11,6 +11,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector/Vector_Data.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -94,8 +95,18 @@ void CSprite::ComputeBoundingBox() {
     m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
     return;
   }
-  // Vector bounds are the vector area's; frames on texture pages have no
-  // pixels here and keep the box they were loaded with.
+  // A vector sprite's box is its data's bounds (pixels, truncated).
+  if (m_kind == kSpriteKindVector) {
+    if (m_pVector == nullptr) return;
+    const float* b = m_pVector->bounds;
+    m_bboxLeft = Vector_Truncate(b[0]);
+    m_bboxRight = Vector_Truncate(b[1]);
+    m_bboxTop = Vector_Truncate(b[2]);
+    m_bboxBottom = Vector_Truncate(b[3]);
+    return;
+  }
+  // Frames on texture pages have no pixels here and keep the box they were
+  // loaded with.
   if (m_kind != kSpriteKindBitmap || HasBorrowedEntries()) return;
   m_bboxLeft = m_width - 1;
   m_bboxTop = m_height - 1;

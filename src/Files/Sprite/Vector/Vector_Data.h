@@ -114,6 +114,8 @@ struct VectorData {
   VectorFrame* pFrames;
 };
 
+// A bound in pixels as a whole number, truncated (0 when out of range).
+int32_t Vector_Truncate(float v);
 // The colour of a gradient at a ratio (clamped to 0 .. 255).
 uint32_t Vector_GradientColour(const VectorGradient* gradient, int32_t ratio);
 // Frees every array, texture and item of the data, then the data itself.

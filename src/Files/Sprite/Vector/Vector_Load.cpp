@@ -288,12 +288,12 @@ bool ReadFrames(VectorReader& r, VectorData* data, int32_t frames) {
   return r.Ok();
 }
 
-int32_t Truncate(float v) {
+}  // namespace
+
+int32_t Vector_Truncate(float v) {
   if (!(v > -2147483520.0f && v < 2147483520.0f)) return 0;
   return static_cast<int32_t>(v);
 }
-
-}  // namespace
 
 uint32_t Vector_GradientColour(const VectorGradient* g, int32_t ratio) {
   if (g == nullptr || g->entryCount < 1) return 0;
@@ -505,8 +505,8 @@ int CSprite::LoadVector(const uint8_t* bytes, uint32_t size, int32_t xOrigin, in
     if (!fromGameFile) m_precise = 1;
     CreateMaskFromRuns(reinterpret_cast<const uint8_t* const*>(runBlock), runLengths, masks);
   } else {
-    m_width = Truncate(data->bounds[1]);
-    m_height = Truncate(data->bounds[3]);
+    m_width = Vector_Truncate(data->bounds[1]);
+    m_height = Vector_Truncate(data->bounds[3]);
     if (!fromGameFile) m_precise = 0;
   }
   MemoryManager::Free(const_cast<uint8_t*>(runBlock));
@@ -516,10 +516,10 @@ int CSprite::LoadVector(const uint8_t* bytes, uint32_t size, int32_t xOrigin, in
       m_bboxMode = 0;
       m_preload = 1;
     }
-    m_bboxLeft = Truncate(data->bounds[0]);
-    m_bboxRight = Truncate(data->bounds[1]);
-    m_bboxTop = Truncate(data->bounds[2]);
-    m_bboxBottom = Truncate(data->bounds[3]);
+    m_bboxLeft = Vector_Truncate(data->bounds[0]);
+    m_bboxRight = Vector_Truncate(data->bounds[1]);
+    m_bboxTop = Vector_Truncate(data->bounds[2]);
+    m_bboxBottom = Vector_Truncate(data->bounds[3]);
     m_xOrigin = xOrigin;
     m_yOrigin = yOrigin;
   }
