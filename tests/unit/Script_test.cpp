@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Function/Function_Script.h"
 
 namespace {
@@ -124,6 +125,27 @@ TEST_F(ScriptTest, RecursionIsStoppedAtTheCallDepthLimit) {
   const std::string text = RunEntryError(1);
   EXPECT_NE(text.find("DoCall :: Script calls nested more than 10000 deep"), std::string::npos) << text;
   EXPECT_NE(text.find("stack frame is"), std::string::npos) << text;
+}
+
+// Runs script 0 (which calls builtins of its own), then reads its first
+// argument as a number.
+void F_TestRunThenRead(RValue& result, CInstance* self, CInstance* other, int, RValue* arg) {
+  RValue value{};
+  Script_Run(0, self, other, 0, nullptr, &value);
+  RValue_Free(&value);
+  RValue_SetReal(&result, Code_GetArgReal(arg, 0));
+}
+
+// An argument error names the builtin under way, also after code that it ran
+// called other builtins.
+TEST_F(ScriptTest, ArgumentErrorsNameTheBuiltinAfterTheCodeItRan) {
+  Code_Function_Add("test_run_then_read", F_TestRunThenRead, 1);
+  LoadGame({{"tql_Script_scr_inner", "call.i test_slots 0\npopz.v\npush.e 1\nconv.i.v\nret.v\n"},
+            {"main", "push.s \"text\"\nconv.s.v\ncall.i test_run_then_read 1\npopz.v\n"}},
+           {{"scr_inner", 0}});
+  const std::string text = RunEntryError(1);
+  EXPECT_NE(text.find("test_run_then_read argument 1 incorrect type expecting a Number"), std::string::npos) << text;
+  EXPECT_EQ(SlotLog().size(), 17u) << "the script ran first";
 }
 
 // script_execute of a value that names no script is reported, not fatal, and

@@ -449,10 +449,14 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
       }
     } else if (id >= 0 && id < g_BuiltinFunctionCount) {
       const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+      // The argument readers name this builtin, also after code that it ran
+      // called others; the caller's record comes back when it returns.
+      const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;
       g_VMState.pCurrentBuiltin = function;
       RValue_Free(result);
       RValue_SetReal(result, 0.0);
       if (function->routine != nullptr) function->routine(*result, context->pSelf, context->pOther, argc, args);
+      g_VMState.pCurrentBuiltin = caller;
     }
   }
   for (RValue& arg : args) RValue_Free(&arg);

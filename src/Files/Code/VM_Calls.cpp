@@ -35,6 +35,9 @@ RValue* ArgumentArray(uint8_t* sp, int n, RValue* scratch) {
 
 uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+  // The argument readers name this builtin, also after code that it ran
+  // called others; the caller's record comes back when it returns.
+  const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;
   g_VMState.pCurrentBuiltin = function;
   if (g_VMState.callTrace) DebugConsole->Output("func call = %s\n", function->name);
   RValue result = VM_RealValue(0.0);
@@ -44,6 +47,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   if (profile) g_CodeEngines.pProfilerBegin(0, id);
   if (function->routine != nullptr) function->routine(result, ctx->pSelf, ctx->pOther, n, args);
   if (profile) g_CodeEngines.pProfilerEnd();
+  g_VMState.pCurrentBuiltin = caller;
   return ReplaceArguments(sp, args, n, result);
 }
 
