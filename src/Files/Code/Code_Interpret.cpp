@@ -458,6 +458,8 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
       if (function->routine != nullptr) function->routine(*result, context->pSelf, context->pOther, argc, args);
       g_VMState.pCurrentBuiltin = caller;
     }
+    // A fatal error in the call ended the game: the code stops here.
+    if (status == eEXEC_OK && Code_GameEnded()) status = eEXEC_EXIT;
   }
   for (RValue& arg : args) RValue_Free(&arg);
   return status;
