@@ -45,7 +45,10 @@ void F_GamepadGetDescription(RValue& Result, CInstance*, CInstance*, int argc, R
     Code_RuntimeError("Wrong number of arguments to function or script.", false);
     return;
   }
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetString(&Result, pad->m_description);
+  if (const CGamepad* pad = ArgPad(arg)) {
+    RValue_Free(&Result);  // the empty default
+    RValue_SetString(&Result, pad->m_description);
+  }
 }
 
 void F_GamepadGetButtonThreshold(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
