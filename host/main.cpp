@@ -673,8 +673,13 @@ int main(int argc, char** argv) {
     host.Http().Stop();
     background->Close();
     background->Release();
-    if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0)) exitCode = 1;
-    TeardownReturnedAll(host, beforeStartUp);
+    // A fatal error of running code ends with the code it asked for.
+    if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0))
+      exitCode = Code_EndExitCode() != 0 ? Code_EndExitCode() : 1;
+    // Code stopped by a fatal error keeps the values it held on the
+    // machine's stack, which is not typed and not released: what the
+    // teardown finds after such an end is not counted.
+    if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
   }
   host.Flush();
   g_pHost = nullptr;

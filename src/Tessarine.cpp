@@ -89,6 +89,7 @@ namespace {
 void Runner_WireErrorReports() {
   g_CodeErrorHooks.setNewRoom = Run_SetNewRoom;
   g_CodeErrorHooks.ioClear = IO_Clear;
+  g_CodeErrorHooks.abortOnAllErrors = [] { return g_GameOptions.abortOnAllErrors; };
 }
 
 void VertexFormats_Free() { VertexFormat_Free_All(); }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Function/Function_Script.h"
 
 namespace {
@@ -126,17 +127,51 @@ TEST_F(ScriptTest, RecursionIsStoppedAtTheCallDepthLimit) {
   EXPECT_NE(text.find("stack frame is"), std::string::npos) << text;
 }
 
+// Runs script 0 (which calls builtins of its own), then reads its first
+// argument as a number.
+void F_TestRunThenRead(RValue& result, CInstance* self, CInstance* other, int, RValue* arg) {
+  RValue value{};
+  Script_Run(0, self, other, 0, nullptr, &value);
+  RValue_Free(&value);
+  RValue_SetReal(&result, Code_GetArgReal(arg, 0));
+}
+
+// An argument error names the builtin under way, also after code that it ran
+// called other builtins.
+TEST_F(ScriptTest, ArgumentErrorsNameTheBuiltinAfterTheCodeItRan) {
+  Code_Function_Add("test_run_then_read", F_TestRunThenRead, 1);
+  LoadGame({{"tql_Script_scr_inner", "call.i test_slots 0\npopz.v\npush.e 1\nconv.i.v\nret.v\n"},
+            {"main", "push.s \"text\"\nconv.s.v\ncall.i test_run_then_read 1\npopz.v\n"}},
+           {{"scr_inner", 0}});
+  const std::string text = RunEntryError(1);
+  EXPECT_NE(text.find("test_run_then_read argument 1 incorrect type expecting a Number"), std::string::npos) << text;
+  EXPECT_EQ(SlotLog().size(), 17u) << "the script ran first";
+}
+
+// script_execute of a value that names no script is reported, not fatal, and
+// gives the real 0; the report names no other builtin.
 TEST_F(ScriptTest, CallsOfMissingOrMalformedScripts) {
   LoadGame({{"tql_Script_scr_bad", "popz.v\n"},
-            {"main_missing", "push.e 50\nconv.i.v\ncall.i script_execute 1\npopz.v\n"},
+            {"main_missing", "call.i test_slots 0\npopz.v\npush.e 50\nconv.i.v\ncall.i script_execute 1\n"},
             {"main_bad", "call.i scr_bad 0\npopz.v\n"},
-            {"main_none", "call.i script_execute 0\npopz.v\n"}},
+            {"main_none", "call.i script_execute 0\n"},
+            {"main_text", "push.e 7\nconv.i.v\npush.s \"scr_bad\"\nconv.s.v\ncall.i script_execute 2\n"}},
            {{"scr_bad", 0}});
-  std::string text = RunEntryError(1);
-  EXPECT_NE(text.find("call to non-existent script\n"), std::string::npos) << text;
-  text = RunEntryError(3);
-  EXPECT_NE(text.find("call to non-existent script\n"), std::string::npos) << text;
-  text = RunEntryError(2);
+  for (const int32_t entry : {1, 3, 4}) {
+    g_ErrorState.fatalError = 0;
+    MemoryManager::Free(g_ErrorState.pLastError);
+    g_ErrorState.pLastError = nullptr;
+    RValue result = RunEntry(entry);
+    EXPECT_EQ(RValue_Kind(&result), uint32_t(VALUE_REAL)) << entry;
+    EXPECT_EQ(result.val, 0.0) << entry;
+    EXPECT_EQ(g_ErrorState.fatalError, 0) << entry;
+    ASSERT_NE(g_ErrorState.pLastError, nullptr) << entry;
+    const std::string text = g_ErrorState.pLastError;
+    EXPECT_NE(text.find("\nTrying to execute non-existing script.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FATAL"), std::string::npos) << text;
+    EXPECT_EQ(text.find("argument 1 incorrect type"), std::string::npos) << text;
+  }
+  const std::string text = RunEntryError(2);
   EXPECT_NE(text.find("Malformed bytecode :: unbalanced stack at offset 0 in tql_Script_scr_bad"), std::string::npos)
       << text;
 }

@@ -28,6 +28,8 @@ char g_Scratch[TErrStreamConsole::kScratchSize];
 char g_Heading[kHeadingSize];
 
 CodeEndProcessHandler g_EndProcessHandler = nullptr;
+bool g_GameEnded = false;
+int g_EndExitCode = 0;
 
 bool StartsWith(const char* text, const char* prefix) {
   return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -329,3 +331,14 @@ void Code_EndProcess(int exitCode) {
   if (g_EndProcessHandler != nullptr) g_EndProcessHandler(exitCode);
   std::exit(exitCode);
 }
+
+void Code_EndGame(int exitCode) {
+  if (g_EndProcessHandler != nullptr) g_EndProcessHandler(exitCode);
+  if (!g_GameEnded) g_EndExitCode = exitCode;
+  g_GameEnded = true;
+  // Also when the error came with the fatal-error flag already set.
+  if (g_CodeErrorHooks.setNewRoom != nullptr) g_CodeErrorHooks.setNewRoom(-400);
+}
+
+bool Code_GameEnded() { return g_GameEnded; }
+int Code_EndExitCode() { return g_EndExitCode; }

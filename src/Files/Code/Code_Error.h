@@ -78,12 +78,23 @@ void Code_CreateErrorForm();
 // Teardown: the error form and the held texts.
 void Code_FreeErrors();
 
-// The one way a fatal error ends the process: the installed handler runs (the
-// host flushes what it writes and may end the process itself, a test may throw);
-// when it returns, or without one, the process exits with the code.
+// The end of the process: the installed handler runs (the host flushes what it
+// writes and may end the process itself, a test may throw); when it returns,
+// or without one, the process exits with the code. Only a game that cannot
+// start ends so.
 using CodeEndProcessHandler = void (*)(int exitCode);
 void Code_SetEndProcessHandler(CodeEndProcessHandler handler);
 [[noreturn]] void Code_EndProcess(int exitCode);
+
+// The end of a running game after a fatal error of its code: the handler runs
+// as above, the exit code is kept (the first one counts) and no more game code
+// runs; the code under way stops at its next call or branch, the frame ends
+// with the room-change code -400, the game tears down as at a normal end and
+// the host ends the process with the kept code.
+void Code_EndGame(int exitCode);
+// Whether Code_EndGame ended the game; the code it kept (0 when none).
+bool Code_GameEnded();
+int Code_EndExitCode();
 
 // What the error report asks of the areas around it, installed by each area
 // when it starts. An empty entry gives the neutral answer noted beside it.

@@ -434,8 +434,13 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
       RValue_SetReal(result, 0.0);
       if (g_pVMExtensionCall != nullptr) g_pVMExtensionCall(id - kCallableExtensionBase, argc, args, result);
     } else if (id == kCallableScriptExecute) {
-      const int32_t script = argc > 0 ? Code_GetArgInt(args, 0) : -1;
-      if (Script_Run(script, context->pSelf, context->pOther, argc > 0 ? argc - 1 : 0, args + 1, result) != 1) {
+      const int32_t script = Script_ExecuteTarget(argc, args);
+      if (script < 0) {
+        // Reported, not fatal: the call gives the real 0.
+        Code_RuntimeError(kScriptExecuteMissing, false);
+        RValue_Free(result);
+        RValue_SetReal(result, 0.0);
+      } else if (Script_Run(script, context->pSelf, context->pOther, argc - 1, args + 1, result) != 1) {
         status = eEXEC_ERROR;
       }
     } else if (id >= kCallableScriptBase) {
@@ -444,11 +449,17 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
       }
     } else if (id >= 0 && id < g_BuiltinFunctionCount) {
       const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+      // The argument readers name this builtin, also after code that it ran
+      // called others; the caller's record comes back when it returns.
+      const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;
       g_VMState.pCurrentBuiltin = function;
       RValue_Free(result);
       RValue_SetReal(result, 0.0);
       if (function->routine != nullptr) function->routine(*result, context->pSelf, context->pOther, argc, args);
+      g_VMState.pCurrentBuiltin = caller;
     }
+    // A fatal error in the call ended the game: the code stops here.
+    if (status == eEXEC_OK && Code_GameEnded()) status = eEXEC_EXIT;
   }
   for (RValue& arg : args) RValue_Free(&arg);
   return status;

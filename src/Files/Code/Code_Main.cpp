@@ -310,6 +310,7 @@ void Code_FreeTable() {
 int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   g_ErrorState.codeError = 0;
   if (code == nullptr) return 1;
+  if (Code_GameEnded()) return 1;  // no game code runs after a fatal error
 
   if (g_fCodeUseVM) {
     if (code->m_kind == eCODE_PROGRAM || code->m_kind == eCODE_EXPRESSION) {

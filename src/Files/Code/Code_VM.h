@@ -36,8 +36,8 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
                 VMBuffer* debugInfo, const char* sourceText);
 
 // A run error of the running code. With error capture on, the unit stops and
-// the code-error flag is set; otherwise the error is reported as fatal and the
-// process ends with a non-zero exit code.
+// the code-error flag is set; otherwise the error is reported as fatal, the
+// game ends (Code_EndGame, exit code -1) and every run under way stops.
 void VM_Error(VMContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A fatal error raised outside a handler (variable writes, builtins); the same
 // two outcomes.

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
@@ -35,6 +35,9 @@ RValue* ArgumentArray(uint8_t* sp, int n, RValue* scratch) {
 
 uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+  // The argument readers name this builtin, also after code that it ran
+  // called others; the caller's record comes back when it returns.
+  const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;
   g_VMState.pCurrentBuiltin = function;
   if (g_VMState.callTrace) DebugConsole->Output("func call = %s\n", function->name);
   RValue result = VM_RealValue(0.0);
@@ -44,6 +47,7 @@ uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   if (profile) g_CodeEngines.pProfilerBegin(0, id);
   if (function->routine != nullptr) function->routine(result, ctx->pSelf, ctx->pOther, n, args);
   if (profile) g_CodeEngines.pProfilerEnd();
+  g_VMState.pCurrentBuiltin = caller;
   return ReplaceArguments(sp, args, n, result);
 }
 
@@ -77,17 +81,21 @@ bool ScriptCodeIsSound(CScript* script, CCode* code, VMRunContext* ctx) {
 
 uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
   if (id == kCallableScriptExecute) {
-    // script_execute: argument 0 names the script, the rest are its arguments.
-    if (n < 1) {
-      VM_Error(ctx, "call to non-existent script\n");
-      return sp;
+    // script_execute: argument 0 names the script, the rest are its
+    // arguments. A value that names no script is reported, not fatal, and
+    // the call gives the real 0.
+    alignas(16) RValue scratch[kVMMaxArguments];
+    RValue* const args = ArgumentArray(sp, n, scratch);
+    const int32_t index = Script_ExecuteTarget(n, args);
+    if (index < 0) {
+      Code_RuntimeError(kScriptExecuteMissing, false);
+      return ReplaceArguments(sp, args, n, VM_RealValue(0.0));
     }
     RValue first = VM_Load<RValue>(sp);
-    const int32_t index = Code_GetArgInt(&first, 0);
     RValue_Free(&first);
     sp += 16;
     --n;
-    id = index < 0 || index > kCallableScriptExecute - kCallableScriptBase ? -1 : kCallableScriptBase + index;
+    id = kCallableScriptBase + index;
   }
   CScript* const script = id >= kCallableScriptBase ? Script_Get(id - kCallableScriptBase) : nullptr;
   if (script == nullptr) {

@@ -1204,7 +1204,10 @@ void VM_Error(VMContext* context, const char* format, ...) {
   // The report reads the context as it stands: the position and the call
   // stack of the failing instruction.
   Code_RuntimeError(text, true);
-  Code_EndProcess(-1);
+  Code_EndGame(-1);
+  StopUnit(ctx);
+  // Loops of the fast paths end at their next branch (L_Budget).
+  g_VMBranchBudget = 0;
 }
 
 void VM_ReportFatalError(const char* format, ...) {
@@ -1219,7 +1222,9 @@ void VM_ReportFatalError(const char* format, ...) {
   va_end(args);
   Code_RuntimeError(text, true);
   // A fatal error is a failure: the process never ends with 0 here.
-  Code_EndProcess(-1);
+  Code_EndGame(-1);
+  StopUnit(static_cast<VMRunContext*>(g_VMState.pCurrentContext));
+  g_VMBranchBudget = 0;
 }
 
 void VM_Malformed(VMRunContext* ctx, const char* what) {
@@ -2003,6 +2008,10 @@ L_Grow:
   VM_DISPATCH();
 
 L_Budget:
+  if (Code_GameEnded()) {
+    StopUnit(ctx);
+    goto L_Exit;
+  }
   g_VMBranchBudget = 0;
   ctx->position = op->offset;
   VM_Error(ctx, "Branch budget of the run spent");
@@ -2019,6 +2028,8 @@ L_Generic:
 L_Resync:
   // Code run by the handler may have changed the current context.
   g_VMState.pCurrentContext = ctx;
+  // A fatal error in code that the handler ran ends every run under way.
+  if (__builtin_expect(Code_GameEnded(), 0)) StopUnit(ctx);
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth != depth) {
     if (ctx->callDepth > depth) {
@@ -2747,6 +2758,7 @@ struct RunGuard {
 void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, RValue* result,
                 VMBuffer* debugInfo, const char* sourceText) {
   if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) return;
+  if (Code_GameEnded()) return;  // no game code runs after a fatal error
   if (g_VMState.callTrace) DebugConsole->Output("script = %s\n", name != nullptr ? name : "");
   if (g_VMState.disassemble) VM_Disassemble(bytecode, DebugConsole);
   if (g_VMNesting >= kVMMaxNesting) {

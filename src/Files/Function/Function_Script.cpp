@@ -31,11 +31,9 @@ void F_ScriptGetText(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 // Runs the script named by argument 0 with the values after it (at most 15)
 // and the caller's self and other; its result becomes the builtin's.
 void F_ScriptExecute(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
-  const bool real = argc >= 1 && (RValue_Kind(&arg[0]) == VALUE_REAL || RValue_Kind(&arg[0]) == VALUE_INT32 ||
-                                  RValue_Kind(&arg[0]) == VALUE_INT64);
-  const int32_t index = real ? Graphics_ArgRounded(argc, arg, 0) : -1;
-  if (!Script_Exists(index)) {
-    Code_RuntimeError("Trying to execute non-existing script.", false);
+  const int32_t index = Script_ExecuteTarget(argc, arg);
+  if (index < 0) {
+    Code_RuntimeError(kScriptExecuteMissing, false);
     return;
   }
   int passed = argc - 1;

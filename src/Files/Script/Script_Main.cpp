@@ -5,6 +5,8 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
@@ -195,6 +197,18 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
 
 int Script_Exists(int32_t index) {
   return (index >= 0 && index < g_ScriptCount && g_ppScripts[index] != nullptr) ? 1 : 0;
+}
+
+int32_t Script_ExecuteTarget(int argc, const RValue* args) {
+  if (argc < 1) return -1;
+  int32_t index = -1;
+  switch (RValue_Kind(&args[0])) {
+    case VALUE_REAL: index = Code_RoundToInt(args[0].val); break;
+    case VALUE_INT32: index = args[0].v32; break;
+    case VALUE_INT64: index = Code_RoundToInt(double(args[0].v64)); break;
+    default: return -1;
+  }
+  return Script_Exists(index) ? index : -1;
 }
 
 const char* Script_GetName(int32_t index) {

@@ -58,6 +58,12 @@ int Script_Prepare();
 // for an index without a script.
 int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const RValue* args, RValue* result);
 int Script_Exists(int32_t index);
+// The script that script_execute's first argument names: a number rounded to
+// the nearest integer (halves to even). -1 when there is no first argument,
+// it is of another kind, or it names no script; the caller then reports
+// kScriptExecuteMissing (not fatal) and gives the real 0.
+int32_t Script_ExecuteTarget(int argc, const RValue* args);
+inline constexpr const char kScriptExecuteMissing[] = "Trying to execute non-existing script.";
 // The name from the name table; "<undefined>" when there is no script.
 const char* Script_GetName(int32_t index);
 // The first index whose script exists and whose name equals name
