@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The end of a run as a player meets it: the game ends by itself with exit
-# code 0 after a debugger attached and left, with its constants in use and an
-# audio group still loaded; the harness has already failed the run if the
+# code 0 after a debugger attached and left, with its constants in use, an
+# audio group still loaded, a play queue still playing and an HTTP request
+# still waiting for its answer; the harness has already failed the run if the
 # teardown left any of the runner's memory.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
