@@ -43,6 +43,21 @@ int32_t s_NextID = 0;                 // under the lock
 HTTP_QueuedResult* s_pQueueFirst = nullptr;
 HTTP_QueuedResult* s_pQueueLast = nullptr;
 
+// Takes the whole result queue out (the caller owns it).
+HTTP_QueuedResult* HTTP_TakeQueue() {
+  HTTP_Locked lock;
+  HTTP_QueuedResult* const first = s_pQueueFirst;
+  s_pQueueFirst = s_pQueueLast = nullptr;
+  return first;
+}
+
+// Frees one queued result with its data and headers.
+void HTTP_FreeResult(HTTP_QueuedResult* result) {
+  MemoryManager::Free(result->pData);
+  MemoryManager::Free(result->pHeaders);
+  MemoryManager::Free(result);
+}
+
 void HTTP_Unlink(HTTP_REQ_CONTEXT* record) {
   HTTP_Locked lock;
   for (HTTP_REQ_CONTEXT** link = &s_pHead; *link != nullptr; link = &(*link)->m_pNext) {
@@ -64,12 +79,7 @@ HTTP_REQ_CONTEXT* HTTP_FindListed(int32_t id) {
 // Moves the queued host results into their records (game thread). A result
 // whose record was delivered meanwhile is dropped.
 void HTTP_ApplyQueuedResults() {
-  HTTP_QueuedResult* result;
-  {
-    HTTP_Locked lock;
-    result = s_pQueueFirst;
-    s_pQueueFirst = s_pQueueLast = nullptr;
-  }
+  HTTP_QueuedResult* result = HTTP_TakeQueue();
   while (result != nullptr) {
     HTTP_QueuedResult* const next = result->pNext;
     HTTP_REQ_CONTEXT* record;
@@ -85,11 +95,9 @@ void HTTP_ApplyQueuedResults() {
       record->m_Received = result->received;
       if (result->pHeaders != nullptr) HTTP_ParseResponseHeaders(record, result->pHeaders);
       record->m_State = kHTTPComplete;
-    } else {
-      MemoryManager::Free(result->pData);
+      result->pData = nullptr;  // the record owns it now
     }
-    MemoryManager::Free(result->pHeaders);
-    MemoryManager::Free(result);
+    HTTP_FreeResult(result);
     result = next;
   }
 }
@@ -215,9 +223,7 @@ int HTTP_QueueResult(int32_t id, int32_t status, char* data, int32_t dataSize, i
       return 1;
     }
   }
-  MemoryManager::Free(result->pData);
-  MemoryManager::Free(result->pHeaders);
-  MemoryManager::Free(result);
+  HTTP_FreeResult(result);
   return 0;
 }
 
@@ -262,10 +268,7 @@ void HTTP_Remove(HTTP_REQ_CONTEXT* record) {
       break;
     }
   }
-  if (dropped == nullptr) return;
-  MemoryManager::Free(dropped->pData);
-  MemoryManager::Free(dropped->pHeaders);
-  MemoryManager::Free(dropped);
+  if (dropped != nullptr) HTTP_FreeResult(dropped);
 }
 
 void HTTP_FreeAll() {
@@ -281,17 +284,9 @@ void HTTP_FreeAll() {
     if (record->m_pCleanup != nullptr) record->m_pCleanup(record);
     delete record;
   }
-  HTTP_QueuedResult* result;
-  {
-    HTTP_Locked lock;
-    result = s_pQueueFirst;
-    s_pQueueFirst = s_pQueueLast = nullptr;
-  }
-  while (result != nullptr) {
+  for (HTTP_QueuedResult* result = HTTP_TakeQueue(); result != nullptr;) {
     HTTP_QueuedResult* const next = result->pNext;
-    MemoryManager::Free(result->pData);
-    MemoryManager::Free(result->pHeaders);
-    MemoryManager::Free(result);
+    HTTP_FreeResult(result);
     result = next;
   }
 }
