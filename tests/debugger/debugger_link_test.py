@@ -8,16 +8,16 @@ first with its debugger still attached, the second after its debuggers left.
 """
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import time
 
+import debugger_wire
+from debugger_wire import LOGIN, MAGIC, recv_exactly, request
+
 PACK, RUNNER, PROJECT, WORK = sys.argv[1:5]
 PORT = 6502
-MAGIC = 0xBE11C0DE
-LOGIN = struct.pack("<IIII", 0x54514C47, 0x00010001, 16, 0)
 # The step event's three lines; instruction offsets come from its bytecode.
 STEP_SOURCE = b"a = 1;\nb = 2;\nc = 3;\n"
 OPERAND_SIZES = [8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0]
@@ -31,30 +31,8 @@ def check(condition, text):
         print("FAIL: " + text)
 
 
-def recv_exactly(sock, n, timeout=10.0):
-    sock.settimeout(timeout)
-    data = b""
-    while len(data) < n:
-        piece = sock.recv(n - len(data))
-        if not piece:
-            break
-        data += piece
-    return data
-
-
 def connect():
-    deadline = time.time() + 30
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", PORT), timeout=5)
-        except OSError:
-            if time.time() > deadline:
-                raise
-            time.sleep(0.1)
-
-
-def request(command, body=b""):
-    return struct.pack("<IIII", MAGIC, 44, 16 + len(body), command) + body
+    return debugger_wire.connect(PORT)
 
 
 def reply(sock):

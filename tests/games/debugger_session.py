@@ -7,15 +7,15 @@ for it before its first room) and leaves.
 
 Each step is written to LOG; the exit code is 0 when every step was answered.
 """
-import socket
+import os
 import struct
 import sys
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "debugger"))
+import debugger_wire  # noqa: E402
+from debugger_wire import GREETING, LOGIN, MAGIC, request  # noqa: E402
 
 PORT, LOG = int(sys.argv[1]), sys.argv[2]
-MAGIC = 0xBE11C0DE
-GREETING = b"TQ:SERVER:HELLO:1\0"
-LOGIN = struct.pack("<IIII", 0x54514C47, 0x00010001, 16, 0)
 
 log = open(LOG, "w")
 
@@ -25,19 +25,9 @@ def say(text):
     log.flush()
 
 
-def recv_exactly(sock, n, timeout=60.0):
-    sock.settimeout(timeout)
-    data = b""
-    while len(data) < n:
-        piece = sock.recv(n - len(data))
-        if not piece:
-            break
-        data += piece
-    return data
-
-
-def request(command, body=b""):
-    return struct.pack("<IIII", MAGIC, 44, 16 + len(body), command) + body
+def recv_exactly(sock, n):
+    # A game under the sanitizers on a busy machine may take its time.
+    return debugger_wire.recv_exactly(sock, n, timeout=60.0)
 
 
 def reply(sock):
@@ -53,14 +43,7 @@ def reply(sock):
 
 def connect():
     # The game listens once its start-up has read the game file.
-    deadline = time.time() + 120
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", PORT), timeout=10)
-        except OSError:
-            if time.time() > deadline:
-                raise
-            time.sleep(0.1)
+    return debugger_wire.connect(PORT, wait=120, timeout=10)
 
 
 def main():
