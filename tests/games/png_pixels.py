@@ -72,6 +72,19 @@ def pixel_at(rows, x, y):
     return rows[y][x * 4:x * 4 + 4].hex().upper()
 
 
+def mismatches(rows, cases, tolerance=4):
+    """Prints each (x, y, (r, g, b), what) case whose pixel is off by more
+    than the tolerance in a channel, and returns how many there were."""
+    bad = 0
+    for x, y, want, what in cases:
+        got = pixel_at(rows, x, y)
+        rgb = tuple(int(got[i:i + 2], 16) for i in (0, 2, 4))
+        if any(abs(a - b) > tolerance for a, b in zip(rgb, want)):
+            print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what))
+            bad += 1
+    return bad
+
+
 def count_colour(rows, colour, x0, x1, y0, y1):
     """How many pixels of the rectangle x0 <= x < x1, y0 <= y < y1 are colour
     ("RRGGBBAA")."""

@@ -20,11 +20,5 @@ cases = [
     (188, 240, BLACK, "left of the body box"), (240, 240, RED, "tinted slot"), (220, 240, BLACK, "between the boxes"),
     (422, 240, WHITE, "walk at frame 15"), (402, 240, BLACK, "left of the walked box"),
 ]
-bad = 0
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    rgb = tuple(int(got[i:i + 2], 16) for i in (0, 2, 4))
-    if any(abs(a - b) > 4 for a, b in zip(rgb, want)):
-        print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
-sys.exit(1 if bad else 0)
+sys.exit(1 if png.mismatches(rows, cases) else 0)
 PY

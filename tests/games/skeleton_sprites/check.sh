@@ -26,11 +26,5 @@ cases = [
     (560, 400, RED, "mirrored tint"), (640, 400, BLACK, "nothing right when mirrored"),
     (600, 400, WHITE, "mirrored body"),
 ]
-bad = 0
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    rgb = tuple(int(got[i:i + 2], 16) for i in (0, 2, 4))
-    if any(abs(a - b) > 4 for a, b in zip(rgb, want)):
-        print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
-sys.exit(1 if bad else 0)
+sys.exit(1 if png.mismatches(rows, cases) else 0)
 PY
