@@ -8,10 +8,10 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Platform/MemoryManager.h"

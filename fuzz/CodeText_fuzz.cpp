@@ -14,10 +14,10 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace codetext_fuzz {

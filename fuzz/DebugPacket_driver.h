@@ -17,7 +17,7 @@
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {
   Variable_InitGlobals();

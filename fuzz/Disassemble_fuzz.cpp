@@ -12,8 +12,8 @@
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/VM_Breakpoint.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace disassemble_fuzz {
 

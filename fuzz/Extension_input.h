@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 
 namespace extension_fuzz {
 

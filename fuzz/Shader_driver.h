@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/Shader_Load.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 
 inline void ShaderFuzz_Run(const uint8_t* data, size_t size) {
   if (size < 4 || size > 0x1000000) return;

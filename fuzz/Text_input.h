@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Run/Run_Unzip.h"
 #include "port/os/OS.h"
 

@@ -51,7 +51,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "HostServices.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"

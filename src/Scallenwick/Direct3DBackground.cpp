@@ -13,25 +13,15 @@
 #include "Files/IO/Input/Gamepad_Feed.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Scallenwick/HostInterface.h"
-#include "Scallenwick/Scallenwick_State.h"
-
-std::atomic<int32_t> g_DisplayOrientationFlags{4};
-std::atomic<int32_t> g_HostOrientation{4};
-std::atomic<int32_t> g_RenderTargetWidthPublished{0};
-std::atomic<int32_t> g_RenderTargetHeightPublished{0};
-float g_TiltX = 0.0f;
-float g_TiltY = 0.0f;
-float g_TiltZ = 0.0f;
-char* g_pBaseDirectory = nullptr;
-std::atomic<uint8_t> g_ActiveFlag{1};
+#include "Files/Platform/HostInterface.h"
+#include "Files/Platform/Scallenwick_State.h"
 
 namespace Scallenwick {
 

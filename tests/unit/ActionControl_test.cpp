@@ -9,7 +9,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Debug.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Object/Instance_Class.h"
 #include "Values_fixture.h"

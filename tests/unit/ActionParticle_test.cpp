@@ -8,7 +8,7 @@
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Support/Support_Random.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 namespace {
 

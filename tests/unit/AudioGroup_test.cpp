@@ -9,7 +9,7 @@
 #include "Audio_fixture.h"
 #include "CorpusReplay_fixture.h"
 #include "Files/Buffer/Buffer_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "GameFile_fixture.h"

@@ -27,7 +27,7 @@
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"

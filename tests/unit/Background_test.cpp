@@ -10,7 +10,7 @@
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
 #include "ResourceLoad_fixture.h"
 #include "port/os/OS.h"

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Breakpoint.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 using namespace compile_fixture;
 

@@ -10,7 +10,7 @@
 #include "CorpusReplay_fixture.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Code/Code_RValue.h"
 #include "HostFolders_fixture.h"

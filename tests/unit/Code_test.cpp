@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Pack_Game.h"
 #include "Platform/MemoryManager.h"
 

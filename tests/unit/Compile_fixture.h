@@ -19,8 +19,8 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 namespace compile_fixture {

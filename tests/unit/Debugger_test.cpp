@@ -14,9 +14,9 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Networking/Networking_Handshake.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Compile_fixture.h"
 #include "Files/Code/Code_VM.h"
 #include "fuzz/DebugPacket_driver.h"
@@ -158,7 +158,8 @@ TEST(DebugProfiler, ABuiltinUnderTwoScriptsIsTwoNodes) {
   Profiler_Suspend(false);
 
   IBuffer* const reply = new Buffer_Standard(64, 1, 1);
-  Profiler_WriteDebugData(reply);
+  BufferRawStream stream(reply);
+  Profiler_WriteDebugData(&stream);
   std::vector<uint32_t> words(size_t(reply->m_Cursor) / 4);
   std::memcpy(words.data(), reply->m_pData, words.size() * 4);
   ASSERT_GE(words.size(), 5u);

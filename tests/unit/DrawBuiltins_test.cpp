@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "DrawDevice_fixture.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Run/Run_Main.h"
@@ -151,7 +152,7 @@ TEST_F(DrawBuiltinsTest, DrawSelfUsesTheInstance) {
   inst.m_imageBlend = 0x00FF00;
   inst.m_imageAlpha = 1;
   Call("draw_self", {}, &inst);
-  EXPECT_EQ(g_pDrawingInstance, nullptr);
+  EXPECT_EQ(g_SkeletonDrawing.instance, nullptr);
   const std::vector<uint32_t> screen = Screen();
   EXPECT_EQ(Region(screen, 20, 30, 6, 4), std::vector<uint32_t>(24, kGreen));
   EXPECT_EQ(screen[30 * kSize + 26], kBlack);

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
 #include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"

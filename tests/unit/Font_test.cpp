@@ -22,7 +22,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Base/IniFile.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Options.h"

@@ -8,8 +8,8 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Files/Run/Run_Commands.h"
 
 using namespace draw_fixture;

@@ -4,7 +4,7 @@
 #include "Compile_fixture.h"
 #include "Files/Code/Code_Interpret.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 using namespace compile_fixture;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Support/Support_Random.h"
 

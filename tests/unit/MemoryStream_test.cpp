@@ -15,7 +15,7 @@
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/MemoryStream.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"

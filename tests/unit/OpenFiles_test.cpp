@@ -15,7 +15,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
 #include "HostFolders_fixture.h"
 #include "Platform/MemoryManager.h"

@@ -14,7 +14,7 @@
 #include "CorpusReplay_fixture.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Ads.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Steam.h"
 #include "Files/Function/Kivo_Achievement.h"
 #include "Files/Function/Kivo_Functions.h"
@@ -22,7 +22,7 @@
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Room/Room_Draw.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/Scallenwick_State.h"
+#include "Files/Platform/Scallenwick_State.h"
 #include "../../fuzz/AchievementCache_fuzz.cpp"
 #include "../../fuzz/StoreCatalogue_fuzz.cpp"
 

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Platform/MemoryManager.h"
 #include "ValueStream_fixture.h"
 #include "Values_fixture.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "Audio_fixture.h"
 #include "HostFolders_fixture.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Files/Sound/Sound_MediaPlayer.h"
 #include "Files/Sound/Sound_Class.h"
 #include "Files/Sound/Sound_Hardware.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource.h"
 
 namespace {

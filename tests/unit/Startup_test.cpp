@@ -20,8 +20,8 @@
 #include "Scallenwick/BaseRenderer.h"
 #include "Scallenwick/BasicTimer.h"
 #include "Scallenwick/Direct3DBackground.h"
-#include "Scallenwick/HostInterface.h"
-#include "Scallenwick/Scallenwick_State.h"
+#include "Files/Platform/HostInterface.h"
+#include "Files/Platform/Scallenwick_State.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // GEN8: the header chunk. Which fields exist depends on the format version;
 // the room order follows the last field of the version.
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Pack_Game.h"
 
 void PackChunk_GEN8(PackImage& image, const PackGame& game) {

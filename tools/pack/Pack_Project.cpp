@@ -19,7 +19,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_HTTP.h"
 #include "Files/Function/Function_Keyboard.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Push.h"

@@ -12,10 +12,10 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Platform/BitmapLoader.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 CBackground** g_ppBackgrounds = nullptr;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

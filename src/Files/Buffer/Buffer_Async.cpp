@@ -7,7 +7,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
 

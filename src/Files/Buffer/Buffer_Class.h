@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_RValue.h"
+
 struct RValue;
 
 enum BufferType : int32_t {
@@ -146,6 +148,18 @@ class Buffer_Fast : public IBuffer {
   int32_t Read(int32_t type, RValue* out) override;
   void Peek(int32_t offset, int32_t type, RValue* out) override;
   void Poke(int32_t offset, int32_t type, const RValue* value) override;
+};
+
+// A buffer as a value stream: raw writes at its cursor (WriteRaw); reads give
+// nothing.
+class BufferRawStream : public IValueStream {
+ public:
+  explicit BufferRawStream(IBuffer* buffer) : m_pBuffer(buffer) {}
+  void WriteBytes(const void* data, uint32_t n) override { m_pBuffer->WriteRaw(data, 1, int32_t(n)); }
+  uint32_t ReadBytes(void*, uint32_t) override { return 0; }
+
+ private:
+  IBuffer* m_pBuffer;
 };
 
 // The bytes of one value of a data type, as a typed write stores them.

@@ -5,7 +5,7 @@
 #include "Files/Base/Base64.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/Support_Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,7 +11,7 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/VertexFormat.h"

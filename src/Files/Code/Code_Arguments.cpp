@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 namespace {
 

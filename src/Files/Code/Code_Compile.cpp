@@ -8,8 +8,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Function/Kivo_Functions.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -171,6 +170,54 @@ void Code_Constant_Free() {
   MemoryManager::Free(g_ConstantTable.pNames);
   MemoryManager::Free(g_ConstantTable.pValues);
   g_ConstantTable = {nullptr, nullptr, 0};
+}
+
+// The platform, device, browser, achievement, asset and data-structure kinds,
+// last of the builtin constants.
+static void AddPlatformConstants() {
+  Code_Constant_AddReal("os_unknown", -1);
+  Code_Constant_AddReal("os_win32", 0);
+  Code_Constant_AddReal("os_windows", 0);
+  Code_Constant_AddRange({"os_macosx", "os_psp", "os_ios", "os_android", "os_symbian", "os_linux", "os_winphone", "os_tizen",
+            "os_win8native"},
+           1);
+  Code_Constant_AddRange({"os_llvm_win32", "os_llvm_macosx", "os_llvm_psp", "os_llvm_ios", "os_llvm_android", "os_llvm_symbian",
+            "os_llvm_linux", "os_llvm_winphone"},
+           65536);
+
+  Code_Constant_AddReal("device_ios_unknown", -1);
+  Code_Constant_AddRange({"device_ios_iphone", "device_ios_iphone_retina", "device_ios_ipad", "device_ios_ipad_retina",
+            "device_ios_iphone5"},
+           0);
+  Code_Constant_AddReal("device_emulator", 256);
+  Code_Constant_AddReal("device_tablet", 2);
+
+  Code_Constant_AddReal("browser_not_a_browser", -1);
+  Code_Constant_AddRange({"browser_unknown", "browser_ie", "browser_firefox", "browser_chrome", "browser_safari",
+            "browser_safari_mobile", "browser_opera", "browser_android_default", "browser_windows_store",
+            "browser_tizen", "browser_ie_mobile"},
+           0);
+
+  Code_Constant_AddRange({"of_challenge_win", "of_challenge_lose", "of_challenge_tie"}, 0);
+  Code_Constant_AddRange({"leaderboard_type_number", "leaderboard_type_time_mins_secs"}, 0);
+
+  Code_Constant_AddRange({"achievement_our_info", "achievement_friends_info", "achievement_leaderboard_info",
+            "achievement_achievement_info", "achievement_pic_loaded", "achievement_challenge_completed",
+            "achievement_challenge_completed_by_remote", "achievement_challenge_received",
+            "achievement_challenge_list_received", "achievement_challenge_launched"},
+           1002);
+  Code_Constant_AddRange({"achievement_filter_all_players", "achievement_filter_friends_only", "achievement_filter_favorites_only"},
+           0);
+  Code_Constant_AddRange({"achievement_type_achievement_challenge", "achievement_type_achievement_score"}, 0);
+
+  Code_Constant_AddReal("asset_unknown", -1);
+  Code_Constant_AddRange({"asset_object", "asset_sprite", "asset_sound", "asset_room", "asset_background", "asset_path",
+            "asset_script", "asset_font", "asset_timeline"},
+           0);
+  Code_Constant_AddRange({"ds_type_map", "ds_type_list", "ds_type_stack", "ds_type_queue", "ds_type_grid", "ds_type_priority"}, 1);
+  Code_Constant_AddRange({"fb_login_default", "fb_login_fallback_to_webview", "fb_login_no_fallback_to_webview",
+            "fb_login_forcing_webview", "fb_login_use_system_account", "fb_login_forcing_safari"},
+           0);
 }
 
 void Code_Constant_Init() {
@@ -391,5 +438,5 @@ void Code_Constant_Init() {
             "buffer_f32", "buffer_f64", "buffer_bool", "buffer_string", "buffer_u64", "buffer_text"},
            1);
 
-  InitPlatformConstants();
+  AddPlatformConstants();
 }

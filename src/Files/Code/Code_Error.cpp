@@ -7,7 +7,8 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
+#include "Files/Platform/HostInterface.h"
 #include "Platform/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
@@ -180,7 +181,13 @@ int Code_DisplayError(const char* text, bool abortAllowed) {
   DebugConsole->Output("Tessarine: %s\n", box);
   if (debugger && g_CodeErrorHooks.debugReleaseMessage != nullptr) g_CodeErrorHooks.debugReleaseMessage();
   // The game ends after a fatal error: the user sees why before it does.
-  if (!abortAllowed && g_CodeErrorHooks.showErrorBox != nullptr) g_CodeErrorHooks.showErrorBox(box);
+  if (!abortAllowed) {
+    if (g_CodeErrorHooks.showErrorBox != nullptr) {
+      g_CodeErrorHooks.showErrorBox(box);
+    } else {
+      Host_ShowErrorBox(box);
+    }
+  }
   MemoryManager::Free(box);
   return 0;
 }

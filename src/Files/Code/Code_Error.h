@@ -122,8 +122,8 @@ struct CodeErrorHooks {
   int (*debugIsConnected)();
   void (*debugHoldMessage)(const char* box);
   void (*debugReleaseMessage)();
-  // The host's display of a fatal error's box to the user (a window host's
-  // message box), returning once it was seen. Empty: the box is only printed.
+  // A replacement for the host's display of a fatal error's box (tests).
+  // Empty: the host's (Host_ShowErrorBox), which shows nothing without a host.
   void (*showErrorBox)(const char* box);
 };
 extern CodeErrorHooks g_CodeErrorHooks;

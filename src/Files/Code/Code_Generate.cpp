@@ -7,8 +7,8 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_TextTable.h"
-#include "Files/Runner/GameFile.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

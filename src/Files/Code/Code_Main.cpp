@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/VM_Program.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 bool g_fCodeBytecode = false;

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Resolve.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

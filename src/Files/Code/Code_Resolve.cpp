@@ -7,8 +7,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_TextTable.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

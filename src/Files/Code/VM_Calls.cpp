@@ -9,9 +9,9 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

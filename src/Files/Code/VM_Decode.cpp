@@ -8,8 +8,8 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Program.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/VM_Breakpoint.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 namespace {
 

@@ -22,13 +22,12 @@
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
 #include "Files/Code/VM_Program.h"
-#include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_String.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 VMExtensionCall g_pVMExtensionCall = nullptr;
@@ -831,6 +830,13 @@ const char* ObjectNameOf(int32_t index) {
   return g_CodeErrorHooks.objectName != nullptr ? g_CodeErrorHooks.objectName(index) : "<undefined>";
 }
 
+// The id of the instance running the code, for error reports (-1 without one).
+int32_t SelfId(const VMRunContext* ctx) {
+  const VariableWorld* const world = g_pVariableWorld;
+  if (ctx->pSelf == nullptr || world == nullptr || world->instanceId == nullptr) return eVMI_SELF;
+  return world->instanceId(ctx->pSelf);
+}
+
 // The instance a variable reference names, with the index and instance taken
 // from the stack where the reference says so. False on a stack underflow.
 struct VarRef {
@@ -899,7 +905,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunC
                ObjectNameOf(ref.instance));
     } else {
       const int32_t instance =
-          ref.instance == eVMI_SELF ? (ctx->pSelf != nullptr ? ctx->pSelf->m_id : eVMI_SELF) : ref.instance;
+          ref.instance == eVMI_SELF ? SelfId(ctx) : ref.instance;
       VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", instance, name, ref.id, ref.index);
     }
     return sp;

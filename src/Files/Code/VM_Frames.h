@@ -10,7 +10,7 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 // Values move as two 8-byte words, the parts in which the handlers read
 // and write them, so that a read right after a write is served from the

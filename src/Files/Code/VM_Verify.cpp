@@ -8,9 +8,9 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Runner/GameFile.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <cstddef>
 
 #include "Files/Code/VM_Context.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VMState.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Platform/MemoryManager.h"
@@ -123,6 +123,7 @@ void ReleaseMessage() {
 void DebugServer_Init() {
   if (g_Link.pServer == nullptr) g_Link.pServer = new kvServer(false);
   g_Link.created = true;
+  g_RunHooks.debuggerUpdate = Debug_Update;
   g_NetDebuggerHooks = NetDebuggerHooks{OnLogin, OnPacket, OnDisconnect};
   g_VMDebugHooks.suspendProfiler = Profiler_Suspend;
   g_VMDebugHooks.waitWhilePaused = Debug_WaitWhilePaused;
@@ -169,6 +170,7 @@ void DebugServer_Free() {
   MemoryManager::Free(g_Link.pOutput);
   MemoryManager::Free(g_Link.pMessage);
   g_Link = DebugLink{};
+  g_RunHooks.debuggerUpdate = nullptr;
   g_NetDebuggerHooks = NetDebuggerHooks{nullptr, nullptr, nullptr};
   g_VMDebugHooks = VMDebugHooks{false, nullptr, nullptr};
   Console_SetDebugSink(nullptr);

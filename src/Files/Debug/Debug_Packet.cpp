@@ -16,14 +16,14 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
-#include "Files/Debug/Profiler.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Profiler/Profiler.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -157,7 +157,8 @@ void CommandUpdate(IBuffer* reply, DebugRequest* request) {
   Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
   Debug_WriteU64(reply, 0);
   Debug_WriteOutput(reply);
-  Profiler_WriteDebugData(reply);
+  BufferRawStream stream(reply);
+  Profiler_WriteDebugData(&stream);
   if (flags != -3) {
     Profiler_Enable((flags & 1) != 0);
     g_FrameTiming.sleepEnabled = (flags & 2) != 0 ? 0 : 1;

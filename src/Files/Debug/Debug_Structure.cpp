@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Object_Class.h"
@@ -20,9 +20,9 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/timeline/TimeLine_Main.h"
 
 namespace {

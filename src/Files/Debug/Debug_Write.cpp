@@ -20,8 +20,8 @@
 #include "Files/Support/DS_Priority.h"
 #include "Files/Support/DS_Queue.h"
 #include "Files/Support/DS_Stack.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

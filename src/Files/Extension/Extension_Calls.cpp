@@ -11,7 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"

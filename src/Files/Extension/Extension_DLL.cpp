@@ -7,9 +7,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
+#include "Files/Base/CommandLine.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 

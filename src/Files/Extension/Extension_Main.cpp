@@ -5,8 +5,8 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Extension/Extension_DLL.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 CExtensionPackage** g_ppExtensionPackages = nullptr;

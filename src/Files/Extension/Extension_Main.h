@@ -2,7 +2,7 @@
 // the tables by function id that preparation builds, and the calls game code
 // makes to extension functions (callable ids 500000 + the function's id).
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/GameFile.h for bounded
+// the body count from the base (see Files/Base/GameFile.h for bounded
 // reading).
 #pragma once
 

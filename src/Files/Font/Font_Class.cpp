@@ -17,7 +17,7 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Platform/MemoryManager.h"

@@ -10,7 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Platform/MemoryManager.h"

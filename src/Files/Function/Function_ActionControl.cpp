@@ -16,7 +16,7 @@
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_Room.h"
 #include "Files/Graphics_API/D3DDevice.h"

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Args.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Particle/Particle_Main.h"

@@ -7,11 +7,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Room/Room_Draw.h"
-#include "Scallenwick/HostInterface.h"
-#include "Scallenwick/Scallenwick_State.h"
+#include "Files/Platform/HostInterface.h"
+#include "Files/Platform/Scallenwick_State.h"
 
 namespace {
 

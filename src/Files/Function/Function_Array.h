@@ -5,7 +5,7 @@
 // row x 32000 + column.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMathFunctions).
 extern const BuiltinRecord g_ArrayFunctions[];

@@ -4,7 +4,7 @@
 #include "Files/Base/Colour.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 namespace {
 

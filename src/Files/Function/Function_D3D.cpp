@@ -11,7 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_D3DModel.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"

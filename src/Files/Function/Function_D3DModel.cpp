@@ -7,10 +7,10 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_D3DPrimitive.h"
 #include "Files/Graphics/Graphics_Model.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // InitDataStructureFunctions (Support_Data_Structures.h) registers them.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Support/Support_Data_Structures.h"
 
 void F_DsSetPrecision(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

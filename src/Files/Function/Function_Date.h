@@ -3,7 +3,7 @@
 // timezone switch. The date engine lives in Support_Date.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMiscFunctions).
 extern const BuiltinRecord g_DateFunctions[];

@@ -5,9 +5,9 @@
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_External.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Variable.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

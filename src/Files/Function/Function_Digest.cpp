@@ -5,9 +5,9 @@
 
 #include "Files/Base/Base64.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/Support_Hash.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"

@@ -3,7 +3,7 @@
 // A thin layer over the external-call layer (Files/Extension/Extension_DLL.h).
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMiscFunctions
 // unless the game file's header asks for the sandbox).

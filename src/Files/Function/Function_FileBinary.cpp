@@ -9,7 +9,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_FileText.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Files/Function/Function_FileBinary.h"
 #include "Files/Function/Function_Ini.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Sprite/Sprite_Main.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Draw.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float kGUIOffsetNone = 2147483648.0f;
 
 // A GUI change reaches the GUI view at once once it exists; before that the
 // next set-up takes it.

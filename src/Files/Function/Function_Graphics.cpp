@@ -15,7 +15,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Display.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Text.h"
 #include "Files/Function/Function_Tile.h"
 #include "Files/Graphics/Graphics_DrawState.h"
@@ -24,11 +24,10 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Object/Instance_Skeleton.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
-
-CInstance* g_pDrawingInstance = nullptr;
 
 // --- Conversions ------------------------------------------------------------------------------------
 
@@ -253,11 +252,11 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
     Code_RuntimeError("Trying to draw non-existing sprite.", false);
     return;
   }
-  g_pDrawingInstance = self;
+  Instance_SetDrawing(self, sprite);
   const int32_t image = SaturateToInt(std::floor(static_cast<double>(self->m_imageIndex)));
   sprite->DrawExt(image, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
                   self->m_imageBlend, self->m_imageAlpha);
-  g_pDrawingInstance = nullptr;
+  Instance_SetDrawing(nullptr, nullptr);
 }
 
 void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {

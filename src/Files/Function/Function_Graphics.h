@@ -64,7 +64,4 @@ void Function_ReturnRealArrayOf(RValue& result, const double* values, int count)
 // non-existing sprite.", when the sprite does not exist.
 bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage);
 
-// The instance whose sprite is being drawn (draw_self and the room's instance
-// drawing), read by the skeleton renderer; null otherwise.
-extern CInstance* g_pDrawingInstance;
 

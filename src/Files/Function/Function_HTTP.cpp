@@ -10,9 +10,9 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,10 +11,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/Support_Data_Structures.h"

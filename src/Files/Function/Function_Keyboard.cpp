@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/IO/Input/IO_Main.h"
 
 bool g_MouseDoubleClickEnabled = true;

@@ -6,8 +6,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Platform/HostInterface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Support/DS_MapSecure.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 void F_DsMapSecureSave(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   File_ReturnReal(Result, 0);

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Array.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Random.h"
 #include "Files/Function/Function_String.h"
 #include "Platform/MemoryManager.h"

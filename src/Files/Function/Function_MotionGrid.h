@@ -3,7 +3,7 @@
 // copied into ds_grids. InitInstanceFunctions (Function_Room.h) registers them.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order.
 extern const BuiltinRecord g_MotionGridFunctions[];

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"

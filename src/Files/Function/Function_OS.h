@@ -9,9 +9,6 @@
 // the profiler.
 int32_t OS_GetType();
 
-// The platform constants (os_*, device_*, browser_*, the achievement and
-// leaderboard codes, asset_*, ds_type_*, fb_login_*), in the system's order.
-void OS_RegisterPlatformConstants();
 
 // The timer-to-display-density group, without the GUI size.
 void Kivo_RegisterOSQueries();

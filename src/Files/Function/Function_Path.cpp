@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Path/Path_Main.h"
 
 namespace {

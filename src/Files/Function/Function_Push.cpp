@@ -3,7 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // so a game that sets a seed replays the same sequence.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 struct RValue;
 class CInstance;

@@ -9,7 +9,7 @@
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_MotionGrid.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Commands.h"

@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"

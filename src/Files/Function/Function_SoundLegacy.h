@@ -3,7 +3,7 @@
 // registers them ahead of the audio builtins.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 void InitLegacySoundFunctions();
 

@@ -4,7 +4,7 @@
 // byte builtins.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 struct RValue;
 

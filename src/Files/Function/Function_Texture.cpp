@@ -11,7 +11,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"

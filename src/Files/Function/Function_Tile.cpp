@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"

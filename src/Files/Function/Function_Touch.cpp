@@ -10,12 +10,13 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Keyboard.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Room/Room_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Draw.h"
-#include "Scallenwick/Scallenwick_State.h"
+#include "Files/Platform/Scallenwick_State.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Resolve.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // tested, or read and written one element at a time.
 #pragma once
 
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMiscFunctions).
 extern const BuiltinRecord g_VariableFunctions[];

@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Run/Run_Unzip.h"
 
 void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

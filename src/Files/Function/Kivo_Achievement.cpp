@@ -5,7 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 AchievementQueue g_AchievementQueue = {};

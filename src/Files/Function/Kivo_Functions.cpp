@@ -17,23 +17,23 @@
 #include "Files/Function/Function_GUI.h"
 #include "Files/Function/Function_Host.h"
 #include "Files/Function/Function_IAP.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_OS.h"
 #include "Files/Function/Function_Stubs.h"
 #include "Files/Function/Function_LiveTile.h"
 #include "Files/Function/Function_Touch.h"
 #include "Files/Function/Kivo_Achievement.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/DS_Queue.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
-#include "Scallenwick/Scallenwick_State.h"
+#include "Files/Platform/HostInterface.h"
+#include "Files/Platform/Scallenwick_State.h"
 
 namespace {
 
@@ -41,16 +41,6 @@ namespace {
 // game step made of it.
 std::atomic<bool> g_PauseEvent{false};
 bool g_Paused = false;
-
-// The queue of script calls for the game thread (a ds_queue of runs: script
-// index, argument count, the arguments), -1 while none exists. Nothing on
-// this platform fills it.
-int32_t g_ScriptCallQueue = -1;
-
-Mutex& ScriptCall_Lock() {
-  static Mutex s_lock("scriptcalls");
-  return s_lock;
-}
 
 // Set at the first start; nothing on this platform clears it.
 bool g_FirstStart = true;
@@ -107,7 +97,7 @@ constexpr BuiltinRecord kLaunch[] = {
 }  // namespace
 
 void InitKivoFunctions() {
-  ScriptCall_Lock();
+  g_RunHooks.stepServices = Kivo_FrameUpdate;
   AchievementQueue_Clear();
   AchievementCache_Load();
   InitIAPFunctions();
@@ -150,32 +140,6 @@ void Kivo_FrameUpdate() {
   OS_UpdatePauseEvent();
 }
 
-void RunQueuedScriptCalls() {
-  ScriptCall_Lock().Lock();
-  while (g_ScriptCallQueue != -1 && DS_Queue_Size(g_ScriptCallQueue) > 0) {
-    RValue index = {};
-    DS_Queue_Dequeue(g_ScriptCallQueue, &index);
-    if (RValue_Kind(&index) != VALUE_REAL || index.val < 0) {
-      RValue_Free(&index);
-      continue;
-    }
-    RValue count = {};
-    DS_Queue_Dequeue(g_ScriptCallQueue, &count);
-    const int32_t n = RValue_Kind(&count) == VALUE_REAL && count.val > 0 ? int32_t(count.val < 16 ? count.val : 16) : 0;
-    RValue_Free(&count);
-    RValue args[16] = {};
-    for (int32_t i = 0; i < n; i++) DS_Queue_Dequeue(g_ScriptCallQueue, &args[i]);
-    RValue result = {};
-    if (Script_Run(int32_t(index.val), nullptr, nullptr, n, args, &result) == 0 &&
-        g_ErrorState.pLastError != nullptr) {
-      Code_RuntimeError(g_ErrorState.pLastError, false);
-    }
-    RValue_Free(&result);
-    for (int32_t i = 0; i < n; i++) RValue_Free(&args[i]);
-  }
-  ScriptCall_Lock().Unlock();
-}
-
 void AchievementCache_SaveAtExit() {
   AchievementCache_Save();
   AchievementQueue_Clear();
@@ -196,19 +160,6 @@ void OS_UpdatePauseEvent() {
 
 bool OS_IsPaused() { return g_Paused; }
 
-void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
-  int32_t mask = (landscape ? 1 : 0) | (landscapeFlipped ? 2 : 0) | (portrait ? 4 : 0) | (portraitFlipped ? 8 : 0);
-  if (mask == 0) mask = 15;
-  g_AllowedOrientations = mask;
-  // Landscape without portrait: the display turns to landscape now and the
-  // automatic choice waits 30 frames.
-  if ((mask & 1) != 0 && (mask & 4) == 0) {
-    g_OrientationHold = 30;
-    g_DisplayOrientationFlags.store(1);
-    g_DisplayOrientation = 1;
-  }
-}
-
 void InitOSVariables() {
   Variable_AddBuiltin("os_type", GetOSType, nullptr);
   Variable_AddBuiltin("os_device", GetOSDevice, nullptr);
@@ -218,4 +169,3 @@ void InitOSVariables() {
   Variable_AddBuiltin("browser_height", GetBrowserHeight, nullptr);
 }
 
-void InitPlatformConstants() { OS_RegisterPlatformConstants(); }

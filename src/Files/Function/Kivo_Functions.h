@@ -7,8 +7,6 @@
 void InitKivoFunctions();
 // The per-step host-service hook (input stage of the game step).
 void Kivo_FrameUpdate();
-// Runs the script calls the host queued (asynchronous stage of the step).
-void RunQueuedScriptCalls();
 // Writes the pending achievement queue to its file (shutdown).
 void AchievementCache_SaveAtExit();
 
@@ -23,11 +21,7 @@ void OS_UpdatePauseEvent();
 // What os_is_paused reports.
 bool OS_IsPaused();
 
-// The allowed orientations from the four flags (none set allows all).
-void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
 // Registers the six read-only OS variables, last of the builtin variables:
 // os_type, os_device, os_version, os_browser, browser_width, browser_height.
 void InitOSVariables();
-// Registers the platform constants, last of the builtin constants.
-void InitPlatformConstants();

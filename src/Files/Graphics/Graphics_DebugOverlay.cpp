@@ -24,10 +24,9 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameFile.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/RunState.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Base/CommandLine.h"
 
 OverlayStats g_OverlayStats = {0x7FFFFFFF, INT32_MIN, 30, 0};
 float g_FPSReal = 0.0f;
@@ -208,7 +207,7 @@ int32_t DebugOverlay_Count_Frame(int64_t frameTime) {
   return whole;
 }
 
-void DebugOverlay_Draw() {
+void DebugOverlay_Draw(float areaWidth, float areaHeight) {
   if (!g_Started) DebugOverlay_Timing_Reset();
   // The innermost open mark ends now; marks still open stay without an end.
   if (g_OpenCount > 0) g_Open[g_OpenCount - 1]->end = Timing_Time();
@@ -221,7 +220,7 @@ void DebugOverlay_Draw() {
   const uint32_t textureChanges = g_TextureBindCount - g_TextureBindsAtStart;
   const uint32_t flushes = g_BatchDrawCount - g_DrawsAtStart;
 
-  DebugOverlay_Handle_Input();
+  DebugOverlay_Handle_Input(areaWidth, areaHeight);
   if (GR_D3D_Ready()) {
     DebugOverlay_Setup_State();
     const int32_t flags = g_DebugOverlayFlags;
@@ -442,17 +441,10 @@ void DebugOverlay_Tap(float x, float y, float w, float h) {
   if (DebugOverlay_Gesture_Step(kOverlayUnlockSequence, x, y, w, h)) flags |= kOverlayMenu;
 }
 
-void DebugOverlay_Handle_Input() {
-  if (IO_MouseButtonReleased(1, 0) == 0 || g_pRunRoom == nullptr) return;
+void DebugOverlay_Handle_Input(float areaW, float areaH) {
+  if (IO_MouseButtonReleased(1, 0) == 0 || (areaW == 0.0f && areaH == 0.0f)) return;
   const int32_t windowW = GR_Window_Get_Width(), windowH = GR_Window_Get_Height();
   if (windowW <= 0 || windowH <= 0) return;
-  // The game area: the room, or the first view's port when views are on.
-  const CRoom* room = g_pRunRoom;
-  float areaW = float(room->m_width), areaH = float(room->m_height);
-  if (room->m_viewsEnabled && room->m_pViews != nullptr && room->m_pViews[0].visible) {
-    areaW = float(room->m_pViews[0].wport);
-    areaH = float(room->m_pViews[0].hport);
-  }
   int32_t px = 0, py = 0;
   IO_Mouse_Window_Position(0, &px, &py);
   DebugOverlay_Tap(float(px) * areaW / float(windowW), float(py) * areaH / float(windowH), SurfaceWidth(), SurfaceHeight());

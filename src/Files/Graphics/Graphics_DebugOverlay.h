@@ -56,8 +56,9 @@ void DebugOverlay_Timing_Pop();
 // The marks of the frame under way and their count.
 const OverlayMark* DebugOverlay_Marks(int32_t* count);
 // Once per frame at its end: closes the marks, counts the frame rate, takes
-// the panel's taps and draws what the switches ask for.
-void DebugOverlay_Draw();
+// the panel's taps and draws what the switches ask for. The game area (the
+// room, or its first view's port) scales the taps; 0 x 0 without a room.
+void DebugOverlay_Draw(float areaWidth, float areaHeight);
 // A frame of frameTime microseconds into the statistics (counted from the
 // 102nd frame on); gives the whole frames per second.
 int32_t DebugOverlay_Count_Frame(int64_t frameTime);
@@ -110,4 +111,4 @@ bool DebugOverlay_Gesture_Step(const OverlayTapSequence& sequence, float x, floa
 void DebugOverlay_Tap(float x, float y, float w, float h);
 // On a release of pointer button 1 on device 0: the pointer scaled to the
 // game area, then DebugOverlay_Tap.
-void DebugOverlay_Handle_Input();
+void DebugOverlay_Handle_Input(float areaWidth, float areaHeight);

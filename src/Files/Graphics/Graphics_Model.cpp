@@ -8,7 +8,7 @@
 #include "Files/Graphics/Graphics_D3DPrimitive.h"
 #include "Files/Graphics/Graphics_Recorder.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 C3DModel** g_Models = nullptr;

@@ -11,7 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* su, float* sv) {

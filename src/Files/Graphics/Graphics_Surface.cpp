@@ -10,8 +10,8 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Room/Room_Draw.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Graphics/Graphics_RoomDraw.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -8,7 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Image.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -76,9 +76,5 @@ void GR_View_Region_Clear_All();
 // the room; writes nothing for an unused region or one without a port size.
 void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int32_t* y);
-void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 int32_t GR_Window_View_Mouse_Get_X(int32_t view);
 int32_t GR_Window_View_Mouse_Get_Y(int32_t view);
-// Pointer devices 0..9 in room coordinates through the views (0 above 9).
-int32_t GR_Window_Views_Mouse_Get_X(int32_t device);
-int32_t GR_Window_Views_Mouse_Get_Y(int32_t device);

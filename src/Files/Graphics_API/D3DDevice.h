@@ -26,6 +26,8 @@ extern int32_t g_OrientationHold;
 // Display size for a host surface size in the current orientation: landscape
 // takes the larger side as width, portrait the smaller.
 void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight);
+// The allowed orientations from the four flags (none set allows all).
+void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
 // Options kept from the start-up flags.
 extern bool g_GraphicsInterpolate;    // flags bit 3

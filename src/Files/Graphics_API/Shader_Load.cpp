@@ -11,8 +11,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 ShaderRecord** g_ShaderRecords = nullptr;

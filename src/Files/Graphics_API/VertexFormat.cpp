@@ -4,7 +4,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,12 +11,12 @@
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Base/HostOptions.h"
 #include "Files/Support/DS_Json.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 namespace {
 

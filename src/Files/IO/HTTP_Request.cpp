@@ -5,7 +5,7 @@
 #include "Files/Base/Thread.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 HTTP_BufferDelete g_pHTTP_BufferDelete = nullptr;
 

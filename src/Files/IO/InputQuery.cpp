@@ -6,7 +6,7 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 namespace {
 

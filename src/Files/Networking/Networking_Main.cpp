@@ -8,7 +8,7 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_EventPass.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Support/DS_Map.h"
 
 NetDebuggerHooks g_NetDebuggerHooks = {nullptr, nullptr, nullptr};

@@ -12,7 +12,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/Hash.h"
 #include "Platform/List.h"
 
@@ -119,6 +119,7 @@ void World_ForEachActivation(VariableInstanceVisitor visit, void* context) {
 const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
     World_ForEachInRoom, World_ForEachOfObject, World_ForEachObjectChange, World_ForEachActivation,
+    [](CInstance* inst) { return inst->m_id; },
 };
 
 }  // namespace

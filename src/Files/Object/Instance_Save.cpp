@@ -2,7 +2,7 @@
 // and its object, then the fields below in order, then its variable map.
 #include "Files/Code/Code_SaveFields.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
+#include "Files/Object/Object_Event.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 
@@ -20,6 +21,21 @@ CSkeletonInstance* CInstance::GetSkeletonAnimation() {
   if (m_pSkeleton == nullptr) m_pSkeleton = new CSkeletonInstance(data);
   return m_pSkeleton;
 }
+
+void Instance_SetDrawing(CInstance* instance, const CSprite* sprite) {
+  g_SkeletonDrawing.instance = instance;
+  g_SkeletonDrawing.state =
+      instance != nullptr && sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton ? instance->GetSkeletonAnimation() : nullptr;
+}
+
+namespace {
+constexpr int32_t kOtherSkeletonEvent = 58;
+void RaiseSkeletonEvent(CInstance* instance) {
+  PerformEvent_Instance(instance, instance, eEventOther, kOtherSkeletonEvent);
+}
+}  // namespace
+
+void (*const g_pSkeletonEvent)(CInstance* instance) = RaiseSkeletonEvent;
 
 void Instance_FreeSkeleton(CInstance* instance) {
   delete instance->m_pSkeleton;

@@ -6,6 +6,12 @@
 
 class CInstance;
 class CSkeletonInstance;
+class CSprite;
+
+// Around the drawing of an instance with its own sprite (the room's instance
+// drawing, draw_self): a skeleton sprite drawn meanwhile poses the instance's
+// skeleton state. Null, null after the drawing.
+void Instance_SetDrawing(CInstance* instance, const CSprite* sprite);
 
 void Instance_FreeSkeleton(CInstance* instance);
 // The target's skeleton state becomes a copy of the source's (none when the

@@ -4,7 +4,7 @@
 // have an event at all (with the list of object pairs with collision events).
 //
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/GameFile.h for bounded
+// the body count from the base (see Files/Base/GameFile.h for bounded
 // reading).
 #pragma once
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Files/Graphics/Graphics_Window.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Code_Bytecode.h"
 #include "Platform/MemoryManager.h"
 
 GameOptions g_GameOptions = {};
@@ -156,7 +156,6 @@ int Option_Load(uint8_t* body, uint32_t length, uint8_t* base) {
       GameFile_Corrupt("OPTN text outside the file");
       return 1;
     }
-    GR_Window_Options_Colour(o.windowColour);
     return LoadConstants(body + 60, length - 60);
   }
 
@@ -178,6 +177,5 @@ int Option_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   if (readBit23) o.storedFlag[23] = GameFile_U32(body + 136) != 0;
   o.storedFlag[24] = false;
   o.storedFlag[25] = false;
-  GR_Window_Options_Colour(o.windowColour);
   return LoadConstants(body + 140, length - 140);
 }

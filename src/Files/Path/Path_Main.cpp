@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Support/Support_String.h"
 #include "Platform/MemoryManager.h"
 

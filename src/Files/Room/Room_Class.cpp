@@ -8,7 +8,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Room/Room_Main.h"
 #include "Platform/MemoryManager.h"
 

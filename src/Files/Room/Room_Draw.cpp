@@ -8,8 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Debug/Profiler.h"
-#include "Files/Function/Function_Graphics.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -20,6 +19,7 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
@@ -30,10 +30,6 @@
 
 namespace {
 
-constexpr float kGUIOffsetNone = 2147483648.0f;
-constexpr RoomDrawState kRoomDrawReset = {1.0f,  1.0f,  -1,   -1,   false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f,
-                                          false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                                          false, true,  true, -1,   -1,    -1,   -1};
 constexpr float kParticleNoneLimit = -1e8f;
 constexpr int32_t kProfileEngine = 6;
 constexpr int32_t kProfileRoomDraw = 12;
@@ -119,7 +115,7 @@ void DrawInstance(CInstance* inst, const EventPassLookup& events) {
   }
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
   if (sprite == nullptr) return;
-  g_pDrawingInstance = inst;
+  Instance_SetDrawing(inst, sprite);
   if (inst->m_imageXScale == 1.0f && inst->m_imageYScale == 1.0f && inst->m_imageAngle == 0.0f &&
       (inst->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && inst->m_imageAlpha == 1.0f) {
     sprite->Draw(int32_t(std::floor(inst->m_imageIndex)), inst->m_x, inst->m_y);
@@ -127,7 +123,7 @@ void DrawInstance(CInstance* inst, const EventPassLookup& events) {
     sprite->DrawExt(int32_t(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
                     inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
   }
-  g_pDrawingInstance = nullptr;
+  Instance_SetDrawing(nullptr, nullptr);
 }
 
 // Draws the systems at depth pd and returns the next depth below it.
@@ -329,10 +325,8 @@ GR_IntRect WindowRect() {
 
 }  // namespace
 
-RoomDrawState g_RoomDraw = kRoomDrawReset;
 int32_t g_CursorImage = 0;
 
-void Room_Draw_Init() { g_RoomDraw = kRoomDrawReset; }
 
 bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t subtype, bool clear) {
   g_ViewRect = rect;
@@ -535,67 +529,5 @@ void Room_SetWindowSize(CRoom* room) {
   if (width != current || height != currentHeight) GR_D3D_Set_Window_Size(width, height);
 }
 
-void Room_ComputeGUITransform(RoomGUITransform* out) {
-  const float ww = float(WindowWidth()), wh = float(WindowHeight());
-  const float guiW = g_RoomDraw.guiWidth > 0 ? float(g_RoomDraw.guiWidth) : ww;
-  const float guiH = g_RoomDraw.guiHeight > 0 ? float(g_RoomDraw.guiHeight) : wh;
-  // Without the application surface nothing is letterboxed: the area is the window.
-  const float lw = ww, lh = wh;
-  float sx, sy, ox, oy;
-  if (!g_RoomDraw.guiMaximise) {
-    sx = g_RoomDraw.guiWidth > 0 ? lw / guiW : 1.0f;
-    sy = g_RoomDraw.guiHeight > 0 ? lh / guiH : 1.0f;
-    ox = -std::floor(lw / 2.0f);
-    oy = -std::floor(lh / 2.0f);
-  } else {
-    ox = -std::floor(ww / 2.0f);
-    oy = -std::floor(wh / 2.0f);
-    if (g_RoomDraw.guiXOffset != kGUIOffsetNone) ox += g_RoomDraw.guiXOffset;
-    if (g_RoomDraw.guiYOffset != kGUIOffsetNone) oy += g_RoomDraw.guiYOffset;
-    sx = g_RoomDraw.guiXScale;
-    sy = g_RoomDraw.guiYScale;
-  }
-  // Scale, then translation (row vectors: the translation sits in row 3).
-  std::memset(out->matrix, 0, sizeof out->matrix);
-  out->matrix[0] = sx;
-  out->matrix[5] = sy;
-  out->matrix[10] = 1.0f;
-  out->matrix[12] = ox;
-  out->matrix[13] = oy;
-  out->matrix[14] = 1.0f;
-  out->matrix[15] = 1.0f;
-  std::memset(out->inverse, 0, sizeof out->inverse);
-  out->inverse[0] = 1.0f / sx;
-  out->inverse[5] = 1.0f / sy;
-  out->inverse[10] = 1.0f;
-  out->inverse[12] = -(ox + ww / 2.0f) / sx;
-  out->inverse[13] = -(oy + wh / 2.0f) / sy;
-  out->inverse[14] = -1.0f;
-  out->inverse[15] = 1.0f;
-  out->sx = sx;
-  out->sy = sy;
-  out->ox = ox;
-  out->oy = oy;
-}
 
-void Room_SetupGUIView() {
-  RoomGUITransform t;
-  Room_ComputeGUITransform(&t);
-  std::memcpy(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse);
-  GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
-  const float ww = float(WindowWidth()), wh = float(WindowHeight());
-  g_ViewRect.left = int32_t(std::floor((-ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.right = int32_t(std::ceil((ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.top = int32_t(std::floor((-wh / 2.0f - t.oy) / t.sy));
-  g_ViewRect.bottom = int32_t(std::ceil((wh / 2.0f - t.oy) / t.sy));
-  GR_View_Invalidate_Bounds();
-}
 
-void Room_SetGUIProjection() {
-  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
-  float projection[16];
-  Matrix_Ortho(projection, float(WindowWidth()), -(g_ProjectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
-  Room_SetupGUIView();
-  g_RoomDraw.guiViewReady = true;
-}

@@ -3,8 +3,8 @@
 // (background layers, then tiles, instances and particle systems interleaved
 // by depth, then the foreground layers, with the draw-begin and draw-end
 // events around them), the post-draw events, the GUI events in a window-sized
-// projection and the cursor sprite. Also the GUI transform and the drawing
-// area chosen at room start.
+// projection and the cursor sprite. Also the drawing area chosen at room start;
+// the GUI transform and the drawing state are in Graphics_RoomDraw.h.
 //
 // The room is drawn into the application surface, which is then scaled onto
 // the window (keeping its aspect when the game asks for it); views with a
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_View.h"
 
 class CRoom;
@@ -27,37 +28,9 @@ constexpr int32_t kDrawGUIEnd = 75;
 constexpr int32_t kDrawPre = 76;
 constexpr int32_t kDrawPost = 77;
 
-// The drawing state of this area (reset by Room_Draw_Init).
-struct RoomDrawState {
-  float portScaleX;
-  float portScaleY;
-  int32_t guiWidth;   // -1: follow the window
-  int32_t guiHeight;
-  bool guiMaximise;
-  float guiXOffset;   // 2147483648.0: none
-  float guiYOffset;
-  float guiXScale;
-  float guiYScale;
-  bool guiDrawing;    // set while the GUI events run
-  float guiInverse[16];
-  bool guiViewReady;  // the GUI view was set up once: GUI changes apply at once
-  // Application-surface settings of game code. The surface itself needs the
-  // surface table; until the graphics engine has one the room draws straight
-  // into the window whatever these say.
-  bool appSurfaceEnabled;      // application_surface_enable (on at start)
-  bool appSurfaceDrawEnabled;  // application_surface_draw_enable (on at start)
-  int32_t appSurfaceWidth;     // the surface's current size, -1 until known
-  int32_t appSurfaceHeight;
-  int32_t appSurfaceRememberedWidth;  // its size when last disabled, -1 for none
-  int32_t appSurfaceRememberedHeight;
-};
-extern RoomDrawState g_RoomDraw;
 // The frame of the cursor sprite, advanced by the game step.
 extern int32_t g_CursorImage;
 
-// Port scales 1, GUI size -1 x -1, no maximise, no offsets, GUI scales 1, GUI
-// view not ready; the application surface enabled and drawn, size unknown.
-void Room_Draw_Init();
 
 // Draws the current room (nothing without one).
 void Room_Draw();
@@ -82,18 +55,4 @@ void Room_DrawApplicationSurface(int32_t surface, float x, float y, float width,
 // size), capped at the display.
 void Room_SetWindowSize(CRoom* room);
 
-// The GUI matrix M (scale then translation), its inverse, scales and offsets.
-struct RoomGUITransform {
-  float matrix[16];
-  float inverse[16];
-  float sx, sy;
-  float ox, oy;
-};
-void Room_ComputeGUITransform(RoomGUITransform* out);
-// Stores the inverse, makes M the view matrix and sets the GUI's visible
-// rectangle.
-void Room_SetupGUIView();
-// Viewport = the window, orthographic projection of the window, then
-// Room_SetupGUIView.
-void Room_SetGUIProjection();
 

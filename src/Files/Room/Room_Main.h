@@ -5,7 +5,7 @@
 // events and creation codes, the stored copies of persistent rooms).
 //
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/GameFile.h for bounded
+// the body count from the base (see Files/Base/GameFile.h for bounded
 // reading).
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "Files/Run/Run_Async.h"
 
-#include "Files/Function/Kivo_Functions.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Object/Instance_Class.h"

@@ -7,7 +7,7 @@
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"

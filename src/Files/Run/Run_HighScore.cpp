@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 

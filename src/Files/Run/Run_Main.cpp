@@ -3,9 +3,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
-#include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -21,7 +20,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
@@ -55,6 +54,7 @@ uint8_t g_AnotherGameRequested = 0;
 int32_t g_DisplayResetCountdown = 0;
 uint8_t g_WindowVisible = 1;
 uint8_t g_CursorVisible = 1;
+RunHooks g_RunHooks = {nullptr, nullptr};
 RunFrameTiming g_FrameTiming = {0, 0, 0, 0, 0, 0, 0, 1};
 int64_t g_StepClock = 0;
 
@@ -165,6 +165,12 @@ int32_t Run_RoomSpeed() {
   return speed;
 }
 
+namespace {
+int32_t RoomSetSpeed() { return Room_GetSpeed(g_pRunRoom); }
+}  // namespace
+
+const RunRoomQueries g_RunRoomQueries = {Run_RoomSpeed, RoomSetSpeed};
+
 int64_t Run_PaceFrame(int32_t speed) {
   RunFrameTiming& t = g_FrameTiming;
   if (speed < 1) speed = 1;
@@ -223,7 +229,18 @@ int32_t Run_Frame() {
     Run_Step();
     Profiler_EndStep();
     IO_VirtualKey_Draw();
-    DebugOverlay_Draw();
+    // The overlay's game area: the room, or its first view's port when views are on.
+    float areaW = 0.0f, areaH = 0.0f;
+    if (g_pRunRoom != nullptr) {
+      const CRoom* room = g_pRunRoom;
+      areaW = float(room->m_width);
+      areaH = float(room->m_height);
+      if (room->m_viewsEnabled && room->m_pViews != nullptr && room->m_pViews[0].visible) {
+        areaW = float(room->m_pViews[0].wport);
+        areaH = float(room->m_pViews[0].hport);
+      }
+    }
+    DebugOverlay_Draw(areaW, areaH);
     Audio_DrawOverlay();
     GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
@@ -247,7 +264,7 @@ int32_t Run_Frame() {
   }
   // Last, the debugger link.
   Profiler_EndFrame();
-  Debug_Update();
+  if (g_RunHooks.debuggerUpdate != nullptr) g_RunHooks.debuggerUpdate();
   return Run_RoomSpeed();
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "Files/Base/RunState.h"
+
 class CRoom;
 
 // --- Room-change codes ---------------------------------------------------------
@@ -19,10 +21,7 @@ constexpr int32_t kNewRoomEndAtOnce = -400;
 
 // --- Run globals -----------------------------------------------------------------
 extern int32_t g_NewRoom;              // the room-change code
-extern uint8_t g_RunRunning;           // set by Run_Start, cleared when the game ends
-extern uint8_t g_RunDebuggerPaused;    // while set, frames perform no game step
 extern uint8_t g_DrawEventsEnabled;    // draw_enable_drawevent
-extern CRoom* g_pRunRoom;              // the current room, or null
 extern int32_t g_CurrentRoom;          // room
 // Stored rooms: one slot per room index holding the live copy of that room
 // while it is kept (memory-manager block of pointers).
@@ -111,3 +110,13 @@ void Run_ApplyPendingChanges();
 void Run_ClearPendingLists();
 // Sets the room-change code (run commands, fatal errors).
 void Run_SetNewRoom(int32_t code);
+
+// Calls the frame makes into the layers above it, set by those layers as they
+// start (null: nothing to call): the debugger link's poll at the end of every
+// frame, and the platform services' work in the input stage of the step
+// (achievement queue, pause notice).
+struct RunHooks {
+  void (*debuggerUpdate)();
+  void (*stepServices)();
+};
+extern RunHooks g_RunHooks;

@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/Input/IO_Main.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -18,8 +18,8 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameFile.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 // The header piece, every field of the run globals it restores.

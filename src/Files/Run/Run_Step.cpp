@@ -1,9 +1,9 @@
 #include "Files/Run/Run_Step.h"
 
-#include "Files/Debug/Profiler.h"
-#include "Files/Function/Kivo_Functions.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Room/Room_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -344,7 +344,7 @@ void Run_Step() {
   // Input and the host services.
   DebugOverlay_Timing_Push(0xFF00FF00u, "IO&Kivo");
   IO_Update();
-  Kivo_FrameUpdate();
+  if (g_RunHooks.stepServices != nullptr) g_RunHooks.stepServices();
   DebugOverlay_Timing_Pop();
 
   DebugOverlay_Timing_Push(0xFF0000FFu, "Update");

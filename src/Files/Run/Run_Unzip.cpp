@@ -8,7 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

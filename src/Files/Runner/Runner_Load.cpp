@@ -11,12 +11,14 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Variable_Main.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Shader_Load.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -34,7 +36,6 @@ char* g_pFirstGamePath = nullptr;
 char* g_pPendingGamePath = nullptr;
 char* g_pPendingSaveFolder = nullptr;
 
-RunnerVariableFind g_pRunnerVariableFind = nullptr;
 RunnerExitHook g_pRunnerExitHook = nullptr;
 
 namespace {
@@ -480,7 +481,8 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
       g_GameVersion = 700;
       GEN8_Load(body, length);
     } else if (TagIs(tag, "OPTN")) {
-      Option_Load(body, length, file);
+      // The window shows the game's colour from loading on.
+      if (Option_Load(body, length, file) != 0) GR_Window_Options_Colour(g_GameOptions.windowColour);
     } else if (TagIs(tag, "EXTN")) {
       Extension_Load(body, length, file);
     } else if (TagIs(tag, "SOND")) {

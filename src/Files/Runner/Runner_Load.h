@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 
 // The game file name: set by the command line; becomes the full path once the
 // file is found. Memory-manager text, owned here.
@@ -42,12 +42,6 @@ int TXTR_Load(uint8_t* body, uint32_t length);
 int VARI_Load(uint8_t* body, uint32_t length, uint8_t* file);
 int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file);
 int Debug_File_Load(uint8_t* image, uint32_t size);
-
-// --- The variable-name lookup of the code engine -----------------------------------------
-// Installed with the compiler (Code_Compile_Install: Code_Variable_Find): id,
-// negative when unknown. Empty: every VARI name counts as unknown.
-using RunnerVariableFind = int32_t (*)(const char* name);
-extern RunnerVariableFind g_pRunnerVariableFind;
 
 // --- Process exit ------------------------------------------------------------------------
 // Every exit of the loader goes through here. The hook (tests) runs first;

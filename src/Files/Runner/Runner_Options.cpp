@@ -8,14 +8,13 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/VMState.h"
-#include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Runner/Runner_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
-HostOptions g_HostOptions = {true, true, true, true, false, nullptr, false, nullptr, false, nullptr, false, nullptr, 0, nullptr};
 IniFile* g_pOptionsIni = nullptr;
 
 namespace {

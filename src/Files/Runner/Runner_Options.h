@@ -7,25 +7,10 @@
 
 #include <cstdint>
 
+#include "Files/Base/HostOptions.h"
+
 class IniFile;
 
-struct HostOptions {
-  bool orientLandscape;
-  bool orientPortrait;
-  bool orientLandscapeFlipped;
-  bool orientPortraitFlipped;
-  bool iapSandbox;
-  char* pAdvertisingAppID;   // memory-manager text; "NoAppID" when not given
-  bool advertisingTestMode;
-  char* pAnalyticsID;        // memory-manager texts, or null
-  bool analyticsStarted;
-  char* pTrackingID;
-  bool trackingStarted;
-  char* pDebuggerAddress;    // "debugIP" before its last ':'
-  int32_t debuggerPort;
-  char* pDebuggerListenAddress;  // "debugListenIP": where the debugger server listens (null: loopback)
-};
-extern HostOptions g_HostOptions;
 
 // The options.ini document read at start-up (kept until the teardown), or null.
 extern IniFile* g_pOptionsIni;

@@ -4,7 +4,7 @@
 // ids of scripts are 100000 + the script index.
 //
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/GameFile.h for bounded
+// the body count from the base (see Files/Base/GameFile.h for bounded
 // reading).
 #pragma once
 
@@ -76,3 +76,6 @@ CScript* Script_Get(int32_t index);
 void Script_Clear();
 // Shutdown: every script, every name copy and the table.
 void Script_FreeAll();
+
+// Runs the script calls the host queued (asynchronous stage of the step).
+void RunQueuedScriptCalls();

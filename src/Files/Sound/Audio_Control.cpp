@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -28,7 +28,7 @@ int32_t AnyVoiceOf(int32_t id, bool (*test)(const CAudioVoice*)) {
 }  // namespace
 
 int32_t Audio_FadeFrames(int32_t ms) {
-  const int32_t fps = g_pRunRoom != nullptr ? Run_RoomSpeed() : 30;
+  const int32_t fps = g_pRunRoom != nullptr ? g_RunRoomQueries.pacedSpeed() : 30;
   int32_t msPerFrame = fps > 0 ? 1000 / fps : 1000;
   if (msPerFrame < 1) msPerFrame = 1;
   const int32_t frames = ms / msPerFrame;

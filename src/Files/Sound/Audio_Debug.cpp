@@ -6,8 +6,8 @@
 
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/RunState.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 

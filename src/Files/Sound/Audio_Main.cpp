@@ -8,7 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"

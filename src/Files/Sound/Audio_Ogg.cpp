@@ -11,7 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
 #include "Files/Base/Timing.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_OggChannel.h"
 #include "Platform/MemoryManager.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Files/Base/MemoryStream.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sound/Sound_Hardware.h"
 #include "Platform/MemoryManager.h"
 

@@ -13,7 +13,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/MemoryStream.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "Files/Sound/Sound_MediaPlayer.h"

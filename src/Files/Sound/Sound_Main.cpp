@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sound/Sound_Class.h"
 #include "Platform/MemoryManager.h"
 

@@ -1,7 +1,7 @@
 // Sounds: the older sound system's list and the sound chunk loaders of both
 // systems (SOND, AUDO, AGRP).
 // Chunk loaders take the chunk body, its length and the file base; offsets in
-// the body count from the base (see Files/Runner/GameFile.h for bounded
+// the body count from the base (see Files/Base/GameFile.h for bounded
 // reading). The audio system's own loaders, Audio_Load and Audio_WAVs, are
 // declared in Files/Sound/Audio_Main.h.
 #pragma once

@@ -5,8 +5,8 @@
 #include "Files/Sound/Sound_MediaPlayer.h"
 
 #include "Files/Base/Console.h"
-#include "Files/IO/LoadSave.h"
-#include "Scallenwick/HostInterface.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Platform/HostInterface.h"
 
 namespace {
 

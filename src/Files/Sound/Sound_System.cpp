@@ -4,9 +4,9 @@
 // OpenAL_Phone, on the endpoint the host selected) and closes it at the end.
 #include "Files/Sound/Sound_System.h"
 
-#include "Files/Debug/Profiler.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Profiler/Profiler.h"
+#include "Files/Base/RunState.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "Files/Sound/Sound_Hardware.h"
@@ -32,7 +32,7 @@ void Sound_Tick() {
     Audio_Tick();
   }
   // An endpoint pulled in step with the frames takes this frame's samples.
-  OpenAL_PhoneFrameStep(Run_RoomSpeed());
+  OpenAL_PhoneFrameStep(g_RunRoomQueries.pacedSpeed());
 }
 
 void Sound_End() { Sound_EndHardware(); }

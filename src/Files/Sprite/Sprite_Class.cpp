@@ -9,7 +9,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
 #include "Platform/MemoryManager.h"

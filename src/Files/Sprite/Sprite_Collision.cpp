@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
 #include "Platform/MemoryManager.h"

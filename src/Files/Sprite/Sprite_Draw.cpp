@@ -10,7 +10,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"

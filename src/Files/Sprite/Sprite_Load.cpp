@@ -7,7 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Image.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Platform/BitmapLoader.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Sprite/Sprite_Class.h"

@@ -5,8 +5,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"

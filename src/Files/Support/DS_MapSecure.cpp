@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Files/Base/Base64.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Json.h"
 #include "Files/Support/Support_Hash.h"
 #include "Platform/MemoryManager.h"

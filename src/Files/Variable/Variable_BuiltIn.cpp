@@ -1,4 +1,4 @@
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 #include <cstring>
 
@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Room/Room_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_Date.h"
 #include "Files/Support/Support_String.h"

@@ -9,12 +9,12 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Transition.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Runner/GameFile.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

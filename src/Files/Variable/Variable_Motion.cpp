@@ -7,7 +7,7 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 namespace {
 

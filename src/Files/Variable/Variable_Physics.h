@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 #define PHY_VAR_GET(name) int GV_Phy##name(CInstance* inst, int32_t index, RValue* out);
 #define PHY_VAR_SET(name) int SV_Phy##name(CInstance* inst, int32_t index, const RValue* value);

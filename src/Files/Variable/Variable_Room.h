@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 
 class CInstance;
 

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"

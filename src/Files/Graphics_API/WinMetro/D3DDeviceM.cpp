@@ -8,7 +8,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/Timing.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Profiler/Profiler.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
@@ -496,4 +497,17 @@ void Display_ChooseOrientation() {
 
 void Display_OrientationChanged(int turned) {
   if (turned) GR_D3D_Recreate_Screen_Target();
+}
+
+void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
+  int32_t mask = (landscape ? 1 : 0) | (landscapeFlipped ? 2 : 0) | (portrait ? 4 : 0) | (portraitFlipped ? 8 : 0);
+  if (mask == 0) mask = 15;
+  g_AllowedOrientations = mask;
+  // Landscape without portrait: the display turns to landscape now and the
+  // automatic choice waits 30 frames.
+  if ((mask & 1) != 0 && (mask & 4) == 0) {
+    g_OrientationHold = 30;
+    g_DisplayOrientationFlags.store(1);
+    g_DisplayOrientation = 1;
+  }
 }

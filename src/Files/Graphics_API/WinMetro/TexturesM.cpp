@@ -5,7 +5,7 @@
 
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Files/IO/FileFind.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSaveM.h"
 #include "port/os/OS.h"
 
 namespace {

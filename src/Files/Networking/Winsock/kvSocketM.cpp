@@ -20,7 +20,7 @@
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_NetConnectTimeout = 5000;

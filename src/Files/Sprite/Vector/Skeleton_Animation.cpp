@@ -7,16 +7,13 @@
 #include <string>
 
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Primitive.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Room/Room_Class.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
@@ -82,7 +79,11 @@ uint32_t Byte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f
 
 }  // namespace
 
-float Skeleton_FrameRate() { return g_pRunRoom != nullptr ? static_cast<float>(g_pRunRoom->m_speed) : 30.0f; }
+float Skeleton_FrameRate() {
+  return g_pRunRoom != nullptr ? static_cast<float>(g_RunRoomQueries.setSpeed()) : 30.0f;
+}
+
+SkeletonDrawing g_SkeletonDrawing = {nullptr, nullptr};
 
 // --- Loading -----------------------------------------------------------------------------
 
@@ -236,8 +237,8 @@ void CSkeletonAnimation::DrawBounds(const skel::SkeletonBounds& b) {
 
 void CSkeletonAnimation::DrawInstance(int32_t frame, uint32_t colour, float x, float y, float xScale, float yScale,
                                       float angle, float alpha) {
-  CInstance* inst = g_pDrawingInstance;
-  CSkeletonInstance* state = inst != nullptr ? inst->GetSkeletonAnimation() : nullptr;
+  CInstance* inst = g_SkeletonDrawing.instance;
+  CSkeletonInstance* state = g_SkeletonDrawing.state;
   if (state == nullptr || state->m_pSprite != this) {
     DrawFrame(nullptr, nullptr, frame, x, y, xScale, yScale, angle, colour, alpha);
     return;

@@ -139,3 +139,14 @@ class CSkeletonInstance {
 
 // The frame rate of skeleton animation: the room's speed, 30 without a room.
 float Skeleton_FrameRate();
+
+// The instance being drawn with its own sprite and its skeleton state (see
+// Instance_SetDrawing): a skeleton sprite drawn then poses that state.
+struct SkeletonDrawing {
+  CInstance* instance;
+  CSkeletonInstance* state;
+};
+extern SkeletonDrawing g_SkeletonDrawing;
+// Raises the instance's skeleton animation event: set by the instances,
+// above this area, since posing a skeleton fires the instance's event.
+extern void (*const g_pSkeletonEvent)(CInstance* instance);

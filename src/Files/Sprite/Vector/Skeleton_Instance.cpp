@@ -10,7 +10,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Object/Object_Event.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Support/DS_Map.h"
@@ -19,8 +18,6 @@
 namespace {
 
 uint32_t g_SkeletonSerial = 0;
-constexpr int32_t kOtherSkeletonEvent = 58;
-constexpr int32_t kEventOther = 7;
 
 // A real from a map value: reals as they are, texts read as numbers.
 bool MapReal(CDS_Map* map, const char* key, float* out) {
@@ -114,7 +111,7 @@ void CSkeletonInstance::Pose(int32_t frame, CInstance* instance, float x, float 
     root.scaleY = sy;
     root.rotation = angle;
   }
-  if (instance != nullptr) PerformEvent_Instance(instance, instance, kEventOther, kOtherSkeletonEvent);
+  if (instance != nullptr) g_pSkeletonEvent(instance);
   sk.UpdateWorldTransform();
   m_bounds.Update(sk);
 }

@@ -14,7 +14,7 @@
 #include "Files/Base/MemoryStream.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Files/Sprite/Vector/Vector_Data.h"

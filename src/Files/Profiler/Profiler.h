@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class IBuffer;
+class IValueStream;
 
 // file: the dump file, or null for the debugger.
 void Profiler_Init(const char* file, int32_t count, bool debuggerMode);
@@ -27,7 +27,7 @@ void Profiler_Suspend(bool suspended);
 void Profiler_Enable(bool enabled);
 // The profiler's block of the debugger's update reply; the counts, sums,
 // samples and the call tree start again afterwards.
-void Profiler_WriteDebugData(IBuffer* reply);
+void Profiler_WriteDebugData(IValueStream* reply);
 // The report file's text (also written by Profiler_Finish in file mode).
 void Profiler_WriteReport();
 // The operating system's name in the report for a type code ("?" unknown).

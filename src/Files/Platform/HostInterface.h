@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Scallenwick/IHostInterface.h"
+#include "Files/Platform/IHostInterface.h"
 
 // The held interface (null until Direct3DBackground::SetHostInterface).
 Scallenwick::IHostInterface* Host_GetInterface();
@@ -18,6 +18,9 @@ Scallenwick::IHostInterface* Host_GetInterface();
 void Host_SetInterface(Scallenwick::IHostInterface* host);
 
 void Host_Initialise();
+// Shows a fatal error's box to the user (a window host's message box) and
+// returns once it was seen; nothing without a host.
+void Host_ShowErrorBox(const char* box);
 // The end-of-game notice, given to the host once per run however many paths
 // reach it (the frame state machine, then the last step of the shutdown).
 void Host_NotifyExit(Scallenwick::IHostInterface* host);

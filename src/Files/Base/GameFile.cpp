@@ -1,5 +1,5 @@
 // The loaded game file, what the passes keep of it, and its bounded readers.
-#include "Files/Runner/GameFile.h"
+#include "Files/Base/GameFile.h"
 
 #include <cstdio>
 #include <cstdlib>

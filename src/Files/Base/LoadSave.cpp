@@ -1,4 +1,4 @@
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/LoadSave.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSaveM.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 

@@ -1,11 +1,11 @@
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Code/Variable_Main.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 uint8_t VariableNotFound = 0;
@@ -14,6 +14,7 @@ uint8_t* GlobalDeclFlags = nullptr;
 int32_t GlobalDeclFlagCount = 0;
 VariableNameOfId g_pVariableGetName = nullptr;
 VariableIdOfName g_pVariableFindExisting = nullptr;
+RunnerVariableFind g_pRunnerVariableFind = nullptr;
 const VariableWorld* g_pVariableWorld = nullptr;
 
 namespace {

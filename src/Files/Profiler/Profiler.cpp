@@ -2,7 +2,7 @@
 // found by walking the parent's short child list and kept from frame to frame.
 // The time the profiler spends on its own bookkeeping is measured and left out
 // of every section.
-#include "Files/Debug/Profiler.h"
+#include "Files/Profiler/Profiler.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -12,11 +12,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Function/Function_Main.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/GameFile.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -334,10 +334,10 @@ void Profiler_EndFrame() {
   }
 }
 
-void Profiler_WriteDebugData(IBuffer* reply) {
+void Profiler_WriteDebugData(IValueStream* reply) {
   Profiler& p = g_Profiler;
-  auto u32 = [reply](uint32_t v) { reply->WriteRaw(&v, 4, 1); };
-  auto f32 = [reply](float v) { reply->WriteRaw(&v, 4, 1); };
+  auto u32 = [reply](uint32_t v) { reply->WriteBytes(&v, 4); };
+  auto f32 = [reply](float v) { reply->WriteBytes(&v, 4); };
   if (p.inFrame || p.frameCount == 0 || !p.initialised) {
     u32(0);
     return;
@@ -359,7 +359,7 @@ void Profiler_WriteDebugData(IBuffer* reply) {
   }
   if (p.debuggerMode) {
     u32(1);
-    reply->WriteRaw(p.pSamples, 4, p.sampleCount);
+    reply->WriteBytes(p.pSamples, 4u * uint32_t(p.sampleCount));
   } else {
     u32(0);
   }

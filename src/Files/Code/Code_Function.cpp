@@ -1,4 +1,4 @@
-#include "Files/Function/Function_Main.h"
+#include "Files/Code/Code_Function.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Files/IO/WinPhone/LoadSaveM.h"
+#include "Files/Base/LoadSaveM.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,8 @@
-#include "Scallenwick/HostInterface.h"
+#include "Files/Platform/HostInterface.h"
 
 #include <atomic>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
 
 using Scallenwick::HRESULT;
 using Scallenwick::IHostInterface;
@@ -29,21 +28,19 @@ void Host_Call(F&& f) {
 
 void Host_ConsoleSink(const char* text) { Host_OutputDebugText(text); }
 
-// A fatal error's box: the game is ending, so a failure to show it changes
-// nothing.
+}  // namespace
+
+IHostInterface* Host_GetInterface() { return g_pHostInterface.load(); }
+
+// The game is ending, so a failure to show the box changes nothing.
 void Host_ShowErrorBox(const char* box) {
   IHostInterface* host = g_pHostInterface.load();
   if (host != nullptr && box != nullptr) host->ShowError(box);
 }
 
-}  // namespace
-
-IHostInterface* Host_GetInterface() { return g_pHostInterface.load(); }
-
 void Host_SetInterface(IHostInterface* host) {
   g_pHostInterface.store(host);
   Console_SetHostSink(host != nullptr ? Host_ConsoleSink : nullptr);
-  g_CodeErrorHooks.showErrorBox = host != nullptr ? Host_ShowErrorBox : nullptr;
 }
 
 void Host_Initialise() {

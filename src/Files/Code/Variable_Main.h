@@ -131,6 +131,11 @@ using VariableNameOfId = const char* (*)(int32_t id);
 using VariableIdOfName = int32_t (*)(const char* name);
 extern VariableNameOfId g_pVariableGetName;
 extern VariableIdOfName g_pVariableFindExisting;
+// The loader's lookup of VARI names, installed with the compiler
+// (Code_Compile_Install: Code_Variable_Find): id, negative when unknown.
+// Empty: every VARI name counts as unknown.
+using RunnerVariableFind = int32_t (*)(const char* name);
+extern RunnerVariableFind g_pRunnerVariableFind;
 const char* Variable_GetName(int32_t id);
 
 // What the accessors need of the game world, installed by the instance area.
@@ -148,6 +153,7 @@ struct VariableWorld {
   void (*forEachOfObject)(int32_t object, VariableInstanceVisitor visit, void* context);
   VariableInstanceWalk forEachPendingObjectChange;       // instance_change this step
   VariableInstanceWalk forEachPendingActivation;         // activation changes this step
+  int32_t (*instanceId)(CInstance* inst);                // the instance's id (error reports)
 };
 // Null (the default) leaves instances without variables and targets empty.
 extern const VariableWorld* g_pVariableWorld;

@@ -1,0 +1,89 @@
+#include "Files/Graphics/Graphics_RoomDraw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3DDevice.h"
+
+namespace {
+
+constexpr RoomDrawState kRoomDrawReset = {1.0f,  1.0f,  -1,   -1,   false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f,
+                                          false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                          false, true,  true, -1,   -1,    -1,   -1};
+
+int32_t WindowWidth() { return GR_Window_Get_Width(); }
+int32_t WindowHeight() { return GR_Window_Get_Height(); }
+
+}  // namespace
+
+RoomDrawState g_RoomDraw = kRoomDrawReset;
+
+void Room_Draw_Init() { g_RoomDraw = kRoomDrawReset; }
+
+void Room_ComputeGUITransform(RoomGUITransform* out) {
+  const float ww = float(WindowWidth()), wh = float(WindowHeight());
+  const float guiW = g_RoomDraw.guiWidth > 0 ? float(g_RoomDraw.guiWidth) : ww;
+  const float guiH = g_RoomDraw.guiHeight > 0 ? float(g_RoomDraw.guiHeight) : wh;
+  // Without the application surface nothing is letterboxed: the area is the window.
+  const float lw = ww, lh = wh;
+  float sx, sy, ox, oy;
+  if (!g_RoomDraw.guiMaximise) {
+    sx = g_RoomDraw.guiWidth > 0 ? lw / guiW : 1.0f;
+    sy = g_RoomDraw.guiHeight > 0 ? lh / guiH : 1.0f;
+    ox = -std::floor(lw / 2.0f);
+    oy = -std::floor(lh / 2.0f);
+  } else {
+    ox = -std::floor(ww / 2.0f);
+    oy = -std::floor(wh / 2.0f);
+    if (g_RoomDraw.guiXOffset != kGUIOffsetNone) ox += g_RoomDraw.guiXOffset;
+    if (g_RoomDraw.guiYOffset != kGUIOffsetNone) oy += g_RoomDraw.guiYOffset;
+    sx = g_RoomDraw.guiXScale;
+    sy = g_RoomDraw.guiYScale;
+  }
+  // Scale, then translation (row vectors: the translation sits in row 3).
+  std::memset(out->matrix, 0, sizeof out->matrix);
+  out->matrix[0] = sx;
+  out->matrix[5] = sy;
+  out->matrix[10] = 1.0f;
+  out->matrix[12] = ox;
+  out->matrix[13] = oy;
+  out->matrix[14] = 1.0f;
+  out->matrix[15] = 1.0f;
+  std::memset(out->inverse, 0, sizeof out->inverse);
+  out->inverse[0] = 1.0f / sx;
+  out->inverse[5] = 1.0f / sy;
+  out->inverse[10] = 1.0f;
+  out->inverse[12] = -(ox + ww / 2.0f) / sx;
+  out->inverse[13] = -(oy + wh / 2.0f) / sy;
+  out->inverse[14] = -1.0f;
+  out->inverse[15] = 1.0f;
+  out->sx = sx;
+  out->sy = sy;
+  out->ox = ox;
+  out->oy = oy;
+}
+
+void Room_SetupGUIView() {
+  RoomGUITransform t;
+  Room_ComputeGUITransform(&t);
+  std::memcpy(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
+  const float ww = float(WindowWidth()), wh = float(WindowHeight());
+  g_ViewRect.left = int32_t(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.right = int32_t(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.top = int32_t(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_ViewRect.bottom = int32_t(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  GR_View_Invalidate_Bounds();
+}
+
+void Room_SetGUIProjection() {
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  float projection[16];
+  Matrix_Ortho(projection, float(WindowWidth()), -(g_ProjectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  Room_SetupGUIView();
+  g_RoomDraw.guiViewReady = true;
+}

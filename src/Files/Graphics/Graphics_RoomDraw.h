@@ -1,0 +1,54 @@
+// The state of the room's drawing that the drawing and input areas share:
+// the port scales of the views, the GUI layer's size, offsets, scales and
+// inverse transform, and the application-surface settings of game code; and
+// the GUI projection built from them. The room draw (Room_Draw) fills it.
+#pragma once
+
+#include <cstdint>
+
+constexpr float kGUIOffsetNone = 2147483648.0f;
+
+// The drawing state of this area (reset by Room_Draw_Init).
+struct RoomDrawState {
+  float portScaleX;
+  float portScaleY;
+  int32_t guiWidth;   // -1: follow the window
+  int32_t guiHeight;
+  bool guiMaximise;
+  float guiXOffset;   // 2147483648.0: none
+  float guiYOffset;
+  float guiXScale;
+  float guiYScale;
+  bool guiDrawing;    // set while the GUI events run
+  float guiInverse[16];
+  bool guiViewReady;  // the GUI view was set up once: GUI changes apply at once
+  // Application-surface settings of game code. The surface itself needs the
+  // surface table; until the graphics engine has one the room draws straight
+  // into the window whatever these say.
+  bool appSurfaceEnabled;      // application_surface_enable (on at start)
+  bool appSurfaceDrawEnabled;  // application_surface_draw_enable (on at start)
+  int32_t appSurfaceWidth;     // the surface's current size, -1 until known
+  int32_t appSurfaceHeight;
+  int32_t appSurfaceRememberedWidth;  // its size when last disabled, -1 for none
+  int32_t appSurfaceRememberedHeight;
+};
+extern RoomDrawState g_RoomDraw;
+
+// Port scales 1, GUI size -1 x -1, no maximise, no offsets, GUI scales 1, GUI
+// view not ready; the application surface enabled and drawn, size unknown.
+void Room_Draw_Init();
+
+// The GUI matrix M (scale then translation), its inverse, scales and offsets.
+struct RoomGUITransform {
+  float matrix[16];
+  float inverse[16];
+  float sx, sy;
+  float ox, oy;
+};
+void Room_ComputeGUITransform(RoomGUITransform* out);
+// Stores the inverse, makes M the view matrix and sets the GUI's visible
+// rectangle.
+void Room_SetupGUIView();
+// Viewport = the window, orthographic projection of the window, then
+// Room_SetupGUIView.
+void Room_SetGUIProjection();
