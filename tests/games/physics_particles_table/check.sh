@@ -2,7 +2,8 @@
 # Particle builtins from game code: every line of the table ("name expected
 # got") must read as expected, in order; in the last frame the particles
 # drawn by physics_particle_draw and _draw_ext are squares of the sprite's
-# frame at their positions, in their own colour and in the colour given.
+# frame at their positions, in their own colour and alpha and in the colour
+# given, turned by the angle given.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"
@@ -27,5 +28,10 @@ for x, y, want, what in cases:
     got = png.pixel_at(rows, x, y)
     if got != want:
         print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
+bad += png.mismatches(rows, [
+    (408, 292, (255, 255, 0), "physics_particle_draw_ext: turned 90 degrees, above the particle"),
+    (408, 308, (0, 0, 0), "physics_particle_draw_ext: turned 90 degrees, nothing below the particle"),
+    (504, 304, (127, 0, 0), "physics_particle_draw: the particle's alpha 127 over black"),
+])
 sys.exit(1 if bad else 0)
 PY
