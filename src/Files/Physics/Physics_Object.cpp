@@ -213,9 +213,13 @@ void CPhysicsObject::DrawDebug(float k) const {
       case e_prismaticJoint:
         GR_Draw_Line(a.x * k, a.y * k, xf.p.x * k, xf.p.y * k);
         break;
-      case e_distanceJoint:
+      case e_distanceJoint: {
+        // A rope is a distance joint in the library; ropes are not drawn.
+        const CPhysicsJoint* const record = CPhysicsJoint::FindByJoint(j);
+        if (record != nullptr && record->m_rope) break;
         GR_Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
         break;
+      }
       case e_pulleyJoint: {
         const auto* const pulley = static_cast<const b2PulleyJoint*>(j);
         const bool isA = j->GetBodyA() == m_pBody;
