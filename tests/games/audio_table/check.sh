@@ -9,14 +9,18 @@
 # pitch times the sound's), silent at master gain 0 and after its stop; then
 # the tone placed at the same point, full with falloff model 0 and a tenth
 # with model 1; then a 330 Hz Ogg sound in a sync group, silent while the
-# group is paused.
+# group is paused (its thread acts a little later: the game prints the frames
+# where the group's position started, stopped and went on moving).
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 python3 "$GAMES/world_check.py" "$WORK" "$GAMES/audio_table"
-check_py "$WORK/audio.wav" <<'PY'
+check_py "$WORK/audio.wav" "$WORK/console.txt" <<'PY'
 import sys
+from console_check import read_console
 from wav_tone import tone
 path = sys.argv[1]
+line = [l for l in read_console(sys.argv[2]) if l.startswith("sync group frames ")][0]
+sync_start, sync_pause, sync_resume = (int(w) for w in line.split()[3:])
 f = 1 / 60
 full = tone(path, 182 * f, 198 * f)[1]
 print("full level: RMS %.0f" % full)
@@ -27,7 +31,8 @@ for start, end, want, level in [
         (162, 178, 0, 0), (182, 198, 440, 1), (202, 218, 0, 0), (222, 238, 440, 1),
         (242, 258, 880, 1), (262, 278, 220, 1), (282, 298, 0, 0), (302, 318, 220, 1),
         (322, 338, 0, 0), (342, 358, 440, 1), (362, 378, 440, 0.1), (382, 398, 0, 0),
-        (406, 418, 330, None), (428, 438, 0, 0), (448, 458, 330, None)]:
+        (sync_start + 2, sync_start + 18, 330, None), (sync_pause + 1, sync_pause + 18, 0, 0),
+        (sync_resume + 2, sync_resume + 18, 330, None)]:
     freq, rms = tone(path, start * f, end * f)
     if want == 0:
         ok = rms < 50
