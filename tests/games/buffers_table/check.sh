@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Buffer builtins that resize, save and load ranges, decode base64 at an
+# offset, give the data address and refuse surfaces: every line of the table
+# ("name expected got") must read as expected, in order, and the game ends by
+# itself with exit 0.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+python3 "$HERE/../world_check.py" "$1" "$HERE"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# 3D model commands read back from the saved model file, and the vertex
+# builtins, walls and cones read back from a surface: every line of the table
+# ("name expected got") must read as expected, in order, and the game ends by
+# itself with exit 0.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+python3 "$HERE/../world_check.py" "$1" "$HERE"

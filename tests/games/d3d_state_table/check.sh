@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# 3D transforms read back from the world matrix, projections, the frustum,
+# render states seen in surface pixels, and the light values a shader
+# receives: every line of the table ("name expected got") must read as
+# expected, in order, and the game ends by itself with exit 0.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+python3 "$HERE/../world_check.py" "$1" "$HERE"
