@@ -44,6 +44,21 @@ double weigh16(double a1, double a2, double a3, double a4, double a5, double a6,
   return sum;
 }
 
+// Three to seven arguments, text and reals mixed where the prototype allows
+// it; each argument weighed by its place.
+double mix3(const char* text, double a, double b) { return double(std::strlen(text)) * 100.0 + a * 10.0 + b; }
+const char* mix4(double a, const char* t, double b, const char* u) {
+  std::snprintf(g_Text, sizeof g_Text, "%g%s%g%s", a, t, b, u);
+  return g_Text;
+}
+double weigh5(double a1, double a2, double a3, double a4, double a5) { return a1 + 2 * a2 + 3 * a3 + 4 * a4 + 5 * a5; }
+double weigh6(double a1, double a2, double a3, double a4, double a5, double a6) {
+  return weigh5(a1, a2, a3, a4, a5) + 6 * a6;
+}
+double weigh7(double a1, double a2, double a3, double a4, double a5, double a6, double a7) {
+  return weigh6(a1, a2, a3, a4, a5, a6) + 7 * a7;
+}
+
 double ext_init() {
   g_Initialised = 42.0;
   return 1.0;

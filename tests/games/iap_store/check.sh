@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Purchases through the host's stand-in store (store.json): the game sees the
 # store's status, the details of its listed products, its purchase and its
-# consumption as event 66, in order; a deprecated routine then stops the game
-# with a fatal error. The store's log shows what reached the host.
+# consumption and a restore (which asks no host) as event 66, in order; a
+# deprecated routine then stops the game with a fatal error. The store's log
+# shows what reached the host.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$1
