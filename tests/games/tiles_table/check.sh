@@ -3,7 +3,8 @@
 # ("name expected got") must read as expected, in order, and the run ends
 # with exit 0; the tiles it leaves are drawn by the room as the setters and
 # layer operations made them (region, scale, blend, alpha, visibility,
-# position, background, shifted and re-depthed layers).
+# position, background, shifted and re-depthed layers); a tile whose
+# background names nothing draws nothing.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"
@@ -25,6 +26,8 @@ cases = [
     (720, 120, BLACK, "tile_layer_shift: gone from its first place"),
     (720, 220, RED, "tile_layer_shift: moved down 100"),
     (120, 320, RED, "tile_layer_show, then tile_layer_depth out of the hidden layer"),
+    (220, 320, BLACK, "tile_set_background to a missing background"),
+    (320, 320, BLACK, "tile_set_background to -1"),
 ]
 bad = 0
 for x, y, want, what in cases:
