@@ -70,8 +70,8 @@ void F_PathAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_
 void F_PathDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t path = Index(argc, arg, 0);
   if (!Path_Exists(path)) {
+    // The result stays the caller's real 0.
     Code_RuntimeError("Trying to duplicate non-existing path.", false);
-    Graphics_ReturnReal(Result, -1);
     return;
   }
   Graphics_ReturnReal(Result, Path_Duplicate(path));

@@ -108,13 +108,11 @@ void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_RoomAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, Room_Add()); }
 
-// A missing room gives -1, as the copy itself would, so the result never
-// names a room that was not made.
+// A missing room is reported and the result stays the caller's real 0.
 void F_RoomDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t room = Index(argc, arg, 0);
   if (!Room_Exists(room)) {
     Code_RuntimeError("Trying to duplicate non-existing room.", false);
-    Graphics_ReturnReal(Result, -1);
     return;
   }
   Graphics_ReturnReal(Result, Room_Duplicate(room));
