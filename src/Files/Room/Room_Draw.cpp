@@ -33,7 +33,7 @@ namespace {
 constexpr float kGUIOffsetNone = 2147483648.0f;
 constexpr RoomDrawState kRoomDrawReset = {1.0f,  1.0f,  -1,   -1,   false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f,
                                           false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                                          false, true,  true, -1,   -1,    -1,   -1};
+                                          false};
 constexpr float kParticleNoneLimit = -1e8f;
 constexpr int32_t kProfileEngine = 6;
 constexpr int32_t kProfileRoomDraw = 12;

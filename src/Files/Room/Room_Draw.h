@@ -41,22 +41,13 @@ struct RoomDrawState {
   bool guiDrawing;    // set while the GUI events run
   float guiInverse[16];
   bool guiViewReady;  // the GUI view was set up once: GUI changes apply at once
-  // Application-surface settings of game code. The surface itself needs the
-  // surface table; until the graphics engine has one the room draws straight
-  // into the window whatever these say.
-  bool appSurfaceEnabled;      // application_surface_enable (on at start)
-  bool appSurfaceDrawEnabled;  // application_surface_draw_enable (on at start)
-  int32_t appSurfaceWidth;     // the surface's current size, -1 until known
-  int32_t appSurfaceHeight;
-  int32_t appSurfaceRememberedWidth;  // its size when last disabled, -1 for none
-  int32_t appSurfaceRememberedHeight;
 };
 extern RoomDrawState g_RoomDraw;
 // The frame of the cursor sprite, advanced by the game step.
 extern int32_t g_CursorImage;
 
 // Port scales 1, GUI size -1 x -1, no maximise, no offsets, GUI scales 1, GUI
-// view not ready; the application surface enabled and drawn, size unknown.
+// view not ready.
 void Room_Draw_Init();
 
 // Draws the current room (nothing without one).
