@@ -65,6 +65,9 @@ cases = [
     (200, 275, K, "action_draw_line: nothing beside it"),
     (260, 262, K, "action_draw_arrow: the shaft is thin"),
     (520, 270, K, "action_draw_ellipse outline is hollow"),
+    (40, 330, W, "draw_rectangle with outline 0.4 is filled"),
+    (120, 330, K, "draw_rectangle with outline 0.5 is hollow"),
+    (200, 330, K, "draw_line_width with both ends equal draws nothing"),
 ]
 bad = []
 for x, y, want, what in cases:
@@ -89,11 +92,25 @@ near = [
     (200, 270, W, "action_draw_line"),
     (320, 270, W, "action_draw_arrow shaft"),
     (520, 250, W, "action_draw_ellipse outline"),
+    (600, 330, W, "a point list of 1002 vertices: the first"),
+    (620, 330, W, "a point list of 1002 vertices: the 1001st"),
 ]
 for x, y, want, what in near:
     around = [png.pixel_at(rows, x + dx, y + dy) for dx in (-2, -1, 0, 1) for dy in (-2, -1, 0, 1)]
     if want not in around:
         bad.append("%s: no %s near (%d, %d): %s" % (what, want, x, y, sorted(set(around))))
+around = [png.pixel_at(rows, 640 + dx, 330 + dy) for dx in (-2, -1, 0, 1) for dy in (-2, -1, 0, 1)]
+if around != [K] * len(around):
+    bad.append("a point list keeps 1001 vertices, but the 1002nd was drawn: %s" % sorted(set(around)))
+# Circle precisions are clamped to 4..64 and rounded down to a multiple of 4:
+# each pair of circles is drawn alike, and 4 segments differ from 64.
+def circle(cx):
+    return [png.pixel_at(rows, x, y) for y in range(376, 465) for x in range(cx - 44, cx + 45)]
+for a, b, what in [(50, 150, "precision 3 as 4"), (250, 350, "precision 30 as 28"), (450, 550, "precision 100 as 64")]:
+    if circle(a) != circle(b):
+        bad.append("draw_set_circle_precision: %s" % what)
+if circle(150) == circle(550):
+    bad.append("draw_set_circle_precision: 4 segments drawn as 64")
 # Colours spread across a shape: red on one side, blue on the other.
 def rgb(x, y):
     p = png.pixel_at(rows, x, y)
