@@ -2,8 +2,9 @@
 # Sprite, background, surface and text drawing builtins, each drawing the
 # quartered picture (red, lime / blue, white) or a block glyph at a known
 # place: a pixel of each quarter, or inside and outside the glyph (the cells
-# of images_draw.code). Copies between surfaces and the errors of missing
-# resources are in the console.
+# of images_draw.code); then rounded indices, sub-images and corner ids.
+# Copies between surfaces and the errors of missing resources are in the
+# console.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 python3 "$GAMES/world_check.py" "$WORK" "$(dirname "$0")"
@@ -55,6 +56,12 @@ cases = (quarters(10, 10, 2, QUAD, "draw_sprite_stretched")
          + [(98, 138, G, "draw_surface_part_ext: the white quarter in lime at scale 2"), (108, 138, K, "draw_surface_part_ext: 16 wide")]
          + turned(170, 170, 2, QUAD, "draw_surface_general at 90 degrees")
          + tiled(250, 130, "draw_surface_tiled") + tiled2(330, 130, "draw_surface_tiled_ext")
+         + [(655, 75, G, "draw_background(2.5, ...) draws background 2"), (735, 75, W, "draw_background(3.5, ...) draws background 4"),
+            (415, 135, G, "draw_sprite sub-image -1.5: the instance's frame 1"),
+            (495, 135, B, "draw_sprite_pos sub-image -1: the last frame"),
+            (570, 130, "FEFFFEFF", "shader_enable_corner_id: the top-left corner's red and blue bits clear"),
+            (650, 130, W, "corner ids off: white"),
+            (704, 404, K, "parts of a skeleton sprite are refused and draw nothing")]
          + [(18, 205, W, "draw_text_ext_transformed: the first line, 20 wide"), (35, 205, K, "draw_text_ext_transformed: the space wrapped"),
             (18, 224, W, "draw_text_ext_transformed: the second line"),
             (95, 205, R, "draw_text_color"), (102, 205, K, "draw_text_color: 10 wide"),

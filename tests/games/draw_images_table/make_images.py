@@ -1,12 +1,12 @@
-"""Writes the PNG image of this game test (standard library only).
+"""Writes the PNG images of this game test (standard library only).
 
-    python3 make_images.py      rewrites images/quad.png
+    python3 make_images.py      rewrites images/*.png
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from png_pixels import write_png
+from png_pixels import solid, write_png
 
 
 def quad(x, y):
@@ -20,3 +20,7 @@ if __name__ == "__main__":
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
     os.makedirs(here, exist_ok=True)
     write_png(os.path.join(here, "quad.png"), 16, 16, quad)
+    # Solid 16 x 16 pictures: backgrounds 1 to 4 and the frames of a sprite.
+    for name, rgba in [("red", (255, 0, 0, 255)), ("lime", (0, 255, 0, 255)), ("blue", (0, 0, 255, 255)),
+                       ("white", (255, 255, 255, 255))]:
+        write_png(os.path.join(here, name + ".png"), 16, 16, solid(rgba))
