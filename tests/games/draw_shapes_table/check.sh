@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Shape, primitive, blending and draw-state builtins and the drawing actions,
-# each drawn at a known place in a known colour over black: a pixel inside
-# and one outside each (the cells of shapes_draw.code). Clearing a surface
-# is read back in the console.
+# Shape, primitive, blending, draw-state and texture-stage builtins and the
+# drawing actions, each drawn at a known place in a known colour over black:
+# a pixel inside and one outside each (the cells of shapes_draw.code).
+# Clearing a surface is read back in the console.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 python3 "$GAMES/world_check.py" "$WORK" "$(dirname "$0")"
@@ -68,6 +68,14 @@ cases = [
     (40, 330, W, "draw_rectangle with outline 0.4 is filled"),
     (120, 330, K, "draw_rectangle with outline 0.5 is hollow"),
     (200, 330, K, "draw_line_width with both ends equal draws nothing"),
+    (257, 330, R, "texture_set_repeat_ext(0, true): u 0..0.5 red"),
+    (272, 330, B, "texture_set_repeat_ext(0, true): u 0.5..1 blue"),
+    (287, 330, R, "texture_set_repeat_ext(0, true): u 1..1.5 red again"),
+    (302, 330, B, "texture_set_repeat_ext(0, true): u 1.5..2 blue again"),
+    (337, 330, R, "texture_set_repeat_ext(0, false): u 0..0.5 red"),
+    (367, 330, B, "texture_set_repeat_ext(0, false): u 1..1.5 clamped to blue"),
+    (517, 330, R, "texture_set_interpolation_ext(0, false): no mixing before the middle"),
+    (523, 330, B, "texture_set_interpolation_ext(0, false): no mixing after the middle"),
 ]
 bad = []
 for x, y, want, what in cases:
@@ -142,6 +150,10 @@ for test, x, y, what in spread:
 for x, y, what in [(780, 27, "draw_arrow head"), (380, 267, "action_draw_arrow head")]:
     if png.pixel_at(rows, x, y) != W:
         bad.append("(%d, %d): %s, want %s: %s" % (x, y, png.pixel_at(rows, x, y), W, what))
+# Linear filtering between the red and the blue texel: a mix of both.
+r, g, b = rgb(440, 330)
+if not (96 <= r <= 160 and 96 <= b <= 160 and g == 0):
+    bad.append("texture_set_interpolation_ext(0, true) mixes red and blue: %s" % ((r, g, b),))
 # Half the draw alpha over black: a middle grey.
 r, g, b = rgb(40, 270)
 if not (120 <= r <= 136 and r == g == b):
