@@ -72,7 +72,21 @@ cases = (quarters(10, 10, 2, QUAD, "draw_sprite_stretched")
             (424, 230, A, "draw_text_ext_transformed_color at scale 2"), (433, 205, K, "draw_text_ext_transformed_color: 20 wide"),
             (495, 205, W, "action_draw_text"), (502, 205, K, "action_draw_text: 10 wide"),
             (585, 205, W, "action_draw_text_transformed at x scale 2"), (592, 205, K, "action_draw_text_transformed: 20 wide")])
+# Half the alpha over black: a middle grey.
+HALF = [(34, 284, "draw_sprite_stretched_ext"), (98, 268, "draw_sprite_part_ext"), (178, 268, "draw_sprite_general"),
+        (274, 284, "draw_sprite_pos"), (354, 284, "draw_background_ext"), (434, 284, "draw_background_stretched_ext"),
+        (498, 268, "draw_background_part_ext"), (578, 268, "draw_background_general"),
+        (674, 284, "draw_surface_stretched_ext"), (738, 268, "draw_surface_part_ext"), (18, 328, "draw_surface_general"),
+        (95, 328, "draw_text_color"), (175, 328, "draw_text_transformed_colour"), (255, 328, "draw_text_ext_color"),
+        (335, 328, "draw_text_ext_transformed_color"), (434, 344, "draw_sprite_stretched in the draw alpha"),
+        (494, 324, "draw_sprite_part in the draw alpha"), (574, 324, "draw_background_part in the draw alpha"),
+        (674, 344, "draw_surface_stretched in the draw alpha"), (735, 328, "draw_text_ext_transformed in the draw alpha")]
 bad = []
+for x, y, what in HALF:
+    p = png.pixel_at(rows, x, y)
+    r, g, b = int(p[0:2], 16), int(p[2:4], 16), int(p[4:6], 16)
+    if not (120 <= r <= 136 and r == g == b):
+        bad.append("(%d, %d): %s, want a middle grey: %s at alpha 0.5" % (x, y, p, what))
 for x, y, want, what in cases:
     got = png.pixel_at(rows, x, y)
     if got != want:
