@@ -155,9 +155,11 @@ r, g, b = rgb(440, 330)
 if not (96 <= r <= 160 and 96 <= b <= 160 and g == 0):
     bad.append("texture_set_interpolation_ext(0, true) mixes red and blue: %s" % ((r, g, b),))
 # Half the draw alpha over black: a middle grey.
-r, g, b = rgb(40, 270)
-if not (120 <= r <= 136 and r == g == b):
-    bad.append("draw_set_alpha(0.5) over black: %s" % ((r, g, b),))
+for x, y, what in [(40, 270, "draw_set_alpha(0.5)"), (600, 270, "draw_rectangle_colour in the draw alpha 0.5"),
+                   (660, 260, "draw_vertex_colour at alpha 0.5")]:
+    r, g, b = rgb(x, y)
+    if not (120 <= r <= 136 and r == g == b):
+        bad.append("%s over black: %s" % (what, (r, g, b)))
 if bad:
     sys.exit("\n".join(bad))
 PY
