@@ -61,7 +61,11 @@ cases = (quarters(10, 10, 2, QUAD, "draw_sprite_stretched")
             (495, 135, B, "draw_sprite_pos sub-image -1: the last frame"),
             (570, 130, "FEFFFEFF", "shader_enable_corner_id: the top-left corner's red and blue bits clear"),
             (650, 130, W, "corner ids off: white"),
-            (704, 404, K, "parts of a skeleton sprite are refused and draw nothing")]
+            (704, 404, K, "parts of a skeleton sprite are refused and draw nothing"),
+            (96, 405, W, "draw_set_halign(1.9) centres: the block starts 5 left"), (103, 405, W, "centred: its right part"),
+            (106, 405, K, "centred: it ends 5 right"), (205, 405, W, "draw_set_halign(-1) is left"),
+            (196, 405, K, "left: nothing before x (its edge pixels aside)"), (305, 430, W, "draw_set_valign(2.5) is bottom"),
+            (305, 445, K, "bottom: nothing below y")]
          + [(18, 205, W, "draw_text_ext_transformed: the first line, 20 wide"), (35, 205, K, "draw_text_ext_transformed: the space wrapped"),
             (18, 224, W, "draw_text_ext_transformed: the second line"),
             (95, 205, R, "draw_text_color"), (102, 205, K, "draw_text_color: 10 wide"),
