@@ -65,7 +65,9 @@ cases = (quarters(10, 10, 2, QUAD, "draw_sprite_stretched")
             (96, 405, W, "draw_set_halign(1.9) centres: the block starts 5 left"), (103, 405, W, "centred: its right part"),
             (106, 405, K, "centred: it ends 5 right"), (205, 405, W, "draw_set_halign(-1) is left"),
             (196, 405, K, "left: nothing before x (its edge pixels aside)"), (305, 430, W, "draw_set_valign(2.5) is bottom"),
-            (305, 445, K, "bottom: nothing below y")]
+            (305, 445, K, "bottom: nothing below y"),
+            (405, 405, W, "action_draw_text relative to the caller at 400, 380"), (396, 405, K, "relative: nothing left of x 400"),
+            (515, 405, W, "action_draw_text_transformed relative to the caller"), (525, 405, K, "relative: 20 wide")]
          + [(18, 205, W, "draw_text_ext_transformed: the first line, 20 wide"), (35, 205, K, "draw_text_ext_transformed: the space wrapped"),
             (18, 224, W, "draw_text_ext_transformed: the second line"),
             (95, 205, R, "draw_text_color"), (102, 205, K, "draw_text_color: 10 wide"),

@@ -71,6 +71,9 @@ cases = [
     (690, 390, B, "draw_healthbar at 0: only its back"),
     (690, 420, G, "draw_healthbar at 150: full in the maximum colour"),
     (650, 450, K, "draw_healthbar below 0 without its back: nothing"),
+    (750, 395, W, "action_draw_ellipse relative to the caller at 720, 380"),
+    (750, 455, G, "action_draw_ellipse_gradient relative to the caller"),
+    (750, 435, K, "relative action_draw_line: nothing beside it"),
     (257, 330, R, "texture_set_repeat_ext(0, true): u 0..0.5 red"),
     (272, 330, B, "texture_set_repeat_ext(0, true): u 0.5..1 blue"),
     (287, 330, R, "texture_set_repeat_ext(0, true): u 1..1.5 red again"),
@@ -103,6 +106,7 @@ near = [
     (200, 270, W, "action_draw_line"),
     (320, 270, W, "action_draw_arrow shaft"),
     (520, 250, W, "action_draw_ellipse outline"),
+    (750, 430, W, "action_draw_line relative to the caller"),
     (600, 330, W, "a point list of 1002 vertices: the first"),
     (620, 330, W, "a point list of 1002 vertices: the 1001st"),
 ]
