@@ -58,6 +58,8 @@ cases = [
     (440, 210, R, "draw_set_blend_mode_ext(bm_zero, bm_src_colour): yellow times fuchsia"),
     (520, 210, A, "draw_set_colour_write_enable without red"),
     (600, 210, A, "draw_set_color_write_enable(0.5, ...) without red"),
+    (735, 270, "FF8080", "draw_set_blend_mode(bm_max): red over grey"),
+    (775, 270, "008080", "draw_set_blend_mode(bm_subtract): red from grey"),
     (680, 210, K, "draw_set_alpha_test drops alpha below the reference"),
     (760, 210, "CCCCCC", "draw_set_alpha_test keeps alpha above it (blended: 0.8 of white)"),
     (120, 270, W, "action_draw_ellipse filled"),
