@@ -67,6 +67,8 @@ cases = (quarters(10, 10, 2, QUAD, "draw_sprite_stretched")
             (196, 405, K, "left: nothing before x (its edge pixels aside)"), (305, 430, W, "draw_set_valign(2.5) is bottom"),
             (305, 445, K, "bottom: nothing below y"),
             (405, 405, W, "action_draw_text relative to the caller at 400, 380"), (396, 405, K, "relative: nothing left of x 400"),
+            (575, 405, K, "separation 30: a gap after the first line"), (575, 415, W, "separation 30: the second line"),
+            (625, 430, K, "separation 30 at y scale 2: a gap"), (625, 445, W, "separation 30 at y scale 2: 60 lower"),
             (515, 405, W, "action_draw_text_transformed relative to the caller"), (525, 405, K, "relative: 20 wide")]
          + [(18, 205, W, "draw_text_ext_transformed: the first line, 20 wide"), (35, 205, K, "draw_text_ext_transformed: the space wrapped"),
             (18, 224, W, "draw_text_ext_transformed: the second line"),
