@@ -10,6 +10,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Draw.h"
@@ -83,16 +84,16 @@ void F_WindowHasFocus(RValue& Result, CInstance*, CInstance*, int, RValue*) { RV
 
 void F_ApplicationSurfaceEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, 0.0);
-  RoomDrawState& s = g_RoomDraw;
-  if (s.appSurfaceEnabled) {
-    s.appSurfaceRememberedWidth = s.appSurfaceWidth;
-    s.appSurfaceRememberedHeight = s.appSurfaceHeight;
+  GR_AppSurfaceState& s = g_AppSurface;
+  if (s.enabled) {
+    s.rememberedWidth = s.width;
+    s.rememberedHeight = s.height;
   }
-  s.appSurfaceEnabled = Graphics_ArgReal(argc, arg, 0) > 0.5;
+  s.enabled = Graphics_ArgReal(argc, arg, 0) > 0.5;
 }
 
 void F_ApplicationSurfaceIsEnabled(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_RoomDraw.appSurfaceEnabled ? 1.0 : 0.0);
+  RValue_SetReal(&Result, g_AppSurface.enabled ? 1.0 : 0.0);
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -101,7 +102,7 @@ void F_ApplicationSurfaceDrawEnable(RValue& Result, CInstance*, CInstance*, int 
     Code_ShowError("application_surface_draw_enable() expects one number", false);
     return;
   }
-  g_RoomDraw.appSurfaceDrawEnabled = arg[0].val > 0.5;
+  g_AppSurface.drawEnabled = arg[0].val > 0.5;
 }
 
 // Where the application surface lands in the window: the letterboxed area.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr RoomDrawState kRoomDrawReset = {1.0f,  1.0f,  -1,   -1,   false, kGUIOffsetNone, kGUIOffsetNone, 1.0f, 1.0f,
                                           false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                                          false, true,  true, -1,   -1,    -1,   -1};
+                                          false};
 
 int32_t WindowWidth() { return GR_Window_Get_Width(); }
 int32_t WindowHeight() { return GR_Window_Get_Height(); }

@@ -1,7 +1,7 @@
 // The state of the room's drawing that the drawing and input areas share:
 // the port scales of the views, the GUI layer's size, offsets, scales and
-// inverse transform, and the application-surface settings of game code; and
-// the GUI projection built from them. The room draw (Room_Draw) fills it.
+// inverse transform; and the GUI projection built from them. The room draw
+// (Room_Draw) fills it.
 #pragma once
 
 #include <cstdint>
@@ -22,20 +22,11 @@ struct RoomDrawState {
   bool guiDrawing;    // set while the GUI events run
   float guiInverse[16];
   bool guiViewReady;  // the GUI view was set up once: GUI changes apply at once
-  // Application-surface settings of game code. The surface itself needs the
-  // surface table; until the graphics engine has one the room draws straight
-  // into the window whatever these say.
-  bool appSurfaceEnabled;      // application_surface_enable (on at start)
-  bool appSurfaceDrawEnabled;  // application_surface_draw_enable (on at start)
-  int32_t appSurfaceWidth;     // the surface's current size, -1 until known
-  int32_t appSurfaceHeight;
-  int32_t appSurfaceRememberedWidth;  // its size when last disabled, -1 for none
-  int32_t appSurfaceRememberedHeight;
 };
 extern RoomDrawState g_RoomDraw;
 
 // Port scales 1, GUI size -1 x -1, no maximise, no offsets, GUI scales 1, GUI
-// view not ready; the application surface enabled and drawn, size unknown.
+// view not ready.
 void Room_Draw_Init();
 
 // The GUI matrix M (scale then translation), its inverse, scales and offsets.
