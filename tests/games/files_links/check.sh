@@ -18,7 +18,7 @@ links = {
     "local/linkfile": out + "/secret.txt",
     "local/linkdir": out,
     "local/linkzip.zip": out + "/leak.zip",
-    "local/hiscore.dat": out + "/secret.txt",
+    "local/hiscore.dat": out + "/hiscore.dat",
     "game/gamelink.txt": out + "/secret.txt",
     "game/gamedir": out,
 }
