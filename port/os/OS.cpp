@@ -296,6 +296,9 @@ int OS_RenameFile(const char* from, const char* to) {
   if (fstatat(rootedFrom.dir, rootedFrom.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) {
     return 0;
   }
+  // A link as the new name is refused as a write through it is: the game's
+  // file never takes the place of a link.
+  if (fstatat(rootedTo.dir, rootedTo.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return 0;
   return renameat(rootedFrom.dir, rootedFrom.last.c_str(), rootedTo.dir, rootedTo.last.c_str()) == 0 ? 1 : 0;
 }
 

@@ -44,7 +44,8 @@ int OS_CreateDirectory(const char* path);
 // Removes a regular file; 1 on success.
 int OS_RemoveFile(const char* path);
 // Renames a file (both paths in the runner's form); 1 on success. Nothing is
-// moved between a root and the outside.
+// moved between a root and the outside, and a link is neither moved nor
+// replaced.
 int OS_RenameFile(const char* from, const char* to);
 
 // --- File search ------------------------------------------------------------

@@ -26,7 +26,9 @@
 # A file named test_extension places the tests' native library
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
-# the project in RUNNER and PROJECT.
+# the project in RUNNER and PROJECT. A project's setup.sh (if any) runs just
+# before the play with WORK_DIR and the local folder as arguments, for what
+# copying cannot place (symbolic links, files outside both roots).
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
@@ -49,6 +51,7 @@ if [ -f "$PROJECT/test_extension" ]; then
     cp "$TESS_TEST_EXTENSION" "$dir/$name"
   done < "$PROJECT/test_extension"
 fi
+[ -x "$PROJECT/setup.sh" ] && "$PROJECT/setup.sh" "$WORK" "$LOCAL"
 FRAMES=$(cat "$PROJECT/frames" 2>/dev/null || echo 60)
 ARGS=(--game "$WORK/game" --local "$LOCAL" --frames "$FRAMES"
       --console "$WORK/console.txt" --screenshot "$WORK/screenshot.png")

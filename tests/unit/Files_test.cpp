@@ -235,6 +235,12 @@ TEST_F(FilesTest, LinksThatLeaveARootAreMissing) {
   EXPECT_EQ(OS_RenameFile((m_L + "\\dir_link\\secret.txt").c_str(), (m_L + "\\got.txt").c_str()), 0);
   EXPECT_EQ(OS_RenameFile((m_L + "\\file_link").c_str(), (m_L + "\\got.txt").c_str()), 0);
   EXPECT_EQ(OS_RenameFile(f.c_str(), (m_Temp + "/outside/moved.txt").c_str()), 0);
+  // Nor does a file take the place of a link, wherever the link points.
+  for (const char* link : {"file_link", "dir_link", "dangling"}) {
+    EXPECT_EQ(OS_RenameFile(f.c_str(), (m_L + "\\" + link).c_str()), 0) << link;
+    EXPECT_TRUE(fs::is_symlink(m_Temp + "/local/" + link)) << link;
+  }
+  EXPECT_TRUE(fs::is_regular_file(m_Temp + "/local/real/f.txt"));
   EXPECT_EQ(OS_RemoveFile((m_L + "\\dir_link\\secret.txt").c_str()), 0);
   EXPECT_EQ(OS_RemoveFile((m_L + "\\file_link").c_str()), 0);
   EXPECT_FALSE(fs::exists(m_Temp + "/outside/moved.txt"));

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The game was given links (placed by setup.sh) to a file and a folder outside
+# both roots, in the local folder and in the package, in every family of file
+# builtins. Nothing outside was read (the game's lines), listed, changed or
+# created; the links are still the same links, and the local folder holds only
+# the game's own file beside them.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+WORK=$1
+python3 "$HERE/../world_check.py" "$WORK" "$HERE"
+(cd "$WORK/outside" && find . -printf '%y %p %s\n' | sort && find . -type f | sort | xargs sha256sum) \
+  | diff "$WORK/outside.before" - || { echo "the folder outside both roots changed"; exit 1; }
+python3 - "$WORK" <<'PY'
+import os, sys
+work = sys.argv[1]
+out = os.path.join(work, "outside")
+links = {
+    "local/linkfile": out + "/secret.txt",
+    "local/linkdir": out,
+    "local/linkzip.zip": out + "/leak.zip",
+    "local/hiscore.dat": out + "/hiscore.dat",
+    "game/gamelink.txt": out + "/secret.txt",
+    "game/gamedir": out,
+}
+for name, target in links.items():
+    path = os.path.join(work, name)
+    if not os.path.islink(path) or os.readlink(path) != target:
+        sys.exit("the link " + name + " was replaced or changed")
+want = {"own.txt": b"own", "playerachievementcache.dat": b""}
+local = os.path.join(work, "local")
+for root, dirs, files in os.walk(local):
+    for entry in dirs + files:
+        rel = os.path.relpath(os.path.join(root, entry), local)
+        if "local/" + rel in links:
+            continue
+        if rel not in want:
+            sys.exit("unexpected in the local folder: " + rel)
+        if open(os.path.join(root, entry), "rb").read() != want[rel]:
+            sys.exit("the local file " + rel + " holds other bytes")
+for rel in want:
+    if not os.path.isfile(os.path.join(local, rel)):
+        sys.exit("missing from the local folder: " + rel)
+PY
