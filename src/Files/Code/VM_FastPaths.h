@@ -1,0 +1,543 @@
+// The helpers of the dispatch loop's fast paths: the stores of values to the
+// stack, the variables and elements the decoded operations read and write in
+// place, their real arithmetic, and the texts of joins and appends. Included by
+// the loop's file only: the helpers are static, most of them always inline, so
+// the loop keeps them inline.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_DispatchInternal.h"
+#include "Files/Code/VM_Program.h"
+#include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Code/Variable_Main.h"
+#include "Platform/MemoryManager.h"
+
+constexpr int32_t kFirstMapId = 10000;
+
+#define VM_INLINE inline __attribute__((always_inline))
+
+// A value written to the stack as two 8-byte stores: the next instruction
+// reads it back in such parts.
+static VM_INLINE void StoreValue(uint8_t* p, uint64_t payload, uint32_t flags, uint32_t kind) {
+  VM_Store<uint64_t>(p, payload);
+  VM_Store<uint64_t>(p + 8, (uint64_t(kind) << 32) | flags);
+}
+static VM_INLINE void StoreReal(uint8_t* p, double d) {
+  VM_Store<double>(p, d);
+  VM_Store<uint64_t>(p + 8, uint64_t(VALUE_REAL) << 32);
+}
+static VM_INLINE void StoreText(uint8_t* p, char* text) {
+  StoreValue(p, uint64_t(reinterpret_cast<uintptr_t>(text)), 0, VALUE_STRING);
+}
+
+// The loop's own reads and writes of variables leave the failure flags
+// (ArrayIndexError, VariableNotFound) as they found them: they cannot fail
+// softly, and every access that tests a flag clears it before it accesses.
+
+static CVariableList* InstanceMap(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
+}
+
+// The map that a read or write of variable id through a plain instance code
+// goes to; null when it is no map access (a builtin variable, a missing
+// instance or map), which the handlers of the bytecode then take.
+static CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  switch (inst) {
+    case eVMI_GLOBAL: return g_pGlobalVariables;
+    case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    case eVMI_OTHER: return id >= kFirstMapId ? InstanceMap(ctx->pOther) : nullptr;
+    case eVMI_GLOBALVAR:
+      if (Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    case eVMI_LOCALVAR:
+      if (ctx->pLocals != nullptr && ctx->pLocals->Find(id) != nullptr) return ctx->pLocals;
+      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+    default: return nullptr;
+  }
+}
+// The entry of local id (slot: its slot number) in the running call's
+// locals, found once per call; null while the locals do not hold it.
+static VM_INLINE VariableEntry* LocalEntry(const VMRunContext* ctx, int32_t id, uint8_t slot) {
+  CVariableList* const locals = ctx->pLocals;
+  if (slot == kVMNoLocalSlot) return locals != nullptr ? locals->Find(id) : nullptr;
+  VariableEntry** const cached = &ctx->pLocalEntries[slot];
+  if (*cached == nullptr && locals != nullptr) *cached = locals->Find(id);
+  return *cached;
+}
+// The same, the entry added (holding real 0) when absent.
+static VM_INLINE VariableEntry* LocalEntryOrAdd(const VMRunContext* ctx, int32_t id, uint8_t slot) {
+  if (slot == kVMNoLocalSlot) return ctx->pLocals->FindOrAdd(id);
+  VariableEntry** const cached = &ctx->pLocalEntries[slot];
+  if (*cached == nullptr) *cached = ctx->pLocals->FindOrAdd(id);
+  return *cached;
+}
+
+// The entry of a variable through a plain instance code in its map; null
+// when it is absent or in no map (a builtin variable, a missing instance).
+static VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  // A local with a slot (only locals have one) whose entry was found before.
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return ctx->pLocalEntries[slot];
+  if (inst == eVMI_LOCAL) return LocalEntry(ctx, id, slot);
+  CVariableList* const map = OtherMapOf(ctx, inst, id);
+  return map != nullptr ? map->Find(id) : nullptr;
+}
+
+// The value a variable holds in its map or argument slot; null when it is
+// in neither (absent, or a builtin variable).
+static VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return &ctx->pLocalEntries[slot]->value;
+  if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
+  const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
+  return entry != nullptr ? &entry->value : nullptr;
+}
+
+// The same for the variables an operation names. A local's entry is
+// searched for once per call, out of line: the way to a local found
+// before stays short, and the operation's other fields are only read when
+// they are needed.
+static __attribute__((noinline)) VariableEntry* SearchEntryOf(const VMRunContext* ctx, const VMOp* op) {
+  return EntryOf(ctx, op->inst, op->id, op->localSlot);
+}
+static __attribute__((noinline)) const RValue* SearchSlotOf(const VMRunContext* ctx, const VMOp* op, bool second) {
+  return second ? SlotOf(ctx, op->inst2, op->id2, op->localSlot2) : SlotOf(ctx, op->inst, op->id, op->localSlot);
+}
+// The entry of an operation's (first) variable.
+static VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, const VMOp* op) {
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (VariableEntry* const entry = ctx->pLocalEntries[slot]) return entry;
+    return SearchEntryOf(ctx, op);
+  }
+  return EntryOf(ctx, op->inst, op->id, kVMNoLocalSlot);
+}
+// The first and the second variable of an operation.
+static VM_INLINE const RValue* FirstOf(const VMRunContext* ctx, const VMOp* op) {
+  if (const uint8_t slot = op->localSlot; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, false);
+  }
+  return SlotOf(ctx, op->inst, op->id, kVMNoLocalSlot);
+}
+static VM_INLINE const RValue* SecondOf(const VMRunContext* ctx, const VMOp* op) {
+  if (const uint8_t slot = op->localSlot2; slot != kVMNoLocalSlot) {
+    if (const VariableEntry* const entry = ctx->pLocalEntries[slot]) return &entry->value;
+    return SearchSlotOf(ctx, op, true);
+  }
+  return SlotOf(ctx, op->inst2, op->id2, kVMNoLocalSlot);
+}
+
+// The slot a push.v reads: its map's entry (null when absent from the map,
+// *inMap true), its argument slot, or null (*inMap false) for a builtin.
+static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* op, bool* inMap) {
+  if (op->localSlot != kVMNoLocalSlot && ctx->pLocalEntries[op->localSlot] != nullptr) {
+    *inMap = true;
+    return &ctx->pLocalEntries[op->localSlot]->value;
+  }
+  *inMap = false;
+  if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
+  if (op->inst == eVMI_LOCAL) {
+    *inMap = ctx->pLocals != nullptr;
+    const VariableEntry* const entry = LocalEntry(ctx, op->id, op->localSlot);
+    return entry != nullptr ? &entry->value : nullptr;
+  }
+  if (CVariableList* const map = OtherMapOf(ctx, op->inst, op->id)) {
+    *inMap = true;
+    const VariableEntry* const entry = map->Find(op->id);
+    return entry != nullptr ? &entry->value : nullptr;
+  }
+  // -8 when the locals do not hold an argument variable.
+  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return &ScriptArgumentSlots[op->argumentSlot];
+  return nullptr;
+}
+
+// Reads the variable of a push.v that holds a real, from its map, its
+// argument slot or its builtin's getter; false (nothing read from a map)
+// when it holds something else.
+static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* out) {
+  bool inMap;
+  if (const RValue* const slot = ReadSlotOf(ctx, op, &inMap)) {
+    if (slot->kind != VALUE_REAL) return false;
+    *out = slot->val;
+    return true;
+  }
+  if (inMap) return false;
+  const int32_t id = op->id;
+  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Count) return false;
+  CInstance* owner;
+  switch (op->inst) {
+    case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: owner = ctx->pSelf; break;
+    case eVMI_OTHER: owner = ctx->pOther; break;
+    default: return false;
+  }
+  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  if (getter == nullptr) return false;
+  RValue value = VM_RealValue(0.0);
+  ArrayIndexError.flag = 0;
+  if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value) || value.kind != VALUE_REAL) {
+    RValue_Free(&value);
+    return false;
+  }
+  *out = value.val;
+  return true;
+}
+
+// The copy a push makes of a variable's value (a string gets its own text),
+// written at p; false (nothing written) for an array, whose reads go through
+// RValue_GetArrayElement.
+static VM_INLINE bool PushCopy(uint8_t* p, const RValue* src) {
+  if (src->kind == VALUE_REAL) {
+    StoreValue(p, uint64_t(src->v64), 0, VALUE_REAL);
+    return true;
+  }
+  uint64_t payload = 0;
+  switch (src->kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+    case VALUE_PTR: payload = uint64_t(src->v64); break;
+    case VALUE_INT32: payload = uint32_t(src->v32); break;
+    case VALUE_STRING:
+      payload = uint64_t(reinterpret_cast<uintptr_t>(src->pString != nullptr ? NewText(src->pString) : nullptr));
+      break;
+    case VALUE_ARRAY: return false;
+    default: break;
+  }
+  StoreValue(p, payload, 0, src->kind);
+  return true;
+}
+
+// A store of a popped value into a variable slot: what a copy followed by
+// the release of the popped value leaves, with a popped text moved rather
+// than copied.
+static VM_INLINE void StoreMoved(RValue* slot, RValue* value) {
+  const uint32_t slotKind = slot->kind & VALUE_KIND_MASK;
+  if (value->kind == VALUE_REAL && slotKind != VALUE_STRING && slotKind != VALUE_ARRAY) {
+    slot->v64 = value->v64;
+    slot->kind = VALUE_REAL;
+    return;
+  }
+  const uint32_t valueKind = value->kind & VALUE_KIND_MASK;
+  if (slotKind == VALUE_ARRAY || valueKind == VALUE_ARRAY) {
+    RValue_SetIndexed(slot, value, ARRAY_INDEX_NO_INDEX);
+    VM_DropValue(value);
+    return;
+  }
+  char* const oldText = slotKind == VALUE_STRING ? slot->pString : nullptr;
+  uint64_t payload = 0;
+  switch (valueKind) {
+    case VALUE_REAL:
+    case VALUE_INT64:
+    case VALUE_PTR:
+    case VALUE_STRING: payload = uint64_t(value->v64); break;
+    case VALUE_INT32: payload = uint32_t(value->v32); break;
+    default: break;
+  }
+  slot->v64 = int64_t(payload);
+  slot->kind = value->kind;
+  if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// An index taken from a real, as conv .v.i takes it; false for reals out of
+// the 32-bit range and NaN (left to the handler).
+static VM_INLINE bool IndexOfReal(double d, int32_t* index) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return false;
+  *index = int32_t(d);
+  return true;
+}
+
+// The number an operand of type .v, .d or .i holds at p; false for a value
+// that is no real.
+static VM_INLINE bool OperandReal(const uint8_t* p, uint8_t type, double* out) {
+  if (type == eVMT_INT) {
+    *out = double(VM_Load<int32_t>(p));
+    return true;
+  }
+  if (type == eVMT_DOUBLE) {
+    *out = VM_Load<double>(p);
+    return true;
+  }
+  const RValue v = VM_Load<RValue>(p);
+  if (v.kind != VALUE_REAL) return false;
+  *out = v.val;
+  return true;
+}
+
+// rem (the quotient of the truncated operands) and mod (the remainder, with
+// the dividend's sign) of two reals, as the handler computes them; whole
+// operands divide as integers rather than through fmod. False for a divisor
+// the handler reports as zero.
+constexpr double kWholeLimit = 9007199254740992.0;  // 2^53: every whole real below it is exact
+static VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
+  if (rem) {
+    const int64_t b = TruncToInt64(r);
+    if (b == 0) return false;
+    *out = double(Quot64(TruncToInt64(l), b));
+    return true;
+  }
+  if (std::fabs(r) < kVMDivideEpsilon) return false;
+  if (std::fabs(l) < kWholeLimit && std::fabs(r) < kWholeLimit) {
+    const int64_t a = int64_t(l), b = int64_t(r);
+    if (double(a) == l && double(b) == r) {
+      const int64_t m = Rem64(a, b);
+      *out = m != 0 ? double(m) : std::copysign(0.0, l);
+      return true;
+    }
+  }
+  *out = std::fmod(l, r);
+  return true;
+}
+
+// ModRemReal with the divisor k of op, a whole 32-bit number of magnitude 2
+// or more (VMDivisorOf): a dividend in the 32-bit range divides as a 32-bit
+// integer, by multiplications.
+static VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* out) {
+  if (l > -2147483649.0 && l < 2147483648.0) {
+    const int32_t a = int32_t(l);
+    const uint32_t n = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    const VMDivisor d = VMDivisorOf(op);
+    if (rem) {
+      const uint64_t q = uint64_t((unsigned __int128)d.reciprocal * n >> 64);
+      *out = (a < 0) != (op->k < 0) ? double(-int64_t(q)) : double(q);
+      return true;
+    }
+    if (double(a) == l) {
+      const uint64_t low = d.reciprocal * n;
+      const int64_t m = int64_t((unsigned __int128)low * d.magnitude >> 64);
+      *out = m != 0 ? double(a < 0 ? -m : m) : std::copysign(0.0, l);
+      return true;
+    }
+  }
+  return ModRemReal(rem, l, op->k, out);
+}
+
+// add, sub, mul or div (VMArith) of two reals; false for a divisor that the
+// handler reports as zero.
+static VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
+  switch (sub) {
+    case eArith_Add: *out = l + r; return true;
+    case eArith_Sub: *out = l - r; return true;
+    case eArith_Mul: *out = l * r; return true;
+    default:
+      if (std::fabs(r) < kVMDivideEpsilon) return false;
+      *out = l / r;
+      return true;
+  }
+}
+
+// The row and column of an eOp_Elem2Read / eOp_Elem2Write (the decoder
+// joins only a row size of 32000): the two index variables (op and op + 5
+// name them) converted as conv.v.i does. False when either variable is
+// absent, holds no real, or gives an index outside 0 .. 31999, whose packed
+// form the instructions work out.
+static VM_INLINE bool RowOrColumnOf(double d, int32_t* out) {
+#if defined(__SSE2__)
+  // The truncating conversion gives 0x80000000 for NaN and for reals out of
+  // the 32-bit range, which the test below refuses.
+  const int32_t n = _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  if (!(d > -1.0 && d < double(ARRAY_INDEX_ROW_SIZE))) return false;
+  const int32_t n = int32_t(d);
+#endif
+  *out = n;
+  return uint32_t(n) < uint32_t(ARRAY_INDEX_ROW_SIZE);
+}
+static VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
+  const RValue* const iv = SecondOf(ctx, op);
+  const RValue* const jv = FirstOf(ctx, op + 5);
+  return iv != nullptr && jv != nullptr && iv->kind == VALUE_REAL && jv->kind == VALUE_REAL &&
+         RowOrColumnOf(iv->val, row) && RowOrColumnOf(jv->val, column);
+}
+
+// The row and column of a packed index; a single row in the common case.
+static VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) {
+  if (uint32_t(index) < uint32_t(ARRAY_INDEX_ROW_SIZE)) {
+    *row = 0;
+    *column = index;
+    return;
+  }
+  *row = index / ARRAY_INDEX_ROW_SIZE;
+  *column = index % ARRAY_INDEX_ROW_SIZE;
+}
+
+// The element at row, column of an array variable that a read takes in
+// place; null when the read needs the general path (no such element, not an
+// array, an array element). *owner is the variable's slot.
+static VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t row, int32_t column, RValue** owner) {
+  if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
+  const RValueArray* const array = entry->value.pArray;
+  if (uint32_t(row) >= uint32_t(array->rowCount)) return nullptr;
+  const RValueArrayRow* const items = &array->pRows[row];
+  if (uint32_t(column) >= uint32_t(items->length)) return nullptr;
+  const RValue* const item = &items->pItems[column];
+  if ((item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
+  *owner = &entry->value;
+  return item;
+}
+static VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForRead(entry, row, column, owner);
+}
+// A read makes the slot the owner of an array that has none.
+static VM_INLINE void TakeOwnership(RValue* slot) {
+  if (slot->pArray->pOwner == nullptr) slot->pArray->pOwner = slot;
+}
+
+// The element at row, column that a write changes in place (the slot owns
+// the array or is its only holder; the array grows to hold the element when
+// it must); null when the write needs the general path.
+static VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t row, int32_t column) {
+  if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
+  RValue* const slot = &entry->value;
+  RValueArray* const array = slot->pArray;
+  if (array->pOwner != slot && array->refCount != 1) return nullptr;
+  if (row < 0 || column < 0) return nullptr;
+  if (array->pOwner == nullptr) array->pOwner = slot;
+  if (__builtin_expect(row < array->rowCount, 1)) {
+    RValueArrayRow* const items = &array->pRows[row];
+    if (__builtin_expect(column < items->length, 1)) return &items->pItems[column];
+    // Just past the end, within the room a growth left: the item is zero.
+    if (column < items->capacity) {
+      items->length = column + 1;
+      return &items->pItems[column];
+    }
+  }
+  return RValueArray_GrowTo(array, row, column);
+}
+static VM_INLINE RValue* ElementForWrite(VariableEntry* entry, int32_t index) {
+  int32_t row, column;
+  SplitPacked(index, &row, &column);
+  return ElementForWrite(entry, row, column);
+}
+
+// The slot that the plain pop `pop` stores into, when it exists and a real
+// may be written over it in place (it holds no array); null otherwise.
+static VM_INLINE RValue* PopTargetForReal(const VMRunContext* ctx, const VMOp* pop) {
+  VariableEntry* const entry = EntryOf(ctx, pop);
+  if (entry == nullptr || (entry->value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
+  return &entry->value;
+}
+// Writes a real over a slot as a pop of it would (the slot's flags stay).
+static VM_INLINE void StoreRealInto(RValue* slot, double d) {
+  char* const oldText = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  slot->val = d;
+  slot->kind = VALUE_REAL;
+  if (oldText != nullptr) MemoryManager::Free(oldText);
+}
+
+// Stores a real into an element, releasing a text or an array it held.
+static VM_INLINE void StoreRealElement(RValue* item, double d) {
+  if (__builtin_expect(RValue_OwnsStorage(item), 0)) RValue_Free(item);
+  item->val = d;
+  item->kind = VALUE_REAL;
+}
+
+// Stores a popped value (not an array) into an element, releasing the old one.
+static VM_INLINE void StoreElement(RValue* item, RValue* value) {
+  VM_DropValue(item);
+  StoreMoved(item, value);
+}
+
+// Texts made by additions get room to spare: the block's recorded size is
+// its capacity, so a following addition can append in place.
+static char* NewTextBlock(size_t needed) {
+  size_t capacity = (needed + 15) & ~size_t(15);
+  if (capacity < 32) capacity = 32;
+  return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+}
+constexpr size_t kTextLimit = 0x7FFF0000u;
+
+// left (a text the stack owns, may be null) followed by text: in place when
+// left's block has room, else in a new block (left released).
+static char* AppendText(char* left, const char* text) {
+  const size_t ln = left != nullptr ? std::strlen(left) : 0;
+  const size_t rn = text != nullptr ? std::strlen(text) : 0;
+  const size_t needed = ln + rn + 1;
+  if (left != nullptr && MemoryManager_OwnSize(left) >= needed) {
+    if (rn != 0) std::memcpy(left + ln, text, rn);
+    left[ln + rn] = '\0';
+    return left;
+  }
+  char* const out = NewTextBlock(needed);
+  if (ln != 0) std::memcpy(out, left, ln);
+  if (rn != 0) std::memcpy(out + ln, text, rn);
+  out[ln + rn] = '\0';
+  MemoryManager::Free(left);
+  return out;
+}
+// Two texts joined in a new block.
+static char* JoinTexts(const char* a, const char* b) {
+  const size_t an = a != nullptr ? std::strlen(a) : 0;
+  const size_t bn = b != nullptr ? std::strlen(b) : 0;
+  char* const text = NewTextBlock(an + bn + 1);
+  if (an != 0) std::memcpy(text, a, an);
+  if (bn != 0) std::memcpy(text + an, b, bn);
+  text[an + bn] = '\0';
+  return text;
+}
+static inline bool TextFits(const char* a, const char* b) {
+  return (a != nullptr ? std::strlen(a) : 0) + (b != nullptr ? std::strlen(b) : 0) < kTextLimit;
+}
+
+// The slot that the plain pop `pop` stores into, when it exists and holds no
+// array; null otherwise.
+static VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
+  VariableEntry* const entry = EntryOf(ctx, pop);
+  if (entry == nullptr) return nullptr;
+  const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
+  return kind == VALUE_ARRAY ? nullptr : &entry->value;
+}
+
+// Stores the texts of parts (count of them) joined into slot, as adding
+// them and popping the sum into the slot would: the slot's own text block is
+// reused when it has room and is none of the parts, else a new block takes
+// the slot's place. False (nothing done) when the texts are too long.
+static bool JoinInto(RValue* slot, const char* const* parts, int count) {
+  size_t lengths[3];
+  size_t total = 0;
+  for (int k = 0; k < count; ++k) {
+    lengths[k] = parts[k] != nullptr ? std::strlen(parts[k]) : 0;
+    total += lengths[k];
+  }
+  if (total >= kTextLimit) return false;
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  bool reuse = old != nullptr && MemoryManager_OwnSize(old) >= total + 1;
+  for (int k = 0; k < count && reuse; ++k) reuse = parts[k] != old;
+  char* const text = reuse ? old : NewTextBlock(total + 1);
+  size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    if (lengths[k] != 0) std::memcpy(text + at, parts[k], lengths[k]);
+    at += lengths[k];
+  }
+  text[at] = '\0';
+  slot->v64 = 0;
+  slot->pString = text;
+  slot->kind = VALUE_STRING;
+  if (!reuse && old != nullptr) MemoryManager::Free(old);
+  return true;
+}
+
+// The order of two texts as the comparisons take it: strcmp's sign; when
+// either text is null, 0 if the other is null or empty, else 1.
+static inline int TextOrder(const char* l, const char* r) {
+  if (l == nullptr || r == nullptr) {
+    const char* const other = l == nullptr ? r : l;
+    return (other == nullptr || other[0] == '\0') ? 0 : 1;
+  }
+  const int c = std::strcmp(l, r);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+static bool IsMarkedInstance(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return world != nullptr && world->isMarked(inst);
+}
+
+#undef VM_INLINE
