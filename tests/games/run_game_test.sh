@@ -27,6 +27,9 @@
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
 # the project in RUNNER and PROJECT.
+# A file named peer.py is another program on the network: it runs beside the
+# game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
+# test fails when it fails.
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
@@ -81,14 +84,27 @@ if [ -f "$PROJECT/debugger" ]; then
   python3 "$(dirname "$0")/debugger_session.py" "$DEBUG_PORT" "$WORK/debugger.txt" &
   SESSION=$!
 fi
+PEER=
+if [ -f "$PROJECT/peer.py" ]; then
+  python3 "$PROJECT/peer.py" "$WORK" >"$WORK/peer.txt" 2>&1 &
+  PEER=$!
+fi
 set +e
 "${PLAY[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
+if [ -n "$PEER" ]; then
+  wait "$PEER"
+  PEER_CODE=$?
+fi
 if [ -n "$SESSION" ]; then
   wait "$SESSION"
   SESSION_CODE=$?
 fi
 set -e
+if [ -n "$PEER" ] && [ "$PEER_CODE" != 0 ]; then
+  echo "the peer failed ($PEER_CODE):"; cat "$WORK/peer.txt"
+  exit 1
+fi
 if [ -n "$SESSION" ] && [ "$SESSION_CODE" != 0 ]; then
   echo "the debugger's session failed ($SESSION_CODE):"; cat "$WORK/debugger.txt"
   exit 1
