@@ -28,7 +28,8 @@
 // player sees it. The terminal shows the game's messages and errors; the
 // runner's start-up and teardown trace joins them with --verbose, and the
 // --console file always holds everything. Exit code: 0 when the game ran
-// and ended, 1 when it could not start, hit a fatal error or the host failed, 2
+// and ended, 1 when it could not start, hit a fatal error or the host failed
+// (a --screenshot or --audio-out file that could not be written too), 2
 // for a wrong command line (0 after --help and --version). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
@@ -581,11 +582,15 @@ int main(int argc, char** argv) {
   struct MixerStop {
     std::thread& thread;
     Scallenwick::AudioInterface* audio;
-    ~MixerStop() {
+    // Once: the WAV file's last writes and its close happen here.
+    void Stop() {
+      if (audio == nullptr) return;
       OpenAL_PhoneRequestStop();
       thread.join();
       audio->Release();
+      audio = nullptr;
     }
+    ~MixerStop() { Stop(); }
   } mixerStop{mixer, audio};
 
   int exitCode = 0;
@@ -681,6 +686,9 @@ int main(int argc, char** argv) {
     // teardown finds after such an end is not counted.
     if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
   }
+  // A sound file that could not be written fails the run, as a screenshot does.
+  mixerStop.Stop();
+  if (exitCode == 0 && AudioOut_WavFailed()) exitCode = 1;
   host.Flush();
   g_pHost = nullptr;
   return exitCode;
