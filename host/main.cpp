@@ -29,7 +29,8 @@
 // runner's start-up and teardown trace joins them with --verbose, and the
 // --console file always holds everything. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed
-// (a --screenshot or --audio-out file that could not be written too), 2
+// (a --screenshot, --audio-out or --console file that could not be written
+// too), 2
 // for a wrong command line (0 after --help and --version). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
@@ -686,10 +687,11 @@ int main(int argc, char** argv) {
     // teardown finds after such an end is not counted.
     if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
   }
-  // A sound file that could not be written fails the run, as a screenshot does.
+  // A sound or console file that could not be written fails the run, as a
+  // screenshot does.
   mixerStop.Stop();
-  if (exitCode == 0 && AudioOut_WavFailed()) exitCode = 1;
   host.Flush();
+  if (exitCode == 0 && (AudioOut_WavFailed() || host.ConsoleFailed())) exitCode = 1;
   g_pHost = nullptr;
   return exitCode;
 }

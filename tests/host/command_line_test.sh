@@ -64,9 +64,9 @@ for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
     fail "tessarine $form did not play: $(tail -c 300 "$WORK/out")"
   all_returned "$WORK/play.txt" "tessarine $form"
 done
-# A screenshot or sound file that cannot be written is named in one line and
-# fails the run (a folder that does not exist; a device that takes no bytes);
-# written ones end it with exit 0.
+# A screenshot, sound or console file that cannot be written is named in one
+# line and fails the run (a folder that does not exist; a device that takes no
+# bytes); written ones end it with exit 0.
 expect 1 "" "^tessarine: cannot write the screenshot $WORK/none/shot.png" \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/none/shot.png" "$WORK/game"
 expect 1 "" "^tessarine: audio: cannot write $WORK/none/sound.wav" \
@@ -74,6 +74,8 @@ expect 1 "" "^tessarine: audio: cannot write $WORK/none/sound.wav" \
 if [ -w /dev/full ]; then
   expect 1 "" "^tessarine: audio: cannot write /dev/full" \
     "$RUNNER" --headless --local "$WORK/local" --frames 5 --audio-out /dev/full "$WORK/game"
+  expect 1 "" "^tessarine: cannot write /dev/full" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 --console /dev/full "$WORK/game"
 fi
 expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/shot.png" \
   --audio-out "$WORK/sound.wav" "$WORK/game"
