@@ -27,12 +27,12 @@
 # ($TESS_TEST_EXTENSION): each line "game NAME" or "local NAME" copies it under
 # NAME into the installed or the local folder. A check.sh finds the runner and
 # the project in RUNNER and PROJECT.
-# A file named peer.py is another program on the network: it runs beside the
-# game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
-# test fails when it fails.
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
+# A file named peer.py is another program on the network: it runs beside the
+# game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
+# test fails when it fails.
 # Every game fails when its console names memory of the runner that the
 # teardown left ("the teardown left ..."), whatever its checks say.
 set -euo pipefail
