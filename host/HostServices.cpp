@@ -87,6 +87,7 @@ void HostServices::WriteConsole(const char* text, bool toTerminal) {
       std::fprintf(stderr, "tessarine: cannot write %s: %s\n", m_consolePath.c_str(), std::strerror(errno));
       std::fclose(m_console);
       m_console = nullptr;
+      m_consoleFailed.store(true);
     }
   }
 }

@@ -35,6 +35,9 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HostServices& operator=(const HostServices&) = delete;
 
   bool ConsoleOpen() const { return m_consolePath.empty() || m_console != nullptr; }
+  // Whether a write to the console file failed (said once; the file was
+  // closed then).
+  bool ConsoleFailed() const { return m_consoleFailed.load(); }
   // A line of the host's own, on the terminal and in the console file.
   void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // The runner's trace (its start-up and teardown steps) and the host's own:
@@ -145,6 +148,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   std::FILE* m_console = nullptr;
   std::FILE* m_log = nullptr;
   std::mutex m_consoleLock;  // debug text comes from any thread
+  std::atomic<bool> m_consoleFailed{false};
   bool m_verbose = false;
   std::mutex m_logLock;
   std::atomic<bool> m_gameEnded{false};

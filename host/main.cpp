@@ -28,7 +28,9 @@
 // player sees it. The terminal shows the game's messages and errors; the
 // runner's start-up and teardown trace joins them with --verbose, and the
 // --console file always holds everything. Exit code: 0 when the game ran
-// and ended, 1 when it could not start, hit a fatal error or the host failed, 2
+// and ended, 1 when it could not start, hit a fatal error or the host failed
+// (a --screenshot, --audio-out or --console file that could not be written
+// too), 2
 // for a wrong command line (0 after --help and --version). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
@@ -581,11 +583,15 @@ int main(int argc, char** argv) {
   struct MixerStop {
     std::thread& thread;
     Scallenwick::AudioInterface* audio;
-    ~MixerStop() {
+    // Once: the WAV file's last writes and its close happen here.
+    void Stop() {
+      if (audio == nullptr) return;
       OpenAL_PhoneRequestStop();
       thread.join();
       audio->Release();
+      audio = nullptr;
     }
+    ~MixerStop() { Stop(); }
   } mixerStop{mixer, audio};
 
   int exitCode = 0;
@@ -681,7 +687,11 @@ int main(int argc, char** argv) {
     // teardown finds after such an end is not counted.
     if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
   }
+  // A sound or console file that could not be written fails the run, as a
+  // screenshot does.
+  mixerStop.Stop();
   host.Flush();
+  if (exitCode == 0 && (AudioOut_WavFailed() || host.ConsoleFailed())) exitCode = 1;
   g_pHost = nullptr;
   return exitCode;
 }

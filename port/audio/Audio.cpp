@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,8 @@ namespace {
 AudioOutKind s_Kind = AudioOutKind::None;
 std::string s_WavPath;
 AudioOutMessageSink s_MessageSink = nullptr;
+// Set by the audio thread, read by the host once it has stopped.
+std::atomic<bool> s_WavFailed{false};
 
 void AudioOut_Say(const std::string& text) {
   if (s_MessageSink != nullptr) s_MessageSink(text.c_str());
@@ -148,6 +151,7 @@ class WavEndpoint final : public AudioEndpoint {
     m_pFile = nullptr;
     // A device such as /dev/full is never removed.
     const bool removed = m_Regular && std::remove(m_Path.c_str()) == 0;
+    s_WavFailed.store(true);
     AudioOut_Say("cannot write " + m_Path + ": " + (error != 0 ? std::strerror(error) : "write failed") +
                  (removed ? "; the file was removed" : ""));
   }
@@ -251,6 +255,7 @@ AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   FILE* const file = std::fopen(path, "w+b");
   if (file == nullptr) {
+    s_WavFailed.store(true);
     AudioOut_Say(std::string("cannot write ") + path + ": " + std::strerror(errno));
     return nullptr;
   }
@@ -258,6 +263,8 @@ AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path) {
 }
 
 void AudioOut_SetMessageSink(AudioOutMessageSink sink) { s_MessageSink = sink; }
+
+bool AudioOut_WavFailed() { return s_WavFailed.load(); }
 
 AudioEndpoint* AudioOut_CreateEndpoint() {
   switch (s_Kind) {

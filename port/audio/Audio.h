@@ -83,3 +83,6 @@ AudioEndpoint* AudioOut_CreateWavEndpoint(const char* path);
 // that do not match its data, and nothing more is written.
 using AudioOutMessageSink = void (*)(const char* text);
 void AudioOut_SetMessageSink(AudioOutMessageSink sink);
+// Whether a WAV file could not be opened or a write to it failed in this run
+// (the host's exit code says so).
+bool AudioOut_WavFailed();

@@ -1,6 +1,7 @@
 """A debugger attached to a headless game over 127.0.0.1, as the authoring
 tool's debugger attaches: the greeting, a refused second debugger, a failed
-and a good login, then commands and their replies, a breakpoint and a step.
+and a good login, then commands and their replies, a breakpoint and a step,
+and a refused packet header that lets the next debugger in.
 Both runs end with exit code 0 and give back all the runner's memory: the
 first with its debugger still attached, the second after its debuggers left.
 
@@ -227,7 +228,16 @@ def main():
         check(position is not None and position[0] == step_ident and position[1] == want,
               "a step stops before line 2: %r, expected offset %d" % (position, want))
         peer.sendall(request(4))
+        # A header announcing a packet smaller than its header is refused:
+        # the debugger is dropped as after a close, and the next one is let in.
+        peer.sendall(struct.pack("<III", MAGIC, 44, 4))
+        check(recv_exactly(peer, 1, timeout=10) == b"", "a refused header closes the connection")
         peer.close()
+        again = connect()
+        check(recv_exactly(again, 18) == b"TQ:SERVER:HELLO:1\0", "a debugger after a refused one is greeted")
+        again.sendall(LOGIN)
+        check(len(recv_exactly(again, 12)) == 12, "the debugger after a refused one logs in")
+        again.close()
         time.sleep(0.5)
     finally:
         runner.terminate()

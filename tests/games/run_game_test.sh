@@ -32,6 +32,9 @@
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
+# A file named peer.py is another program on the network: it runs beside the
+# game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
+# test fails when it fails.
 # Every game fails when its console names memory of the runner that the
 # teardown left ("the teardown left ..."), whatever its checks say.
 set -euo pipefail
@@ -84,14 +87,27 @@ if [ -f "$PROJECT/debugger" ]; then
   python3 "$(dirname "$0")/debugger_session.py" "$DEBUG_PORT" "$WORK/debugger.txt" &
   SESSION=$!
 fi
+PEER=
+if [ -f "$PROJECT/peer.py" ]; then
+  python3 "$PROJECT/peer.py" "$WORK" >"$WORK/peer.txt" 2>&1 &
+  PEER=$!
+fi
 set +e
 "${PLAY[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
+if [ -n "$PEER" ]; then
+  wait "$PEER"
+  PEER_CODE=$?
+fi
 if [ -n "$SESSION" ]; then
   wait "$SESSION"
   SESSION_CODE=$?
 fi
 set -e
+if [ -n "$PEER" ] && [ "$PEER_CODE" != 0 ]; then
+  echo "the peer failed ($PEER_CODE):"; cat "$WORK/peer.txt"
+  exit 1
+fi
 if [ -n "$SESSION" ] && [ "$SESSION_CODE" != 0 ]; then
   echo "the debugger's session failed ($SESSION_CODE):"; cat "$WORK/debugger.txt"
   exit 1

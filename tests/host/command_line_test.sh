@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The two programs' command lines as a user meets them: --help and --version
 # answer on standard output with exit 0, a wrong argument gets one line naming
-# it and exit 2, a game plays from its folder or its game.win, and
-# cmake --install puts both programs in bin/.
+# it and exit 2, a game plays from its folder or its game.win, an output file
+# that cannot be written ends the run with exit 1, and cmake --install puts
+# both programs in bin/.
 #   command_line_test.sh PACKER RUNNER SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 BUILD=$4 WORK=$5
@@ -63,6 +64,22 @@ for form in "$WORK/game" "$WORK/game/game.win" "--game $WORK/game"; do
     fail "tessarine $form did not play: $(tail -c 300 "$WORK/out")"
   all_returned "$WORK/play.txt" "tessarine $form"
 done
+# A screenshot, sound or console file that cannot be written is named in one
+# line and fails the run (a folder that does not exist; a device that takes no
+# bytes); written ones end it with exit 0.
+expect 1 "" "^tessarine: cannot write the screenshot $WORK/none/shot.png" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/none/shot.png" "$WORK/game"
+expect 1 "" "^tessarine: audio: cannot write $WORK/none/sound.wav" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --audio-out "$WORK/none/sound.wav" "$WORK/game"
+if [ -w /dev/full ]; then
+  expect 1 "" "^tessarine: audio: cannot write /dev/full" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 --audio-out /dev/full "$WORK/game"
+  expect 1 "" "^tessarine: cannot write /dev/full" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 --console /dev/full "$WORK/game"
+fi
+expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/shot.png" \
+  --audio-out "$WORK/sound.wav" "$WORK/game"
+[ -s "$WORK/shot.png" ] && [ -s "$WORK/sound.wav" ] || fail "no screenshot or sound file after a good run"
 # Without --local the game writes under the data directory, in a folder named
 # after the game's name in its file (the project's "name"), not its folder.
 XDG_DATA_HOME=$WORK/xdg "$RUNNER" --headless --frames 5 "$WORK/game" >"$WORK/out" 2>&1 ||

@@ -150,7 +150,9 @@ void kvServer::PollTCP() {
       continue;
     }
     if (m_Clients[i] != client) continue;
-    if (!read) {
+    // A packet it refused closed the connection: the client goes as after a
+    // close, its slot freed.
+    if (!read || client->m_Handle < 0) {
       DebugConsole->Output("Client(%d) Disconnected: %s\n", client->m_ID, client->m_Address);
       Drop(client, client->m_State == kNetStateConnected);
     }

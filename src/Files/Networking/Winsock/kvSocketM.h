@@ -72,7 +72,8 @@ class kvSocket {
   int32_t Broadcast(int32_t port, const uint8_t* data, int32_t size);
 
   // TCP: reads what is available, delivering whole packets and chunks to the
-  // owner (a server) or to game code; whether anything was read.
+  // owner (a server) or to game code; whether anything was read. A header
+  // that announces a size no packet may have closes the socket (handle -1).
   bool Receive(kvServer* owner);
   // UDP: every available datagram, delivered to the owner or game code.
   void ReceiveFrom(kvServer* owner);
