@@ -12,6 +12,8 @@
 # lsan.supp, if any, names leaks of libraries that the window brings in.
 # A file named code_text packs the code as text only; a file named
 # runner_args holds words for the runner's own command line (after "--").
+# A file named timeout holds the seconds the run may take: a run still going
+# then is killed, and its exit code (137) fails the checks.
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
 # host's --touches, --keys and --pads), record (a file name: the runner
@@ -80,6 +82,7 @@ if [ -f "$PROJECT/window" ]; then
   PLAY=(xvfb-run -a -s "-screen 0 1024x768x24" "$RUNNER")
   [ -f "$PROJECT/lsan.supp" ] && export LSAN_OPTIONS="suppressions=$PROJECT/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
+[ -f "$PROJECT/timeout" ] && PLAY=(timeout -s KILL "$(cat "$PROJECT/timeout")" "${PLAY[@]}")
 # A debugger's session runs beside the game (see debugger_session.py).
 SESSION=
 if [ -f "$PROJECT/debugger" ]; then

@@ -208,6 +208,12 @@ TEST_F(VectorDraw, TheRedSquareDrawsAt32PixelsAndTilingWithScaleZeroDrawsNothing
   s.DrawTiled(0, true, true, 5, 5, 1.0f, 1.0f, 0xFFFFFF, 1.0f, 0, 0, 100, 100);
   screen = Screen();
   for (uint32_t p : screen) ASSERT_TRUE(Near(p, draw_fixture::kRed));
+  // An area of 0x40000001 pixels each way: only the copies the view shows
+  // are drawn, and they cover it.
+  Clear();
+  s.DrawTiled(0, true, true, 5, 5, 1.0f, 1.0f, 0xFFFFFF, 1.0f, 0, 0, 1073741825.0f, 1073741825.0f);
+  screen = Screen();
+  for (uint32_t p : screen) ASSERT_TRUE(Near(p, draw_fixture::kRed));
 }
 
 TEST_F(VectorDraw, AClippingLayerOfDepth5ClipsUpToDepth5AndStopsAtDepth6) {

@@ -435,6 +435,48 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 0.00001f, 1, 1), 0);
 }
 
+// A view or region of 0x40000001 pixels costs what the 100 x 100 drawing
+// area shows: tiles the view cannot show are skipped, and an axis whose tiles
+// would be finer than its pixels gets one tile stretched over the view.
+TEST_F(TextureDrawTest, TilingIsBoundedByWhatIsDrawn) {
+  PackTextures textures;
+  textures.AddPixels(32, 4, Bytes(std::vector<uint32_t>(32 * 4, kGreen)), "green");
+  TPageEntry* e = PackAndLoad(textures)[0];
+  ASSERT_NE(e, nullptr);
+  const std::vector<uint8_t> bytes = Bytes(Picture4x3());
+  const int id = GR_Texture_Create_From_Buffer(4, 3, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  constexpr float kHuge = 1073741825.0f;
+  // A region far taller than the view: rows -2, 1, ... while they can reach
+  // the view (below 100 and a tile and its margin), three columns over 0..8.
+  GR_D3D_Flush_Batch();
+  uint32_t draws = g_BatchDrawCount;
+  EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(g_BatchDrawCount - draws, 3u * 36u);
+  // A region starting far beyond the view: nothing to draw.
+  draws = g_BatchDrawCount;
+  EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 1.0e9f, 8, kHuge, 1), 1);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(g_BatchDrawCount - draws, 0u);
+  // A view as tall as the room: one stretched row, whatever the form.
+  GR_View_Set_2D(0, 0, kSize, kHuge, 0);
+  draws = g_BatchDrawCount;
+  EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(g_BatchDrawCount - draws, 3u);
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
+  EXPECT_EQ(g_Batch.count, 4 * 6) << "six columns, one row";
+  GR_D3D_Flush_Batch();
+  // Both ways: one picture over the view.
+  GR_View_Set_2D(0, 0, kHuge, kHuge, 0);
+  EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
+  EXPECT_EQ(g_Batch.count, 4);
+  GR_D3D_Flush_Batch();
+  const std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(screen[0], kGreen);
+  EXPECT_EQ(screen[kSize * kSize - 1], kGreen);
+}
+
 TEST_F(TextureDrawTest, TextureIdFormsAndTiledById) {
   const std::vector<uint32_t> picture = Picture4x3();
   const std::vector<uint8_t> bytes = Bytes(picture);

@@ -153,7 +153,13 @@ int GR_Texture_Draw_General_TPE(TPageEntry* entry, float left, float top, float 
                                 uint32_t colour3, uint32_t colour4, float alpha);
 int GR_Texture_Draw_Pos_TPE(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                             float y4, uint32_t colour, float alpha);
-// The region bounds the tiling (room pixels).
+// The most cells a tiling draws along one axis: twice the larger side of the
+// drawing area in pixels, and a margin. Along an axis that would need more
+// (tiles finer than a pixel), one tile is stretched over the drawn part, so a
+// tiling never costs more than what is drawn, whatever size a room, view or
+// image claims.
+int64_t GR_Tile_Limit();
+// The region bounds the tiling (room pixels), narrowed to the current view.
 int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colour, float xOrigin, float yOrigin, float x,
                           float y, float xScale, float yScale, float regionLeft, float regionTop, float regionWidth,
                           float regionHeight, float alpha);

@@ -251,6 +251,31 @@ int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float 
 
 // --- Tiled -------------------------------------------------------------------------------------
 
+int64_t GR_Tile_Limit() {
+  const int32_t w = g_D3DViewport.w > 0 ? g_D3DViewport.w : 1, h = g_D3DViewport.h > 0 ? g_D3DViewport.h : 1;
+  return 2 * static_cast<int64_t>(w > h ? w : h) + 4;
+}
+
+namespace {
+
+// The cells of a tiling along one axis: cell k starts at first + k * step +
+// offset and spans size.
+struct TileRun {
+  float first, step, offset, size;
+  int64_t count;
+  bool merged;  // one cell stretched over the drawn part
+};
+
+// A run of more cells than a tiling draws becomes one cell over [lo, hi)
+// showing one whole tile: its tiles are finer than the drawing area's pixels.
+void MergeRun(TileRun* run, double lo, double hi) {
+  if (run->count <= GR_Tile_Limit() || !(hi > lo)) return;
+  const float size = static_cast<float>(hi - lo);
+  *run = {static_cast<float>(lo), size, 0.0f, size, 1, true};
+}
+
+}  // namespace
+
 int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uint32_t colour, float xOrigin,
                               float yOrigin, float x, float y, float xScale, float yScale, float alpha) {
   const TextureEntry* page = PageOf(e);
@@ -260,43 +285,47 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   if ((tileAcross && e->untrimmedWidth < 1) || (tileDown && e->untrimmedHeight < 1)) return 0;
   const GR_IntRect& view = g_ViewRect;
   const float sx = e->untrimmedWidth * xScale, sy = e->untrimmedHeight * yScale;
-  int columns = 1, rows = 1;
-  float firstX = x, firstY = y;
+  const float w = e->targetWidth * xScale, h = e->targetHeight * yScale;
+  TileRun across = {x, sx, e->targetX * xScale, w, 1, false};
+  TileRun down = {y, sy, e->targetY * yScale, h, 1, false};
   // Counts that do not fit an integer are not drawn.
   if (tileAcross) {
     const double n = (static_cast<double>(view.right) - view.left + sx - 1) / sx + 2;
     if (!(n >= 1 && n < 2147483647.0)) return 0;
-    columns = static_cast<int>(n);
-    firstX = view.left + std::fmod(x - view.left, sx) - sx;
+    across.count = static_cast<int64_t>(n);
+    across.first = view.left + std::fmod(x - view.left, sx) - sx;
+    MergeRun(&across, view.left, view.right);
   }
   if (tileDown) {
     const double n = (static_cast<double>(view.bottom) - view.top + sy - 1) / sy + 2;
     if (!(n >= 1 && n < 2147483647.0)) return 0;
-    rows = static_cast<int>(n);
-    firstY = view.top + std::fmod(y - view.top, sy) - sy;
+    down.count = static_cast<int64_t>(n);
+    down.first = view.top + std::fmod(y - view.top, sy) - sy;
+    MergeRun(&down, view.top, view.bottom);
   }
   const uint32_t c = Colour_WithAlpha(colour, alpha);
   const SourceUV uv = PageUV(e, page);
-  const float w = e->targetWidth * xScale, h = e->targetHeight * yScale;
   const float z = g_DrawingDepth;
+  const int64_t columns = across.count, rows = down.count;
   // Whole rows per request while they fit the batcher's limit.
-  const int64_t total = static_cast<int64_t>(columns) * rows;
-  const int64_t perChunk = static_cast<int64_t>(columns) * 4 <= kMaxBatchVertices
-                               ? static_cast<int64_t>(kMaxBatchVertices / (columns * 4)) * columns
-                               : kMaxBatchVertices / 4;
+  const int64_t total = columns * rows;
+  const int64_t perChunk = columns * 4 <= kMaxBatchVertices ? (kMaxBatchVertices / (columns * 4)) * columns
+                                                            : kMaxBatchVertices / 4;
   for (int64_t done = 0; done < total;) {
     const int64_t n = total - done < perChunk ? total - done : perChunk;
     VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), static_cast<int>(n)));
     if (v == nullptr) return 0;
     for (int64_t k = 0; k < n; ++k, v += 4) {
       const int64_t tile = done + k;
-      const int i = static_cast<int>(tile / columns), j = static_cast<int>(tile % columns);
-      const float left = firstX + j * sx + e->targetX * xScale, top = firstY + i * sy + e->targetY * yScale;
+      const int64_t i = tile / columns, j = tile % columns;
+      const float left = across.first + j * across.step + across.offset;
+      const float top = down.first + i * down.step + down.offset;
+      const float cw = across.size, ch = down.size;
       // Bottom-left, top-left, top-right, bottom-right.
-      v[0] = {uv.ua, uv.vb, c, left, top + h, z};
+      v[0] = {uv.ua, uv.vb, c, left, top + ch, z};
       v[1] = {uv.ua, uv.va, c, left, top, z};
-      v[2] = {uv.ub, uv.va, c, left + w, top, z};
-      v[3] = {uv.ub, uv.vb, c, left + w, top + h, z};
+      v[2] = {uv.ub, uv.va, c, left + cw, top, z};
+      v[3] = {uv.ub, uv.vb, c, left + cw, top + ch, z};
       if (g_CornerIDEnabled) CornerIDs(v, 4);
     }
     done += n;
@@ -316,29 +345,45 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f) || !(std::fabs(regionLeft) < 2.0e9f) || !(std::fabs(regionTop) < 2.0e9f))
     return 0;
   const uint32_t c = GR_Colour_With_Alpha(colour, AlphaByteNearest(alpha));
-  int64_t x0 = static_cast<int64_t>(std::nearbyint(x)), y0 = static_cast<int64_t>(std::nearbyint(y));
-  if (tileAcross) {
-    x0 -= w * (x0 / w);
-    if (x0 > 0) x0 -= w;
-    while (x0 + w < regionLeft) x0 += w;
-  }
-  if (tileDown) {
-    y0 -= h * (y0 / h);
-    if (y0 > 0) y0 -= h;
-    while (y0 + h < regionTop) y0 += h;
-  }
+  const float dx = xOrigin * xScale, dy = yOrigin * yScale;
+  const GR_IntRect& view = g_ViewRect;
+  // One axis: the tiles on the lattice through `at` (step `size`) that start
+  // before the region's end, from the last one starting at or before its start;
+  // the region is first narrowed to the view, widened by what a tile's origin
+  // and size can bring into it, so only tiles that can be seen are drawn.
+  const auto axis = [](bool tiled, float at, int size, float shift, double lo, double hi, int32_t viewLo,
+                       int32_t viewHi) {
+    TileRun run = {static_cast<float>(std::nearbyint(at)), static_cast<float>(size), -shift, 0.0f, 1, false};
+    if (!tiled) return run;
+    const double margin = std::fabs(shift) + size + 1.0;
+    const double seenLo = std::fmax(lo, viewLo - margin), seenHi = std::fmin(hi, viewHi + margin);
+    int64_t x0 = static_cast<int64_t>(std::nearbyint(at));
+    x0 -= size * (x0 / size);
+    if (x0 > 0) x0 -= size;
+    if (x0 + size < seenLo) x0 += size * (static_cast<int64_t>(std::ceil((seenLo - x0) / size)) - 1);
+    run.first = static_cast<float>(x0);
+    run.count = x0 < seenHi ? static_cast<int64_t>(std::ceil((seenHi - x0) / size)) : 0;
+    MergeRun(&run, std::fmax(lo, viewLo), std::fmin(hi, viewHi));
+    return run;
+  };
+  const TileRun across = axis(tileAcross, x, w, dx, regionLeft, static_cast<double>(regionLeft) + regionWidth,
+                              view.left, view.right);
+  const TileRun down = axis(tileDown, y, h, dy, regionTop, static_cast<double>(regionTop) + regionHeight, view.top,
+                            view.bottom);
   const float ub = t->imageWidth * t->uScale, vb = t->imageHeight * t->vScale;
   const float z = g_DrawingDepth;
-  const float dx = xOrigin * xScale, dy = yOrigin * yScale;
-  for (int64_t tx = x0; tileAcross ? tx < regionLeft + regionWidth : tx == x0; tx += w) {
-    for (int64_t ty = y0; tileDown ? ty < regionTop + regionHeight : ty == y0; ty += h) {
+  // Each tile is a fan of its own.
+  for (int64_t i = 0; i < across.count; ++i) {
+    for (int64_t j = 0; j < down.count; ++j) {
       VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, t->texture, sizeof(VertexTCP), 4));
       if (v == nullptr) return 0;
-      const float left = tx - dx, top = ty - dy;
+      const float left = across.first + i * across.step + across.offset;
+      const float top = down.first + j * down.step + down.offset;
+      const float cw = across.merged ? across.size : fw, ch = down.merged ? down.size : fh;
       v[0] = {0, 0, c, left, top, z};
-      v[1] = {ub, 0, c, left + fw, top, z};
-      v[2] = {ub, vb, c, left + fw, top + fh, z};
-      v[3] = {0, vb, c, left, top + fh, z};
+      v[1] = {ub, 0, c, left + cw, top, z};
+      v[2] = {ub, vb, c, left + cw, top + ch, z};
+      v[3] = {0, vb, c, left, top + ch, z};
     }
   }
   return 1;

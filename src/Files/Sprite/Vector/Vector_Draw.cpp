@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
@@ -374,11 +375,21 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xScale, flo
   if (!(w > 0.0f) || !(h > 0.0f)) return;
   const float ox = static_cast<float>(m_xOrigin) * xScale + (xScale < 0.0f ? w : 0.0f);
   const float oy = static_cast<float>(m_yOrigin) * yScale + (yScale < 0.0f ? h : 0.0f);
+  // Only the part of the area in the current view (and a copy's size around
+  // it) can be seen.
+  const GR_IntRect& view = g_ViewRect;
+  const float areaRight = std::fmin(areaLeft + areaWidth, static_cast<float>(view.right) + w);
+  const float areaBottom = std::fmin(areaTop + areaHeight, static_cast<float>(view.bottom) + h);
+  areaLeft = std::fmax(areaLeft, static_cast<float>(view.left) - w);
+  areaTop = std::fmax(areaTop, static_cast<float>(view.top) - h);
+  if (!(areaRight > areaLeft) || !(areaBottom > areaTop)) return;
   // The first copy whose frame edge lies in (area - size, area].
   const float startX = x + std::floor((areaLeft - (x - ox)) / w) * w;
   const float startY = y + std::floor((areaTop - (y - oy)) / h) * h;
-  const double columns = std::ceil(areaWidth / w) + 1.0, rows = std::ceil(areaHeight / h) + 1.0;
-  if (!(columns < 1e5 && rows < 1e5)) return;
+  const double columns = std::ceil((areaRight - areaLeft) / w) + 1.0, rows = std::ceil((areaBottom - areaTop) / h) + 1.0;
+  // More copies along an axis than a tiling draws are not drawn.
+  const double limit = static_cast<double>(GR_Tile_Limit());
+  if (!(columns <= limit && rows <= limit)) return;
   for (int32_t j = 0; j < static_cast<int32_t>(rows); ++j)
     for (int32_t i = 0; i < static_cast<int32_t>(columns); ++i)
       DrawVector(frame, colour, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin),
