@@ -489,3 +489,26 @@ void* OS_GetProcAddress(void* library, const char* name) {
 void OS_FreeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }
+
+int OS_SyncFile(FILE* file) {
+  if (file == nullptr || std::fflush(file) != 0) return 0;
+  if (fsync(fileno(file)) == 0) return 1;
+  // A device or pipe takes no sync.
+  return (errno == EINVAL || errno == EROFS) ? 1 : 0;
+}
+
+int OS_IsRegularFile(FILE* file) {
+  struct stat st;
+  return (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) ? 1 : 0;
+}
+
+int OS_IsLink(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  struct stat st;
+  return (OS_WalkRooted(OS_HostPath(path), rooted, &inRoot) && !rooted.last.empty() &&
+          fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+             ? 1
+             : 0;
+}

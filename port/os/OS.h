@@ -122,3 +122,14 @@ void* OS_LoadPackagedLibrary(const char* path, int* error);
 // The address of an exported name, or null.
 void* OS_GetProcAddress(void* library, const char* name);
 void OS_FreeLibrary(void* library);
+
+// --- Saving files -------------------------------------------------------------
+// Flushes a written stream and then its file's bytes to the disk; 1 on
+// success and for a file that has nothing to sync (a device), else 0 with
+// errno set.
+int OS_SyncFile(FILE* file);
+// 1 when an open file is a regular file.
+int OS_IsRegularFile(FILE* file);
+// 1 when the path (runner's form) inside a root names a symbolic link, which
+// counts as missing and is never replaced.
+int OS_IsLink(const char* path);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -289,9 +292,65 @@ TEST_F(FilesTest, WriteThatStopsPartWayFails) {
   EXPECT_EQ(_WriteFile("\\dev\\full", small.data(), int(small.size())), 0);
   EXPECT_EQ(_WriteFile("/dev/full", large.data(), int(large.size())), 0);
 
+  // A device is written in place: no temporary file is made beside it.
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("full.~", 0), std::string::npos) << entry.path();
+  }
+
   fs::create_symlink("/dev/full", m_Temp + "/local/full");
   EXPECT_EQ(LoadSave_SaveFile("full", small.data(), int(small.size())), 0);
   EXPECT_EQ(LoadSave_SaveFile("full", large.data(), int(large.size())), 0);
+}
+
+// The files of a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FilesTest, FailedSaveLeavesTheEarlierFileWhole) {
+  WriteHostFile(m_Temp + "/local/keep.dat", "earlier");
+  // A file-size limit stops writes part-way as a full disk does: a save that
+  // fits the stream's buffer fails when it is flushed at the end, a large one
+  // already while writing.
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 1000;
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  g_Console.clear();
+  const std::string flushed(3000, 'x');
+  const std::string written(1 << 20, 'y');
+  const int atClose = LoadSave_SaveFile("keep.dat", flushed.data(), int(flushed.size()));
+  const int whileWriting = LoadSave_SaveFile("keep.dat", written.data(), int(written.size()));
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(atClose, 0);
+  EXPECT_EQ(whileWriting, 0);
+  ASSERT_EQ(g_Console.size(), 2u);
+  const std::string report = "Unable to save file " + m_Temp + "/local/keep.dat: File too large\n";
+  EXPECT_EQ(g_Console[0], report);
+  EXPECT_EQ(g_Console[1], report);
+
+  // A writer that saw its own failure: the save is dropped the same way.
+  LoadSave_Save save;
+  FILE* stream = LoadSave_BeginSave(&save, (m_L + "\\keep.dat").c_str());
+  ASSERT_NE(stream, nullptr);
+  std::fputs("half", stream);
+  EXPECT_EQ(LoadSave_EndSave(&save, false), 0);
+  EXPECT_EQ(g_Console.size(), 3u);
+
+  EXPECT_EQ(ReadHostFile(m_Temp + "/local/keep.dat"), "earlier");
+  EXPECT_EQ(FolderNames(m_Temp + "/local"), std::vector<std::string>{"keep.dat"});
+
+  // A save that succeeds replaces the file and leaves nothing beside it.
+  EXPECT_EQ(LoadSave_SaveFile("keep.dat", "later", 5), 1);
+  EXPECT_EQ(ReadHostFile(m_Temp + "/local/keep.dat"), "later");
+  EXPECT_EQ(FolderNames(m_Temp + "/local"), std::vector<std::string>{"keep.dat"});
+  EXPECT_EQ(g_Console.size(), 3u);
 }
 
 TEST_F(FilesTest, WriteFileOnAFullPath) {
@@ -304,7 +363,7 @@ TEST_F(FilesTest, WriteFileOnAFullPath) {
   g_Console.clear();
   EXPECT_EQ(_WriteFile((Sys(m_Temp) + "\\missing\\w.bin").c_str(), "abc", 3), 0);
   ASSERT_EQ(g_Console.size(), 1u);
-  EXPECT_EQ(g_Console[0].rfind("_WriteFile: ", 0), 0u) << g_Console[0];
+  EXPECT_EQ(g_Console[0], "Unable to save file " + m_Temp + "/missing/w.bin: No such file or directory\n");
 }
 
 TEST_F(FilesTest, DirectoryCreateMakesEveryMissingLevel) {

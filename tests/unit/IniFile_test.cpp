@@ -187,9 +187,10 @@ TEST_F(IniFileTest, FailedSaveIsReportedAndStaysDirty) {
   g_Console.clear();
   MemoryManager::Free(ini.Flush());
   EXPECT_TRUE(ini.IsDirty());
-  bool reported = false;
-  for (const std::string& line : g_Console) reported |= line.find("could not save") != std::string::npos;
-  EXPECT_TRUE(reported);
+  int reported = 0;
+  for (const std::string& line : g_Console)
+    reported += line.rfind("Unable to save file " + m_root + "/local/blocked.ini: ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(reported, 1);
 }
 
 }  // namespace

@@ -235,7 +235,9 @@ TEST_F(OpenFilesTest, AFailedSaveOnCloseIsReported) {
   ASSERT_NE(file, nullptr);
   BufferedFile::WriteText(file, "lost?");
   EXPECT_EQ(BufferedFile::Close(file), 0);
-  EXPECT_NE(g_Console.find("Unable to save file blocked.txt\n"), std::string::npos) << g_Console;
+  const std::string report = "Unable to save file " + Local("blocked.txt") + ": Is a directory\n";
+  EXPECT_NE(g_Console.find(report), std::string::npos) << g_Console;
+  EXPECT_EQ(g_Console.find(report), g_Console.rfind(report)) << g_Console;
   // A read-only file is never written.
   WriteHostFile(Inst("ro.txt"), "x");
   EXPECT_EQ(BufferedFile::Close(BufferedFile::Open("ro.txt", "r")), 1);

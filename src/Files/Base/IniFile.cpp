@@ -334,13 +334,9 @@ char* IniFile::Flush() {
   *out = '\0';
 
   if (m_dirty != 0 && m_pPath != nullptr) {
-    if (LoadSave_SaveFile(m_pPath, text, length) == 1) {
-      m_dirty = 0;
-    } else {
-      // The changes are not on disk: say so and keep the document dirty so
-      // that a later flush tries again.
-      ErrorConsole->Output("IniFile: could not save %s\n", m_pPath);
-    }
+    // A failed save has been reported; the document stays dirty so that a
+    // later flush tries again.
+    if (LoadSave_SaveFile(m_pPath, text, length) == 1) m_dirty = 0;
   }
   return text;
 }

@@ -1,5 +1,6 @@
 #include "Files/Base/LoadSave.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -168,11 +169,23 @@ void LoadSave_Write(const PathParts& parts, char* dest, size_t destSize) {
   std::memcpy(dest, text.c_str(), text.size() + 1);
 }
 
-// Writes all bytes to a full path; -1 when it cannot be opened, 1 when every
-// byte went out and the file closed cleanly, else 0.
+// Numbers the temporary files of saves, so that no two saves share one.
+std::atomic<unsigned> g_SaveCount{0};
+
+void LoadSave_ReportSave(const LoadSave_Save* save, int error) {
+  if (!save->report) return;
+  std::string path(save->target);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  ErrorConsole->Output("Unable to save file %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
+}
+
+// Saves all bytes at a full path; 1 when the file is in place, else 0.
 int LoadSave_WriteAll(const char* fullPath, const void* data, int size) {
-  FILE* file = OS_OpenFile(fullPath, "wb");
-  if (file == nullptr) return -1;
+  LoadSave_Save save;
+  FILE* file = LoadSave_BeginSave(&save, fullPath);
+  if (file == nullptr) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   size_t written = 0;
   while (written < size_t(size)) {
@@ -180,8 +193,7 @@ int LoadSave_WriteAll(const char* fullPath, const void* data, int size) {
     if (n == 0) break;
     written += n;
   }
-  const bool closed = std::fclose(file) == 0;
-  return (closed && written == size_t(size)) ? 1 : 0;
+  return LoadSave_EndSave(&save, written == size_t(size));
 }
 
 bool LoadSave_FileOpens(const char* fullPath) {
@@ -335,17 +347,72 @@ int LoadSave_SaveFile(const char* name, const void* data, int size) {
   LoadSave_SavePath(name, path);
   if (path[0] == '\0') return 0;
   File_CreatePathDirectory(path);
-  return LoadSave_WriteAll(path, data, size) == 1 ? 1 : 0;
+  return LoadSave_WriteAll(path, data, size);
 }
 
 int _WriteFile(const char* fullPath, const void* data, int size) {
   if (size < 0 || (size > 0 && data == nullptr)) return 0;
-  const int result = LoadSave_WriteAll(fullPath, data, size);
-  if (result < 0) {
-    ErrorConsole->Output("_WriteFile: %s\n", std::strerror(errno));
-    return 0;
+  return LoadSave_WriteAll(fullPath, data, size);
+}
+
+FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report) {
+  *save = LoadSave_Save{};
+  save->report = report;
+  if (fullPath == nullptr || fullPath[0] == '\0') return nullptr;
+  const size_t length = std::strlen(fullPath);
+  if (length >= sizeof save->target) {
+    LoadSave_ReportSave(save, ENAMETOOLONG);
+    return nullptr;
   }
-  return result;
+  std::memcpy(save->target, fullPath, length + 1);
+  // The target must be writable as it stands; a device is written in place,
+  // as nothing may be renamed over it, and a link is never replaced.
+  if (OS_IsLink(fullPath)) {
+    LoadSave_ReportSave(save, ENOENT);
+    return nullptr;
+  }
+  FILE* existing = OS_OpenFile(fullPath, "r+b");
+  if (existing == nullptr && errno != ENOENT) {
+    LoadSave_ReportSave(save, errno);
+    return nullptr;
+  }
+  if (existing != nullptr) {
+    save->inPlace = OS_IsRegularFile(existing) == 0;
+    std::fclose(existing);
+  }
+  if (save->inPlace) {
+    save->stream = OS_OpenFile(fullPath, "wb");
+  } else {
+    std::snprintf(save->temp, sizeof save->temp, "%s.~%u.tmp", fullPath, g_SaveCount.fetch_add(1));
+    save->stream = OS_OpenFile(save->temp, "wb");
+  }
+  if (save->stream == nullptr) LoadSave_ReportSave(save, errno);
+  return save->stream;
+}
+
+int LoadSave_EndSave(LoadSave_Save* save, bool written) {
+  if (save->stream == nullptr) return 0;
+  // The first failure names the reason.
+  bool ok = written && std::ferror(save->stream) == 0;
+  int error = ok ? 0 : errno;
+  if (!OS_SyncFile(save->stream) && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (std::fclose(save->stream) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  save->stream = nullptr;
+  if (ok && !save->inPlace && !OS_RenameFile(save->temp, save->target)) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    if (!save->inPlace) OS_RemoveFile(save->temp);
+    LoadSave_ReportSave(save, error);
+  }
+  return ok ? 1 : 0;
 }
 
 int File_Exists(const char* name) {

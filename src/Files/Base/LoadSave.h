@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Size of the areas the path builders write into, terminator included.
 constexpr size_t kLoadSavePathSize = 2048;
@@ -60,12 +61,34 @@ int LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_BundleLoadFile(const char* name, int* size);
 uint8_t* LoadSave_SaveLoadFile(const char* name, int* size);
 // Writes size bytes as the whole file of that name in the local folder, its
-// folders created first. 1 only when every byte was written and the file
-// closed cleanly; else 0.
+// folders created first, as a save (below). 1 only when the file is in place;
+// else 0 (a name outside the local folder writes nothing and says nothing).
 int LoadSave_SaveFile(const char* name, const void* data, int size);
-// The same write on a full path (no mapping); 0 on any failure, an open
-// failure reported on the console as "_WriteFile: <reason>".
+// The same save on a full path (no mapping); 1 or 0.
 int _WriteFile(const char* fullPath, const void* data, int size);
+
+// --- Saves -------------------------------------------------------------------
+// Every file the runner writes whole is written as a save: its bytes go to a
+// temporary file beside the target (the target's name followed by ".~N.tmp"),
+// and only when every write, the flush to the disk and the close succeeded is
+// that file renamed over the target. On any failure the temporary file is
+// removed, the earlier file stays whole, and the failure is reported once on
+// the console: "Unable to save file <path>: <reason>". A target that exists
+// but cannot be written fails at once; a device is written in place.
+struct LoadSave_Save {
+  FILE* stream = nullptr;  // where the caller writes between begin and end
+  bool inPlace = false;
+  bool report = true;
+  char target[kLoadSavePathSize] = {};
+  char temp[kLoadSavePathSize + 32] = {};
+};
+// Starts a save of a full path: the stream to write to, or null (after the
+// report) when nothing could be opened. With report false the caller reports
+// a failure itself.
+FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report = true);
+// Ends a started save; written false when the caller saw a write (or the
+// read of what it copies) fail. 1 when the file is in place, else 0.
+int LoadSave_EndSave(LoadSave_Save* save, bool written);
 // 1 when the name exists in the local folder or, failing that, in the package.
 int File_Exists(const char* name);
 

@@ -129,24 +129,31 @@ void F_FileCopy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
       return;
     }
   }
-  FILE* out = OS_OpenFile(destinationPath, "wb");
+  // The copy is saved whole or not at all: a short copy leaves the earlier
+  // destination as it was and gives -1.
+  // A destination that does not open is named below; a failure after that
+  // is reported by the save.
+  LoadSave_Save save;
+  FILE* out = destinationPath[0] != '\0' ? LoadSave_BeginSave(&save, destinationPath, false) : nullptr;
+  save.report = true;
   if (out == nullptr) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);
     if (in != nullptr) std::fclose(in);
     MemoryManager::Free(whole);
     return;
   }
+  bool copied = true;
   if (whole != nullptr) {
-    std::fwrite(whole, 1, size_t(wholeSize), out);
+    copied = std::fwrite(whole, 1, size_t(wholeSize), out) == size_t(wholeSize);
     MemoryManager::Free(whole);
   } else {
     uint8_t chunk[kCopyChunk];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) std::fwrite(chunk, 1, n, out);
+    while (copied && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0) copied = std::fwrite(chunk, 1, n, out) == n;
+    if (std::ferror(in) != 0) copied = false;
     std::fclose(in);
   }
-  std::fclose(out);
-  File_ReturnReal(Result, 0);
+  if (LoadSave_EndSave(&save, copied) == 1) File_ReturnReal(Result, 0);
 }
 
 void F_DirectoryExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {

@@ -27,13 +27,16 @@ struct TextFileSlot {
 TextFileSlot g_TextFiles[kFileHandleCount];
 int32_t g_TextFileState[kFileHandleCount];
 
-// Slot 0: the file_* family's one stream.
+// Slot 0: the file_* family's one stream. A written file is a save
+// (g_LegacySave), put in place when it is closed.
 struct LegacyFile {
   char* path;
   FILE* stream;
   int32_t state;
+  bool saving;
 };
 LegacyFile g_LegacyFile;
+LoadSave_Save g_LegacySave;
 
 constexpr size_t kLegacyLineLimit = 1024;
 
@@ -92,16 +95,35 @@ void FileText_Finish(RValue& result, int32_t handle, const char* path, BufferedF
 }
 
 void FileLegacy_Close() {
-  if (g_LegacyFile.state != kClosed && g_LegacyFile.stream != nullptr) std::fclose(g_LegacyFile.stream);
+  if (g_LegacyFile.saving) {
+    LoadSave_EndSave(&g_LegacySave, true);
+  } else if (g_LegacyFile.state != kClosed && g_LegacyFile.stream != nullptr) {
+    std::fclose(g_LegacyFile.stream);
+  }
   MemoryManager::Free(g_LegacyFile.path);
   g_LegacyFile = LegacyFile{};
 }
 
+// Starts the save of a written legacy file; an appended one starts with the
+// earlier content. Null when nothing opened.
+FILE* FileLegacy_BeginSave(const char* path, bool append) {
+  FILE* stream = LoadSave_BeginSave(&g_LegacySave, path);
+  if (stream == nullptr) return nullptr;
+  if (append) {
+    int size = 0;
+    uint8_t* earlier = LoadSave_ReadFile(path, &size);
+    if (earlier != nullptr && size > 0) std::fwrite(earlier, 1, size_t(size), stream);
+    MemoryManager::Free(earlier);
+  }
+  g_LegacyFile.saving = true;
+  return stream;
+}
+
 // Opens the legacy stream at a full path (nothing for ""); the state is set
-// only when it opened.
+// only when it opened. A written file goes through a save.
 void FileLegacy_Open(const char* path, const char* mode, int32_t state) {
   if (path[0] == '\0') return;
-  FILE* stream = OS_OpenFile(path, mode);
+  FILE* stream = state == kWriting ? FileLegacy_BeginSave(path, mode[0] == 'a') : OS_OpenFile(path, mode);
   if (stream == nullptr) return;
   g_LegacyFile.path = MemoryManager_StrDup(path, __FILE__, __LINE__);
   g_LegacyFile.stream = stream;

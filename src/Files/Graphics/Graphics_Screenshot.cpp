@@ -106,10 +106,12 @@ bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, 
   if (path == nullptr || rgba == nullptr || w == 0 || h == 0) return false;
   std::vector<uint8_t> bytes;
   if (GR_PNG_Encode(rgba, w, h, &bytes) != nullptr) return false;
-  std::FILE* file = std::fopen(path, "wb");
+  // Saved whole or not at all; the caller reports a failure.
+  LoadSave_Save save;
+  std::FILE* file = LoadSave_BeginSave(&save, path, false);
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  return LoadSave_EndSave(&save, written) == 1;
 }
 
 int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {

@@ -92,8 +92,8 @@ int BufferedFile::Close(BufferedFile* file) {
   if (file == nullptr) return 1;
   int result = 1;
   if (file->m_Writable && file->m_pPath != nullptr) {
+    // A failed save reports itself.
     result = LoadSave_SaveFile(file->m_pPath, file->m_pData, int(file->m_Size));
-    if (result == 0) DebugConsole->Output("Unable to save file %s\n", file->m_pPath);
   }
   delete file;
   return result;

@@ -142,12 +142,9 @@ uint8_t* HighScore_Encode(int32_t* size) {
 
 void HighScore_SaveFile(const char* fullPath) {
   g_HighScoreChanged = false;
-  FILE* file = OS_OpenFile(fullPath, "wb");
-  if (file == nullptr) return;
   int32_t size = 0;
   uint8_t* data = HighScore_Encode(&size);
-  std::fwrite(data, 1, size_t(size), file);
-  std::fclose(file);
+  _WriteFile(fullPath, data, size);
   MemoryManager::Free(data);
 }
 

@@ -22,11 +22,12 @@ echo $? > "$RO/out/exit_code"
 set -e
 chmod 755 "$RO/local"
 cp "$HERE/readonly_expected.txt" "$RO/expected.txt"
-cp "$HERE/readonly_counts.txt" "$RO/counts.txt"
 python3 "$HERE/../world_check.py" "$RO/out" "$RO"
 [ -z "$(ls -A "$RO/local")" ] || { echo "the read-only local folder changed"; exit 1; }
-saves=$(grep -c '^Unable to save file .*notes\.txt$' "$RO/out/console.txt" || true)
-[ "$saves" = 1 ] || { echo "the failed text file was said $saves times, not once"; exit 1; }
+for name in save.ini notes.txt; do
+  saves=$(grep -c "^Unable to save file $RO/local/$name: Permission denied\$" "$RO/out/console.txt" || true)
+  [ "$saves" = 1 ] || { echo "the failed save of $name was said $saves times, not once"; exit 1; }
+done
 MODE="$WORK/mode"
 rm -rf "$MODE"
 mkdir -p "$MODE/local"
