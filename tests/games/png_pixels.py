@@ -85,6 +85,18 @@ def mismatches(rows, cases, tolerance=4):
     return bad
 
 
+def exact_mismatches(rows, cases):
+    """The lines "(x, y): got, want WANT: what" of each (x, y, "RRGGBBAA",
+    what) case whose pixel differs; a want of six digits leaves the alpha
+    unchecked."""
+    lines = []
+    for x, y, want, what in cases:
+        got = pixel_at(rows, x, y)
+        if got[:len(want)] != want:
+            lines.append("(%d, %d): %s, want %s: %s" % (x, y, got, want, what))
+    return lines
+
+
 def count_colour(rows, colour, x0, x1, y0, y1):
     """How many pixels of the rectangle x0 <= x < x1, y0 <= y < y1 are colour
     ("RRGGBBAA")."""

@@ -3,6 +3,7 @@ the loudness and the frequency of a stretch of it, for tests that check what
 a player would hear.
 
     tone(path, start, end) -> (frequency in Hz, RMS of the left channel)
+    frame_mismatches(path, full, cases, fps) -> how many stretches were off
 """
 import math
 import struct
@@ -23,3 +24,24 @@ def tone(path, start, end):
     if len(ups) < 2:
         return 0.0, rms
     return (len(ups) - 1) * rate / (ups[-1] - ups[0]), rms
+
+
+def frame_mismatches(path, full, cases, fps=60):
+    """Prints each (first frame, last frame, Hz, level) stretch that does not
+    sound as asked and returns how many there were. Hz 0: silence; level None:
+    heard at that pitch; else at that share of the full RMS (within 10%), the
+    pitch within 2%."""
+    f = 1 / fps
+    bad = 0
+    for start, end, want, level in cases:
+        freq, rms = tone(path, start * f, end * f)
+        if want == 0:
+            ok = rms < 50
+        elif level is None:
+            ok = rms > 1000 and abs(freq - want) < want * 0.02
+        else:
+            ok = abs(rms - full * level) < full * level * 0.1 and abs(freq - want) < want * 0.02
+        if not ok:
+            print("frames %d-%d: %.1f Hz, RMS %.0f (want %s Hz at %s)" % (start, end, freq, rms, want, level))
+            bad += 1
+    return bad

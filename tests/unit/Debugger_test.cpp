@@ -158,7 +158,7 @@ TEST(DebugProfiler, ABuiltinUnderTwoScriptsIsTwoNodes) {
   Profiler_Suspend(false);
 
   IBuffer* const reply = new Buffer_Standard(64, 1, 1);
-  BufferRawStream stream(reply);
+  BufferWriteStream stream(reply);
   Profiler_WriteDebugData(&stream);
   std::vector<uint32_t> words(size_t(reply->m_Cursor) / 4);
   std::memcpy(words.data(), reply->m_pData, words.size() * 4);

@@ -150,12 +150,22 @@ class Buffer_Fast : public IBuffer {
   void Poke(int32_t offset, int32_t type, const RValue* value) override;
 };
 
-// A buffer as a value stream: raw writes at its cursor (WriteRaw); reads give
-// nothing.
-class BufferRawStream : public IValueStream {
+// A buffer as a value stream: raw writes at its cursor, a grow buffer
+// doubling as it fills; reads give nothing.
+class BufferWriteStream : public IValueStream {
  public:
-  explicit BufferRawStream(IBuffer* buffer) : m_pBuffer(buffer) {}
-  void WriteBytes(const void* data, uint32_t n) override { m_pBuffer->WriteRaw(data, 1, int32_t(n)); }
+  explicit BufferWriteStream(IBuffer* buffer) : m_pBuffer(buffer) {}
+  void WriteBytes(const void* data, uint32_t n) override {
+    IBuffer* const b = m_pBuffer;
+    const int64_t end = int64_t(b->m_Cursor < 0 ? 0 : b->m_Cursor) + n;
+    if (b->m_Type == eBuffer_Grow && end > b->m_Size) {
+      int64_t size = b->m_Size > 0 ? b->m_Size : 1;
+      while (size < end) size *= 2;
+      if (size > kBufferMaxSize) size = end;
+      if (size <= kBufferMaxSize) b->Resize(int32_t(size));
+    }
+    b->WriteRaw(data, 1, int32_t(n));
+  }
   uint32_t ReadBytes(void*, uint32_t) override { return 0; }
 
  private:

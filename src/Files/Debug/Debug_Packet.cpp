@@ -157,7 +157,7 @@ void CommandUpdate(IBuffer* reply, DebugRequest* request) {
   Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
   Debug_WriteU64(reply, 0);
   Debug_WriteOutput(reply);
-  BufferRawStream stream(reply);
+  BufferWriteStream stream(reply);
   Profiler_WriteDebugData(&stream);
   if (flags != -3) {
     Profiler_Enable((flags & 1) != 0);

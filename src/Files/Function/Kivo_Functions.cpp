@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Base/Thread.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Achievement.h"
@@ -28,8 +27,6 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Runner/Runner_Main.h"
-#include "Files/Script/Script_Main.h"
-#include "Files/Support/DS_Queue.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Platform/HostInterface.h"

@@ -22,11 +22,7 @@ CSkeletonInstance* CInstance::GetSkeletonAnimation() {
   return m_pSkeleton;
 }
 
-void Instance_SetDrawing(CInstance* instance, const CSprite* sprite) {
-  g_SkeletonDrawing.instance = instance;
-  g_SkeletonDrawing.state =
-      instance != nullptr && sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton ? instance->GetSkeletonAnimation() : nullptr;
-}
+CSkeletonInstance* Instance_DrawingSkeleton(CInstance* instance) { return instance->GetSkeletonAnimation(); }
 
 namespace {
 constexpr int32_t kOtherSkeletonEvent = 58;

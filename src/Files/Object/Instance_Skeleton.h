@@ -4,14 +4,25 @@
 
 #include <cstdint>
 
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
+
 class CInstance;
 class CSkeletonInstance;
-class CSprite;
 
+// The instance's skeleton state for its skeleton sprite (made when first
+// asked for).
+CSkeletonInstance* Instance_DrawingSkeleton(CInstance* instance);
 // Around the drawing of an instance with its own sprite (the room's instance
 // drawing, draw_self): a skeleton sprite drawn meanwhile poses the instance's
-// skeleton state. Null, null after the drawing.
-void Instance_SetDrawing(CInstance* instance, const CSprite* sprite);
+// skeleton state. Null, null after the drawing. Every instance drawn passes
+// here: only a skeleton sprite leaves the header.
+inline void Instance_SetDrawing(CInstance* instance, const CSprite* sprite) {
+  g_SkeletonDrawing.instance = instance;
+  g_SkeletonDrawing.state = instance != nullptr && sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton
+                                ? Instance_DrawingSkeleton(instance)
+                                : nullptr;
+}
 
 void Instance_FreeSkeleton(CInstance* instance);
 // The target's skeleton state becomes a copy of the source's (none when the

@@ -73,27 +73,6 @@ int32_t SaveGame_Truncate(double v) {
   return int32_t(v);
 }
 
-// Writes at a buffer's cursor; a grow buffer doubles as it fills.
-class BufferWriteStream : public IValueStream {
- public:
-  explicit BufferWriteStream(IBuffer* buffer) : m_pBuffer(buffer) {}
-  void WriteBytes(const void* data, uint32_t n) override {
-    IBuffer* const b = m_pBuffer;
-    const int64_t end = int64_t(b->m_Cursor < 0 ? 0 : b->m_Cursor) + n;
-    if (b->m_Type == eBuffer_Grow && end > b->m_Size) {
-      int64_t size = b->m_Size > 0 ? b->m_Size : 1;
-      while (size < end) size *= 2;
-      if (size > kBufferMaxSize) size = end;
-      if (size <= kBufferMaxSize) b->Resize(int32_t(size));
-    }
-    b->WriteRaw(data, 1, int32_t(n));
-  }
-  uint32_t ReadBytes(void*, uint32_t) override { return 0; }
-
- private:
-  IBuffer* m_pBuffer;
-};
-
 // Reads a block of memory, never past its end.
 class MemoryReadStream : public IValueStream {
  public:

@@ -17,31 +17,20 @@ python3 "$GAMES/world_check.py" "$WORK" "$GAMES/audio_table"
 check_py "$WORK/audio.wav" "$WORK/console.txt" <<'PY'
 import sys
 from console_check import read_console
-from wav_tone import tone
+from wav_tone import frame_mismatches, tone
 path = sys.argv[1]
 line = [l for l in read_console(sys.argv[2]) if l.startswith("sync group frames ")][0]
 sync_start, sync_pause, sync_resume = (int(w) for w in line.split()[3:])
 f = 1 / 60
 full = tone(path, 182 * f, 198 * f)[1]
 print("full level: RMS %.0f" % full)
-bad = 0
 # (first frame, last frame, Hz, level as a share of the full level)
-for start, end, want, level in [
+bad = frame_mismatches(path, full, [
         (80, 98, 0, 0), (102, 118, 440, 1), (122, 138, 440, 0.1), (142, 158, 440, 0.5),
         (162, 178, 0, 0), (182, 198, 440, 1), (202, 218, 0, 0), (222, 238, 440, 1),
         (242, 258, 880, 1), (262, 278, 220, 1), (282, 298, 0, 0), (302, 318, 220, 1),
         (322, 338, 0, 0), (342, 358, 440, 1), (362, 378, 440, 0.1), (382, 398, 0, 0),
         (sync_start + 2, sync_start + 18, 330, None), (sync_pause + 1, sync_pause + 18, 0, 0),
-        (sync_resume + 2, sync_resume + 18, 330, None)]:
-    freq, rms = tone(path, start * f, end * f)
-    if want == 0:
-        ok = rms < 50
-    elif level is None:
-        ok = rms > 1000 and abs(freq - want) < want * 0.02
-    else:
-        ok = abs(rms - full * level) < full * level * 0.1 and abs(freq - want) < want * 0.02
-    if not ok:
-        print("frames %d-%d: %.1f Hz, RMS %.0f (want %s Hz at %s)" % (start, end, freq, rms, want, level))
-        bad += 1
+        (sync_resume + 2, sync_resume + 18, 330, None)])
 sys.exit(1 if bad else 0)
 PY

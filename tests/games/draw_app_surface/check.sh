@@ -18,11 +18,7 @@ cases = [
     (600, 100, "0000FFFF", "right of the quarter: the window colour"),
     (200, 400, "0000FFFF", "below the quarter: the window colour"),
 ]
-bad = []
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    if got != want:
-        bad.append("(%d, %d): %s, want %s: %s" % (x, y, got, want, what))
+bad = png.exact_mismatches(rows, cases)
 if bad:
     sys.exit("\n".join(bad))
 PY

@@ -95,10 +95,7 @@ for x, y, what in HALF:
     r, g, b = int(p[0:2], 16), int(p[2:4], 16), int(p[4:6], 16)
     if not (120 <= r <= 136 and r == g == b):
         bad.append("(%d, %d): %s, want a middle grey: %s at alpha 0.5" % (x, y, p, what))
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    if got != want:
-        bad.append("(%d, %d): %s, want %s: %s" % (x, y, got, want, what))
+bad += png.exact_mismatches(rows, cases)
 if bad:
     sys.exit("\n".join(bad))
 PY

@@ -85,11 +85,7 @@ cases = [
     (517, 330, R, "texture_set_interpolation_ext(0, false): no mixing before the middle"),
     (523, 330, B, "texture_set_interpolation_ext(0, false): no mixing after the middle"),
 ]
-bad = []
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    if got[:len(want)] != want:
-        bad.append("(%d, %d): %s, want %s: %s" % (x, y, got, want, what))
+bad = png.exact_mismatches(rows, cases)
 # Lines and outlines on whole coordinates may take the pixel on either side.
 near = [
     (40, 30, W, "draw_line"),

@@ -23,11 +23,10 @@ cases = [
     (218, 304, BLACK, "physics_particle_draw_ext: past the scaled width"),
     (300, 225, BLACK, "the group of category 5 is not drawn"),
 ]
-bad = 0
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    if got != want:
-        print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
+lines = png.exact_mismatches(rows, cases)
+for line in lines:
+    print(line)
+bad = len(lines)
 bad += png.mismatches(rows, [
     (408, 292, (255, 255, 0), "physics_particle_draw_ext: turned 90 degrees, above the particle"),
     (408, 308, (0, 0, 0), "physics_particle_draw_ext: turned 90 degrees, nothing below the particle"),

@@ -12,23 +12,13 @@ set -euo pipefail
 python3 "$GAMES/world_check.py" "$WORK" "$GAMES/sound_table"
 check_py "$WORK/audio.wav" <<'PY'
 import sys
-from wav_tone import tone
+from wav_tone import frame_mismatches, tone
 path = sys.argv[1]
 f = 1 / 60
 full = tone(path, 12 * f, 28 * f)[1]
 print("full level: RMS %.0f" % full)
 bad = 0 if full > 1000 else 1
-for start, end, want, level in [(32, 48, 440, 1), (53, 68, 440, 0.5), (72, 88, 440, 0.5), (105, 123, 660, None),
-                                (127, 143, 0, 0)]:
-    freq, rms = tone(path, start * f, end * f)
-    if want == 0:
-        ok = rms < 50
-    elif level is None:
-        ok = rms > 1000 and abs(freq - want) < want * 0.02
-    else:
-        ok = abs(rms - full * level) < full * level * 0.1 and abs(freq - want) < want * 0.02
-    if not ok:
-        print("frames %d-%d: %.1f Hz, RMS %.0f (want %s Hz at %s)" % (start, end, freq, rms, want, level))
-        bad += 1
+bad += frame_mismatches(path, full, [(32, 48, 440, 1), (53, 68, 440, 0.5), (72, 88, 440, 0.5),
+                                     (105, 123, 660, None), (127, 143, 0, 0)])
 sys.exit(1 if bad else 0)
 PY

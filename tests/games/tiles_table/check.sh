@@ -29,10 +29,9 @@ cases = [
     (220, 320, BLACK, "tile_set_background to a missing background"),
     (320, 320, BLACK, "tile_set_background to -1"),
 ]
-bad = 0
-for x, y, want, what in cases:
-    got = png.pixel_at(rows, x, y)
-    if got != want:
-        print("(%d, %d): %s, want %s: %s" % (x, y, got, want, what)); bad += 1
+lines = png.exact_mismatches(rows, cases)
+for line in lines:
+    print(line)
+bad = len(lines)
 sys.exit(1 if bad else 0)
 PY
