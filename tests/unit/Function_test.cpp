@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"
+#include "Files/Run/Run_HighScore.h"
 #include "Files/Runner/Runner_Main.h"
 
 namespace {
@@ -190,6 +196,38 @@ TEST_F(FunctionTest, TransitionDefinitionsAndSteps) {
   EXPECT_EQ(TransFunctionExists(21), 1);
   GR_Transition_Free();
   EXPECT_EQ(GR_Transition_Get_Steps(), 80);
+}
+
+// docs/builtins.md is written from the registration tables in the source; the
+// table the runner builds at start-up must hold the same builtins, name and
+// argument count, so that no way of registering escapes the reference.
+TEST_F(FunctionTest, TheBuiltinReferenceListsEveryRegisteredBuiltin) {
+  RunnerRegisterFunctions();
+  std::vector<std::string> registered;
+  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
+    registered.push_back(std::string(g_pBuiltinFunctions[i].name) + " " +
+                         std::to_string(g_pBuiltinFunctions[i].argCount));
+  HighScore_Free();
+  std::ifstream in(TESS_SOURCE_DIR "/docs/builtins.md");
+  ASSERT_TRUE(in) << "docs/builtins.md is missing: run tools/builtin-reference";
+  std::vector<std::string> listed;
+  const std::regex row("^\\| `([A-Za-z_0-9]+)` \\| (-?[0-9]+) \\|.*");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, row)) listed.push_back(m[1].str() + " " + m[2].str());
+  std::sort(registered.begin(), registered.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(registered.begin(), registered.end(), listed.begin(), listed.end(), std::back_inserter(missing));
+  std::set_difference(listed.begin(), listed.end(), registered.begin(), registered.end(), std::back_inserter(extra));
+  std::string text;
+  for (const std::string& s : missing) text += " " + s;
+  EXPECT_TRUE(missing.empty()) << "registered but not in docs/builtins.md:" << text
+                               << " (teach tools/builtin-reference the way they are registered)";
+  text.clear();
+  for (const std::string& s : extra) text += " " + s;
+  EXPECT_TRUE(extra.empty()) << "in docs/builtins.md but not registered:" << text;
+  EXPECT_GT(listed.size(), 2000u);
 }
 
 }  // namespace
