@@ -6,13 +6,16 @@
 // (the phone's portrait surface, as Bunnymark_bench's host makes it), one
 // textured strip. Frames are measured after a warm-up.
 //
-// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present]
+// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--tuned]
 // (--no-present: the frame is drawn and not shown, the raw limit of the
-// drawing alone.)
+// drawing alone; --tuned: glibc's allocator keeps freed heap and serves
+// large blocks from it, so the driver's per-frame buffers cost no fresh
+// mappings: the tuned bare program.)
 // Prints one line: "frames F us_per_frame U cpu_us_per_frame C
 // draws_per_frame 2" (C: processor time of all threads; the draws: the
 // bunnies and the present).
 #include <GLES3/gl3.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
@@ -81,13 +84,21 @@ struct Vertex {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present]\n");
+    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--tuned]\n");
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
   const long frames = std::strtol(argv[2], nullptr, 10);
   const long warmup = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 10;
-  const bool presents = !(argc > 4 && std::strcmp(argv[4], "--no-present") == 0);
+  bool presents = true;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-present") == 0) {
+      presents = false;
+    } else if (std::strcmp(argv[i], "--tuned") == 0) {
+      mallopt(M_TRIM_THRESHOLD, 512 << 20);
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+  }
   if (count < 1 || frames < 1 || warmup < 0) return 2;
 
   // Our device layer only makes the context current; everything below is

@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]\n");
     return 2;
   }
-  OS_KeepFreedHeap();  // as the host does at start
   const long frames = std::strtol(argv[3], nullptr, 10);
   const long warmup = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 10;
   if (frames < 1 || warmup < 0) return 2;
@@ -85,6 +84,7 @@ int main(int argc, char** argv) {
   std::chrono::steady_clock::duration spent{};
   double cpuSpent = 0;
   int exitCode = 0;
+  bool heapKept = false;
   while (!background->IsShutDown()) {
     const bool running = background->GetFrameState() == FrameState::Running;
     if (running && played + 1 >= warmup + frames) background->RequestExit();
@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
       break;
     }
     context->Finish();
+    if (!heapKept) OS_KeepFreedHeap();  // as the host does after the first frame
+    heapKept = true;
     if (measure) {
       spent += std::chrono::steady_clock::now() - start;
       cpuSpent += ProcessSeconds() - cpuStart;

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: Loading_bench make IMAGE_DIR | run GAME_DIR LOCAL_DIR ROUNDS\n");
     return 2;
   }
-  OS_KeepFreedHeap();  // as the host does at start
+  // Start-up runs with glibc's own heap settings, as in the host.
   const int rounds = std::max(1, std::atoi(argv[4]));
   tessarine::HostSurface surface;
   if (!surface.Create(false)) return 1;

@@ -30,15 +30,12 @@ struct HostHttp::Transfer {
   }
 };
 
-HostHttp::HostHttp() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  m_multi = curl_multi_init();
-}
+HostHttp::HostHttp() = default;
 
 HostHttp::~HostHttp() {
   Stop();
   if (m_multi != nullptr) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
-  curl_global_cleanup();
+  if (m_curlReady) curl_global_cleanup();
 }
 
 void HostHttp::SetSink(Sink sink) {
@@ -59,7 +56,15 @@ void HostHttp::Start(const char* url, const char* method, const char* headers, c
   job.id = id;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_stop || m_multi == nullptr) return;
+    if (m_stop) return;
+    // libcurl is set up at the first request: a game that never asks pays
+    // nothing for it at start.
+    if (!m_curlTried) {
+      m_curlTried = true;
+      m_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+      if (m_curlReady) m_multi = curl_multi_init();
+    }
+    if (m_multi == nullptr) return;
     m_jobs.push_back(std::move(job));
     if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
   }
@@ -67,13 +72,15 @@ void HostHttp::Start(const char* url, const char* method, const char* headers, c
 }
 
 void HostHttp::Stop() {
+  void* multi = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stop = true;
     m_jobs.clear();
     m_sink = nullptr;
+    multi = m_multi;
   }
-  if (m_multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+  if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
   if (m_worker.joinable()) m_worker.join();
 }
 

@@ -48,7 +48,9 @@ class HostHttp {
   std::deque<Job> m_jobs;
   Sink m_sink;
   bool m_stop = false;
-  void* m_multi = nullptr;  // the CURLM of the worker
+  bool m_curlTried = false;  // libcurl's set-up tried (at the first request)
+  bool m_curlReady = false;  // and it succeeded
+  void* m_multi = nullptr;    // the CURLM of the worker, made at the first request
   std::thread m_worker;
 };
 

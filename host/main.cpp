@@ -499,7 +499,6 @@ void TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before
 }  // namespace
 
 int main(int argc, char** argv) {
-  OS_KeepFreedHeap();
   Options options;
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::vector<TouchEvent> touches;
@@ -633,6 +632,7 @@ int main(int argc, char** argv) {
     provider->Connect(&host, surface.device);
 
     long framesPlayed = 0;
+    bool heapKept = false;
     bool windowOpen = true;
     while (!background->IsShutDown()) {
       if (!options.headless && windowOpen) {
@@ -663,6 +663,13 @@ int main(int argc, char** argv) {
         host.Say("tessarine: the runner failed (0x%08x)\n", unsigned(hr));
         exitCode = 1;
         break;
+      }
+      // Start-up's large blocks come from fresh mappings, of which only
+      // the pages written are held; from the first frame on freed heap is
+      // kept for the next frames' allocations.
+      if (!heapKept) {
+        OS_KeepFreedHeap();
+        heapKept = true;
       }
       if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
     }

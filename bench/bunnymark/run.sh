@@ -8,7 +8,9 @@
 # buffer have grown. In turns with it run its peers on the same software
 # device: BunnyRaw_bench (the same quads with plain OpenGL ES calls, one draw
 # a frame, then presented onto a surface like the host's as the runner
-# presents: the raw limit; raw-np is the same without the present) and LOVE 11 (bench/bunnymark/love, in a window on a
+# presents: the raw limit; raw-np is the same without the present; tuned is
+# raw with glibc's allocator tuned as the host tunes it, keeping freed heap:
+# the tuned bare program) and LOVE 11 (bench/bunnymark/love, in a window on a
 # virtual X display, presenting to it), each printing microseconds per frame.
 #
 #   bench/bunnymark/run.sh [FRAMES] [COUNTS...]     (default 120 frames)
@@ -37,6 +39,8 @@ for n in "${COUNTS[@]}"; do
   "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10
   printf "N=%-6s raw-np " "$n"
   "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --no-present
+  printf "N=%-6s tuned  " "$n"
+  "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --tuned
   if command -v love >/dev/null && command -v xvfb-run >/dev/null; then
     printf "N=%-6s love   " "$n"
     xvfb-run -a -s "-screen 0 1024x768x24" love bench/bunnymark/love "$n" "$FRAMES" 10 2>/dev/null | grep frames
