@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves on a full disk. A first run saves every kind of file (INI, text,
 # binary, legacy file, secure map, buffers, saved game, high scores, screen
-# save, file copy, asynchronous buffer save, the host's screenshot) into a
-# roomy local folder. Those files are placed on a small tmpfs, the rest of it
+# save, file copy, asynchronous buffer save, the host's screenshot, the input
+# recording, the profiler's report) into a roomy local folder. Those files are placed on a small tmpfs, the rest of it
 # is filled, and the game runs again: every save must fail, leave the earlier
 # file byte for byte as it was and no temporary file behind, be reported once
 # on the console, and give a failing result where the builtin has one
@@ -27,12 +27,13 @@ rm -rf "$WORK"; mkdir -p "$WORK/game" "$WORK/first" "$WORK/disk"
 "$PACK" "$HERE/full_disk" -o "$WORK/game/game.win" >/dev/null
 cp "$HERE/full_disk/bundle/source.txt" "$WORK/game/"
 FILES="save.ini text.txt data.bin map.dat buffer.bin part.bin game.sav hiscore.dat
-       screen.png copy.txt legacy.txt default/async.bin shot.png"
+       screen.png copy.txt legacy.txt default/async.bin shot.png input.rec prof.txt"
 
 # play LOCAL CONSOLE: the exit code is left in $code.
 play() {
   set +e
-  "$RUNNER" --headless --game "$WORK/game" --local "$1" --frames 5 --console "$2" --screenshot "$1/shot.png"
+  "$RUNNER" --headless --game "$WORK/game" --local "$1" --frames 5 --console "$2" --screenshot "$1/shot.png" \
+    --record input.rec -- -profiledump prof.txt 0
   code=$?
   set -e
   if grep -q "the teardown left" "$2"; then
@@ -72,7 +73,7 @@ for f in $FILES; do
   [ "$n" = 1 ] || fail "the failed save of $f was reported $n times"
 done
 n=$(grep -c "Unable to save file" "$WORK/second.txt" || true)
-[ "$n" = 12 ] || fail "$n failed saves were reported, not 12"
+[ "$n" = 14 ] || fail "$n failed saves were reported, not 14"
 n=$(grep -c "cannot write the screenshot $WORK/disk/shot.png" "$WORK/second.txt" || true)
 [ "$n" = 1 ] || fail "the failed screenshot was reported $n times"
 echo "every earlier file stayed whole; every failure was reported once"

@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -105,9 +106,11 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   // Two run copies that no room definition stands behind.
   CRoom* a = new CRoom();
   CRoom* b = new CRoom();
-  Room_Start(3, false);  // grows the stored rooms; no definition: no room
-  ASSERT_EQ(g_StoredRoomCount, 4);
+  Room_Start(3, false);  // no definition: no room, and no table grown for it
+  EXPECT_EQ(g_StoredRoomCount, 0);
   EXPECT_EQ(g_pRunRoom, nullptr);
+  g_ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(4 * sizeof(CRoom*), __FILE__, __LINE__, true));
+  g_StoredRoomCount = 4;
   g_ppStoredRooms[1] = a;
   g_ppStoredRooms[3] = b;
   Room_SetCurrent(b);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -885,6 +886,36 @@ TEST_F(GraphicsTest, ViewRectangles) {
   EXPECT_NEAR(g_ViewRect.bottom - g_ViewRect.top, 100, 1);
   EXPECT_NEAR(g_ViewRect.left + g_ViewRect.right, 100, 1);
   EXPECT_NEAR(g_ViewRect.top + g_ViewRect.bottom, 50, 1);
+}
+
+// A view of absurd size or place, from a damaged room or from game code: its
+// edges are held at the ends of the 32-bit range instead of converting a float
+// that does not fit (undefined, and caught by the sanitizer).
+TEST_F(GraphicsTest, ViewRectanglesOfAbsurdSizeAreHeldInRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x, y, w, h, angle;
+    GR_IntRect rect;
+  } cases[] = {
+      {2e9f, -3e9f, 1073741825.0f, 1073741825.0f, 0, {2000000000, INT32_MIN, INT32_MAX, -1926258176}},
+      {0, 0, 1e30f, inf, 0, {0, 0, INT32_MAX, INT32_MAX}},
+      {-inf, 0, 10, std::nanf(""), 0, {INT32_MIN, 0, INT32_MIN, 0}},
+      {0, 0, 3e9f, 3e9f, 45, {-621320320, -621320320, INT32_MAX, INT32_MAX}},
+  };
+  for (const auto& c : cases) {
+    GR_View_Compute_Bounds(c.x, c.y, c.w, c.h, c.angle);
+    EXPECT_EQ(g_ViewRect.left, c.rect.left) << c.x;
+    EXPECT_EQ(g_ViewRect.top, c.rect.top) << c.y;
+    EXPECT_EQ(g_ViewRect.right, c.rect.right) << c.w;
+    EXPECT_EQ(g_ViewRect.bottom, c.rect.bottom) << c.h;
+  }
+  // The world bounds of a view moved far away by the world matrix.
+  GR_View_Set_2D(0, 0, 64, 32, 0);
+  GR_3D_TransformSetTranslation(-3e9f, 3e9f, 0);
+  const GR_IntRect b = GR_View_Get_World_Bounds();
+  EXPECT_EQ(b.left, INT32_MAX);
+  EXPECT_EQ(b.top, INT32_MIN);
+  GR_3D_TransformSetIdentity();
 }
 
 TEST_F(GraphicsTest, WorldBoundsFollowTheWorldMatrix) {

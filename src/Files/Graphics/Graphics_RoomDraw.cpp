@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -72,10 +73,11 @@ void Room_SetupGUIView() {
   std::memcpy(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse);
   GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
-  g_ViewRect.left = int32_t(std::floor((-ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.right = int32_t(std::ceil((ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.top = int32_t(std::floor((-wh / 2.0f - t.oy) / t.sy));
-  g_ViewRect.bottom = int32_t(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  // A scale of 0 or an absurd offset from game code: edges held in range.
+  g_ViewRect.left = Code_TruncToInt(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.right = Code_TruncToInt(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_ViewRect.top = Code_TruncToInt(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_ViewRect.bottom = Code_TruncToInt(std::ceil((wh / 2.0f - t.oy) / t.sy));
   GR_View_Invalidate_Bounds();
 }
 

@@ -12,6 +12,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Variable_Main.h"
 #include "Platform/Hash.h"
 #include "Platform/List.h"
@@ -298,7 +299,7 @@ void CInstance::SetSprite(int32_t index) {
     const CSprite* const sprite = Sprite_Data(index);
     if (sprite != nullptr) frames = sprite->m_numFrames;
   }
-  if (int32_t(m_imageIndex) >= frames) m_imageIndex = 0.0f;
+  if (Code_TruncToInt(m_imageIndex) >= frames) m_imageIndex = 0.0f;
   m_bboxDirty = true;
 }
 

@@ -372,7 +372,9 @@ void Profiler_WriteDebugData(IValueStream* reply) {
 void Profiler_WriteReport() {
   Profiler& p = g_Profiler;
   if (p.pPath == nullptr) return;
-  FILE* const file = OS_OpenFile(p.pPath, "w");
+  // Written as a save: a failed write leaves an earlier report whole.
+  LoadSave_Save save;
+  FILE* const file = LoadSave_BeginSave(&save, p.pPath);
   if (file == nullptr) {
     DebugConsole->Output("...FAILED to open file\n");
     return;
@@ -411,5 +413,5 @@ void Profiler_WriteReport() {
     Line(file, "%-50s %-12.3f %-12.3f %.3f", NameOf(m.id), ms / frames, m.calls > 0 ? ms / double(m.calls) : 0.0,
          double(m.calls) / frames);
   }
-  std::fclose(file);
+  LoadSave_EndSave(&save, true);
 }

@@ -8,6 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -118,9 +119,9 @@ void DrawInstance(CInstance* inst, const EventPassLookup& events) {
   Instance_SetDrawing(inst, sprite);
   if (inst->m_imageXScale == 1.0f && inst->m_imageYScale == 1.0f && inst->m_imageAngle == 0.0f &&
       (inst->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && inst->m_imageAlpha == 1.0f) {
-    sprite->Draw(int32_t(std::floor(inst->m_imageIndex)), inst->m_x, inst->m_y);
+    sprite->Draw(Code_TruncToInt(std::floor(inst->m_imageIndex)), inst->m_x, inst->m_y);
   } else {
-    sprite->DrawExt(int32_t(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+    sprite->DrawExt(Code_TruncToInt(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
                     inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
   }
   Instance_SetDrawing(nullptr, nullptr);

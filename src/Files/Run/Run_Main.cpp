@@ -331,8 +331,14 @@ void Room_Start(int32_t index, bool gameStart) {
   Effect_Clear();
 
   if (index < 0) return;
-  Run_GrowStoredRooms(index + 1);
   g_CurrentRoom = index;
+  // A room the game does not have (a damaged room order) gives no room: the
+  // table of stored copies only ever grows to the rooms that exist.
+  if (index >= Room_Count()) {
+    Room_SetCurrent(nullptr);
+    return;
+  }
+  Run_GrowStoredRooms(index + 1);
   CRoom* room = g_ppStoredRooms[index];
   const bool firstVisit = room == nullptr;
   if (firstVisit) {

@@ -1,5 +1,6 @@
 #include "Files/Run/Run_Step.h"
 
+#include "Files/Code/Code_Fold.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -81,7 +82,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     inst->m_imageIndex += inst->m_imageSpeed;
     const int32_t frames = inst->GetImageNumber();
     bool wrapped = false;
-    if (int32_t(inst->m_imageIndex) >= frames) {
+    if (Code_TruncToInt(inst->m_imageIndex) >= frames) {
       inst->m_imageIndex -= float(frames);
       wrapped = true;
     } else if (inst->m_imageIndex < 0.0f) {

@@ -35,6 +35,10 @@ constexpr int32_t kKeyboardStringScratch = 3076;
 
 // The open record or playback file.
 FILE* g_pInputFile = nullptr;
+// The record file is written as a save: its steps go to a temporary file that
+// replaces the earlier recording only when every step was written.
+LoadSave_Save g_RecordSave;
+bool g_RecordWritten = false;
 // The UTF-8 form of keyboard_string handed out by IO_GetKeyboardString.
 char g_KeyboardStringText[kKeyboardStringScratch];
 
@@ -100,8 +104,9 @@ void IO_Record_WriteStep() {
   std::memcpy(record + kRecWheelDown, s.wheelDown, kIODeviceCount);
   Put32(record + kRecMouseX, s.mouseX);
   Put32(record + kRecMouseY, s.mouseY);
-  std::fwrite(record, 1, sizeof(record), g_pInputFile);
-  std::fflush(g_pInputFile);
+  if (std::fwrite(record, 1, sizeof(record), g_pInputFile) != sizeof(record) || std::fflush(g_pInputFile) != 0) {
+    g_RecordWritten = false;
+  }
 }
 
 // One record in place of all other input; a record cut short by the end of
@@ -138,7 +143,11 @@ void IO_Playback_ReadStep() {
 }
 
 void IO_CloseInputFile() {
-  if (g_pInputFile != nullptr) std::fclose(g_pInputFile);
+  if (g_RecordSave.stream != nullptr) {
+    LoadSave_EndSave(&g_RecordSave, g_RecordWritten);
+  } else if (g_pInputFile != nullptr) {
+    std::fclose(g_pInputFile);
+  }
   g_pInputFile = nullptr;
 }
 
@@ -157,7 +166,8 @@ void IO_OpenInputFile() {
   } else {
     LoadSave_SavePath(g_pInputFileName, path);
     if (path[0] != 0) File_CreatePathDirectory(path);
-    g_pInputFile = OS_OpenFile(path, "w+b");
+    g_pInputFile = LoadSave_BeginSave(&g_RecordSave, path);
+    g_RecordWritten = true;
   }
   if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
 }
