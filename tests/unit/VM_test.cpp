@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -230,6 +231,24 @@ TEST_F(VMTest, TargetsOfVariableAccess) {
   EXPECT_NE(text.find("Unable to find any instance for object index '-4' name '"), std::string::npos) << text;
   text = RunError("push.v self.hp");  // no self
   EXPECT_NE(text.find("Push :: Execution Error - Variable Get -1.hp("), std::string::npos) << text;
+
+  // A read that finds no value also says, on the next line, what lacks it.
+  g_GameOptions.uninitialisedAreErrors = 1;
+  const struct {
+    const char* code;
+    const char* words;
+  } reads[] = {
+      {"push.v self.hp", ")\nhp is read, but there is no such instance to read it from"},
+      {"push.v 100003.hp", ")\nhp is read before it is set: instance 100003 of "},
+      {"push.v 4.hp", ")\nhp is read before it is set: the first instance of "},
+      {"push.v global.hp", ")\nhp is read before it is set: there is no global variable hp"},
+      {"push.v local.hp", ")\nhp is read before it is set: this code has no local variable hp"},
+  };
+  for (const auto& read : reads) {
+    text = RunError(read.code);
+    EXPECT_NE(text.find(read.words), std::string::npos) << read.code << "\n" << text;
+  }
+  g_GameOptions.uninitialisedAreErrors = 0;
 }
 
 // --- Calls -----------------------------------------------------------------------------

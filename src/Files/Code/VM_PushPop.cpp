@@ -94,7 +94,10 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunC
     } else {
       const int32_t instance =
           ref.instance == eVMI_SELF ? SelfId(ctx) : ref.instance;
-      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", instance, name, ref.id, ref.index);
+      char words[320];
+      VM_VariableGetWords(ctx, ref.instance, name, words, sizeof words);
+      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)\n%s", instance, name, ref.id, ref.index,
+               words);
     }
     return sp;
   }
