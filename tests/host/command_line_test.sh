@@ -120,6 +120,10 @@ mkdir -p "$WORK/error"
 grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
 grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
 
+# A project folder is no game: one line says so and how to pack or play it.
+expect 2 "" "^tessarine: $SOURCE/tests/games/clear_red is a project folder: pack it with tessarine-pack $SOURCE/tests/games/clear_red -o OUT, or play it with scripts/run $SOURCE/tests/games/clear_red\$" \
+  "$RUNNER" --headless --local "$WORK/local" "$SOURCE/tests/games/clear_red"
+
 # A folder without a game: the message names the folder given, not the local one.
 mkdir -p "$WORK/empty"
 "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/empty" >"$WORK/out" 2>&1
