@@ -209,6 +209,12 @@ TEST_F(VMTest, ArraysThroughIndexedPushAndPop) {
   EXPECT_NE(text.find("Push :: Execution Error - Variable Index [0,5] out of range [1,3] - -1.a("),
             std::string::npos)
       << text;
+  // The next line says it in words, for reads and for stores.
+  EXPECT_NE(text.find(")\na[5] lies outside the array a, whose elements are a[0] to a[2]"), std::string::npos) << text;
+  const std::string row = RunError("push.i 64005\npush.v self.a[]", self);
+  EXPECT_NE(row.find(")\na[2,5] lies outside the array a, which has 1 row"), std::string::npos) << row;
+  const std::string store = RunError("push.e 7\nconv.i.v\npush.e -1\npop.v.v self.a[]", self);
+  EXPECT_NE(store.find(")\na[-1] lies outside the array a"), std::string::npos) << store;
 }
 
 TEST_F(VMTest, TargetsOfVariableAccess) {
@@ -225,7 +231,9 @@ TEST_F(VMTest, TargetsOfVariableAccess) {
   EXPECT_EQ(RunReal("push.i 100001\npush.v stack.hp"), 8);
 
   std::string text = RunError("push.e 1\nconv.i.v\npop.v.v all.hp");
-  EXPECT_NE(text.find("Pop :: Execution Error - Variable references invalid object (-3).hp"), std::string::npos)
+  EXPECT_NE(text.find("Pop :: Execution Error - Variable references invalid object (-3).hp\n"
+                      "hp is set on all (-3), which no variable can be set on"),
+            std::string::npos)
       << text;
   text = RunError("push.v noone.hp");
   EXPECT_NE(text.find("Unable to find any instance for object index '-4' name '"), std::string::npos) << text;

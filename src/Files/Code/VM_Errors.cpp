@@ -120,6 +120,30 @@ void VM_VariableGetWords(const VMRunContext* ctx, int32_t instance, const char* 
                   instance == eVMI_OTHER ? "the other instance, " : "", who, name);
 }
 
+void VM_ArrayIndexWords(const char* name, char* out, size_t size) {
+  if (name == nullptr) name = "<unknown>";
+  const TArrayIndexError& e = ArrayIndexError;
+  if (e.rowLength < 0) {
+    std::snprintf(out, size, "%s[%d,%d] lies outside the array %s, which has %d row%s", name, e.row, e.column, name,
+                  e.rowCount, e.rowCount == 1 ? "" : "s");
+  } else if (e.rowLength == 0) {
+    std::snprintf(out, size, "%s[%d,%d] lies outside the array %s, whose row %d is empty", name, e.row, e.column,
+                  name, e.row);
+  } else if (e.row == 0) {
+    std::snprintf(out, size, "%s[%d] lies outside the array %s, whose elements are %s[0] to %s[%d]", name, e.column,
+                  name, name, name, e.rowLength - 1);
+  } else {
+    std::snprintf(out, size, "%s[%d,%d] lies outside the array %s, whose row %d holds %s[%d,0] to %s[%d,%d]", name,
+                  e.row, e.column, name, e.row, name, e.row, name, e.row, e.rowLength - 1);
+  }
+}
+
+void VM_VariableTargetWords(int32_t instance, const char* name, char* out, size_t size) {
+  if (name == nullptr) name = "<unknown>";
+  const char* kind = instance == eVMI_ALL ? "all" : (instance == eVMI_NOONE ? "noone" : "no object or instance");
+  std::snprintf(out, size, "%s is set on %s (%d), which no variable can be set on", name, kind, instance);
+}
+
 void VM_Malformed(VMRunContext* ctx, const char* what) {
   VM_Error(ctx, "Malformed bytecode :: %s at offset %d in %s", what, VM_InstructionOffset(ctx),
            ctx->pUnit->pName != nullptr ? ctx->pUnit->pName : "<unknown>");
