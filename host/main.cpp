@@ -234,7 +234,17 @@ const char kUsage[] =
 // Where the game is, from the folder or the game file the user named.
 // Returns an empty string (and says why) when the argument names neither.
 std::string GameFolderOf(const std::string& given) {
-  if (fs::is_directory(given)) return given;
+  if (fs::is_directory(given)) {
+    // A project folder holds what the packer reads, not a game to play.
+    if (!fs::exists(fs::path(given) / "game.win") && fs::is_regular_file(fs::path(given) / "project.json")) {
+      std::fprintf(stderr,
+                   "tessarine: %s is a project folder: pack it with tessarine-pack %s -o OUT, or play it with "
+                   "scripts/run %s\n",
+                   given.c_str(), given.c_str(), given.c_str());
+      return {};
+    }
+    return given;
+  }
   const fs::path path(given);
   if (fs::is_regular_file(path)) {
     if (path.filename() != "game.win") {

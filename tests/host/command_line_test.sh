@@ -109,7 +109,8 @@ for verbose in "" --verbose; do
 done
 [ "$(cat "$WORK/err")" = "$(cat "$WORK/console.txt")" ] || fail "--verbose: the terminal and the console file differ"
 
-# A fatal error reaches the terminal once, with its line; the process ends
+# A fatal error reaches the terminal once, with its line and the project file
+# and line it was written at; the process ends
 # with the runner's exit code.
 mkdir -p "$WORK/error"
 "$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null || fail "error_line did not pack"
@@ -117,6 +118,11 @@ mkdir -p "$WORK/error"
 [ $? = 255 ] || fail "a fatal error did not end with exit code 255"
 [ "$(grep -c "Cannot operate on string type" "$WORK/err")" = 1 ] || fail "the fatal error is not on the terminal once: $(cat "$WORK/err")"
 grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
+grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
+
+# A project folder is no game: one line says so and how to pack or play it.
+expect 2 "" "^tessarine: $SOURCE/tests/games/clear_red is a project folder: pack it with tessarine-pack $SOURCE/tests/games/clear_red -o OUT, or play it with scripts/run $SOURCE/tests/games/clear_red\$" \
+  "$RUNNER" --headless --local "$WORK/local" "$SOURCE/tests/games/clear_red"
 
 # A folder without a game: the message names the folder given, not the local one.
 mkdir -p "$WORK/empty"

@@ -429,6 +429,99 @@ size_t Body(const std::vector<uint8_t>& bytes, const char* tag) {
 
 }  // namespace
 
+namespace {
+
+// A unit of two actions from two project files, as the packer joins them.
+PackGame TwoFileGame() {
+  PackGame game;
+  PackCodeUnit& unit = game.code.emplace_back();
+  unit.name = "tql_Object_obj_a_Create_0";
+  unit.source = "\n\n#line tql_Object_obj_a_Create_0_1 1\na = 1;\nb = 2;\n\n#line tql_Object_obj_a_Create_0_2 1\nc = 3;\nd = 4;";
+  unit.lines.assign(8, 0);
+  unit.files = {{static_cast<uint32_t>(unit.source.find("a = 1")), "code/a.code", 1},
+                {static_cast<uint32_t>(unit.source.find("c = 3")), "code/b.code", 1}};
+  return game;
+}
+
+// The source text of code entry 0 as the loaded debug file holds it.
+const char* EntryText() {
+  uint32_t record = 0;
+  if (!GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, 0, &record)) return nullptr;
+  return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, WordAt(g_pDebugFile + record), nullptr);
+}
+
+}  // namespace
+
+TEST_F(GameFileTest, DebugFileNamesTheProjectFileAndLineOfASourcePosition) {
+  const PackGame game = TwoFileGame();
+  const std::string& source = game.code[0].source;
+  const std::vector<uint8_t> d = Pack_WriteDebugFile(game);
+  Debug_File_Load(ManagedCopy(d), static_cast<uint32_t>(d.size()));
+  const char* text = EntryText();
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(source, text);
+  const struct {
+    int32_t position;
+    const char* path;
+    int32_t line;
+  } cases[] = {
+      {int32_t(source.find("a = 1")), "code/a.code", 1},
+      {int32_t(source.find("b = 2")), "code/a.code", 2},
+      {int32_t(source.find("c = 3")), "code/b.code", 1},
+      {int32_t(source.find("d = 4")) + 2, "code/b.code", 2},
+      {100000, "code/b.code", 2},  // beyond the text: its last character
+      {-1, "code/a.code", -1},     // no position: the file without a line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    const char* path = nullptr;
+    int32_t line = 0;
+    ASSERT_TRUE(Debug_SourceFile(text, c.position, &path, &line));
+    EXPECT_STREQ(path, c.path);
+    EXPECT_EQ(line, c.line);
+  }
+  // A text that is not the debug file's names nothing.
+  const char* path = nullptr;
+  int32_t line = 0;
+  EXPECT_FALSE(Debug_SourceFile(source.c_str(), 0, &path, &line));
+}
+
+TEST_F(GameFileTest, DebugFileWithoutOrWithDamagedSourceFilesNamesNone) {
+  const std::vector<uint8_t> good = Pack_WriteDebugFile(TwoFileGame());
+  const size_t body = static_cast<size_t>(FindChunk(good, "SRCF") + 8);
+  const uint32_t record = WordAt(good, body + 4);
+  const Damage table[] = {
+      // An older file: no SRCF (an unknown chunk is skipped).
+      {"no SRCF", [body](auto& b) { std::memcpy(b.data() + body - 8, "XXXX", 4); }},
+      {"SRCF count huge", [body](auto& b) { PutWord(b, body, 0x7FFFFFFFu); }},
+      {"SRCF record outside", [body](auto& b) { PutWord(b, body + 4, 0xFFFFFFF0u); }},
+      {"span count huge", [record](auto& b) { PutWord(b, record, 0x20000000u); }},
+      {"span count zero", [record](auto& b) { PutWord(b, record, 0); }},
+      {"path outside", [record](auto& b) { PutWord(b, record + 8, 0xFFFFFFF0u); PutWord(b, record + 20, 0xFFFFFFF0u); }},
+  };
+  for (const Damage& damage : table) {
+    SCOPED_TRACE(damage.what);
+    std::vector<uint8_t> d = good;
+    damage.apply(d);
+    Debug_File_Load(ManagedCopy(d), static_cast<uint32_t>(d.size()));
+    // The line table and the text still load.
+    EXPECT_NE(g_pDebugDBGI, nullptr);
+    const char* text = EntryText();
+    ASSERT_NE(text, nullptr);
+    const char* path = nullptr;
+    int32_t line = 0;
+    EXPECT_FALSE(Debug_SourceFile(text, 40, &path, &line));
+  }
+  // A line number at the top of the range does not overflow.
+  std::vector<uint8_t> d = good;
+  PutWord(d, record + 24, 0xFFFFFFFFu);
+  Debug_File_Load(ManagedCopy(d), static_cast<uint32_t>(d.size()));
+  const char* path = nullptr;
+  int32_t line = 0;
+  ASSERT_TRUE(Debug_SourceFile(EntryText(), 1000, &path, &line));
+  EXPECT_EQ(line, INT32_MAX);
+}
+
 TEST_F(GameFileTest, DamagedCountsAndOffsetsFailWithAClearMessage) {
   const std::vector<uint8_t> good = Pack_WriteGame(SampleGame());
   const Damage table[] = {

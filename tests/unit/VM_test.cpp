@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -208,6 +209,12 @@ TEST_F(VMTest, ArraysThroughIndexedPushAndPop) {
   EXPECT_NE(text.find("Push :: Execution Error - Variable Index [0,5] out of range [1,3] - -1.a("),
             std::string::npos)
       << text;
+  // The next line says it in words, for reads and for stores.
+  EXPECT_NE(text.find(")\na[5] lies outside the array a, whose elements are a[0] to a[2]"), std::string::npos) << text;
+  const std::string row = RunError("push.i 64005\npush.v self.a[]", self);
+  EXPECT_NE(row.find(")\na[2,5] lies outside the array a, which has 1 row"), std::string::npos) << row;
+  const std::string store = RunError("push.e 7\nconv.i.v\npush.e -1\npop.v.v self.a[]", self);
+  EXPECT_NE(store.find(")\na[-1] lies outside the array a"), std::string::npos) << store;
 }
 
 TEST_F(VMTest, TargetsOfVariableAccess) {
@@ -224,12 +231,32 @@ TEST_F(VMTest, TargetsOfVariableAccess) {
   EXPECT_EQ(RunReal("push.i 100001\npush.v stack.hp"), 8);
 
   std::string text = RunError("push.e 1\nconv.i.v\npop.v.v all.hp");
-  EXPECT_NE(text.find("Pop :: Execution Error - Variable references invalid object (-3).hp"), std::string::npos)
+  EXPECT_NE(text.find("Pop :: Execution Error - Variable references invalid object (-3).hp\n"
+                      "hp is set on all (-3), which no variable can be set on"),
+            std::string::npos)
       << text;
   text = RunError("push.v noone.hp");
   EXPECT_NE(text.find("Unable to find any instance for object index '-4' name '"), std::string::npos) << text;
   text = RunError("push.v self.hp");  // no self
   EXPECT_NE(text.find("Push :: Execution Error - Variable Get -1.hp("), std::string::npos) << text;
+
+  // A read that finds no value also says, on the next line, what lacks it.
+  g_GameOptions.uninitialisedAreErrors = 1;
+  const struct {
+    const char* code;
+    const char* words;
+  } reads[] = {
+      {"push.v self.hp", ")\nhp is read, but there is no such instance to read it from"},
+      {"push.v 100003.hp", ")\nhp is read before it is set: instance 100003 of "},
+      {"push.v 4.hp", ")\nhp is read before it is set: the first instance of "},
+      {"push.v global.hp", ")\nhp is read before it is set: there is no global variable hp"},
+      {"push.v local.hp", ")\nhp is read before it is set: this code has no local variable hp"},
+  };
+  for (const auto& read : reads) {
+    text = RunError(read.code);
+    EXPECT_NE(text.find(read.words), std::string::npos) << read.code << "\n" << text;
+  }
+  g_GameOptions.uninitialisedAreErrors = 0;
 }
 
 // --- Calls -----------------------------------------------------------------------------

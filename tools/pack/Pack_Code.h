@@ -18,6 +18,15 @@ struct PackRef {
 
 constexpr int32_t kPackInstanceFromStack = INT32_MIN;
 
+// Where a stretch of a unit's source text was written: from byte `offset` of
+// the text on, the project file `path` (relative to the project, "/"
+// separators) from its line `line`.
+struct PackSourceFile {
+  uint32_t offset = 0;
+  std::string path;
+  uint32_t line = 1;
+};
+
 struct PackCodeUnit {
   std::string name;           // e.g. "tql_Object_obj_player_Step_0", "tql_Script_scr_add"
   std::vector<uint8_t> code;  // little-endian bytecode words
@@ -29,6 +38,7 @@ struct PackCodeUnit {
   std::string text;           // the code text, kept uncompiled when the game is written as code text
   std::vector<uint8_t> lines; // compiled code text: its line table (8-byte entries), for the debug file
   std::string source;         // compiled code text: the text, for the debug file
+  std::vector<PackSourceFile> files;  // compiled code text: its project files, by offset
 };
 
 // Assembles the readable text form of bytecode (tools/pack/ASSEMBLY.md) into a

@@ -181,7 +181,19 @@ struct PendingUnit {
   std::string file;    // the .code file(s), named in its errors
   std::function<void(PackGame&, int32_t)> place;
   std::string source;  // the text for the debug file, when it differs from text
+  std::vector<PackSourceFile> files;  // where each stretch of that text was written
 };
+
+// A project file as the debug-information file names it: relative to the
+// project folder, with "/" separators.
+std::string ProjectPath(const std::filesystem::path& dir, const std::string& file) {
+  std::filesystem::path path = std::filesystem::path(file).lexically_normal();
+  if (path.is_absolute()) {
+    const std::filesystem::path inside = path.lexically_relative(dir.lexically_normal());
+    if (!inside.empty() && *inside.begin() != "..") path = inside;
+  }
+  return path.generic_string();
+}
 
 // The code of an event of several actions, as one unit: the runner runs only
 // an event's first action. In the debug text each action begins after a line
@@ -190,13 +202,18 @@ struct PendingUnit {
 // lines from the action's own first line; the text starts with an empty line
 // because the report never reads a directive at the text's very start. The
 // compiled text is the same with each directive line blanked, so that every
-// source position is the same in both.
-void JoinActions(const std::string& unitName, const std::vector<std::string>& texts, PendingUnit& unit) {
+// source position is the same in both. Each action's text starts a stretch of
+// its own project file, from that file's first line.
+void JoinActions(const std::string& unitName, const std::vector<std::string>& texts,
+                 const std::vector<std::string>& paths, PendingUnit& unit) {
   unit.text = "\n";
   unit.source = "\n";
+  unit.files.clear();
   for (size_t k = 0; k < texts.size(); k++) {
     const std::string directive = "#line " + unitName + "_" + std::to_string(k + 1) + " 1";
-    unit.source += "\n" + directive + "\n" + texts[k];
+    unit.source += "\n" + directive + "\n";
+    unit.files.push_back({static_cast<uint32_t>(unit.source.size()), paths[k], 1});
+    unit.source += texts[k];
     unit.text += "\n" + std::string(directive.size(), ' ') + "\n" + texts[k];
   }
 }
@@ -211,7 +228,7 @@ struct ProjectReader {
             std::function<void(PackGame&, int32_t)> place, bool actions = false) {
     json_object* list = nullptr;
     if (actions && json_object_object_get_ex(obj, "code", &list) && json_object_is_type(list, json_type_array)) {
-      std::vector<std::string> texts;
+      std::vector<std::string> texts, paths;
       std::string files;
       for (size_t k = 0; k < json_object_array_length(list); k++) {
         json_object* item = json_object_array_get_idx(list, k);
@@ -219,18 +236,19 @@ struct ProjectReader {
           throw PackError(std::string(where) + ": \"code\" lists .code files");
         const std::string file = json_object_get_string(item);
         texts.push_back(ReadText(dir / file));
+        paths.push_back(ProjectPath(dir, file));
         files += (files.empty() ? "" : ", ") + file;
       }
       if (texts.empty()) return;
-      PendingUnit unit{unitName, texts[0], files, std::move(place), {}};
-      if (texts.size() > 1) JoinActions(unitName, texts, unit);
+      PendingUnit unit{unitName, texts[0], files, std::move(place), {}, {{0, paths[0], 1}}};
+      if (texts.size() > 1) JoinActions(unitName, texts, paths, unit);
       units.push_back(std::move(unit));
       return;
     }
     std::string file;
     GetString(obj, "code", file, where);
     if (file.empty()) return;
-    units.push_back({unitName, ReadText(dir / file), file, std::move(place), {}});
+    units.push_back({unitName, ReadText(dir / file), file, std::move(place), {}, {{0, ProjectPath(dir, file), 1}}});
   }
 };
 
@@ -705,6 +723,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     }
     unit.name = units[u].name;
     if (!units[u].source.empty()) unit.source = units[u].source;
+    unit.files = units[u].files;
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
   }

@@ -59,6 +59,8 @@ uint8_t* g_pDebugSCPT = nullptr;
 uint32_t g_DebugSCPTCount = 0;
 uint8_t* g_pDebugINST = nullptr;
 uint32_t g_DebugINSTCount = 0;
+uint8_t* g_pDebugSRCF = nullptr;
+uint32_t g_DebugSRCFCount = 0;
 
 namespace {
 
@@ -166,8 +168,8 @@ void GameFile_SetDebugImage(uint8_t* image, uint32_t size) {
 }
 
 void GameFile_ClearDebugTables() {
-  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = nullptr;
-  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = 0;
+  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = g_pDebugSRCF = nullptr;
+  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = g_DebugSRCFCount = 0;
 }
 
 bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record) {
@@ -182,6 +184,46 @@ const char* Debug_InstanceName(uint32_t index) {
   uint32_t at = 0;
   if (!GameFile_DebugRecord(g_pDebugINST, g_DebugINSTCount, index, &at)) return nullptr;
   return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
+}
+
+bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line) {
+  const uint8_t* const text = reinterpret_cast<const uint8_t*>(sourceText);
+  if (text == nullptr || g_pDebugFile == nullptr || g_pDebugSRCF == nullptr || text < g_pDebugFile ||
+      text >= g_pDebugFile + g_DebugFileSize)
+    return false;
+  // The entry whose source text this is.
+  const uint32_t textOffset = static_cast<uint32_t>(text - g_pDebugFile);
+  uint32_t index = 0;
+  for (uint32_t at = 0;; index++) {
+    if (index >= g_DebugSCPTCount) return false;
+    if (GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, index, &at) && GameFile_U32(g_pDebugFile + at) == textOffset)
+      break;
+  }
+  uint32_t record = 0;
+  if (!GameFile_DebugRecord(g_pDebugSRCF, g_DebugSRCFCount, index, &record)) return false;
+  const uint32_t spans = GameFile_U32(g_pDebugFile + record);
+  if (spans == 0 || spans > (g_DebugFileSize - record - 4) / 12) return false;
+  // The text came through GameFile_TextIn: it ends inside the image.
+  const int32_t length = static_cast<int32_t>(std::strlen(sourceText));
+  int32_t pos = sourcePosition;
+  if (pos >= length) pos = length - 1;
+  // The last span that starts at or before the position (the first without one).
+  const uint8_t* span = g_pDebugFile + record + 4;
+  for (uint32_t i = 1; i < spans && pos >= 0; i++) {
+    const uint8_t* next = g_pDebugFile + record + 4 + 12 * i;
+    if (GameFile_U32(next) <= static_cast<uint32_t>(pos)) span = next;
+  }
+  const char* file = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(span + 4), nullptr);
+  if (file == nullptr) return false;
+  *path = file;
+  *line = -1;
+  const uint32_t start = GameFile_U32(span);
+  if (pos < 0 || start > static_cast<uint32_t>(pos)) return true;
+  int64_t number = GameFile_U32(span + 8);
+  for (int32_t i = static_cast<int32_t>(start); i < pos; i++)
+    if (sourceText[i] == '\n') number++;
+  *line = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+  return true;
 }
 
 // --- The image a pass reads ------------------------------------------------------------

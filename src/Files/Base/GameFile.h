@@ -79,7 +79,10 @@ const char* GameFile_String(uint32_t index);
 // Per code entry (CODE numbering) DBGI holds the offset of a line-table record
 // {u32 word count, words} and SCPT the offset of a record whose first word is
 // the offset of the source text; INST names the placed instances. Offsets
-// count from the debug image's first byte.
+// count from the debug image's first byte. SRCF, which older files lack, gives
+// per code entry the offset of a record {u32 span count, spans {u32 byte offset
+// in the source text, u32 offset of a project file's path, u32 the line of
+// that file at the offset}}: the project files the text was written in.
 extern uint8_t* g_pDebugFile;          // owned here, or null
 extern uint32_t g_DebugFileSize;
 extern uint8_t* g_pDebugDBGI;          // offset tables after their count words
@@ -88,6 +91,8 @@ extern uint8_t* g_pDebugSCPT;
 extern uint32_t g_DebugSCPTCount;
 extern uint8_t* g_pDebugINST;
 extern uint32_t g_DebugINSTCount;
+extern uint8_t* g_pDebugSRCF;
+extern uint32_t g_DebugSRCFCount;
 
 // Takes a debug-information image (memory-manager block, or null), freeing the
 // previous one; its tables start absent.
@@ -101,6 +106,11 @@ bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, 
 // The name of placed instance i from the debug-information file; null when
 // absent.
 const char* Debug_InstanceName(uint32_t index);
+// The project file and line of a position in a code entry's source text, the
+// text as the debug-information file holds it (the text's address tells the
+// entry). False when the file names none; a negative position gives the file
+// with line -1.
+bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line);
 
 // --- The image a pass reads ----------------------------------------------------
 // The load passes read one image at a time (normally g_pGameFile): setting it

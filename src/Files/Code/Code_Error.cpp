@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/GameFile.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
@@ -72,6 +73,18 @@ void DumpVariables(const char* title, const CVariableList* list) {
   ErrorConsole->Output("%s", kDashLine);
   ErrorConsole->Output("%s", title);
   list->Dump(ErrorConsole);
+}
+
+// The project file and line an author wrote the code at, as "PREFIX FILE:LINE"
+// on a line of its own, when the debug-information file names them.
+void SourceFileLine(TErrStreamConsole* console, const char* prefix, const VMUnit* unit, const VMDebugEntry* entry) {
+  const char* file = nullptr;
+  int32_t line = -1;
+  if (!Debug_SourceFile(unit->pSourceText, entry != nullptr ? entry->sourcePosition : -1, &file, &line)) return;
+  if (line >= 0)
+    console->Output("%s %s:%d\n", prefix, file, line);
+  else
+    console->Output("%s %s\n", prefix, file);
 }
 
 // Appends one character to a bounded text, keeping room for the terminator.
@@ -258,6 +271,7 @@ void Code_RuntimeError(const char* message, bool fatal) {
         const int32_t frameLine = VM_GetSourceLine(frameEntry, caller->pSourceText, &frameSource);
         stack.Output("called from - %s (line %d) - %s\n", frameSource != nullptr ? frameSource : frameName, frameLine,
                      VM_GetSourceLineText(frameEntry, caller->pSourceText));
+        SourceFileLine(&stack, "called from", caller, frameEntry);
         if (StartsWith(frameSource, "tql_Object")) actionNumber = TrailingNumber(frameSource);
         MemoryManager::Free(frameSource);
       }
@@ -292,9 +306,10 @@ void Code_RuntimeError(const char* message, bool fatal) {
   report.AppendText(g_Heading);
   report.AppendText("\n");
   if (unit != nullptr) {
-    if (unit->pDebugInfo != nullptr)
+    if (unit->pDebugInfo != nullptr) {
       report.Output(" at %s (line %d) - %s\n", placeName, line, VM_GetSourceLineText(entry, unit->pSourceText));
-    else
+      SourceFileLine(&report, "at", unit, entry);
+    } else
       report.Output("at %s\n", unitName);
   }
   report.AppendText(kHashLine);

@@ -124,6 +124,16 @@ inline int32_t VM_InstructionOffset(const VMContext* ctx) { return ctx->position
 // A unit that breaks the rules of well-formed bytecode: a run error naming
 // what is wrong and where.
 void VM_Malformed(VMRunContext* ctx, const char* what);
+// Plain words for a variable read that found no value: what was read and what
+// lacks it ("my_lives is read before it is set: instance 100005 of obj_player
+// has no variable my_lives"), for the line after the machine's own text.
+void VM_VariableGetWords(const VMRunContext* ctx, int32_t instance, const char* name, char* out, size_t size);
+// The same for an array index out of range (from ArrayIndexError): "a[5] lies
+// outside the array a, whose elements are a[0] to a[2]".
+void VM_ArrayIndexWords(const char* name, char* out, size_t size);
+// The same for a store to an instance kind that names no instance: "hp is set
+// on all (-3), which no variable can be set on".
+void VM_VariableTargetWords(int32_t instance, const char* name, char* out, size_t size);
 // The stack holds fewer bytes above the floor than the instruction takes.
 uint8_t* VM_Underflow(VMRunContext* ctx, uint8_t* sp);
 // Grows the region so that at least bytes more and the reserve fit below sp;

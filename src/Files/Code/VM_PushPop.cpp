@@ -85,16 +85,21 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunC
     RValue_Free(&out);
     const char* name = Variable_GetName(ref.id);
     if (ArrayIndexError.flag) {
-      VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+      char words[320];
+      VM_ArrayIndexWords(name, words, sizeof words);
+      VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)\n%s",
                ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-               ref.instance, name, ref.id, ref.index);
+               ref.instance, name, ref.id, ref.index, words);
     } else if (VariableNotFound) {
       VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", ref.instance,
                ObjectNameOf(ref.instance));
     } else {
       const int32_t instance =
           ref.instance == eVMI_SELF ? SelfId(ctx) : ref.instance;
-      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", instance, name, ref.id, ref.index);
+      char words[320];
+      VM_VariableGetWords(ctx, ref.instance, name, words, sizeof words);
+      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)\n%s", instance, name, ref.id, ref.index,
+               words);
     }
     return sp;
   }
@@ -176,8 +181,10 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCo
     }
     default:
       if (ref.instance < 0) {
-        VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.instance,
-                 Variable_GetName(ref.id));
+        char words[320];
+        VM_VariableTargetWords(ref.instance, Variable_GetName(ref.id), words, sizeof words);
+        VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s\n%s", ref.instance,
+                 Variable_GetName(ref.id), words);
         RValue_Free(&value);
         return sp;
       }
@@ -188,9 +195,11 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCo
   // through the flag.
   if (!ok || ArrayIndexError.flag) {
     if (ArrayIndexError.flag) {
-      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+      char words[320];
+      VM_ArrayIndexWords(Variable_GetName(ref.id), words, sizeof words);
+      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)\n%s",
                ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-               ref.instance, Variable_GetName(ref.id), ref.id, ref.index);
+               ref.instance, Variable_GetName(ref.id), ref.id, ref.index, words);
     } else {
       VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                Variable_GetName(ref.id));

@@ -421,7 +421,8 @@ const char* Event_GetDisplayName(int32_t kind, int32_t subtype) {
     case eEventDestroy: return "Destroy Event";
     case eEventAlarm: std::snprintf(out, size, "Alarm Event for alarm %d", subtype); break;
     case eEventStep: std::snprintf(out, size, " Step Event%d", subtype); break;
-    case eEventCollision: std::snprintf(out, size, " Step Event%s", Object_Name(subtype)); break;
+    // Named after the other object, as a collision event is.
+    case eEventCollision: std::snprintf(out, size, "Collision Event with %s", Object_Name(subtype)); break;
     case eEventKeyboard:
       std::snprintf(out, size, "%s%s%s", "Keyboard Event for ", Event_GetKeyName(subtype), " Key");
       break;

@@ -647,6 +647,9 @@ int Debug_File_Load(uint8_t* image, uint32_t size) {
     } else if (TagIs(tag, "INST")) {
       g_pDebugINST = body + 4;
       g_DebugINSTCount = count;
+    } else if (TagIs(tag, "SRCF")) {
+      g_pDebugSRCF = body + 4;
+      g_DebugSRCFCount = count;
     }
   }
   // The line tables and source texts are read by the code objects.

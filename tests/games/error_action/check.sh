@@ -2,7 +2,8 @@
 # An event of two actions is one code unit. Packed as bytecode, its debug
 # information names each action, so a run-time error reports the action it
 # happened in, also through a script that the action called, and counts lines
-# from the action's first line. Packed as code text there is no line table:
+# from the action's first line, and names each action's project file and the
+# line in it. Packed as code text there is no line table:
 # every error reports action number 1, and both actions still run.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
