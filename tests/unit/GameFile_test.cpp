@@ -65,7 +65,7 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
   EXPECT_EQ(g_GameID, 4242u);
   EXPECT_EQ(g_WindowWidth, 1024u);
   EXPECT_EQ(g_WindowHeight, 768u);
-  EXPECT_EQ(g_GraphicsFlags, 0x1002u);
+  EXPECT_EQ(g_GraphicsFlags, 0x1012u);  // the keep-aspect flag by default
   EXPECT_TRUE(g_StorePlatform);
   EXPECT_EQ(g_DebuggerPort, 6600u);
   EXPECT_EQ(g_GameVersion, 800);
@@ -120,7 +120,7 @@ TEST_F(GameFileTest, HandWrittenGameReadsBackItsFields) {
   EXPECT_EQ(g_GameID, 77u);
   EXPECT_EQ(g_WindowWidth, 640u);
   EXPECT_EQ(g_WindowHeight, 360u);
-  EXPECT_EQ(g_GraphicsFlags, 2u);
+  EXPECT_EQ(g_GraphicsFlags, 0x12u);
   EXPECT_FALSE(g_StorePlatform);
   EXPECT_EQ(g_DebuggerPort, 6502u);
   EXPECT_EQ(Room_GetLastInstanceID(), 100000u);

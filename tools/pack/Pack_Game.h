@@ -59,6 +59,7 @@ struct PackOptions {
   bool graphicsStartup = false;
   bool abortOnAllErrors = false;
   bool uninitialisedAreErrors = false;
+  bool keepAspect = true;       // written as the header's graphics flag 0x10
   uint32_t extraFlags = 0;      // further new-layout flag bits, or'ed in as given
   uint32_t windowColour = 0xFFFFFF;
   std::vector<std::pair<std::string, std::string>> constants;

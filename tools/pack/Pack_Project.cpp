@@ -101,7 +101,8 @@ void ReadOptions(json_object* root, PackOptions& o) {
   const char* where = "options";
   CheckKeys(opt, where,
             {"layout", "layout_version", "full_screen", "new_audio", "show_cursor", "graphics_startup",
-             "abort_on_all_errors", "uninitialised_variables_are_errors", "flags", "window_colour", "constants"});
+             "abort_on_all_errors", "uninitialised_variables_are_errors", "keep_aspect", "flags", "window_colour",
+             "constants"});
   std::string layout = "new";
   GetString(opt, "layout", layout, where);
   if (layout != "new" && layout != "old") throw PackError("options: \"layout\" is \"new\" or \"old\"");
@@ -113,6 +114,7 @@ void ReadOptions(json_object* root, PackOptions& o) {
   GetBool(opt, "graphics_startup", o.graphicsStartup, where);
   GetBool(opt, "abort_on_all_errors", o.abortOnAllErrors, where);
   GetBool(opt, "uninitialised_variables_are_errors", o.uninitialisedAreErrors, where);
+  GetBool(opt, "keep_aspect", o.keepAspect, where);
   GetInt(opt, "flags", o.extraFlags, 0, UINT32_MAX, where);
   GetInt(opt, "window_colour", o.windowColour, 0, UINT32_MAX, where);
   if (json_object* constants = PackJson_Member(opt, "constants", json_type_object, where)) {

@@ -44,6 +44,8 @@ extern uint32_t g_HeaderStored120;
 extern uint32_t g_WindowWidth;         // default 800
 extern uint32_t g_WindowHeight;        // default 480
 extern uint32_t g_GraphicsFlags;       // default 2
+// The graphics flag that keeps the game's aspect in a window of another shape.
+constexpr uint32_t kGraphicsFlagKeepAspect = 0x10;
 extern uint32_t g_DebuggerPort;        // default 6502
 extern bool g_StorePlatform;           // graphics flag 0x1000 or the "-steam" switch
 extern bool g_SteamSwitch;             // set by the command line's "-steam"
