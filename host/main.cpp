@@ -7,13 +7,14 @@
 //   tessarine [--headless] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
-//             [--record-from F.wav | --microphone]
+//             [--record-from F.wav | --microphone] [--fullscreen]
 //             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
 // is the first finger, the keyboard and game controllers reach the game as
-// keys and pads, and closing the window ends the game. Headless, the
-// device is an off-screen OpenGL ES context and nothing is shown.
+// keys and pads, and closing the window ends the game; --fullscreen starts
+// it in full screen. Headless, the device is an off-screen OpenGL ES context
+// and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
 // everything the game writes (default: $XDG_DATA_HOME/tessarine/<name>, else
@@ -81,6 +82,7 @@ using tessarine::kSurfaceWidth;
 struct Options {
   bool headless = false;
   bool verbose = false;  // the runner's trace on the terminal too
+  bool fullScreen = false;  // the window starts full screen
   std::string game;
   std::string local;
   long frames = -1;  // -1: until the game ends
@@ -240,6 +242,7 @@ const char kUsage[] =
     "\n"
     "  --headless        play without a window, on an off-screen device\n"
     "  --verbose         also show the runner's start-up and teardown trace\n"
+    "  --fullscreen      start the window in full screen\n"
     "  --local DIR       the folder the game writes to (default: one per game under\n"
     "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
     "  --frames N        end the game after N frames\n"
@@ -303,6 +306,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->headless = true;
     } else if (arg == "--verbose") {
       options->verbose = true;
+    } else if (arg == "--fullscreen") {
+      options->fullScreen = true;
     } else if (arg == "--game" && hasValue) {
       given = argv[++i];
     } else if (arg == "--local" && hasValue) {
@@ -374,9 +379,11 @@ int ParseArguments(int argc, char** argv, Options* options) {
 // What the host reads of the game file before the runner loads it: the
 // game's name, made fit for a folder name ("" when the file cannot be read or
 // names no game; separators and control characters become '_', so the name
-// stays one folder below the data directory), and the window it asks for.
+// stays one folder below the data directory), its display name ("" for none)
+// and the window it asks for.
 struct GameFacts {
   std::string name;
+  std::string displayName;
   GameFileWindow window;
 };
 
@@ -388,6 +395,7 @@ GameFacts GameFactsOf(const std::string& folder) {
   if (bytes.size() > UINT32_MAX) return facts;
   GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &facts.window);
   char text[256];
+  if (GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) facts.displayName = text;
   if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return facts;
   std::string name = text;
   for (char& c : name) {
@@ -630,10 +638,12 @@ int main(int argc, char** argv) {
     tessarine::HostWindow window;
     if (!options.headless) {
       std::string error;
-      // The window is named after the game (its name in the game file) and
-      // first takes the size and full-screen switch the game asks for.
-      if (!window.Open(gameName.empty() ? "Tessarine" : gameName.c_str(), int(game.window.width),
-                       int(game.window.height), game.window.fullScreen, &error)) {
+      // The window is named after the game (its display name, else its name
+      // in the game file) and first takes the size and full-screen switch
+      // the game asks for.
+      const std::string& title = !game.displayName.empty() ? game.displayName : gameName;
+      if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(game.window.width),
+                       int(game.window.height), game.window.fullScreen || options.fullScreen, &error)) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }

@@ -236,6 +236,22 @@ TEST_F(GameFileTest, PeekedWindowTakesTheHeaderSizeAndTheFullScreenSwitch) {
   }
 }
 
+// The host's look at the title a game asks for: the display name of headers of
+// versions 10 to 14, none for other versions or a name the file cuts short.
+TEST_F(GameFileTest, PeekedDisplayNameComesFromHeadersThatHoldOne) {
+  const std::pair<uint8_t, const char*> cases[] = {{14, "Sample Game"}, {10, "Sample Game"}, {9, ""}, {15, ""}};
+  for (const auto& [version, want] : cases) {
+    SCOPED_TRACE(int(version));
+    PackGame game = SampleGame();
+    game.header.version = version;
+    const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+    char name[64] = "x";
+    EXPECT_EQ(GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), name, sizeof name), *want != '\0');
+    EXPECT_STREQ(name, want);
+    EXPECT_FALSE(GameFile_PeekDisplayName(bytes.data(), 100, name, sizeof name));
+  }
+}
+
 TEST_F(GameFileTest, HeaderTaggedGen7LoadsAsVersion700) {
   std::vector<uint8_t> bytes = Pack_WriteGame(SampleGame());
   std::memcpy(bytes.data() + 8, "GEN7", 4);

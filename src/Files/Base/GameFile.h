@@ -150,6 +150,9 @@ const char* GameFile_Failure();
 // size - 1 bytes into name; false (name "") when the image holds no header
 // chunk with a name inside it.
 bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
+// The same for the game's display name, which headers of versions 10 to 14
+// hold.
+bool GameFile_PeekDisplayName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
 // The window a whole game file asks for, read without loading it, as a host
 // opens its first window: the header's window size (version 8 on) and the
 // options' full-screen switch; 800 x 480 and windowed where the file says
