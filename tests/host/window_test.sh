@@ -29,7 +29,7 @@ import json, sys
 project = json.load(open(sys.argv[1]))
 project["name"] = "window_stretch"
 del project["display_name"]
-project["options"]["keep_aspect"] = False
+project["keep_aspect"] = False
 json.dump(project, open(sys.argv[1], "w"))
 PY
 "$PACK" "$WORK/stretch_project" -o "$WORK/stretch/game.win" >/dev/null

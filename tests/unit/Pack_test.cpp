@@ -162,9 +162,9 @@ TEST(PackProject, DefaultsNameTheProjectAfterTheGame) {
 TEST(PackProject, KeepAspectOwnsItsGraphicsFlagAndIsOnUnlessTurnedOff) {
   const std::pair<const char*, uint32_t> cases[] = {
       {R"({})", 0x12},
-      {R"({"options": {"keep_aspect": false}})", 0x2},
-      {R"({"graphics_flags": 18, "options": {"keep_aspect": false}})", 0x2},
-      {R"({"graphics_flags": 4098, "options": {"keep_aspect": true}})", 0x1012},
+      {R"({"keep_aspect": false})", 0x2},
+      {R"({"graphics_flags": 18, "keep_aspect": false})", 0x2},
+      {R"({"graphics_flags": 4098, "keep_aspect": true})", 0x1012},
   };
   for (const auto& [json, flags] : cases) {
     SCOPED_TRACE(json);
@@ -184,7 +184,7 @@ TEST(PackProject, MistakesAreReportedWithTheirKey) {
       {R"({"room_order": [0, -1]})", "room_order"},
       {R"({"options": {"layout": "sideways"}})", "layout"},
       {R"({"options": {"constants": {"A": 1}}})", "A"},
-      {R"({"options": {"keep_aspect": 1}})", "keep_aspect"},
+      {R"({"keep_aspect": 1})", "keep_aspect"},
       {R"({"options_ini": {"WinPhone": {"Debug": 1}}})", "Debug"},
       {R"({"code": [{"name": "u", "asm": "missing.asm"}]})", "missing.asm"},
       {R"({"name" "x"})", "project.json"},

@@ -25,7 +25,7 @@ void PackChunk_GEN8(PackImage& image, const PackGame& game) {
     image.U32(h.windowWidth);           // 60
     image.U32(h.windowHeight);          // 64
     // The game's keep-aspect option owns its graphics flag.
-    const uint32_t keepAspect = game.options.keepAspect ? kGraphicsFlagKeepAspect : 0;
+    const uint32_t keepAspect = h.keepAspect ? kGraphicsFlagKeepAspect : 0;
     image.U32((h.graphicsFlags & ~kGraphicsFlagKeepAspect) | keepAspect);  // 68
     image.Zero(24);                     // 72: six words
     image.Zero(4);                      // 96

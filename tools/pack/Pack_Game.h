@@ -45,6 +45,7 @@ struct PackHeader {
   uint32_t windowWidth = 800;   // written from version 8 on
   uint32_t windowHeight = 480;
   uint32_t graphicsFlags = 2;
+  bool keepAspect = true;       // written as graphics flag 0x10
   uint32_t debuggerPort = 6502; // written from version 14 on
   std::vector<uint32_t> roomOrder;
 };
@@ -59,7 +60,6 @@ struct PackOptions {
   bool graphicsStartup = false;
   bool abortOnAllErrors = false;
   bool uninitialisedAreErrors = false;
-  bool keepAspect = true;       // written as the header's graphics flag 0x10
   uint32_t extraFlags = 0;      // further new-layout flag bits, or'ed in as given
   uint32_t windowColour = 0xFFFFFF;
   std::vector<std::pair<std::string, std::string>> constants;
