@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The host's look at the game's name, before any load.
   char name[64];
   GameFile_PeekName(data, static_cast<uint32_t>(size), name, sizeof name);
+  GameFile_PeekDisplayName(data, static_cast<uint32_t>(size), name, sizeof name);
   GameFileWindow window;
   GameFile_PeekWindow(data, static_cast<uint32_t>(size), &window);
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, false));

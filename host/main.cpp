@@ -7,13 +7,14 @@
 //   tessarine [--headless] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
-//             [--record-from F.wav | --microphone]
+//             [--record-from F.wav | --microphone] [--fullscreen]
 //             DIR | DIR/game.win | --game DIR
 //
 // Without --headless the surface is shown in a window (HostWindow): the mouse
 // is the first finger, the keyboard and game controllers reach the game as
-// keys and pads, and closing the window ends the game. Headless, the
-// device is an off-screen OpenGL ES context and nothing is shown.
+// keys and pads, and closing the window ends the game; --fullscreen starts
+// it in full screen. Headless, the device is an off-screen OpenGL ES context
+// and nothing is shown.
 //
 // DIR holds game.win and the game's files (read only); the local folder takes
 // everything the game writes (default: $XDG_DATA_HOME/tessarine/<name>, else
@@ -34,6 +35,7 @@
 // for a wrong command line (0 after --help and --version). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -51,6 +53,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Base/GameFile.h"
@@ -79,6 +82,7 @@ using tessarine::kSurfaceWidth;
 struct Options {
   bool headless = false;
   bool verbose = false;  // the runner's trace on the terminal too
+  bool fullScreen = false;  // the window starts full screen
   std::string game;
   std::string local;
   long frames = -1;  // -1: until the game ends
@@ -158,23 +162,51 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
 }
 
 // A keyboard script: "FRAME press|release KEY" with KEY a key code of the game
-// (0 to 255), "FRAME back" for the Back key, and "FRAME focus-lost" or
-// "FRAME focus-gained" for the window losing or regaining the keyboard.
+// (0 to 255) or a key's name (see KeyCodeOfName), "FRAME back" for the Back
+// key, and "FRAME focus-lost" or "FRAME focus-gained" for the window losing
+// or regaining the keyboard.
 struct KeyEvent {
   long frame;
   int kind;  // 0 press, 1 release, 2 back, 3 focus lost, 4 focus gained (both a pause notice)
   int32_t key;
 };
 
+// The game's key code of a key's name, in any letter case: a letter (a to z),
+// a digit key (digit0 to digit9), ctrl, or the name of one of the game's key
+// constants without its "vk_" (left, space, enter, escape, f1, numpad0,
+// pageup...); -1 for none. The constants' table must be filled.
+int32_t KeyCodeOfName(const char* name) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (letter(name[0]) && name[1] == '\0') return name[0] & ~0x20;
+  if (strncasecmp(name, "digit", 5) == 0 && name[5] >= '0' && name[5] <= '9' && name[6] == '\0') return name[5];
+  if (strcasecmp(name, "ctrl") == 0) name = "control";
+  char constant[40];
+  std::snprintf(constant, sizeof constant, "vk_%s", name);
+  const RValue* value = Code_Constant_Find(constant);
+  if (value == nullptr) return -1;
+  // No key has a code below backspace's (vk_nokey and vk_anykey are none).
+  const double code = RValue_AsReal(value);
+  return code >= 8 && code <= 255 ? int32_t(code) : -1;
+}
+
 bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error) {
-  return ReadScript(path, "FRAME press|release KEY or FRAME back|focus-lost|focus-gained", events, error,
-                    [](const char* p, KeyEvent* event) {
-    char kind[16] = {};
-    const int read = std::sscanf(p, "%ld %15s %d", &event->frame, kind, &event->key);
+  // Names are looked up among the game's key constants, which the runner
+  // makes again when it starts.
+  Code_Constant_Init();
+  const bool ok = ReadScript(path, "FRAME press|release KEY or FRAME back|focus-lost|focus-gained", events, error,
+                             [](const char* p, KeyEvent* event) {
+    char kind[16] = {}, key[32] = {};
+    const int read = std::sscanf(p, "%ld %15s %31s", &event->frame, kind, key);
     event->kind = WordIndex(kind, {"press", "release", "back", "focus-lost", "focus-gained"});
     if (event->kind >= 2) return read == 2;
-    return read == 3 && event->kind >= 0 && event->key >= 0 && event->key <= 255;
+    if (read != 3 || event->kind < 0) return false;
+    char* end = nullptr;
+    const long code = std::strtol(key, &end, 10);
+    event->key = *end == '\0' ? (code >= 0 && code <= 255 ? int32_t(code) : -1) : KeyCodeOfName(key);
+    return event->key >= 0;
   });
+  Code_Constant_Free();
+  return ok;
 }
 
 // A gamepad script: "FRAME PAD connect|disconnect" and "FRAME PAD button|axis
@@ -210,6 +242,7 @@ const char kUsage[] =
     "\n"
     "  --headless        play without a window, on an off-screen device\n"
     "  --verbose         also show the runner's start-up and teardown trace\n"
+    "  --fullscreen      start the window in full screen\n"
     "  --local DIR       the folder the game writes to (default: one per game under\n"
     "                    $XDG_DATA_HOME/tessarine/, else ~/.local/share/tessarine/)\n"
     "  --frames N        end the game after N frames\n"
@@ -219,7 +252,8 @@ const char kUsage[] =
     "  --answers F       answers for the game's dialogs, one a line: STATUS TEXT\n"
     "                    (a login's TEXT: user name, tab, password)\n"
     "  --touches F       play a finger's script from F\n"
-    "  --keys F          play a keyboard's script from F\n"
+    "  --keys F          play a keyboard's script from F: FRAME press|release KEY,\n"
+    "                    KEY a key code or a name (a, digit1, left, space, f1...)\n"
     "  --pads F          play the gamepads' script from F\n"
     "  --record F        record the input into F in the local folder\n"
     "  --playback F      play the input recorded in F in the local folder\n"
@@ -282,6 +316,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->headless = true;
     } else if (arg == "--verbose") {
       options->verbose = true;
+    } else if (arg == "--fullscreen") {
+      options->fullScreen = true;
     } else if (arg == "--game" && hasValue) {
       given = argv[++i];
     } else if (arg == "--local" && hasValue) {
@@ -353,9 +389,11 @@ int ParseArguments(int argc, char** argv, Options* options) {
 // What the host reads of the game file before the runner loads it: the
 // game's name, made fit for a folder name ("" when the file cannot be read or
 // names no game; separators and control characters become '_', so the name
-// stays one folder below the data directory), and the window it asks for.
+// stays one folder below the data directory), its display name ("" for none)
+// and the window it asks for.
 struct GameFacts {
   std::string name;
+  std::string displayName;
   GameFileWindow window;
 };
 
@@ -367,6 +405,7 @@ GameFacts GameFactsOf(const std::string& folder) {
   if (bytes.size() > UINT32_MAX) return facts;
   GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &facts.window);
   char text[256];
+  if (GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) facts.displayName = text;
   if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return facts;
   std::string name = text;
   for (char& c : name) {
@@ -608,10 +647,12 @@ int main(int argc, char** argv) {
     tessarine::HostWindow window;
     if (!options.headless) {
       std::string error;
-      // The window is named after the game (its name in the game file) and
-      // first takes the size and full-screen switch the game asks for.
-      if (!window.Open(gameName.empty() ? "Tessarine" : gameName.c_str(), int(game.window.width),
-                       int(game.window.height), game.window.fullScreen, &error)) {
+      // The window is named after the game (its display name, else its name
+      // in the game file) and first takes the size and full-screen switch
+      // the game asks for.
+      const std::string& title = !game.displayName.empty() ? game.displayName : gameName;
+      if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(game.window.width),
+                       int(game.window.height), game.window.fullScreen || options.fullScreen, &error)) {
         host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
         return 1;
       }

@@ -131,6 +131,14 @@ mkdir -p "$WORK/empty"
 grep -q "Unable to find game!!: $WORK/empty/game.win" "$WORK/out" ||
   fail "the missing game is not named by its folder: $(grep -i 'unable' "$WORK/out")"
 
+# A key script names its keys by code or by name; a name that is no key is
+# refused with its line before anything plays. --fullscreen is taken, and
+# headless nothing is shown.
+printf '2 press left\n3 press Banana\n' >"$WORK/keys"
+expect 2 "" "^tessarine: $WORK/keys:2: expected FRAME press|release KEY" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --keys "$WORK/keys" "$WORK/game"
+expect 0 "" "" "$RUNNER" --headless --fullscreen --local "$WORK/local" --frames 5 "$WORK/game"
+
 # Installing puts both programs in bin/ under the prefix.
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/out" 2>&1 || fail "cmake --install: $(tail -c 300 "$WORK/out")"
 for name in tessarine tessarine-pack; do

@@ -3,8 +3,10 @@
     window_check.py RUNNER WORK_DIR
 
 WORK_DIR holds aspect/game.win (a 640 x 480 room of red in a blue window
-colour, which prints where the mouse was pressed) and error/game.win (a game
-whose first event fails fatally). Pictures are read from the X server with
+colour, which prints where the mouse was pressed; display name "Aspect
+Kept"), stretch/game.win (the same game named window_stretch, with no display
+name and its aspect not kept) and error/game.win (a game whose first event
+fails fatally). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -86,9 +88,31 @@ def console_lines(path):
         return []
 
 
-def start_runner(game, console):
-    return subprocess.Popen([RUNNER, "--local", os.path.join(WORK, "local"), "--console", console, game],
+def stretched(window, width, height):
+    """True once the window is width x height and the game's red covers it
+    from edge to edge, with no window-colour bar."""
+    w, h, rows = capture(window)
+    if (w, h) != (width, height):
+        return False
+    return all(column(rows, x) == RED for x in (0, 1, width // 4, width // 2, width - 2, width - 1)) and \
+        all(row[0:3] == RED and row[-4:-1] == RED for row in (rows[0], rows[-1]))
+
+
+def start_runner(game, console, *options):
+    return subprocess.Popen([RUNNER, *options, "--local", os.path.join(WORK, "local"), "--console", console, game],
                             stdout=subprocess.DEVNULL, stderr=open(console + ".err", "w"))
+
+
+def end_runner(runner, console):
+    """Asks the game to end; it must end with exit code 0, all the runner's
+    memory given back."""
+    runner.send_signal(signal.SIGTERM)
+    code = runner.wait(timeout=60)
+    if code != 0:
+        fail("the game ended with exit code %d: %s" % (code, open(console + ".err").read()))
+    left = [line for line in console_lines(console) if line.startswith("tessarine:   ") or "the teardown left" in line]
+    if left:
+        fail("the window's game did not give back all the runner's memory:\n" + "\n".join(left))
 
 
 def press_at(window, console, x, y, expected):
@@ -109,7 +133,8 @@ def press_at(window, console, x, y, expected):
 def check_aspect():
     console = os.path.join(WORK, "aspect.txt")
     runner = start_runner(os.path.join(WORK, "aspect"), console)
-    window = wait_for("the game's window", lambda: window_named("window_aspect"))
+    # The window takes the game's display name.
+    window = wait_for("the game's window titled with its display name", lambda: window_named("Aspect Kept"))
     if window is None or not wait_for("the main loop", lambda: "Entering main loop." in console_lines(console)):
         runner.kill()
         return
@@ -127,13 +152,26 @@ def check_aspect():
     wait_for("full screen after F11", lambda: letterboxed(window, 1280, 800, 1067))
     tool("xdotool", "key", "alt+Return")
     wait_for("the window back after Alt+Enter", lambda: letterboxed(window, 1200, 600, 800))
-    runner.send_signal(signal.SIGTERM)
-    code = runner.wait(timeout=60)
-    if code != 0:
-        fail("the game ended with exit code %d: %s" % (code, open(console + ".err").read()))
-    left = [line for line in console_lines(console) if line.startswith("tessarine:   ") or "the teardown left" in line]
-    if left:
-        fail("the window's game did not give back all the runner's memory:\n" + "\n".join(left))
+    end_runner(runner, console)
+
+
+def check_stretch():
+    console = os.path.join(WORK, "stretch.txt")
+    runner = start_runner(os.path.join(WORK, "stretch"), console, "--fullscreen")
+    # Without a display name the window takes the game's name.
+    window = wait_for("the game's window titled with its name", lambda: window_named("window_stretch"))
+    if window is None or not wait_for("the main loop", lambda: "Entering main loop." in console_lines(console)):
+        runner.kill()
+        return
+    # --fullscreen: the 1280 x 800 screen from the start, the 4:3 game
+    # stretched over all of it.
+    wait_for("the game stretched over the full screen", lambda: stretched(window, 1280, 800))
+    tool("xdotool", "windowactivate", "--sync", window)
+    tool("xdotool", "key", "F11")
+    wait_for("the window after F11", lambda: capture(window)[:2] not in ((0, 0), (1280, 800)))
+    tool("xdotool", "windowsize", window, "1200", "600")
+    wait_for("the game stretched over 1200 x 600", lambda: stretched(window, 1200, 600))
+    end_runner(runner, console)
 
 
 def check_error_box():
@@ -165,6 +203,7 @@ def main():
     try:
         wait_for("the window manager", lambda: "window id" in tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         check_aspect()
+        check_stretch()
         check_error_box()
     finally:
         wm.terminate()

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The window as a player meets it, on a virtual X display with a window
-# manager: the window opens at the game's size, a window resized to
-# 1200 x 600 shows the game's 4:3 picture with bars beside it only, the mouse
-# lands on the right room point, F11 and Alt+Enter switch full screen, and a
-# fatal error is shown in a message box before the game ends. Every picture
-# is read from the X server (xwd), not from the runner. Skipped (exit 77)
-# only when no X server can be started.
+# manager: the window opens at the game's size, titled with its display name;
+# a window resized to 1200 x 600 shows the game's 4:3 picture with bars beside
+# it only (the packer keeps the aspect by default), the mouse lands on the
+# right room point, F11 and Alt+Enter switch full screen; the same game packed
+# with "keep_aspect": false fills the window, full screen from the start with
+# --fullscreen and resized; and a fatal error is shown in a message box
+# before the game ends. Every picture is read from the X server (xwd), not
+# from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/error" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -19,6 +21,18 @@ for tool in xdotool xwd jwm; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/deps"; exit 1; }
 done
 "$PACK" "$HERE/window" -o "$WORK/aspect/game.win" >/dev/null
+# The same game, named window_stretch, without a display name and with its
+# aspect not kept.
+cp -R "$HERE/window" "$WORK/stretch_project"
+python3 - "$WORK/stretch_project/project.json" <<'PY'
+import json, sys
+project = json.load(open(sys.argv[1]))
+project["name"] = "window_stretch"
+del project["display_name"]
+project["keep_aspect"] = False
+json.dump(project, open(sys.argv[1], "w"))
+PY
+"$PACK" "$WORK/stretch_project" -o "$WORK/stretch/game.win" >/dev/null
 "$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

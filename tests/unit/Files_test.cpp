@@ -446,11 +446,12 @@ TEST(FileRoots, FolderTextsAndTheirLog) {
   EXPECT_STREQ(WinPhone_GetBundleDirectory(), "\\srv\\game\\assets");
   EXPECT_STREQ(WinPhone_GetBundleDirectory(), "\\srv\\game\\assets");
   ASSERT_EQ(g_Console.size(), 1u);  // logged once
-  EXPECT_EQ(g_Console[0], "Installed directory = \\srv\\game\\assets\n");
+  // The runner keeps "\\" separators; the log shows this system's "/".
+  EXPECT_EQ(g_Console[0], "Installed directory = /srv/game/assets\n");
 
   OS_SetLocalFolder("\\srv\\save");
   EXPECT_STREQ(WinPhone_GetSaveDirectory(), "\\srv\\save");
-  EXPECT_EQ(g_Console.back(), "Storage directory = \\srv\\save\n");
+  EXPECT_EQ(g_Console.back(), "Storage directory = /srv/save\n");
 
   OS_SetInstalledFolder(nullptr);
   OS_SetLocalFolder("");

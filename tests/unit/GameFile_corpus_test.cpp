@@ -49,6 +49,9 @@ TEST_F(GameFileCorpusTest, EveryInputLoadsOrFailsWithAMessage) {
     if (GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), name, sizeof name)) {
       EXPECT_LT(std::strlen(name), sizeof name);
     }
+    if (GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), name, sizeof name)) {
+      EXPECT_LT(std::strlen(name), sizeof name);
+    }
     GameFileWindow window;
     GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &window);
     ConsoleText().clear();

@@ -188,7 +188,7 @@ inline std::vector<uint8_t> HandGameBytes() {
   e.Zeros(4);            // 24: stored words
   e.W(240);              // 40: project name -> "P"
   e.Zeros(4);            // 44
-  e.W(640).W(360).W(2);  // 60: window width, height, graphics flags
+  e.W(640).W(360).W(0x12);  // 60: window width, height, graphics flags (aspect kept)
   e.Zeros(6);            // 72
   e.W(0);                // 96
   e.W(2).W(2).W(0);      // 100: room order

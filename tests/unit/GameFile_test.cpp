@@ -65,7 +65,7 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
   EXPECT_EQ(g_GameID, 4242u);
   EXPECT_EQ(g_WindowWidth, 1024u);
   EXPECT_EQ(g_WindowHeight, 768u);
-  EXPECT_EQ(g_GraphicsFlags, 0x1002u);
+  EXPECT_EQ(g_GraphicsFlags, 0x1012u);  // the keep-aspect flag by default
   EXPECT_TRUE(g_StorePlatform);
   EXPECT_EQ(g_DebuggerPort, 6600u);
   EXPECT_EQ(g_GameVersion, 800);
@@ -120,7 +120,7 @@ TEST_F(GameFileTest, HandWrittenGameReadsBackItsFields) {
   EXPECT_EQ(g_GameID, 77u);
   EXPECT_EQ(g_WindowWidth, 640u);
   EXPECT_EQ(g_WindowHeight, 360u);
-  EXPECT_EQ(g_GraphicsFlags, 2u);
+  EXPECT_EQ(g_GraphicsFlags, 0x12u);
   EXPECT_FALSE(g_StorePlatform);
   EXPECT_EQ(g_DebuggerPort, 6502u);
   EXPECT_EQ(Room_GetLastInstanceID(), 100000u);
@@ -233,6 +233,22 @@ TEST_F(GameFileTest, PeekedWindowTakesTheHeaderSizeAndTheFullScreenSwitch) {
     GameFile_PeekWindow(bytes.data(), 40, &got);
     EXPECT_EQ(got.width, 800u);
     EXPECT_FALSE(got.fullScreen);
+  }
+}
+
+// The host's look at the title a game asks for: the display name of headers of
+// versions 10 to 14, none for other versions or a name the file cuts short.
+TEST_F(GameFileTest, PeekedDisplayNameComesFromHeadersThatHoldOne) {
+  const std::pair<uint8_t, const char*> cases[] = {{14, "Sample Game"}, {10, "Sample Game"}, {9, ""}, {15, ""}};
+  for (const auto& [version, want] : cases) {
+    SCOPED_TRACE(int(version));
+    PackGame game = SampleGame();
+    game.header.version = version;
+    const std::vector<uint8_t> bytes = Pack_WriteGame(game);
+    char name[64] = "x";
+    EXPECT_EQ(GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), name, sizeof name), *want != '\0');
+    EXPECT_STREQ(name, want);
+    EXPECT_FALSE(GameFile_PeekDisplayName(bytes.data(), 100, name, sizeof name));
   }
 }
 

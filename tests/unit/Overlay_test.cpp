@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Runner/Runner_Main.h"
+#include "ConsoleCapture_fixture.h"
 
 namespace {
 
@@ -57,6 +58,23 @@ TEST(OverlayStatistics, CountFromThe102ndFrameAndTruncateTheRate) {
   EXPECT_EQ(g_OverlayStats.maxFPS, 100);
   EXPECT_EQ(g_OverlayStats.avgFPS, (44 + 100) / 2);
   EXPECT_FLOAT_EQ(g_FPSReal, 100.0f);
+  g_OverlayStats = saved;
+}
+
+TEST(OverlayStatistics, TheSummaryGivesFiguresOnlyOnceAFrameWasCounted) {
+  const OverlayStats saved = g_OverlayStats;
+  const std::string dashes(63, '-');
+  const std::pair<OverlayStats, const char*> cases[] = {
+      {{0x7FFFFFFF, INT32_MIN, 30, 101}, "none measured (frames from the 102nd on are counted)\n"},
+      {{59, 100, 72, 103}, "59, 100, 72\n"},
+  };
+  for (const auto& [stats, figures] : cases) {
+    console_capture::CaptureConsole();
+    g_OverlayStats = stats;
+    DebugOverlay_Print_FPS_Stats();
+    EXPECT_EQ(console_capture::ConsoleText(), dashes + "\nminFPS, maxFPS, avgFPS\n" + figures + dashes + "\n");
+    console_capture::ReleaseConsole();
+  }
   g_OverlayStats = saved;
 }
 

@@ -159,6 +159,22 @@ TEST(PackProject, DefaultsNameTheProjectAfterTheGame) {
   EXPECT_EQ(Pack_WriteIni(game), "");
 }
 
+TEST(PackProject, KeepAspectOwnsItsGraphicsFlagAndIsOnUnlessTurnedOff) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {R"({})", 0x12},
+      {R"({"keep_aspect": false})", 0x2},
+      {R"({"graphics_flags": 18, "keep_aspect": false})", 0x2},
+      {R"({"graphics_flags": 4098, "keep_aspect": true})", 0x1012},
+  };
+  for (const auto& [json, flags] : cases) {
+    SCOPED_TRACE(json);
+    const std::vector<uint8_t> bytes = Pack_WriteGame(Pack_ParseProject(json, "."));
+    const int64_t gen8 = FindChunk(bytes, "GEN8");
+    ASSERT_GT(gen8, 0);
+    EXPECT_EQ(WordAt(bytes, size_t(gen8) + 8 + 68), flags);
+  }
+}
+
 TEST(PackProject, MistakesAreReportedWithTheirKey) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"nmae": "x"})", "nmae"},
@@ -168,6 +184,7 @@ TEST(PackProject, MistakesAreReportedWithTheirKey) {
       {R"({"room_order": [0, -1]})", "room_order"},
       {R"({"options": {"layout": "sideways"}})", "layout"},
       {R"({"options": {"constants": {"A": 1}}})", "A"},
+      {R"({"keep_aspect": 1})", "keep_aspect"},
       {R"({"options_ini": {"WinPhone": {"Debug": 1}}})", "Debug"},
       {R"({"code": [{"name": "u", "asm": "missing.asm"}]})", "missing.asm"},
       {R"({"name" "x"})", "project.json"},

@@ -24,7 +24,9 @@ void PackChunk_GEN8(PackImage& image, const PackGame& game) {
     image.Zero(16);                     // 44
     image.U32(h.windowWidth);           // 60
     image.U32(h.windowHeight);          // 64
-    image.U32(h.graphicsFlags);         // 68
+    // The game's keep-aspect option owns its graphics flag.
+    const uint32_t keepAspect = h.keepAspect ? kGraphicsFlagKeepAspect : 0;
+    image.U32((h.graphicsFlags & ~kGraphicsFlagKeepAspect) | keepAspect);  // 68
     image.Zero(24);                     // 72: six words
     image.Zero(4);                      // 96
     if (h.version >= 10 && h.version <= 14) {

@@ -45,6 +45,7 @@ struct PackHeader {
   uint32_t windowWidth = 800;   // written from version 8 on
   uint32_t windowHeight = 480;
   uint32_t graphicsFlags = 2;
+  bool keepAspect = true;       // written as graphics flag 0x10
   uint32_t debuggerPort = 6502; // written from version 14 on
   std::vector<uint32_t> roomOrder;
 };

@@ -82,6 +82,7 @@ void ReadHeader(json_object* root, PackHeader& h) {
   GetInt(root, "last_instance_id", h.lastInstanceId, 0, UINT32_MAX, where);
   GetInt(root, "last_tile_id", h.lastTileId, 0, UINT32_MAX, where);
   GetInt(root, "graphics_flags", h.graphicsFlags, 0, UINT32_MAX, where);
+  GetBool(root, "keep_aspect", h.keepAspect, where);
   GetInt(root, "debugger_port", h.debuggerPort, 0, 65535, where);
   if (json_object* window = PackJson_Member(root, "window", json_type_object, where)) {
     CheckKeys(window, "window", {"width", "height"});
@@ -762,7 +763,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
     if (!json_object_is_type(root, json_type_object)) throw PackError("project.json: not an object");
     CheckKeys(root, "project.json",
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
-               "last_instance_id", "last_tile_id", "window", "graphics_flags", "debugger_port", "room_order",
+               "last_instance_id", "last_tile_id", "window", "keep_aspect", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
                "sounds", "audio_groups", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions"});
     ReadHeader(root, game.header);

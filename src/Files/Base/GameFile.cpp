@@ -321,19 +321,30 @@ const uint8_t* PeekChunk(const uint8_t* image, uint32_t imageSize, std::initiali
   return nullptr;
 }
 
-}  // namespace
-
-bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size) {
+// The text whose offset the header holds at `at`, copied as GameFile_PeekName
+// says; versions first to last only.
+bool PeekHeaderText(const uint8_t* image, uint32_t imageSize, uint32_t at, uint8_t first, uint8_t last, char* name,
+                    uint32_t size) {
   if (size == 0) return false;
   name[0] = '\0';
   uint32_t length = 0;
   const uint8_t* body = PeekChunk(image, imageSize, {"GEN8", "GEN7", "GENL"}, &length);
-  if (body == nullptr || length < 8) return false;
+  if (body == nullptr || length < at + 4 || body[1] < first || body[1] > last) return false;
   bool bad = false;
-  const char* text = GameFile_TextIn(image, imageSize, GameFile_U32(body + 4), &bad);
+  const char* text = GameFile_TextIn(image, imageSize, GameFile_U32(body + at), &bad);
   if (text == nullptr || bad) return false;
   std::snprintf(name, size, "%s", text);
   return name[0] != '\0';
+}
+
+}  // namespace
+
+bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size) {
+  return PeekHeaderText(image, imageSize, 4, 0, 255, name, size);
+}
+
+bool GameFile_PeekDisplayName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size) {
+  return PeekHeaderText(image, imageSize, 100, 10, 14, name, size);
 }
 
 void GameFile_PeekWindow(const uint8_t* image, uint32_t imageSize, GameFileWindow* window) {

@@ -44,6 +44,8 @@ extern uint32_t g_HeaderStored120;
 extern uint32_t g_WindowWidth;         // default 800
 extern uint32_t g_WindowHeight;        // default 480
 extern uint32_t g_GraphicsFlags;       // default 2
+// The graphics flag that keeps the game's aspect in a window of another shape.
+constexpr uint32_t kGraphicsFlagKeepAspect = 0x10;
 extern uint32_t g_DebuggerPort;        // default 6502
 extern bool g_StorePlatform;           // graphics flag 0x1000 or the "-steam" switch
 extern bool g_SteamSwitch;             // set by the command line's "-steam"
@@ -158,6 +160,9 @@ const char* GameFile_Failure();
 // size - 1 bytes into name; false (name "") when the image holds no header
 // chunk with a name inside it.
 bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
+// The same for the game's display name, which headers of versions 10 to 14
+// hold.
+bool GameFile_PeekDisplayName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
 // The window a whole game file asks for, read without loading it, as a host
 // opens its first window: the header's window size (version 8 on) and the
 // options' full-screen switch; 800 x 480 and windowed where the file says

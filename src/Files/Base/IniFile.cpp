@@ -48,7 +48,8 @@ IniFile::IniFile(const char* name, bool log) {
   m_pPath = MemoryManager_StrDup(name, __FILE__, __LINE__);
   if (log) {
     LoadText();
-    DebugConsole->Output("%s file contents: %d bytes\n", name != nullptr ? name : "", m_textLength);
+    char shown[kLoadSavePathSize];
+    DebugConsole->Output("%s file contents: %d bytes\n", LoadSave_ShownPath(name, shown), m_textLength);
   }
   Parse();
 }

@@ -174,11 +174,9 @@ std::atomic<unsigned> g_SaveCount{0};
 
 void LoadSave_ReportSave(const LoadSave_Save* save, int error) {
   if (!save->report) return;
-  std::string path(save->target);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  ErrorConsole->Output("Unable to save file %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
+  char shown[kLoadSavePathSize];
+  ErrorConsole->Output("Unable to save file %s: %s\n", LoadSave_ShownPath(save->target, shown),
+                       std::strerror(error != 0 ? error : EIO));
 }
 
 // Saves all bytes at a full path; 1 when the file is in place, else 0.
@@ -229,6 +227,14 @@ void LoadSave_Map(const char* name, const RootRule* rules, size_t count, const R
 }
 
 }  // namespace
+
+const char* LoadSave_ShownPath(const char* path, char* dest, size_t destSize) {
+  if (destSize == 0) return dest;
+  size_t i = 0;
+  for (; path != nullptr && path[i] != '\0' && i + 1 < destSize; i++) dest[i] = path[i] == '\\' ? '/' : path[i];
+  dest[i] = '\0';
+  return dest;
+}
 
 void LoadSave_SetWorkingDirectory(const char* directory) {
   MemoryManager::Free(g_pWorkingDirectory);

@@ -42,6 +42,9 @@ void LoadSave_BundlePath(const char* name, char* dest, size_t destSize = kLoadSa
 // the package map to the same name in the local folder; a full path inside the
 // local folder stays as it is; anything else gives "".
 void LoadSave_SavePath(const char* name, char* dest, size_t destSize = kLoadSavePathSize);
+// A path as messages show it on this system: every "\\" written as "/"
+// (cut to fit dest). Returns dest.
+const char* LoadSave_ShownPath(const char* path, char* dest, size_t destSize = kLoadSavePathSize);
 
 // --- Whole files ------------------------------------------------------------
 // Reads the whole file at a full path into a new zero-filled memory-manager

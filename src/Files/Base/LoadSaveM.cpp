@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/LoadSave.h"
 #include "port/os/OS.h"
 
 namespace {
@@ -32,7 +33,8 @@ const char* WinPhone_FetchRoot(CachedRoot& root, const char* hostFolder, const c
     // that root + "\\" + name stays one separator.
     if (root.path == "\\") root.path.clear();
     root.valid = true;
-    DebugConsole->Output(logFormat, root.path.c_str());
+    char shown[kLoadSavePathSize];
+    DebugConsole->Output(logFormat, LoadSave_ShownPath(root.path.c_str(), shown));
   }
   return root.path.c_str();
 }

@@ -168,7 +168,9 @@ void* DLL_LoadLibrary(const char* name, char* resolved, size_t capacity) {
       if (f.pLibrary != nullptr && std::strcmp(f.pLibraryPath, resolved) == 0) return f.pLibrary;
     }
   }
-  DebugConsole->Output("Testing extension - %s", resolved[0] != '\0' ? resolved : (name != nullptr ? name : ""));
+  char shown[kLoadSavePathSize];
+  DebugConsole->Output("Testing extension - %s",
+                       resolved[0] != '\0' ? LoadSave_ShownPath(resolved, shown) : (name != nullptr ? name : ""));
   int error = 0;
   void* library = resolved[0] != '\0' ? OS_LoadPackagedLibrary(resolved, &error) : nullptr;
   if (library != nullptr) {

@@ -85,7 +85,8 @@ void FileText_CloseSlot(int32_t i) {
 // the failure message when nothing opened.
 void FileText_Finish(RValue& result, int32_t handle, const char* path, BufferedFile* file, int32_t state) {
   if (file == nullptr) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
+    char shown[kLoadSavePathSize];
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", LoadSave_ShownPath(path, shown));
     return;
   }
   g_TextFiles[handle].path = MemoryManager_StrDup(path, __FILE__, __LINE__);
@@ -225,7 +226,8 @@ void F_FileTextOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* ar
   char path[kLoadSavePathSize];
   if (!FileText_SavePath(name, path)) return;
   File_CreatePathDirectory(path);
-  DebugConsole->Output("Output file is %s\n", path);
+  char shown[kLoadSavePathSize];
+  DebugConsole->Output("Output file is %s\n", LoadSave_ShownPath(path, shown));
   FileText_Finish(Result, handle, path, BufferedFile::Open(path, "w"), kWriting);
 }
 

@@ -139,6 +139,12 @@ void AchievementCache_Read(const uint8_t* data, size_t size) {
 void AchievementCache_Save() {
   char name[64];
   AchievementCache_FileName(name, sizeof name);
+  // An empty queue with no cache yet leaves the local folder as it is; an
+  // emptied queue empties the file it was read from.
+  if (g_AchievementQueue.pHead == nullptr && LoadSave_SaveFileExists(name) == 0) {
+    g_AchievementQueue.changed = false;
+    return;
+  }
   int size = 0;
   uint8_t* image = AchievementCache_Write(&size);
   // A failed write keeps the old file.

@@ -238,7 +238,12 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
 void DebugOverlay_Print_FPS_Stats() {
   DebugConsole->Output("---------------------------------------------------------------\n");
   DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
-  DebugConsole->Output("%d, %d, %d\n", g_OverlayStats.minFPS, g_OverlayStats.maxFPS, g_OverlayStats.avgFPS);
+  // Before the first counted frame the figures are only their starting values.
+  if (g_OverlayStats.minFPS > g_OverlayStats.maxFPS) {
+    DebugConsole->Output("none measured (frames from the 102nd on are counted)\n");
+  } else {
+    DebugConsole->Output("%d, %d, %d\n", g_OverlayStats.minFPS, g_OverlayStats.maxFPS, g_OverlayStats.avgFPS);
+  }
   DebugConsole->Output("---------------------------------------------------------------\n");
 }
 

@@ -379,7 +379,8 @@ void Profiler_WriteReport() {
     DebugConsole->Output("...FAILED to open file\n");
     return;
   }
-  DebugConsole->Output("Dumping profile data to %s\n", p.pPath);
+  char shown[kLoadSavePathSize];
+  DebugConsole->Output("Dumping profile data to %s\n", LoadSave_ShownPath(p.pPath, shown));
   BuildCodeNames();
 
   // Nodes merged by id, largest total first.

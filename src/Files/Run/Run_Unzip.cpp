@@ -86,7 +86,8 @@ int32_t Command_Unzip(const char* archive, const char* destination, char* nameTa
   const int32_t result = data != nullptr ? Command_UnzipBytes(data, size_t(size), destination, nameTable, tableLength, entrySize) : -1;
   MemoryManager::Free(data);
   if (result < 0) {
-    DebugConsole->Output("Unable to open %s for decompression", archive != nullptr ? archive : "");
+    char shown[kLoadSavePathSize];
+    DebugConsole->Output("Unable to open %s for decompression", LoadSave_ShownPath(archive, shown));
     return 0;
   }
   return result;

@@ -315,7 +315,9 @@ void RunnerLoadGame() {
     std::memcpy(full, inPackage, sizeof full);
   else
     LoadSave_SavePath(g_pGameFileName, full, sizeof full);
-  DebugConsole->Output("RunnerLoadGame() - %s\n", full);
+  // Paths are shown with this system's separators.
+  char shown[kLoadSavePathSize];
+  DebugConsole->Output("RunnerLoadGame() - %s\n", LoadSave_ShownPath(full, shown));
   MemoryManager::Free(g_pGameFileName);
   g_pGameFileName = MemoryManager_StrDup(full, __FILE__, __LINE__);
   if (LoadSave_GetWorkingDirectory() == nullptr) {
@@ -330,11 +332,11 @@ void RunnerLoadGame() {
   if (slash != nullptr) {
     char ini[kLoadSavePathSize];
     std::snprintf(ini, sizeof ini, "%.*s/options.ini", static_cast<int>(slash - full), full);
-    DebugConsole->Output("Checking if INIFile %s Exists\n", ini);
+    DebugConsole->Output("Checking if INIFile %s Exists\n", LoadSave_ShownPath(ini, shown));
     if (File_Exists(ini)) {
       Runner_ReadOptions(ini);
     } else {
-      DebugConsole->Output("!!!!No INI File %s\n", ini);
+      DebugConsole->Output("!!!!No INI File %s\n", LoadSave_ShownPath(ini, shown));
     }
   }
   if (TConsole* console = dynamic_cast<TConsole*>(DebugConsole)) console->FlushBuffer();
@@ -351,7 +353,7 @@ void RunnerLoadGame() {
     }
   }
 
-  DebugConsole->Output("Reading File %s\n", full);
+  DebugConsole->Output("Reading File %s\n", LoadSave_ShownPath(full, shown));
   // The file is mapped rather than read and copied; a file that cannot be
   // mapped is read whole.
   int size = 0;
@@ -363,9 +365,9 @@ void RunnerLoadGame() {
     image = nullptr;
   }
   if (image != nullptr)
-    DebugConsole->Output("Loaded File %s(%d)\n", full, size);
+    DebugConsole->Output("Loaded File %s(%d)\n", LoadSave_ShownPath(full, shown), size);
   else
-    DebugConsole->Output("FAILED to load File %s\n", full);
+    DebugConsole->Output("FAILED to load File %s\n", LoadSave_ShownPath(full, shown));
 
   if (image == nullptr) {
     char text[kLoadSavePathSize + 64];

@@ -15,7 +15,7 @@ for name, times in (("libtessext.so", 1), ("libtessrun.so", 1), ("libkivo.so", 0
     if len(loads) != times:
         sys.exit(f"{name} loaded {len(loads)} times, expected {times}")
     # From the installed folder, by its full path.
-    if loads and not loads[0].endswith("\\game\\" + name + "- success!"):
+    if loads and not loads[0].endswith("/game/" + name + "- success!"):
         sys.exit("loaded as " + loads[0])
 mark = open(work + "/extension_mark.txt").read()
 if mark != "finalised 42\n":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The keys reach the game as the script gives them; the run recorded its input,
-# and a second run that plays the recording back without the key script sees
-# the same keys.
+# The keys reach the game as the script gives them, by code or by name; the
+# run recorded its input, and a second run that plays the recording back
+# without the key script sees the same keys.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0

@@ -2,11 +2,13 @@
 # With "-debug" the overlay switch 2 is on: the frame-time bars lie over the
 # top of the last frame, from y 10 to 20 with white ticks from y 8 at every
 # quarter of the width; the shutdown prints the frame-rate statistics, which
-# count no frame before the 102nd.
+# count no frame before the 102nd: after fewer frames it says so, without the
+# figures' starting values.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
-grep -A1 -x "minFPS, maxFPS, avgFPS" "$WORK/console.txt" | grep -qx "2147483647, -2147483648, 30" || {
+grep -A1 -x "minFPS, maxFPS, avgFPS" "$WORK/console.txt" |
+  grep -qx "none measured (frames from the 102nd on are counted)" || {
   echo "no statistics"; cat "$WORK/console.txt"; exit 1; }
 check_py "$WORK/screenshot.png" <<'PY'
 import sys

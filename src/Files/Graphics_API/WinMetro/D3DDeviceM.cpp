@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/GameFile.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/Timing.h"
 #include "Files/Platform/Scallenwick_State.h"
@@ -133,7 +134,7 @@ int GR_D3D_Present() {
 int GR_D3D_Create_Device_Objects(void*, int, int, uint32_t flags) {
   GR_D3D_Recreate_Device_Objects();
   g_GraphicsInterpolate = (flags & 0x8) != 0;
-  g_GraphicsKeepAspect = (flags & 0x10) != 0;
+  g_GraphicsKeepAspect = (flags & kGraphicsFlagKeepAspect) != 0;
   return 1;
 }
 
