@@ -4,7 +4,7 @@
 // has ended and the runner has shut down, disconnects, and implements the host
 // interface (HostServices).
 //
-//   tessarine [--headless] [--verbose] [--local DIR] [--frames N] [--console FILE]
+//   tessarine [--headless] [--unthrottled] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
 //             [--keys F] [--pads F] [--record F | --playback F] [--store F.json]
 //             [--record-from F.wav | --microphone] [--fullscreen]
@@ -26,9 +26,11 @@
 // window without it, the person at the window answers them. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
-// player sees it. The terminal shows the game's messages and errors; the
-// runner's start-up and teardown trace joins them with --verbose, and the
-// --console file always holds everything. Exit code: 0 when the game ran
+// player sees it. --unthrottled plays the frames back to back on the game's
+// stepped clock (see Timing.h): the game sees the time it would in real
+// time. The terminal shows the game's messages and errors; the runner's
+// start-up and teardown trace joins them with --verbose, and the --console
+// file always holds everything. Exit code: 0 when the game ran
 // and ended, 1 when it could not start, hit a fatal error or the host failed
 // (a --screenshot, --audio-out or --console file that could not be written
 // too), 2
@@ -54,6 +56,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Base/Timing.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Base/GameFile.h"
@@ -81,6 +84,7 @@ using tessarine::kSurfaceWidth;
 
 struct Options {
   bool headless = false;
+  bool unthrottled = false;  // frames back to back, on the stepped game clock
   bool verbose = false;  // the runner's trace on the terminal too
   bool fullScreen = false;  // the window starts full screen
   std::string game;
@@ -241,6 +245,8 @@ const char kUsage[] =
     "game.win; --game DIR names the folder too.\n"
     "\n"
     "  --headless        play without a window, on an off-screen device\n"
+    "  --unthrottled     play each frame as soon as the last one is done; the game's\n"
+    "                    clock still moves one frame's time per frame\n"
     "  --verbose         also show the runner's start-up and teardown trace\n"
     "  --fullscreen      start the window in full screen\n"
     "  --local DIR       the folder the game writes to (default: one per game under\n"
@@ -314,6 +320,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       return 0;
     } else if (arg == "--headless") {
       options->headless = true;
+    } else if (arg == "--unthrottled") {
+      options->unthrottled = true;
     } else if (arg == "--verbose") {
       options->verbose = true;
     } else if (arg == "--fullscreen") {
@@ -605,6 +613,7 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
 
+  Timing_SetStepped(options.unthrottled);
   OS_SetInstalledFolder(options.game.c_str());
   OS_SetLocalFolder(options.local.c_str());
 

@@ -14,6 +14,10 @@
 # runner_args holds words for the runner's own command line (after "--").
 # A file named timeout holds the seconds the run may take: a run still going
 # then is killed, and its exit code (137) fails the checks.
+# Games run unthrottled (the host's --unthrottled: frames back to back, the
+# game's clock moving one frame's time per frame); a file named throttled
+# plays the game in real time instead, for tests whose subject is real time
+# (peers, servers and debuggers beside the game, sound threads in real time).
 # Optional files: frames (how many to play), answers (for message boxes),
 # touches, keys and pads (scripts of a finger, a keyboard and gamepads, see the
 # host's --touches, --keys and --pads), record (a file name: the runner
@@ -74,6 +78,8 @@ if [ -f "$PROJECT/runner_args" ]; then
   ARGS+=(-- "${WORDS[@]}")
 fi
 PLAY=("$RUNNER" --headless)
+THROTTLE=(--unthrottled)
+[ -f "$PROJECT/throttled" ] && THROTTLE=()
 if [ -f "$PROJECT/window" ]; then
   if ! command -v xvfb-run >/dev/null; then
     echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
@@ -96,7 +102,7 @@ if [ -f "$PROJECT/peer.py" ]; then
   PEER=$!
 fi
 set +e
-"${PLAY[@]}" "${ARGS[@]}"
+"${PLAY[@]}" "${THROTTLE[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
 if [ -n "$PEER" ]; then
   wait "$PEER"

@@ -5,6 +5,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
@@ -89,6 +90,32 @@ TEST_F(FrameDriverTest, FpsCountsTheFramesOfThePreviousWholeSecond) {
   // At 30 frames per second from here, the next whole second reports 30.
   for (int frame = 62; frame <= 120; frame++) Run_PaceFrame(30);
   EXPECT_EQ(g_FrameTiming.fps, 30);
+}
+
+// Stepped, the driver's own clock moves by exactly one frame's budget per frame,
+// the debugger's switch for sleeping does not stop it, and a game's sleep in a
+// step makes the next frame late, as in real time.
+TEST_F(FrameDriverTest, SteppedClockMovesOneFramePerFrame) {
+  Run_SetClock(nullptr, nullptr);
+  Timing_SetStepped(true);
+  Timing_Init();
+  Run_InitMainLoop();
+  const int64_t start = Run_Now();
+  EXPECT_EQ(g_StepClock, start);
+  for (int frame = 1; frame <= 3; frame++) {
+    EXPECT_EQ(Run_PaceFrame(30), 33333) << frame;
+    EXPECT_EQ(Run_Now(), start + frame * 33333) << frame;
+  }
+  g_FrameTiming.sleepEnabled = 0;
+  EXPECT_EQ(Run_PaceFrame(30), 33333);
+  EXPECT_EQ(Run_Now(), start + 4 * 33333);
+  Misc_Sleep(50000);  // the game sleeps longer than a frame
+  EXPECT_EQ(Run_PaceFrame(30), 0);
+  EXPECT_EQ(Run_Now(), start + 4 * 33333 + 50000);
+  EXPECT_EQ(Run_PaceFrame(30), 33333);
+  EXPECT_TRUE(g_Sleeps.empty());
+  Timing_SetStepped(false);
+  Timing_Init();
 }
 
 TEST_F(FrameDriverTest, FrameWithoutRoomPacesAtSixtyAndRunsNoStep) {

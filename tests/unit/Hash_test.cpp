@@ -138,6 +138,38 @@ TEST(Hash, SHA1ResultOnceAndCorruption) {
   EXPECT_EQ(SHA1Hex(ctx), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
+// A context starts again after its digest or in the middle of a message, and
+// one never finished gives its library context back at its end (the leak
+// checker sees the rest).
+TEST(Hash, ContextsStartAgain) {
+  {
+    MD5Context ctx;
+    MD5_Init(&ctx);
+    MD5_Update(&ctx, "abc", 3);
+    MD5_Init(&ctx);  // what came before is dropped
+    MD5_Update(&ctx, "a", 1);
+    uint8_t digest[16];
+    MD5_Final(digest, &ctx);
+    EXPECT_EQ(Hex(digest, 16), "0cc175b9c0f1b6a831c399e269772661");
+    MD5_Init(&ctx);
+    MD5_Final(digest, &ctx);
+    EXPECT_EQ(Hex(digest, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    MD5_Init(&ctx);
+    MD5_Update(&ctx, "unfinished", 10);
+  }
+  SHA1Context ctx;
+  SHA1_Reset(&ctx);
+  SHA1_Input(&ctx, "xyz", 3);
+  SHA1_Reset(&ctx);
+  SHA1_Input(&ctx, "abc", 3);
+  ASSERT_EQ(SHA1_Result(&ctx), 1);
+  uint8_t digest[20];
+  SHA1_Digest(&ctx, digest);
+  EXPECT_EQ(Hex(digest, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  SHA1_Reset(&ctx);
+  SHA1_Input(&ctx, "unfinished", 10);
+}
+
 TEST(Hash, SHA1LengthOverflowCorrupts) {
   SHA1Context ctx;
   SHA1_Reset(&ctx);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include "Files/Base/Thread.h"
@@ -64,6 +66,61 @@ TEST_F(TimingTest, SleepIsCappedAtThreeSeconds) {
   const int64_t slept = Timing_Time() - start;
   EXPECT_GE(slept, 3000000);
   EXPECT_LT(slept, 10000000);
+}
+
+// The stepped game clock: real until held, then moved only by the game's waits.
+class SteppedClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Timing_SetStepped(true);
+    Timing_Init();
+  }
+  void TearDown() override {
+    Timing_SetStepped(false);
+    Timing_Init();
+  }
+};
+
+TEST_F(SteppedClockTest, FollowsRealTimeUntilHeld) {
+  const int64_t start = Timing_GameTime();
+  Misc_Sleep(3000);  // a real wait before the hold
+  EXPECT_GE(Timing_GameTime() - start, 3000);
+  EXPECT_GE(Timing_Time(), Timing_GameTime());
+}
+
+TEST_F(SteppedClockTest, HeldClockMovesOnlyByTheGamesWaits) {
+  Timing_HoldGameClock();
+  const int64_t held = Timing_GameTime();
+  EXPECT_GT(held, 0);  // the start-up's real time stays counted
+  Timing_Sleep(2000);  // real time passes, the game's clock does not move
+  EXPECT_EQ(Timing_GameTime(), held);
+  const int64_t realStart = Timing_Time();
+  Misc_Sleep(16666);
+  Misc_Sleep(0);
+  Misc_Sleep(-5);
+  EXPECT_EQ(Timing_GameTime(), held + 16666);
+  Misc_Sleep(10000000);  // capped as a real sleep is
+  EXPECT_EQ(Timing_GameTime(), held + 16666 + 3000000);
+  // Three seconds and more of the game's waits took no real second.
+  EXPECT_LT(Timing_Time() - realStart, 1000000);
+  // A new start-up follows real time again until the next hold.
+  Timing_Init();
+  EXPECT_LT(Timing_GameTime(), held + 16666);
+}
+
+TEST_F(SteppedClockTest, DateNowMovesWithTheHeldClock) {
+  Timing_HoldGameClock();
+  const int64_t wall = Timing_GameWallSeconds();
+  EXPECT_LE(std::abs(wall - int64_t(std::time(nullptr))), 1);
+  Misc_Sleep(999999);
+  EXPECT_EQ(Timing_GameWallSeconds(), wall);
+  Misc_Sleep(1);
+  EXPECT_EQ(Timing_GameWallSeconds(), wall + 1);
+  for (int i = 0; i < 40; i++) Misc_Sleep(3000000);  // two minutes of the game's time
+  EXPECT_EQ(Timing_GameWallSeconds(), wall + 121);
+  // Real time: the system's own clock.
+  Timing_SetStepped(false);
+  EXPECT_LE(std::abs(Timing_GameWallSeconds() - int64_t(std::time(nullptr))), 1);
 }
 
 TEST(OSEvent, SetResetAndTimedWaits) {

@@ -1,5 +1,8 @@
 #include "Files/Base/Timing.h"
 
+#include <atomic>
+#include <ctime>
+
 #include "port/os/OS.h"
 
 int64_t g_TimingStart = 0;
@@ -11,12 +14,21 @@ OS_Event* g_pTimingEvent = nullptr;
 
 constexpr int64_t kSleepCap = 3000000;
 
+std::atomic<bool> g_Stepped{false};
+std::atomic<bool> g_Held{false};
+std::atomic<int64_t> g_SteppedNow{0};  // microseconds since Timing_Init
+std::atomic<int64_t> g_HeldAt{0};      // the clock's reading at the hold
+std::atomic<int64_t> g_WallAtHold{0};  // the system's time then
+
+bool Timing_Holding() { return g_Stepped.load() && g_Held.load(); }
+
 }  // namespace
 
 void Timing_Init() {
   int64_t count = 0;
   g_TimingStart = OS_QueryPerformanceCounter(&count) ? count : 0;
   if (g_pTimingEvent == nullptr) g_pTimingEvent = OS_CreateEvent(false, false);
+  g_Held.store(false);
 }
 
 int64_t Timing_CountToMicroseconds(int64_t count, int64_t frequency) {
@@ -53,4 +65,30 @@ void Timing_Sleep(int64_t us) {
   }
 }
 
-void Misc_Sleep(int64_t us) { Timing_Sleep(us); }
+void Misc_Sleep(int64_t us) {
+  if (!Timing_Holding()) {
+    Timing_Sleep(us);
+  } else if (us > 0) {
+    g_SteppedNow.fetch_add(us < kSleepCap ? us : kSleepCap);
+  }
+}
+
+void Timing_SetStepped(bool stepped) { g_Stepped.store(stepped); }
+
+bool Timing_Stepped() { return g_Stepped.load(); }
+
+void Timing_HoldGameClock() {
+  if (!g_Stepped.load()) return;
+  const int64_t now = Timing_Time();
+  g_SteppedNow.store(now);
+  g_HeldAt.store(now);
+  g_WallAtHold.store(int64_t(std::time(nullptr)));
+  g_Held.store(true);
+}
+
+int64_t Timing_GameTime() { return Timing_Holding() ? g_SteppedNow.load() : Timing_Time(); }
+
+int64_t Timing_GameWallSeconds() {
+  if (!Timing_Holding()) return int64_t(std::time(nullptr));
+  return g_WallAtHold.load() + (g_SteppedNow.load() - g_HeldAt.load()) / 1000000;
+}

@@ -335,7 +335,7 @@ void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     GR_D3D_Finish_Frame(1);
     GR_D3D_Start_Frame();
   }
-  Timing_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
+  Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 // --- Tests and control -------------------------------------------------------------

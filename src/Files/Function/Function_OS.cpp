@@ -29,7 +29,7 @@ void F_OSGetConfig(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
 
 void F_GetTimer(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
   RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Timing_Time()));
+  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Timing_GameTime()));
 }
 
 // Kivo_GetCPUDetails and code_is_compiled: always 0.

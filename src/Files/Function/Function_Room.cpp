@@ -76,7 +76,7 @@ void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Timing_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
+  if (argc >= 1) Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 void InitInstanceFunctions() {

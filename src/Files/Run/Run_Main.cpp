@@ -130,7 +130,7 @@ void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep) {
   g_pSleep = sleep;
 }
 
-int64_t Run_Now() { return g_pClock != nullptr ? g_pClock() : Timing_Time(); }
+int64_t Run_Now() { return g_pClock != nullptr ? g_pClock() : Timing_GameTime(); }
 
 void Run_SetNewRoom(int32_t code) { g_NewRoom = code; }
 
@@ -178,7 +178,8 @@ int64_t Run_PaceFrame(int32_t speed) {
   if (t.frameTarget > t.now) t.frameTarget = t.now;
 
   t.elapsed = t.now - t.frameTarget;
-  if (Profiler_IsRecording()) t.elapsed -= Profiler_OwnTime();
+  // The profiler's own time is real time, which a stepped clock never counts.
+  if (Profiler_IsRecording() && !Timing_Stepped()) t.elapsed -= Profiler_OwnTime();
 
   // The budget runs from the time the previous step began, so the step itself
   // is inside it; a late frame is not made up for.
@@ -189,7 +190,8 @@ int64_t Run_PaceFrame(int32_t speed) {
   if (sleep > kMaxSleep) sleep = kMaxSleep;
   t.sleepTime = sleep;
 
-  if (t.sleepEnabled != 0) {
+  // A stepped clock moves only by this wait, so it is never left out.
+  if (t.sleepEnabled != 0 || Timing_Stepped()) {
     const ProfiledSection section(kProfileEngine, kProfileSleep);
     Run_Sleep(sleep);
   }
@@ -269,6 +271,7 @@ int32_t Run_Frame() {
 }
 
 void Run_InitMainLoop() {
+  Timing_HoldGameClock();
   const int64_t now = Run_Now();
   g_FrameTiming.frameTarget = now;
   g_FrameTiming.secondStart = now;

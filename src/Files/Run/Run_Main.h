@@ -65,7 +65,7 @@ extern int64_t g_StepClock;
 
 // --- The run clock ---------------------------------------------------------------
 // The frame driver reads the time and sleeps through these; null restores the
-// system clock (Timing_Time) and sleep (Misc_Sleep).
+// game's clock (Timing_GameTime) and wait (Misc_Sleep).
 using RunClockRoutine = int64_t (*)();
 using RunSleepRoutine = void (*)(int64_t microseconds);
 void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <locale.h>
 
+#include "Files/Base/Timing.h"
 #include "Files/Support/Support_String.h"
 
 bool g_DateTimezoneUTC = false;
@@ -46,9 +47,9 @@ bool Date_Compose(struct tm* fields, bool utc, int64_t* seconds) {
   return true;
 }
 
-bool Date_GetCurrentTime(struct tm* out) { return Date_BreakDown(int64_t(time(nullptr)), g_DateTimezoneUTC, out); }
+bool Date_GetCurrentTime(struct tm* out) { return Date_BreakDown(Timing_GameWallSeconds(), g_DateTimezoneUTC, out); }
 
-double Date_Now() { return Date_FromSeconds(int64_t(time(nullptr))); }
+double Date_Now() { return Date_FromSeconds(Timing_GameWallSeconds()); }
 
 bool Date_IsLeapYear(int64_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
 

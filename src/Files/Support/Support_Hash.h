@@ -1,5 +1,6 @@
 // Checksums and digests: the CRC-32 that turns ds_map keys into hash keys,
-// and incremental MD5 and SHA-1 for the hashing builtins.
+// and incremental MD5 and SHA-1 for the hashing builtins, computed by
+// libcrypto.
 #pragma once
 
 #include <cstddef>
@@ -14,25 +15,39 @@ uint32_t CRC32_String(const char* text);
 // The same over length bytes.
 uint32_t CRC32_Buffer(const void* data, size_t length);
 
+struct evp_md_ctx_st;  // libcrypto's digest context
+
+// The library's digest context is made by MD5_Init and released by
+// MD5_Final, or by the context's end when it was never finished.
 struct MD5Context {
-  uint64_t bitCount;    // message length in bits so far
-  uint32_t state[4];    // A, B, C, D; after MD5_Final their little-endian bytes are the digest
-  uint8_t buffer[64];   // the block being filled
+  evp_md_ctx_st* pDigest = nullptr;
+
+  MD5Context() = default;
+  MD5Context(const MD5Context&) = delete;
+  MD5Context& operator=(const MD5Context&) = delete;
+  ~MD5Context();
 };
 
 void MD5_Init(MD5Context* context);
 void MD5_Update(MD5Context* context, const void* data, size_t length);
-// Pads, appends the bit length and writes the 16-byte digest.
+// Writes the 16-byte digest of everything added since MD5_Init (zeros when the
+// library could not make its context) and releases the library's context.
 void MD5_Final(uint8_t digest[16], MD5Context* context);
 
+// The library's digest context is made by SHA1_Reset and released by the
+// result, or by the context's end.
 struct SHA1Context {
-  uint32_t state[5];    // the digest once computed, most significant byte of each word first
-  uint32_t lengthLow;   // message length in bits, low half
-  uint32_t lengthHigh;  // and high half
-  int32_t blockIndex;   // bytes held in block
-  uint8_t block[64];
-  int32_t computed;
-  int32_t corrupted;
+  uint32_t state[5] = {};  // the digest once computed, most significant byte of each word first
+  uint32_t lengthLow = 0;  // message length in bits, low half
+  uint32_t lengthHigh = 0; // and high half
+  int32_t computed = 0;
+  int32_t corrupted = 0;   // also when the library failed
+  evp_md_ctx_st* pDigest = nullptr;
+
+  SHA1Context() = default;
+  SHA1Context(const SHA1Context&) = delete;
+  SHA1Context& operator=(const SHA1Context&) = delete;
+  ~SHA1Context();
 };
 
 void SHA1_Reset(SHA1Context* context);
