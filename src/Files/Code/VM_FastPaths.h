@@ -454,23 +454,27 @@ static char* NewTextBlock(size_t needed) {
 }
 constexpr size_t kTextLimit = 0x7FFF0000u;
 
-// left (a text the stack owns, may be null) followed by text: in place when
-// left's block has room, else in a new block (left released).
-static char* AppendText(char* left, const char* text) {
-  const size_t ln = left != nullptr ? std::strlen(left) : 0;
+// *left (a text the stack owns, may be null) followed by text: in place when
+// left's block has room, else in a new block (left released). False (nothing
+// done) when the joined text would be too long.
+static bool AppendText(char** left, const char* text) {
+  char* const l = *left;
+  const size_t ln = l != nullptr ? std::strlen(l) : 0;
   const size_t rn = text != nullptr ? std::strlen(text) : 0;
+  if (ln + rn >= kTextLimit) return false;
   const size_t needed = ln + rn + 1;
-  if (left != nullptr && MemoryManager_OwnSize(left) >= needed) {
-    if (rn != 0) std::memcpy(left + ln, text, rn);
-    left[ln + rn] = '\0';
-    return left;
+  if (l != nullptr && MemoryManager_OwnSize(l) >= needed) {
+    if (rn != 0) std::memcpy(l + ln, text, rn);
+    l[ln + rn] = '\0';
+    return true;
   }
   char* const out = NewTextBlock(needed);
-  if (ln != 0) std::memcpy(out, left, ln);
+  if (ln != 0) std::memcpy(out, l, ln);
   if (rn != 0) std::memcpy(out + ln, text, rn);
   out[ln + rn] = '\0';
-  MemoryManager::Free(left);
-  return out;
+  MemoryManager::Free(l);
+  *left = out;
+  return true;
 }
 // Two texts joined in a new block.
 static char* JoinTexts(const char* a, const char* b) {
