@@ -42,7 +42,7 @@ static VM_INLINE void StoreText(uint8_t* p, char* text) {
 // (ArrayIndexError, VariableNotFound) as they found them: they cannot fail
 // softly, and every access that tests a flag clears it before it accesses.
 
-static CVariableList* InstanceMap(CInstance* inst) {
+static VM_INLINE CVariableList* InstanceMap(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
   return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
 }
@@ -50,7 +50,7 @@ static CVariableList* InstanceMap(CInstance* inst) {
 // The map that a read or write of variable id through a plain instance code
 // goes to; null when it is no map access (a builtin variable, a missing
 // instance or map), which the handlers of the bytecode then take.
-static CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
   switch (inst) {
     case eVMI_GLOBAL: return g_pGlobalVariables;
     case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
