@@ -728,6 +728,31 @@ TEST_F(CompileTest, WithMatchesAssembly) {
   }
 }
 
+// More instances than a with gathers in place: each is visited once.
+TEST_F(CompileTest, WithVisitsEveryInstanceOfALongList) {
+  Instance_Init();
+  std::vector<CInstance*> instances;
+  for (int32_t i = 0; i < 300; i++) {
+    CInstance* inst = new CInstance(100001 + i, 0, 0.0f, 0.0f);
+    g_pRunInstances->InsertByDepth(inst);
+    Instance_AddToTable(inst);
+    instances.push_back(inst);
+  }
+  try {
+    EXPECT_EQ(RunCompiled("global.k = 0; with (all) { global.k += 1; v = global.k; } "
+                          "global.s = 0; with (all) global.s += v; return global.s * 1000 + global.k"),
+              45150.0 * 1000 + 300);
+  } catch (const ProcessEnd&) {
+    ADD_FAILURE() << (g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "fatal error");
+    g_ErrorState.fatalError = 0;
+  }
+  for (CInstance* inst : instances) {
+    g_pRunInstances->Remove(inst);
+    Instance_RemoveFromTable(inst);
+    delete inst;
+  }
+}
+
 // --- The packer's compile -----------------------------------------------------------------
 
 class PackCompileTest : public CompileTest {

@@ -606,8 +606,7 @@ L_VarTextAppend: {
   if (target == nullptr || target->kind != VALUE_STRING) VM_BASE();
   const char* text = Code_String_Text(uint32_t(op->ki));
   if (text == nullptr) text = "";
-  if (!TextFits(target->pString, text)) VM_BASE();
-  target->pString = AppendText(target->pString, text);
+  if (!AppendText(&target->pString, text)) VM_BASE();
   VM_NEXT(4);
 }
 
@@ -744,9 +743,9 @@ L_ElemWrite: {
       StoreReal(sp, (VM_REAL_##OP(l.val, r.val)));                                                 \
       VM_NEXT(1);                                                                                          \
     }                                                                                                      \
+    char* text = l.pString;                                                                                \
     if (VM_IS_ADD_##OP && r.kind == VALUE_STRING && l.kind == VALUE_STRING && l.pString != r.pString &&   \
-        TextFits(l.pString, r.pString)) {                                                                  \
-      char* const text = AppendText(l.pString, r.pString);                                                 \
+        AppendText(&text, r.pString)) {                                                                    \
       MemoryManager::Free(r.pString);                                                                      \
       sp += 16;                                                                                            \
       StoreText(sp, text);                                                                                 \
@@ -812,9 +811,9 @@ L_ElemWrite: {
       StoreReal(sp, (VM_REAL_##OP(l.val, y->val)));                                                \
       VM_NEXT(2);                                                                                          \
     }                                                                                                      \
-    if (VM_IS_ADD_##OP && l.kind == VALUE_STRING && y->kind == VALUE_STRING &&                             \
-        TextFits(l.pString, y->pString)) {                                                                 \
-      StoreText(sp, AppendText(l.pString, y->pString));                                                    \
+    char* text = l.pString;                                                                                \
+    if (VM_IS_ADD_##OP && l.kind == VALUE_STRING && y->kind == VALUE_STRING && AppendText(&text, y->pString)) { \
+      StoreText(sp, text);                                                                                 \
       VM_NEXT(2);                                                                                          \
     }                                                                                                      \
     VM_BASE();                                                                                             \

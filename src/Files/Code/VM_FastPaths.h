@@ -42,7 +42,7 @@ static VM_INLINE void StoreText(uint8_t* p, char* text) {
 // (ArrayIndexError, VariableNotFound) as they found them: they cannot fail
 // softly, and every access that tests a flag clears it before it accesses.
 
-static CVariableList* InstanceMap(CInstance* inst) {
+static VM_INLINE CVariableList* InstanceMap(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
   return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
 }
@@ -50,7 +50,7 @@ static CVariableList* InstanceMap(CInstance* inst) {
 // The map that a read or write of variable id through a plain instance code
 // goes to; null when it is no map access (a builtin variable, a missing
 // instance or map), which the handlers of the bytecode then take.
-static CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
+static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
   switch (inst) {
     case eVMI_GLOBAL: return g_pGlobalVariables;
     case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
@@ -454,23 +454,27 @@ static char* NewTextBlock(size_t needed) {
 }
 constexpr size_t kTextLimit = 0x7FFF0000u;
 
-// left (a text the stack owns, may be null) followed by text: in place when
-// left's block has room, else in a new block (left released).
-static char* AppendText(char* left, const char* text) {
-  const size_t ln = left != nullptr ? std::strlen(left) : 0;
+// *left (a text the stack owns, may be null) followed by text: in place when
+// left's block has room, else in a new block (left released). False (nothing
+// done) when the joined text would be too long.
+static bool AppendText(char** left, const char* text) {
+  char* const l = *left;
+  const size_t ln = l != nullptr ? std::strlen(l) : 0;
   const size_t rn = text != nullptr ? std::strlen(text) : 0;
+  if (ln + rn >= kTextLimit) return false;
   const size_t needed = ln + rn + 1;
-  if (left != nullptr && MemoryManager_OwnSize(left) >= needed) {
-    if (rn != 0) std::memcpy(left + ln, text, rn);
-    left[ln + rn] = '\0';
-    return left;
+  if (l != nullptr && MemoryManager_OwnSize(l) >= needed) {
+    if (rn != 0) std::memcpy(l + ln, text, rn);
+    l[ln + rn] = '\0';
+    return true;
   }
   char* const out = NewTextBlock(needed);
-  if (ln != 0) std::memcpy(out, left, ln);
+  if (ln != 0) std::memcpy(out, l, ln);
   if (rn != 0) std::memcpy(out + ln, text, rn);
   out[ln + rn] = '\0';
-  MemoryManager::Free(left);
-  return out;
+  MemoryManager::Free(l);
+  *left = out;
+  return true;
 }
 // Two texts joined in a new block.
 static char* JoinTexts(const char* a, const char* b) {

@@ -4,6 +4,7 @@
 // candidates are fixed when pushenv runs; an instance destroyed meanwhile is
 // passed over, so the body never runs on a destroyed instance.
 #include <cstddef>
+#include <cstring>
 
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/Variable_Main.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int32_t kWithFirstInstanceId = 100000;
-constexpr int32_t kListStartCapacity = 16;
 
 bool IsLive(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
@@ -23,35 +23,41 @@ bool IsMarked(CInstance* inst) {
   return world != nullptr && world->isMarked(inst);
 }
 
-// The candidates of a with over all or an object: the first two are kept
-// aside, a third starts the list block [null, first, second, third, ...].
+// The candidates of a with over all or an object, gathered in place (in a
+// memory-manager block past kInline of them). Three or more become the list
+// block [null, first, second, third, ...], made once at its final size.
 struct Candidates {
+  static constexpr int32_t kInline = 256;
   int32_t count = 0;
-  CInstance* first = nullptr;
-  CInstance* second = nullptr;
-  CInstance** list = nullptr;  // memory-manager block, from the third candidate on
-  int32_t capacity = 0;
+  CInstance* inlineItems[kInline];
+  CInstance** items = inlineItems;
+  int32_t capacity = kInline;
   int32_t object = -1;  // pending lists: only instances of this object
 
+  Candidates() = default;
+  Candidates(const Candidates&) = delete;
+  Candidates& operator=(const Candidates&) = delete;
+  ~Candidates() {
+    if (items != inlineItems) MemoryManager::Free(items);
+  }
   void Add(CInstance* inst) {
-    if (count == 0) {
-      first = inst;
-    } else if (count == 1) {
-      second = inst;
-    } else {
-      if (count + 1 >= capacity) {
-        capacity = capacity == 0 ? kListStartCapacity : capacity * 2;
-        list = static_cast<CInstance**>(MemoryManager::ReAlloc(
-            list, uint32_t(sizeof(CInstance*)) * uint32_t(capacity), __FILE__, __LINE__));
-        if (count == 2) {
-          list[0] = nullptr;
-          list[1] = first;
-          list[2] = second;
-        }
-      }
-      list[count + 1] = inst;
+    if (count == capacity) {
+      capacity *= 2;
+      auto* const block = static_cast<CInstance**>(
+          MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(capacity), __FILE__, __LINE__, false));
+      std::memcpy(block, items, sizeof(CInstance*) * size_t(count));
+      if (items != inlineItems) MemoryManager::Free(items);
+      items = block;
     }
-    ++count;
+    items[count++] = inst;
+  }
+  // The list block of three or more candidates.
+  CInstance** MakeList() const {
+    auto* const list = static_cast<CInstance**>(
+        MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(count + 1), __FILE__, __LINE__, false));
+    list[0] = nullptr;
+    std::memcpy(list + 1, items, sizeof(CInstance*) * size_t(count));
+    return list;
   }
 };
 
@@ -172,24 +178,25 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       return sp;
     case 1:
       sp = PushEndFrame(sp, ctx);
-      ctx->pSelf = candidates.first;
+      ctx->pSelf = candidates.items[0];
       ctx->pOther = self;
       return sp;
     case 2:
       sp = PushFrame(sp, ctx, 5);
-      StorePointer(sp, 0, candidates.second);
+      StorePointer(sp, 0, candidates.items[1]);
       StoreSlot(sp, 1, kVMWithEnd);
-      ctx->pSelf = candidates.first;
+      ctx->pSelf = candidates.items[0];
       ctx->pOther = self;
       return sp;
     default: {
       // The body runs for the last candidate first; popenv walks the list back
       // to its null entry.
+      CInstance** const list = candidates.MakeList();
       sp = PushFrame(sp, ctx, 6);
       StoreSlot(sp, 0, kVMWithList);
-      StorePointer(sp, 1, candidates.list + candidates.count);
-      StorePointer(sp, 2, candidates.list);
-      ctx->pSelf = candidates.list[candidates.count];
+      StorePointer(sp, 1, list + candidates.count);
+      StorePointer(sp, 2, list);
+      ctx->pSelf = list[candidates.count];
       ctx->pOther = self;
       return sp;
     }
