@@ -1,0 +1,97 @@
+#include "HostScripts.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "HostServices.h"
+#include "HostWindow.h"
+
+namespace tessarine {
+
+namespace {
+
+// One script file: parse reads one line (after its leading blanks) and
+// returns false when it does not fit the form.
+template <typename Event, typename Parse>
+bool ReadScript(const char* path, const char* form, std::vector<Event>* events, std::string* error, Parse parse) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) {
+    *error = std::string("cannot open ") + path;
+    return false;
+  }
+  char line[256];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, file) != nullptr) {
+    number++;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0') continue;
+    Event event{};
+    if (!parse(p, &event) || event.frame < 1) {
+      *error = std::string(path) + ":" + std::to_string(number) + ": expected " + form;
+      ok = false;
+    } else {
+      events->push_back(event);
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+// The index of word in a list of names, or -1.
+int WordIndex(const char* word, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* name : names) {
+    if (std::strcmp(word, name) == 0) return i;
+    i++;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME press|move|release X Y [ID]", events, error, [](const char* p, TouchEvent* event) {
+    char kind[16] = {};
+    const int read = std::sscanf(p, "%ld %15s %f %f %d", &event->frame, kind, &event->x, &event->y, &event->id);
+    event->kind = WordIndex(kind, {"press", "move", "release"});
+    if (read < 5) event->id = 0;
+    return read >= 4 && event->kind >= 0;
+  });
+}
+
+void TouchPagePoint(const TouchEvent& event, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
+                    int32_t* y) {
+  ShownPointToPagePoint((std::floor(event.x) + 0.5f) / float(kSurfaceHeight),
+                        (std::floor(event.y) + 0.5f) / float(kSurfaceWidth), surfaceW, surfaceH, orientation, x, y);
+}
+
+bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME press|release KEY or FRAME back|focus-lost|focus-gained", events, error,
+                    [](const char* p, KeyEvent* event) {
+    char kind[16] = {};
+    const int read = std::sscanf(p, "%ld %15s %d", &event->frame, kind, &event->key);
+    event->kind = WordIndex(kind, {"press", "release", "back", "focus-lost", "focus-gained"});
+    if (event->kind >= 2) return read == 2;
+    return read == 3 && event->kind >= 0 && event->key >= 0 && event->key <= 255;
+  });
+}
+
+bool ReadPadScript(const char* path, std::vector<PadEvent>* events, std::string* error) {
+  return ReadScript(path, "FRAME PAD connect|disconnect or FRAME PAD button|axis INDEX VALUE", events, error,
+                    [](const char* p, PadEvent* event) {
+                      char kind[16] = {};
+                      const int read = std::sscanf(p, "%ld %d %15s %d %f", &event->frame, &event->pad, kind,
+                                                   &event->index, &event->value);
+                      event->kind = WordIndex(kind, {"connect", "disconnect", "button", "axis"});
+                      if (event->pad < 0 || event->pad > 3 || event->kind < 0) return false;
+                      if (event->kind <= 1) return read == 3;
+                      const float low = event->kind == 2 ? 0.0f : -1.0f;
+                      return read == 5 && event->index >= 0 && event->value >= low && event->value <= 1.0f;
+                    });
+}
+
+}  // namespace tessarine
