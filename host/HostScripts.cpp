@@ -26,6 +26,13 @@ bool ReadScript(const char* path, const char* form, std::vector<Event>* events, 
   bool ok = true;
   while (ok && std::fgets(line, sizeof line, file) != nullptr) {
     number++;
+    // A line longer than the buffer is read from its start; the rest of it is
+    // no line of its own.
+    if (std::strchr(line, '\n') == nullptr) {
+      int c = 0;
+      while ((c = std::fgetc(file)) != EOF && c != '\n') {
+      }
+    }
     const char* p = line;
     while (*p == ' ' || *p == '\t') p++;
     if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0') continue;
@@ -59,7 +66,7 @@ bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::str
     const int read = std::sscanf(p, "%ld %15s %f %f %d", &event->frame, kind, &event->x, &event->y, &event->id);
     event->kind = WordIndex(kind, {"press", "move", "release"});
     if (read < 5) event->id = 0;
-    return read >= 4 && event->kind >= 0;
+    return read >= 4 && event->kind >= 0 && std::isfinite(event->x) && std::isfinite(event->y);
   });
 }
 

@@ -11,7 +11,8 @@
 namespace tessarine {
 
 // A touch script: "FRAME press|move|release X Y [ID]", with X and Y in pixels
-// of the picture the player sees (800 x 480).
+// of the picture the player sees (800 x 480); a point off the picture
+// touches its nearest edge, and X or Y "nan" or "inf" is refused.
 struct TouchEvent {
   long frame;
   int kind;  // 0 press, 1 move, 2 release
