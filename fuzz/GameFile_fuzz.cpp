@@ -9,6 +9,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Files/Option/Option_Main.h"

@@ -156,6 +156,10 @@ void HostWindow::PadRemoved(Scallenwick::Direct3DBackground* background, int32_t
 
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
                            int32_t* y) {
+  // A point off the picture (a script's, the mouse's beyond the window) counts
+  // as the picture's nearest edge; one that is no number, as its corner.
+  u = u > 0.0f ? (u < 1.0f ? u : 1.0f) : 0.0f;
+  v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
   // The pixel of the shown picture (the display) that the point lies in.
   const bool sideways = orientation == 1 || orientation == 2;
   const uint32_t shownW = sideways ? surfaceH : surfaceW, shownH = sideways ? surfaceW : surfaceH;

@@ -37,7 +37,8 @@ int32_t GameKeyOfSdlKey(int32_t sdlKey);
 // shown in orientation: what a phone's manipulation handler reports. The
 // runner turns the page point back into the pixel of the picture that holds
 // (u, v); where the page's whole numbers cannot reach that pixel exactly
-// (a surface wider than 480 across its narrow side), into the nearest.
+// (a surface wider than 480 across its narrow side), into the nearest. A
+// point off the picture counts as the picture's nearest edge.
 void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, int32_t* x,
                            int32_t* y);
 

@@ -21,8 +21,8 @@
 // ~/.local/share/tessarine/<name>, <name> the game's name in game.win). With
 // --frames the game is asked to end after N frames, as when a player closes
 // it. --touches, --keys and --pads play scripts of touches, keys and gamepads
-// (see ReadTouchScript, ReadKeyScript, ReadPadScript) as if a player used
-// them. --answers answers the game's dialogs (see HostDialogs.h); in a
+// (see HostScripts.h) as if a player used them. --answers answers the game's
+// dialogs (see HostDialogs.h); in a
 // window without it, the person at the window answers them. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
@@ -55,11 +55,11 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Base/GameFile.h"
+#include "HostScripts.h"
 #include "HostServices.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"
@@ -78,9 +78,13 @@ using Scallenwick::Direct3DContentProvider;
 using Scallenwick::FrameState;
 
 using tessarine::HostSurface;
+using tessarine::KeyEvent;
+using tessarine::PadEvent;
+using tessarine::ReadKeyScript;
+using tessarine::ReadPadScript;
+using tessarine::ReadTouchScript;
+using tessarine::TouchEvent;
 using tessarine::kHostOrientation;
-using tessarine::kSurfaceHeight;
-using tessarine::kSurfaceWidth;
 
 struct Options {
   bool headless = false;
@@ -104,139 +108,6 @@ struct Options {
   const char* store = nullptr;
   std::string runnerWords;  // the words after "--", for the runner's own command line
 };
-
-// The host's scripts (--touches, --keys, --pads): one event per line, FRAME
-// first, the running frame (from 1) before whose drawing the event arrives.
-// Blank lines and lines starting with # are skipped. parse reads one line
-// (after its leading blanks) and returns false when it does not fit the form.
-template <typename Event, typename Parse>
-bool ReadScript(const char* path, const char* form, std::vector<Event>* events, std::string* error, Parse parse) {
-  FILE* file = std::fopen(path, "r");
-  if (file == nullptr) {
-    *error = std::string("cannot open ") + path;
-    return false;
-  }
-  char line[256];
-  int number = 0;
-  bool ok = true;
-  while (ok && std::fgets(line, sizeof line, file) != nullptr) {
-    number++;
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') p++;
-    if (*p == '#' || *p == '\n' || *p == '\r' || *p == '\0') continue;
-    Event event{};
-    if (!parse(p, &event) || event.frame < 1) {
-      *error = std::string(path) + ":" + std::to_string(number) + ": expected " + form;
-      ok = false;
-    } else {
-      events->push_back(event);
-    }
-  }
-  std::fclose(file);
-  return ok;
-}
-
-// The index of word in a list of names, or -1.
-int WordIndex(const char* word, std::initializer_list<const char*> names) {
-  int i = 0;
-  for (const char* name : names) {
-    if (std::strcmp(word, name) == 0) return i;
-    i++;
-  }
-  return -1;
-}
-
-// A touch script: "FRAME press|move|release X Y [ID]", with X and Y in pixels
-// of the picture the player sees (800 x 480).
-struct TouchEvent {
-  long frame;
-  int kind;  // 0 press, 1 move, 2 release
-  float x, y;
-  int32_t id;
-};
-
-bool ReadTouchScript(const char* path, std::vector<TouchEvent>* events, std::string* error) {
-  return ReadScript(path, "FRAME press|move|release X Y [ID]", events, error, [](const char* p, TouchEvent* event) {
-    char kind[16] = {};
-    const int read = std::sscanf(p, "%ld %15s %f %f %d", &event->frame, kind, &event->x, &event->y, &event->id);
-    event->kind = WordIndex(kind, {"press", "move", "release"});
-    if (read < 5) event->id = 0;
-    return read >= 4 && event->kind >= 0;
-  });
-}
-
-// A keyboard script: "FRAME press|release KEY" with KEY a key code of the game
-// (0 to 255) or a key's name (see KeyCodeOfName), "FRAME back" for the Back
-// key, and "FRAME focus-lost" or "FRAME focus-gained" for the window losing
-// or regaining the keyboard.
-struct KeyEvent {
-  long frame;
-  int kind;  // 0 press, 1 release, 2 back, 3 focus lost, 4 focus gained (both a pause notice)
-  int32_t key;
-};
-
-// The game's key code of a key's name, in any letter case: a letter (a to z),
-// a digit key (digit0 to digit9), ctrl, or the name of one of the game's key
-// constants without its "vk_" (left, space, enter, escape, f1, numpad0,
-// pageup...); -1 for none. The constants' table must be filled.
-int32_t KeyCodeOfName(const char* name) {
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (letter(name[0]) && name[1] == '\0') return name[0] & ~0x20;
-  if (strncasecmp(name, "digit", 5) == 0 && name[5] >= '0' && name[5] <= '9' && name[6] == '\0') return name[5];
-  if (strcasecmp(name, "ctrl") == 0) name = "control";
-  char constant[40];
-  std::snprintf(constant, sizeof constant, "vk_%s", name);
-  const RValue* value = Code_Constant_Find(constant);
-  if (value == nullptr) return -1;
-  // No key has a code below backspace's (vk_nokey and vk_anykey are none).
-  const double code = RValue_AsReal(value);
-  return code >= 8 && code <= 255 ? int32_t(code) : -1;
-}
-
-bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error) {
-  // Names are looked up among the game's key constants, which the runner
-  // makes again when it starts.
-  Code_Constant_Init();
-  const bool ok = ReadScript(path, "FRAME press|release KEY or FRAME back|focus-lost|focus-gained", events, error,
-                             [](const char* p, KeyEvent* event) {
-    char kind[16] = {}, key[32] = {};
-    const int read = std::sscanf(p, "%ld %15s %31s", &event->frame, kind, key);
-    event->kind = WordIndex(kind, {"press", "release", "back", "focus-lost", "focus-gained"});
-    if (event->kind >= 2) return read == 2;
-    if (read != 3 || event->kind < 0) return false;
-    char* end = nullptr;
-    const long code = std::strtol(key, &end, 10);
-    event->key = *end == '\0' ? (code >= 0 && code <= 255 ? int32_t(code) : -1) : KeyCodeOfName(key);
-    return event->key >= 0;
-  });
-  Code_Constant_Free();
-  return ok;
-}
-
-// A gamepad script: "FRAME PAD connect|disconnect" and "FRAME PAD button|axis
-// INDEX VALUE", with PAD a slot of the pad pool (0 to 3), a button value from
-// 0 to 1 and an axis value from -1 to 1.
-struct PadEvent {
-  long frame;
-  int32_t pad;
-  int kind;  // 0 connect, 1 disconnect, 2 button, 3 axis
-  int32_t index;
-  float value;
-};
-
-bool ReadPadScript(const char* path, std::vector<PadEvent>* events, std::string* error) {
-  return ReadScript(path, "FRAME PAD connect|disconnect or FRAME PAD button|axis INDEX VALUE", events, error,
-                    [](const char* p, PadEvent* event) {
-                      char kind[16] = {};
-                      const int read = std::sscanf(p, "%ld %d %15s %d %f", &event->frame, &event->pad, kind,
-                                                   &event->index, &event->value);
-                      event->kind = WordIndex(kind, {"connect", "disconnect", "button", "axis"});
-                      if (event->pad < 0 || event->pad > 3 || event->kind < 0) return false;
-                      if (event->kind <= 1) return read == 3;
-                      const float low = event->kind == 2 ? 0.0f : -1.0f;
-                      return read == 5 && event->index >= 0 && event->value >= low && event->value <= 1.0f;
-                    });
-}
 
 // The command line's usage, printed by --help.
 const char kUsage[] =
@@ -485,9 +356,7 @@ void DeliverTouches(Direct3DBackground* background, const HostSurface& surface, 
   for (const TouchEvent& event : touches) {
     if (event.frame != frame) continue;
     int32_t x = 0, y = 0;
-    tessarine::ShownPointToPagePoint((std::floor(event.x) + 0.5f) / float(kSurfaceHeight),
-                                     (std::floor(event.y) + 0.5f) / float(kSurfaceWidth), surface.width,
-                                     surface.height, kHostOrientation, &x, &y);
+    tessarine::TouchPagePoint(event, surface.width, surface.height, kHostOrientation, &x, &y);
     if (event.kind == 0) background->OnPointerPressed(x, y, event.id);
     if (event.kind == 1) background->OnPointerMoved(x, y, event.id);
     if (event.kind == 2) background->OnPointerReleased(x, y, event.id);

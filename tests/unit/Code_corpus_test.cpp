@@ -1,6 +1,7 @@
 // Replays the fuzzing corpora of code text (compiled and run with a bound on
-// its branches), of the data structures' text forms and of bytecode listed by
-// the disassembler under the sanitizers: each input compiles or is refused,
+// its branches), of the data structures' text forms, of bytecode listed by
+// the disassembler and of debug-information files (their texts and line
+// tables looked up) under the sanitizers: each input compiles or is refused,
 // runs or stops, is read or refused, and is listed, without touching memory
 // outside it and without keeping a block.
 #define TESS_CORPUS_REPLAY 1
@@ -14,6 +15,7 @@
 
 #include "CorpusReplay_fixture.h"
 #include "../../fuzz/CodeText_fuzz.cpp"
+#include "../../fuzz/DebugInfo_fuzz.cpp"
 #include "../../fuzz/DSText_fuzz.cpp"
 #include "../../fuzz/Disassemble_fuzz.cpp"
 
@@ -61,4 +63,10 @@ TEST(CodeCorpus, EveryBytecodeIsListedWithinItsBytes) {
   // A push whose double is cut by the end is not listed.
   const uint8_t cut[] = {1, 0, 0x0F, 0xC0, 0, 0, 0, 0xC0, 0, 0, 0, 0};
   EXPECT_EQ(disassemble_fuzz::FuzzOne(cut, sizeof cut), 1);
+}
+
+TEST(CodeCorpus, EveryDebugInformationFileGivesLinesWithinItsTexts) {
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_GE(ReplayCorpus("DebugInfo", DebugInfo_FuzzOne), 8);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }

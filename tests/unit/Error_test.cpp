@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -374,6 +375,14 @@ TEST(LineTable, SourceLinesAndDirectives) {
   EXPECT_EQ(VM_GetSourceLine(&first, "\nb", nullptr), 1);  // the first character is never examined
   EXPECT_EQ(VM_GetSourceLine(nullptr, "a", nullptr), -1);
   EXPECT_EQ(VM_GetSourceLine(&first, "", nullptr), -1);
+
+  // A directive's number beyond the range of line numbers stands at its end.
+  const char* far = "a\n#line big 2147483647\nb\nc";
+  VMDebugEntry onC{0, int32_t(std::strlen(far)) - 1};
+  EXPECT_EQ(VM_GetSourceLine(&onC, far, nullptr), INT32_MAX);
+  const char* low = "a\n#line low -99999999999\nb";
+  VMDebugEntry onB{0, int32_t(std::strlen(low)) - 1};
+  EXPECT_EQ(VM_GetSourceLine(&onB, low, nullptr), INT32_MIN);
 
   // Positions count bytes; the walk steps over whole UTF-8 characters.
   VMDebugEntry utf8{0, 7};

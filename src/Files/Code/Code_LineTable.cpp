@@ -1,5 +1,6 @@
 #include "Files/Code/Code_LineTable.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,11 +41,15 @@ int32_t VM_GetSourceLine(const VMDebugEntry* entry, const char* text, char** nam
         while (*p != '\0' && !IsBlank(*p) && *p != '\r' && *p != '\n') ++p;
         const size_t nameLength = size_t(p - nameStart);
         while (IsBlank(*p)) ++p;
-        const int32_t number = std::atoi(p);
+        // A number beyond a line number's range stands at its end, and so
+        // does the line counted from it.
+        const long number = std::strtol(p, nullptr, 10);
+        const int64_t directive = number < INT32_MIN ? INT32_MIN : number > INT32_MAX ? INT32_MAX : number;
+        const int64_t line = directive + lineFeeds - 1;
         if (name != nullptr) {
           *name = MemoryManager_StrNDup(nameStart, nameLength, __FILE__, __LINE__);
         }
-        return number + lineFeeds - 1;
+        return int32_t(line < INT32_MIN ? INT32_MIN : line > INT32_MAX ? INT32_MAX : line);
       }
       ++lineFeeds;
     }

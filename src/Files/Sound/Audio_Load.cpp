@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <AL/alut.h>
 
+#include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/GameFile.h"
@@ -169,10 +170,43 @@ void Audio_PrepareSound(CAudioSound* sound, int32_t group) {
     sound->compressedSize = static_cast<int32_t>(bytes);
     return;
   }
+  if (bytes > 0x7FFFFFFFu || !Audio_ImageHoldsItsClaims(data, bytes)) {
+    DebugConsole->Output("Sound %s: its data claims more bytes than it holds\n",
+                         sound->pFileName != nullptr ? sound->pFileName : "");
+    return;
+  }
   const ALuint buffer = alutCreateBufferFromFileImage(data, static_cast<ALsizei>(bytes));
   const bool failed = alutGetError() != ALUT_ERROR_NO_ERROR;
   if (failed || alGetError() != AL_NO_ERROR) return;
   sound->alBuffer = static_cast<int32_t>(buffer);
+}
+
+bool Audio_ImageHoldsItsClaims(const uint8_t* image, uint32_t bytes) {
+  if (image == nullptr) return false;
+  // The reader takes a WAV or AU header whole, whatever the image holds.
+  if (bytes >= 4 && std::memcmp(image, "RIFF", 4) == 0 && bytes < 12) return false;
+  if (bytes >= 4 && std::memcmp(image, ".snd", 4) == 0 && bytes < 24) return false;
+  if (bytes >= 12 && std::memcmp(image, "RIFF", 4) == 0 && std::memcmp(image + 8, "WAVE", 4) == 0) {
+    // Every chunk up to and with the samples ("data") lies inside the image.
+    for (uint32_t at = 12; bytes - at >= 8;) {
+      const uint32_t length = GameFile_U32(image + at + 4);
+      if (length > bytes - at - 8) return false;
+      if (std::memcmp(image + at, "data", 4) == 0) return true;
+      at += 8 + length + (length & 1);
+      if (at > bytes) return false;
+    }
+    return false;
+  }
+  if (bytes >= 24 && std::memcmp(image, ".snd", 4) == 0) {
+    // An AU header (big-endian): where the samples start and how many bytes
+    // they take (all ones: to the end).
+    const auto be32 = [image](uint32_t at) {
+      return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
+    };
+    const uint32_t start = be32(4), length = be32(8);
+    return start <= bytes && (length == 0xFFFFFFFFu || length <= bytes - start);
+  }
+  return true;
 }
 
 int32_t Audio_FindByName(const char* name) {

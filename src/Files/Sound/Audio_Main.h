@@ -201,6 +201,11 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base);
 int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group);
 void Audio_PrepareSounds();
 void Audio_PrepareSound(CAudioSound* sound, int32_t group);
+// Whether a sound image for the WAV and AU reader holds its whole header and
+// every byte its headers claim up to its samples: that reader reads a header
+// whole and sets aside what it claims before it reads, so a cut image, or a
+// short one that claims gigabytes, is refused here.
+bool Audio_ImageHoldsItsClaims(const uint8_t* image, uint32_t bytes);
 int32_t Audio_FindByName(const char* name);
 void Audio_FreeSoundData(CAudioSound* sound);
 

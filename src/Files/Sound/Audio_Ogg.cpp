@@ -455,6 +455,9 @@ SOggThread* COggAudio::ThreadOf(int32_t channel, bool make) {
   return nullptr;
 }
 
+// The first block of a sound decoded on load: a second of stereo.
+constexpr int32_t kOggDecodeFirstBlock = 44100 * 4;
+
 uint32_t COggAudio::DecodeToBuffer(CAudioSound* sound) {
   if (sound == nullptr || sound->pCompressedData == nullptr || sound->compressedSize <= 0) return 0;
   const char* const name = sound->pFileName != nullptr ? sound->pFileName : "";
@@ -484,17 +487,30 @@ uint32_t COggAudio::DecodeToBuffer(CAudioSound* sound) {
     return 0;
   }
   const int32_t expected = static_cast<int32_t>(expected64);
-  char* const block = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(expected), __FILE__, __LINE__, false));
+  // The block grows as samples arrive, up to the total: a short stream that
+  // claims a long one costs only what it holds.
+  int32_t capacity = expected < kOggDecodeFirstBlock ? expected : kOggDecodeFirstBlock;
+  char* block = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, false));
   if (block == nullptr) {
-    DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", expected, name);
+    DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", capacity, name);
     ov_clear(&channel->decoder);
     delete channel;
     return 0;
   }
   int32_t got = 0;
   while (got < expected) {
+    if (got == capacity) {
+      capacity = capacity <= expected / 2 ? capacity * 2 : expected;
+      char* const grown =
+          static_cast<char*>(MemoryManager::ReAlloc(block, static_cast<uint32_t>(capacity), __FILE__, __LINE__));
+      if (grown == nullptr) {
+        DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", capacity, name);
+        break;
+      }
+      block = grown;
+    }
     int bitstream = 0;
-    const long n = ov_read(&channel->decoder, block + got, expected - got, &bitstream);
+    const long n = ov_read(&channel->decoder, block + got, capacity - got, &bitstream);
     if (n < 0) {
       DebugConsole->Output("ov_read error: %d\n", static_cast<int>(n));
       break;

@@ -117,6 +117,10 @@ void SoundHardware::Quit() {
 
 SoundBuffer* SoundHardware::Load(const uint8_t* bytes, uint32_t length) {
   if (AudioOff() || !s_Initialised || bytes == nullptr || length > 0x7FFFFFFFu) return nullptr;
+  if (!Audio_ImageHoldsItsClaims(bytes, length)) {
+    DebugConsole->Output("ALUT error on load: the sound claims more bytes than it holds\n");
+    return nullptr;
+  }
   alGetError();
   const ALuint name = alutCreateBufferFromFileImage(bytes, static_cast<ALsizei>(length));
   if (const ALenum error = alutGetError(); error != ALUT_ERROR_NO_ERROR) {
