@@ -12,8 +12,6 @@ python3 "$HERE/../world_check.py" "$1" "$HERE"
 rm "$1/local/secure.dat" "$1/local/tampered.dat"
 python3 "$HERE/../files_check.py" "$1/local" --only <<'LIST'
 cfg/settings.ini 5b615d0d0a783d22312e353030303030220d0a
-# the achievement cache, written (empty) at every end of the game
-playerachievementcache.dat -
 cfg/unclosed.ini 5b755d0d0a6b3d226b657074220d0a
 data/set.ini 5b735d0d0a6e3d223132616263220d0a6b3d2277220d0a
 copies/renamed.txt 73686970706564

@@ -7,8 +7,6 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"
 python3 "$HERE/../files_check.py" "$1/local" --only <<'LIST'
 src.txt 736f75726365
-# the achievement cache, written (empty) at every end of the game
-playerachievementcache.dat -
 LIST
 python3 - "$1" <<'PY'
 import os, sys

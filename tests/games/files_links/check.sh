@@ -26,7 +26,7 @@ for name, target in links.items():
     path = os.path.join(work, name)
     if not os.path.islink(path) or os.readlink(path) != target:
         sys.exit("the link " + name + " was replaced or changed")
-want = {"own.txt": b"own", "playerachievementcache.dat": b""}
+want = {"own.txt": b"own"}
 local = os.path.join(work, "local")
 for root, dirs, files in os.walk(local):
     for entry in dirs + files:

@@ -18,5 +18,4 @@ buf.bin 0900
 dir/r.txt 68656c6c6f21
 unz/a.txt 616c706861
 unz/sub/b.txt 62657461
-playerachievementcache.dat -
 LIST
