@@ -612,6 +612,12 @@ int main(int argc, char** argv) {
     provider->Disconnect();
     provider->Release();
     const bool started = background->StartedGame();
+    // A game file the runner refused is named on the terminal too, with the
+    // step that failed; the trace holds the rest.
+    if (const char* why = GameFile_Failure(); !started && !g_Interrupted.load() && (why != nullptr || GameFile_IsCorrupt())) {
+      host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
+               why != nullptr ? why : "the game file is damaged");
+    }
     host.Http().Stop();
     background->Close();
     background->Release();

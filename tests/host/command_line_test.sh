@@ -131,6 +131,15 @@ mkdir -p "$WORK/empty"
 grep -q "Unable to find game!!: $WORK/empty/game.win" "$WORK/out" ||
   fail "the missing game is not named by its folder: $(grep -i 'unable' "$WORK/out")"
 
+# A damaged game file is refused with a line on the terminal naming the
+# step that failed, not only in the console file.
+mkdir -p "$WORK/cut"
+head -c 200 "$WORK/game/game.win" >"$WORK/cut/game.win"
+"$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/cut" >"$WORK/out" 2>&1
+[ $? = 1 ] || fail "a damaged game file did not end with exit 1"
+grep -q "^tessarine: the game in $WORK/cut could not be loaded: " "$WORK/out" ||
+  fail "the damaged game file is not named on the terminal: $(cat "$WORK/out")"
+
 # A key script names its keys by code or by name; a name that is no key is
 # refused with its line before anything plays. --fullscreen is taken, and
 # headless nothing is shown.
