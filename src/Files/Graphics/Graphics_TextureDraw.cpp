@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Code_Fold.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -99,6 +100,7 @@ void FixTargetSize(TPageEntry* e) {
 
 // The requested rectangle of a part form (untrimmed-frame pixels) cut to the
 // trimmed area; moves the anchor and gives the offset into the trimmed area.
+// The anchor's moves are whole pixels, held in the int range for any scale.
 struct PartCut {
   float x, y, width, height, ox, oy;
 };
@@ -107,16 +109,16 @@ PartCut Part_Cut(const TPageEntry* e, float left, float top, float width, float 
   PartCut p{x, y, width, height, 0.0f, 0.0f};
   if (left < e->targetX) {
     const float d = e->targetX - left;
-    p.x += static_cast<float>(static_cast<int>(d * std::cos(angle) * xScale));
-    p.y -= static_cast<float>(static_cast<int>(d * std::sin(angle) * yScale));
+    p.x += static_cast<float>(Code_TruncToInt(d * std::cos(angle) * xScale));
+    p.y -= static_cast<float>(Code_TruncToInt(d * std::sin(angle) * yScale));
     p.width -= d;
   } else {
     p.ox = left - e->targetX;
   }
   if (top < e->targetY) {
     const float d = e->targetY - top;
-    p.x += static_cast<float>(static_cast<int>(d * std::sin(angle) * xScale));
-    p.y += static_cast<float>(static_cast<int>(d * std::cos(angle) * yScale));
+    p.x += static_cast<float>(Code_TruncToInt(d * std::sin(angle) * xScale));
+    p.y += static_cast<float>(Code_TruncToInt(d * std::cos(angle) * yScale));
     p.height -= d;
   } else {
     p.oy = top - e->targetY;
