@@ -399,6 +399,23 @@ TEST_F(TextureDrawTest, PackedPageItemsDrawTheirPictures) {
   EXPECT_NEAR(static_cast<int>((screen[0] >> 16) & 0xFF), 127, 2);
 }
 
+TEST_F(TextureDrawTest, APartOfATrimmedPictureAtAnAbsurdScaleStaysInRange) {
+  PackTextures textures;
+  textures.AddPixels(4, 3, Bytes(Picture4x3()), "picture");
+  TPageEntry* e = PackAndLoad(textures)[0];
+  ASSERT_NE(e, nullptr);
+  // Trimmed by two pixels on the left and one on top (as a damaged game file
+  // may claim): the part from (0, 0) moves its anchor by the cut times the
+  // scale, which must not leave the int range.
+  e->targetX = 2;
+  e->targetY = 1;
+  for (const float scale : {1e30f, -1e30f, 3e9f}) {
+    EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 0, 0, 4, 3, 10, 10, scale, scale, 0, 0xFFFFFF, 1), 1) << scale;
+    EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 0, 0, 4, 3, 10, 10, scale, scale, 0.5f, 0xFFFFFF, 1), 1) << scale;
+  }
+  GR_D3D_Flush_Batch();
+}
+
 TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   // 32 x 4 with a red first column.
   std::vector<uint32_t> stripe(32 * 4, kGreen);
