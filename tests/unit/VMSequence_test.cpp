@@ -635,6 +635,38 @@ TEST_F(VMSequenceTest, LoopStepAndTestInOneStep) {
       "        b test\n"
       "done:   push.v local.n\n";
   EXPECT_EQ(RunReal(fractions), 3);
+  // Counting loops, each jump spent from the branch budget as the
+  // instructions spend it: the test's branch taken to leave (bf) or to enter
+  // the body (bt), a counter that starts between whole numbers, and one that
+  // holds a 32-bit integer (the instructions' way).
+  auto counting = [](const char* start, const char* branch) {
+    const bool bt = std::strcmp(branch, "bt") == 0;
+    return std::string(start) + "\npop.v.v local.i\npush.e 0\npop.v.i local.n\n" +
+           "test:   push.v local.i\npush.e 4\nslt.i.v\n" + (bt ? "bt body\nb done\n" : "bf done\n") +
+           "body:   push.v local.n\npush.e 1\nadd.i.v\npop.v.v local.n\n"
+           "        push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb test\n"
+           "done:   push.v local.n\n";
+  };
+  struct Loop {
+    const char* what;
+    std::string code;
+    double count;
+    int64_t jumps;
+  };
+  const Loop loops[] = {
+      {"bf", counting("push.e 0\nconv.i.v", "bf"), 4, 5},
+      {"bt", counting("push.e 0\nconv.i.v", "bt"), 4, 9},
+      {"from 0.5", counting("push.d 0.5\nconv.d.v", "bf"), 4, 5},
+      {"from -3.5", counting("push.d -3.5\nconv.d.v", "bt"), 8, 17},
+      {"from 4", counting("push.e 4\nconv.i.v", "bf"), 0, 1},
+      {"an integer", counting("push.e 1\nconv.i.v\ncall.i test_int32 1", "bf"), 3, 4},
+  };
+  for (const Loop& loop : loops) {
+    g_VMBranchBudget = 1000;
+    EXPECT_EQ(RunReal(loop.code), loop.count) << loop.what;
+    EXPECT_EQ(1000 - g_VMBranchBudget, loop.jumps) << loop.what;
+    g_VMBranchBudget = INT64_MAX;
+  }
 }
 
 // x = x + "text" appends to x's own text; any other x is left to the

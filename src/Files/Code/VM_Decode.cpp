@@ -550,6 +550,21 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     }
   }
   GiveLocalSlots(program);
+  // A local's x += k, then its loop's test x < k2: the test's fields come
+  // along (the bound takes the place of the second variable).
+  for (size_t j = 0; j + 4 < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind != int(eOp_VarUpdateLoop) + int(eArith_Add) || !op.branchIf || op.localSlot == kVMNoLocalSlot) continue;
+    const int32_t at = ops[j + 4].target;
+    const VMOp& test = ops[size_t(at)];
+    if (test.sub != eVM_SLT) continue;
+    op.kind = eOp_LocalAddLoopLt;
+    op.branchIf = test.branchIf;
+    op.target = test.target;
+    op.ki = at + 4;
+    op.localSlot2 = kVMNoLocalSlot;
+    VMSetStepBound(&op, test.k);
+  }
   program->keepsArguments = true;
   for (size_t j = 0; j < count; ++j) {
     const uint32_t word = ops[j].word;

@@ -137,7 +137,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
-      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_BTest,
+      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
@@ -386,6 +386,25 @@ L_PopElem: {
 
 L_B:
   VM_JUMP(op->target);
+
+L_LocalAddLoopLt: {
+  // The local's entry was found before (else the plain way finds it).
+  VariableEntry* const entry = ctx->pLocalEntries[op->localSlot];
+  if (__builtin_expect(entry == nullptr || entry->value.kind != VALUE_REAL, 0)) VM_BASE();
+  const double x = entry->value.val + op->k;
+  entry->value.val = x;
+  const uint32_t outcome = x - VMStepBound(op) < -g_MathEpsilon;
+  op += 4; /* the jump to the test, where a stepping debugger may stop */
+  if (__builtin_expect(sp < limit, 0)) goto L_Grow;
+  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
+  const VMOp* const step = op - 4;
+  if (outcome == step->branchIf) {
+    op = ops + (step->ki - 4);  // the test's branch
+    VM_JUMP(step->target);
+  }
+  op = ops + step->ki;
+  VM_DISPATCH();
+}
 
 L_BTest:
   // The test the jump leads to runs here, unless the stack must grow or a

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Files/Code/VMState.h"
@@ -69,6 +70,11 @@ enum VMOpKind : uint16_t {
   // Two operations on three values and a pop: arith; arith; pop t ->
   // t = a op2 (b op1 c), c on top (an eOp_ArithVV and an eOp_ArithVVPop).
   eOp_ArithVV2Pop,
+  // x = x + k for a local with a slot, then the loop's test x < k2 (an
+  // eOp_VarUpdateLoop whose test reads x): k2 in id2 / inst2 (VMStepBound),
+  // the test's branchIf in branchIf, its target in target, the operation
+  // after its branch in ki.
+  eOp_LocalAddLoopLt,
   // b to a test of a variable against a constant and its branch (the top
   // of a loop): the test runs at once.
   eOp_BTest,
@@ -128,7 +134,8 @@ struct VMOp {
   uint8_t branchIf;  // eOp_VarKCmpBr: branch when the outcome equals this;
                      // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit
                      // number of magnitude 2 or more (see VMDivisorOf);
-                     // eOp_VarUpdateLoop: 1 when the loop's test reads x
+                     // eOp_VarUpdateLoop: 1 when the loop's test reads x;
+                     // eOp_LocalAddLoopLt: the test's
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1
@@ -175,6 +182,20 @@ inline void VMSetDivisor(VMOp* op, uint32_t magnitude) {
 }
 inline VMDivisor VMDivisorOf(const VMOp* op) {
   return VMDivisor{uint32_t(op->target), (uint64_t(uint32_t(op->inst2)) << 32) | uint32_t(op->id2)};
+}
+
+// The bound k2 of an eOp_LocalAddLoopLt, kept in the pair id2 / inst2.
+inline void VMSetStepBound(VMOp* op, double bound) {
+  uint64_t bits;
+  std::memcpy(&bits, &bound, sizeof bits);
+  op->id2 = int32_t(uint32_t(bits));
+  op->inst2 = int32_t(uint32_t(bits >> 32));
+}
+inline double VMStepBound(const VMOp* op) {
+  const uint64_t bits = (uint64_t(uint32_t(op->inst2)) << 32) | uint32_t(op->id2);
+  double bound;
+  std::memcpy(&bound, &bits, sizeof bound);
+  return bound;
 }
 
 struct VMProgram {
