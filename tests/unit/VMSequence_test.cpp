@@ -252,7 +252,8 @@ TEST_F(VMSequenceTest, ModAndRemOfRealsMatchTheHandler) {
   const double lefts[] = {0.0,          -0.0,          7,          -7,           12,
                           -12,          1e15,          -9007199254740993.0,       1e300,
                           7.5,          -7.25,         2147483647, -2147483648,  2147483648.5,
-                          -2147483648.75, 2147483648,  -2147483649};
+                          -2147483648.75, 2147483648,  -2147483649,  -2147483647.5,
+                          4294967296.0, 9007199254740992.0, NAN, INFINITY, -INFINITY};
   const int divisors[] = {1, -1, 2, 3, -3, 7, 13, 1000000007, 2147483647, -2147483647 - 1};
   for (const char* opcode : {"mod", "rem"}) {
     for (const double l : lefts) {

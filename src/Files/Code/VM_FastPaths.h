@@ -294,25 +294,38 @@ static VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
   return true;
 }
 
+// A real truncated toward zero when it lies in the 32-bit range; INT32_MIN
+// for NaN and for reals beyond the range.
+static VM_INLINE int32_t TruncOrMin32(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  return d >= -2147483648.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+#endif
+}
+
 // ModRemReal with the divisor k of op, a whole 32-bit number of magnitude 2
 // or more (VMDivisorOf): a dividend in the 32-bit range divides as a 32-bit
 // integer, by multiplications.
 static VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* out) {
-  if (l > -2147483649.0 && l < 2147483648.0) {
-    const int32_t a = int32_t(l);
-    const uint32_t n = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
-    const VMDivisor d = VMDivisorOf(op);
-    if (rem) {
+  const int32_t a = TruncOrMin32(l);
+  const uint32_t n = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+  const VMDivisor d = VMDivisorOf(op);
+  if (rem) {
+    // (INT32_MIN, also the truncation of reals just below it, goes the
+    // general way.)
+    if (a != INT32_MIN) {
       const uint64_t q = uint64_t((unsigned __int128)d.reciprocal * n >> 64);
       *out = (a < 0) != (op->k < 0) ? double(-int64_t(q)) : double(q);
       return true;
     }
-    if (double(a) == l) {
-      const uint64_t low = d.reciprocal * n;
-      const int64_t m = int64_t((unsigned __int128)low * d.magnitude >> 64);
-      *out = m != 0 ? double(a < 0 ? -m : m) : std::copysign(0.0, l);
-      return true;
-    }
+  } else if (double(a) == l) {
+    // A whole dividend in the range; the remainder takes its sign, a zero
+    // one too.
+    const uint64_t low = d.reciprocal * n;
+    const uint64_t m = uint64_t((unsigned __int128)low * d.magnitude >> 64);
+    *out = std::copysign(double(m), l);
+    return true;
   }
   return ModRemReal(rem, l, op->k, out);
 }
@@ -320,15 +333,22 @@ static VM_INLINE bool ModRemByWhole(bool rem, double l, const VMOp* op, double* 
 // add, sub, mul or div (VMArith) of two reals; false for a divisor that the
 // handler reports as zero.
 static VM_INLINE bool RealArith(uint8_t sub, double l, double r, double* out) {
-  switch (sub) {
-    case eArith_Add: *out = l + r; return true;
-    case eArith_Sub: *out = l - r; return true;
-    case eArith_Mul: *out = l * r; return true;
-    default:
-      if (std::fabs(r) < kVMDivideEpsilon) return false;
-      *out = l / r;
-      return true;
+  // (Tested in this order: additions are the most common.)
+  if (sub == eArith_Add) {
+    *out = l + r;
+    return true;
   }
+  if (sub == eArith_Mul) {
+    *out = l * r;
+    return true;
+  }
+  if (sub == eArith_Sub) {
+    *out = l - r;
+    return true;
+  }
+  if (std::fabs(r) < kVMDivideEpsilon) return false;
+  *out = l / r;
+  return true;
 }
 
 // The row and column of an eOp_Elem2Read / eOp_Elem2Write (the decoder
