@@ -176,11 +176,11 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   } while (0)
   // The loop goes on in a called script's program, and back in its caller's
   // (whose block of local entries ends where the callee's began).
-#define VM_ENTER(callee)       \
-  do {                         \
-    program = (callee);        \
-    VM_OPEN_LOCALS();          \
-    ops = program->ops.data(); \
+#define VM_ENTER(callee)             \
+  do {                               \
+    program = (callee);              \
+    VM_OPEN_LOCALS();                \
+    ctx->pOps = program->ops.data(); \
   } while (0)
 #define VM_LEAVE(caller)                                                                          \
   do {                                                                                            \
@@ -190,7 +190,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       localEntries.top -= uint32_t(calleeSlots);                                                  \
       ctx->pLocalEntries = localEntries.data + (localEntries.top - uint32_t(program->localSlots)); \
     }                                                                                             \
-    ops = program->ops.data();                                                                    \
+    ctx->pOps = program->ops.data();                                                              \
   } while (0)
   // Ends the innermost script call with the value (two 8-byte words) and
   // goes on in the caller where its call record says.
@@ -207,17 +207,17 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // return that the handler made.
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFrame;
-  uint8_t* limit = StackLimit(ctx);
+  ctx->pLimit = StackLimit(ctx);
   link(program);
-  const VMOp* ops = program->ops.data();
+  ctx->pOps = program->ops.data();
   const VMOp* op = program->At(ctx->position);
   g_VMState.pCurrentContext = ctx;
 
 #define VM_DISPATCH() goto* op->handler
-#define VM_CHECKED_DISPATCH()                           \
-  do {                                                  \
-    if (__builtin_expect(sp < limit, 0)) goto L_Grow;   \
-    VM_DISPATCH();                                      \
+#define VM_CHECKED_DISPATCH()                                  \
+  do {                                                         \
+    if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;    \
+    VM_DISPATCH();                                             \
   } while (0)
 #define VM_NEXT(n)           \
   do {                       \
@@ -227,7 +227,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #define VM_JUMP(index)                                             \
   do {                                                             \
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget; \
-    op = ops + (index);                                            \
+    op = ctx->pOps + (index);                                      \
     VM_CHECKED_DISPATCH();                                         \
   } while (0)
 #define VM_BASE() goto* kLabels[op->base]
@@ -250,7 +250,7 @@ L_Grow:
   }
   sp = VM_GrowStack(ctx, sp, 0);
   if (ctx->stopped) goto L_Exit;
-  limit = StackLimit(ctx);
+  ctx->pLimit = StackLimit(ctx);
   VM_DISPATCH();
 
 L_Budget:
@@ -288,7 +288,7 @@ L_Resync:
       VM_LEAVE(ctx->pUnit->pProgram);
     }
   }
-  limit = StackLimit(ctx);
+  ctx->pLimit = StackLimit(ctx);
   if (ctx->position >= VM_CodeSizeOf(ctx)) goto L_End;
   op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
@@ -395,14 +395,14 @@ L_LocalAddLoopLt: {
   entry->value.val = x;
   const uint32_t outcome = x - VMStepBound(op) < -g_MathEpsilon;
   op += 4; /* the jump to the test, where a stepping debugger may stop */
-  if (__builtin_expect(sp < limit, 0)) goto L_Grow;
+  if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
   if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
   const VMOp* const step = op - 4;
   if (outcome == step->branchIf) {
-    op = ops + (step->ki - 4);  // the test's branch
+    op = ctx->pOps + (step->ki - 4);  // the test's branch
     VM_JUMP(step->target);
   }
-  op = ops + step->ki;
+  op = ctx->pOps + step->ki;
   VM_DISPATCH();
 }
 
@@ -410,8 +410,8 @@ L_BTest:
   // The test the jump leads to runs here, unless the stack must grow or a
   // debugger steps (the loop's usual way then).
   if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
-  op = ops + op->target;
-  if (__builtin_expect(sp < limit, 0)) goto L_Grow;
+  op = ctx->pOps + op->target;
+  if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
   goto L_VarKCmpBr;
 
 L_Bt: {
@@ -556,7 +556,7 @@ L_CallScript: {
   sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, saved, callee->usesLocals, false);
   ctx->position = 0;
   VM_ENTER(callee);
-  op = ops;
+  op = ctx->pOps;
   VM_CHECKED_DISPATCH();
 }
 
@@ -952,10 +952,10 @@ L_ElemWrite: {
     const double x = VM_REAL_##OP(entry->value.val, op->k);                                                \
     entry->value.val = x;                                                                                  \
     op += 4; /* the jump to the test, where a stepping debugger may stop */                                \
-    if (__builtin_expect(sp < limit, 0)) goto L_Grow;                                                      \
+    if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;                                                      \
     if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                        \
-    op = ops + op->target;                                                                                 \
+    op = ctx->pOps + op->target;                                                                                 \
     if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                              \
     VM_NEXT(4);                                                                                            \
   }
