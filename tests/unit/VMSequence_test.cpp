@@ -565,8 +565,21 @@ TEST_F(VMSequenceTest, TwoIndexAccessByRowAndColumn) {
       {"holder writes", fill + "push.v local.a\npop.v.v local.b\n" + At(2, 3) + storeSum("b", "push.d 4\nconv.d.v") +
                             Load2("a"),
        23},
+      // s += an element that is a 32-bit integer takes the instructions' way.
+      {"s += an integer element",
+       fill + At(1, 1) + Store2("a", "push.e 5\nconv.i.v\ncall.i test_int32 1") + "push.d 0.5\npop.v.d local.s\n" +
+           "push.v local.s\n" + Load2("a") + "add.v.v\npop.v.v local.s\npush.v local.s",
+       5.5},
   };
   for (const Case& c : cases) EXPECT_EQ(RunReal(c.code), c.expected) << c.what;
+  // A real written over a text element releases the text (run twice: the
+  // first run decodes the unit).
+  const std::string overText = fill + At(1, 1) + Store2("a", "push.s \"ab\"\nconv.s.v") +
+                               storeSum("a", "push.d 4\nconv.d.v") + Load2("a");
+  EXPECT_EQ(RunReal(overText), 4.25);
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  EXPECT_EQ(RunReal(overText), 4.25);
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
   // Texts take the instructions' way: joined into the element, or refused.
   EXPECT_EQ(RunText(fill + "push.s \"def\"\npop.v.s local.y\n" + At(1, 1) + storeSum("a", "push.s \"ab\"\nconv.s.v") +
                     Load2("a")),

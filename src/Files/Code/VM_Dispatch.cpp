@@ -892,8 +892,8 @@ L_ElemWrite: {
     VariableEntry* const entry = EntryOf(ctx, op);                                                         \
     if (entry == nullptr || entry->value.kind != VALUE_REAL) VM_BASE();                                    \
     RValue* owner = nullptr;                                                                               \
-    const RValue* const item = ElementForRead(EntryOf(ctx, (elem)), __VA_ARGS__, &owner);                  \
-    if (item == nullptr || item->kind != VALUE_REAL || !VM_FITS_##OP(item->val)) VM_BASE();                \
+    const RValue* const item = ElementForRead<true>(EntryOf(ctx, (elem)), __VA_ARGS__, &owner);            \
+    if (item == nullptr || !VM_FITS_##OP(item->val)) VM_BASE();                                            \
     TakeOwnership(owner);                                                                                  \
     entry->value.val = VM_REAL_##OP(entry->value.val, item->val);                                          \
     VM_NEXT(n);                                                                                            \

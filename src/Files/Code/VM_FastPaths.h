@@ -368,11 +368,26 @@ static VM_INLINE bool RowOrColumnOf(double d, int32_t* out) {
   *out = n;
   return uint32_t(n) < uint32_t(ARRAY_INDEX_ROW_SIZE);
 }
+// The real a variable of an operation holds (its second one when second);
+// false when it is absent or holds something else. A local found before
+// is read with no further test.
+static VM_INLINE bool RealOf(const VMRunContext* ctx, const VMOp* op, bool second, double* out) {
+  const uint8_t slot = second ? op->localSlot2 : op->localSlot;
+  const RValue* value;
+  if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) {
+    value = &ctx->pLocalEntries[slot]->value;
+  } else {
+    value = SearchSlotOf(ctx, op, second);
+    if (value == nullptr) return false;
+  }
+  if (value->kind != VALUE_REAL) return false;
+  *out = value->val;
+  return true;
+}
 static VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
-  const RValue* const iv = SecondOf(ctx, op);
-  const RValue* const jv = FirstOf(ctx, op + 5);
-  return iv != nullptr && jv != nullptr && iv->kind == VALUE_REAL && jv->kind == VALUE_REAL &&
-         RowOrColumnOf(iv->val, row) && RowOrColumnOf(jv->val, column);
+  double i, j;
+  return RealOf(ctx, op, true, &i) && RealOf(ctx, op + 5, false, &j) && RowOrColumnOf(i, row) &&
+         RowOrColumnOf(j, column);
 }
 
 // The row and column of a packed index; a single row in the common case.
@@ -388,7 +403,9 @@ static VM_INLINE void SplitPacked(int32_t index, int32_t* row, int32_t* column) 
 
 // The element at row, column of an array variable that a read takes in
 // place; null when the read needs the general path (no such element, not an
-// array, an array element). *owner is the variable's slot.
+// array, an array element; with kRealOnly, anything but a real). *owner is
+// the variable's slot.
+template <bool kRealOnly = false>
 static VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t row, int32_t column, RValue** owner) {
   if (entry == nullptr || entry->value.kind != VALUE_ARRAY || entry->value.pArray == nullptr) return nullptr;
   const RValueArray* const array = entry->value.pArray;
@@ -396,14 +413,15 @@ static VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t row,
   const RValueArrayRow* const items = &array->pRows[row];
   if (uint32_t(column) >= uint32_t(items->length)) return nullptr;
   const RValue* const item = &items->pItems[column];
-  if ((item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
+  if (kRealOnly ? item->kind != VALUE_REAL : (item->kind & VALUE_KIND_MASK) == VALUE_ARRAY) return nullptr;
   *owner = &entry->value;
   return item;
 }
+template <bool kRealOnly = false>
 static VM_INLINE const RValue* ElementForRead(VariableEntry* entry, int32_t index, RValue** owner) {
   int32_t row, column;
   SplitPacked(index, &row, &column);
-  return ElementForRead(entry, row, column, owner);
+  return ElementForRead<kRealOnly>(entry, row, column, owner);
 }
 // A read makes the slot the owner of an array that has none.
 static VM_INLINE void TakeOwnership(RValue* slot) {
@@ -454,7 +472,7 @@ static VM_INLINE void StoreRealInto(RValue* slot, double d) {
 
 // Stores a real into an element, releasing a text or an array it held.
 static VM_INLINE void StoreRealElement(RValue* item, double d) {
-  if (__builtin_expect(RValue_OwnsStorage(item), 0)) RValue_Free(item);
+  if (__builtin_expect(item->kind != VALUE_REAL, 0) && RValue_OwnsStorage(item)) RValue_Free(item);
   item->val = d;
   item->kind = VALUE_REAL;
 }
