@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_Generate.h"
 #include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
@@ -654,6 +655,87 @@ TEST_F(VMSequenceTest, TextAppendedToAVariable) {
   EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
   text = RunError(append);
   EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
+}
+
+// Comparisons of a variable's text with a constant that shares its start.
+TEST_F(VMSequenceTest, TextsComparedWithAConstantOfTheSameStart) {
+  struct Case {
+    const char* t;
+    const char* relation;
+    double expected;
+  };
+  const Case cases[] = {
+      {"ab", "seq", 0},  {"abc", "seq", 1}, {"abcab", "seq", 0}, {"ab", "slt", 1},  {"abcab", "slt", 0},
+      {"abcab", "sgt", 1}, {"ab", "sne", 1}, {"abc", "sne", 0}, {"", "slt", 1},    {"", "seq", 0},
+      {"abc", "sge", 1},  {"ab", "sge", 0},  {"abcab", "sle", 0}, {"abc", "sle", 1},
+  };
+  for (const Case& c : cases) {
+    std::string code = "push.s \"\"\npop.v.s local.t\n";
+    // t is made by appends, as a text built by a loop is.
+    const std::string t = c.t;
+    if (t == "ab") code += "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+    if (t.rfind("abc", 0) == 0) code += "push.v local.t\npush.s \"abc\"\nadd.s.v\npop.v.v local.t\n";
+    if (t == "abcab") code += "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+    code += std::string("push.v local.t\npush.s \"abc\"\n") + c.relation + ".s.v\nconv.b.v";
+    EXPECT_EQ(RunReal(code), c.expected) << c.t << " " << c.relation << " abc";
+  }
+}
+
+// A unit keeps the texts of its string constants from its first run: run
+// again after the game file's strings changed, it reads the new texts; with
+// constants of code compiled at run time, it keeps reading them while more
+// code is compiled (the table of their texts grows and moves).
+TEST_F(VMSequenceTest, StringConstantsFollowTheStringTables) {
+  const std::string text =
+      "        push.s \"abc\"\n"
+      "        pop.v.s local.t\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "        push.v local.t\n"
+      "        push.s \"def\"\n"
+      "        slt.s.v\n"
+      "        bf done\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "done:   push.v local.t\n";
+  auto run = [](VMBuffer* buffer) {
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_Execute("test", nullptr, nullptr, buffer, &result, nullptr, nullptr);
+    std::string s = RValue_Kind(&result) == VALUE_STRING && result.pString != nullptr ? result.pString : "?";
+    RValue_Free(&result);
+    return s;
+  };
+  std::vector<uint8_t> code = Assemble(text);
+  VMBuffer buffer(code.data(), int32_t(code.size()), false);
+  VM_ForgetVerified();
+  EXPECT_EQ(run(&buffer), "abcabab");
+  EXPECT_EQ(run(&buffer), "abcabab");
+  // The same indices name other texts now; the old image is gone.
+  PackGame game;
+  game.header.name = "VM";
+  game.strings = vm_test::TestStrings();
+  game.strings[0] = "xyz";
+  game.strings[2] = "12";
+  vm_test::UseImage(Pack_WriteGame(game));
+  ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+  EXPECT_EQ(run(&buffer), "xyz12");
+
+  // The constants as strings of compiled code.
+  PackCodeUnit unit = vm_test::AssembleUnit("test", text, VariableId);
+  for (const PackRef& ref : unit.strings) {
+    const uint32_t operand = Code_String_Add(ref.name.c_str());
+    std::memcpy(&unit.code[ref.offset + 4], &operand, 4);
+  }
+  VMBuffer compiled(unit.code.data(), int32_t(unit.code.size()), false);
+  EXPECT_EQ(run(&compiled), "abcabab");
+  for (int k = 0; k < 1000; ++k) Code_String_Add(("more " + std::to_string(k)).c_str());
+  EXPECT_EQ(run(&compiled), "abcabab");
+  Code_String_Free();
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

@@ -604,9 +604,9 @@ L_VarTextAppend: {
   // The text is appended in x's own block where it has room.
   RValue* const target = PopTargetForText(ctx, op + 3);
   if (target == nullptr || target->kind != VALUE_STRING) VM_BASE();
-  const char* text = Code_String_Text(uint32_t(op->ki));
-  if (text == nullptr) text = "";
-  if (!AppendText(&target->pString, text)) VM_BASE();
+  size_t length;
+  const char* const text = ConstantText(op, &length);
+  if (!AppendText(&target->pString, text, length)) VM_BASE();
   VM_NEXT(4);
 }
 
@@ -700,8 +700,8 @@ L_ArithII: {
 L_VarSCmp: {
   const RValue* const x = FirstOf(ctx, op);
   if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
-  const char* text = Code_String_Text(uint32_t(op->ki));
-  if (text == nullptr) text = "";
+  size_t length;
+  const char* const text = ConstantText(op, &length);
   sp -= 4;
   VM_Store(sp, CompareSign(op->sub, TextOrder(x->pString, text)));
   VM_NEXT(3);

@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Code/VM_Program.h"
@@ -454,13 +456,13 @@ static char* NewTextBlock(size_t needed) {
 }
 constexpr size_t kTextLimit = 0x7FFF0000u;
 
-// *left (a text the stack owns, may be null) followed by text: in place when
-// left's block has room, else in a new block (left released). False (nothing
-// done) when the joined text would be too long.
-static bool AppendText(char** left, const char* text) {
+// *left (a text the stack owns, may be null) followed by text (rn
+// characters): in place when left's block has room, else in a new block
+// (left released). False (nothing done) when the joined text would be too
+// long.
+static bool AppendText(char** left, const char* text, size_t rn) {
   char* const l = *left;
   const size_t ln = l != nullptr ? std::strlen(l) : 0;
-  const size_t rn = text != nullptr ? std::strlen(text) : 0;
   if (ln + rn >= kTextLimit) return false;
   const size_t needed = ln + rn + 1;
   if (l != nullptr && MemoryManager_OwnSize(l) >= needed) {
@@ -476,6 +478,26 @@ static bool AppendText(char** left, const char* text) {
   *left = out;
   return true;
 }
+static bool AppendText(char** left, const char* text) {
+  return AppendText(left, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+// The text and length of the string constant of op (its ki), looked up when
+// the operation first runs and kept in it while the string tables stay.
+static __attribute__((noinline)) void FindConstantText(const VMOp* op) {
+  VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
+  const char* text = Code_String_Text(uint32_t(op->ki));
+  if (text == nullptr) text = "";
+  memo.text = text;
+  memo.textLength = uint32_t(std::strlen(text));
+  memo.textGeneration = g_StringTextsGeneration;
+}
+static VM_INLINE const char* ConstantText(const VMOp* op, size_t* length) {
+  if (__builtin_expect(op->textGeneration != g_StringTextsGeneration, 0)) FindConstantText(op);
+  *length = op->textLength;
+  return op->text;
+}
+
 // Two texts joined in a new block.
 static char* JoinTexts(const char* a, const char* b) {
   const size_t an = a != nullptr ? std::strlen(a) : 0;

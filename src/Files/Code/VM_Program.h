@@ -141,18 +141,26 @@ struct VMOp {
   union {
     int32_t target;             // branch target (operation index)
     uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram
+    uint32_t textGeneration;    // a string constant's operation: see text
   };
   int32_t id;        // variable (push.v / pop)
   int32_t inst;      // its instance code
-  int32_t id2;       // second variable of a sequence
+  union {
+    int32_t id2;     // second variable of a sequence
+    uint32_t textLength;  // a string constant's operation: see text
+  };
   int32_t inst2;
-  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp
+  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp, eOp_VarTextAppend
   union {
     double k;        // constant of a sequence
     uint64_t bits;   // 8-byte push
     // eOp_CallScript: the program of the script last called from here,
     // while g_VMProgramGeneration is still calleeGeneration.
     const VMProgram* calleeProgram;
+    // eOp_VarSCmp, eOp_VarTextAppend: the text of string ki and
+    // its length, found when the operation first runs and kept while
+    // g_StringTextsGeneration is still textGeneration.
+    const char* text;
   };
 };
 static_assert(sizeof(VMOp) == 64, "a decoded operation is one cache line");
