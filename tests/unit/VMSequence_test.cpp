@@ -657,6 +657,66 @@ TEST_F(VMSequenceTest, TextAppendedToAVariable) {
   EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
 }
 
+// x = "text" copies the text into x's own block when it fits; appends
+// to it grow its block. Texts of every length across the blocks' sizes come
+// out whole (ASan reports a write past a block), and nothing is left behind.
+TEST_F(VMSequenceTest, TextConstantsAssignedAndAppended) {
+  RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  const std::string abc = "push.v local.t\npush.s \"abc\"\nadd.s.v\npop.v.v local.t\n";
+  const std::string ab = "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+  // t = "" then count appends, "abc" and "ab" in turn or "ab" alone; then
+  // t = "def" and the same appends again, in the block the first round grew.
+  for (const bool alone : {false, true}) {
+    for (int count = 0; count <= 60; ++count) {
+      const auto part = [alone](int k) { return alone || k % 2 == 1; };
+      std::string code = "push.s \"\"\npop.v.s local.t\n", expected;
+      for (int k = 0; k < count; ++k) {
+        code += part(k) ? ab : abc;
+        expected += part(k) ? "ab" : "abc";
+      }
+      const std::string first = code + "push.v local.t";
+      code += "push.s \"def\"\npop.v.s local.t\n";
+      std::string again = "def";
+      for (int k = 0; k < count; ++k) {
+        code += part(k) ? ab : abc;
+        again += part(k) ? "ab" : "abc";
+      }
+      EXPECT_EQ(RunText(first), expected) << count;
+      EXPECT_EQ(RunText(code + "push.v local.t"), again) << count;
+    }
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A long text, then a short constant over it (its block is not kept).
+  std::string longText = "push.s \"\"\npop.v.s local.t\n";
+  for (int k = 0; k < 200; ++k) longText += abc;
+  EXPECT_EQ(RunText(longText + "push.s \"ab\"\npop.v.s local.t\n" + ab + "push.v local.t"), "abab");
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // u holds its own copy of t: t's changes in place leave it alone.
+      {"u = t, t appended and assigned",
+       "push.s \"abc\"\npop.v.s local.t\npush.v local.t\npop.v.v local.u\npush.v local.t\npush.s \"ab\"\n"
+       "add.s.v\npop.v.v local.t\npush.v local.u\npush.v local.t\nadd.v.v\npop.v.v local.w\n"
+       "push.s \"def\"\npop.v.s local.t\npush.v local.w\npush.v local.u\nadd.v.v\npush.v local.t\nadd.v.v",
+       "abcabcababcdef"},
+      {"t a real", "push.d 1\npop.v.d local.t\npush.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t never set", "push.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t an array", "push.e 1\nconv.i.v\npush.e -7\npush.e 0\npop.v.v stack.t[]\npush.s \"abc\"\npop.v.s local.t\n"
+                     "push.v local.t",
+       "abc"},
+      // t's copy of a's text has a block of its exact size, too small.
+      {"t a copy as long as the text", "push.s \"ab\"\npop.v.s local.a\npush.v local.a\npop.v.v local.t\n"
+                                       "push.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t a text, then the empty text", "push.s \"abc\"\npop.v.s local.t\npush.s \"\"\npop.v.s local.t\npush.v local.t", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunText(c.code), c.expected) << c.what;
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
 // Comparisons of a variable's text with a constant that shares its start.
 TEST_F(VMSequenceTest, TextsComparedWithAConstantOfTheSameStart) {
   struct Case {

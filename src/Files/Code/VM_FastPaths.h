@@ -498,6 +498,27 @@ static VM_INLINE const char* ConstantText(const VMOp* op, size_t* length) {
   return op->text;
 }
 
+// A block kept for a shorter text holds at most this many bytes to spare.
+constexpr uint32_t kTextKeptSpare = 256;
+
+// Stores a copy of text (length characters) into slot (no array), as
+// pushing the text and popping it into the slot would: into the slot's own
+// text block when the copy fits and the block is not much larger, else into
+// a new block (the old text released).
+static void AssignText(RValue* slot, const char* text, size_t length) {
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  const uint32_t capacity = MemoryManager_OwnSize(old);
+  char* target = old;
+  if (capacity <= length || capacity - length - 1 > kTextKeptSpare) {
+    target = NewTextBlock(length + 1);
+    MemoryManager::Free(old);
+  }
+  std::memcpy(target, text, length + 1);
+  slot->v64 = 0;
+  slot->pString = target;
+  slot->kind = VALUE_STRING;
+}
+
 // Two texts joined in a new block.
 static char* JoinTexts(const char* a, const char* b) {
   const size_t an = a != nullptr ? std::strlen(a) : 0;

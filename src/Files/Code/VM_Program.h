@@ -58,6 +58,7 @@ enum VMOpKind : uint16_t {
   eOp_VarKModRem,  // push.v x; push k; mod/rem -> x mod k
   eOp_ArithII,     // add, sub or mul of two integers (sub: VMArith)
   eOp_VarTextAppend,  // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
+  eOp_SetText,     // push.s s; pop .s x                    -> x = s
   // The same as eOp_ElemRead / eOp_ElemWrite with two indexes: push inst;
   // push.v i; conv.v.i; push k; mul.i.i; push.v j; conv.v.i; add.i.i; then
   // the access of a[] at the packed index i * k + j.
@@ -150,14 +151,14 @@ struct VMOp {
     uint32_t textLength;  // a string constant's operation: see text
   };
   int32_t inst2;
-  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp, eOp_VarTextAppend
+  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText
   union {
     double k;        // constant of a sequence
     uint64_t bits;   // 8-byte push
     // eOp_CallScript: the program of the script last called from here,
     // while g_VMProgramGeneration is still calleeGeneration.
     const VMProgram* calleeProgram;
-    // eOp_VarSCmp, eOp_VarTextAppend: the text of string ki and
+    // eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText: the text of string ki and
     // its length, found when the operation first runs and kept while
     // g_StringTextsGeneration is still textGeneration.
     const char* text;
