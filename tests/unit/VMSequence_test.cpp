@@ -717,6 +717,36 @@ TEST_F(VMSequenceTest, TextConstantsAssignedAndAppended) {
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
 
+// A text built by many appends moves to a larger block now and then, each
+// by half again, not every few appends.
+TEST_F(VMSequenceTest, TextsBuiltByAppendsGrowByHalves) {
+  const char* code =
+      "        push.s \"\"\n"
+      "        pop.v.s local.t\n"
+      "        push.e 3000\n"
+      "again:  dup.i\n"
+      "        push.e 0\n"
+      "        sle.i.i\n"
+      "        bt done\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "        push.e 1\n"
+      "        sub.i.i\n"
+      "        b again\n"
+      "done:   popz.i\n"
+      "        push.v local.t\n";
+  const uint32_t before = MemoryManager::Mark().serial;
+  const std::string text = RunText(code);
+  const uint32_t blocks = MemoryManager::Mark().serial - before;
+  EXPECT_EQ(text.size(), 6000u);
+  EXPECT_EQ(text.find_first_not_of("ab"), std::string::npos);
+  EXPECT_EQ(text.substr(5990), "ababababab");
+  // The unit's own blocks and about 15 growths from 32 to 6001 bytes.
+  EXPECT_LT(blocks, 60u);
+}
+
 // Comparisons of a variable's text with a constant that shares its start.
 TEST_F(VMSequenceTest, TextsComparedWithAConstantOfTheSameStart) {
   struct Case {

@@ -448,13 +448,17 @@ static VM_INLINE void StoreElement(RValue* item, RValue* value) {
 }
 
 // Texts made by additions get room to spare: the block's recorded size is
-// its capacity, so a following addition can append in place.
-static char* NewTextBlock(size_t needed) {
-  size_t capacity = (needed + 15) & ~size_t(15);
+// its capacity, so a following addition can append in place. A block made
+// for an append grows by half again, so that a text built by many appends
+// is copied a few times, not once per 16 bytes.
+constexpr size_t kTextLimit = 0x7FFF0000u;
+static char* NewTextBlock(size_t needed, bool grows = false) {
+  size_t capacity = grows ? needed + needed / 2 : needed;
+  capacity = (capacity + 15) & ~size_t(15);
   if (capacity < 32) capacity = 32;
+  if (capacity > kTextLimit) capacity = needed;  // needed <= kTextLimit
   return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
 }
-constexpr size_t kTextLimit = 0x7FFF0000u;
 
 // *left (a text the stack owns, may be null) followed by text (rn
 // characters): in place when left's block has room, else in a new block
@@ -470,7 +474,7 @@ static bool AppendText(char** left, const char* text, size_t rn) {
     l[ln + rn] = '\0';
     return true;
   }
-  char* const out = NewTextBlock(needed);
+  char* const out = NewTextBlock(needed, true);
   if (ln != 0) std::memcpy(out, l, ln);
   if (rn != 0) std::memcpy(out + ln, text, rn);
   out[ln + rn] = '\0';
