@@ -686,6 +686,16 @@ TEST_F(VMSequenceTest, TextConstantsAssignedAndAppended) {
       EXPECT_EQ(RunText(code + "push.v local.t"), again) << count;
     }
   }
+  // a + a + u, u a variable's text of every length up to 41 bytes: the
+  // first sum's block has room for u up to 27 characters.
+  for (int count = 0; count <= 20; ++count) {
+    std::string code = "push.s \"\"\npop.v.s local.u\npush.s \"ab\"\npop.v.s local.a\n", expected = "abab";
+    for (int k = 0; k < count; ++k) {
+      code += "push.v local.u\npush.s \"ab\"\nadd.s.v\npop.v.v local.u\n";
+      expected += "ab";
+    }
+    EXPECT_EQ(RunText(code + "push.v local.a\npush.v local.a\nadd.v.v\npush.v local.u\nadd.v.v"), expected) << count;
+  }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
   // A long text, then a short constant over it (its block is not kept).
   std::string longText = "push.s \"\"\npop.v.s local.t\n";
