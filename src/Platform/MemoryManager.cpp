@@ -135,6 +135,22 @@ bool Erase(Shard& shard, uintptr_t addr, uint64_t hash) {
   return true;
 }
 
+// Blocks that MemoryManager_OwnSize lately found in the registry, one per
+// slot by address hash, so that asking again about a block in use needs no
+// lock. An address enters only while its shard is locked and the block is
+// live; Free and MemoryManager_Grow take it out under the same lock before
+// the block goes back to the heap, so every address held here is a live block.
+constexpr int kKnownBits = 6;
+std::atomic<uintptr_t> g_Known[1 << kKnownBits];
+inline std::atomic<uintptr_t>& KnownSlot(uint64_t hash) {
+  return g_Known[(hash >> (64 - kShardBits - kKnownBits)) & ((1u << kKnownBits) - 1)];
+}
+// Called with the block's shard locked.
+inline void Forget(uintptr_t addr, uint64_t hash) {
+  std::atomic<uintptr_t>& slot = KnownSlot(hash);
+  if (slot.load(std::memory_order_relaxed) == addr) slot.store(0, std::memory_order_relaxed);
+}
+
 inline uint32_t HeaderSize(uintptr_t user) {
   return (reinterpret_cast<const MemoryBlockHeader*>(user) - 1)->size & 0x7FFFFFFFu;
 }
@@ -212,6 +228,7 @@ void MemoryManager::Free(void* p) {
     ShardLock lock(shard);
     own = Erase(shard, addr, hash);
     if (own) {
+      Forget(addr, hash);
       shard.bytes -= HeaderSize(addr);
       shard.blocks -= 1;
     }
@@ -320,9 +337,23 @@ char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, i
   return copy;
 }
 
+namespace {
+// OwnSize of a block not known yet: the registry's answer, remembered.
+__attribute__((noinline)) uint32_t LookUpOwnSize(uintptr_t addr, uint64_t hash) {
+  Shard& shard = ShardOf(hash);
+  ShardLock lock(shard);
+  if (!Contains(shard, addr, hash)) return 0;
+  KnownSlot(hash).store(addr, std::memory_order_relaxed);
+  return HeaderSize(addr);
+}
+}  // namespace
+
 uint32_t MemoryManager_OwnSize(const void* p) {
   if (p == nullptr) return 0;
-  return IsBlock(reinterpret_cast<uintptr_t>(p)) ? MemoryManager::GetSize(p) : 0;
+  const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
+  const uint64_t hash = Mix(addr);
+  if (KnownSlot(hash).load(std::memory_order_relaxed) == addr) return HeaderSize(addr);
+  return LookUpOwnSize(addr, hash);
 }
 
 void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line) {
@@ -339,6 +370,7 @@ void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line) {
     Shard& shard = ShardOf(hash);
     ShardLock lock(shard);
     Erase(shard, addr, hash);
+    Forget(addr, hash);
     shard.bytes -= old;
     shard.blocks -= 1;
   }

@@ -90,7 +90,9 @@ char* MemoryManager_StrDup(const char* text, const char* file, int line);
 char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, int line);
 
 // Services for the value operations. OwnSize: the recorded size of p when p is one of its blocks, else
-// 0 (a safe GetSize for texts of unknown origin). Grow: the block of p made
+// 0 (a safe GetSize for texts of unknown origin); a block asked about lately
+// is answered without a lock, so a text appended to again and again pays the
+// registry's lookup once. Grow: the block of p made
 // at least size bytes, its contents kept and the new bytes zero, in place
 // when the heap allows (unlike ReAlloc, which always moves a growing block);
 // p may be null.

@@ -101,6 +101,36 @@ TEST(MemoryManager, ForeignPointersAndAlignedPieces) {
   MemoryManager::Free(block);
 }
 
+// OwnSize answers a block asked about before without the registry; a block
+// freed or moved by Grow must not be answered for any more, even when the
+// heap hands its address out again (as the inside of a foreign block here).
+// A stale answer reads the header of freed memory, which ASan reports.
+TEST(MemoryManager, OwnSizeForgetsFreedAndMovedBlocks) {
+  void* foreign = std::malloc(64);
+  EXPECT_EQ(MemoryManager_OwnSize(foreign), 0u);
+  EXPECT_EQ(MemoryManager_OwnSize(foreign), 0u);
+  std::free(foreign);
+
+  void* p = MemoryManager::Alloc(40, __FILE__, __LINE__, false);
+  EXPECT_EQ(MemoryManager_OwnSize(p), 40u);
+  EXPECT_EQ(MemoryManager_OwnSize(p), 40u);
+  MemoryManager::Free(p);
+  // The same heap size as the block's: glibc gives the freed chunk back.
+  auto* reused = static_cast<unsigned char*>(std::malloc(40 + 32));
+  std::memset(reused, 0x11, 40 + 32);
+  EXPECT_EQ(MemoryManager_OwnSize(p), 0u);
+  std::free(reused);
+
+  void* q = MemoryManager::Alloc(40, __FILE__, __LINE__, false);
+  EXPECT_EQ(MemoryManager_OwnSize(q), 40u);
+  void* grown = MemoryManager_Grow(q, 1u << 20, __FILE__, __LINE__);
+  EXPECT_EQ(MemoryManager_OwnSize(grown), 1u << 20);
+  if (grown != q) {
+    EXPECT_EQ(MemoryManager_OwnSize(q), 0u);
+  }
+  MemoryManager::Free(grown);
+}
+
 TEST(MemoryManagerDeathTest, ReAllocOfForeignPointerStops) {
   void* foreign = std::malloc(8);
   EXPECT_DEATH(MemoryManager::ReAlloc(foreign, 64, __FILE__, __LINE__), "");

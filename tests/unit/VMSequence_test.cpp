@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_Generate.h"
 #include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
@@ -700,6 +701,187 @@ TEST_F(VMSequenceTest, TextAppendedToAVariable) {
   EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
   text = RunError(append);
   EXPECT_NE(text.find("DoAdd :: Execution Error"), std::string::npos) << text;
+}
+
+// x = "text" copies the text into x's own block when it fits; appends
+// to it grow its block. Texts of every length across the blocks' sizes come
+// out whole (ASan reports a write past a block), and nothing is left behind.
+TEST_F(VMSequenceTest, TextConstantsAssignedAndAppended) {
+  RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
+  const uint32_t blocks = MemoryManager::BlocksInUse();
+  const std::string abc = "push.v local.t\npush.s \"abc\"\nadd.s.v\npop.v.v local.t\n";
+  const std::string ab = "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+  // t = "" then count appends, "abc" and "ab" in turn or "ab" alone; then
+  // t = "def" and the same appends again, in the block the first round grew.
+  for (const bool alone : {false, true}) {
+    for (int count = 0; count <= 60; ++count) {
+      const auto part = [alone](int k) { return alone || k % 2 == 1; };
+      std::string code = "push.s \"\"\npop.v.s local.t\n", expected;
+      for (int k = 0; k < count; ++k) {
+        code += part(k) ? ab : abc;
+        expected += part(k) ? "ab" : "abc";
+      }
+      const std::string first = code + "push.v local.t";
+      code += "push.s \"def\"\npop.v.s local.t\n";
+      std::string again = "def";
+      for (int k = 0; k < count; ++k) {
+        code += part(k) ? ab : abc;
+        again += part(k) ? "ab" : "abc";
+      }
+      EXPECT_EQ(RunText(first), expected) << count;
+      EXPECT_EQ(RunText(code + "push.v local.t"), again) << count;
+    }
+  }
+  // a + a + u, u a variable's text of every length up to 41 bytes: the
+  // first sum's block has room for u up to 27 characters.
+  for (int count = 0; count <= 20; ++count) {
+    std::string code = "push.s \"\"\npop.v.s local.u\npush.s \"ab\"\npop.v.s local.a\n", expected = "abab";
+    for (int k = 0; k < count; ++k) {
+      code += "push.v local.u\npush.s \"ab\"\nadd.s.v\npop.v.v local.u\n";
+      expected += "ab";
+    }
+    EXPECT_EQ(RunText(code + "push.v local.a\npush.v local.a\nadd.v.v\npush.v local.u\nadd.v.v"), expected) << count;
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+  // A long text, then a short constant over it (its block is not kept).
+  std::string longText = "push.s \"\"\npop.v.s local.t\n";
+  for (int k = 0; k < 200; ++k) longText += abc;
+  EXPECT_EQ(RunText(longText + "push.s \"ab\"\npop.v.s local.t\n" + ab + "push.v local.t"), "abab");
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // u holds its own copy of t: t's changes in place leave it alone.
+      {"u = t, t appended and assigned",
+       "push.s \"abc\"\npop.v.s local.t\npush.v local.t\npop.v.v local.u\npush.v local.t\npush.s \"ab\"\n"
+       "add.s.v\npop.v.v local.t\npush.v local.u\npush.v local.t\nadd.v.v\npop.v.v local.w\n"
+       "push.s \"def\"\npop.v.s local.t\npush.v local.w\npush.v local.u\nadd.v.v\npush.v local.t\nadd.v.v",
+       "abcabcababcdef"},
+      {"t a real", "push.d 1\npop.v.d local.t\npush.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t never set", "push.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t an array", "push.e 1\nconv.i.v\npush.e -7\npush.e 0\npop.v.v stack.t[]\npush.s \"abc\"\npop.v.s local.t\n"
+                     "push.v local.t",
+       "abc"},
+      // t's copy of a's text has a block of its exact size, too small.
+      {"t a copy as long as the text", "push.s \"ab\"\npop.v.s local.a\npush.v local.a\npop.v.v local.t\n"
+                                       "push.s \"abc\"\npop.v.s local.t\npush.v local.t", "abc"},
+      {"t a text, then the empty text", "push.s \"abc\"\npop.v.s local.t\npush.s \"\"\npop.v.s local.t\npush.v local.t", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunText(c.code), c.expected) << c.what;
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// A text built by many appends moves to a larger block now and then, each
+// by half again, not every few appends.
+TEST_F(VMSequenceTest, TextsBuiltByAppendsGrowByHalves) {
+  const char* code =
+      "        push.s \"\"\n"
+      "        pop.v.s local.t\n"
+      "        push.e 3000\n"
+      "again:  dup.i\n"
+      "        push.e 0\n"
+      "        sle.i.i\n"
+      "        bt done\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "        push.e 1\n"
+      "        sub.i.i\n"
+      "        b again\n"
+      "done:   popz.i\n"
+      "        push.v local.t\n";
+  const uint32_t before = MemoryManager::Mark().serial;
+  const std::string text = RunText(code);
+  const uint32_t blocks = MemoryManager::Mark().serial - before;
+  EXPECT_EQ(text.size(), 6000u);
+  EXPECT_EQ(text.find_first_not_of("ab"), std::string::npos);
+  EXPECT_EQ(text.substr(5990), "ababababab");
+  // The unit's own blocks and about 15 growths from 32 to 6001 bytes.
+  EXPECT_LT(blocks, 60u);
+}
+
+// Comparisons of a variable's text with a constant that shares its start.
+TEST_F(VMSequenceTest, TextsComparedWithAConstantOfTheSameStart) {
+  struct Case {
+    const char* t;
+    const char* relation;
+    double expected;
+  };
+  const Case cases[] = {
+      {"ab", "seq", 0},  {"abc", "seq", 1}, {"abcab", "seq", 0}, {"ab", "slt", 1},  {"abcab", "slt", 0},
+      {"abcab", "sgt", 1}, {"ab", "sne", 1}, {"abc", "sne", 0}, {"", "slt", 1},    {"", "seq", 0},
+      {"abc", "sge", 1},  {"ab", "sge", 0},  {"abcab", "sle", 0}, {"abc", "sle", 1},
+  };
+  for (const Case& c : cases) {
+    std::string code = "push.s \"\"\npop.v.s local.t\n";
+    // t is made by appends, as a text built by a loop is.
+    const std::string t = c.t;
+    if (t == "ab") code += "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+    if (t.rfind("abc", 0) == 0) code += "push.v local.t\npush.s \"abc\"\nadd.s.v\npop.v.v local.t\n";
+    if (t == "abcab") code += "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
+    code += std::string("push.v local.t\npush.s \"abc\"\n") + c.relation + ".s.v\nconv.b.v";
+    EXPECT_EQ(RunReal(code), c.expected) << c.t << " " << c.relation << " abc";
+  }
+}
+
+// A unit keeps the texts of its string constants from its first run: run
+// again after the game file's strings changed, it reads the new texts; with
+// constants of code compiled at run time, it keeps reading them while more
+// code is compiled (the table of their texts grows and moves).
+TEST_F(VMSequenceTest, StringConstantsFollowTheStringTables) {
+  const std::string text =
+      "        push.s \"abc\"\n"
+      "        pop.v.s local.t\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "        push.v local.t\n"
+      "        push.s \"def\"\n"
+      "        slt.s.v\n"
+      "        bf done\n"
+      "        push.v local.t\n"
+      "        push.s \"ab\"\n"
+      "        add.s.v\n"
+      "        pop.v.v local.t\n"
+      "done:   push.v local.t\n";
+  auto run = [](VMBuffer* buffer) {
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_Execute("test", nullptr, nullptr, buffer, &result, nullptr, nullptr);
+    std::string s = RValue_Kind(&result) == VALUE_STRING && result.pString != nullptr ? result.pString : "?";
+    RValue_Free(&result);
+    return s;
+  };
+  std::vector<uint8_t> code = Assemble(text);
+  VMBuffer buffer(code.data(), int32_t(code.size()), false);
+  VM_ForgetVerified();
+  EXPECT_EQ(run(&buffer), "abcabab");
+  EXPECT_EQ(run(&buffer), "abcabab");
+  // The same indices name other texts now; the old image is gone.
+  PackGame game;
+  game.header.name = "VM";
+  game.strings = vm_test::TestStrings();
+  game.strings[0] = "xyz";
+  game.strings[2] = "12";
+  vm_test::UseImage(Pack_WriteGame(game));
+  ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+  EXPECT_EQ(run(&buffer), "xyz12");
+
+  // The constants as strings of compiled code.
+  PackCodeUnit unit = vm_test::AssembleUnit("test", text, VariableId);
+  for (const PackRef& ref : unit.strings) {
+    const uint32_t operand = Code_String_Add(ref.name.c_str());
+    std::memcpy(&unit.code[ref.offset + 4], &operand, 4);
+  }
+  VMBuffer compiled(unit.code.data(), int32_t(unit.code.size()), false);
+  EXPECT_EQ(run(&compiled), "abcabab");
+  for (int k = 0; k < 1000; ++k) Code_String_Add(("more " + std::to_string(k)).c_str());
+  EXPECT_EQ(run(&compiled), "abcabab");
+  Code_String_Free();
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

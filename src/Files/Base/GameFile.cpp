@@ -44,6 +44,7 @@ uint8_t* g_pCODEFile = nullptr;
 uint32_t g_CODEFileSize = 0;
 uint32_t g_StringCount = 0;
 uint8_t* g_pStringTable = nullptr;
+uint32_t g_StringTextsGeneration = 1;
 uint8_t* g_pVARI = nullptr;
 uint32_t g_VARILength = 0;
 uint8_t* g_pTPAG = nullptr;
@@ -92,6 +93,7 @@ void FreeImage() {
 }  // namespace
 
 void GameFile_SetImage(uint8_t* image, uint32_t size) {
+  ++g_StringTextsGeneration;
   if (g_pGameFile != image) FreeImage();
   g_pGameFile = image;
   g_GameFileSize = image != nullptr ? size : 0;
@@ -104,6 +106,7 @@ void GameFile_SetMappedImage(uint8_t* image, uint32_t size) {
 }
 
 void GameFile_Free() {
+  ++g_StringTextsGeneration;
   FreeImage();
   g_GameFileSize = 0;
   s_pBase = nullptr;
@@ -229,6 +232,7 @@ bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char
 // --- The image a pass reads ------------------------------------------------------------
 
 void GameFile_SetFrame(uint8_t* file, uint32_t size) {
+  ++g_StringTextsGeneration;
   s_pBase = file;
   s_Size = file != nullptr ? size : 0;
   s_Corrupt = false;

@@ -76,6 +76,11 @@ extern uint32_t g_TextureCount;
 
 // STRG entry i: the text, or null when out of range.
 const char* GameFile_String(uint32_t index);
+// Advances whenever a string text handed out before may have moved or gone:
+// a new image, frame or string table, the game file freed, and the string
+// constants of code compiled at run time freed (Code_String_Free). A copy of
+// such a text's pointer is good while this is unchanged; it starts at 1.
+extern uint32_t g_StringTextsGeneration;
 
 // --- Debug-information file ----------------------------------------------------
 // Per code entry (CODE numbering) DBGI holds the offset of a line-table record

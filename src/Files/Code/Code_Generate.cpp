@@ -794,4 +794,7 @@ const char* Code_String_Text(uint32_t operand) {
   return g_CompiledStrings.At(operand & ~kCodeStringCompiled);
 }
 
-void Code_String_Free() { g_CompiledStrings.Free(); }
+void Code_String_Free() {
+  g_CompiledStrings.Free();
+  ++g_StringTextsGeneration;
+}

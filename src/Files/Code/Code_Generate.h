@@ -92,7 +92,9 @@ void VMCodeGen_Finish(VMCodeGenContext* context, VMBuffer** bytecode, VMBuffer**
 constexpr uint32_t kCodeStringCompiled = 0x80000000u;
 // The operand for a text (the same text gives the same operand).
 uint32_t Code_String_Add(const char* text);
-// The text an operand names, or null when it names nothing.
+// The text an operand names, or null when it names nothing. The text stays
+// where it is, while code is compiled too, until g_StringTextsGeneration
+// (GameFile.h) advances.
 const char* Code_String_Text(uint32_t operand);
 // Frees the table (teardown).
 void Code_String_Free();

@@ -337,6 +337,12 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         continue;
       }
     }
+    // x = a text constant.
+    if (op.base == eOp_Generic && VM_Opcode(op.word) == eVM_PUSH && VM_FirstType(op.word) == eVMT_STRING &&
+        left >= 2 && ops[j + 1].base == eOp_PopVar && ops[j + 1].valueType == eVMT_STRING) {
+      op.kind = eOp_SetText;
+      continue;
+    }
     // x = x + a text constant.
     if (op.base == eOp_PushVar && left >= 4 && VM_Opcode(ops[j + 1].word) == eVM_PUSH &&
         VM_FirstType(ops[j + 1].word) == eVMT_STRING && VM_Opcode(ops[j + 2].word) == eVM_ADD &&

@@ -136,7 +136,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_PopElem, &&L_B,        &&L_Bt,        &&L_Bf,         &&L_CmpVV,    &&L_CmpIV,    &&L_CmpII,
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
-      &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_Elem2Read, &&L_Elem2Write,
+      &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_SetText, &&L_Elem2Read, &&L_Elem2Write,
       &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
@@ -623,10 +623,21 @@ L_VarTextAppend: {
   // The text is appended in x's own block where it has room.
   RValue* const target = PopTargetForText(ctx, op + 3);
   if (target == nullptr || target->kind != VALUE_STRING) VM_BASE();
-  const char* text = Code_String_Text(uint32_t(op->ki));
-  if (text == nullptr) text = "";
-  if (!AppendText(&target->pString, text)) VM_BASE();
+  size_t length;
+  const char* const text = ConstantText(op, &length);
+  if (!AppendText(&target->pString, text, length)) VM_BASE();
   VM_NEXT(4);
+}
+
+L_SetText: {
+  // The text is copied into x's own block where it fits.
+  RValue* const target = PopTargetForText(ctx, op + 1);
+  if (target == nullptr) goto L_Generic;
+  size_t length;
+  const char* const text = ConstantText(op, &length);
+  ArrayIndexError.flag = 0;
+  AssignText(target, text, length);
+  VM_NEXT(2);
 }
 
 L_Elem2Read: {
@@ -719,8 +730,8 @@ L_ArithII: {
 L_VarSCmp: {
   const RValue* const x = FirstOf(ctx, op);
   if (x == nullptr || x->kind != VALUE_STRING) VM_BASE();
-  const char* text = Code_String_Text(uint32_t(op->ki));
-  if (text == nullptr) text = "";
+  size_t length;
+  const char* const text = ConstantText(op, &length);
   sp -= 4;
   VM_Store(sp, CompareSign(op->sub, TextOrder(x->pString, text)));
   VM_NEXT(3);

@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Code/VM_Program.h"
@@ -484,36 +486,109 @@ static VM_INLINE void StoreElement(RValue* item, RValue* value) {
 }
 
 // Texts made by additions get room to spare: the block's recorded size is
-// its capacity, so a following addition can append in place.
-static char* NewTextBlock(size_t needed) {
-  size_t capacity = (needed + 15) & ~size_t(15);
+// its capacity, so a following addition can append in place. A block made
+// for an append grows by half again, so that a text built by many appends
+// is copied a few times, not once per 16 bytes.
+constexpr size_t kTextLimit = 0x7FFF0000u;
+static char* NewTextBlock(size_t needed, bool grows = false) {
+  size_t capacity = grows ? needed + needed / 2 : needed;
+  capacity = (capacity + 15) & ~size_t(15);
   if (capacity < 32) capacity = 32;
+  if (capacity > kTextLimit) capacity = needed;  // needed <= kTextLimit
   return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
 }
-constexpr size_t kTextLimit = 0x7FFF0000u;
 
-// *left (a text the stack owns, may be null) followed by text: in place when
-// left's block has room, else in a new block (left released). False (nothing
-// done) when the joined text would be too long.
-static bool AppendText(char** left, const char* text) {
-  char* const l = *left;
-  const size_t ln = l != nullptr ? std::strlen(l) : 0;
-  const size_t rn = text != nullptr ? std::strlen(text) : 0;
-  if (ln + rn >= kTextLimit) return false;
-  const size_t needed = ln + rn + 1;
-  if (l != nullptr && MemoryManager_OwnSize(l) >= needed) {
-    if (rn != 0) std::memcpy(l + ln, text, rn);
-    l[ln + rn] = '\0';
-    return true;
+// Copies size bytes (1 or more); a few loads and stores for short texts.
+static VM_INLINE void CopyBytes(char* to, const char* from, size_t size) {
+  if (size >= 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + size - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + size - 8, &b, 8);
+  } else if (size >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + size - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + size - 4, &b, 4);
+  } else {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
   }
-  char* const out = NewTextBlock(needed);
+}
+
+// The append of AppendText into a new block (left, of ln characters,
+// released).
+static __attribute__((noinline)) void AppendIntoNewBlock(char** left, size_t ln, const char* text, size_t rn) {
+  char* const l = *left;
+  char* const out = NewTextBlock(ln + rn + 1, true);
   if (ln != 0) std::memcpy(out, l, ln);
   if (rn != 0) std::memcpy(out + ln, text, rn);
   out[ln + rn] = '\0';
   MemoryManager::Free(l);
   *left = out;
+}
+
+// *left (a text the stack owns, may be null) followed by text (rn
+// characters, NUL-terminated): in place when left's block has room, else in
+// a new block (left released). False (nothing done) when the joined text
+// would be too long.
+static VM_INLINE bool AppendText(char** left, const char* text, size_t rn) {
+  char* const l = *left;
+  const size_t ln = l != nullptr ? std::strlen(l) : 0;
+  if (ln + rn >= kTextLimit) return false;
+  if (l != nullptr && MemoryManager_OwnSize(l) >= ln + rn + 1) {
+    CopyBytes(l + ln, text, rn + 1);
+    return true;
+  }
+  AppendIntoNewBlock(left, ln, text, rn);
   return true;
 }
+static bool AppendText(char** left, const char* text) {
+  return AppendText(left, text != nullptr ? text : "", text != nullptr ? std::strlen(text) : 0);
+}
+
+// The text and length of the string constant of op (its ki), looked up when
+// the operation first runs and kept in it while the string tables stay.
+static __attribute__((noinline)) void FindConstantText(const VMOp* op) {
+  VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
+  const char* text = Code_String_Text(uint32_t(op->ki));
+  if (text == nullptr) text = "";
+  memo.text = text;
+  memo.textLength = uint32_t(std::strlen(text));
+  memo.textGeneration = g_StringTextsGeneration;
+}
+static VM_INLINE const char* ConstantText(const VMOp* op, size_t* length) {
+  if (__builtin_expect(op->textGeneration != g_StringTextsGeneration, 0)) FindConstantText(op);
+  *length = op->textLength;
+  return op->text;
+}
+
+// A block kept for a shorter text holds at most this many bytes to spare.
+constexpr uint32_t kTextKeptSpare = 256;
+
+// Stores a copy of text (length characters) into slot (no array), as
+// pushing the text and popping it into the slot would: into the slot's own
+// text block when the copy fits and the block is not much larger, else into
+// a new block (the old text released).
+static void AssignText(RValue* slot, const char* text, size_t length) {
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  const uint32_t capacity = MemoryManager_OwnSize(old);
+  char* target = old;
+  if (capacity <= length || capacity - length - 1 > kTextKeptSpare) {
+    target = NewTextBlock(length + 1);
+    MemoryManager::Free(old);
+  }
+  std::memcpy(target, text, length + 1);
+  slot->v64 = 0;
+  slot->pString = target;
+  slot->kind = VALUE_STRING;
+}
+
 // Two texts joined in a new block.
 static char* JoinTexts(const char* a, const char* b) {
   const size_t an = a != nullptr ? std::strlen(a) : 0;

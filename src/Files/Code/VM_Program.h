@@ -59,6 +59,7 @@ enum VMOpKind : uint16_t {
   eOp_VarKModRem,  // push.v x; push k; mod/rem -> x mod k
   eOp_ArithII,     // add, sub or mul of two integers (sub: VMArith)
   eOp_VarTextAppend,  // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
+  eOp_SetText,     // push.s s; pop .s x                    -> x = s
   // The same as eOp_ElemRead / eOp_ElemWrite with two indexes: push inst;
   // push.v i; conv.v.i; push k; mul.i.i; push.v j; conv.v.i; add.i.i; then
   // the access of a[] at the packed index i * k + j.
@@ -148,18 +149,26 @@ struct VMOp {
   union {
     int32_t target;             // branch target (operation index)
     uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram
+    uint32_t textGeneration;    // a string constant's operation: see text
   };
   int32_t id;        // variable (push.v / pop)
   int32_t inst;      // its instance code
-  int32_t id2;       // second variable of a sequence
+  union {
+    int32_t id2;     // second variable of a sequence
+    uint32_t textLength;  // a string constant's operation: see text
+  };
   int32_t inst2;
-  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp
+  int32_t ki;        // 4-byte constant; string index of eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText
   union {
     double k;        // constant of a sequence
     uint64_t bits;   // 8-byte push
     // eOp_CallScript: the program of the script last called from here,
     // while g_VMProgramGeneration is still calleeGeneration.
     const VMProgram* calleeProgram;
+    // eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText: the text of string ki and
+    // its length, found when the operation first runs and kept while
+    // g_StringTextsGeneration is still textGeneration.
+    const char* text;
   };
 };
 static_assert(sizeof(VMOp) == 64, "a decoded operation is one cache line");

@@ -192,6 +192,7 @@ void String_TableRead(uint8_t* body, uint32_t length) {
   }
   g_StringCount = count;
   g_pStringTable = body + 4;
+  ++g_StringTextsGeneration;
 }
 
 // The dispatch pass only walks the bytecode; an operand that runs past its
