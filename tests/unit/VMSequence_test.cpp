@@ -880,6 +880,96 @@ TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
   }
 }
 
+// A script that cannot write its argument slots reads its arguments where
+// its caller pushed them: it sees its own count and values, slots past them
+// read 0 whatever its caller holds there, and the caller's slots are as they
+// were after it. Arguments pushed off an 8-byte boundary move onto one. The
+// stack grows under calls 1000 deep, and each caller still reads its own
+// arguments after the call (scr_down, in place; scr_down16, which writes
+// argument5 and so holds all 16 slots).
+TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
+  // scr_peek (a, b): a + 10 b + 100 argument_count + 1000 argument3 +
+  // 10000 argument[1].
+  const char* peek =
+      "push.v self.argument0\npush.v self.argument1\npush.e 10\nmul.i.v\nadd.v.v\n"
+      "push.v self.argument_count\npush.e 100\nmul.i.v\nadd.v.v\n"
+      "push.v self.argument3\npush.e 1000\nmul.i.v\nadd.v.v\n"
+      "push.e -1\npush.e 1\npush.v stack.argument[]\npush.e 10000\nmul.i.v\nadd.v.v\nret.v\n";
+  // The main unit holds 7 in argument3 and 9 in argument0; it calls
+  // scr_peek (1, 2) twice, the second time from a 4-byte boundary, then
+  // adds its own argument3 and argument0.
+  const char* main =
+      "push.e 7\nconv.i.v\npop.v.v self.argument3\npush.e 9\nconv.i.v\npop.v.v self.argument0\n"
+      "push.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i scr_peek 2\n"
+      "push.i 5\npush.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i scr_peek 2\npop.v.v local.r\npopz.i\n"
+      "push.v local.r\nadd.v.v\npush.v self.argument3\nadd.v.v\npush.v self.argument0\nadd.v.v\nret.v\n";
+  // scr_down (n, t): t repeated n + 1 times, the caller's t read after
+  // each call returns.
+  const char* down =
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf bottom\n"
+      "        push.v self.argument1\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_down 2\n"
+      "        push.v self.argument1\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bottom: push.v self.argument1\n"
+      "        ret.v\n";
+  // scr_down16 (n, t): the same with argument5 set to n, and "!" in place
+  // of t where argument5 is no longer n after the call.
+  const char* down16 =
+      "        push.v self.argument0\n"
+      "        pop.v.v self.argument5\n"
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf bottom\n"
+      "        push.v self.argument1\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_down16 2\n"
+      "        push.v self.argument5\n"
+      "        push.v self.argument0\n"
+      "        seq.v.v\n"
+      "        bf bad\n"
+      "        push.v self.argument1\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bad:    push.s \"!\"\n"
+      "        conv.s.v\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bottom: push.v self.argument1\n"
+      "        ret.v\n";
+  const char* deep =
+      "push.s \"xy\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down 2\n"
+      "push.s \"z\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down16 2\nadd.v.v\nret.v\n";
+  LoadGame({{"scr_peek", peek}, {"main", main}, {"scr_down", down}, {"scr_down16", down16}, {"deep", deep}},
+           {{"scr_peek", 0}, {"scr_down", 2}, {"scr_down16", 3}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    RValue sum = RunEntry(1);
+    EXPECT_EQ(sum.val, 2 * (1 + 20 + 200 + 0 + 20000) + 7 + 9) << round;
+    RValue text = RunEntry(4);
+    ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
+    std::string expected;
+    for (int k = 0; k <= 1000; ++k) expected += "xy";
+    expected += std::string(1001, 'z');
+    EXPECT_EQ(std::string(text.pString), expected) << round;
+    RValue_Free(&text);
+    EXPECT_EQ(g_VMState.pArguments, ScriptArgumentSlots);
+    for (RValue& slot : ScriptArgumentSlots) RValue_Free(&slot);
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
 // The profiler's entries pair up: a script call ends on its return only the
 // entry its call began. A call the loop makes while the profiler is off
 // begins none, so its return ends none, even when the script switched the
@@ -1065,6 +1155,8 @@ TEST_F(VMSequenceTest, ErrorDeepInCallsNamesEveryCaller) {
     EXPECT_NE(report.find(callers), std::string::npos) << report;
     EXPECT_EQ(report.find("scr_deep\nmain\nscr_deep"), std::string::npos) << report;
     EXPECT_EQ(g_VMState.locals.depth, 0);
+    // The run's own argument slots are back, though it ended inside calls.
+    EXPECT_EQ(g_VMState.pArguments, ScriptArgumentSlots);
     // The locals pool grows on the first round only; the with's list is
     // released each time.
     if (round == 0) blocks = MemoryManager::BlocksInUse();

@@ -156,7 +156,6 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     p->linked = true;
   };
 
-  const int32_t argumentCount = g_VMState.argument_count;
   // Script calls from this loop take the handler's way from this depth on:
   // at the depth limit, or at once while calls are traced (set at start-up).
   const int32_t fastCallDepth = g_VMState.callTrace ? -1 : kVMMaxCallDepth;
@@ -197,7 +196,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #define VM_RETURN(value)                                                     \
   do {                                                                       \
     const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
-    sp = VM_LeaveScript(ctx, (value), program->keepsArguments);              \
+    sp = VM_LeaveScript(ctx, (value));                                       \
     VM_LEAVE(ctx->pUnit->pProgram);                                          \
     op = resume != nullptr ? resume : program->At(ctx->position);            \
     VM_CHECKED_DISPATCH();                                                   \
@@ -531,10 +530,8 @@ L_CallScript: {
   }
   const int32_t callDepth = ctx->callDepth;
   if (callDepth >= fastCallDepth || g_CodeEngines.ProfilerActive()) goto L_Generic;
-  // A caller that keeps its slots as its own call filled them has nothing
-  // past its arguments to save.
-  const int32_t saved = callDepth > 0 && program->keepsArguments ? g_VMState.argument_count : kScriptArgumentSlots;
-  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, saved, callee->usesLocals, false);
+  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
+                      callee->usesLocals, false);
   ctx->position = 0;
   VM_ENTER(callee);
   op = ops;
@@ -959,7 +956,6 @@ L_ElemWrite: {
 #undef VM_BASE
 
 L_Exit:
-  g_VMState.argument_count = argumentCount;
   // The value on top of the stack, if the unit left one, is its result.
   if (result != nullptr && !ctx->stopped && ctx->pFloor - sp >= 16) std::memcpy(result, sp, 16);
 }
@@ -981,7 +977,15 @@ L_Exit:
 struct RunGuard {
   VMRunContext* ctx;
   int32_t localsDepth;
+  // The argument slots of the run's start: a run that ends inside a script
+  // call leaves that call's behind.
+  int32_t argumentCount = g_VMState.argument_count;
+  int32_t argumentsHeld = g_VMState.argumentsHeld;
+  RValue* pArguments = g_VMState.pArguments;
   ~RunGuard() {
+    g_VMState.argument_count = argumentCount;
+    g_VMState.argumentsHeld = argumentsHeld;
+    g_VMState.pArguments = pArguments;
     VM_ReleaseWithFrames(ctx, nullptr);
     // The locals of this run and of any script call it left open.
     while (g_VMState.locals.depth > localsDepth) {

@@ -95,7 +95,7 @@ static VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, i
 // in neither (absent, or a builtin variable).
 static VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
   if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return &ctx->pLocalEntries[slot]->value;
-  if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
+  if (inst == kVMInstArgument) return VM_ArgumentSlot(id);
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
 }
@@ -142,7 +142,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
     return &ctx->pLocalEntries[op->localSlot]->value;
   }
   *inMap = false;
-  if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
+  if (op->inst == kVMInstArgument) return VM_ArgumentSlot(op->id);
   if (op->inst == eVMI_LOCAL) {
     *inMap = ctx->pLocals != nullptr;
     const VariableEntry* const entry = LocalEntry(ctx, op->id, op->localSlot);
@@ -154,7 +154,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
     return entry != nullptr ? &entry->value : nullptr;
   }
   // -8 when the locals do not hold an argument variable.
-  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return &ScriptArgumentSlots[op->argumentSlot];
+  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return VM_ArgumentSlot(op->argumentSlot);
   return nullptr;
 }
 
