@@ -889,9 +889,10 @@ TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
 // argument5 and so holds all 16 slots).
 TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
   // scr_peek (a, b): a + 10 b + 100 argument_count + 1000 argument3 +
-  // 10000 argument[1].
+  // 10000 argument[1] + scr_zero (), its arguments read after that call.
+  const char* zero = "push.e 0\nconv.i.v\nret.v\n";
   const char* peek =
-      "push.v self.argument0\npush.v self.argument1\npush.e 10\nmul.i.v\nadd.v.v\n"
+      "call.i scr_zero 0\npush.v self.argument0\nadd.v.v\npush.v self.argument1\npush.e 10\nmul.i.v\nadd.v.v\n"
       "push.v self.argument_count\npush.e 100\nmul.i.v\nadd.v.v\n"
       "push.v self.argument3\npush.e 1000\nmul.i.v\nadd.v.v\n"
       "push.e -1\npush.e 1\npush.v stack.argument[]\npush.e 10000\nmul.i.v\nadd.v.v\nret.v\n";
@@ -950,8 +951,9 @@ TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
   const char* deep =
       "push.s \"xy\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down 2\n"
       "push.s \"z\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down16 2\nadd.v.v\nret.v\n";
-  LoadGame({{"scr_peek", peek}, {"main", main}, {"scr_down", down}, {"scr_down16", down16}, {"deep", deep}},
-           {{"scr_peek", 0}, {"scr_down", 2}, {"scr_down16", 3}});
+  LoadGame({{"scr_peek", peek}, {"main", main}, {"scr_down", down}, {"scr_down16", down16}, {"deep", deep},
+            {"scr_zero", zero}},
+           {{"scr_peek", 0}, {"scr_down", 2}, {"scr_down16", 3}, {"scr_zero", 5}});
   uint32_t blocks = 0;
   for (int round = 0; round < 2; ++round) {
     RValue sum = RunEntry(1);

@@ -157,8 +157,13 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   };
 
   // Script calls from this loop take the handler's way from this depth on:
-  // at the depth limit, or at once while calls are traced (set at start-up).
-  const int32_t fastCallDepth = g_VMState.callTrace ? -1 : kVMMaxCallDepth;
+  // at the depth limit, or at once while calls are traced (set at start-up)
+  // or profiled. Only code that a handler runs switches the profiler, so
+  // the depth is set again after each handler.
+  auto fastDepth = [] {
+    return g_VMState.callTrace || g_CodeEngines.ProfilerActive() ? -1 : kVMMaxCallDepth;
+  };
+  int32_t fastCallDepth = fastDepth();
   // The entries of the locals of each script call under way, by slot: a
   // block per call whose program gives its locals slots, the innermost on
   // top. The running program's block, if it has one, ends at the top.
@@ -191,12 +196,12 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     }                                                                                             \
     ops = program->ops.data();                                                                    \
   } while (0)
-  // Ends the innermost script call with the value (two 8-byte words) and
-  // goes on in the caller where its call record says.
-#define VM_RETURN(value)                                                     \
+  // Ends the innermost script call with the value at valueAt and goes on in
+  // the caller where its call record says.
+#define VM_RETURN(valueAt)                                                   \
   do {                                                                       \
     const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
-    sp = VM_LeaveScript(ctx, (value));                                       \
+    sp = VM_LeaveScriptWith(ctx, (valueAt));                                 \
     VM_LEAVE(ctx->pUnit->pProgram);                                          \
     op = resume != nullptr ? resume : program->At(ctx->position);            \
     VM_CHECKED_DISPATCH();                                                   \
@@ -288,6 +293,7 @@ L_Resync:
     }
   }
   limit = StackLimit(ctx);
+  fastCallDepth = fastDepth();
   if (ctx->position >= VM_CodeSizeOf(ctx)) goto L_End;
   op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
@@ -298,7 +304,7 @@ L_End:
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
     const RValue zero = VM_RealValue(0.0);
-    VM_RETURN(VM_LoadSlot(&zero));
+    VM_RETURN(&zero);
   }
   goto L_Exit;
 
@@ -529,7 +535,7 @@ L_CallScript: {
     memo.calleeGeneration = g_VMProgramGeneration;
   }
   const int32_t callDepth = ctx->callDepth;
-  if (callDepth >= fastCallDepth || g_CodeEngines.ProfilerActive()) goto L_Generic;
+  if (callDepth >= fastCallDepth) goto L_Generic;
   sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
                       callee->usesLocals, false);
   ctx->position = 0;
@@ -540,7 +546,7 @@ L_CallScript: {
 
 L_RetV: {
   if (ctx->callDepth == 0) goto L_Generic;
-  VM_RETURN(VM_LoadSlotApart(sp));
+  VM_RETURN(sp);
 }
 
 L_VarKCmp: {

@@ -114,8 +114,11 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
     for (int k = n; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     held = kScriptArgumentSlots;
   }
+  // The frame ends below the result's 16 bytes too (a call without
+  // arguments): the return stores the result before it reads the frame.
+  uint8_t* const frameTop = n > 0 ? slots : slots - 16;
   uint8_t* const frameAt =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slots) - kFrameBytes) & ~(kFrameAlign - 1));
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(frameTop) - kFrameBytes) & ~(kFrameAlign - 1));
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
@@ -153,16 +156,21 @@ inline VMCallRecord* VM_CallRecordOf(const VMRunContext* ctx) {
   return reinterpret_cast<VMCallRecord*>(ctx->pFrame - sizeof(VMCallRecord));
 }
 
-// Ends the innermost script call with value as its result; returns the
+// Ends the innermost script call with the value at valueAt (16 bytes below
+// the call's record, or outside the stack) as its result; returns the
 // caller's stack pointer, the result on top. The call's argument slots are
 // released (only texts and array references own anything) and the caller's
 // come back.
-// The value comes as the two 8-byte words in which the handlers wrote it.
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value) {
-  --ctx->callDepth;
+inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
+  // The result takes the 16 bytes that end where the arguments ended (above
+  // the frame), once the arguments are released.
+  for (RValue *k = g_VMState.pArguments, *end = k + g_VMState.argumentsHeld; k < end; ++k) VM_DropValue(k);
+  uint8_t* const slot = recordAt + record.argsEnd - 16;
+  VM_StoreSlot(slot, VM_LoadSlot(valueAt));
+  --ctx->callDepth;
   // Only the entry that the call began ends here: a profiler switched on
   // inside the call has no entry of it.
   if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
@@ -184,20 +192,10 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value) {
     if (calleeLocals->m_Count != 0) calleeLocals->Clear();
     if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
   }
-  RValue* const slots = g_VMState.pArguments;
-  const int32_t held = g_VMState.argumentsHeld;
-  for (int32_t k = 0; k < held; ++k) VM_DropValue(&slots[k]);
   g_VMState.argument_count = frame->savedArgumentCount;
   g_VMState.argumentsHeld = frame->savedArgumentsHeld;
   g_VMState.pArguments = frame->pSavedArguments;
-
-  // The result takes the 16 bytes that end where the arguments ended (the
-  // frame is no longer read).
-  uint8_t* const slot = recordAt + record.argsEnd - 16;
-  VM_StoreSlot(slot, value);
   ctx->pFloor = recordAt + record.callerFloor;
   return slot;
 }
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value) {
-  return VM_LeaveScript(ctx, VM_LoadSlot(&value));
-}
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value) { return VM_LeaveScriptWith(ctx, &value); }
