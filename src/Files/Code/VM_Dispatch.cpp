@@ -319,6 +319,12 @@ L_Push8:
   VM_NEXT(1);
 
 L_PushVar: {
+  if (op->localSlot == kVMNoLocalSlot && op->inst == kVMInstArgument) {
+    // An argument slot (tested in the order ReadSlotOf tests).
+    if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
+    sp -= 16;
+    VM_NEXT(1);
+  }
   bool inMap;
   const RValue* const slot = ReadSlotOf(ctx, op, &inMap);
   if (slot != nullptr) {

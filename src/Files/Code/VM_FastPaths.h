@@ -162,6 +162,14 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
 // argument slot or its builtin's getter; false (nothing read from a map)
 // when it holds something else.
 static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* out) {
+  // An argument slot, taken on its own way (tested in the order ReadSlotOf
+  // tests, which the compiler then shares).
+  if (op->localSlot == kVMNoLocalSlot && op->inst == kVMInstArgument) {
+    const RValue* const slot = VM_ArgumentSlot(op->id);
+    if (slot->kind != VALUE_REAL) return false;
+    *out = slot->val;
+    return true;
+  }
   bool inMap;
   if (const RValue* const slot = ReadSlotOf(ctx, op, &inMap)) {
     if (slot->kind != VALUE_REAL) return false;

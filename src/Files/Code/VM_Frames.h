@@ -114,11 +114,11 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
     for (int k = n; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
     held = kScriptArgumentSlots;
   }
-  // The frame ends below the result's 16 bytes too (a call without
-  // arguments): the return stores the result before it reads the frame.
-  uint8_t* const frameTop = n > 0 ? slots : slots - 16;
+  // The frame ends 16 bytes below the slots, so below the result's 16 bytes
+  // also when there are no arguments: the return stores the result before
+  // it reads the frame.
   uint8_t* const frameAt =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(frameTop) - kFrameBytes) & ~(kFrameAlign - 1));
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slots) - 16 - kFrameBytes) & ~(kFrameAlign - 1));
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
