@@ -167,7 +167,13 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
   const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
   // The result takes the 16 bytes that end where the arguments ended (above
   // the frame), once the arguments are released.
-  for (RValue *k = g_VMState.pArguments, *end = k + g_VMState.argumentsHeld; k < end; ++k) VM_DropValue(k);
+  RValue* const arguments = g_VMState.pArguments;
+  const int32_t held = g_VMState.argumentsHeld;
+  if (held == 1) {
+    VM_DropValue(arguments);  // the commonest count, without the loop
+  } else {
+    for (int32_t k = 0; k < held; ++k) VM_DropValue(&arguments[k]);
+  }
   uint8_t* const slot = recordAt + record.argsEnd - 16;
   VM_StoreSlot(slot, VM_LoadSlot(valueAt));
   --ctx->callDepth;
