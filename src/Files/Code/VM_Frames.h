@@ -156,6 +156,15 @@ inline VMCallRecord* VM_CallRecordOf(const VMRunContext* ctx) {
   return reinterpret_cast<VMCallRecord*>(ctx->pFrame - sizeof(VMCallRecord));
 }
 
+// Releases what the held argument slots own, out of the return's way.
+__attribute__((noinline)) inline void VM_DropArguments(RValue* arguments, int32_t held) {
+  // Most slots hold reals: their kinds are gathered first.
+  uint32_t kinds = 0;
+  for (int32_t k = 0; k < held; ++k) kinds |= 1u << (arguments[k].kind & 31);
+  if ((kinds & ((1u << VALUE_STRING) | (1u << VALUE_ARRAY))) == 0) return;
+  for (int32_t k = 0; k < held; ++k) VM_DropValue(&arguments[k]);
+}
+
 // Ends the innermost script call with the value at valueAt (16 bytes below
 // the call's record, or outside the stack) as its result; returns the
 // caller's stack pointer, the result on top. The call's argument slots are
@@ -171,8 +180,8 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
   const int32_t held = g_VMState.argumentsHeld;
   if (held == 1) {
     VM_DropValue(arguments);  // the commonest count, without the loop
-  } else {
-    for (int32_t k = 0; k < held; ++k) VM_DropValue(&arguments[k]);
+  } else if (held > 1) {
+    VM_DropArguments(arguments, held);
   }
   uint8_t* const slot = recordAt + record.argsEnd - 16;
   VM_StoreSlot(slot, VM_LoadSlot(valueAt));
