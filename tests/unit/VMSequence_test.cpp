@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Debug/Debug_Write.h"
 #include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
@@ -970,6 +972,53 @@ TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
     if (round == 0) blocks = MemoryManager::BlocksInUse();
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// The debugger's call stack shows the arguments of the running call and,
+// with each frame, those of its caller, read where they lie: scr_outer
+// (5, 6) holds its arguments in place, scr_inner (7) holds 16 slots.
+std::vector<double> g_StackArguments;  // count, then each real, per call
+void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
+  IBuffer* const b = new Buffer_Standard(64, 1, 1);
+  Debug_WriteCallStack(b, g_VMState.pCurrentContext, true);
+  const uint8_t* p = b->m_pData;
+  auto u32 = [&p] {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    p += 4;
+    return v;
+  };
+  auto values = [&] {
+    const uint32_t count = u32();
+    g_StackArguments.push_back(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      u32();  // the kind: every argument here is a real
+      double d;
+      std::memcpy(&d, p, 8);
+      p += 8;
+      g_StackArguments.push_back(d);
+    }
+  };
+  values();
+  const uint32_t frames = u32();
+  for (uint32_t f = 0; f < frames; ++f) {
+    p += 8 + 4 * 3;  // the caller's code, position, self and other
+    values();
+    EXPECT_EQ(u32(), 0u);  // no locals
+  }
+  delete b;
+}
+
+TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
+  Code_Function_Add("test_callstack", F_TestCallStack, 0);
+  const char* outer = "push.e 7\nconv.i.v\ncall.i scr_inner 1\nret.v\n";
+  const char* inner = "call.i test_callstack 0\nret.v\n";
+  const char* main = "push.e 6\nconv.i.v\npush.e 5\nconv.i.v\ncall.i scr_outer 2\nret.v\n";
+  LoadGame({{"scr_outer", outer}, {"scr_inner", inner}, {"main", main}}, {{"scr_outer", 0}, {"scr_inner", 1}});
+  g_StackArguments.clear();
+  RValue result = RunEntry(2);
+  RValue_Free(&result);
+  EXPECT_EQ(g_StackArguments, (std::vector<double>{1, 7, 2, 5, 6, 0}));
 }
 
 // The profiler's entries pair up: a script call ends on its return only the
