@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Generate.h"
+#include "Files/Debug/Debug_Write.h"
 #include "Files/Option/Option_Main.h"
 #include "VM_fixture.h"
 
@@ -1108,6 +1110,145 @@ TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
   }
 }
 
+// A script that cannot write its argument slots reads its arguments where
+// its caller pushed them: it sees its own count and values, slots past them
+// read 0 whatever its caller holds there, and the caller's slots are as they
+// were after it. Arguments pushed off an 8-byte boundary move onto one. The
+// stack grows under calls 1000 deep, and each caller still reads its own
+// arguments after the call (scr_down, in place; scr_down16, which writes
+// argument5 and so holds all 16 slots).
+TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
+  // scr_peek (a, b): a + 10 b + 100 argument_count + 1000 argument3 +
+  // 10000 argument[1] + scr_zero (), its arguments read after that call.
+  const char* zero = "push.e 0\nconv.i.v\nret.v\n";
+  const char* peek =
+      "call.i scr_zero 0\npush.v self.argument0\nadd.v.v\npush.v self.argument1\npush.e 10\nmul.i.v\nadd.v.v\n"
+      "push.v self.argument_count\npush.e 100\nmul.i.v\nadd.v.v\n"
+      "push.v self.argument3\npush.e 1000\nmul.i.v\nadd.v.v\n"
+      "push.e -1\npush.e 1\npush.v stack.argument[]\npush.e 10000\nmul.i.v\nadd.v.v\nret.v\n";
+  // The main unit holds 7 in argument3 and 9 in argument0; it calls
+  // scr_peek (1, 2) twice, the second time from a 4-byte boundary, then
+  // adds its own argument3 and argument0.
+  const char* main =
+      "push.e 7\nconv.i.v\npop.v.v self.argument3\npush.e 9\nconv.i.v\npop.v.v self.argument0\n"
+      "push.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i scr_peek 2\n"
+      "push.i 5\npush.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i scr_peek 2\npop.v.v local.r\npopz.i\n"
+      "push.v local.r\nadd.v.v\npush.v self.argument3\nadd.v.v\npush.v self.argument0\nadd.v.v\nret.v\n";
+  // scr_down (n, t): t repeated n + 1 times, the caller's t read after
+  // each call returns.
+  const char* down =
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf bottom\n"
+      "        push.v self.argument1\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_down 2\n"
+      "        push.v self.argument1\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bottom: push.v self.argument1\n"
+      "        ret.v\n";
+  // scr_down16 (n, t): the same with argument5 set to n, and "!" in place
+  // of t where argument5 is no longer n after the call.
+  const char* down16 =
+      "        push.v self.argument0\n"
+      "        pop.v.v self.argument5\n"
+      "        push.v self.argument0\n"
+      "        push.e 0\n"
+      "        sgt.i.v\n"
+      "        bf bottom\n"
+      "        push.v self.argument1\n"
+      "        push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        call.i scr_down16 2\n"
+      "        push.v self.argument5\n"
+      "        push.v self.argument0\n"
+      "        seq.v.v\n"
+      "        bf bad\n"
+      "        push.v self.argument1\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bad:    push.s \"!\"\n"
+      "        conv.s.v\n"
+      "        add.v.v\n"
+      "        ret.v\n"
+      "bottom: push.v self.argument1\n"
+      "        ret.v\n";
+  const char* deep =
+      "push.s \"xy\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down 2\n"
+      "push.s \"z\"\nconv.s.v\npush.e 1000\nconv.i.v\ncall.i scr_down16 2\nadd.v.v\nret.v\n";
+  LoadGame({{"scr_peek", peek}, {"main", main}, {"scr_down", down}, {"scr_down16", down16}, {"deep", deep},
+            {"scr_zero", zero}},
+           {{"scr_peek", 0}, {"scr_down", 2}, {"scr_down16", 3}, {"scr_zero", 5}});
+  uint32_t blocks = 0;
+  for (int round = 0; round < 2; ++round) {
+    RValue sum = RunEntry(1);
+    EXPECT_EQ(sum.val, 2 * (1 + 20 + 200 + 0 + 20000) + 7 + 9) << round;
+    RValue text = RunEntry(4);
+    ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
+    std::string expected;
+    for (int k = 0; k <= 1000; ++k) expected += "xy";
+    expected += std::string(1001, 'z');
+    EXPECT_EQ(std::string(text.pString), expected) << round;
+    RValue_Free(&text);
+    EXPECT_EQ(g_VMState.pArguments, ScriptArgumentSlots);
+    for (RValue& slot : ScriptArgumentSlots) RValue_Free(&slot);
+    if (round == 0) blocks = MemoryManager::BlocksInUse();
+  }
+  EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
+}
+
+// The debugger's call stack shows the arguments of the running call and,
+// with each frame, those of its caller, read where they lie: scr_outer
+// (5, 6) holds its arguments in place, scr_inner (7) holds 16 slots.
+std::vector<double> g_StackArguments;  // count, then each real, per call
+void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
+  IBuffer* const b = new Buffer_Standard(64, 1, 1);
+  Debug_WriteCallStack(b, g_VMState.pCurrentContext, true);
+  const uint8_t* p = b->m_pData;
+  auto u32 = [&p] {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    p += 4;
+    return v;
+  };
+  auto values = [&] {
+    const uint32_t count = u32();
+    g_StackArguments.push_back(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      u32();  // the kind: every argument here is a real
+      double d;
+      std::memcpy(&d, p, 8);
+      p += 8;
+      g_StackArguments.push_back(d);
+    }
+  };
+  values();
+  const uint32_t frames = u32();
+  for (uint32_t f = 0; f < frames; ++f) {
+    p += 8 + 4 * 3;  // the caller's code, position, self and other
+    values();
+    EXPECT_EQ(u32(), 0u);  // no locals
+  }
+  delete b;
+}
+
+TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
+  Code_Function_Add("test_callstack", F_TestCallStack, 0);
+  const char* outer = "push.e 7\nconv.i.v\ncall.i scr_inner 1\nret.v\n";
+  const char* inner = "call.i test_callstack 0\nret.v\n";
+  const char* main = "push.e 6\nconv.i.v\npush.e 5\nconv.i.v\ncall.i scr_outer 2\nret.v\n";
+  LoadGame({{"scr_outer", outer}, {"scr_inner", inner}, {"main", main}}, {{"scr_outer", 0}, {"scr_inner", 1}});
+  g_StackArguments.clear();
+  RValue result = RunEntry(2);
+  RValue_Free(&result);
+  EXPECT_EQ(g_StackArguments, (std::vector<double>{1, 7, 2, 5, 6, 0}));
+}
+
 // The profiler's entries pair up: a script call ends on its return only the
 // entry its call began. A call the loop makes while the profiler is off
 // begins none, so its return ends none, even when the script switched the
@@ -1293,6 +1434,8 @@ TEST_F(VMSequenceTest, ErrorDeepInCallsNamesEveryCaller) {
     EXPECT_NE(report.find(callers), std::string::npos) << report;
     EXPECT_EQ(report.find("scr_deep\nmain\nscr_deep"), std::string::npos) << report;
     EXPECT_EQ(g_VMState.locals.depth, 0);
+    // The run's own argument slots are back, though it ended inside calls.
+    EXPECT_EQ(g_VMState.pArguments, ScriptArgumentSlots);
     // The locals pool grows on the first round only; the with's list is
     // released each time.
     if (round == 0) blocks = MemoryManager::BlocksInUse();

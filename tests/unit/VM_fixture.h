@@ -93,7 +93,8 @@ inline std::vector<double>& SlotLog() {
 }
 inline void F_TestSlots(RValue&, CInstance*, CInstance*, int, RValue*) {
   SlotLog().push_back(g_VMState.argument_count);
-  for (const RValue& slot : ScriptArgumentSlots) {
+  for (int32_t k = 0; k < kScriptArgumentSlots; ++k) {
+    const RValue& slot = *VM_ArgumentSlot(k);
     SlotLog().push_back(RValue_Kind(&slot) == VALUE_REAL ? slot.val : -999.0);
   }
 }

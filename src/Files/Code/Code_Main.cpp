@@ -23,8 +23,10 @@ int32_t g_CodeListCount = 0;
 
 CodeEngines g_CodeEngines = {};
 
-VMState g_VMState = {nullptr, 0, 0, nullptr, 0, {0, 0, nullptr}, 0, {-1, -1, nullptr, 0}};
 RValue ScriptArgumentSlots[kScriptArgumentSlots] = {};
+const RValue g_VMEmptyArgument = {};
+VMState g_VMState = {nullptr, 0,      0, nullptr, 0, kScriptArgumentSlots, ScriptArgumentSlots, {0, 0, nullptr},
+                     0,       {-1, -1, nullptr, 0}};
 
 namespace {
 

@@ -45,17 +45,20 @@ struct VMContext {
 inline const uint8_t* VM_CodeOf(const VMContext* context) { return context->pUnit->pBytecode->m_pData; }
 inline int32_t VM_CodeSizeOf(const VMContext* context) { return context->pUnit->pBytecode->m_size; }
 
-// What a script call keeps of its caller, written on the value stack in place
-// of the call's arguments.
+// What a script call keeps of its caller, written on the value stack below
+// the call's arguments (or below the argument slots the call holds).
 struct VMCallFrame {
   int32_t returnPosition;      // the word after the caller's call
-  int32_t savedArgumentCount;  // the caller's argument_count
   int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
   CInstance* pSelf;
   CInstance* pOther;
   const VMUnit* pUnit;         // the caller's unit
   CVariableList* pLocals;
-  RValue savedArguments[kScriptArgumentSlots];
+  // The caller's argument slots, which stay where they are: its
+  // argument_count, the slots it holds and where they lie.
+  int32_t savedArgumentCount;
+  int32_t savedArgumentsHeld;
+  RValue* pSavedArguments;
 };
 
 // The caller frame of a frame (null when the distance leaves the stack).
@@ -87,13 +90,32 @@ struct VMState {
   uint8_t callTrace;                         // "-trace" / "Trace"
   uint8_t disassemble;                       // nothing sets it
   const BuiltinFunction* pCurrentBuiltin;    // the builtin being called; the argument readers name it
-  int32_t argument_count;                    // of the running script call
+  // The argument slots of the running script call: argument_count, the
+  // slots held at pArguments (argument0 on) and where they lie. A call that
+  // cannot write its slots holds just its arguments, where its caller pushed
+  // them; the others hold all 16. Slots past those held read as real 0.
+  int32_t argument_count;
+  int32_t argumentsHeld;
+  RValue* pArguments;
   VMLocalsPool locals;
   uint8_t breakRequest;
   VMStepState step;
 };
 extern VMState g_VMState;
 
-// The 16 global argument values argument0 .. argument15, shared by every
-// script call.
+// The 16 argument slots of code that runs outside any script call (an
+// event's code, a unit run on its own).
 extern RValue ScriptArgumentSlots[kScriptArgumentSlots];
+
+// What a slot past those held reads as.
+extern const RValue g_VMEmptyArgument;
+
+// Argument slot k (0 to 15) of the running call, for reading.
+inline const RValue* VM_ArgumentSlot(int32_t k) {
+  return k < g_VMState.argumentsHeld ? &g_VMState.pArguments[k] : &g_VMEmptyArgument;
+}
+// The same for writing; null when the call does not hold slot k (calls
+// whose code can write a slot hold all 16).
+inline RValue* VM_WritableArgumentSlot(int32_t k) {
+  return k < g_VMState.argumentsHeld ? &g_VMState.pArguments[k] : nullptr;
+}

@@ -1,7 +1,7 @@
 // Calls, returns and exit: builtins, extension functions and scripts. A script
-// call writes a call frame on the value stack in place of its arguments, moves
-// the arguments into the 16 global argument slots and switches the context to
-// the script's code; a return puts the caller back from the frame.
+// call writes a call frame on the value stack below its arguments, which
+// become the running call's argument slots, and switches the context to the
+// script's code; a return puts the caller back from the frame.
 #include <cstddef>
 
 #include "Files/Base/Console.h"
@@ -121,7 +121,7 @@ uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
     return sp;
   }
   const bool profile = g_CodeEngines.ProfilerActive();
-  sp = VM_EnterScript(VM_ScriptUnit(program, code), n, sp, ctx, ctx->position, nullptr, kScriptArgumentSlots, true,
+  sp = VM_EnterScript(VM_ScriptUnit(program, code), n, sp, ctx, ctx->position, nullptr, program->keepsArguments, true,
                       profile);
   ctx->position = 0;
   if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);

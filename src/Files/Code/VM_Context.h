@@ -61,7 +61,7 @@ struct VMRunContext : VMContext {
 // growth of the stack.
 struct VMCallRecord {
   int32_t tag;          // kVMCallRecordTag: tells a call record from a with frame
-  int32_t savedSlots;   // argument slots the frame saved; the others were empty
+  int32_t spare;
   int32_t argsEnd;      // where the call's arguments ended: the result slot ends there
   int32_t callerFloor;  // the caller's floor
   const VMOp* pResume;  // the dispatch loop's operation to go on with in the caller

@@ -156,10 +156,14 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     p->linked = true;
   };
 
-  const int32_t argumentCount = g_VMState.argument_count;
   // Script calls from this loop take the handler's way from this depth on:
-  // at the depth limit, or at once while calls are traced (set at start-up).
-  const int32_t fastCallDepth = g_VMState.callTrace ? -1 : kVMMaxCallDepth;
+  // at the depth limit, or at once while calls are traced (set at start-up)
+  // or profiled. Only code that a handler runs switches the profiler, so
+  // the depth is set again after each handler.
+  auto fastDepth = [] {
+    return g_VMState.callTrace || g_CodeEngines.ProfilerActive() ? -1 : kVMMaxCallDepth;
+  };
+  int32_t fastCallDepth = fastDepth();
   // The entries of the locals of each script call under way, by slot: a
   // block per call whose program gives its locals slots, the innermost on
   // top. The running program's block, if it has one, ends at the top.
@@ -192,12 +196,12 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     }                                                                                             \
     ctx->pOps = program->ops.data();                                                              \
   } while (0)
-  // Ends the innermost script call with the value (two 8-byte words) and
-  // goes on in the caller where its call record says.
-#define VM_RETURN(value)                                                     \
+  // Ends the innermost script call with the value at valueAt and goes on in
+  // the caller where its call record says.
+#define VM_RETURN(valueAt)                                                   \
   do {                                                                       \
     const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
-    sp = VM_LeaveScript(ctx, (value), program->keepsArguments);              \
+    sp = VM_LeaveScriptWith(ctx, (valueAt));                                 \
     VM_LEAVE(ctx->pUnit->pProgram);                                          \
     op = resume != nullptr ? resume : program->At(ctx->position);            \
     VM_CHECKED_DISPATCH();                                                   \
@@ -289,6 +293,7 @@ L_Resync:
     }
   }
   ctx->pLimit = StackLimit(ctx);
+  fastCallDepth = fastDepth();
   if (ctx->position >= VM_CodeSizeOf(ctx)) goto L_End;
   op = program->At(ctx->position);
   VM_CHECKED_DISPATCH();
@@ -299,7 +304,7 @@ L_End:
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
     const RValue zero = VM_RealValue(0.0);
-    VM_RETURN(VM_LoadSlot(&zero));
+    VM_RETURN(&zero);
   }
   goto L_Exit;
 
@@ -314,6 +319,12 @@ L_Push8:
   VM_NEXT(1);
 
 L_PushVar: {
+  if (op->localSlot == kVMNoLocalSlot && op->inst == kVMInstArgument) {
+    // An argument slot (tested in the order ReadSlotOf tests).
+    if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
+    sp -= 16;
+    VM_NEXT(1);
+  }
   bool inMap;
   const RValue* const slot = ReadSlotOf(ctx, op, &inMap);
   if (slot != nullptr) {
@@ -549,11 +560,9 @@ L_CallScript: {
     memo.calleeGeneration = g_VMProgramGeneration;
   }
   const int32_t callDepth = ctx->callDepth;
-  if (callDepth >= fastCallDepth || g_CodeEngines.ProfilerActive()) goto L_Generic;
-  // A caller that keeps its slots as its own call filled them has nothing
-  // past its arguments to save.
-  const int32_t saved = callDepth > 0 && program->keepsArguments ? g_VMState.argument_count : kScriptArgumentSlots;
-  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, saved, callee->usesLocals, false);
+  if (callDepth >= fastCallDepth) goto L_Generic;
+  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
+                      callee->usesLocals, false);
   ctx->position = 0;
   VM_ENTER(callee);
   op = ctx->pOps;
@@ -562,7 +571,7 @@ L_CallScript: {
 
 L_RetV: {
   if (ctx->callDepth == 0) goto L_Generic;
-  VM_RETURN(VM_LoadSlotApart(sp));
+  VM_RETURN(sp);
 }
 
 L_VarKCmp: {
@@ -989,7 +998,6 @@ L_ElemWrite: {
 #undef VM_BASE
 
 L_Exit:
-  g_VMState.argument_count = argumentCount;
   // The value on top of the stack, if the unit left one, is its result.
   if (result != nullptr && !ctx->stopped && ctx->pFloor - sp >= 16) std::memcpy(result, sp, 16);
 }
@@ -1011,7 +1019,15 @@ L_Exit:
 struct RunGuard {
   VMRunContext* ctx;
   int32_t localsDepth;
+  // The argument slots of the run's start: a run that ends inside a script
+  // call leaves that call's behind.
+  int32_t argumentCount = g_VMState.argument_count;
+  int32_t argumentsHeld = g_VMState.argumentsHeld;
+  RValue* pArguments = g_VMState.pArguments;
   ~RunGuard() {
+    g_VMState.argument_count = argumentCount;
+    g_VMState.argumentsHeld = argumentsHeld;
+    g_VMState.pArguments = pArguments;
     VM_ReleaseWithFrames(ctx, nullptr);
     // The locals of this run and of any script call it left open.
     while (g_VMState.locals.depth > localsDepth) {

@@ -97,7 +97,7 @@ static VM_INLINE VariableEntry* EntryOf(const VMRunContext* ctx, int32_t inst, i
 // in neither (absent, or a builtin variable).
 static VM_INLINE const RValue* SlotOf(const VMRunContext* ctx, int32_t inst, int32_t id, uint8_t slot) {
   if (slot != kVMNoLocalSlot && ctx->pLocalEntries[slot] != nullptr) return &ctx->pLocalEntries[slot]->value;
-  if (inst == kVMInstArgument) return &ScriptArgumentSlots[id];
+  if (inst == kVMInstArgument) return VM_ArgumentSlot(id);
   const VariableEntry* const entry = EntryOf(ctx, inst, id, slot);
   return entry != nullptr ? &entry->value : nullptr;
 }
@@ -144,7 +144,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
     return &ctx->pLocalEntries[op->localSlot]->value;
   }
   *inMap = false;
-  if (op->inst == kVMInstArgument) return &ScriptArgumentSlots[op->id];
+  if (op->inst == kVMInstArgument) return VM_ArgumentSlot(op->id);
   if (op->inst == eVMI_LOCAL) {
     *inMap = ctx->pLocals != nullptr;
     const VariableEntry* const entry = LocalEntry(ctx, op->id, op->localSlot);
@@ -156,7 +156,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
     return entry != nullptr ? &entry->value : nullptr;
   }
   // -8 when the locals do not hold an argument variable.
-  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return &ScriptArgumentSlots[op->argumentSlot];
+  if (op->argumentSlot >= 0 && op->inst == eVMI_LOCALVAR) return VM_ArgumentSlot(op->argumentSlot);
   return nullptr;
 }
 
@@ -164,6 +164,14 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
 // argument slot or its builtin's getter; false (nothing read from a map)
 // when it holds something else.
 static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* out) {
+  // An argument slot, taken on its own way (tested in the order ReadSlotOf
+  // tests, which the compiler then shares).
+  if (op->localSlot == kVMNoLocalSlot && op->inst == kVMInstArgument) {
+    const RValue* const slot = VM_ArgumentSlot(op->id);
+    if (slot->kind != VALUE_REAL) return false;
+    *out = slot->val;
+    return true;
+  }
   bool inMap;
   if (const RValue* const slot = ReadSlotOf(ctx, op, &inMap)) {
     if (slot->kind != VALUE_REAL) return false;

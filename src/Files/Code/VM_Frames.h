@@ -4,8 +4,6 @@
 // through them.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "Files/Code/Code_Main.h"
@@ -48,17 +46,6 @@ inline void VM_StoreSlot(void* p, const VMSlotWords& v) {
   VM_Store<uint64_t>(b, v.low);
   VM_Store<uint64_t>(b + 8, v.high);
 }
-// The 16 argument slots from src to dst, 16 bytes at a time (memory to
-// memory, so nothing waits on a register).
-inline void VM_CopySlots(RValue* dst, const RValue* src) {
-  const uint8_t* const from = reinterpret_cast<const uint8_t*>(src);
-  uint8_t* const to = reinterpret_cast<uint8_t*>(dst);
-  for (int k = 0; k < kScriptArgumentSlots; ++k) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k)));
-  }
-}
-
 // VM_NewLocals when the next depth's map exists and is empty (the common
 // case); otherwise VM_NewLocals itself.
 inline CVariableList* VM_NextLocals() {
@@ -86,69 +73,65 @@ inline const VMUnit* VM_ScriptUnit(const VMProgram* program, const CCode* code) 
   return &unit;
 }
 
-// Enters a script whose code was checked: the call frame takes the place of
-// the n arguments on top of sp, the arguments move into the argument slots
-// and the context switches to the script's unit. Returns the script's stack
-// pointer. The context's position is left to the caller: the loop's own
-// calls go on in the script's decoded form without it.
+// Enters a script whose code was checked: the call frame and its record are
+// written below the n arguments on top of sp, the arguments become the
+// running call's argument slots and the context switches to the script's
+// unit. Returns the script's stack pointer. The context's position is left
+// to the caller: the loop's own calls go on in the script's decoded form
+// without it.
 // returnPosition: where the caller goes on. resume: the loop's operation
-// there (null: the loop fills it in). savedSlots below 16: the slots from
-// there on are known to be empty, so the frame saves only the ones before
-// it. locals: the script can reach its locals; a script that cannot runs
-// without a locals map (null). profiled: the caller begins a profiler entry
-// for the call, which the return ends.
+// there (null: the loop fills it in). inPlace: the script cannot write its
+// argument slots, so they stay where the caller pushed them and the call
+// holds just those; otherwise the call holds all 16, its arguments moved
+// into the first ones. locals: the script can reach its locals; a script
+// that cannot runs without a locals map (null). profiled: the caller begins
+// a profiler entry for the call, which the return ends.
 inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunContext* ctx, int32_t returnPosition,
-                               const VMOp* resume, int32_t savedSlots, bool locals, bool profiled) {
+                               const VMOp* resume, bool inPlace, bool locals, bool profiled) {
   // Frames sit on 16-byte boundaries so that the error report can read them
-  // in place. The frame ends where the arguments ended; its record lies below
-  // it and the script's stack starts below that.
+  // in place; the record lies below the frame and the script's stack starts
+  // below that. The result of the call later takes the 16 bytes that end
+  // where the arguments ended.
   constexpr uintptr_t kFrameAlign = 16;
+  constexpr uintptr_t kFrameBytes = (sizeof(VMCallFrame) + kFrameAlign - 1) & ~(kFrameAlign - 1);
   uint8_t* const argsEnd = sp + 16 * n;
-  uint8_t* const frameAt = reinterpret_cast<uint8_t*>(
-      (reinterpret_cast<uintptr_t>(argsEnd) - sizeof(VMCallFrame)) & ~(kFrameAlign - 1));
+  uint8_t* slots;
+  int32_t held;
+  if (inPlace) {
+    slots = sp;
+    if (__builtin_expect((reinterpret_cast<uintptr_t>(sp) & (alignof(RValue) - 1)) != 0, 0)) {
+      // Values are read in place: the arguments move down onto a boundary.
+      slots = sp - (reinterpret_cast<uintptr_t>(sp) & (alignof(RValue) - 1));
+      std::memmove(slots, sp, size_t(16 * n));
+    }
+    held = n;
+  } else {
+    // The 16 slots end at or below the arguments' end; each argument moves
+    // down (never up, so in order) and the slots past them are real 0.
+    slots = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(argsEnd) - 16 * kScriptArgumentSlots) &
+                                       ~(kFrameAlign - 1));
+    for (int k = 0; k < n; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(sp + 16 * k));
+    for (int k = n; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
+    held = kScriptArgumentSlots;
+  }
+  // The frame ends 16 bytes below the slots, so below the result's 16 bytes
+  // also when there are no arguments: the return stores the result before
+  // it reads the frame.
+  uint8_t* const frameAt =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slots) - 16 - kFrameBytes) & ~(kFrameAlign - 1));
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
-
-  // The arguments move (not copy) into the slots and the caller's slots into
-  // the frame, slot by slot up to the last one that changes hands (the
-  // caller's slots past savedSlots are empty, and so stay the callee's past
-  // n). The frame may cover the arguments: they are then set aside first.
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
-  uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  if (n == 1 && savedSlots <= 1) {
-    // One slot changes hands (one argument, a caller with at most one): the
-    // commonest call, without the loops. The frame's first saved slot lies
-    // far below the argument.
-    VM_StoreSlot(&frame->savedArguments[0], VM_LoadSlotApart(slots));
-    VM_StoreSlot(slots, VM_LoadSlotApart(sp));
-    record->savedSlots = 1;
-  } else {
-    const int32_t keep = savedSlots < kScriptArgumentSlots ? savedSlots : kScriptArgumentSlots;
-    const int32_t swapped = keep > n ? keep : n;
-    const bool apart = reinterpret_cast<uint8_t*>(&frame->savedArguments[swapped]) <= sp;
-    VMSlotWords arguments[kVMMaxArguments];
-    const uint8_t* const from = apart ? sp : reinterpret_cast<const uint8_t*>(arguments);
-    if (!apart) {
-      for (int k = 0; k < n; ++k) VM_StoreSlot(&arguments[k], VM_LoadSlotApart(sp + 16 * k));
-    }
-    for (int k = 0; k < n; ++k) {
-      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
-      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(from + 16 * k));
-    }
-    for (int k = n; k < swapped; ++k) {
-      VM_StoreSlot(&frame->savedArguments[k], VM_LoadSlotApart(slots + 16 * k));
-      VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
-    }
-    record->savedSlots = swapped;
-  }
 
   frame->returnPosition = returnPosition;
-  frame->savedArgumentCount = g_VMState.argument_count;
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pSelf = VM_ReadApart(ctx->pSelf);
   frame->pOther = VM_ReadApart(ctx->pOther);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
   frame->pLocals = VM_ReadApart(ctx->pLocals);
+  frame->savedArgumentCount = g_VMState.argument_count;
+  frame->savedArgumentsHeld = g_VMState.argumentsHeld;
+  frame->pSavedArguments = g_VMState.pArguments;
   // The record is written and read field by field, so that a read soon
   // after the write (a short call) is served from the stores.
   record->tag = kVMCallRecordTag;
@@ -157,10 +140,12 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   record->pResume = resume;
   record->profiled = profiled ? 1 : 0;
 
+  g_VMState.argument_count = n;
+  g_VMState.argumentsHeld = held;
+  g_VMState.pArguments = reinterpret_cast<RValue*>(slots);
   ctx->pUnit = unit;
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
-  g_VMState.argument_count = n;
   ctx->pLocals = locals ? VM_NextLocals() : nullptr;
   ++ctx->callDepth;
   return recordAt;
@@ -171,17 +156,36 @@ inline VMCallRecord* VM_CallRecordOf(const VMRunContext* ctx) {
   return reinterpret_cast<VMCallRecord*>(ctx->pFrame - sizeof(VMCallRecord));
 }
 
-// Ends the innermost script call with value as its result; returns the
-// caller's stack pointer, the result on top. slotsAsEntered: the callee left
-// the argument slots as its call filled them (only its own arguments may own
-// anything).
-// The value comes as the two 8-byte words in which the handlers wrote it.
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsAsEntered = false) {
-  const int32_t entered = g_VMState.argument_count;
-  --ctx->callDepth;
+// Releases what the held argument slots own, out of the return's way.
+__attribute__((noinline)) inline void VM_DropArguments(RValue* arguments, int32_t held) {
+  // Most slots hold reals: their kinds are gathered first.
+  uint32_t kinds = 0;
+  for (int32_t k = 0; k < held; ++k) kinds |= 1u << (arguments[k].kind & 31);
+  if ((kinds & ((1u << VALUE_STRING) | (1u << VALUE_ARRAY))) == 0) return;
+  for (int32_t k = 0; k < held; ++k) VM_DropValue(&arguments[k]);
+}
+
+// Ends the innermost script call with the value at valueAt (16 bytes below
+// the call's record, or outside the stack) as its result; returns the
+// caller's stack pointer, the result on top. The call's argument slots are
+// released (only texts and array references own anything) and the caller's
+// come back.
+inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
+  // The result takes the 16 bytes that end where the arguments ended (above
+  // the frame), once the arguments are released.
+  RValue* const arguments = g_VMState.pArguments;
+  const int32_t held = g_VMState.argumentsHeld;
+  if (held == 1) {
+    VM_DropValue(arguments);  // the commonest count, without the loop
+  } else if (held > 1) {
+    VM_DropArguments(arguments, held);
+  }
+  uint8_t* const slot = recordAt + record.argsEnd - 16;
+  VM_StoreSlot(slot, VM_LoadSlot(valueAt));
+  --ctx->callDepth;
   // Only the entry that the call began ends here: a profiler switched on
   // inside the call has no entry of it.
   if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
@@ -204,46 +208,9 @@ inline uint8_t* VM_LeaveScript(VMRunContext* ctx, VMSlotWords value, bool slotsA
     if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
   }
   g_VMState.argument_count = frame->savedArgumentCount;
-  // The callee's slots are released (only texts and array references own
-  // anything) and the caller's come back from the frame; past the saved ones
-  // they were empty.
-  uint8_t* const slots = reinterpret_cast<uint8_t*>(ScriptArgumentSlots);
-  const int32_t saved = record.savedSlots;  // 0 to 16: written by VM_EnterScript
-  if (slotsAsEntered && entered == 1 && saved == 1) {
-    // The one slot of a call that changed one (see VM_EnterScript).
-    VM_DropValue(&ScriptArgumentSlots[0]);
-    VM_StoreSlot(slots, VM_LoadSlotApart(&frame->savedArguments[0]));
-  } else if (slotsAsEntered && entered >= 0 && entered <= saved) {
-    // Only the callee's own arguments can hold anything, and its slots past
-    // the saved ones are still empty.
-    for (int32_t k = 0; k < entered; ++k) {
-      VM_DropValue(&ScriptArgumentSlots[k]);
-      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
-    }
-    for (int32_t k = entered; k < saved; ++k) {
-      VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
-    }
-  } else {
-    uint32_t kinds = 0;
-    for (const RValue& slot : ScriptArgumentSlots) kinds |= 1u << (slot.kind & 31);
-    if ((kinds & ((1u << VALUE_STRING) | (1u << VALUE_ARRAY))) != 0) {
-      for (RValue& slot : ScriptArgumentSlots) VM_DropValue(&slot);
-    }
-    if (saved >= kScriptArgumentSlots) {
-      VM_CopySlots(ScriptArgumentSlots, frame->savedArguments);
-    } else {
-      for (int32_t k = 0; k < saved; ++k) VM_StoreSlot(slots + 16 * k, VM_LoadSlotApart(&frame->savedArguments[k]));
-      for (int32_t k = saved; k < kScriptArgumentSlots; ++k) VM_StoreSlot(slots + 16 * k, VMSlotWords{0, 0});
-    }
-  }
-
-  // The result takes the 16 bytes that end where the arguments ended (the
-  // frame is no longer read).
-  uint8_t* const slot = recordAt + record.argsEnd - 16;
-  VM_StoreSlot(slot, value);
+  g_VMState.argumentsHeld = frame->savedArgumentsHeld;
+  g_VMState.pArguments = frame->pSavedArguments;
   ctx->pFloor = recordAt + record.callerFloor;
   return slot;
 }
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value, bool slotsAsEntered = false) {
-  return VM_LeaveScript(ctx, VM_LoadSlot(&value), slotsAsEntered);
-}
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value) { return VM_LeaveScriptWith(ctx, &value); }

@@ -199,7 +199,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
                             : g_VMState.argument_count > kScriptArgumentSlots ? kScriptArgumentSlots
                                                                                : g_VMState.argument_count;
   Raw(b, uint32_t(arguments));
-  for (int32_t k = 0; k < arguments; ++k) Debug_WriteValue(&ScriptArgumentSlots[k], b);
+  for (int32_t k = 0; k < arguments; ++k) Debug_WriteValue(VM_ArgumentSlot(k), b);
   const int32_t at = Debug_ReserveU32(b);
   uint32_t count = 0;
   const VMCallFrame* frame = reinterpret_cast<const VMCallFrame*>(context->pFrame);
@@ -209,11 +209,14 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
     Raw(b, uint32_t(frame->returnPosition));
     Raw(b, uint32_t(frame->pSelf != nullptr ? frame->pSelf->m_id : -1));
     Raw(b, uint32_t(frame->pOther != nullptr ? frame->pOther->m_id : -1));
+    // The caller's arguments, where they lie.
     const int32_t saved = frame->savedArgumentCount < 0 ? 0
                           : frame->savedArgumentCount > kScriptArgumentSlots ? kScriptArgumentSlots
                                                                               : frame->savedArgumentCount;
     Raw(b, uint32_t(saved));
-    for (int32_t k = 0; k < saved; ++k) Debug_WriteValue(&frame->savedArguments[k], b);
+    for (int32_t k = 0; k < saved; ++k) {
+      Debug_WriteValue(k < frame->savedArgumentsHeld ? &frame->pSavedArguments[k] : &g_VMEmptyArgument, b);
+    }
     Debug_WriteVariableList(b, frame->pLocals, true);
     ++count;
     frame = VM_CallerFrame(context, frame);

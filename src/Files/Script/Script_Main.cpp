@@ -159,12 +159,13 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
     if (code->m_pNativeEntry != nullptr || g_fCodeUseVM) return 1;
   }
 
-  // The caller's slots are kept whole; the call's arguments are copies.
-  RValue saved[kScriptArgumentSlots];
-  std::memcpy(static_cast<void*>(saved), ScriptArgumentSlots, sizeof saved);
+  // The call holds 16 slots of its own, its arguments copies; the caller's
+  // slots stay as they are. argument_count is the count of this call while
+  // it runs.
+  RValue slots[kScriptArgumentSlots];
   const int loaded = argc < 0 ? 0 : argc > kScriptArgumentSlots ? kScriptArgumentSlots : argc;
   for (int k = 0; k < kScriptArgumentSlots; ++k) {
-    RValue& slot = ScriptArgumentSlots[k];
+    RValue& slot = slots[k];
     slot.flags = 0;
     if (k < loaded) {
       RValue_Copy(&slot, &args[k]);
@@ -173,9 +174,12 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
       slot.kind = VALUE_REAL;
     }
   }
-  // argument_count is the count of this call while it runs.
   const int32_t savedCount = g_VMState.argument_count;
+  const int32_t savedHeld = g_VMState.argumentsHeld;
+  RValue* const savedSlots = g_VMState.pArguments;
   g_VMState.argument_count = loaded;
+  g_VMState.argumentsHeld = kScriptArgumentSlots;
+  g_VMState.pArguments = slots;
 
   int ok = 1;
   if (code != nullptr) {
@@ -192,8 +196,9 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
   // produced for this runner, so there is nothing to call.
 
   g_VMState.argument_count = savedCount;
-  for (RValue& slot : ScriptArgumentSlots) RValue_Free(&slot);
-  std::memcpy(static_cast<void*>(ScriptArgumentSlots), saved, sizeof saved);
+  g_VMState.argumentsHeld = savedHeld;
+  g_VMState.pArguments = savedSlots;
+  for (RValue& slot : slots) RValue_Free(&slot);
   return ok;
 }
 

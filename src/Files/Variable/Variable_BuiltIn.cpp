@@ -62,7 +62,7 @@ int GV_PointerInvalid(CInstance*, int32_t, RValue* out) {
 
 int GV_SecureMode(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 0.0); }
 
-// Script arguments: the 16 global argument slots of the running call.
+// Script arguments: the argument slots of the running call.
 int GV_ArgumentCount(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
   RValue_SetReal(out, double(g_VMState.argument_count));
@@ -76,25 +76,28 @@ int GV_Argument(CInstance*, int32_t index, RValue* out) {
     Code_RuntimeError("illegal access of argument, argument is not provided to script", true);
   }
   RValue_Free(out);
-  if (index >= 0 && index < kScriptArgumentSlots) RValue_Copy(out, &ScriptArgumentSlots[index]);
+  if (index >= 0 && index < kScriptArgumentSlots) RValue_Copy(out, VM_ArgumentSlot(index));
   return 1;
 }
 
+// A call whose code stores into its slots holds all 16 of them.
 int SV_Argument(CInstance*, int32_t index, const RValue* value) {
-  RValue_SetIndexed(&ScriptArgumentSlots[Variable_BuiltinElement(index, kScriptArgumentSlots)], value,
-                    ARRAY_INDEX_NO_INDEX);
+  RValue* const slot = VM_WritableArgumentSlot(Variable_BuiltinElement(index, kScriptArgumentSlots));
+  if (slot != nullptr) RValue_SetIndexed(slot, value, ARRAY_INDEX_NO_INDEX);
   return 1;
 }
 
 // argument0 .. argument15: each slot read and written like an ordinary variable.
 template <int N>
 int GV_ArgumentN(CInstance*, int32_t index, RValue* out) {
-  return RValue_GetArrayElement(out, &ScriptArgumentSlots[N], index);
+  if (RValue* const slot = VM_WritableArgumentSlot(N)) return RValue_GetArrayElement(out, slot, index);
+  RValue empty = g_VMEmptyArgument;
+  return RValue_GetArrayElement(out, &empty, index);
 }
 
 template <int N>
 int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
-  RValue_SetIndexed(&ScriptArgumentSlots[N], value, index);
+  if (RValue* const slot = VM_WritableArgumentSlot(N)) RValue_SetIndexed(slot, value, index);
   return 1;
 }
 
