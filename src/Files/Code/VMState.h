@@ -110,9 +110,13 @@ extern RValue ScriptArgumentSlots[kScriptArgumentSlots];
 // What a slot past those held reads as.
 extern const RValue g_VMEmptyArgument;
 
+// Argument slot k (0 to 15) of a call that holds `held` slots at `slots`.
+inline const RValue* VM_HeldArgument(const RValue* slots, int32_t held, int32_t k) {
+  return k < held ? &slots[k] : &g_VMEmptyArgument;
+}
 // Argument slot k (0 to 15) of the running call, for reading.
 inline const RValue* VM_ArgumentSlot(int32_t k) {
-  return k < g_VMState.argumentsHeld ? &g_VMState.pArguments[k] : &g_VMEmptyArgument;
+  return VM_HeldArgument(g_VMState.pArguments, g_VMState.argumentsHeld, k);
 }
 // The same for writing; null when the call does not hold slot k (calls
 // whose code can write a slot hold all 16).

@@ -215,7 +215,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
                                                                               : frame->savedArgumentCount;
     Raw(b, uint32_t(saved));
     for (int32_t k = 0; k < saved; ++k) {
-      Debug_WriteValue(k < frame->savedArgumentsHeld ? &frame->pSavedArguments[k] : &g_VMEmptyArgument, b);
+      Debug_WriteValue(VM_HeldArgument(frame->pSavedArguments, frame->savedArgumentsHeld, k), b);
     }
     Debug_WriteVariableList(b, frame->pLocals, true);
     ++count;
