@@ -15,6 +15,10 @@
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
 CodeErrorHooks g_CodeErrorHooks = {};
 
+const char* Code_ObjectName(int32_t index) {
+  return g_CodeErrorHooks.objectName != nullptr ? g_CodeErrorHooks.objectName(index) : "<undefined>";
+}
+
 namespace {
 
 constexpr int kHeadingSize = 32768;
@@ -296,8 +300,7 @@ void Code_RuntimeError(const char* message, bool fatal) {
   } else {
     const char* event = g_CodeErrorHooks.eventDisplayName != nullptr ? g_CodeErrorHooks.eventDisplayName(kind, subtype)
                                                                      : "<Unknown Event>";
-    const char* objectName =
-        g_CodeErrorHooks.objectName != nullptr ? g_CodeErrorHooks.objectName(object) : "<undefined>";
+    const char* objectName = Code_ObjectName(object);
     std::snprintf(g_Heading, sizeof g_Heading, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
                   actionNumber, event, objectName, message);
   }

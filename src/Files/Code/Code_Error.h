@@ -127,3 +127,7 @@ struct CodeErrorHooks {
   void (*showErrorBox)(const char* box);
 };
 extern CodeErrorHooks g_CodeErrorHooks;
+
+// The name of object index for an error report; "<undefined>" while no hook
+// names objects.
+const char* Code_ObjectName(int32_t index);

@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kVMErrorSize = 1024;
 
-const char* ObjectNameOf(int32_t index) {
-  return g_CodeErrorHooks.objectName != nullptr ? g_CodeErrorHooks.objectName(index) : "<undefined>";
-}
-
 // "instance ID of OBJECT" for an instance of the world.
 void InstanceWords(CInstance* inst, char* out, size_t size) {
   const VariableWorld* const world = g_pVariableWorld;
@@ -24,7 +20,7 @@ void InstanceWords(CInstance* inst, char* out, size_t size) {
     std::snprintf(out, size, "the instance");
     return;
   }
-  std::snprintf(out, size, "instance %d of %s", world->instanceId(inst), ObjectNameOf(world->objectIndex(inst)));
+  std::snprintf(out, size, "instance %d of %s", world->instanceId(inst), Code_ObjectName(world->objectIndex(inst)));
 }
 
 }  // namespace
@@ -99,7 +95,7 @@ void VM_VariableGetWords(const VMRunContext* ctx, int32_t instance, const char* 
     default:
       if (instance >= 0 && instance < 100000) {
         std::snprintf(out, size, "%s is read before it is set: the first instance of %s has no variable %s", name,
-                      ObjectNameOf(instance), name);
+                      Code_ObjectName(instance), name);
         return;
       }
       if (instance >= 100000 && g_pVariableWorld != nullptr && g_pVariableWorld->findById != nullptr)

@@ -14,10 +14,6 @@ namespace {
 
 // --- Variables ----------------------------------------------------------------------
 
-const char* ObjectNameOf(int32_t index) {
-  return g_CodeErrorHooks.objectName != nullptr ? g_CodeErrorHooks.objectName(index) : "<undefined>";
-}
-
 // The id of the instance running the code, for error reports (-1 without one).
 int32_t SelfId(const VMRunContext* ctx) {
   const VariableWorld* const world = g_pVariableWorld;
@@ -92,7 +88,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunC
                ref.instance, name, ref.id, ref.index, words);
     } else if (VariableNotFound) {
       VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", ref.instance,
-               ObjectNameOf(ref.instance));
+               Code_ObjectName(ref.instance));
     } else {
       const int32_t instance =
           ref.instance == eVMI_SELF ? SelfId(ctx) : ref.instance;
