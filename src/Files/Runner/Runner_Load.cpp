@@ -373,9 +373,8 @@ void RunnerLoadGame() {
   if (image == nullptr) {
     char text[kLoadSavePathSize + 64];
     // Named as the player wrote the folder: "/" separators.
-    for (char* c = inPackage; *c != '\0'; c++)
-      if (*c == '\\') *c = '/';
-    std::snprintf(text, sizeof text, "Unable to find game!!: %s", inPackage[0] != '\0' ? inPackage : g_pGameFileName);
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s",
+                  inPackage[0] != '\0' ? LoadSave_ShownPath(inPackage, shown) : g_pGameFileName);
     Console_PrintMessage(text);
     Runner_Exit(1);
   }
