@@ -37,18 +37,15 @@
 // for a wrong command line (0 after --help and --version). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
