@@ -36,9 +36,9 @@ constexpr int32_t kKeyboardStringScratch = 3076;
 // The open record or playback file.
 FILE* g_pInputFile = nullptr;
 // The record file is written as a save: its steps go to a temporary file that
-// replaces the earlier recording only when every step was written.
+// replaces the earlier recording only when every step was written (a failed
+// write leaves the stream's error flag, which the end of the save reads).
 LoadSave_Save g_RecordSave;
-bool g_RecordWritten = false;
 // The UTF-8 form of keyboard_string handed out by IO_GetKeyboardString.
 char g_KeyboardStringText[kKeyboardStringScratch];
 
@@ -104,9 +104,7 @@ void IO_Record_WriteStep() {
   std::memcpy(record + kRecWheelDown, s.wheelDown, kIODeviceCount);
   Put32(record + kRecMouseX, s.mouseX);
   Put32(record + kRecMouseY, s.mouseY);
-  if (std::fwrite(record, 1, sizeof(record), g_pInputFile) != sizeof(record) || std::fflush(g_pInputFile) != 0) {
-    g_RecordWritten = false;
-  }
+  std::fwrite(record, 1, sizeof(record), g_pInputFile);
 }
 
 // One record in place of all other input; a record cut short by the end of
@@ -144,7 +142,7 @@ void IO_Playback_ReadStep() {
 
 void IO_CloseInputFile() {
   if (g_RecordSave.stream != nullptr) {
-    LoadSave_EndSave(&g_RecordSave, g_RecordWritten);
+    LoadSave_EndSave(&g_RecordSave, true);
   } else if (g_pInputFile != nullptr) {
     std::fclose(g_pInputFile);
   }
@@ -163,13 +161,12 @@ void IO_OpenInputFile() {
       LoadSave_BundlePath(g_pInputFileName, path);
     }
     g_pInputFile = OS_OpenFile(path, "rb");
+    if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
   } else {
     LoadSave_SavePath(g_pInputFileName, path);
     if (path[0] != 0) File_CreatePathDirectory(path);
     g_pInputFile = LoadSave_BeginSave(&g_RecordSave, path);
-    g_RecordWritten = true;
   }
-  if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
 }
 
 void IO_ClearTouchSamples() { std::memset(g_IOState.samples, 0, sizeof(g_IOState.samples)); }
