@@ -678,15 +678,29 @@ TEST_F(CompileTest, CompiledTextMatchesAssembly) {
   }
 }
 
-TEST_F(CompileTest, WithMatchesAssembly) {
+// n instances of object 0 (ids from 100001) in the run list and the table,
+// for the with tests; RemoveInstances takes them out again.
+std::vector<CInstance*> AddInstances(int32_t n) {
   Instance_Init();
   std::vector<CInstance*> instances;
-  for (int32_t i = 0; i < 3; i++) {
+  for (int32_t i = 0; i < n; i++) {
     CInstance* inst = new CInstance(100001 + i, 0, 0.0f, 0.0f);
     g_pRunInstances->InsertByDepth(inst);
     Instance_AddToTable(inst);
     instances.push_back(inst);
   }
+  return instances;
+}
+void RemoveInstances(const std::vector<CInstance*>& instances) {
+  for (CInstance* inst : instances) {
+    g_pRunInstances->Remove(inst);
+    Instance_RemoveFromTable(inst);
+    delete inst;
+  }
+}
+
+TEST_F(CompileTest, WithMatchesAssembly) {
+  const std::vector<CInstance*> instances = AddInstances(3);
   const char* text =
       "global.s = 0; with (all) { v = 3; global.s += v; } with (all) { global.s += 1; break; } "
       "with (noone) global.s = -1; return global.s";
@@ -721,23 +735,12 @@ TEST_F(CompileTest, WithMatchesAssembly) {
     ADD_FAILURE() << (g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "fatal error");
     g_ErrorState.fatalError = 0;
   }
-  for (CInstance* inst : instances) {
-    g_pRunInstances->Remove(inst);
-    Instance_RemoveFromTable(inst);
-    delete inst;
-  }
+  RemoveInstances(instances);
 }
 
 // More instances than a with gathers in place: each is visited once.
 TEST_F(CompileTest, WithVisitsEveryInstanceOfALongList) {
-  Instance_Init();
-  std::vector<CInstance*> instances;
-  for (int32_t i = 0; i < 300; i++) {
-    CInstance* inst = new CInstance(100001 + i, 0, 0.0f, 0.0f);
-    g_pRunInstances->InsertByDepth(inst);
-    Instance_AddToTable(inst);
-    instances.push_back(inst);
-  }
+  const std::vector<CInstance*> instances = AddInstances(300);
   try {
     EXPECT_EQ(RunCompiled("global.k = 0; with (all) { global.k += 1; v = global.k; } "
                           "global.s = 0; with (all) global.s += v; return global.s * 1000 + global.k"),
@@ -746,11 +749,7 @@ TEST_F(CompileTest, WithVisitsEveryInstanceOfALongList) {
     ADD_FAILURE() << (g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "fatal error");
     g_ErrorState.fatalError = 0;
   }
-  for (CInstance* inst : instances) {
-    g_pRunInstances->Remove(inst);
-    Instance_RemoveFromTable(inst);
-    delete inst;
-  }
+  RemoveInstances(instances);
 }
 
 // --- The packer's compile -----------------------------------------------------------------
