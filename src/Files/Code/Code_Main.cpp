@@ -140,7 +140,7 @@ int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t*
 CCode::~CCode() {
   // Script calls remember the code object they reach (VM_Program.h); one
   // going away makes them look it up again.
-  ++g_VMProgramGeneration;
+  VM_AdvanceProgramGeneration();
   if (m_madeFromText == 0) {
     for (CCode** link = &g_pCodeList; *link != nullptr; link = &(*link)->m_pNext) {
       if (*link == this) {

@@ -48,7 +48,7 @@ int32_t g_RunsUnderway = 0;
 std::vector<Checked*> g_Retired;  // released when no unit runs
 
 void Retire(Checked* entry) {
-  ++g_VMProgramGeneration;
+  VM_AdvanceProgramGeneration();
   if (g_RunsUnderway > 0) {
     g_Retired.push_back(entry);
     return;
@@ -626,7 +626,7 @@ Checked* Lookup(const VMBuffer* bytecode) {
 
 }  // namespace
 
-uint32_t g_VMProgramGeneration = 0;
+uint32_t g_VMProgramGeneration = 1;
 
 const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
   const Checked* const entry = Lookup(bytecode);

@@ -543,7 +543,7 @@ L_CallScript: {
   // and unit are looked up once per call site and kept while no program or
   // code object has gone since.
   const VMProgram* callee = op->calleeProgram;
-  if (__builtin_expect(callee == nullptr || op->calleeGeneration != g_VMProgramGeneration, 0)) {
+  if (__builtin_expect(op->calleeGeneration != g_VMProgramGeneration, 0)) {
     CScript* const script = Script_Get(op->id);
     CCode* const code = script != nullptr ? script->GetCode() : nullptr;
     VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;

@@ -134,11 +134,11 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   frame->pSavedArguments = g_VMState.pArguments;
   // The record is written and read field by field, so that a read soon
   // after the write (a short call) is served from the stores.
-  record->tag = kVMCallRecordTag;
+  // (The tag and whether the call is profiled lie side by side: one store.)
+  VM_Store<uint64_t>(recordAt, uint64_t(uint32_t(kVMCallRecordTag)) | (uint64_t(profiled ? 1 : 0) << 32));
   record->argsEnd = int32_t(argsEnd - recordAt);
   record->callerFloor = int32_t(ctx->pFloor - recordAt);
   record->pResume = resume;
-  record->profiled = profiled ? 1 : 0;
 
   g_VMState.argument_count = n;
   g_VMState.argumentsHeld = held;

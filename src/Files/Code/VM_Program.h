@@ -148,7 +148,7 @@ struct VMOp {
   int32_t after;     // byte offset of the next instruction
   union {
     int32_t target;             // branch target (operation index)
-    uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram
+    uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram (0: none yet)
     uint32_t textGeneration;    // a string constant's operation: see text
   };
   int32_t id;        // variable (push.v / pop)
@@ -234,8 +234,12 @@ struct VMProgram {
 const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
 
 // Advances whenever a program is released or replaced, and whenever a code
-// object goes away.
+// object goes away. It is never 0, the generation of an operation that has
+// found no program yet, so a call site whose generation matches holds one.
 extern uint32_t g_VMProgramGeneration;
+inline void VM_AdvanceProgramGeneration() {
+  if (++g_VMProgramGeneration == 0) g_VMProgramGeneration = 1;
+}
 
 // Programs are kept alive while any unit runs: a program replaced or
 // forgotten meanwhile is released when the last run ends.
