@@ -118,6 +118,14 @@ struct LoopStack {
   }
 };
 
+// What a script that runs to the end of its code returns.
+constexpr RValue kReturnedZero = [] {
+  RValue v{};
+  v.val = 0.0;
+  v.kind = VALUE_REAL;
+  return v;
+}();
+
 // The stack pointer below which a dispatch takes the slow path: where the
 // stack must grow, or, while a debugger steps, everywhere.
 inline uint8_t* StackLimit(const VMRunContext* ctx) {
@@ -201,8 +209,9 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #define VM_RETURN(valueAt)                                                   \
   do {                                                                       \
     const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
-    sp = VM_LeaveScriptWith(ctx, (valueAt));                                 \
-    VM_LEAVE(ctx->pUnit->pProgram);                                          \
+    const VMUnit* callerUnit;                                                \
+    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit);                    \
+    VM_LEAVE(callerUnit->pProgram);                                          \
     op = resume != nullptr ? resume : program->At(ctx->position);            \
     VM_CHECKED_DISPATCH();                                                   \
   } while (0)
@@ -303,8 +312,7 @@ L_End:
   // A script that runs to the end of its code returns 0 to its caller.
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    const RValue zero = VM_RealValue(0.0);
-    VM_RETURN(&zero);
+    VM_RETURN(&kReturnedZero);
   }
   goto L_Exit;
 

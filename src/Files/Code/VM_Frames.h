@@ -170,7 +170,7 @@ __attribute__((noinline)) inline void VM_DropArguments(RValue* arguments, int32_
 // caller's stack pointer, the result on top. The call's argument slots are
 // released (only texts and array references own anything) and the caller's
 // come back.
-inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
+inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const VMUnit** callerUnit = nullptr) {
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
@@ -184,7 +184,7 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
     VM_DropArguments(arguments, held);
   }
   uint8_t* const slot = recordAt + record.argsEnd - 16;
-  VM_StoreSlot(slot, VM_LoadSlot(valueAt));
+  VM_StoreSlot(slot, VM_LoadSlotApart(valueAt));
   --ctx->callDepth;
   // Only the entry that the call began ends here: a profiler switched on
   // inside the call has no entry of it.
@@ -200,7 +200,9 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt) {
 
   CVariableList* const calleeLocals = ctx->pLocals;
   ctx->position = frame->returnPosition;
-  ctx->pUnit = VM_ReadApart(frame->pUnit);
+  const VMUnit* const unit = VM_ReadApart(frame->pUnit);
+  ctx->pUnit = unit;
+  if (callerUnit != nullptr) *callerUnit = unit;
   ctx->pFrame = frameAt + frame->callerFrame;
   ctx->pLocals = VM_ReadApart(frame->pLocals);
   if (calleeLocals != nullptr) {
