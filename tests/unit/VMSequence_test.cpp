@@ -682,6 +682,10 @@ TEST_F(VMSequenceTest, LoopStepAndTestInOneStep) {
     g_VMBranchBudget = 1000;
     EXPECT_EQ(RunReal(loop.code), loop.count) << loop.what;
     EXPECT_EQ(1000 - g_VMBranchBudget, loop.jumps) << loop.what;
+    // One jump short, the last one (the test's, or the jump back) stops the
+    // run with its error.
+    g_VMBranchBudget = loop.jumps - 1;
+    EXPECT_NE(RunError(loop.code).find("Branch budget of the run spent"), std::string::npos) << loop.what;
     g_VMBranchBudget = INT64_MAX;
   }
 }

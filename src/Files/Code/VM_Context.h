@@ -51,9 +51,8 @@ struct VMRunContext : VMContext {
   // The running call's locals by slot (VM_Program.h): each the entry of its
   // map, or null until found.
   VariableEntry** pLocalEntries;
-  // The dispatch loop's own: the operations of the running program, and the
-  // stack pointer below which a dispatch takes its slow way.
-  const VMOp* pOps;
+  // The dispatch loop's own: the stack pointer below which a dispatch takes
+  // its slow way.
   uint8_t* pLimit;
 };
 

@@ -410,6 +410,11 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
   }
 }
 
+// The operations whose target is a branch's.
+bool IsBranch(uint16_t kind) {
+  return kind == eOp_B || kind == eOp_Bt || kind == eOp_Bf || kind == eOp_PopEnv || kind == eOp_BTest;
+}
+
 // Gives each local that an operation names (as its variable or its second
 // one) a slot number, the same for every mention of the local.
 void GiveLocalSlots(VMProgram* program) {
@@ -570,6 +575,20 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     op.ki = at + 4;
     op.localSlot2 = kVMNoLocalSlot;
     VMSetStepBound(&op, test.k);
+  }
+  // Branch targets (and a loop step's way on) become distances in
+  // operations from the operation that holds them, so the loop reaches
+  // them from where it is.
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const int32_t at = int32_t(j);
+    if (op.kind == eOp_LocalAddLoopLt) {
+      // From the jump back, four operations on, where the loop takes them.
+      op.target -= at + 4;
+      op.ki -= at + 4;
+    } else if (op.kind == eOp_VarKCmpBr || IsBranch(op.kind) || IsBranch(op.base)) {
+      op.target -= at;
+    }
   }
   program->keepsArguments = true;
   for (size_t j = 0; j < count; ++j) {

@@ -188,11 +188,10 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   } while (0)
   // The loop goes on in a called script's program, and back in its caller's
   // (whose block of local entries ends where the callee's began).
-#define VM_ENTER(callee)             \
-  do {                               \
-    program = (callee);              \
-    VM_OPEN_LOCALS();                \
-    ctx->pOps = program->ops.data(); \
+#define VM_ENTER(callee) \
+  do {                   \
+    program = (callee);  \
+    VM_OPEN_LOCALS();    \
   } while (0)
 #define VM_LEAVE(caller)                                                                          \
   do {                                                                                            \
@@ -202,7 +201,6 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       localEntries.top -= uint32_t(calleeSlots);                                                  \
       ctx->pLocalEntries = localEntries.data + (localEntries.top - uint32_t(program->localSlots)); \
     }                                                                                             \
-    ctx->pOps = program->ops.data();                                                              \
   } while (0)
   // Ends the innermost script call with the value at valueAt and goes on in
   // the caller where its call record says.
@@ -222,7 +220,6 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   uint8_t* sp = ctx->pFrame;
   ctx->pLimit = StackLimit(ctx);
   link(program);
-  ctx->pOps = program->ops.data();
   const VMOp* op = program->At(ctx->position);
   g_VMState.pCurrentContext = ctx;
 
@@ -237,10 +234,10 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     op += (n);               \
     VM_CHECKED_DISPATCH();   \
   } while (0)
-#define VM_JUMP(index)                                             \
+#define VM_JUMP(distance)                                          \
   do {                                                             \
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget; \
-    op = ctx->pOps + (index);                                      \
+    op += (distance);                                              \
     VM_CHECKED_DISPATCH();                                         \
   } while (0)
 #define VM_BASE() goto* kLabels[op->base]
@@ -416,12 +413,18 @@ L_LocalAddLoopLt: {
   op += 4; /* the jump to the test, where a stepping debugger may stop */
   if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
   if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
+  // (The step's distances count from the jump back, where op is.)
   const VMOp* const step = op - 4;
   if (outcome == step->branchIf) {
-    op = ctx->pOps + (step->ki - 4);  // the test's branch
-    VM_JUMP(step->target);
+    // The test's branch (op there for a spent budget's report).
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) {
+      op += step->ki - 4;
+      goto L_Budget;
+    }
+    op += step->target;
+    VM_CHECKED_DISPATCH();
   }
-  op = ctx->pOps + step->ki;
+  op += step->ki;
   VM_DISPATCH();
 }
 
@@ -429,7 +432,7 @@ L_BTest:
   // The test the jump leads to runs here, unless the stack must grow or a
   // debugger steps (the loop's usual way then).
   if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
-  op = ctx->pOps + op->target;
+  op += op->target;
   if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
   goto L_VarKCmpBr;
 
@@ -573,7 +576,7 @@ L_CallScript: {
                       callee->usesLocals, false);
   ctx->position = 0;
   VM_ENTER(callee);
-  op = ctx->pOps;
+  op = program->ops.data();
   VM_CHECKED_DISPATCH();
 }
 
@@ -983,7 +986,7 @@ L_ElemWrite: {
     if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;                                                      \
     if (!(op - 4)->branchIf) goto L_BTest;                                                                 \
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                        \
-    op = ctx->pOps + op->target;                                                                                 \
+    op += op->target;                                                                                            \
     if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                              \
     VM_NEXT(4);                                                                                            \
   }

@@ -1,7 +1,7 @@
 // A checked unit in the form the dispatch loop runs: one decoded operation per
 // instruction, in instruction order, with its operand fields taken out once
-// and branch targets turned into operation indices, followed by one operation
-// for the end of the code. Where a few instructions form a common sequence
+// and branch targets turned into distances in operations, followed by one
+// operation for the end of the code. Where a few instructions form a common sequence
 // (a variable read and a constant feeding an arithmetic operation, a
 // comparison and its branch, x += k), the first one's operation does the
 // whole sequence when its values allow and otherwise runs that instruction
@@ -74,7 +74,7 @@ enum VMOpKind : uint16_t {
   // x = x + k for a local with a slot, then the loop's test x < k2 (an
   // eOp_VarUpdateLoop whose test reads x): k2 in id2 / inst2 (VMStepBound),
   // the test's branchIf in branchIf, its target in target, the operation
-  // after its branch in ki.
+  // after its branch in ki (both distances from the jump back, 4 on).
   eOp_LocalAddLoopLt,
   // b to a test of a variable against a constant and its branch (the top
   // of a loop): the test runs at once.
@@ -147,7 +147,7 @@ struct VMOp {
   int32_t offset;    // byte offset of the instruction word
   int32_t after;     // byte offset of the next instruction
   union {
-    int32_t target;             // branch target (operation index)
+    int32_t target;             // branch target: operations from this one (see VM_Decode)
     uint32_t calleeGeneration;  // eOp_CallScript: see calleeProgram (0: none yet)
     uint32_t textGeneration;    // a string constant's operation: see text
   };
