@@ -608,6 +608,7 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     }
   }
   program->usesLocals = UsesLocals(*program, code);
+  program->plainCalls = program->keepsArguments && !program->usesLocals && program->localSlots == 0;
   return program;
 }
 

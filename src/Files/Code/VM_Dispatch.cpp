@@ -572,10 +572,16 @@ L_CallScript: {
   }
   const int32_t callDepth = ctx->callDepth;
   if (callDepth >= fastCallDepth) goto L_Generic;
-  sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
-                      callee->usesLocals, false);
+  if (__builtin_expect(callee->plainCalls, 1)) {
+    // Arguments in place, no locals: the entry without its tests.
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, true, false, false);
+    program = callee;
+  } else {
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
+                        callee->usesLocals, false);
+    VM_ENTER(callee);
+  }
   ctx->position = 0;
-  VM_ENTER(callee);
   op = program->ops.data();
   VM_CHECKED_DISPATCH();
 }

@@ -225,6 +225,9 @@ struct VMProgram {
   // local codes, an instance taken from the stack, a debugger trap); when
   // not, its calls run without a locals map.
   bool usesLocals = true;
+  // Both of the above at once: calls of the unit keep their arguments in
+  // place and run without locals (nor local slots).
+  bool plainCalls = false;
   const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
 };
 
