@@ -1208,8 +1208,11 @@ TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
 
 // The debugger's call stack shows the arguments of the running call and,
 // with each frame, those of its caller, read where they lie: scr_outer
-// (5, 6) holds its arguments in place, scr_inner (7) holds 16 slots.
+// (5, 6) holds its arguments in place, scr_inner (7) holds 16 slots. Each
+// frame also shows the self and other its caller had: scr_outer calls
+// scr_inner inside a with on another instance.
 std::vector<double> g_StackArguments;  // count, then each real, per call
+std::vector<int32_t> g_StackSelves;    // self and other ids per frame
 void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
   IBuffer* const b = new Buffer_Standard(64, 1, 1);
   Debug_WriteCallStack(b, g_VMState.pCurrentContext, true);
@@ -1234,7 +1237,9 @@ void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
   values();
   const uint32_t frames = u32();
   for (uint32_t f = 0; f < frames; ++f) {
-    p += 8 + 4 * 3;  // the caller's code, position, self and other
+    p += 8 + 4;  // the caller's code and position
+    g_StackSelves.push_back(int32_t(u32()));
+    g_StackSelves.push_back(int32_t(u32()));
     values();
     EXPECT_EQ(u32(), 0u);  // no locals
   }
@@ -1243,14 +1248,44 @@ void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
 
 TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
   Code_Function_Add("test_callstack", F_TestCallStack, 0);
-  const char* outer = "push.e 7\nconv.i.v\ncall.i scr_inner 1\nret.v\n";
+  CInstance* const self = AddInstance(100000, 9);
+  AddInstance(100002, 1);
+  const char* outer =
+      "        push.i 100002\n"
+      "        pushenv pe\n"
+      "st:     push.e 7\n"
+      "        conv.i.v\n"
+      "        call.i scr_inner 1\n"
+      "        popz.v\n"
+      "pe:     popenv st\n"
+      "        push.e 0\n"
+      "        conv.i.v\n"
+      "        ret.v\n";
   const char* inner = "call.i test_callstack 0\nret.v\n";
-  const char* main = "push.e 6\nconv.i.v\npush.e 5\nconv.i.v\ncall.i scr_outer 2\nret.v\n";
+  // main calls scr_outer inside a with of its own.
+  const char* main =
+      "        push.i 100003\n"
+      "        pushenv pe\n"
+      "st:     push.e 6\n"
+      "        conv.i.v\n"
+      "        push.e 5\n"
+      "        conv.i.v\n"
+      "        call.i scr_outer 2\n"
+      "        popz.v\n"
+      "pe:     popenv st\n"
+      "        push.e 0\n"
+      "        conv.i.v\n"
+      "        ret.v\n";
+  AddInstance(100003, 1);
   LoadGame({{"scr_outer", outer}, {"scr_inner", inner}, {"main", main}}, {{"scr_outer", 0}, {"scr_inner", 1}});
   g_StackArguments.clear();
-  RValue result = RunEntry(2);
+  g_StackSelves.clear();
+  RValue result = RunEntry(2, self);
   RValue_Free(&result);
   EXPECT_EQ(g_StackArguments, (std::vector<double>{1, 7, 2, 5, 6, 0}));
+  // scr_inner's caller ran in its with (self 100002, other 100003); main
+  // called scr_outer in its own (self 100003, other 100000).
+  EXPECT_EQ(g_StackSelves, (std::vector<int32_t>{100002, 100003, 100003, 100000}));
 }
 
 // The profiler's entries pair up: a script call ends on its return only the

@@ -47,11 +47,11 @@ inline int32_t VM_CodeSizeOf(const VMContext* context) { return context->pUnit->
 
 // What a script call keeps of its caller, written on the value stack below
 // the call's arguments (or below the argument slots the call holds).
+// The caller's self and other are not kept: they are the callee's at its
+// start, which only a with frame changes (see VM_CallerSelfOther).
 struct VMCallFrame {
   int32_t returnPosition;      // the word after the caller's call
   int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
-  CInstance* pSelf;
-  CInstance* pOther;
   const VMUnit* pUnit;         // the caller's unit
   CVariableList* pLocals;
   // The caller's argument slots, which stay where they are: its
@@ -68,6 +68,14 @@ inline VMCallFrame* VM_CallerFrame(const VMContext* context, const VMCallFrame* 
   if (at < 0 || distance <= 0 || distance > context->stackSize - at) return nullptr;
   return reinterpret_cast<VMCallFrame*>(context->pStackBase + at + distance);
 }
+
+// The self and other that the caller of `frame` had when it made the call:
+// those the callee started with, kept by the outermost with frame the
+// callee has open, else the callee's own. Frames are taken innermost first
+// (as VM_CallerFrame gives them) with a walk that starts with *floor null
+// and is then left where the last call left it.
+void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, const uint8_t** floor, CInstance** self,
+                        CInstance** other);
 
 // Depth n holds the locals map of the n-th nested run or call; maps are
 // reused, never freed while the game runs.

@@ -99,6 +99,14 @@ inline void VM_Store(uint8_t* p, const T& v) {
   std::memcpy(p, &v, sizeof(T));
 }
 
+// The last three slots of the with frame whose top is at `top`: the saved
+// other, the saved self and the previous floor (as a distance).
+inline const uint8_t* VM_WithFrameTail(const uint8_t* top) {
+  const int64_t marker = VM_Load<int64_t>(top);
+  const int32_t before = marker == kVMWithList ? 3 : marker == kVMWithEnd ? 1 : 2;
+  return top + before * kVMWithSlot;
+}
+
 // A real value with a clear flags word.
 inline RValue VM_RealValue(double d) {
   RValue v;
@@ -155,8 +163,9 @@ inline uint8_t* VM_EnsureStack(VMRunContext* ctx, uint8_t* sp, int32_t bytes) {
 int VM_IsVerified(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
 
 // Walks the records from the floor up to the stack top, releasing the lists of
-// with frames that are still open; stops at stopAt when it is met.
-void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt);
+// with frames that are still open; stops at stopAt when it is met. Returns
+// the tail (VM_WithFrameTail) of the last with frame passed, or null.
+const uint8_t* VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt);
 
 // Handlers kept outside the dispatch loop's file (calls, returns and with).
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);

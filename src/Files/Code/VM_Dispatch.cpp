@@ -32,25 +32,45 @@ int32_t g_VMDebugStringCount = 0;
 // --- With frames left open -----------------------------------------------------------
 
 // Here, with the loop: the loop's script returns run it inline.
-void VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
+const uint8_t* VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
   const uint8_t* const top = VM_StackTop(ctx);
   const uint8_t* floor = ctx->pFloor;
+  const uint8_t* tail = nullptr;
   while (floor != top && floor != stopAt) {
-    const int64_t marker = VM_Load<int64_t>(floor);
-    int32_t previous;
     if (VM_IsCallRecord(floor)) {
       floor += VM_Load<VMCallRecord>(floor).callerFloor;
       continue;
-    } else if (marker == kVMWithList) {
-      MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
-      previous = int32_t(VM_Load<int64_t>(floor + 5 * kVMWithSlot));
-    } else if (marker == kVMWithEnd) {
-      previous = int32_t(VM_Load<int64_t>(floor + 3 * kVMWithSlot));
-    } else {
-      previous = int32_t(VM_Load<int64_t>(floor + 4 * kVMWithSlot));
     }
-    floor = VM_AtDistance(ctx, previous);
+    if (VM_Load<int64_t>(floor) == kVMWithList) MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
+    tail = VM_WithFrameTail(floor);
+    floor = VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(tail + 2 * kVMWithSlot)));
   }
+  return tail;
+}
+
+void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, const uint8_t** floor, CInstance** self,
+                        CInstance** other) {
+  const VMRunContext* const ctx = static_cast<const VMRunContext*>(context);
+  const uint8_t* const top = VM_StackTop(ctx);
+  const uint8_t* const record = reinterpret_cast<const uint8_t*>(frame) - sizeof(VMCallRecord);
+  const uint8_t* at = *floor;
+  if (at == nullptr) {
+    at = ctx->pFloor;
+    *self = ctx->pSelf;
+    *other = ctx->pOther;
+  }
+  // Each with frame passed kept the self and other from before it.
+  while (at != top && at != record) {
+    if (VM_IsCallRecord(at)) {
+      at += VM_Load<VMCallRecord>(at).callerFloor;
+      continue;
+    }
+    const uint8_t* const tail = VM_WithFrameTail(at);
+    *other = VM_Load<CInstance*>(tail);
+    *self = VM_Load<CInstance*>(tail + kVMWithSlot);
+    at = VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(tail + 2 * kVMWithSlot)));
+  }
+  *floor = at;
 }
 
 namespace {

@@ -125,8 +125,6 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
 
   frame->returnPosition = returnPosition;
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
-  frame->pSelf = VM_ReadApart(ctx->pSelf);
-  frame->pOther = VM_ReadApart(ctx->pOther);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
   frame->pLocals = VM_ReadApart(ctx->pLocals);
   frame->savedArgumentCount = g_VMState.argument_count;
@@ -191,11 +189,13 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
   if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
   const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
   // Self and other change only while a with frame is open: with frames the
-  // script left open end with it, and the caller's self and other come back.
+  // script left open end with it, and the outermost of them gives back the
+  // self and other of the call's start, the caller's.
   if (ctx->pFloor != recordAt) {
-    VM_ReleaseWithFrames(ctx, recordAt);
-    ctx->pSelf = frame->pSelf;
-    ctx->pOther = frame->pOther;
+    if (const uint8_t* const tail = VM_ReleaseWithFrames(ctx, recordAt)) {
+      ctx->pOther = VM_Load<CInstance*>(tail);
+      ctx->pSelf = VM_Load<CInstance*>(tail + kVMWithSlot);
+    }
   }
 
   CVariableList* const calleeLocals = ctx->pLocals;

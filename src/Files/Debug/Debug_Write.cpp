@@ -203,12 +203,16 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
   const int32_t at = Debug_ReserveU32(b);
   uint32_t count = 0;
   const VMCallFrame* frame = reinterpret_cast<const VMCallFrame*>(context->pFrame);
+  const uint8_t* floor = nullptr;  // the walk of the callers' self and other
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
   while (frame != nullptr && int32_t(count) < context->callDepth && frame->pUnit != nullptr &&
          frame->pUnit->pBytecode != nullptr) {
     Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pUnit->pBytecode->m_pData)));
     Raw(b, uint32_t(frame->returnPosition));
-    Raw(b, uint32_t(frame->pSelf != nullptr ? frame->pSelf->m_id : -1));
-    Raw(b, uint32_t(frame->pOther != nullptr ? frame->pOther->m_id : -1));
+    VM_CallerSelfOther(context, frame, &floor, &self, &other);
+    Raw(b, uint32_t(self != nullptr ? self->m_id : -1));
+    Raw(b, uint32_t(other != nullptr ? other->m_id : -1));
     // The caller's arguments, where they lie.
     const int32_t saved = frame->savedArgumentCount < 0 ? 0
                           : frame->savedArgumentCount > kScriptArgumentSlots ? kScriptArgumentSlots
