@@ -61,15 +61,17 @@ struct VMRunContext : VMContext {
 // growth of the stack.
 struct VMCallRecord {
   int32_t tag;          // kVMCallRecordTag: tells a call record from a with frame
-  int32_t profiled;     // the call began a profiler entry: its return ends it
+  int32_t ends;         // what the return ends besides the call (kVMCallEnds...)
   int32_t argsEnd;      // where the call's arguments ended: the result slot ends there
   int32_t callerFloor;  // the caller's floor
   const VMOp* pResume;  // the dispatch loop's operation to go on with in the caller
   int64_t unused;
 };
 static_assert(sizeof(VMCallRecord) == 32, "a call record is two 16-byte slots");
-static_assert(offsetof(VMCallRecord, profiled) == 4, "the tag and profiled are written as one word");
+static_assert(offsetof(VMCallRecord, ends) == 4, "the tag and ends are written as one word");
 constexpr int32_t kVMCallRecordTag = 1;
+constexpr int32_t kVMCallEndsProfile = 1;  // the call began a profiler entry
+constexpr int32_t kVMCallEndsLocals = 2;   // the call took a locals map
 // A with frame's top slot is 0, -1 or an instance pointer, never 1 in its
 // low word.
 inline bool VM_IsCallRecord(const uint8_t* p) {

@@ -132,8 +132,9 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   frame->pSavedArguments = g_VMState.pArguments;
   // The record is written and read field by field, so that a read soon
   // after the write (a short call) is served from the stores.
-  // (The tag and whether the call is profiled lie side by side: one store.)
-  VM_Store<uint64_t>(recordAt, uint64_t(uint32_t(kVMCallRecordTag)) | (uint64_t(profiled ? 1 : 0) << 32));
+  // (The tag and what the return ends lie side by side: one store.)
+  const uint32_t ends = (profiled ? kVMCallEndsProfile : 0) | (locals ? kVMCallEndsLocals : 0);
+  VM_Store<uint64_t>(recordAt, uint64_t(uint32_t(kVMCallRecordTag)) | (uint64_t(ends) << 32));
   record->argsEnd = int32_t(argsEnd - recordAt);
   record->callerFloor = int32_t(ctx->pFloor - recordAt);
   record->pResume = resume;
@@ -184,31 +185,34 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
   uint8_t* const slot = recordAt + record.argsEnd - 16;
   VM_StoreSlot(slot, VM_LoadSlotApart(valueAt));
   --ctx->callDepth;
-  // Only the entry that the call began ends here: a profiler switched on
-  // inside the call has no entry of it.
-  if (record.profiled != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
   const VMCallFrame* const frame = reinterpret_cast<const VMCallFrame*>(frameAt);
-  // Self and other change only while a with frame is open: with frames the
-  // script left open end with it, and the outermost of them gives back the
-  // self and other of the call's start, the caller's.
-  if (ctx->pFloor != recordAt) {
-    if (const uint8_t* const tail = VM_ReleaseWithFrames(ctx, recordAt)) {
-      ctx->pOther = VM_Load<CInstance*>(tail);
-      ctx->pSelf = VM_Load<CInstance*>(tail + kVMWithSlot);
+  // What else the call began or left open, tested at once.
+  if (const int32_t ends = record.ends; __builtin_expect((ends != 0) | (ctx->pFloor != recordAt), 0)) {
+    // Only the entry that the call began ends here: a profiler switched on
+    // inside the call has no entry of it.
+    if ((ends & kVMCallEndsProfile) != 0 && g_CodeEngines.ProfilerActive()) g_CodeEngines.pProfilerEnd();
+    // Self and other change only while a with frame is open: with frames the
+    // script left open end with it, and the outermost of them gives back the
+    // self and other of the call's start, the caller's.
+    if (ctx->pFloor != recordAt) {
+      if (const uint8_t* const tail = VM_ReleaseWithFrames(ctx, recordAt)) {
+        ctx->pOther = VM_Load<CInstance*>(tail);
+        ctx->pSelf = VM_Load<CInstance*>(tail + kVMWithSlot);
+      }
+    }
+    if ((ends & kVMCallEndsLocals) != 0) {
+      CVariableList* const calleeLocals = ctx->pLocals;
+      if (calleeLocals->m_Count != 0) calleeLocals->Clear();
+      if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
     }
   }
 
-  CVariableList* const calleeLocals = ctx->pLocals;
   ctx->position = frame->returnPosition;
   const VMUnit* const unit = VM_ReadApart(frame->pUnit);
   ctx->pUnit = unit;
   if (callerUnit != nullptr) *callerUnit = unit;
   ctx->pFrame = frameAt + frame->callerFrame;
   ctx->pLocals = VM_ReadApart(frame->pLocals);
-  if (calleeLocals != nullptr) {
-    if (calleeLocals->m_Count != 0) calleeLocals->Clear();
-    if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
-  }
   g_VMState.argument_count = frame->savedArgumentCount;
   g_VMState.argumentsHeld = frame->savedArgumentsHeld;
   g_VMState.pArguments = frame->pSavedArguments;
