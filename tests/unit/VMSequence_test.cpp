@@ -1114,6 +1114,68 @@ TEST_F(VMSequenceTest, ScriptCallsOfZeroOneAndSixteenArguments) {
   }
 }
 
+// A script's argument read at the head of a comparison with a constant and
+// its branch, of arithmetic with a constant, or of a plain push, takes its
+// own way for a real and the instruction's for anything else, and a slot
+// past the arguments reads 0 in each: scr_kinds (a) is
+// (a < 2 ? 100 : 200) + (a - 1) + a / 2 + a + (argument1 < 1 ? 1000 : 2000)
+// + 10000 (argument1 - 1).
+TEST_F(VMSequenceTest, ArgumentsReadByComparisonsArithmeticAndPushes) {
+  const char* kinds =
+      "        push.v self.argument0\n"
+      "        push.e 2\n"
+      "        slt.i.v\n"
+      "        bf big\n"
+      "        push.e 100\n"
+      "        conv.i.v\n"
+      "        b next\n"
+      "big:    push.e 200\n"
+      "        conv.i.v\n"
+      "next:   push.v self.argument0\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        add.v.v\n"
+      "        push.v self.argument0\n"
+      "        push.e 2\n"
+      "        div.i.v\n"
+      "        add.v.v\n"
+      "        push.v self.argument0\n"
+      "        add.v.v\n"
+      "        push.v self.argument1\n"
+      "        push.e 1\n"
+      "        slt.i.v\n"
+      "        bf big2\n"
+      "        push.e 1000\n"
+      "        conv.i.v\n"
+      "        b next2\n"
+      "big2:   push.e 2000\n"
+      "        conv.i.v\n"
+      "next2:  add.v.v\n"
+      "        push.v self.argument1\n"
+      "        push.e 1\n"
+      "        sub.i.v\n"
+      "        push.e 10000\n"
+      "        mul.i.v\n"
+      "        add.v.v\n"
+      "        ret.v\n";
+  const std::string call = "call.i scr_kinds 1\nret.v\n";
+  LoadGame({{"scr_kinds", kinds},
+            {"real1", "push.e 1\nconv.i.v\n" + call},
+            {"real3", "push.e 3\nconv.i.v\n" + call},
+            {"int1", "push.e 1\nconv.i.v\ncall.i test_int32 1\n" + call},
+            {"int3", "push.e 3\nconv.i.v\ncall.i test_int32 1\n" + call}},
+           {{"scr_kinds", 0}});
+  // (An integer argument divides as an integer.)
+  const double expected[] = {100 + 0 + 0.5 + 1 + 1000 - 10000, 200 + 2 + 1.5 + 3 + 1000 - 10000,
+                             100 + 0 + 0 + 1 + 1000 - 10000, 200 + 2 + 1 + 3 + 1000 - 10000};
+  for (int entry = 1; entry <= 4; ++entry) {
+    RValue result = RunEntry(entry);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_REAL) << entry;
+    EXPECT_EQ(result.val, expected[entry - 1]) << entry;
+    RValue_Free(&result);
+  }
+}
+
 // A script that cannot write its argument slots reads its arguments where
 // its caller pushed them: it sees its own count and values, slots past them
 // read 0 whatever its caller holds there, and the caller's slots are as they

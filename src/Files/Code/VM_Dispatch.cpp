@@ -175,11 +175,25 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #undef VM_FOUR
   static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 60, "one label per operation");
 
+  // A script's own arguments read at the head of a push, a comparison with
+  // a constant or arithmetic with one: the operation's own handler with
+  // the argument slot read at once (an argument is never a local).
+  static void* const kArgumentLabels[] = {&&L_ArgPush, &&L_ArgKCmpBr, &&L_ArgKArith_ADD, &&L_ArgKArith_SUB,
+                                          &&L_ArgKArith_MUL, &&L_ArgKArith_DIV};
+
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
     if (p->linked) return;
     for (const VMOp& op : p->ops) {
       op.handler = kLabels[op.kind];
+      if (op.inst != kVMInstArgument) continue;
+      if (op.kind == eOp_PushVar) {
+        op.handler = kArgumentLabels[0];
+      } else if (op.kind == eOp_VarKCmpBr) {
+        op.handler = kArgumentLabels[1];
+      } else if (op.kind >= eOp_VarKArith && op.kind < eOp_VarKArith + 4) {
+        op.handler = kArgumentLabels[2 + (op.kind - eOp_VarKArith)];
+      }
     }
     p->linked = true;
   };
@@ -363,6 +377,11 @@ L_PushVar: {
   sp -= 16;
   VM_NEXT(1);
 }
+
+L_ArgPush:
+  if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
+  sp -= 16;
+  VM_NEXT(1);
 
 L_PushElem: {
   // The index on top, the instance beneath it when the reference says so.
@@ -626,6 +645,13 @@ L_VarKCmpBr: {
   VM_NEXT(4);
 }
 
+L_ArgKCmpBr: {
+  const RValue* const slot = VM_ArgumentSlot(op->id);
+  if (slot->kind != VALUE_REAL) VM_BASE();
+  if (CompareReal(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
+  VM_NEXT(4);
+}
+
 L_Join3Pop: {
   // Texts only; reals and the rest take the plain sequence.
   const RValue* const x = FirstOf(ctx, op);
@@ -844,6 +870,13 @@ L_ElemWrite: {
     if (!VM_FITS_##OP(op->k) || !ReadReal(ctx, op, &x)) VM_BASE();                                        \
     sp -= 16;                                                                                              \
     StoreReal(sp, (VM_REAL_##OP(x, op->k)));                                                       \
+    VM_NEXT(3);                                                                                            \
+  }                                                                                                        \
+  L_ArgKArith_##OP: {                                                                                      \
+    const RValue* const slot = VM_ArgumentSlot(op->id);                                                    \
+    if (!VM_FITS_##OP(op->k) || slot->kind != VALUE_REAL) VM_BASE();                                       \
+    sp -= 16;                                                                                              \
+    StoreReal(sp, (VM_REAL_##OP(slot->val, op->k)));                                                       \
     VM_NEXT(3);                                                                                            \
   }                                                                                                        \
   L_VarUpdate_##OP: {                                                                                      \
