@@ -120,7 +120,7 @@ extern const RValue g_VMEmptyArgument;
 
 // Argument slot k (0 to 15) of a call that holds `held` slots at `slots`.
 inline const RValue* VM_HeldArgument(const RValue* slots, int32_t held, int32_t k) {
-  return k < held ? &slots[k] : &g_VMEmptyArgument;
+  return __builtin_expect(k < held, 1) ? &slots[k] : &g_VMEmptyArgument;
 }
 // Argument slot k (0 to 15) of the running call, for reading.
 inline const RValue* VM_ArgumentSlot(int32_t k) {
