@@ -648,7 +648,7 @@ L_VarKCmpBr: {
 L_ArgKCmpBr: {
   const RValue* const slot = VM_ArgumentSlot(op->id);
   if (slot->kind != VALUE_REAL) VM_BASE();
-  if (CompareReal(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
+  if (CompareRealMostlyLt(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
   VM_NEXT(4);
 }
 
