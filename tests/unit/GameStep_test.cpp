@@ -169,6 +169,35 @@ TEST_F(GameStepTest, DestroyedInstanceGetsNoMoreEventsAndLeavesBeforeDrawing) {
   EXPECT_EQ(m_pRoom->m_Active.m_Count, 0);
 }
 
+// The step pass looks each object's event up once: an inherited event is
+// found, an object without one is passed over, and an event replaced by an
+// event of the pass is the one the instances after it run.
+CEvent* g_pReplacement = nullptr;
+void StepAfterReplacement(CInstance* self, CInstance*) { Log("replaced", self); }
+void StepReplacing(CInstance* self, CInstance*) {
+  Log("step", self);
+  CObject* const obj = Object_FindById(0);
+  CEvent* const old = obj->m_ppEvents[eEventStep][0];
+  obj->m_ppEvents[eEventStep][0] = g_pReplacement;
+  Event_Release(old);
+}
+
+TEST_F(GameStepTest, StepPassFindsEventsByObject) {
+  for (int i = 0; i < 3; i++) Object_Add();
+  Object_FindById(1)->m_parentIndex = 0;
+  AddEvent(0, eEventStep, 0, StepReplacing);
+  AddEvent(2, eEventStep, 0, StepAfterReplacement);
+  g_pReplacement = Object_FindById(2)->m_ppEvents[eEventStep][0];
+  Object_FindById(2)->m_ppEvents[eEventStep][0] = nullptr;
+  Object_Lists_Build();
+  const CInstance* a = Create(0);
+  Create(2);
+  const CInstance* c = Create(1);
+  const CInstance* d = Create(0);
+  Run_HandleStep(0);
+  EXPECT_EQ(g_Log, (std::vector<std::string>{"step " + Name(a), "replaced " + Name(d), "replaced " + Name(c)}));
+}
+
 void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_StepCount)); }
 void SetAlarmOnce(CInstance* self, CInstance*) {
   if (g_StepCount == 0) self->SetAlarm(0, 3);

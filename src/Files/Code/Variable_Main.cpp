@@ -209,6 +209,8 @@ int CVariableList::Contains(int32_t id) const { return Find(id) != nullptr ? 1 :
 void CVariableList::Ensure(int32_t id) { FindOrAdd(id); }
 
 void CVariableList::Clear() {
+  // Entries leave only here, so an empty list means every bucket is empty.
+  if (m_pList == nullptr) return;
   VariableEntry* entry = m_pList;
   while (entry != nullptr) {
     VariableEntry* const next = entry->pNextInList;

@@ -99,6 +99,10 @@ class CInstance {
   void CreatePhysicsBody(CRoom* room);
   void RebuildPhysicsBody(CRoom* room);
 
+  // The members are laid out so that what every frame's passes read (the
+  // flags, the links, image, position, motion and path position: animation,
+  // event walks, motion and drawing) lies in the first two cache lines.
+
   // Flags.
   bool m_bboxDirty = true;
   bool m_visible = false;
@@ -110,40 +114,54 @@ class CInstance {
   bool m_carriedOver = false;       // a persistent instance moved into a new room: no create event
   bool m_created = false;           // its create event was performed
   bool m_inObjectLists = false;     // entered in the lists of m_listObject and its ancestors
+  bool m_timelineRunning = false;
+  bool m_outsideRoom = false;
   uint64_t m_creationStamp = 0;
   int32_t m_id = 0;
   int32_t m_objectIndex = 0;
-  int32_t m_listObject = -1;        // the object whose lists hold the instance
-  int32_t m_pendingOldObject = -1;  // the object before a change not yet applied, -1 none
-  CPhysicsObject* m_pPhysicsBody = nullptr;  // body in its room's physics world, owned (none without physics)
-  CSkeletonInstance* m_pSkeleton = nullptr;  // skeleton state of a skeleton sprite, owned (made on first use)
+
+  // Links in the room's InstanceList (or its deactivated list), and that list.
+  CInstance* m_pNext = nullptr;
+  CInstance* m_pPrev = nullptr;
+  float m_depth = 0.0f;
 
   // Sprite and image.
   int32_t m_spriteIndex = -1;
   float m_imageIndex = 0.0f;
   float m_imageSpeed = 1.0f;
+
+  // Position and motion.
+  float m_x = 0.0f;
+  float m_y = 0.0f;
+  float m_xPrevious = 0.0f;
+  float m_yPrevious = 0.0f;
+  float m_hspeed = 0.0f;
+  float m_vspeed = 0.0f;
+  float m_friction = 0.0f;
+  float m_gravity = 0.0f;
+  int32_t m_pathIndex = -1;
+  float m_pathPosition = 0.0f;
+  float m_pathPositionPrevious = 0.0f;
   float m_imageXScale = 1.0f;
   float m_imageYScale = 1.0f;
   float m_imageAngle = 0.0f;
   float m_imageAlpha = 1.0f;
   uint32_t m_imageBlend = 0xFFFFFF;
+
+  // The rest.
+  InstanceList* m_pOwnerList = nullptr;
+  float m_sortDepth = 0.0f;  // the depth the instance is linked under
+  int32_t m_listObject = -1;        // the object whose lists hold the instance
+  int32_t m_pendingOldObject = -1;  // the object before a change not yet applied, -1 none
+  CPhysicsObject* m_pPhysicsBody = nullptr;  // body in its room's physics world, owned (none without physics)
+  CSkeletonInstance* m_pSkeleton = nullptr;  // skeleton state of a skeleton sprite, owned (made on first use)
   int32_t m_maskIndex = -1;
   bool m_precise = false;
-
-  // Position and motion.
-  float m_x = 0.0f;
-  float m_y = 0.0f;
   float m_xStart = 0.0f;
   float m_yStart = 0.0f;
-  float m_xPrevious = 0.0f;
-  float m_yPrevious = 0.0f;
   float m_direction = 0.0f;
   float m_speed = 0.0f;
-  float m_friction = 0.0f;
   float m_gravityDirection = 270.0f;
-  float m_gravity = 0.0f;
-  float m_hspeed = 0.0f;
-  float m_vspeed = 0.0f;
   int32_t m_bboxLeft = 0;
   int32_t m_bboxTop = 0;
   int32_t m_bboxRight = 0;
@@ -153,9 +171,6 @@ class CInstance {
   CVariableList* m_pVariables = nullptr;  // owned
 
   // Path.
-  int32_t m_pathIndex = -1;
-  float m_pathPosition = 0.0f;
-  float m_pathPositionPrevious = 0.0f;
   float m_pathSpeed = 0.0f;
   float m_pathScale = 1.0f;
   float m_pathOrientation = 0.0f;
@@ -168,18 +183,9 @@ class CInstance {
   float m_timelinePrevious = 0.0f;
   float m_timelinePosition = 0.0f;
   float m_timelineSpeed = 1.0f;
-  bool m_timelineRunning = false;
   bool m_timelineLoop = false;
 
-  bool m_outsideRoom = false;
   CCode* m_pCreationCode = nullptr;  // given by the room; belongs to the code table
-
-  // Links in the room's InstanceList (or its deactivated list), and that list.
-  CInstance* m_pNext = nullptr;
-  CInstance* m_pPrev = nullptr;
-  InstanceList* m_pOwnerList = nullptr;
-  float m_depth = 0.0f;
-  float m_sortDepth = 0.0f;  // the depth the instance is linked under
 };
 
 // A room's instances linked through their m_pNext / m_pPrev. The active list

@@ -59,10 +59,15 @@ constexpr int32_t kMouseGlobalReleased = 13;
 constexpr int32_t kMouseWheelUp = 60;
 constexpr int32_t kMouseWheelDown = 61;
 
-// An ordinary event pass: the event on every visitable instance of the list.
+// An ordinary event pass: the event on every visitable instance of the list,
+// looked for once per object.
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { PerformEvent_Instance(inst, inst, kind, subtype); });
+  const EventPassLookup events(kind, subtype);
+  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) {
+    int32_t foundIn = 0;
+    if (CEvent* const event = events.Find(inst, &foundIn)) PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
+  });
 }
 
 // Pending changes after a stage; true when the step must end (room change).
@@ -74,6 +79,7 @@ bool AfterStage() {
 // The animation stage: previous positions saved, images advanced, animation
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
+  const EventPassLookup animationEnd(eEventOther, kOtherAnimationEnd);
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
@@ -89,7 +95,11 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && !inst->m_marked) PerformEvent_Instance(inst, inst, eEventOther, kOtherAnimationEnd);
+    if (wrapped && !inst->m_marked) {
+      int32_t foundIn = 0;
+      if (CEvent* const event = animationEnd.Find(inst, &foundIn))
+        PerformEvent_Found(inst, inst, event, foundIn, eEventOther, kOtherAnimationEnd);
+    }
     if (inst->m_timelineRunning) *anyTimeline = true;
     if (inst->m_pathIndex >= 0) *anyPath = true;
     inst = next;
