@@ -198,6 +198,33 @@ TEST_F(GameStepTest, StepPassFindsEventsByObject) {
   EXPECT_EQ(g_Log, (std::vector<std::string>{"step " + Name(a), "replaced " + Name(d), "replaced " + Name(c)}));
 }
 
+// Marked instances leave the active list at the next sweep, also one marked
+// while deactivated and activated afterwards; a sweep with nothing marked
+// since the last leaves the list as it is.
+TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {
+  Object_Add();
+  Object_Lists_Build();
+  CInstance* a = Create(0);
+  CInstance* b = Create(0);
+  m_pRoom->RemoveMarkedInstances();
+  EXPECT_EQ(m_pRoom->m_Active.m_Count, 2);
+  Command_InstanceDestroy(a);
+  m_pRoom->RemoveMarkedInstances();
+  EXPECT_EQ(m_pRoom->m_Active.m_Count, 1);
+  EXPECT_EQ(m_pRoom->m_Active.m_pFirst, b);
+
+  b->m_deactivated = true;
+  m_pRoom->UpdateActiveLists();
+  Command_InstanceDestroy(b);
+  m_pRoom->RemoveMarkedInstances();
+  EXPECT_EQ(m_pRoom->m_Deactivated.m_Count, 1);
+  b->m_deactivated = false;
+  m_pRoom->UpdateActiveLists();
+  EXPECT_EQ(m_pRoom->m_Active.m_Count, 1);
+  m_pRoom->RemoveMarkedInstances();
+  EXPECT_EQ(m_pRoom->m_Active.m_Count, 0);
+}
+
 void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_StepCount)); }
 void SetAlarmOnce(CInstance* self, CInstance*) {
   if (g_StepCount == 0) self->SetAlarm(0, 3);

@@ -18,6 +18,7 @@
 #include "Platform/List.h"
 
 uint64_t g_EventPassStamp = 0;
+uint64_t g_InstanceMarks = 0;
 
 namespace {
 
@@ -231,6 +232,7 @@ void CInstance::CopyFrom(const CInstance* source, bool enterLists) {
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) m_alarms[i] = source->m_alarms[i];
   m_pVariables->Assign(source->m_pVariables);
   m_marked = source->m_marked;
+  if (m_marked) ++g_InstanceMarks;
   m_deactivated = source->m_deactivated;
   m_pathIndex = source->m_pathIndex;
   m_pathPosition = source->m_pathPosition;
@@ -318,6 +320,7 @@ int32_t CInstance::GetImageNumber() const {
 
 void InstanceList::InsertByDepth(CInstance* inst) {
   ++m_Count;
+  if (inst->m_marked) ++g_InstanceMarks;
   // The list is kept ascending by depth (instances with a NaN depth aside), so
   // when the last one is not deeper nothing is and the instance goes last:
   // creating many instances at one depth stays linear.
@@ -342,6 +345,7 @@ void InstanceList::InsertByDepth(CInstance* inst) {
 
 void InstanceList::Append(CInstance* inst) {
   ++m_Count;
+  if (inst->m_marked) ++g_InstanceMarks;
   inst->m_pOwnerList = this;
   inst->m_pNext = nullptr;
   inst->m_pPrev = m_pLast;

@@ -194,6 +194,8 @@ struct InstanceList {
   CInstance* m_pFirst = nullptr;
   CInstance* m_pLast = nullptr;
   int32_t m_Count = 0;
+  // g_InstanceMarks when the list was last swept of its marked instances.
+  uint64_t m_marksSwept = ~uint64_t(0);
 
   // Links inst in front of the first instance with a greater sort depth, or at
   // the end; its sort depth becomes its depth.
@@ -229,6 +231,15 @@ void Instance_FreeTables();
 // --- Event-pass stamp ---------------------------------------------------------------
 // A pass takes the stamp and skips instances whose creation stamp is above it,
 // so instances created during the pass are not visited by it.
+// Advances whenever an instance is marked destroyed (Instance_Mark) and
+// whenever a marked instance is linked into an InstanceList: a list swept of
+// its marked instances while the count stood where it stands holds none.
+extern uint64_t g_InstanceMarks;
+inline void Instance_Mark(CInstance* inst) {
+  inst->m_marked = true;
+  ++g_InstanceMarks;
+}
+
 extern uint64_t g_EventPassStamp;
 inline uint64_t Instance_TakePassStamp() { return g_EventPassStamp++; }
 

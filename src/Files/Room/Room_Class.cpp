@@ -431,6 +431,9 @@ void CRoom::DeleteInstance(CInstance* inst) {
 }
 
 void CRoom::RemoveMarkedInstances() {
+  // Nothing marked, nor a marked instance linked in, since the last sweep.
+  const uint64_t marks = g_InstanceMarks;
+  if (m_Active.m_marksSwept == marks) return;
   CInstance* inst = m_Active.m_pFirst;
   while (inst != nullptr) {
     CInstance* const next = inst->m_pNext;
@@ -442,6 +445,7 @@ void CRoom::RemoveMarkedInstances() {
     }
     inst = next;
   }
+  m_Active.m_marksSwept = marks;
 }
 
 void CRoom::UpdateActiveLists() {

@@ -96,7 +96,7 @@ void Command_InstanceDestroy(CInstance* inst) {
   if (inst == nullptr || inst->m_destroyEventDone) return;
   inst->m_destroyEventDone = true;
   PerformEvent_Instance(inst, inst, eEventDestroy, 0);
-  inst->m_marked = true;
+  Instance_Mark(inst);
 }
 
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents) {

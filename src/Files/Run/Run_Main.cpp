@@ -440,7 +440,7 @@ void Run_CarryPersistentInstances(CRoom* room) {
       CInstance* const copy = new CInstance(inst->m_id, inst->m_objectIndex, inst->m_x, inst->m_y);
       copy->CopyFrom(inst, false);
       Run_AddCarried(copy);
-      inst->m_marked = true;
+      Instance_Mark(inst);
     }
     inst = next;
   }
