@@ -275,6 +275,21 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     VM_CHECKED_DISPATCH();                                         \
   } while (0)
 #define VM_BASE() goto* kLabels[op->base]
+  // Around a builtin variable's getter or setter called in place: the
+  // position set as the handler would have it, and, when what it called ran
+  // code, stopped the run or ended the game, the loop goes on as after a
+  // handler.
+#define VM_BUILTIN_BEGIN()                               \
+  do {                                                   \
+    ctx->position = op->after;                           \
+    ctx->operandSize = op->after - op->offset - 4;       \
+    depth = ctx->callDepth;                              \
+  } while (0)
+#define VM_BUILTIN_END()                                                                        \
+  do {                                                                                          \
+    if (__builtin_expect(g_VMState.pCurrentContext != ctx || ctx->stopped || Code_GameEnded(), 0)) \
+      goto L_Resync;                                                                            \
+  } while (0)
 
   VM_CHECKED_DISPATCH();
 
@@ -368,10 +383,26 @@ L_PushVar: {
   const RValue* const slot = ReadSlotOf(ctx, op, &inMap);
   if (slot != nullptr) {
     if (!PushCopy(sp - 16, slot)) goto L_Generic;
+  } else if (!inMap) {
+    // A builtin variable of an instance: its getter, as the handler calls
+    // it. A getter that refuses goes to the handler, which reports it.
+    CInstance* const owner = BuiltinOwner(ctx, op);
+    const TGetVarRoutine getter = owner != nullptr ? Builtin_Variable_Table[op->id].getter : nullptr;
+    if (getter == nullptr) goto L_Generic;
+    VM_BUILTIN_BEGIN();
+    RValue value = VM_RealValue(0.0);
+    ArrayIndexError.flag = 0;
+    if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value)) {
+      RValue_Free(&value);
+      goto L_Generic;
+    }
+    sp -= 16;
+    VM_Store(sp, value);
+    VM_BUILTIN_END();
+    VM_NEXT(1);
   } else {
-    // Absent from its map: the real 0, unless that is an error. Builtins go
-    // to the handler.
-    if (!inMap || g_GameOptions.uninitialisedAreErrors) goto L_Generic;
+    // Absent from its map: the real 0, unless that is an error.
+    if (g_GameOptions.uninitialisedAreErrors) goto L_Generic;
     StoreReal(sp - 16, 0.0);
   }
   sp -= 16;
@@ -407,7 +438,23 @@ L_PopVar: {
     entry = LocalEntryOrAdd(ctx, op->id, op->localSlot);
   } else {
     CVariableList* const map = OtherMapOf(ctx, op->inst, op->id);
-    if (map == nullptr) goto L_Generic;
+    if (map == nullptr) {
+      // A builtin variable of an instance: its setter, as the handler calls it.
+      CInstance* const owner = BuiltinOwner(ctx, op);
+      if (owner == nullptr) goto L_Generic;
+      const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+      if (builtin.canSet == 0 || builtin.setter == nullptr) goto L_Generic;
+      VM_BUILTIN_BEGIN();
+      RValue value;
+      MakeValue(uint8_t(op->valueType), sp, &value);
+      sp += VM_ItemSize(op->valueType);
+      ArrayIndexError.flag = 0;
+      if (!builtin.setter(owner, ARRAY_INDEX_NO_INDEX, &value) || ArrayIndexError.flag)
+        VM_PopFailed(ctx, op->inst, op->id, ARRAY_INDEX_NO_INDEX);
+      VM_DropValue(&value);
+      VM_BUILTIN_END();
+      VM_NEXT(1);
+    }
     entry = map->FindOrAdd(op->id);
   }
   RValue value;
@@ -1066,6 +1113,8 @@ L_ElemWrite: {
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_BASE
+#undef VM_BUILTIN_BEGIN
+#undef VM_BUILTIN_END
 
 L_Exit:
   // The value on top of the stack, if the unit left one, is its result.

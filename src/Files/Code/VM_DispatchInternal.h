@@ -148,6 +148,9 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext*
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+// Reports a store to variable id through instance that failed (ArrayIndexError
+// set, or the setter refused it), as pop reports it.
+void VM_PopFailed(VMRunContext* ctx, int32_t instance, int32_t id, int32_t index);
 uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* DoPopz(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
 uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);

@@ -160,6 +160,21 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
   return nullptr;
 }
 
+// The instance whose builtin variable a push.v or pop.v that is in no map
+// names (ReadSlotOf gave no slot, or OtherMapOf no map): self's or other's
+// for a builtin id, as the handlers take it; null for anything else, and
+// for a missing instance, which the handlers report or skip.
+static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op) {
+  const int32_t id = op->id;
+  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Count) return nullptr;
+  switch (op->inst) {
+    // (No builtin id is ever declared globalvar.)
+    case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: return ctx->pSelf;
+    case eVMI_OTHER: return ctx->pOther;
+    default: return nullptr;
+  }
+}
+
 // Reads the variable of a push.v that holds a real, from its map, its
 // argument slot or its builtin's getter; false (nothing read from a map)
 // when it holds something else.
@@ -179,15 +194,9 @@ static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* 
     return true;
   }
   if (inMap) return false;
-  const int32_t id = op->id;
-  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Count) return false;
-  CInstance* owner;
-  switch (op->inst) {
-    case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: owner = ctx->pSelf; break;
-    case eVMI_OTHER: owner = ctx->pOther; break;
-    default: return false;
-  }
-  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  CInstance* const owner = BuiltinOwner(ctx, op);
+  if (owner == nullptr) return false;
+  const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;
   if (getter == nullptr) return false;
   RValue value = VM_RealValue(0.0);
   ArrayIndexError.flag = 0;

@@ -189,21 +189,26 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunCo
   }
   // A store at a negative row or column stores nothing and says so only
   // through the flag.
-  if (!ok || ArrayIndexError.flag) {
-    if (ArrayIndexError.flag) {
-      char words[320];
-      VM_ArrayIndexWords(Variable_GetName(ref.id), words, sizeof words);
-      VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)\n%s",
-               ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-               ref.instance, Variable_GetName(ref.id), ref.id, ref.index, words);
-    } else {
-      VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-               Variable_GetName(ref.id));
-    }
-  }
+  if (!ok || ArrayIndexError.flag) VM_PopFailed(ctx, ref.instance, ref.id, ref.index);
   VM_DropValue(&value);
   return sp;
 }
+
+}  // namespace
+
+void VM_PopFailed(VMRunContext* ctx, int32_t instance, int32_t id, int32_t index) {
+  if (ArrayIndexError.flag) {
+    char words[320];
+    VM_ArrayIndexWords(Variable_GetName(id), words, sizeof words);
+    VM_Error(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)\n%s",
+             ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+             instance, Variable_GetName(id), id, index, words);
+  } else {
+    VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?", Variable_GetName(id));
+  }
+}
+
+namespace {
 
 // --- Push, dup and popz -------------------------------------------------------------
 
