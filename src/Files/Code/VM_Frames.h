@@ -124,6 +124,9 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
 
   frame->returnPosition = returnPosition;
+  // (Two plain stores: joined, the compiler builds the word in a vector
+  // register.)
+  asm("" : "+m"(frame->returnPosition));
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
   frame->pLocals = VM_ReadApart(ctx->pLocals);
