@@ -34,7 +34,7 @@ struct VMContext {
   CInstance* pSelf;
   CInstance* pOther;
   const VMUnit* pUnit;         // the running unit
-  uint8_t* pFrame;             // the innermost VMCallFrame; at the start the stack's top slot
+  uint8_t* pFrame;             // the innermost VMCallFrame; at the start the slot above the outermost record
   int32_t stackSize;           // bytes in the value stack
   int32_t operandSize;         // operand bytes of the instruction being run
   int32_t position;            // byte offset of the next instruction word
