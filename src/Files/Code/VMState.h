@@ -30,7 +30,7 @@ struct VMUnit {
 // One running VM_Execute; contexts nest when code runs code.
 struct VMContext {
   uint8_t* pStackBase;         // lowest address of the value stack
-  CVariableList* pLocals;      // locals of the running call
+  CVariableList* pLocals;      // locals of the running call (see VM_RunningLocals)
   CInstance* pSelf;
   CInstance* pOther;
   const VMUnit* pUnit;         // the running unit
@@ -68,6 +68,12 @@ inline VMCallFrame* VM_CallerFrame(const VMContext* context, const VMCallFrame* 
   if (at < 0 || distance <= 0 || distance > context->stackSize - at) return nullptr;
   return reinterpret_cast<VMCallFrame*>(context->pStackBase + at + distance);
 }
+
+// The locals map of the running call, and the one a frame keeps of its
+// caller; null for a call whose code cannot reach locals (such a call runs
+// with its caller's map left in the context).
+CVariableList* VM_RunningLocals(const VMContext* context);
+CVariableList* VM_CallerLocals(const VMCallFrame* frame);
 
 // The self and other that the caller of `frame` had when it made the call:
 // those the callee started with, kept by the outermost with frame the

@@ -148,7 +148,8 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   ctx->pUnit = unit;
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
-  ctx->pLocals = locals ? VM_NextLocals() : nullptr;
+  // A script that cannot reach locals leaves the caller's map in place.
+  if (locals) ctx->pLocals = VM_NextLocals();
   ++ctx->callDepth;
   return recordAt;
 }
@@ -207,6 +208,7 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
       CVariableList* const calleeLocals = ctx->pLocals;
       if (calleeLocals->m_Count != 0) calleeLocals->Clear();
       if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+      ctx->pLocals = VM_ReadApart(frame->pLocals);
     }
   }
 
@@ -215,7 +217,6 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
   ctx->pUnit = unit;
   if (callerUnit != nullptr) *callerUnit = unit;
   ctx->pFrame = frameAt + frame->callerFrame;
-  ctx->pLocals = VM_ReadApart(frame->pLocals);
   g_VMState.argument_count = frame->savedArgumentCount;
   g_VMState.argumentsHeld = frame->savedArgumentsHeld;
   g_VMState.pArguments = frame->pSavedArguments;
