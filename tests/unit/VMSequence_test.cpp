@@ -1322,6 +1322,12 @@ TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
   CInstance* const self = AddInstance(100000, 9);
   AddInstance(100002, 1);
   const char* outer =
+      "        push.e 1\n"
+      "        conv.i.v\n"
+      "        pop.v.v local.a\n"
+      "        push.e 2\n"
+      "        conv.i.v\n"
+      "        pop.v.v local.b\n"
       "        push.i 100002\n"
       "        pushenv pe\n"
       "st:     push.e 7\n"
@@ -1361,8 +1367,9 @@ TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
   // scr_inner's caller ran in its with (self 100002, other 100003); main
   // called scr_outer in its own (self 100003, other 100000).
   EXPECT_EQ(g_StackSelves, (std::vector<int32_t>{100002, 100003, 100003, 100000}));
-  // scr_outer has no locals; main has m.
-  EXPECT_EQ(g_StackLocals, (std::vector<uint32_t>{0, 1}));
+  // scr_outer has a and b (scr_inner, which has none, leaves them in
+  // place); main has m.
+  EXPECT_EQ(g_StackLocals, (std::vector<uint32_t>{2, 1}));
 }
 
 // The profiler's entries pair up: a script call ends on its return only the

@@ -153,7 +153,12 @@ CVariableList* LocalsOfUnit(const VMUnit* unit, CVariableList* locals) {
 }  // namespace
 
 CVariableList* VM_RunningLocals(const VMContext* context) { return LocalsOfUnit(context->pUnit, context->pLocals); }
-CVariableList* VM_CallerLocals(const VMCallFrame* frame) { return LocalsOfUnit(frame->pUnit, frame->pLocals); }
+CVariableList* VM_CallerLocals(const VMCallFrame* frame, CVariableList** map) {
+  const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(reinterpret_cast<const uint8_t*>(frame) -
+                                                                     sizeof(VMCallRecord));
+  if ((record.ends & kVMCallEndsLocals) != 0) *map = frame->pLocals;
+  return LocalsOfUnit(frame->pUnit, *map);
+}
 
 void VM_Free() {
   VMLocalsPool& pool = g_VMState.locals;

@@ -129,7 +129,6 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   asm("" : "+m"(frame->returnPosition));
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
-  frame->pLocals = VM_ReadApart(ctx->pLocals);
   frame->savedArgumentCount = g_VMState.argument_count;
   frame->savedArgumentsHeld = g_VMState.argumentsHeld;
   frame->pSavedArguments = g_VMState.pArguments;
@@ -148,8 +147,12 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   ctx->pUnit = unit;
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
-  // A script that cannot reach locals leaves the caller's map in place.
-  if (locals) ctx->pLocals = VM_NextLocals();
+  // A script that cannot reach locals leaves the caller's map in place (and
+  // its frame keeps none).
+  if (locals) {
+    frame->pLocals = VM_ReadApart(ctx->pLocals);
+    ctx->pLocals = VM_NextLocals();
+  }
   ++ctx->callDepth;
   return recordAt;
 }

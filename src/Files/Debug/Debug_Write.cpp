@@ -206,6 +206,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
   const uint8_t* floor = nullptr;  // the walk of the callers' self and other
   CInstance* self = nullptr;
   CInstance* other = nullptr;
+  CVariableList* locals = context->pLocals;  // and of their locals
   while (frame != nullptr && int32_t(count) < context->callDepth && frame->pUnit != nullptr &&
          frame->pUnit->pBytecode != nullptr) {
     Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pUnit->pBytecode->m_pData)));
@@ -221,7 +222,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
     for (int32_t k = 0; k < saved; ++k) {
       Debug_WriteValue(VM_HeldArgument(frame->pSavedArguments, frame->savedArgumentsHeld, k), b);
     }
-    Debug_WriteVariableList(b, VM_CallerLocals(frame), true);
+    Debug_WriteVariableList(b, VM_CallerLocals(frame, &locals), true);
     ++count;
     frame = VM_CallerFrame(context, frame);
   }
