@@ -1275,7 +1275,10 @@ TEST_F(VMSequenceTest, ArgumentsOfCallsThatCannotWriteThemStayInPlace) {
 // scr_inner inside a with on another instance.
 std::vector<double> g_StackArguments;  // count, then each real, per call
 std::vector<int32_t> g_StackSelves;    // self and other ids per frame
+std::vector<uint32_t> g_StackLocals;   // the count of locals shown per frame
 void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
+  // The running call (scr_inner) cannot reach locals: it shows none.
+  EXPECT_EQ(VM_RunningLocals(g_VMState.pCurrentContext), nullptr);
   IBuffer* const b = new Buffer_Standard(64, 1, 1);
   Debug_WriteCallStack(b, g_VMState.pCurrentContext, true);
   const uint8_t* p = b->m_pData;
@@ -1303,7 +1306,13 @@ void F_TestCallStack(RValue&, CInstance*, CInstance*, int, RValue*) {
     g_StackSelves.push_back(int32_t(u32()));
     g_StackSelves.push_back(int32_t(u32()));
     values();
-    EXPECT_EQ(u32(), 0u);  // no locals
+    const uint32_t locals = u32();
+    g_StackLocals.push_back(locals);
+    for (uint32_t k = 0; k < locals; ++k) {
+      u32();  // the id
+      u32();  // the kind: every local here is a real
+      p += 8;
+    }
   }
   delete b;
 }
@@ -1313,6 +1322,12 @@ TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
   CInstance* const self = AddInstance(100000, 9);
   AddInstance(100002, 1);
   const char* outer =
+      "        push.e 1\n"
+      "        conv.i.v\n"
+      "        pop.v.v local.a\n"
+      "        push.e 2\n"
+      "        conv.i.v\n"
+      "        pop.v.v local.b\n"
       "        push.i 100002\n"
       "        pushenv pe\n"
       "st:     push.e 7\n"
@@ -1324,8 +1339,11 @@ TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
       "        conv.i.v\n"
       "        ret.v\n";
   const char* inner = "call.i test_callstack 0\nret.v\n";
-  // main calls scr_outer inside a with of its own.
+  // main holds a local and calls scr_outer inside a with of its own.
   const char* main =
+      "        push.e 3\n"
+      "        conv.i.v\n"
+      "        pop.v.v local.m\n"
       "        push.i 100003\n"
       "        pushenv pe\n"
       "st:     push.e 6\n"
@@ -1342,12 +1360,16 @@ TEST_F(VMSequenceTest, DebuggerCallStackShowsEachCallsArguments) {
   LoadGame({{"scr_outer", outer}, {"scr_inner", inner}, {"main", main}}, {{"scr_outer", 0}, {"scr_inner", 1}});
   g_StackArguments.clear();
   g_StackSelves.clear();
+  g_StackLocals.clear();
   RValue result = RunEntry(2, self);
   RValue_Free(&result);
   EXPECT_EQ(g_StackArguments, (std::vector<double>{1, 7, 2, 5, 6, 0}));
   // scr_inner's caller ran in its with (self 100002, other 100003); main
   // called scr_outer in its own (self 100003, other 100000).
   EXPECT_EQ(g_StackSelves, (std::vector<int32_t>{100002, 100003, 100003, 100000}));
+  // scr_outer has a and b (scr_inner, which has none, leaves them in
+  // place); main has m.
+  EXPECT_EQ(g_StackLocals, (std::vector<uint32_t>{2, 1}));
 }
 
 // The profiler's entries pair up: a script call ends on its return only the

@@ -322,7 +322,7 @@ void Code_RuntimeError(const char* message, bool fatal) {
   if (!g_ErrorState.fatalError) {
     Code_ShowError(report.Text(), fatal);
     if (g_ErrorState.showErrors && context != nullptr) {
-      DumpVariables("Local Variables : \n", context->pLocals);
+      DumpVariables("Local Variables : \n", VM_RunningLocals(context));
       if (g_pVariableWorld != nullptr && g_pVariableWorld->instanceVariables != nullptr && context->pSelf != nullptr)
         DumpVariables("Self Variables : \n", g_pVariableWorld->instanceVariables(context->pSelf));
     }

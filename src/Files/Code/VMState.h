@@ -30,11 +30,11 @@ struct VMUnit {
 // One running VM_Execute; contexts nest when code runs code.
 struct VMContext {
   uint8_t* pStackBase;         // lowest address of the value stack
-  CVariableList* pLocals;      // locals of the running call
+  CVariableList* pLocals;      // locals of the running call (see VM_RunningLocals)
   CInstance* pSelf;
   CInstance* pOther;
   const VMUnit* pUnit;         // the running unit
-  uint8_t* pFrame;             // the innermost VMCallFrame; at the start the stack's top slot
+  uint8_t* pFrame;             // the innermost VMCallFrame; at the start the slot above the outermost record
   int32_t stackSize;           // bytes in the value stack
   int32_t operandSize;         // operand bytes of the instruction being run
   int32_t position;            // byte offset of the next instruction word
@@ -53,7 +53,7 @@ struct VMCallFrame {
   int32_t returnPosition;      // the word after the caller's call
   int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
   const VMUnit* pUnit;         // the caller's unit
-  CVariableList* pLocals;
+  CVariableList* pLocals;      // the caller's locals, kept by a call that takes a map of its own
   // The caller's argument slots, which stay where they are: its
   // argument_count, the slots it holds and where they lie.
   int32_t savedArgumentCount;
@@ -68,6 +68,14 @@ inline VMCallFrame* VM_CallerFrame(const VMContext* context, const VMCallFrame* 
   if (at < 0 || distance <= 0 || distance > context->stackSize - at) return nullptr;
   return reinterpret_cast<VMCallFrame*>(context->pStackBase + at + distance);
 }
+
+// The locals map of the running call; null for a call whose code cannot
+// reach locals (such a call runs with its caller's map left in the context).
+CVariableList* VM_RunningLocals(const VMContext* context);
+// The same for the caller of `frame`. Frames are taken innermost first (as
+// VM_CallerFrame gives them), *map starting as the context's pLocals: each
+// call leaves there the caller's map, which the next frame outward needs.
+CVariableList* VM_CallerLocals(const VMCallFrame* frame, CVariableList** map);
 
 // The self and other that the caller of `frame` had when it made the call:
 // those the callee started with, kept by the outermost with frame the

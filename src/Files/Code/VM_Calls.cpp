@@ -145,6 +145,21 @@ CVariableList* VM_NewLocals() {
   return entry;
 }
 
+namespace {
+CVariableList* LocalsOfUnit(const VMUnit* unit, CVariableList* locals) {
+  const bool unreachable = unit != nullptr && unit->pProgram != nullptr && !unit->pProgram->usesLocals;
+  return unreachable ? nullptr : locals;
+}
+}  // namespace
+
+CVariableList* VM_RunningLocals(const VMContext* context) { return LocalsOfUnit(context->pUnit, context->pLocals); }
+CVariableList* VM_CallerLocals(const VMCallFrame* frame, CVariableList** map) {
+  const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(reinterpret_cast<const uint8_t*>(frame) -
+                                                                     sizeof(VMCallRecord));
+  if ((record.ends & kVMCallEndsLocals) != 0) *map = frame->pLocals;
+  return LocalsOfUnit(frame->pUnit, *map);
+}
+
 void VM_Free() {
   VMLocalsPool& pool = g_VMState.locals;
   for (int32_t i = 0; i < pool.capacity; ++i) delete pool.ppLists[i];

@@ -9,7 +9,7 @@
 //
 // The floor: the address the stack pointer may not rise above. It is the
 // innermost with frame's top, else the running script's call record, else the
-// reserved top slot. Every handler of the bytecode checks the bytes it pops
+// reserved top (kVMTopSlot). Every handler of the bytecode checks the bytes it pops
 // against it, so code never reads or frees the machine's own records or
 // anything above them; the decoded operations of the loop pop only what the
 // unit's check proved is there.
@@ -32,7 +32,10 @@ static_assert(std::endian::native == std::endian::little, "bytecode words and st
 
 constexpr int32_t kVMStackChunk = 16384;    // the first region, and each growth
 constexpr int32_t kVMStackReserve = 1024;   // the stack grows when less than this is free
-constexpr int32_t kVMTopSlot = 16;          // the reserved slot at the very top
+// The reserved top of the region: the call record of the outermost level,
+// which no call wrote (no operation to resume: a return there ends the
+// unit), then the slot where that level's frame pointer points.
+constexpr int32_t kVMTopSlot = 48;
 constexpr int32_t kVMMaxStackSize = 64 << 20;
 
 // Bytes an item of a type takes on the value stack: 8 for d and l, 16 for a
@@ -68,6 +71,7 @@ struct VMCallRecord {
   int64_t unused;
 };
 static_assert(sizeof(VMCallRecord) == 32, "a call record is two 16-byte slots");
+static_assert(kVMTopSlot == sizeof(VMCallRecord) + 16, "the outermost level's record and frame slot");
 static_assert(offsetof(VMCallRecord, ends) == 4, "the tag and ends are written as one word");
 constexpr int32_t kVMCallRecordTag = 1;
 constexpr int32_t kVMCallEndsProfile = 1;  // the call began a profiler entry
@@ -129,6 +133,7 @@ inline void VM_DropValue(RValue* v) {
 
 inline uint8_t* VM_RegionEnd(const VMContext* ctx) { return ctx->pStackBase + ctx->stackSize; }
 inline uint8_t* VM_StackTop(const VMContext* ctx) { return VM_RegionEnd(ctx) - kVMTopSlot; }
+inline uint8_t* VM_OutermostFrame(const VMContext* ctx) { return VM_StackTop(ctx) + 32; }
 inline int32_t VM_DistanceOf(const VMContext* ctx, const uint8_t* p) { return int32_t(VM_RegionEnd(ctx) - p); }
 inline uint8_t* VM_AtDistance(const VMContext* ctx, int32_t distance) { return VM_RegionEnd(ctx) - distance; }
 

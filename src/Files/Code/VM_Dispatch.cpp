@@ -237,21 +237,24 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     }                                                                                             \
   } while (0)
   // Ends the innermost script call with the value at valueAt and goes on in
-  // the caller where its call record says.
-#define VM_RETURN(valueAt)                                                   \
+  // the caller where its call record says (resumeKnown: the record names
+  // the operation; else, when it names none, the position gives it).
+#define VM_RETURN(valueAt, resumeKnown)                                      \
   do {                                                                       \
-    const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                \
+    /* (The record stays where it is: its operation is read at the end.) */  \
+    const VMCallRecord* const record = VM_CallRecordOf(ctx);                 \
     const VMUnit* callerUnit;                                                \
     sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit);                    \
     VM_LEAVE(callerUnit->pProgram);                                          \
-    op = resume != nullptr ? resume : program->At(ctx->position);            \
+    const VMOp* const resume = VM_ReadApart(record)->pResume;                \
+    op = (resumeKnown) || resume != nullptr ? resume : program->At(ctx->position); \
     VM_CHECKED_DISPATCH();                                                   \
   } while (0)
   VM_OPEN_LOCALS();
   // The call depth before a handler runs: the loop follows a call or a
   // return that the handler made.
   int32_t depth = ctx->callDepth;
-  uint8_t* sp = ctx->pFrame;
+  uint8_t* sp = ctx->pFloor;
   ctx->pLimit = StackLimit(ctx);
   link(program);
   const VMOp* op = program->At(ctx->position);
@@ -358,7 +361,7 @@ L_End:
   // A script that runs to the end of its code returns 0 to its caller.
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    VM_RETURN(&kReturnedZero);
+    VM_RETURN(&kReturnedZero, false);
   }
   goto L_Exit;
 
@@ -673,8 +676,9 @@ L_CallScript: {
 }
 
 L_RetV: {
-  if (ctx->callDepth == 0) goto L_Generic;
-  VM_RETURN(sp);
+  // The outermost level's record resumes nothing: the handler ends the unit.
+  if (VM_CallRecordOf(ctx)->pResume == nullptr) goto L_Generic;
+  VM_RETURN(sp, true);
 }
 
 L_VarKCmp: {
@@ -1187,8 +1191,9 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   VMRunContext ctx{};
   ctx.pStackBase = stack;
   ctx.stackSize = kVMStackChunk;
-  ctx.pFrame = VM_StackTop(&ctx);
-  ctx.pFloor = ctx.pFrame;
+  ctx.pFloor = VM_StackTop(&ctx);
+  ctx.pFrame = VM_OutermostFrame(&ctx);
+  std::memset(ctx.pFloor, 0, kVMTopSlot);  // the outermost record resumes nothing
   ctx.pSelf = self;
   ctx.pOther = other;
   const VMUnit unit{bytecode, name, debugInfo, sourceText, program};

@@ -124,9 +124,11 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
 
   frame->returnPosition = returnPosition;
+  // (Two plain stores: joined, the compiler builds the word in a vector
+  // register.)
+  asm("" : "+m"(frame->returnPosition));
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
-  frame->pLocals = VM_ReadApart(ctx->pLocals);
   frame->savedArgumentCount = g_VMState.argument_count;
   frame->savedArgumentsHeld = g_VMState.argumentsHeld;
   frame->pSavedArguments = g_VMState.pArguments;
@@ -145,7 +147,12 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   ctx->pUnit = unit;
   ctx->pFrame = frameAt;
   ctx->pFloor = recordAt;
-  ctx->pLocals = locals ? VM_NextLocals() : nullptr;
+  // A script that cannot reach locals leaves the caller's map in place (and
+  // its frame keeps none).
+  if (locals) {
+    frame->pLocals = VM_ReadApart(ctx->pLocals);
+    ctx->pLocals = VM_NextLocals();
+  }
   ++ctx->callDepth;
   return recordAt;
 }
@@ -204,6 +211,7 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
       CVariableList* const calleeLocals = ctx->pLocals;
       if (calleeLocals->m_Count != 0) calleeLocals->Clear();
       if (g_VMState.locals.depth > 0) --g_VMState.locals.depth;
+      ctx->pLocals = VM_ReadApart(frame->pLocals);
     }
   }
 
@@ -212,7 +220,6 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
   ctx->pUnit = unit;
   if (callerUnit != nullptr) *callerUnit = unit;
   ctx->pFrame = frameAt + frame->callerFrame;
-  ctx->pLocals = VM_ReadApart(frame->pLocals);
   g_VMState.argument_count = frame->savedArgumentCount;
   g_VMState.argumentsHeld = frame->savedArgumentsHeld;
   g_VMState.pArguments = frame->pSavedArguments;

@@ -135,7 +135,9 @@ bool MapHoldsArray(const CVariableList* map, uint64_t array) {
 RValueArray* HeldArray(uint64_t array) {
   if (array == 0) return nullptr;
   bool held = MapHoldsArray(g_pGlobalVariables, array);
-  if (!held && g_VMState.pCurrentContext != nullptr) held = MapHoldsArray(g_VMState.pCurrentContext->pLocals, array);
+  if (!held && g_VMState.pCurrentContext != nullptr) {
+    held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
+  }
   if (!held && g_pRunInstances != nullptr && g_pVariableWorld != nullptr) {
     for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
       held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);

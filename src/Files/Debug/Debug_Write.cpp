@@ -206,6 +206,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
   const uint8_t* floor = nullptr;  // the walk of the callers' self and other
   CInstance* self = nullptr;
   CInstance* other = nullptr;
+  CVariableList* locals = context->pLocals;  // and of their locals
   while (frame != nullptr && int32_t(count) < context->callDepth && frame->pUnit != nullptr &&
          frame->pUnit->pBytecode != nullptr) {
     Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pUnit->pBytecode->m_pData)));
@@ -221,7 +222,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
     for (int32_t k = 0; k < saved; ++k) {
       Debug_WriteValue(VM_HeldArgument(frame->pSavedArguments, frame->savedArgumentsHeld, k), b);
     }
-    Debug_WriteVariableList(b, frame->pLocals, true);
+    Debug_WriteVariableList(b, VM_CallerLocals(frame, &locals), true);
     ++count;
     frame = VM_CallerFrame(context, frame);
   }
@@ -298,7 +299,7 @@ void Debug_WriteVMState(IBuffer* b, int32_t flags) {
     Raw(b, uint32_t(ctx->position));
     Raw(b, uint32_t(ctx->pSelf != nullptr ? ctx->pSelf->m_id : -1));
     Raw(b, uint32_t(ctx->pOther != nullptr ? ctx->pOther->m_id : -1));
-    Debug_WriteVariableList(b, ctx->pLocals, (flags & 16) != 0);
+    Debug_WriteVariableList(b, VM_RunningLocals(ctx), (flags & 16) != 0);
     if ((flags & 32) != 0 && ctx->pSelf != nullptr) {
       Raw(b, uint32_t(1));
       Debug_WriteInstanceVariables(b, ctx->pSelf);
