@@ -137,6 +137,14 @@ inline uint8_t* VM_OutermostFrame(const VMContext* ctx) { return VM_StackTop(ctx
 inline int32_t VM_DistanceOf(const VMContext* ctx, const uint8_t* p) { return int32_t(VM_RegionEnd(ctx) - p); }
 inline uint8_t* VM_AtDistance(const VMContext* ctx, int32_t distance) { return VM_RegionEnd(ctx) - distance; }
 
+// The floor above the record at `floor`: a call record's caller's floor, or
+// the floor that a with frame kept (*tail then set to its tail).
+inline const uint8_t* VM_FloorAbove(const VMContext* ctx, const uint8_t* floor, const uint8_t** tail) {
+  if (VM_IsCallRecord(floor)) return floor + VM_Load<VMCallRecord>(floor).callerFloor;
+  *tail = VM_WithFrameTail(floor);
+  return VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(*tail + 2 * kVMWithSlot)));
+}
+
 // Byte offset of the instruction being run.
 inline int32_t VM_InstructionOffset(const VMContext* ctx) { return ctx->position - 4 - ctx->operandSize; }
 

@@ -37,13 +37,10 @@ const uint8_t* VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
   const uint8_t* floor = ctx->pFloor;
   const uint8_t* tail = nullptr;
   while (floor != top && floor != stopAt) {
-    if (VM_IsCallRecord(floor)) {
-      floor += VM_Load<VMCallRecord>(floor).callerFloor;
-      continue;
+    if (!VM_IsCallRecord(floor) && VM_Load<int64_t>(floor) == kVMWithList) {
+      MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
     }
-    if (VM_Load<int64_t>(floor) == kVMWithList) MemoryManager::Free(VM_Load<void*>(floor + 2 * kVMWithSlot));
-    tail = VM_WithFrameTail(floor);
-    floor = VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(tail + 2 * kVMWithSlot)));
+    floor = VM_FloorAbove(ctx, floor, &tail);
   }
   return tail;
 }
@@ -61,14 +58,12 @@ void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, cons
   }
   // Each with frame passed kept the self and other from before it.
   while (at != top && at != record) {
-    if (VM_IsCallRecord(at)) {
-      at += VM_Load<VMCallRecord>(at).callerFloor;
-      continue;
+    const uint8_t* tail = nullptr;
+    at = VM_FloorAbove(ctx, at, &tail);
+    if (tail != nullptr) {
+      *other = VM_Load<CInstance*>(tail);
+      *self = VM_Load<CInstance*>(tail + kVMWithSlot);
     }
-    const uint8_t* const tail = VM_WithFrameTail(at);
-    *other = VM_Load<CInstance*>(tail);
-    *self = VM_Load<CInstance*>(tail + kVMWithSlot);
-    at = VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(tail + 2 * kVMWithSlot)));
   }
   *floor = at;
 }

@@ -208,6 +208,14 @@ CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
   return entry.event;
 }
 
+bool EventPassLookup::Perform(CInstance* inst) const {
+  int32_t foundIn = 0;
+  CEvent* const event = Find(inst, &foundIn);
+  if (event == nullptr) return false;
+  PerformEvent_Found(inst, inst, event, foundIn, m_kind, m_subtype);
+  return true;
+}
+
 void Event_PassLookupFree() {
   MemoryManager::Free(g_pPassEntries);
   g_pPassEntries = nullptr;

@@ -109,6 +109,9 @@ class EventPassLookup {
   EventPassLookup(int32_t kind, int32_t subtype);
   // Event_Find for the instance's object (*foundIn as there).
   CEvent* Find(const CInstance* inst, int32_t* foundIn) const;
+  // Runs the event that Find gives on the instance (its own other); whether
+  // its object has one.
+  bool Perform(CInstance* inst) const;
   // Whether some object has the event in its own table; without one, no
   // instance finds it.
   bool AnyObjectHasIt() const;

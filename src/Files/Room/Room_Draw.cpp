@@ -104,16 +104,12 @@ void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11
 
 bool InstanceIsDrawn(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated && inst->m_visible; }
 
-// The draw event of the instance's object (found once per object in a pass)
-// goes through PerformEvent_Found, so the event is looked for once.
+// The draw event of the instance's object (found once per object in a pass),
+// else its sprite.
 void DrawInstance(CInstance* inst, const EventPassLookup& events) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
-  int32_t foundIn = 0;
-  if (CEvent* const event = events.Find(inst, &foundIn)) {
-    PerformEvent_Found(inst, inst, event, foundIn, eEventDraw, kDrawNormal);
-    return;
-  }
+  if (events.Perform(inst)) return;
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
   if (sprite == nullptr) return;
   Instance_SetDrawing(inst, sprite);

@@ -64,10 +64,7 @@ constexpr int32_t kMouseWheelDown = 61;
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
   const EventPassLookup events(kind, subtype);
-  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) {
-    int32_t foundIn = 0;
-    if (CEvent* const event = events.Find(inst, &foundIn)) PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
-  });
+  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { events.Perform(inst); });
 }
 
 // Pending changes after a stage; true when the step must end (room change).
@@ -95,11 +92,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && !inst->m_marked) {
-      int32_t foundIn = 0;
-      if (CEvent* const event = animationEnd.Find(inst, &foundIn))
-        PerformEvent_Found(inst, inst, event, foundIn, eEventOther, kOtherAnimationEnd);
-    }
+    if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
     if (inst->m_timelineRunning) *anyTimeline = true;
     if (inst->m_pathIndex >= 0) *anyPath = true;
     inst = next;
