@@ -135,6 +135,7 @@ void MakeStringTable(const std::vector<CCode*>& compiled, const std::vector<std:
       }
       pos += 4 + (VM_HasOperand(op) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
     }
+    VMBuffer_Changed(buffer);
   }
 }
 

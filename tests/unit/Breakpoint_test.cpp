@@ -107,6 +107,13 @@ TEST_F(BreakpointTest, ABreakpointOnAnyInstructionStopsOnceAndChangesNothing) {
     EXPECT_EQ(std::vector<uint8_t>(code->m_pData, code->m_pData + code->m_size), original);
   }
   EXPECT_LE(unreached.size(), 4u);
+  // Once the last breakpoint is taken out the unit runs without stopping.
+  g_Waits = 0;
+  RValue result{};
+  EXPECT_EQ(Code_Execute(nullptr, nullptr, &t.code, &result), 1);
+  EXPECT_EQ(result.val, 35.0);
+  EXPECT_EQ(g_Waits, 0);
+  RValue_Free(&result);
 }
 
 TEST_F(BreakpointTest, StepIntoStopsAtTheNextLineAndEndsTheStep) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Generate.h"
@@ -888,6 +889,42 @@ TEST_F(VMSequenceTest, StringConstantsFollowTheStringTables) {
   for (int k = 0; k < 1000; ++k) Code_String_Add(("more " + std::to_string(k)).c_str());
   EXPECT_EQ(run(&compiled), "abcabab");
   Code_String_Free();
+}
+
+// A buffer's decoded program is kept between runs while the buffer is not
+// written: one written in place and marked changed, and a new buffer made at
+// the place of an old one over the same data and size, run their new code.
+TEST_F(VMSequenceTest, ABufferWrittenAgainRunsItsNewCode) {
+  auto run = [](VMBuffer* buffer) {
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_Execute("test", nullptr, nullptr, buffer, &result, nullptr, nullptr);
+    const double value = RValue_Kind(&result) == VALUE_REAL ? result.val : -1.0;
+    RValue_Free(&result);
+    return value;
+  };
+  std::vector<uint8_t> code = Assemble("push.d 1\nconv.d.v");
+  const std::vector<uint8_t> two = Assemble("push.d 2\nconv.d.v");
+  const std::vector<uint8_t> three = Assemble("push.d 3\nconv.d.v");
+  ASSERT_EQ(code.size(), two.size());
+  ASSERT_EQ(code.size(), three.size());
+  const int32_t size = int32_t(code.size());
+  VM_ForgetVerified();
+
+  alignas(VMBuffer) unsigned char place[sizeof(VMBuffer)];
+  VMBuffer* buffer = new (place) VMBuffer(code.data(), size, false);
+  EXPECT_EQ(run(buffer), 1.0);
+  EXPECT_EQ(run(buffer), 1.0);
+  std::memcpy(code.data(), two.data(), code.size());
+  VMBuffer_Changed(buffer);
+  EXPECT_EQ(run(buffer), 2.0);
+  EXPECT_EQ(run(buffer), 2.0);
+  buffer->~VMBuffer();
+
+  std::memcpy(code.data(), three.data(), code.size());
+  buffer = new (place) VMBuffer(code.data(), size, false);
+  EXPECT_EQ(run(buffer), 3.0);
+  buffer->~VMBuffer();
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

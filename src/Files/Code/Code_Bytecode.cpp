@@ -4,6 +4,8 @@
 
 #include "Platform/MemoryManager.h"
 
+uint64_t g_VMBufferStamp = 0;
+
 const int32_t g_VMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 
 int32_t VM_OperandSize(int type) {
@@ -100,6 +102,7 @@ void VMWriteBuffer_Reserve(VMWriteBuffer* buffer, int32_t bytes) {
   buffer->m_pData = data;
   buffer->m_pCurrent = data + used;
   buffer->m_size = capacity;
+  VMBuffer_Changed(buffer);
 }
 
 void VMWriteBuffer_AppendWords(VMWriteBuffer* buffer, int count, const uint32_t* words) {
@@ -135,7 +138,10 @@ void VMWriteBuffer_AppendDouble(VMWriteBuffer* buffer, double value) {
   VMWriteBuffer_AppendWords(buffer, 2, words);
 }
 
-void VMWriteBuffer_Finish(VMWriteBuffer* buffer) { buffer->m_size = VMWriteBuffer_Length(buffer); }
+void VMWriteBuffer_Finish(VMWriteBuffer* buffer) {
+  buffer->m_size = VMWriteBuffer_Length(buffer);
+  VMBuffer_Changed(buffer);
+}
 
 int VM_CheckBytecode(const uint8_t* code, int32_t size, int32_t* badOffset) {
   int32_t pos = 0;

@@ -143,6 +143,15 @@ constexpr int32_t VM_StackSize(int type) {
 // Bytecode or a line table. A buffer over a code entry of the game data file
 // points into the file image and owns nothing; a buffer written at run time
 // owns its data block, which the destructor frees.
+//
+// Each buffer carries a stamp that no buffer made before it had: the machine
+// keeps a unit's decoded program while the buffer keeps its stamp, its data
+// and its size. Whatever writes into a buffer's bytes once it is made gives
+// it a new stamp (VMBuffer_Changed); the debugger's breakpoints, which write
+// into units by address, make the machine forget every decoded unit instead.
+extern uint64_t g_VMBufferStamp;  // the last stamp given
+inline uint64_t VMBuffer_NewStamp() { return ++g_VMBufferStamp; }
+
 class VMBuffer {
  public:
   VMBuffer() = default;
@@ -154,7 +163,11 @@ class VMBuffer {
   int32_t m_size = 0;          // bytes
   uint8_t* m_pData = nullptr;
   bool m_owned = false;
+  uint64_t m_stamp = VMBuffer_NewStamp();
 };
+
+// The buffer's bytes were written after it was made.
+inline void VMBuffer_Changed(VMBuffer* buffer) { buffer->m_stamp = VMBuffer_NewStamp(); }
 
 // The generator's buffer: while it is written, m_size holds the capacity.
 class VMWriteBuffer : public VMBuffer {

@@ -1,6 +1,6 @@
 // Checking and decoding units once: the cache of checked units and their
 // decoded programs (VM_Program.h), keyed by buffer and kept while the buffer
-// holds the same bytes.
+// keeps its stamp (Code_Bytecode.h), data and size.
 #include <cstring>
 #include <unordered_map>
 
@@ -16,12 +16,14 @@ namespace {
 constexpr size_t kCacheLimit = 65536;
 constexpr int32_t kFirstUserVariableId = 100000;
 
-// What the cache remembers of a buffer: a copy of the bytes it checked (so
-// that a new unit in a reused buffer is never taken for the old one), the
-// outcome of the check and the decoded program.
+// What the cache remembers of a buffer: the stamp, data and size it checked
+// (stamps are never given twice, so a new buffer at a reused address, or a
+// buffer written since, is never taken for the old one), the outcome of the
+// check and the decoded program.
 struct Checked {
   const uint8_t* data;
-  std::vector<uint8_t> bytes;
+  int32_t size;
+  uint64_t stamp;
   int32_t badOffset;  // -1 when sound
   const char* reason;
   VMProgram* program;
@@ -64,8 +66,7 @@ void ForgetAll() {
 }
 
 bool Holds(const Checked* entry, const VMBuffer* buffer) {
-  return entry->data == buffer->m_pData && entry->bytes.size() == size_t(buffer->m_size) &&
-         (buffer->m_size <= 0 || std::memcmp(entry->bytes.data(), buffer->m_pData, size_t(buffer->m_size)) == 0);
+  return entry->stamp == buffer->m_stamp && entry->data == buffer->m_pData && entry->size == buffer->m_size;
 }
 
 // --- Decoding ------------------------------------------------------------------------
@@ -612,9 +613,9 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   return program;
 }
 
-Checked* Lookup(const VMBuffer* bytecode) {
-  Recent& recent = g_Recent[RecentSlot(bytecode)];
-  if (recent.buffer == bytecode && Holds(recent.entry, bytecode)) return recent.entry;
+// The map's entry for the buffer, checked and decoded again when the buffer
+// changed; it becomes the buffer's recent entry.
+__attribute__((noinline)) Checked* Refresh(const VMBuffer* bytecode) {
   auto& cache = Cache();
   auto it = cache.find(bytecode);
   Checked* entry = it != cache.end() ? it->second : nullptr;
@@ -627,8 +628,7 @@ Checked* Lookup(const VMBuffer* bytecode) {
       Retire(entry);
     }
     if (cache.size() >= kCacheLimit) ForgetAll();
-    entry = new Checked{bytecode->m_pData, {}, -1, nullptr, nullptr};
-    if (bytecode->m_size > 0) entry->bytes.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+    entry = new Checked{bytecode->m_pData, bytecode->m_size, bytecode->m_stamp, -1, nullptr, nullptr};
     int32_t at = 0;
     const char* why = nullptr;
     if (VM_VerifyCode(bytecode->m_pData, bytecode->m_size, &at, &why)) {
@@ -640,8 +640,14 @@ Checked* Lookup(const VMBuffer* bytecode) {
     }
     cache[bytecode] = entry;
   }
-  recent = Recent{bytecode, entry};
+  g_Recent[RecentSlot(bytecode)] = Recent{bytecode, entry};
   return entry;
+}
+
+inline Checked* Lookup(const VMBuffer* bytecode) {
+  const Recent& recent = g_Recent[RecentSlot(bytecode)];
+  if (recent.buffer == bytecode && Holds(recent.entry, bytecode)) return recent.entry;
+  return Refresh(bytecode);
 }
 
 }  // namespace
@@ -664,11 +670,17 @@ void VM_ForgetVerified() { ForgetAll(); }
 
 void VM_ProgramRunBegin() { ++g_RunsUnderway; }
 
-void VM_ProgramRunEnd() {
-  if (--g_RunsUnderway > 0) return;
+namespace {
+__attribute__((noinline)) void ReleaseRetired() {
   for (Checked* entry : g_Retired) {
     delete entry->program;
     delete entry;
   }
   g_Retired.clear();
+}
+}  // namespace
+
+void VM_ProgramRunEnd() {
+  if (--g_RunsUnderway > 0 || g_Retired.empty()) return;
+  ReleaseRetired();
 }
