@@ -13,6 +13,7 @@
 #include "Platform/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
+bool g_CodeGameEnded = false;
 CodeErrorHooks g_CodeErrorHooks = {};
 
 const char* Code_ObjectName(int32_t index) {
@@ -34,7 +35,6 @@ char g_Scratch[TErrStreamConsole::kScratchSize];
 char g_Heading[kHeadingSize];
 
 CodeEndProcessHandler g_EndProcessHandler = nullptr;
-bool g_GameEnded = false;
 int g_EndExitCode = 0;
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -359,11 +359,10 @@ void Code_EndProcess(int exitCode) {
 
 void Code_EndGame(int exitCode) {
   if (g_EndProcessHandler != nullptr) g_EndProcessHandler(exitCode);
-  if (!g_GameEnded) g_EndExitCode = exitCode;
-  g_GameEnded = true;
+  if (!g_CodeGameEnded) g_EndExitCode = exitCode;
+  g_CodeGameEnded = true;
   // Also when the error came with the fatal-error flag already set.
   if (g_CodeErrorHooks.setNewRoom != nullptr) g_CodeErrorHooks.setNewRoom(-400);
 }
 
-bool Code_GameEnded() { return g_GameEnded; }
 int Code_EndExitCode() { return g_EndExitCode; }

@@ -92,8 +92,10 @@ void Code_SetEndProcessHandler(CodeEndProcessHandler handler);
 // with the room-change code -400, the game tears down as at a normal end and
 // the host ends the process with the kept code.
 void Code_EndGame(int exitCode);
-// Whether Code_EndGame ended the game; the code it kept (0 when none).
-bool Code_GameEnded();
+// Whether Code_EndGame ended the game (read before each run of game code);
+// the code it kept (0 when none).
+extern bool g_CodeGameEnded;
+inline bool Code_GameEnded() { return g_CodeGameEnded; }
 int Code_EndExitCode();
 
 // What the error report asks of the areas around it, installed by each area

@@ -1146,15 +1146,18 @@ struct RunGuard {
     g_VMState.argument_count = argumentCount;
     g_VMState.argumentsHeld = argumentsHeld;
     g_VMState.pArguments = pArguments;
-    VM_ReleaseWithFrames(ctx, nullptr);
-    // The locals of this run and of any script call it left open.
+    if (ctx->pFloor != VM_StackTop(ctx)) VM_ReleaseWithFrames(ctx, nullptr);
+    // The locals of this run and of any script call it left open (a list
+    // without entries is clear already).
     while (g_VMState.locals.depth > localsDepth) {
       --g_VMState.locals.depth;
       CVariableList* const locals = g_VMState.locals.ppLists[g_VMState.locals.depth];
-      if (locals != nullptr) locals->Clear();
+      if (locals != nullptr && locals->m_pList != nullptr) locals->Clear();
     }
-    MemoryManager::Free(ctx->pHeapStack);
-    ctx->pHeapStack = nullptr;
+    if (ctx->pHeapStack != nullptr) {
+      MemoryManager::Free(ctx->pHeapStack);
+      ctx->pHeapStack = nullptr;
+    }
     g_VMState.pCurrentContext = nullptr;
     --g_VMNesting;
     VM_ProgramRunEnd();
@@ -1197,7 +1200,7 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   ++g_VMNesting;
   VM_ProgramRunBegin();
   RunGuard guard{&ctx, g_VMState.locals.depth};
-  ctx.pLocals = VM_NewLocals();
+  ctx.pLocals = VM_NextLocals();
   g_VMState.pCurrentContext = &ctx;
   ExecuteLoop(&ctx, program, result);
 }
