@@ -71,6 +71,19 @@ bool MayPerform(const CInstance* inst, int32_t kind) {
   return inst != nullptr && (!RoomChangePending() || (inst->m_persistent && kind == eEventCreate));
 }
 
+// CEvent::Execute, here so that RunEvent runs it in place.
+inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
+  const uint8_t relative = g_ArgumentRelative;
+  g_ArgumentRelative = 0;
+  RValue result{};
+  result.kind = VALUE_UNDEFINED;
+  ++g_Running;
+  Code_ExecuteReportErrors(self, other, code, &result);
+  if (RValue_OwnsStorage(&result)) RValue_Free(&result);
+  if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
+  g_ArgumentRelative = relative;
+}
+
 // Runs a found event as the current event, within the nesting limit.
 void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind, int32_t subtype) {
   if (++g_EventDepth > kEventMaxDepth) {
@@ -81,7 +94,7 @@ void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn,
   }
   {
     const CurrentEventScope current(foundIn, kind, subtype);
-    event->Execute(self, other);
+    ExecuteCode(event->m_pCode, self, other);
   }
   --g_EventDepth;
 }
@@ -133,17 +146,7 @@ int CEvent::Compile() {
   return 0;
 }
 
-void CEvent::Execute(CInstance* self, CInstance* other) {
-  const uint8_t relative = g_ArgumentRelative;
-  g_ArgumentRelative = 0;
-  RValue result{};
-  result.kind = VALUE_UNDEFINED;
-  ++g_Running;
-  Code_ExecuteReportErrors(self, other, m_pCode, &result);
-  RValue_Free(&result);
-  if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
-  g_ArgumentRelative = relative;
-}
+void CEvent::Execute(CInstance* self, CInstance* other) { ExecuteCode(m_pCode, self, other); }
 
 void Event_Release(CEvent* event) {
   if (event == nullptr) return;
@@ -192,28 +195,51 @@ EventPassLookup::EventPassLookup(int32_t kind, int32_t subtype)
   }
 }
 
-CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
-  const int32_t index = inst->m_objectIndex;
+namespace {
+
+// The lookup of an object whose entry is not this pass's yet, or of any
+// object once the tables changed.
+__attribute__((noinline)) CEvent* FindAndRemember(int32_t index, int32_t kind, int32_t subtype, uint32_t pass,
+                                                  uint32_t changes, int32_t* foundIn) {
   *foundIn = index;
-  if (index < 0 || index >= g_PassEntryCount || g_EventTableChanges != m_changes) {
-    return Event_Find(index, m_kind, m_subtype, foundIn);
+  if (index < 0 || index >= g_PassEntryCount || g_EventTableChanges != changes) {
+    return Event_Find(index, kind, subtype, foundIn);
   }
   PassEntry& entry = g_pPassEntries[index];
-  if (entry.pass != m_pass) {
-    int32_t found = index;
-    CEvent* const event = Event_Find(index, m_kind, m_subtype, &found);
-    entry = PassEntry{m_pass, found, event};
+  int32_t found = index;
+  CEvent* const event = Event_Find(index, kind, subtype, &found);
+  entry = PassEntry{pass, found, event};
+  *foundIn = found;
+  return event;
+}
+
+// Apart from Perform, which mostly finds no event (the draw pass): the
+// lookup then costs no more than the lookup. Returns true.
+__attribute__((noinline)) bool PerformFound(CInstance* inst, CEvent* event, int32_t foundIn, int32_t kind,
+                                            int32_t subtype) {
+  PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
+  return true;
+}
+
+}  // namespace
+
+CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
+  const int32_t index = inst->m_objectIndex;
+  if (index >= 0 && index < g_PassEntryCount && g_EventTableChanges == m_changes) {
+    const PassEntry& entry = g_pPassEntries[index];
+    if (entry.pass == m_pass) {
+      *foundIn = entry.foundIn;
+      return entry.event;
+    }
   }
-  *foundIn = entry.foundIn;
-  return entry.event;
+  return FindAndRemember(index, m_kind, m_subtype, m_pass, m_changes, foundIn);
 }
 
 bool EventPassLookup::Perform(CInstance* inst) const {
   int32_t foundIn = 0;
   CEvent* const event = Find(inst, &foundIn);
   if (event == nullptr) return false;
-  PerformEvent_Found(inst, inst, event, foundIn, m_kind, m_subtype);
-  return true;
+  return PerformFound(inst, event, foundIn, m_kind, m_subtype);
 }
 
 void Event_PassLookupFree() {
