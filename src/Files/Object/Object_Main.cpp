@@ -101,6 +101,7 @@ int Object_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     return 1;
   }
   g_ObjectCount = int32_t(count);
+  ++g_EventTableChanges;
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t record = GameFile_U32(body + 4 + 4 * i);
     if (record == 0) continue;

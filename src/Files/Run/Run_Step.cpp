@@ -73,10 +73,25 @@ bool AfterStage() {
   return g_NewRoom != kNewRoomNone;
 }
 
+// Code_TruncToInt of an image index: inside the integer range the
+// conversion truncates alike, without the call.
+inline int32_t WholeImage(float index) {
+  return index > -2147483648.0f && index < 2147483648.0f ? int32_t(index) : Code_TruncToInt(index);
+}
+
 // The animation stage: previous positions saved, images advanced, animation
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   const EventPassLookup animationEnd(eEventOther, kOtherAnimationEnd);
+  // Without an object that has the event no instance finds it, and no code
+  // runs in this stage that could add one; the answer is kept while the
+  // event tables stay as they are.
+  static uint32_t s_checkedAt = 0;
+  static bool s_anyAnimationEnd = true;
+  if (s_checkedAt != g_EventTableChanges || s_checkedAt == 0) {
+    s_anyAnimationEnd = animationEnd.AnyObjectHasIt();
+    s_checkedAt = g_EventTableChanges;
+  }
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
@@ -85,14 +100,14 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     inst->m_imageIndex += inst->m_imageSpeed;
     const int32_t frames = inst->GetImageNumber();
     bool wrapped = false;
-    if (Code_TruncToInt(inst->m_imageIndex) >= frames) {
+    if (WholeImage(inst->m_imageIndex) >= frames) {
       inst->m_imageIndex -= float(frames);
       wrapped = true;
     } else if (inst->m_imageIndex < 0.0f) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
+    if (wrapped && s_anyAnimationEnd && !inst->m_marked) animationEnd.Perform(inst);
     if (inst->m_timelineRunning) *anyTimeline = true;
     if (inst->m_pathIndex >= 0) *anyPath = true;
     inst = next;
@@ -229,10 +244,13 @@ int Run_UpdateMotion(bool anyPath) {
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
-    Instance_ApplyFrictionGravity(inst);
-    if (Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
+    // Most instances have no friction, gravity, path or speed: each call is
+    // made only when it has something to do (the calls' own tests).
+    if (inst->m_friction != 0.0f || inst->m_gravity != 0.0f) Instance_ApplyFrictionGravity(inst);
+    if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
       PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
-    inst->SetPosition(inst->m_x + inst->m_hspeed, inst->m_y + inst->m_vspeed);
+    const float x = inst->m_x + inst->m_hspeed, y = inst->m_y + inst->m_vspeed;
+    if (x != inst->m_x || y != inst->m_y) inst->SetPosition(x, y);
     inst = next;
   }
   return 0;

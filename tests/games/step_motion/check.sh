@@ -4,7 +4,8 @@
 # box of an instance without a sprite is its position's pixel. An instance
 # moving by its speed raises outside room once when it leaves, not while it
 # stays out, and again after coming back in and leaving again. fps_real is
-# measured from the frames before.
+# measured from the frames before. Among instances without them, one with
+# gravity and friction is slowed, then pulled down, each step.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 exec python3 "$HERE/../world_check.py" "$1" "$HERE"
