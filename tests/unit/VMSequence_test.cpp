@@ -364,7 +364,8 @@ TEST_F(VMSequenceTest, IntegerArithmeticWraps) {
 }
 
 TEST_F(VMSequenceTest, TextJoinsLeaveTheirSourcesAlone) {
-  RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
+  // The run's own blocks (the locals pool, taken by a unit with locals) exist from here on.
+  RunReal("push.e 0\npop.v.i local.w\npush.e 0\nconv.i.v");
   const uint32_t blocks = MemoryManager::BlocksInUse();
   // t = a + b + a, then t == "abcdab", over a few rounds (the join reuses
   // room in its own block, never the variables' texts).
@@ -714,7 +715,8 @@ TEST_F(VMSequenceTest, TextAppendedToAVariable) {
 // to it grow its block. Texts of every length across the blocks' sizes come
 // out whole (ASan reports a write past a block), and nothing is left behind.
 TEST_F(VMSequenceTest, TextConstantsAssignedAndAppended) {
-  RunReal("push.e 0\nconv.i.v");  // the run's own blocks (the locals pool) exist from here on
+  // The run's own blocks (the locals pool, taken by a unit with locals) exist from here on.
+  RunReal("push.e 0\npop.v.i local.w\npush.e 0\nconv.i.v");
   const uint32_t blocks = MemoryManager::BlocksInUse();
   const std::string abc = "push.v local.t\npush.s \"abc\"\nadd.s.v\npop.v.v local.t\n";
   const std::string ab = "push.v local.t\npush.s \"ab\"\nadd.s.v\npop.v.v local.t\n";
@@ -1034,7 +1036,9 @@ TEST_F(VMSequenceTest, CallsWithoutLocalsLeaveTheOthersMapsAlone) {
       "call.i scr_none 1\nadd.v.v\npush.v self.argument0\ncall.i scr_inner 1\nadd.v.v\npush.v local.x\nadd.v.v\n"
       "ret.v\n";
   const char* main = "push.e 7\npop.v.i local.x\npush.e 3\nconv.i.v\ncall.i scr_outer 1\npush.v local.x\nadd.v.v\nret.v\n";
-  LoadGame({{"scr_inner", inner}, {"scr_none", none}, {"scr_outer", outer}, {"main", main}},
+  // The same call from a unit that names no locals (it runs without a map).
+  const char* mainNone = "push.e 3\nconv.i.v\ncall.i scr_outer 1\nret.v\n";
+  LoadGame({{"scr_inner", inner}, {"scr_none", none}, {"scr_outer", outer}, {"main", main}, {"main_none", mainNone}},
            {{"scr_inner", 0}, {"scr_none", 1}, {"scr_outer", 2}});
   // Through the loop's own calls, then through the call instruction's
   // handler (which the call trace takes).
@@ -1044,6 +1048,11 @@ TEST_F(VMSequenceTest, CallsWithoutLocalsLeaveTheOthersMapsAlone) {
     g_VMState.callTrace = 0;
     EXPECT_EQ(result.val, 30 + (3 + 3) + 3 + 30 + 7) << int(trace);
     EXPECT_EQ(g_VMState.locals.depth, 0);
+    g_VMState.callTrace = trace;
+    result = RunEntry(4);
+    EXPECT_EQ(result.val, 30 + (3 + 3) + 3 + 30) << int(trace);
+    EXPECT_EQ(g_VMState.locals.depth, 0);
+    g_VMState.callTrace = 0;
   }
 }
 

@@ -1200,7 +1200,9 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   ++g_VMNesting;
   VM_ProgramRunBegin();
   RunGuard guard{&ctx, g_VMState.locals.depth};
-  ctx.pLocals = VM_NextLocals();
+  // A unit that cannot reach its locals runs without a map, as its script
+  // calls do (VM_Program.h).
+  ctx.pLocals = program->usesLocals || program->localSlots > 0 ? VM_NextLocals() : nullptr;
   g_VMState.pCurrentContext = &ctx;
   ExecuteLoop(&ctx, program, result);
 }
