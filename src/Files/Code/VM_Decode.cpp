@@ -34,25 +34,13 @@ std::unordered_map<const VMBuffer*, Checked*>& Cache() {
   return *cache;
 }
 
-// Recently used entries by buffer address, in front of the map.
-constexpr size_t kRecentSlots = 64;
-struct Recent {
-  const VMBuffer* buffer;
-  Checked* entry;
-};
-Recent g_Recent[kRecentSlots];
-
-inline size_t RecentSlot(const VMBuffer* buffer) {
-  return (reinterpret_cast<uintptr_t>(buffer) >> 4) & (kRecentSlots - 1);
-}
-
-int32_t g_RunsUnderway = 0;
 std::vector<Checked*> g_Retired;  // released when no unit runs
 
 void Retire(Checked* entry) {
   VM_AdvanceProgramGeneration();
-  if (g_RunsUnderway > 0) {
+  if (g_VMRunsUnderway > 0) {
     g_Retired.push_back(entry);
+    g_VMProgramsRetired = true;
     return;
   }
   delete entry->program;
@@ -62,7 +50,7 @@ void Retire(Checked* entry) {
 void ForgetAll() {
   for (auto& [buffer, entry] : Cache()) Retire(entry);
   Cache().clear();
-  for (Recent& recent : g_Recent) recent = Recent{};
+  for (VMRecentProgram& recent : g_VMRecentPrograms) recent = VMRecentProgram{};
 }
 
 bool Holds(const Checked* entry, const VMBuffer* buffer) {
@@ -614,17 +602,15 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
 }
 
 // The map's entry for the buffer, checked and decoded again when the buffer
-// changed; it becomes the buffer's recent entry.
-__attribute__((noinline)) Checked* Refresh(const VMBuffer* bytecode) {
+// changed; its program becomes the buffer's recent program.
+Checked* Lookup(const VMBuffer* bytecode) {
   auto& cache = Cache();
   auto it = cache.find(bytecode);
   Checked* entry = it != cache.end() ? it->second : nullptr;
   if (entry == nullptr || !Holds(entry, bytecode)) {
     if (entry != nullptr) {
       cache.erase(it);
-      for (Recent& r : g_Recent) {
-        if (r.entry == entry) r = Recent{};
-      }
+      VM_RecentProgramSlot(bytecode) = VMRecentProgram{};
       Retire(entry);
     }
     if (cache.size() >= kCacheLimit) ForgetAll();
@@ -640,21 +626,19 @@ __attribute__((noinline)) Checked* Refresh(const VMBuffer* bytecode) {
     }
     cache[bytecode] = entry;
   }
-  g_Recent[RecentSlot(bytecode)] = Recent{bytecode, entry};
+  VM_RecentProgramSlot(bytecode) = VMRecentProgram{bytecode, entry->stamp, entry->data, entry->size, entry->program};
   return entry;
-}
-
-inline Checked* Lookup(const VMBuffer* bytecode) {
-  const Recent& recent = g_Recent[RecentSlot(bytecode)];
-  if (recent.buffer == bytecode && Holds(recent.entry, bytecode)) return recent.entry;
-  return Refresh(bytecode);
 }
 
 }  // namespace
 
 uint32_t g_VMProgramGeneration = 1;
 
-const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
+VMRecentProgram g_VMRecentPrograms[kVMRecentPrograms];
+int32_t g_VMRunsUnderway = 0;
+bool g_VMProgramsRetired = false;
+
+const VMProgram* VM_LookupProgram(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
   const Checked* const entry = Lookup(bytecode);
   if (entry->badOffset < 0) return entry->program;
   if (badOffset != nullptr) *badOffset = entry->badOffset;
@@ -668,19 +652,11 @@ int VM_IsVerified(const VMBuffer* bytecode, int32_t* badOffset, const char** rea
 
 void VM_ForgetVerified() { ForgetAll(); }
 
-void VM_ProgramRunBegin() { ++g_RunsUnderway; }
-
-namespace {
-__attribute__((noinline)) void ReleaseRetired() {
+void VM_ReleaseRetiredPrograms() {
   for (Checked* entry : g_Retired) {
     delete entry->program;
     delete entry;
   }
   g_Retired.clear();
-}
-}  // namespace
-
-void VM_ProgramRunEnd() {
-  if (--g_RunsUnderway > 0 || g_Retired.empty()) return;
-  ReleaseRetired();
+  g_VMProgramsRetired = false;
 }

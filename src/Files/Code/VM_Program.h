@@ -231,10 +231,34 @@ struct VMProgram {
   const VMOp* At(int32_t position) const { return ops.data() + index[size_t(position) >> 2]; }
 };
 
+// The programs of the buffers run last, by buffer address (VM_Decode.cpp
+// fills them): the stamp, data and size the program was decoded from.
+struct VMRecentProgram {
+  const VMBuffer* buffer;
+  uint64_t stamp;
+  const uint8_t* data;
+  int32_t size;
+  const VMProgram* program;  // null for a malformed unit
+};
+constexpr size_t kVMRecentPrograms = 64;
+extern VMRecentProgram g_VMRecentPrograms[kVMRecentPrograms];
+inline VMRecentProgram& VM_RecentProgramSlot(const VMBuffer* bytecode) {
+  return g_VMRecentPrograms[(reinterpret_cast<uintptr_t>(bytecode) >> 4) & (kVMRecentPrograms - 1)];
+}
+// VM_ProgramOf past the recent programs.
+const VMProgram* VM_LookupProgram(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
+
 // The checked and decoded form of a buffer's unit, made once and remembered
-// while the buffer holds the same bytes; null when the unit is malformed
-// (badOffset and reason say why).
-const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
+// while the buffer keeps its stamp, data and size; null when the unit is
+// malformed (badOffset and reason say why).
+inline const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
+  const VMRecentProgram& recent = VM_RecentProgramSlot(bytecode);
+  if (recent.buffer == bytecode && recent.stamp == bytecode->m_stamp && recent.data == bytecode->m_pData &&
+      recent.size == bytecode->m_size && recent.program != nullptr) {
+    return recent.program;
+  }
+  return VM_LookupProgram(bytecode, badOffset, reason);
+}
 
 // Advances whenever a program is released or replaced, and whenever a code
 // object goes away. It is never 0, the generation of an operation that has
@@ -246,5 +270,10 @@ inline void VM_AdvanceProgramGeneration() {
 
 // Programs are kept alive while any unit runs: a program replaced or
 // forgotten meanwhile is released when the last run ends.
-void VM_ProgramRunBegin();
-void VM_ProgramRunEnd();
+extern int32_t g_VMRunsUnderway;
+extern bool g_VMProgramsRetired;  // some wait for the end of the runs
+void VM_ReleaseRetiredPrograms();
+inline void VM_ProgramRunBegin() { ++g_VMRunsUnderway; }
+inline void VM_ProgramRunEnd() {
+  if (--g_VMRunsUnderway == 0 && g_VMProgramsRetired) VM_ReleaseRetiredPrograms();
+}
