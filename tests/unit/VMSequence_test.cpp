@@ -1629,6 +1629,124 @@ TEST_F(VMSequenceTest, VariablesOfSelfAndGlobalsInSequences) {
   EXPECT_NE(text.find("Push :: Execution Error - Variable Get -1.v("), std::string::npos) << text;
 }
 
+// Builtin variables of self (through self and through the globalvar code)
+// read and written by the sequences: the getter and the setter run as the
+// instructions alone run them (x keeps a float, the box follows x), and
+// whatever the one-step way cannot take (a text, a divisor of zero, a
+// variable that cannot be set, no self) gives the instructions' result.
+TEST_F(VMSequenceTest, BuiltinsOfSelfInSequences) {
+  CInstance* self = AddInstance(100001, 0);
+  // x 10, hspeed 2, user fields vx 3 and third 1/3, global g 4.
+  const std::string start =
+      "push.e 10\npop.v.i self.x\npush.e 2\npop.v.i self.hspeed\npush.e 3\npop.v.i self.vx\n"
+      "push.e 1\nconv.i.v\npush.e 3\nconv.i.v\ndiv.v.v\npop.v.v self.third\npush.e 4\npop.v.i global.g\n";
+  struct Case {
+    const char* what;
+    const char* code;
+    double expected;
+  };
+  const Case cases[] = {
+      {"x = x + vx", "push.v self.x\npush.v self.vx\nadd.v.v\npop.v.v self.x\npush.v self.x", 13},
+      {"x = x + vx, the globalvar code",
+       "push.v globalvar.x\npush.v globalvar.vx\nadd.v.v\npop.v.v globalvar.x\npush.v globalvar.x", 13},
+      {"x = x - vx", "push.v self.x\npush.v self.vx\nsub.v.v\npop.v.v self.x\npush.v self.x", 7},
+      {"x = x + third keeps a float", "push.v self.x\npush.v self.third\nadd.v.v\npop.v.v self.x\npush.v self.x",
+       double(float(10.0 + 1.0 / 3.0))},
+      {"x = x / k keeps a float", "push.v self.x\npush.e 3\ndiv.i.v\npop.v.v self.x\npush.v self.x",
+       double(float(10.0 / 3.0))},
+      {"x = x * k", "push.v self.x\npush.d 0.5\nmul.d.v\npop.v.v self.x\npush.v self.x", 5},
+      {"x = x - k, the globalvar code", "push.v globalvar.x\npush.e 4\nsub.i.v\npop.v.v globalvar.x\npush.v self.x", 6},
+      {"x = x + hspeed (a builtin)", "push.v self.x\npush.v self.hspeed\nadd.v.v\npop.v.v self.x\npush.v self.x", 12},
+      {"x = x + a global", "push.v self.x\npush.v global.g\nadd.v.v\npop.v.v self.x\npush.v self.x", 14},
+      {"x = x + vx moves the box",
+       "push.v self.x\npush.v self.vx\nadd.v.v\npop.v.v self.x\npush.v self.bbox_left", 13},
+      {"x = x + k moves the box", "push.v self.x\npush.e 5\nadd.i.v\npop.v.v self.x\npush.v self.bbox_right", 15},
+      {"vx = x + vx (a field the target)",
+       "push.v self.x\npush.v self.vx\nadd.v.v\npop.v.v self.vx\npush.v self.vx", 13},
+      {"x > k and its branch",
+       "push.v self.x\npush.e 9\nsgt.i.v\nbf no\npush.e 1\nconv.i.v\nret.v\nno: push.e 0\nconv.i.v\nret.v", 1},
+      {"x > k and its branch, not taken",
+       "push.v self.x\npush.e 10\nsgt.i.v\nbf no\npush.e 1\nconv.i.v\nret.v\nno: push.e 0\nconv.i.v\nret.v", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RunReal(start + c.code, self), c.expected) << c.what;
+
+  // A text in a builtin: the one-step way leaves it to the instructions.
+  RValue text = Run("push.s \"ab\"\npop.v.s self.keyboard_string\npush.s \"abc\"\npop.v.s self.s\n"
+                    "push.v self.keyboard_string\npush.v self.s\nadd.v.v\npop.v.v self.keyboard_string\n"
+                    "push.v self.keyboard_string",
+                    self);
+  ASSERT_EQ(RValue_Kind(&text), VALUE_STRING);
+  EXPECT_STREQ(text.pString, "ababc");
+  RValue_Free(&text);
+
+  // Failures report what the instructions report.
+  struct Failure {
+    const char* what;
+    const char* code;
+    const char* error;
+  };
+  const Failure failures[] = {
+      {"x / 0", "push.v self.x\npush.e 0\ndiv.i.v\npop.v.v self.x", "DoDiv :: Divide by zero"},
+      {"x / a zero", "push.e 0\npop.v.i self.z\npush.v self.x\npush.v self.z\ndiv.v.v\npop.v.v self.x",
+       "DoDiv :: Divide by zero"},
+      {"x + a text", "push.s \"ab\"\npop.v.s self.s\npush.v self.x\npush.v self.s\nadd.v.v\npop.v.v self.x",
+       "DoAdd :: Execution Error"},
+      {"id = id + vx", "push.v self.id\npush.v self.vx\nadd.v.v\npop.v.v self.id",
+       "Pop :: Execution Error - Variable set failed id - read only variable?"},
+      {"id = id + k", "push.v self.id\npush.e 1\nadd.i.v\npop.v.v self.id",
+       "Pop :: Execution Error - Variable set failed id - read only variable?"},
+      {"id = k", "push.e 1\npop.v.i self.id", "Pop :: Execution Error - Variable set failed id - read only variable?"},
+      {"a setter that refuses", "push.v self.test_refuses\npush.v self.vx\nadd.v.v\npop.v.v self.test_refuses",
+       "Pop :: Execution Error - Variable set failed test_refuses - read only variable?"},
+  };
+  Variable_AddBuiltin("test_refuses", [](CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 1); },
+                      Variable_SetUnavailable);
+  for (const Failure& f : failures) {
+    const std::string text = RunError(start + f.code, self);
+    EXPECT_NE(text.find(f.error), std::string::npos) << f.what << "\n" << text;
+  }
+  // Without a self, a read of x is the instructions' error.
+  for (const char* code : {"push.v self.x\npush.e 1\nadd.i.v\npop.v.v self.x",
+                           "push.v globalvar.x\npush.v global.g\nadd.v.v\npop.v.v globalvar.x",
+                           "push.v self.x\npush.e 1\nslt.i.v\nbf e\ne: push.e 0"}) {
+    const std::string text = RunError(code);
+    EXPECT_NE(text.find("Push :: Execution Error - Variable Get"), std::string::npos) << code << "\n" << text;
+  }
+}
+
+// The builtins of self inside a with are the with's instance's, other's
+// the caller's, and self is the caller again after it.
+TEST_F(VMSequenceTest, BuiltinsOfSelfInsideAWith) {
+  CInstance* self = AddInstance(100001, 0);
+  CInstance* a = AddInstance(100002, 1);
+  CInstance* b = AddInstance(100003, 1);
+  b->SetPosition(1.0f, 0.0f);
+  const char* code =
+      "        push.e 5\n"
+      "        pop.v.i self.x\n"
+      "        push.i 1\n"
+      "        pushenv pe\n"
+      // x = x + other.x, then x = x * 2, for each instance of object 1.
+      "st:     push.v self.x\n"
+      "        push.v other.x\n"
+      "        add.v.v\n"
+      "        pop.v.v self.x\n"
+      "        push.v self.x\n"
+      "        push.e 2\n"
+      "        mul.i.v\n"
+      "        pop.v.v self.x\n"
+      "pe:     popenv st\n"
+      "        push.v self.x\n"
+      "        push.e 1\n"
+      "        add.i.v\n"
+      "        pop.v.v self.x\n"
+      "        push.v self.x\n";
+  EXPECT_EQ(RunReal(code, self), 6);
+  EXPECT_EQ(a->m_x, 10.0f);
+  EXPECT_EQ(b->m_x, 12.0f);
+  EXPECT_EQ(self->m_x, 6.0f);
+}
+
 }  // namespace
 
 // --- The memory manager's services for values --------------------------------------------

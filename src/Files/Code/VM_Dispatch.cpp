@@ -175,19 +175,44 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // the argument slot read at once (an argument is never a local).
   static void* const kArgumentLabels[] = {&&L_ArgPush, &&L_ArgKCmpBr, &&L_ArgKArith_ADD, &&L_ArgKArith_SUB,
                                           &&L_ArgKArith_MUL, &&L_ArgKArith_DIV};
+  // A builtin variable of self (IsSelfBuiltin) read by a push, a comparison
+  // with a constant and its branch, x = x op k, x = x op y with a variable
+  // y, or written by a pop: the operation's own handler with the getter and
+  // setter called at once.
+#define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
+  static void* const kSelfBuiltinLabels[] = {&&L_SelfBuiltinPush, &&L_SelfBuiltinPop, &&L_SelfBuiltinKCmpBr,
+                                             VM_FOUR(L_SelfBuiltinKUpdate), VM_FOUR(L_SelfBuiltinVarUpdate)};
+#undef VM_FOUR
 
   // Each program's operations get the addresses of their handlers once.
   auto link = [](const VMProgram* p) {
     if (p->linked) return;
     for (const VMOp& op : p->ops) {
       op.handler = kLabels[op.kind];
-      if (op.inst != kVMInstArgument) continue;
-      if (op.kind == eOp_PushVar) {
-        op.handler = kArgumentLabels[0];
-      } else if (op.kind == eOp_VarKCmpBr) {
-        op.handler = kArgumentLabels[1];
-      } else if (op.kind >= eOp_VarKArith && op.kind < eOp_VarKArith + 4) {
-        op.handler = kArgumentLabels[2 + (op.kind - eOp_VarKArith)];
+      const uint16_t kind = op.kind;
+      if (op.inst == kVMInstArgument) {
+        if (kind == eOp_PushVar) {
+          op.handler = kArgumentLabels[0];
+        } else if (kind == eOp_VarKCmpBr) {
+          op.handler = kArgumentLabels[1];
+        } else if (kind >= eOp_VarKArith && kind < eOp_VarKArith + 4) {
+          op.handler = kArgumentLabels[2 + (kind - eOp_VarKArith)];
+        }
+      } else if (op.localSlot == kVMNoLocalSlot && IsSelfBuiltin(op.inst, op.id)) {
+        if (kind == eOp_PushVar) {
+          op.handler = kSelfBuiltinLabels[0];
+        } else if (kind == eOp_PopVar) {
+          op.handler = kSelfBuiltinLabels[1];
+        } else if (kind == eOp_VarKCmpBr) {
+          op.handler = kSelfBuiltinLabels[2];
+        } else if (kind >= eOp_VarUpdate && kind < eOp_VarUpdate + 4) {
+          // (The pop names x too.)
+          op.handler = kSelfBuiltinLabels[3 + (kind - eOp_VarUpdate)];
+        } else if (kind >= eOp_VarVarArithPop && kind < eOp_VarVarArithPop + 4) {
+          const VMOp& pop = (&op)[3];
+          if (pop.localSlot == kVMNoLocalSlot && IsSelfBuiltin(pop.inst, pop.id))
+            op.handler = kSelfBuiltinLabels[7 + (kind - eOp_VarVarArithPop)];
+        }
       }
     }
     p->linked = true;
@@ -277,16 +302,45 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // position set as the handler would have it, and, when what it called ran
   // code, stopped the run or ended the game, the loop goes on as after a
   // handler.
-#define VM_BUILTIN_BEGIN()                               \
+#define VM_BUILTIN_BEGIN(at)                             \
   do {                                                   \
-    ctx->position = op->after;                           \
-    ctx->operandSize = op->after - op->offset - 4;       \
+    ctx->position = (at)->after;                         \
+    ctx->operandSize = (at)->after - (at)->offset - 4;   \
     depth = ctx->callDepth;                              \
   } while (0)
 #define VM_BUILTIN_END()                                                                        \
   do {                                                                                          \
     if (__builtin_expect(g_VMState.pCurrentContext != ctx || ctx->stopped || Code_GameEnded(), 0)) \
       goto L_Resync;                                                                            \
+  } while (0)
+  // A push of builtin variable id of owner through getter (neither null),
+  // as the handler calls it; a getter that refuses goes to the handler,
+  // which reports it. value is left holding what was pushed.
+#define VM_PUSH_BUILTIN(owner, getter, value)                 \
+  do {                                                        \
+    VM_BUILTIN_BEGIN(op);                                     \
+    (value) = VM_RealValue(0.0);                              \
+    ArrayIndexError.flag = 0;                                 \
+    if (!(getter)((owner), ARRAY_INDEX_NO_INDEX, &(value))) { \
+      RValue_Free(&(value));                                  \
+      goto L_Generic;                                         \
+    }                                                         \
+    sp -= 16;                                                 \
+    VM_Store(sp, (value));                                    \
+    VM_BUILTIN_END();                                         \
+  } while (0)
+  // The store of value (taken off the stack) by the pop `pop` into its
+  // builtin variable of owner through the setter (which exists), as the
+  // handler calls it: a refusal is reported at the pop.
+#define VM_STORE_BUILTIN(owner, pop, value)                                                           \
+  do {                                                                                                \
+    VM_BUILTIN_BEGIN(pop);                                                                            \
+    ArrayIndexError.flag = 0;                                                                         \
+    if (!Builtin_Variable_Table[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) ||         \
+        ArrayIndexError.flag)                                                                         \
+      VM_PopFailed(ctx, (pop)->inst, (pop)->id, ARRAY_INDEX_NO_INDEX);                                \
+    VM_DropValue(&(value));                                                                           \
+    VM_BUILTIN_END();                                                                                 \
   } while (0)
 
   VM_CHECKED_DISPATCH();
@@ -387,16 +441,8 @@ L_PushVar: {
     CInstance* const owner = BuiltinOwner(ctx, op);
     const TGetVarRoutine getter = owner != nullptr ? Builtin_Variable_Table[op->id].getter : nullptr;
     if (getter == nullptr) goto L_Generic;
-    VM_BUILTIN_BEGIN();
-    RValue value = VM_RealValue(0.0);
-    ArrayIndexError.flag = 0;
-    if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value)) {
-      RValue_Free(&value);
-      goto L_Generic;
-    }
-    sp -= 16;
-    VM_Store(sp, value);
-    VM_BUILTIN_END();
+    RValue value;
+    VM_PUSH_BUILTIN(owner, getter, value);
     VM_NEXT(1);
   } else {
     // Absent from its map: the real 0, unless that is an error.
@@ -411,6 +457,33 @@ L_ArgPush:
   if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
   sp -= 16;
   VM_NEXT(1);
+
+L_SelfBuiltinPush: {
+  CInstance* const owner = ctx->pSelf;
+  const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;
+  if (owner == nullptr || getter == nullptr) goto L_Generic;
+  RValue value;
+  VM_PUSH_BUILTIN(owner, getter, value);
+  VM_NEXT(1);
+}
+
+L_SelfBuiltinPop: {
+  CInstance* const owner = ctx->pSelf;
+  const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+  if (owner == nullptr || builtin.canSet == 0 || builtin.setter == nullptr) goto L_Generic;
+  RValue value;
+  MakeValue(uint8_t(op->valueType), sp, &value);
+  sp += VM_ItemSize(op->valueType);
+  VM_STORE_BUILTIN(owner, op, value);
+  VM_NEXT(1);
+}
+
+L_SelfBuiltinKCmpBr: {
+  double x;
+  if (ctx->pSelf == nullptr || !BuiltinReal(ctx->pSelf, op->id, &x)) VM_BASE();
+  if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
+  VM_NEXT(4);
+}
 
 L_PushElem: {
   // The index on top, the instance beneath it when the reference says so.
@@ -442,15 +515,10 @@ L_PopVar: {
       if (owner == nullptr) goto L_Generic;
       const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
       if (builtin.canSet == 0 || builtin.setter == nullptr) goto L_Generic;
-      VM_BUILTIN_BEGIN();
       RValue value;
       MakeValue(uint8_t(op->valueType), sp, &value);
       sp += VM_ItemSize(op->valueType);
-      ArrayIndexError.flag = 0;
-      if (!builtin.setter(owner, ARRAY_INDEX_NO_INDEX, &value) || ArrayIndexError.flag)
-        VM_PopFailed(ctx, op->inst, op->id, ARRAY_INDEX_NO_INDEX);
-      VM_DropValue(&value);
-      VM_BUILTIN_END();
+      VM_STORE_BUILTIN(owner, op, value);
       VM_NEXT(1);
     }
     entry = map->FindOrAdd(op->id);
@@ -1020,6 +1088,47 @@ L_ElemWrite: {
   VM_ARITH_POP_HANDLERS(DIV)
 #undef VM_ARITH_POP_HANDLERS
 
+  // x = x op k and x = x op y for a builtin x of self: the push of x through
+  // its getter, then, when x and y are reals, the result stored at once
+  // through the setter; else the sequence goes on from the push of k or y.
+#define VM_SELF_BUILTIN_HANDLERS(OP)                                                                       \
+  L_SelfBuiltinKUpdate_##OP: {                                                                             \
+    CInstance* const owner = ctx->pSelf;                                                                   \
+    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    if (owner == nullptr || builtin.getter == nullptr) goto L_Generic;                                     \
+    RValue x;                                                                                              \
+    VM_PUSH_BUILTIN(owner, builtin.getter, x);                                                             \
+    if (x.kind != VALUE_REAL || !VM_FITS_##OP(op->k) || builtin.canSet == 0 || builtin.setter == nullptr)  \
+      VM_NEXT(1);                                                                                          \
+    sp += 16;                                                                                              \
+    RValue value = VM_RealValue(VM_REAL_##OP(x.val, op->k));                                               \
+    VM_STORE_BUILTIN(owner, op + 3, value);                                                                \
+    VM_NEXT(4);                                                                                            \
+  }                                                                                                        \
+  L_SelfBuiltinVarUpdate_##OP: {                                                                           \
+    CInstance* const owner = ctx->pSelf;                                                                   \
+    const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;                                  \
+    if (owner == nullptr || getter == nullptr) goto L_Generic;                                             \
+    RValue x;                                                                                              \
+    VM_PUSH_BUILTIN(owner, getter, x);                                                                     \
+    if (x.kind != VALUE_REAL) VM_NEXT(1);                                                                  \
+    const RValue* const y = SecondOf(ctx, op);                                                             \
+    const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                                 \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val) || target.canSet == 0 ||            \
+        target.setter == nullptr)                                                                          \
+      VM_NEXT(1);                                                                                          \
+    sp += 16;                                                                                              \
+    RValue value = VM_RealValue(VM_REAL_##OP(x.val, y->val));                                              \
+    VM_STORE_BUILTIN(owner, op + 3, value);                                                                \
+    VM_NEXT(4);                                                                                            \
+  }
+
+  VM_SELF_BUILTIN_HANDLERS(ADD)
+  VM_SELF_BUILTIN_HANDLERS(SUB)
+  VM_SELF_BUILTIN_HANDLERS(MUL)
+  VM_SELF_BUILTIN_HANDLERS(DIV)
+#undef VM_SELF_BUILTIN_HANDLERS
+
   // x = x op the element at the index (one packed index, or a row and a
   // column) of the array that elem names, then the operation n further on;
   // the plain operation when either is no real.
@@ -1114,6 +1223,8 @@ L_ElemWrite: {
 #undef VM_BASE
 #undef VM_BUILTIN_BEGIN
 #undef VM_BUILTIN_END
+#undef VM_PUSH_BUILTIN
+#undef VM_STORE_BUILTIN
 
 L_Exit:
   // The value on top of the stack, if the unit left one, is its result.

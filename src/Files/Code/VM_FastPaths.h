@@ -175,6 +175,30 @@ static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op
   }
 }
 
+// A builtin variable read or written through self (self or the globalvar
+// code, no index): the loop's operations on it are chosen when the program
+// is linked, and call the getter and setter of id with no test of the
+// instance code at run time. Its owner is the running self.
+static inline bool IsSelfBuiltin(int32_t inst, int32_t id) {
+  return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= 0 && id < kFirstMapId &&
+         id < Builtin_Variable_Count;
+}
+
+// Reads builtin variable id of owner (not null) through its getter when it
+// gives a real; false otherwise (no getter, refused, another kind).
+static VM_INLINE bool BuiltinReal(CInstance* owner, int32_t id, double* out) {
+  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  if (getter == nullptr) return false;
+  RValue value = VM_RealValue(0.0);
+  ArrayIndexError.flag = 0;
+  if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value) || value.kind != VALUE_REAL) {
+    RValue_Free(&value);
+    return false;
+  }
+  *out = value.val;
+  return true;
+}
+
 // Reads the variable of a push.v that holds a real, from its map, its
 // argument slot or its builtin's getter; false (nothing read from a map)
 // when it holds something else.
@@ -195,17 +219,7 @@ static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* 
   }
   if (inMap) return false;
   CInstance* const owner = BuiltinOwner(ctx, op);
-  if (owner == nullptr) return false;
-  const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;
-  if (getter == nullptr) return false;
-  RValue value = VM_RealValue(0.0);
-  ArrayIndexError.flag = 0;
-  if (!getter(owner, ARRAY_INDEX_NO_INDEX, &value) || value.kind != VALUE_REAL) {
-    RValue_Free(&value);
-    return false;
-  }
-  *out = value.val;
-  return true;
+  return owner != nullptr && BuiltinReal(owner, op->id, out);
 }
 
 // The copy a push makes of a variable's value (a string gets its own text),

@@ -103,8 +103,9 @@ void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value);
 // when there is none.
 int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out);
 int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue* value);
-// 1 when the user variable id was declared globalvar.
-inline int Variable_IsGlobal(int32_t id) {
+// 1 when the user variable id was declared globalvar. (Always inline: the
+// VM loop tests it on every read and write through the globalvar code.)
+__attribute__((always_inline)) inline int Variable_IsGlobal(int32_t id) {
   const int32_t slot = id - 100000;
   return slot >= 0 && slot < GlobalDeclFlagCount ? GlobalDeclFlags[slot] : 0;
 }
