@@ -124,23 +124,35 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
 // lighting makes the colour in the vertex stage).
 bool s_BatchWhite = false;
 
+// Whether the count vertices of Size bytes in the staging area all hold the
+// colour 0xFFFFFFFF at byte at of each. The colours are ANDed in runs, so
+// the loop over a large batch has no branch per vertex.
+template <int32_t Size>
+bool AllWhiteOf(uint32_t at, int count) {
+  constexpr int kRun = 256;
+  const uint8_t* p = s_Staging + at;
+  for (int i = 0; i < count;) {
+    const int end = count - i > kRun ? i + kRun : count;
+    uint32_t all = 0xFFFFFFFFu;
+    for (; i < end; ++i, p += Size) {
+      uint32_t colour;
+      std::memcpy(&colour, p, 4);
+      all &= colour;
+    }
+    if (all != 0xFFFFFFFFu) return false;
+  }
+  return true;
+}
+
 // Whether the count vertices of a built-in size (16, 24 or 36 bytes) in the
 // staging area all hold the colour 0xFFFFFFFF.
 bool AllWhite(int32_t size, int count) {
-  uint32_t at;
   switch (size) {
-    case 16: at = offsetof(VertexPC, colour); break;
-    case 24: at = offsetof(VertexTCP, colour); break;
-    case 36: at = offsetof(VertexPNCT, colour); break;
+    case 16: return AllWhiteOf<16>(offsetof(VertexPC, colour), count);
+    case 24: return AllWhiteOf<24>(offsetof(VertexTCP, colour), count);
+    case 36: return AllWhiteOf<36>(offsetof(VertexPNCT, colour), count);
     default: return false;
   }
-  const uint8_t* p = s_Staging + at;
-  for (int i = 0; i < count; ++i, p += size) {
-    uint32_t colour;
-    std::memcpy(&colour, p, 4);
-    if (colour != 0xFFFFFFFFu) return false;
-  }
-  return true;
 }
 
 // A fixed input layout, made on first use against its vertex shader.
@@ -272,12 +284,37 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   return s_Staging;
 }
 
-void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+// The staging area never holds less than a batch may merge up to.
+static_assert(kBatchStagingBytes >= kBatchSplitBytes, "a merged batch always fits the staging area");
+
+namespace {
+
+// GR_D3D_Alloc_Quads beyond its common case, kept out of line so that the
+// common case saves no registers.
+__attribute__((noinline)) void* Alloc_QuadsOther(CTexture* texture, int32_t size, int quads) {
   if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
     DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
     return nullptr;
   }
   return GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
+}
+
+}  // namespace
+
+void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  // The common case first: more quads for the pending quad batch, within
+  // both bounds and with no state changed since it began. The staging area
+  // already holds anything up to kBatchSplitBytes.
+  BatchState& b = g_Batch;
+  if (b.kind == PRIM_QUADLIST && b.texture == texture && b.size == size &&
+      static_cast<uint32_t>(quads) <= static_cast<uint32_t>(kMaxQuadBatchVertices / 4) &&
+      b.count + quads * 4 <= kMaxQuadBatchVertices && !GR_RenderState_Any_Dirty() &&
+      (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(quads * 4)) * b.stride <= kBatchSplitBytes) {
+    void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
+    b.count += quads * 4;
+    return result;
+  }
+  return Alloc_QuadsOther(texture, size, quads);
 }
 
 void GR_D3D_Unalloc_Vertices(int n) {
