@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -21,6 +22,8 @@
 // Surfaces are set as render targets by pushing the render-target stack, so
 // a surface is the target exactly while that stack is above its base.
 bool Sprite_SurfaceIsTarget() { return g_RenderTargetTop > 0; }
+
+int32_t Sprite_FloorFrameFar(float imageIndex) { return Code_TruncToInt(std::floor(imageIndex)); }
 
 bool CSprite::Culled(float x, float y, float xr, float yr) {
   const GR_IntRect& b = GR_View_Get_World_Bounds();
