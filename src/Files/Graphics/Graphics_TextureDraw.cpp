@@ -141,16 +141,17 @@ int GR_Texture_Draw(int id, float x, float y) {
 }
 
 // The plain page-entry form is every sprite's default draw: its unturned
-// corners go straight into the vertices.
+// corners go straight into the vertices (worked out once the room is there,
+// so that they need not be kept across the call).
 int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
   const TextureEntry* page = PageOf(e);
   if (page == nullptr) return 0;
   FixTargetSize(e);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
+  if (v == nullptr) return 0;
   const float l = x + e->targetX, t = y + e->targetY;
   const float r = l + e->targetWidth, b = t + e->targetHeight;
   const SourceUV uv = PageUV(e, page);
-  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
-  if (v == nullptr) return 0;
   const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte());
   const float z = g_DrawingDepth;
   v[0] = {uv.ua, uv.va, colour, l, t, z};

@@ -52,9 +52,15 @@ void CSprite::Draw(int32_t frame, float x, float y) {
     if (m_pSkeleton != nullptr) m_pSkeleton->DrawInstance(f, 0xFFFFFFFFu, x, y, 1.0f, 1.0f, 0.0f, 1.0f);
     return;
   }
-  const float left = x - static_cast<float>(m_xOrigin), top = y - static_cast<float>(m_yOrigin);
-  const int drawn = m_ppEntries != nullptr ? GR_Texture_Draw_TPE(m_ppEntries[f], left, top)
-                                           : GR_Texture_Draw(FrameTextureID(f), left, top);
+  // The corner is worked out in each branch, after any other call, so that
+  // it need not be kept across one.
+  int drawn;
+  if (m_ppEntries != nullptr) {
+    drawn = GR_Texture_Draw_TPE(m_ppEntries[f], x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin));
+  } else {
+    const int id = FrameTextureID(f);
+    drawn = GR_Texture_Draw(id, x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin));
+  }
   if (!drawn) ReportDrawError();
 }
 

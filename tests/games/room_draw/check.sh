@@ -9,7 +9,9 @@
 # (4, 4) drawn by instances whose step event sets image_index after the
 # animation stage: the index is floored and wrapped by the draw (1.7 and 4.2
 # are frame 1, -0.5 and 2.999 frame 2, -3 frame 0), and frame 1's clear left
-# columns leave the room colour.
+# columns leave the room colour. Below them, instances that draw by the
+# extended form: scaled by 2 across or down, turned by 180 degrees (frame
+# 1's clear columns on the right), blended red, and at alpha 0.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
@@ -52,6 +54,14 @@ cases = [
     (156, 415, GREY, "image_index -3: above the frame"),
     (203, 423, YELLOW, "image_index 2.999: frame 2"),
     (200, 424, GREY, "image_index 2.999: below the frame"),
+    (46, 450, YELLOW, "image_xscale 2: twice as wide"),
+    (48, 450, GREY, "image_xscale 2: right of the frame"),
+    (80, 456, YELLOW, "image_yscale 2: twice as high"),
+    (80, 458, GREY, "image_yscale 2: below the frame"),
+    (117, 450, GREEN, "image_angle 180: frame 1's coloured part on the left"),
+    (123, 450, GREY, "image_angle 180: frame 1's clear columns on the right"),
+    (160, 450, RED, "image_blend c_red: yellow blended red"),
+    (200, 450, GREY, "image_alpha 0: nothing drawn"),
 ]
 bad = 0
 for rx, ry, want, what in cases:
