@@ -198,19 +198,46 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
   EXPECT_EQ(g_Batch.count, 12);
   GR_D3D_Flush_Batch();
   EXPECT_EQ(g_BatchDrawCount - draws, 1u);
-  // Additive blending set between two quads: the first is drawn with the old
-  // mode, the second with the new one.
-  GR_D3D_Clear(0xFF000000, 7, 1.0f);
-  Rect(0, 0, 8, 8, 0xFF000080);
-  Rect(0, 0, 8, 8, 0xFF000080);  // normal blending: still half red
-  GR_D3D_Set_Blend_Mode(1);
-  Rect(8, 0, 16, 8, 0xFF000080);
-  Rect(8, 0, 16, 8, 0xFF000080);  // additive: full red
-  GR_D3D_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 3u);
-  EXPECT_NEAR(static_cast<int>(ScreenPixel(2, 2) & 0xFF), 0x80, 1);
-  EXPECT_NEAR(static_cast<int>(ScreenPixel(10, 2) & 0xFF), 0xFF, 1);
-  GR_D3D_Set_Blend_Mode(0);
+  // Additive blending set between two rectangles: the first is drawn with
+  // the old mode, the second with the new one; as triangle lists and as
+  // quads (the sprites' requests).
+  const auto quad = [](float x0, float y0, float x1, float y1, uint32_t colour) {
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, colour, x0, y0, 0};
+    v[1] = {0, 0, colour, x1, y0, 0};
+    v[2] = {0, 0, colour, x1, y1, 0};
+    v[3] = {0, 0, colour, x0, y1, 0};
+  };
+  for (const bool quads : {false, true}) {
+    const uint32_t before = g_BatchDrawCount;
+    const auto shape = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
+      if (quads) quad(x0, y0, x1, y1, colour);
+      else Rect(x0, y0, x1, y1, colour);
+    };
+    GR_D3D_Clear(0xFF000000, 7, 1.0f);
+    shape(0, 0, 8, 8, 0xFF000080);
+    shape(0, 0, 8, 8, 0xFF000080);  // normal blending: still half red
+    GR_D3D_Set_Blend_Mode(1);
+    shape(8, 0, 16, 8, 0xFF000080);
+    shape(8, 0, 16, 8, 0xFF000080);  // additive: full red
+    GR_D3D_Flush_Batch();
+    EXPECT_EQ(g_BatchDrawCount - before, 2u) << quads;
+    EXPECT_NEAR(static_cast<int>(ScreenPixel(2, 2) & 0xFF), 0x80, 1) << quads;
+    EXPECT_NEAR(static_cast<int>(ScreenPixel(10, 2) & 0xFF), 0xFF, 1) << quads;
+    GR_D3D_Set_Blend_Mode(0);
+  }
+  // Quads of another texture start a batch of their own.
+  CTexture* texture = CTexture_Create(2, 2, 1, 0, TEXTURE_FORMAT_RGBA32);
+  quad(0, 0, 4, 4, kRed);
+  ASSERT_NE(GR_D3D_Alloc_Quads(texture, 24, 1), nullptr);
+  EXPECT_EQ(g_Batch.texture, texture);
+  EXPECT_EQ(g_Batch.count, 4);
+  ASSERT_NE(GR_D3D_Alloc_Quads(nullptr, 24, 1), nullptr);
+  EXPECT_EQ(g_Batch.texture, nullptr);
+  EXPECT_EQ(g_Batch.count, 4);
+  GR_D3D_Reset_Batch();
+  CTexture_Free(texture);
   GR_D3D_Finish_Frame(0);
 }
 
@@ -666,6 +693,25 @@ TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWh
     GR_D3D_Flush_Batch();
     EXPECT_EQ(ScreenPixel(1, int(y)), 0xFFFFFFFFu) << size;
     EXPECT_EQ(ScreenPixel(9, int(y)), kGreen) << size;
+  }
+  // Long quad batches, the tinted quad last: its last vertex ends a run of
+  // the check exactly (511), lies inside the second run (403) or alone in
+  // the third (512).
+  for (const int whiteQuads : {127, 100, 128}) {
+    GR_D3D_Clear(0xFF000000, 7, 1.0f);
+    for (int q = 0; q <= whiteQuads; ++q) {
+      const uint32_t colour = q == whiteQuads ? kGreen : 0xFFFFFFFFu;
+      const float x = q == whiteQuads ? 8.0f : 0.0f;
+      VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
+      ASSERT_NE(v, nullptr);
+      v[0] = {0, 0, colour, x, 10, 0};
+      v[1] = {0, 0, colour, x + 4, 10, 0};
+      v[2] = {0, 0, colour, x + 4, 11, 0};
+      v[3] = {0, 0, colour, x, 11, 0};
+    }
+    GR_D3D_Flush_Batch();
+    EXPECT_EQ(ScreenPixel(1, 10), 0xFFFFFFFFu) << whiteQuads;
+    EXPECT_EQ(ScreenPixel(9, 10), kGreen) << whiteQuads;
   }
   GR_D3D_Finish_Frame(0);
 }

@@ -8,6 +8,8 @@
 #include <json-c/json.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -185,6 +187,22 @@ TEST_F(SpriteTest, PackedSpritesLoadWithTheirFieldsMasksAndNames) {
   EXPECT_EQ(four.WrapFrame(-1), 3);
   EXPECT_EQ(four.WrapFrame(9), 1);
   EXPECT_EQ(four.WrapFrame(-8), 0);
+  EXPECT_EQ(four.WrapFrame(0), 0);
+  EXPECT_EQ(four.WrapFrame(3), 3);
+  EXPECT_EQ(four.WrapFrame(4), 0);
+  EXPECT_EQ(four.WrapFrame(INT32_MIN), 0);
+
+  // Image indices to frame numbers: floored, held in the int range, NaN 0.
+  const struct {
+    float index;
+    int32_t frame;
+  } indices[] = {
+      {0.0f, 0}, {-0.0f, 0}, {1.7f, 1}, {2.999f, 2}, {-0.5f, -1}, {-1.0f, -1}, {-1.5f, -2},
+      {8388607.5f, 8388607}, {-8388607.5f, -8388608}, {2147483520.0f, 2147483520}, {-2147483520.0f, -2147483520},
+      {2147483648.0f, INT32_MAX}, {-2147483648.0f, INT32_MIN}, {3e9f, INT32_MAX}, {-3e9f, INT32_MIN},
+      {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0},
+  };
+  for (const auto& c : indices) EXPECT_EQ(Sprite_FloorFrame(c.index), c.frame) << c.index;
 }
 
 TEST_F(SpriteTest, DamagedRecordsAreRefusedWithoutReadingOutsideTheFile) {

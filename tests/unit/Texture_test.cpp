@@ -11,6 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -603,11 +604,41 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   auto corners = [&](const VertexTCP* v) {
     return std::vector<float>{v[0].x, v[0].y, v[2].x, v[2].y};  // top-left, bottom-right
   };
+  const VertexTCP* v = nullptr;
+
+  // The plain form: every field of the four vertices, at the drawing depth
+  // with the draw alpha, and with corner ids when they are on.
+  GR_D3D_Flush_Batch();
+  GR_Set_Alpha(0.5f);
+  g_DrawingDepth = 7.0f;
+  for (const bool ids : {false, true}) {
+    g_CornerIDEnabled = ids ? 1 : 0;
+    ASSERT_EQ(GR_Texture_Draw_TPE(&e, 100, 200), 1);
+    ASSERT_EQ(GR_Texture_Draw_TPE(&e, 100, 200), 1) << "merged into the same batch";
+    ASSERT_EQ(g_Batch.count, 8);
+    const uint32_t colour = 0x00FFFFFFu | (GR_Get_Alpha_Byte() << 24);
+    const uint32_t corner[4] = {0, ids ? 0x1u : 0, ids ? 0x10000u : 0, ids ? 0x10001u : 0};
+    const uint32_t cleared = ids ? ~0x00010001u : ~0u;
+    const VertexTCP want[4] = {{0, 0, (colour & cleared) | corner[0], 105, 202, 7},
+                               {1, 0, (colour & cleared) | corner[1], 109, 202, 7},
+                               {1, 0.75f, (colour & cleared) | corner[2], 109, 205, 7},
+                               {0, 0.75f, (colour & cleared) | corner[3], 105, 205, 7}};
+    v = Pending(texture);
+    for (int i = 0; i < 8; ++i) {
+      const VertexTCP& w = want[i % 4];
+      EXPECT_EQ(std::vector<float>({v[i].u, v[i].v, v[i].x, v[i].y, v[i].z}), std::vector<float>({w.u, w.v, w.x, w.y, w.z})) << i;
+      EXPECT_EQ(v[i].colour, w.colour) << i;
+    }
+    GR_D3D_Flush_Batch();
+  }
+  g_CornerIDEnabled = 0;
+  g_DrawingDepth = 0.0f;
+  GR_Set_Alpha(1.0f);
 
   // Origin at the frame's centre: the picture sits where it lies in the frame.
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext_TPE(&e, 8, 4, 100, 100, 1, 1, 0, 0xFFFFFF, 0.5f), 1);
-  const VertexTCP* v = Pending(texture);
+  v = Pending(texture);
   EXPECT_EQ(corners(v), (std::vector<float>{97, 98, 101, 101}));
   EXPECT_EQ(v[0].colour >> 24, 0x7Fu) << "alpha truncated";
 

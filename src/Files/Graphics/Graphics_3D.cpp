@@ -83,14 +83,6 @@ int GR_3D_Set(int on) {
   return 1;
 }
 
-void GR_3D_SetDepth(float z) {
-  if (!g_3DMode) {
-    g_DrawingDepth = 0.0f;
-    return;
-  }
-  g_DrawingDepth = z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
-}
-
 void GR_3D_StackClear() { g_WorldStackTop = -1; }
 bool GR_3D_StackEmpty() { return g_WorldStackTop < 0; }
 

@@ -23,7 +23,11 @@ extern GR_3D_ProjectionStateRecord GR_3D_ProjectionState;
 extern uint8_t g_OrthographicProjection;
 
 int GR_3D_Set(int on);
-void GR_3D_SetDepth(float z);
+// The drawing depth: 0 outside 3D mode, else z held in -16000 .. 16000.
+// Inline: every instance draw sets it.
+inline void GR_3D_SetDepth(float z) {
+  g_DrawingDepth = !g_3DMode ? 0.0f : z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
+}
 void GR_3D_StackClear();
 bool GR_3D_StackEmpty();
 bool GR_3D_StackPush();

@@ -128,11 +128,6 @@ int GR_Texture_New_Slot() {
   return g_TextureEntryCount++;
 }
 
-TextureEntry* GR_Texture_Entry(int id) {
-  if (id < 0 || id >= g_TextureEntryCount || !g_ppTextureEntries[id]->inUse) return nullptr;
-  return g_ppTextureEntries[id];
-}
-
 bool GR_Texture_Exists(int id) { return GR_Texture_Entry(id) != nullptr; }
 
 CTexture* GR_Texture_Get(int id) {

@@ -77,8 +77,13 @@ extern int32_t g_TextureEntryCount;
 int GR_Texture_New_Slot();
 bool GR_Texture_Exists(int id);
 CTexture* GR_Texture_Get(int id);
-// The entry of a valid id, or null.
-TextureEntry* GR_Texture_Entry(int id);
+// The entry of a valid id, or null. Inline: every textured quad looks its
+// texture up.
+inline TextureEntry* GR_Texture_Entry(int id) {
+  if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_TextureEntryCount)) return nullptr;
+  TextureEntry* const e = g_ppTextureEntries[id];
+  return e->inUse ? e : nullptr;
+}
 // A game-file page (data borrowed for the whole game). Returns the id.
 int GR_Texture_Create_From_Data(const uint8_t* data, uint32_t size, int flags);
 // size = width x height x 4: 32-bit pixels; otherwise an image ("RAW " or

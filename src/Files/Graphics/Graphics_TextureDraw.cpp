@@ -140,13 +140,26 @@ int GR_Texture_Draw(int id, float x, float y) {
                     GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte()), true);
 }
 
+// The plain page-entry form is every sprite's default draw: its unturned
+// corners go straight into the vertices (worked out once the room is there,
+// so that they need not be kept across the call).
 int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
   const TextureEntry* page = PageOf(e);
   if (page == nullptr) return 0;
   FixTargetSize(e);
-  const Corners c = Quad_Corners(x + e->targetX, y + e->targetY, 0, 0, e->targetWidth, e->targetHeight, 0, 1);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
+  if (v == nullptr) return 0;
+  const float l = x + e->targetX, t = y + e->targetY;
+  const float r = l + e->targetWidth, b = t + e->targetHeight;
   const SourceUV uv = PageUV(e, page);
-  return Quad_Write(page->texture, c, uv.ua, uv.va, uv.ub, uv.vb, GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte()), true);
+  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte());
+  const float z = g_DrawingDepth;
+  v[0] = {uv.ua, uv.va, colour, l, t, z};
+  v[1] = {uv.ub, uv.va, colour, r, t, z};
+  v[2] = {uv.ub, uv.vb, colour, r, b, z};
+  v[3] = {uv.ua, uv.vb, colour, l, b, z};
+  if (g_CornerIDEnabled) CornerIDs(v, 4);
+  return 1;
 }
 
 // --- Extended --------------------------------------------------------------------------------

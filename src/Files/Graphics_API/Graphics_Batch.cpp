@@ -14,17 +14,20 @@
 #include "Platform/MemoryManager.h"
 
 BatchState g_Batch = {-1, 0, 0, nullptr, 0};
+namespace {
+alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
+}  // namespace
+
+// Callers write their vertices here; a batch is copied out at its flush. The
+// fixed area serves until a batch outgrows it; then a memory-manager block
+// takes its place, grown by doubling and freed with the device objects.
+uint8_t* g_pBatchStaging = s_StagingBase;
 int g_BaseTextureStage = 0;
 uint32_t g_BatchDrawCount = 0;
 VertexRing g_VertexRing = {{kVertexRingBaseBytes[0], kVertexRingBaseBytes[1], kVertexRingBaseBytes[2], kVertexRingBaseBytes[3]}, 0, 0};
 
 namespace {
 
-// Callers write their vertices here; a batch is copied out at its flush. The
-// fixed area serves until a batch outgrows it; then a memory-manager block
-// takes its place, grown by doubling and freed with the device objects.
-alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
-uint8_t* s_Staging = s_StagingBase;
 uint32_t s_StagingBytes = kBatchStagingBytes;
 
 enum { SHADER_SVN = 0, SHADER_SVN_LIT = 1, SHADER_SVS = 2, SHADER_SV = 3, kBuiltinShaders = 4 };
@@ -124,23 +127,35 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
 // lighting makes the colour in the vertex stage).
 bool s_BatchWhite = false;
 
+// Whether the count vertices of Size bytes in the staging area all hold the
+// colour 0xFFFFFFFF at byte at of each. The colours are ANDed in runs, so
+// the loop over a large batch has no branch per vertex.
+template <int32_t Size>
+bool AllWhiteOf(uint32_t at, int count) {
+  constexpr int kRun = 256;
+  const uint8_t* p = g_pBatchStaging + at;
+  for (int i = 0; i < count;) {
+    const int end = count - i > kRun ? i + kRun : count;
+    uint32_t all = 0xFFFFFFFFu;
+    for (; i < end; ++i, p += Size) {
+      uint32_t colour;
+      std::memcpy(&colour, p, 4);
+      all &= colour;
+    }
+    if (all != 0xFFFFFFFFu) return false;
+  }
+  return true;
+}
+
 // Whether the count vertices of a built-in size (16, 24 or 36 bytes) in the
 // staging area all hold the colour 0xFFFFFFFF.
 bool AllWhite(int32_t size, int count) {
-  uint32_t at;
   switch (size) {
-    case 16: at = offsetof(VertexPC, colour); break;
-    case 24: at = offsetof(VertexTCP, colour); break;
-    case 36: at = offsetof(VertexPNCT, colour); break;
+    case 16: return AllWhiteOf<16>(offsetof(VertexPC, colour), count);
+    case 24: return AllWhiteOf<24>(offsetof(VertexTCP, colour), count);
+    case 36: return AllWhiteOf<36>(offsetof(VertexPNCT, colour), count);
     default: return false;
   }
-  const uint8_t* p = s_Staging + at;
-  for (int i = 0; i < count; ++i, p += size) {
-    uint32_t colour;
-    std::memcpy(&colour, p, 4);
-    if (colour != 0xFFFFFFFFu) return false;
-  }
-  return true;
 }
 
 // A fixed input layout, made on first use against its vertex shader.
@@ -202,11 +217,11 @@ uint32_t GrownSize(uint32_t current, uint64_t bytes) {
 void Staging_Reserve(uint64_t bytes) {
   if (bytes <= s_StagingBytes) return;
   const uint32_t grown = GrownSize(s_StagingBytes, bytes);
-  if (s_Staging == s_StagingBase) {
-    s_Staging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
-    std::memcpy(s_Staging, s_StagingBase, kBatchStagingBytes);
+  if (g_pBatchStaging == s_StagingBase) {
+    g_pBatchStaging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    std::memcpy(g_pBatchStaging, s_StagingBase, kBatchStagingBytes);
   } else {
-    s_Staging = static_cast<uint8_t*>(MemoryManager_Grow(s_Staging, grown, __FILE__, __LINE__));
+    g_pBatchStaging = static_cast<uint8_t*>(MemoryManager_Grow(g_pBatchStaging, grown, __FILE__, __LINE__));
   }
   s_StagingBytes = grown;
 }
@@ -248,7 +263,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
     const uint64_t bytes = (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride;
     if (bytes <= kBatchSplitBytes) {
       Staging_Reserve(bytes);
-      void* result = s_Staging + static_cast<size_t>(b.stride) * b.count;
+      void* result = g_pBatchStaging + static_cast<size_t>(b.stride) * b.count;
       b.count += count;
       return result;
     }
@@ -269,10 +284,10 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   }
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
-  return s_Staging;
+  return g_pBatchStaging;
 }
 
-void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
   if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
     DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
     return nullptr;
@@ -332,12 +347,12 @@ void GR_D3D_Flush_Batch() {
         if (b.kind == PRIM_TRIANGLEFAN) {
           // A fan becomes a list: 0 i i+1 for each inner vertex.
           for (int i = 1; i + 1 < b.count; ++i) {
-            std::memcpy(dest, s_Staging, stride);
-            std::memcpy(dest + stride, s_Staging + static_cast<size_t>(i) * stride, static_cast<size_t>(stride) * 2);
+            std::memcpy(dest, g_pBatchStaging, stride);
+            std::memcpy(dest + stride, g_pBatchStaging + static_cast<size_t>(i) * stride, static_cast<size_t>(stride) * 2);
             dest += stride * 3;
           }
         } else {
-          std::memcpy(dest, s_Staging, bytes);
+          std::memcpy(dest, g_pBatchStaging, bytes);
         }
         g_D3DState.context->Unmap(buffer, 0);
         GR_D3D_Set_Texture(g_BaseTextureStage, b.texture);
@@ -456,11 +471,11 @@ void GR_D3D_Release_Shaders() {
   s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
-  if (s_Staging != s_StagingBase) {
+  if (g_pBatchStaging != s_StagingBase) {
     g_Batch.kind = -1;
     g_Batch.count = 0;
-    MemoryManager::Free(s_Staging);
-    s_Staging = s_StagingBase;
+    MemoryManager::Free(g_pBatchStaging);
+    g_pBatchStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;
   }
   for (gpu::InputLayout*& layout : s_Shaders.layout) ReleaseObject(layout);

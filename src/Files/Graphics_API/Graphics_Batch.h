@@ -13,7 +13,10 @@
 // ring's first buffer grow (doubling, up to kBatchMaxBytes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "Files/Graphics_API/RenderState.h"
 
 class CTexture;
 struct VertexFormat;
@@ -90,9 +93,29 @@ extern VertexRing g_VertexRing;
 // Room for count vertices; null only when a single request would take more
 // than kBatchMaxBytes.
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
+// The staging area the pending batch is written into; it never holds less
+// than a batch may merge up to.
+extern uint8_t* g_pBatchStaging;
+static_assert(kBatchStagingBytes >= kBatchSplitBytes, "a merged batch always fits the staging area");
+// GR_D3D_Alloc_Quads beyond its common case.
+void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads);
 // Room for quads quads of four vertices each (size as above); null when more
-// than kMaxQuadBatchVertices vertices are asked for at once.
-void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads);
+// than kMaxQuadBatchVertices vertices are asked for at once. Inline, the
+// common case: more quads for the pending quad batch, within both bounds and
+// with no state changed since it began (the staging area always holds what
+// a batch may merge up to).
+inline void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  BatchState& b = g_Batch;
+  if (b.kind == PRIM_QUADLIST && b.texture == texture && b.size == size &&
+      static_cast<uint32_t>(quads) <= static_cast<uint32_t>(kMaxQuadBatchVertices / 4) &&
+      b.count + quads * 4 <= kMaxQuadBatchVertices && !GR_RenderState_Any_Dirty() &&
+      (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(quads * 4)) * b.stride <= kBatchSplitBytes) {
+    void* result = g_pBatchStaging + static_cast<size_t>(b.stride) * b.count;
+    b.count += quads * 4;
+    return result;
+  }
+  return GR_D3D_Alloc_Quads_Other(texture, size, quads);
+}
 void GR_D3D_Unalloc_Vertices(int n);
 void GR_D3D_Flush_Batch();
 void GR_D3D_Reset_Batch();

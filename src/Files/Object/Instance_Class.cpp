@@ -306,14 +306,14 @@ void CInstance::SetSprite(int32_t index) {
 }
 
 int32_t CInstance::GetImageNumber() const {
-  if (!Sprite_Exists(m_spriteIndex)) return 0;
   const CSprite* const sprite = Sprite_Data(m_spriteIndex);
+  if (sprite == nullptr) return 0;
   // A skeleton's frames are those of its current animation.
-  if (sprite != nullptr && sprite->m_kind == kSpriteKindSkeleton) {
+  if (sprite->m_kind == kSpriteKindSkeleton) {
     const CSkeletonInstance* state = const_cast<CInstance*>(this)->GetSkeletonAnimation();
     if (state != nullptr) return Instance_SkeletonFrameCount(state);
   }
-  return sprite != nullptr ? sprite->m_numFrames : 0;
+  return sprite->m_numFrames;
 }
 
 // --- InstanceList -------------------------------------------------------------------------

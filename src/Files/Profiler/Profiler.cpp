@@ -20,6 +20,8 @@
 #include "Platform/MemoryManager.h"
 #include "port/os/OS.h"
 
+bool g_ProfileThisFrame = false;
+
 namespace {
 
 constexpr int32_t kKindBuiltin = 0;
@@ -84,7 +86,6 @@ struct Profiler {
   int32_t sampleCount = 0, sampleCapacity = 0;
 };
 Profiler g_Profiler;
-bool g_ProfileThisFrame = false;
 
 uint32_t MakeId(int32_t kind, int32_t index) { return (uint32_t(kind) << 28) | (uint32_t(index) & 0x0FFFFFFFu); }
 uint32_t ReportId(uint32_t id) { return (id & 0x0FFFFFFFu) + (id >> 28) * 100000u; }
@@ -231,7 +232,6 @@ void Profiler_Enable(bool enabled) {
   if (!enabled) g_ProfileThisFrame = false;
 }
 
-bool Profiler_IsRecording() { return g_ProfileThisFrame; }
 int64_t Profiler_OwnTime() { return g_Profiler.overhead; }
 
 void Profiler_Begin(int32_t kind, int32_t index) {

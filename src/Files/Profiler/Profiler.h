@@ -32,9 +32,11 @@ void Profiler_WriteDebugData(IValueStream* reply);
 void Profiler_WriteReport();
 // The operating system's name in the report for a type code ("?" unknown).
 const char* Profiler_OSName(int32_t type);
-// Whether the profiler records now, and the time it spent itself in the
-// previous frame (microseconds), which the frame driver leaves out.
-bool Profiler_IsRecording();
+// Whether the profiler records now (inline: every profiled section of the
+// engine asks), and the time it spent itself in the previous frame
+// (microseconds), which the frame driver leaves out.
+extern bool g_ProfileThisFrame;
+inline bool Profiler_IsRecording() { return g_ProfileThisFrame; }
 int64_t Profiler_OwnTime();
 
 // A profiled section of the engine's own work (a sprite draw or test, a room

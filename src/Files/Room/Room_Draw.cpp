@@ -104,21 +104,58 @@ void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11
 
 bool InstanceIsDrawn(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated && inst->m_visible; }
 
-// The draw event of the instance's object (found once per object in a pass),
-// else its sprite.
-void DrawInstance(CInstance* inst, const EventPassLookup& events) {
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Whether the instance draws with scales 1, angle 0, a white blend and alpha
+// 1: tested on the bit patterns at once (1.0f has one pattern, 0.0f two that
+// differ in the sign bit only; NaN matches neither).
+bool DrawsPlain(const CInstance* inst) {
+  constexpr uint32_t kOne = 0x3F800000u;
+  return ((FloatBits(inst->m_imageXScale) ^ kOne) | (FloatBits(inst->m_imageYScale) ^ kOne) |
+          (FloatBits(inst->m_imageAngle) << 1) | (~inst->m_imageBlend & 0xFFFFFFu) |
+          (FloatBits(inst->m_imageAlpha) ^ kOne)) == 0;
+}
+
+// The instance pass's draw events: looked for once per object in a pass, and
+// not at all while no object has one (as at the pass's start, with no event
+// or object added or deleted since).
+class DrawEvents {
+ public:
+  DrawEvents() : m_lookup(eEventDraw, kDrawNormal), m_any(m_lookup.AnyObjectHasIt()), m_changes(g_EventTableChanges) {}
+  bool Perform(CInstance* inst) const {
+    if (!m_any && g_EventTableChanges == m_changes) return false;
+    return m_lookup.Perform(inst);
+  }
+
+ private:
+  const EventPassLookup m_lookup;
+  const bool m_any;
+  const uint32_t m_changes;
+};
+
+// The default draw of an instance that is scaled, turned, blended or not
+// opaque; out of line, so that the plain draw keeps none of these values.
+__attribute__((noinline)) void DrawInstanceExt(const CInstance* inst, CSprite* sprite) {
+  sprite->DrawExt(Code_TruncToInt(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+                  inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
+}
+
+// The draw event of the instance's object, else its sprite.
+void DrawInstance(CInstance* inst, const DrawEvents& events) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
   if (events.Perform(inst)) return;
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
   if (sprite == nullptr) return;
   Instance_SetDrawing(inst, sprite);
-  if (inst->m_imageXScale == 1.0f && inst->m_imageYScale == 1.0f && inst->m_imageAngle == 0.0f &&
-      (inst->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && inst->m_imageAlpha == 1.0f) {
-    sprite->Draw(Code_TruncToInt(std::floor(inst->m_imageIndex)), inst->m_x, inst->m_y);
+  if (DrawsPlain(inst)) {
+    sprite->Draw(Sprite_FloorFrame(inst->m_imageIndex), inst->m_x, inst->m_y);
   } else {
-    sprite->DrawExt(Code_TruncToInt(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
-                    inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
+    DrawInstanceExt(inst, sprite);
   }
   Instance_SetDrawing(nullptr, nullptr);
 }
@@ -161,7 +198,7 @@ void DrawBackgroundLayers(const CRoom* room, bool foreground) {
 // first; at equal depths the instance comes first, then the particle
 // systems, then the tile.
 void DrawContents(CRoom* room) {
-  const EventPassLookup events(eEventDraw, kDrawNormal);
+  const DrawEvents events;
   float pd = ParticleSystem_MaxDepth();
   CInstance* inst = room->m_Active.m_pLast;
 

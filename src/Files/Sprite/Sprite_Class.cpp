@@ -230,12 +230,6 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
   return 1;
 }
 
-int32_t CSprite::WrapFrame(int32_t frame) const {
-  int32_t f = frame % m_numFrames;
-  if (f < 0) f += m_numFrames;
-  return f;
-}
-
 // --- Textures and local entries ---------------------------------------------------------------
 
 void CSprite::FreeTexture() {

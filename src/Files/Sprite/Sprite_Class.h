@@ -128,7 +128,13 @@ class CSprite {
   int OwnTexturePageFrames();
 
   // The frame index wrapped into 0 .. frame count - 1 (frame count > 0).
-  int32_t WrapFrame(int32_t frame) const;
+  // Inline: an index already in range (the usual case) skips the division.
+  int32_t WrapFrame(int32_t frame) const {
+    if (static_cast<uint32_t>(frame) < static_cast<uint32_t>(m_numFrames)) return frame;
+    int32_t f = frame % m_numFrames;
+    if (f < 0) f += m_numFrames;
+    return f;
+  }
   // True when the frames are page entries of the game file.
   bool HasBorrowedEntries() const { return m_ppEntries != nullptr && m_localEntries == 0; }
 
@@ -257,3 +263,15 @@ class CSprite {
 int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
 // Whether a surface is the render target (sprites are then not culled).
 bool Sprite_SurfaceIsTarget();
+// The frame number of an image index: rounded down and held in the int range
+// (NaN is 0). Inline: every instance's default draw takes one; indices
+// between -2^31 and 2^31 need no library call (the conversion truncates
+// toward zero, one less below a fraction under zero gives the floor).
+int32_t Sprite_FloorFrameFar(float imageIndex);
+inline int32_t Sprite_FloorFrame(float imageIndex) {
+  if (imageIndex > -2147483648.0f && imageIndex < 2147483648.0f) {
+    const int32_t f = static_cast<int32_t>(imageIndex);
+    return static_cast<float>(f) > imageIndex ? f - 1 : f;
+  }
+  return Sprite_FloorFrameFar(imageIndex);
+}

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -21,6 +22,8 @@
 // Surfaces are set as render targets by pushing the render-target stack, so
 // a surface is the target exactly while that stack is above its base.
 bool Sprite_SurfaceIsTarget() { return g_RenderTargetTop > 0; }
+
+int32_t Sprite_FloorFrameFar(float imageIndex) { return Code_TruncToInt(std::floor(imageIndex)); }
 
 bool CSprite::Culled(float x, float y, float xr, float yr) {
   const GR_IntRect& b = GR_View_Get_World_Bounds();
@@ -49,9 +52,15 @@ void CSprite::Draw(int32_t frame, float x, float y) {
     if (m_pSkeleton != nullptr) m_pSkeleton->DrawInstance(f, 0xFFFFFFFFu, x, y, 1.0f, 1.0f, 0.0f, 1.0f);
     return;
   }
-  const float left = x - static_cast<float>(m_xOrigin), top = y - static_cast<float>(m_yOrigin);
-  const int drawn = m_ppEntries != nullptr ? GR_Texture_Draw_TPE(m_ppEntries[f], left, top)
-                                           : GR_Texture_Draw(FrameTextureID(f), left, top);
+  // The corner is worked out in each branch, after any other call, so that
+  // it need not be kept across one.
+  int drawn;
+  if (m_ppEntries != nullptr) {
+    drawn = GR_Texture_Draw_TPE(m_ppEntries[f], x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin));
+  } else {
+    const int id = FrameTextureID(f);
+    drawn = GR_Texture_Draw(id, x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin));
+  }
   if (!drawn) ReportDrawError();
 }
 

@@ -189,10 +189,6 @@ void Sprite_InitTextures() {
   }
 }
 
-int Sprite_Exists(int32_t index) { return (index >= 0 && index < g_NumberOfSprites && g_ppSprites[index] != nullptr) ? 1 : 0; }
-
-CSprite* Sprite_Data(int32_t index) { return Sprite_Exists(index) ? g_ppSprites[index] : nullptr; }
-
 const char* Sprite_GetName(int32_t index) {
   if (!Sprite_Exists(index) || g_ppSpriteNames[index] == nullptr) return "<undefined>";
   return g_ppSpriteNames[index];

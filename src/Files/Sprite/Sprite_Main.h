@@ -22,10 +22,13 @@ void Sprite_Init();
 int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base);
 // InitTexture then InitLocalTPE for every sprite ("Init Graphics").
 void Sprite_InitTextures();
+// The sprite, or null when out of range or empty. Inline: every instance
+// draw and animation step looks its sprite up.
+inline CSprite* Sprite_Data(int32_t index) {
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(g_NumberOfSprites) ? g_ppSprites[index] : nullptr;
+}
 // 1 when the index names a sprite, else 0.
-int Sprite_Exists(int32_t index);
-// The sprite, or null when out of range or empty.
-CSprite* Sprite_Data(int32_t index);
+inline int Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr ? 1 : 0; }
 // The name, or "<undefined>" when out of range or empty (never null; borrowed).
 const char* Sprite_GetName(int32_t index);
 // The lowest index of a sprite whose name equals name byte for byte, or -1.
