@@ -635,6 +635,39 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   g_DrawingDepth = 0.0f;
   GR_Set_Alpha(1.0f);
 
+  // The plain form draws from the entry's and its page's values of the
+  // moment: the same values on a page of another size, the entry changed in
+  // place, and back.
+  {
+    const std::vector<uint8_t> wide = Bytes(std::vector<uint32_t>(32, kGreen));
+    const int wideId = GR_Texture_Create_From_Buffer(8, 4, wide.data(), static_cast<uint32_t>(wide.size()));
+    TPageEntry onWide = e;
+    onWide.texture = static_cast<int16_t>(wideId);
+    TPageEntry changed = e;
+    changed.sourceX = 2;
+    changed.sourceHeight = 2;
+    changed.targetX = 1;
+    changed.targetWidth = 2;
+    struct Step {
+      TPageEntry* entry;
+      TPageEntry values;
+      std::vector<float> want;  // u, v of bottom-right; x of top-left, x and y of bottom-right
+    };
+    const Step steps[] = {{&e, e, {1, 0.75f, 105, 109, 205}},
+                          {&onWide, onWide, {0.5f, 0.75f, 105, 109, 205}},
+                          {&e, changed, {1.5f, 0.5f, 101, 103, 205}},
+                          {&e, e, {1, 0.75f, 105, 109, 205}}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      *steps[i].entry = steps[i].values;
+      GR_D3D_Flush_Batch();
+      ASSERT_EQ(GR_Texture_Draw_TPE(steps[i].entry, 100, 200), 1) << i;
+      v = Pending(GR_Texture_Get(steps[i].entry->texture));
+      EXPECT_EQ(std::vector<float>({v[2].u, v[2].v, v[0].x, v[2].x, v[2].y}), steps[i].want) << i;
+    }
+    GR_D3D_Flush_Batch();
+    GR_Texture_Free(wideId);
+  }
+
   // Origin at the frame's centre: the picture sits where it lies in the frame.
   GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext_TPE(&e, 8, 4, 100, 100, 1, 1, 0, 0xFFFFFF, 0.5f), 1);
