@@ -95,6 +95,15 @@ class GraphicsTest : public ::testing::Test {
     v[4] = {x1, y1, z, colour};
     v[5] = {x0, y1, z, colour};
   }
+  // The same as one quad, requested as sprites request theirs.
+  void Quad(float x0, float y0, float x1, float y1, uint32_t colour) {
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, colour, x0, y0, 0};
+    v[1] = {0, 0, colour, x1, y0, 0};
+    v[2] = {0, 0, colour, x1, y1, 0};
+    v[3] = {0, 0, colour, x0, y1, 0};
+  }
 
   TestHost host;
   TestRenderer renderer;
@@ -201,18 +210,10 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
   // Additive blending set between two rectangles: the first is drawn with
   // the old mode, the second with the new one; as triangle lists and as
   // quads (the sprites' requests).
-  const auto quad = [](float x0, float y0, float x1, float y1, uint32_t colour) {
-    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
-    ASSERT_NE(v, nullptr);
-    v[0] = {0, 0, colour, x0, y0, 0};
-    v[1] = {0, 0, colour, x1, y0, 0};
-    v[2] = {0, 0, colour, x1, y1, 0};
-    v[3] = {0, 0, colour, x0, y1, 0};
-  };
   for (const bool quads : {false, true}) {
     const uint32_t before = g_BatchDrawCount;
     const auto shape = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
-      if (quads) quad(x0, y0, x1, y1, colour);
+      if (quads) Quad(x0, y0, x1, y1, colour);
       else Rect(x0, y0, x1, y1, colour);
     };
     GR_D3D_Clear(0xFF000000, 7, 1.0f);
@@ -229,7 +230,7 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
   }
   // Quads of another texture start a batch of their own.
   CTexture* texture = CTexture_Create(2, 2, 1, 0, TEXTURE_FORMAT_RGBA32);
-  quad(0, 0, 4, 4, kRed);
+  Quad(0, 0, 4, 4, kRed);
   ASSERT_NE(GR_D3D_Alloc_Quads(texture, 24, 1), nullptr);
   EXPECT_EQ(g_Batch.texture, texture);
   EXPECT_EQ(g_Batch.count, 4);
@@ -332,21 +333,13 @@ TEST_F(GraphicsTest, LongRunsOfQuadsSplitIntoBatchesAndEveryQuadIsDrawn) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_D3D_Flush_Batch();
-  const auto quad = [](float x0, float y0, float x1, float y1, uint32_t colour) {
-    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
-    ASSERT_NE(v, nullptr);
-    v[0] = {0, 0, colour, x0, y0, 0};
-    v[1] = {0, 0, colour, x1, y0, 0};
-    v[2] = {0, 0, colour, x1, y1, 0};
-    v[3] = {0, 0, colour, x0, y1, 0};
-  };
   // 40,000 quads requested one at a time, as sprites are: 3,840,000 bytes,
   // more than the staging area and buffer 0 hold, in batches of 16,384.
   for (int pass = 0; pass < 2; ++pass) {
     const uint64_t before = host.context->DrawCount();
-    quad(0, 0, 4, 4, kRed);
-    for (int i = 1; i < 39999; ++i) quad(20, 20, 24, 24, kBlue);
-    quad(8, 0, 12, 4, kGreen);
+    Quad(0, 0, 4, 4, kRed);
+    for (int i = 1; i < 39999; ++i) Quad(20, 20, 24, 24, kBlue);
+    Quad(8, 0, 12, 4, kGreen);
     GR_D3D_Flush_Batch();
     EXPECT_EQ(host.context->DrawCount() - before, 3u);
     EXPECT_EQ(host.context->LastDrawVertexCount(), (40000u - 2u * 16384u) * 6u);  // indices of the last batch
