@@ -342,6 +342,30 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
     VM_DropValue(&(value));                                                                           \
     VM_BUILTIN_END();                                                                                 \
   } while (0)
+  // The same two for a plain builtin (BuiltinVariable::plain) and, for the
+  // store, a real value: the call can run no code, so the position is set
+  // only for a refusal and nothing is checked after it.
+#define VM_PUSH_BUILTIN_PLAIN(owner, getter, value)           \
+  do {                                                        \
+    (value) = VM_RealValue(0.0);                              \
+    ArrayIndexError.flag = 0;                                 \
+    if (!(getter)((owner), ARRAY_INDEX_NO_INDEX, &(value))) { \
+      RValue_Free(&(value));                                  \
+      goto L_Generic;                                         \
+    }                                                         \
+    sp -= 16;                                                 \
+    VM_Store(sp, (value));                                    \
+  } while (0)
+#define VM_STORE_BUILTIN_PLAIN(owner, pop, value)                                             \
+  do {                                                                                        \
+    ArrayIndexError.flag = 0;                                                                 \
+    if (!Builtin_Variable_Table[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) || \
+        ArrayIndexError.flag) {                                                               \
+      VM_BUILTIN_BEGIN(pop);                                                                  \
+      VM_PopFailed(ctx, (pop)->inst, (pop)->id, ARRAY_INDEX_NO_INDEX);                        \
+      VM_BUILTIN_END();                                                                       \
+    }                                                                                         \
+  } while (0)
 
   VM_CHECKED_DISPATCH();
 
@@ -460,10 +484,14 @@ L_ArgPush:
 
 L_SelfBuiltinPush: {
   CInstance* const owner = ctx->pSelf;
-  const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;
+  const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+  const TGetVarRoutine getter = builtin.getter;
   if (owner == nullptr || getter == nullptr) goto L_Generic;
   RValue value;
-  VM_PUSH_BUILTIN(owner, getter, value);
+  if (builtin.plain)
+    VM_PUSH_BUILTIN_PLAIN(owner, getter, value);
+  else
+    VM_PUSH_BUILTIN(owner, getter, value);
   VM_NEXT(1);
 }
 
@@ -474,7 +502,10 @@ L_SelfBuiltinPop: {
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   sp += VM_ItemSize(op->valueType);
-  VM_STORE_BUILTIN(owner, op, value);
+  if (builtin.plain && value.kind == VALUE_REAL)
+    VM_STORE_BUILTIN_PLAIN(owner, op, value);
+  else
+    VM_STORE_BUILTIN(owner, op, value);
   VM_NEXT(1);
 }
 
@@ -1097,20 +1128,33 @@ L_ElemWrite: {
     const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
     if (owner == nullptr || builtin.getter == nullptr) goto L_Generic;                                     \
     RValue x;                                                                                              \
-    VM_PUSH_BUILTIN(owner, builtin.getter, x);                                                             \
+    if (builtin.plain) {                                                                                   \
+      VM_PUSH_BUILTIN_PLAIN(owner, builtin.getter, x);                                                     \
+    } else {                                                                                               \
+      VM_PUSH_BUILTIN(owner, builtin.getter, x);                                                           \
+    }                                                                                                      \
     if (x.kind != VALUE_REAL || !VM_FITS_##OP(op->k) || builtin.canSet == 0 || builtin.setter == nullptr)  \
       VM_NEXT(1);                                                                                          \
     sp += 16;                                                                                              \
     RValue value = VM_RealValue(VM_REAL_##OP(x.val, op->k));                                               \
-    VM_STORE_BUILTIN(owner, op + 3, value);                                                                \
+    if (Builtin_Variable_Table[(op + 3)->id].plain) {                                                      \
+      VM_STORE_BUILTIN_PLAIN(owner, op + 3, value);                                                        \
+    } else {                                                                                               \
+      VM_STORE_BUILTIN(owner, op + 3, value);                                                              \
+    }                                                                                                      \
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
   L_SelfBuiltinVarUpdate_##OP: {                                                                           \
     CInstance* const owner = ctx->pSelf;                                                                   \
-    const TGetVarRoutine getter = Builtin_Variable_Table[op->id].getter;                                  \
+    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    const TGetVarRoutine getter = builtin.getter;                                                          \
     if (owner == nullptr || getter == nullptr) goto L_Generic;                                             \
     RValue x;                                                                                              \
-    VM_PUSH_BUILTIN(owner, getter, x);                                                                     \
+    if (builtin.plain) {                                                                                   \
+      VM_PUSH_BUILTIN_PLAIN(owner, getter, x);                                                             \
+    } else {                                                                                               \
+      VM_PUSH_BUILTIN(owner, getter, x);                                                                   \
+    }                                                                                                      \
     if (x.kind != VALUE_REAL) VM_NEXT(1);                                                                  \
     const RValue* const y = SecondOf(ctx, op);                                                             \
     const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                                 \
@@ -1119,7 +1163,11 @@ L_ElemWrite: {
       VM_NEXT(1);                                                                                          \
     sp += 16;                                                                                              \
     RValue value = VM_RealValue(VM_REAL_##OP(x.val, y->val));                                              \
-    VM_STORE_BUILTIN(owner, op + 3, value);                                                                \
+    if (target.plain) {                                                                                    \
+      VM_STORE_BUILTIN_PLAIN(owner, op + 3, value);                                                        \
+    } else {                                                                                               \
+      VM_STORE_BUILTIN(owner, op + 3, value);                                                              \
+    }                                                                                                      \
     VM_NEXT(4);                                                                                            \
   }
 

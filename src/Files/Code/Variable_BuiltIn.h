@@ -23,6 +23,11 @@ struct BuiltinVariable {
   TGetVarRoutine getter;
   TSetVarRoutine setter;  // null: read-only
   uint8_t canSet;         // 1 exactly when a setter was given
+  // 1 when the getter and the setter only read and store fields of the
+  // instance: they run no game code, report nothing for a real value and
+  // cannot stop the run, so the VM calls them without the bookkeeping it
+  // keeps around a call that could.
+  uint8_t plain;
 };
 
 constexpr int32_t kBuiltinVariableMax = 500;

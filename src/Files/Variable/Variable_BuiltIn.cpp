@@ -418,6 +418,7 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
   entry->getter = getter;
   entry->setter = setter;
   entry->canSet = setter != nullptr ? 1 : 0;
+  entry->plain = 0;
   ++Builtin_Variable_Count;
 }
 
@@ -451,6 +452,10 @@ void Variable_InitBuiltins() {
 
 void Variable_InitInstanceBuiltins() {
   RegisterAll(kInstanceVariables, sizeof kInstanceVariables / sizeof kInstanceVariables[0]);
+  // GV_X/SV_X and GV_Y/SV_Y only read and store the position.
+  static const char* const kPlain[] = {"x", "y"};
+  for (const char* name : kPlain)
+    if (const int32_t id = Variable_FindBuiltin(name); id >= 0) Builtin_Variable_Table[id].plain = 1;
 }
 
 void Variable_InitGlobalBuiltins() {
