@@ -1345,14 +1345,24 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   }
 
   alignas(16) uint8_t stack[kVMStackChunk];
-  VMRunContext ctx{};
+  // Every field is set here once (or by ExecuteLoop before its first
+  // read: pLocalEntries, pLimit), rather than zeroed first and set again.
+  VMRunContext ctx;
   ctx.pStackBase = stack;
   ctx.stackSize = kVMStackChunk;
+  ctx.operandSize = 0;
+  ctx.position = 0;
+  ctx.callDepth = 0;
+  ctx.pHeapStack = nullptr;
+  ctx.stopped = false;
+  ctx.pLocalEntries = nullptr;
+  ctx.pLimit = nullptr;
   ctx.pFloor = VM_StackTop(&ctx);
   ctx.pFrame = VM_OutermostFrame(&ctx);
   std::memset(ctx.pFloor, 0, kVMTopSlot);  // the outermost record resumes nothing
   ctx.pSelf = self;
   ctx.pOther = other;
+  ctx.pLocals = nullptr;
   const VMUnit unit{bytecode, name, debugInfo, sourceText, program};
   ctx.pUnit = &unit;
 
