@@ -316,18 +316,11 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // A push of builtin variable id of owner through getter (neither null),
   // as the handler calls it; a getter that refuses goes to the handler,
   // which reports it. value is left holding what was pushed.
-#define VM_PUSH_BUILTIN(owner, getter, value)                 \
-  do {                                                        \
-    VM_BUILTIN_BEGIN(op);                                     \
-    (value) = VM_RealValue(0.0);                              \
-    ArrayIndexError.flag = 0;                                 \
-    if (!(getter)((owner), ARRAY_INDEX_NO_INDEX, &(value))) { \
-      RValue_Free(&(value));                                  \
-      goto L_Generic;                                         \
-    }                                                         \
-    sp -= 16;                                                 \
-    VM_Store(sp, (value));                                    \
-    VM_BUILTIN_END();                                         \
+#define VM_PUSH_BUILTIN(owner, getter, value)         \
+  do {                                                \
+    VM_BUILTIN_BEGIN(op);                             \
+    VM_PUSH_BUILTIN_PLAIN((owner), (getter), value);  \
+    VM_BUILTIN_END();                                 \
   } while (0)
   // The store of value (taken off the stack) by the pop `pop` into its
   // builtin variable of owner through the setter (which exists), as the
