@@ -143,7 +143,7 @@ void FoldNode(CCode* code, ParseNode* node) {
 
 }  // namespace
 
-int32_t Code_TruncToInt(double value) {
+int32_t Code_TruncToIntFar(double value) {
   if (std::isnan(value)) return 0;
   const double t = std::trunc(value);
   if (t >= 2147483647.0) return INT32_MAX;

@@ -73,12 +73,6 @@ bool AfterStage() {
   return g_NewRoom != kNewRoomNone;
 }
 
-// Code_TruncToInt of an image index: inside the integer range the
-// conversion truncates alike, without the call.
-inline int32_t WholeImage(float index) {
-  return index > -2147483648.0f && index < 2147483648.0f ? int32_t(index) : Code_TruncToInt(index);
-}
-
 // The animation stage: previous positions saved, images advanced, animation
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
@@ -100,7 +94,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     inst->m_imageIndex += inst->m_imageSpeed;
     const int32_t frames = inst->GetImageNumber();
     bool wrapped = false;
-    if (WholeImage(inst->m_imageIndex) >= frames) {
+    if (Code_TruncToInt(inst->m_imageIndex) >= frames) {
       inst->m_imageIndex -= float(frames);
       wrapped = true;
     } else if (inst->m_imageIndex < 0.0f) {
