@@ -1661,6 +1661,22 @@ TEST_F(VMSequenceTest, BuiltinsOfSelfInSequences) {
       {"x = x + vx moves the box",
        "push.v self.x\npush.v self.vx\nadd.v.v\npop.v.v self.x\npush.v self.bbox_left", 13},
       {"x = x + k moves the box", "push.v self.x\npush.e 5\nadd.i.v\npop.v.v self.x\npush.v self.bbox_right", 15},
+      {"y = y + vx moves the box",
+       "push.e 20\npop.v.i self.y\npush.v self.y\npush.v self.vx\nadd.v.v\npop.v.v self.y\npush.v self.bbox_top", 23},
+      {"x = y + vx (the other coordinate the target)",
+       "push.e 20\npop.v.i self.y\npush.v self.y\npush.v self.vx\nadd.v.v\npop.v.v self.x\n"
+       "push.v self.x\npush.v self.y\nsub.v.v",
+       3},
+      {"x = x + an absent field", "push.v self.x\npush.v self.absent\nadd.v.v\npop.v.v self.x\npush.v self.x", 10},
+      {"x = x + a field made by the run", "push.e 7\npop.v.i self.made\npush.v self.x\npush.v self.made\nadd.v.v\n"
+       "pop.v.v self.x\npush.v self.x", 17},
+      {"vx = vx + k, the globalvar code",
+       "push.v globalvar.vx\npush.e 2\nadd.i.v\npop.v.v globalvar.vx\npush.v self.vx", 5},
+      {"x = x + declared, a globalvar's global",
+       "push.v globalvar.x\npush.v globalvar.declared\nadd.v.v\npop.v.v globalvar.x\npush.v self.x", 15},
+      {"declared = declared + k changes the global",
+       "push.v globalvar.declared\npush.e 2\nmul.i.v\npop.v.v globalvar.declared\npush.v global.declared", 10},
+      {"a text stored into x", "push.s \"12.5\"\npop.v.s self.x\npush.v self.x", 0},
       {"vx = x + vx (a field the target)",
        "push.v self.x\npush.v self.vx\nadd.v.v\npop.v.v self.vx\npush.v self.vx", 13},
       {"x > k and its branch",
@@ -1668,7 +1684,30 @@ TEST_F(VMSequenceTest, BuiltinsOfSelfInSequences) {
       {"x > k and its branch, not taken",
        "push.v self.x\npush.e 10\nsgt.i.v\nbf no\npush.e 1\nconv.i.v\nret.v\nno: push.e 0\nconv.i.v\nret.v", 0},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RunReal(start + c.code, self), c.expected) << c.what;
+  // declared: a globalvar of 5; the field of self of that name stays 1.
+  Variable_DeclareGlobal(VariableId("declared"));
+  const std::string declared = "push.e 5\npop.v.i global.declared\npush.e 1\npop.v.i self.declared\n";
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RunReal(start + declared + c.code, self), c.expected) << c.what;
+  EXPECT_EQ(RunReal("push.v self.declared", self), 1);
+
+  // x and y against a constant by each relation, on both sides of the
+  // epsilon and within it, with the branch taken on true and on false.
+  const char* const relations[] = {"slt", "sle", "seq", "sne", "sge", "sgt"};
+  for (int r = 0; r < 6; ++r) {
+    for (const double k : {10.0 - 2e-5, 10.0 - 4e-6, 10.0 + 4e-6, 10.0 + 2e-5}) {
+      const double d = 10.0 - k, e = g_MathEpsilon;
+      const bool outcomes[] = {d < -e, d <= e, d >= -e && d <= e, d < -e || d > e, d >= -e, d > e};
+      for (const char* coordinate : {"x", "y"}) {
+        for (const char* branch : {"bt", "bf"}) {
+          const std::string code = "push.e 10\npop.v.i self." + std::string(coordinate) + "\npush.v self." +
+                                   coordinate + "\npush.d " + number(k) + "\n" + relations[r] + ".d.v\n" +
+                                   branch + " yes\npush.e 0\nconv.i.v\nret.v\nyes: push.e 1\nconv.i.v\nret.v";
+          const bool taken = outcomes[r] == (branch[1] == 't');
+          EXPECT_EQ(RunReal(code, self), taken ? 1 : 0) << coordinate << " " << relations[r] << " " << k << " " << branch;
+        }
+      }
+    }
+  }
 
   // A text in a builtin: the one-step way leaves it to the instructions.
   RValue text = Run("push.s \"ab\"\npop.v.s self.keyboard_string\npush.s \"abc\"\npop.v.s self.s\n"

@@ -177,11 +177,22 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
                                           &&L_ArgKArith_MUL, &&L_ArgKArith_DIV};
   // A builtin variable of self (IsSelfBuiltin) read by a push, a comparison
   // with a constant and its branch, x = x op k, x = x op y with a variable
-  // y, or written by a pop: the operation's own handler with the getter and
-  // setter called at once.
+  // y (any, or a user variable of self), or written by a pop: the
+  // operation's own handler, with a coordinate of the position read and
+  // written in place and any other builtin's getter and setter called at
+  // once.
 #define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
-  static void* const kSelfBuiltinLabels[] = {&&L_SelfBuiltinPush, &&L_SelfBuiltinPop, &&L_SelfBuiltinKCmpBr,
-                                             VM_FOUR(L_SelfBuiltinKUpdate), VM_FOUR(L_SelfBuiltinVarUpdate)};
+  static void* const kSelfBuiltinLabels[] = {&&L_SelfBuiltinPush,          &&L_SelfBuiltinPop,
+                                             &&L_SelfBuiltinKCmpBr,        VM_FOUR(L_SelfBuiltinKUpdate),
+                                             VM_FOUR(L_SelfBuiltinVarUpdate), VM_FOUR(L_SelfBuiltinFieldUpdate)};
+  // A user variable of self (IsSelfField) updated by x = x op k: its map
+  // found with no test of the instance code.
+  static void* const kSelfFieldLabels[] = {VM_FOUR(L_SelfFieldUpdate)};
+  // A comparison of a builtin of self with a constant and its branch, by
+  // relation (eVM_SLT .. eVM_SGT).
+  static void* const kSelfBuiltinCmpLabels[] = {&&L_SelfBuiltinKCmpBr_SLT, &&L_SelfBuiltinKCmpBr_SLE,
+                                                &&L_SelfBuiltinKCmpBr_SEQ, &&L_SelfBuiltinKCmpBr_SNE,
+                                                &&L_SelfBuiltinKCmpBr_SGE, &&L_SelfBuiltinKCmpBr_SGT};
 #undef VM_FOUR
 
   // Each program's operations get the addresses of their handlers once.
@@ -204,15 +215,20 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
         } else if (kind == eOp_PopVar) {
           op.handler = kSelfBuiltinLabels[1];
         } else if (kind == eOp_VarKCmpBr) {
-          op.handler = kSelfBuiltinLabels[2];
+          op.handler = op.sub >= eVM_SLT && op.sub <= eVM_SGT ? kSelfBuiltinCmpLabels[op.sub - eVM_SLT]
+                                                             : kSelfBuiltinLabels[2];
         } else if (kind >= eOp_VarUpdate && kind < eOp_VarUpdate + 4) {
           // (The pop names x too.)
           op.handler = kSelfBuiltinLabels[3 + (kind - eOp_VarUpdate)];
         } else if (kind >= eOp_VarVarArithPop && kind < eOp_VarVarArithPop + 4) {
           const VMOp& pop = (&op)[3];
-          if (pop.localSlot == kVMNoLocalSlot && IsSelfBuiltin(pop.inst, pop.id))
-            op.handler = kSelfBuiltinLabels[7 + (kind - eOp_VarVarArithPop)];
+          if (pop.localSlot == kVMNoLocalSlot && IsSelfBuiltin(pop.inst, pop.id)) {
+            const bool field = IsSelfField(op.inst2, op.id2, op.localSlot2);
+            op.handler = kSelfBuiltinLabels[(field ? 11 : 7) + (kind - eOp_VarVarArithPop)];
+          }
         }
+      } else if (IsSelfField(op.inst, op.id, op.localSlot)) {
+        if (kind >= eOp_VarUpdate && kind < eOp_VarUpdate + 4) op.handler = kSelfFieldLabels[kind - eOp_VarUpdate];
       }
     }
     p->linked = true;
@@ -478,6 +494,11 @@ L_ArgPush:
 L_SelfBuiltinPush: {
   CInstance* const owner = ctx->pSelf;
   const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+  if (owner != nullptr && builtin.field != 0) {
+    sp -= 16;
+    StoreReal(sp, CoordinateOf(owner, builtin));
+    VM_NEXT(1);
+  }
   const TGetVarRoutine getter = builtin.getter;
   if (owner == nullptr || getter == nullptr) goto L_Generic;
   RValue value;
@@ -495,7 +516,9 @@ L_SelfBuiltinPop: {
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   sp += VM_ItemSize(op->valueType);
-  if (builtin.plain && value.kind == VALUE_REAL)
+  if (builtin.field != 0 && value.kind == VALUE_REAL)
+    StoreCoordinate(owner, builtin, value.val);
+  else if (builtin.plain && value.kind == VALUE_REAL)
     VM_STORE_BUILTIN_PLAIN(owner, op, value);
   else
     VM_STORE_BUILTIN(owner, op, value);
@@ -508,6 +531,26 @@ L_SelfBuiltinKCmpBr: {
   if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
   VM_NEXT(4);
 }
+
+  // The same by relation (a constant, which CompareReal folds), for a
+  // coordinate of the position read in place; any other builtin goes the
+  // getter's way above.
+#define VM_SELF_BUILTIN_KCMPBR(REL)                                                        \
+  L_SelfBuiltinKCmpBr_##REL: {                                                             \
+    CInstance* const owner = ctx->pSelf;                                                   \
+    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                      \
+    if (owner == nullptr || builtin.field == 0) goto L_SelfBuiltinKCmpBr;                  \
+    if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf)      \
+      VM_JUMP(op->target);                                                                 \
+    VM_NEXT(4);                                                                            \
+  }
+  VM_SELF_BUILTIN_KCMPBR(SLT)
+  VM_SELF_BUILTIN_KCMPBR(SLE)
+  VM_SELF_BUILTIN_KCMPBR(SEQ)
+  VM_SELF_BUILTIN_KCMPBR(SNE)
+  VM_SELF_BUILTIN_KCMPBR(SGE)
+  VM_SELF_BUILTIN_KCMPBR(SGT)
+#undef VM_SELF_BUILTIN_KCMPBR
 
 L_PushElem: {
   // The index on top, the instance beneath it when the reference says so.
@@ -1112,13 +1155,60 @@ L_ElemWrite: {
   VM_ARITH_POP_HANDLERS(DIV)
 #undef VM_ARITH_POP_HANDLERS
 
-  // x = x op k and x = x op y for a builtin x of self: the push of x through
-  // its getter, then, when x and y are reals, the result stored at once
-  // through the setter; else the sequence goes on from the push of k or y.
+  // x = x op y (y a variable: VM_SECOND_Var, any; VM_SECOND_Field, a user
+  // variable of self, IsSelfField).
+#define VM_SECOND_Var(ctx, op) SecondOf((ctx), (op))
+#define VM_SECOND_Field(ctx, op) SelfFieldSlot((ctx), (op))
+#define VM_SELF_BUILTIN_VAR_UPDATE(OP, Y)                                                                  \
+  L_SelfBuiltin##Y##Update_##OP: {                                                                         \
+    CInstance* const owner = ctx->pSelf;                                                                   \
+    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    if (owner != nullptr && builtin.field != 0) {                                                          \
+      const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                               \
+      const RValue* const y = VM_SECOND_##Y(ctx, op);                                                     \
+      if (target.field != 0 && y != nullptr && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {            \
+        StoreCoordinate(owner, target, VM_REAL_##OP(CoordinateOf(owner, builtin), y->val));                \
+        VM_NEXT(4);                                                                                        \
+      }                                                                                                    \
+    }                                                                                                      \
+    const TGetVarRoutine getter = builtin.getter;                                                          \
+    if (owner == nullptr || getter == nullptr) goto L_Generic;                                             \
+    RValue x;                                                                                              \
+    if (builtin.plain) {                                                                                   \
+      VM_PUSH_BUILTIN_PLAIN(owner, getter, x);                                                             \
+    } else {                                                                                               \
+      VM_PUSH_BUILTIN(owner, getter, x);                                                                   \
+    }                                                                                                      \
+    if (x.kind != VALUE_REAL) VM_NEXT(1);                                                                  \
+    const RValue* const y = VM_SECOND_##Y(ctx, op);                                                       \
+    const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                                 \
+    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val) || target.canSet == 0 ||            \
+        target.setter == nullptr)                                                                          \
+      VM_NEXT(1);                                                                                          \
+    sp += 16;                                                                                              \
+    RValue value = VM_RealValue(VM_REAL_##OP(x.val, y->val));                                              \
+    if (target.plain) {                                                                                    \
+      VM_STORE_BUILTIN_PLAIN(owner, op + 3, value);                                                        \
+    } else {                                                                                               \
+      VM_STORE_BUILTIN(owner, op + 3, value);                                                              \
+    }                                                                                                      \
+    VM_NEXT(4);                                                                                            \
+  }
+
+  // x = x op k and x = x op y for a builtin x of self: a coordinate of the
+  // position and a real operand make the result at once, stored in place;
+  // else the push of x through its getter, then, when x and y are reals, the
+  // result stored at once through the setter; else the sequence goes on
+  // from the push of k or y.
 #define VM_SELF_BUILTIN_HANDLERS(OP)                                                                       \
   L_SelfBuiltinKUpdate_##OP: {                                                                             \
     CInstance* const owner = ctx->pSelf;                                                                   \
     const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    if (owner != nullptr && builtin.field != 0 && VM_FITS_##OP(op->k)) {                                   \
+      /* (The pop names x too.) */                                                                         \
+      StoreCoordinate(owner, builtin, VM_REAL_##OP(CoordinateOf(owner, builtin), op->k));                  \
+      VM_NEXT(4);                                                                                          \
+    }                                                                                                      \
     if (owner == nullptr || builtin.getter == nullptr) goto L_Generic;                                     \
     RValue x;                                                                                              \
     if (builtin.plain) {                                                                                   \
@@ -1137,30 +1227,13 @@ L_ElemWrite: {
     }                                                                                                      \
     VM_NEXT(4);                                                                                            \
   }                                                                                                        \
-  L_SelfBuiltinVarUpdate_##OP: {                                                                           \
-    CInstance* const owner = ctx->pSelf;                                                                   \
-    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
-    const TGetVarRoutine getter = builtin.getter;                                                          \
-    if (owner == nullptr || getter == nullptr) goto L_Generic;                                             \
-    RValue x;                                                                                              \
-    if (builtin.plain) {                                                                                   \
-      VM_PUSH_BUILTIN_PLAIN(owner, getter, x);                                                             \
-    } else {                                                                                               \
-      VM_PUSH_BUILTIN(owner, getter, x);                                                                   \
-    }                                                                                                      \
-    if (x.kind != VALUE_REAL) VM_NEXT(1);                                                                  \
-    const RValue* const y = SecondOf(ctx, op);                                                             \
-    const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                                 \
-    if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val) || target.canSet == 0 ||            \
-        target.setter == nullptr)                                                                          \
-      VM_NEXT(1);                                                                                          \
-    sp += 16;                                                                                              \
-    RValue value = VM_RealValue(VM_REAL_##OP(x.val, y->val));                                              \
-    if (target.plain) {                                                                                    \
-      VM_STORE_BUILTIN_PLAIN(owner, op + 3, value);                                                        \
-    } else {                                                                                               \
-      VM_STORE_BUILTIN(owner, op + 3, value);                                                              \
-    }                                                                                                      \
+  VM_SELF_BUILTIN_VAR_UPDATE(OP, Var)                                                                      \
+  VM_SELF_BUILTIN_VAR_UPDATE(OP, Field)                                                                    \
+  L_SelfFieldUpdate_##OP: {                                                                                \
+    /* x = x op k for a user variable x of self (IsSelfField). */                                          \
+    VariableEntry* const entry = SelfFieldEntry(ctx, op->inst, op->id);                                    \
+    if (entry == nullptr || entry->value.kind != VALUE_REAL || !VM_FITS_##OP(op->k)) VM_BASE();            \
+    entry->value.val = VM_REAL_##OP(entry->value.val, op->k);                                              \
     VM_NEXT(4);                                                                                            \
   }
 
@@ -1169,6 +1242,9 @@ L_ElemWrite: {
   VM_SELF_BUILTIN_HANDLERS(MUL)
   VM_SELF_BUILTIN_HANDLERS(DIV)
 #undef VM_SELF_BUILTIN_HANDLERS
+#undef VM_SELF_BUILTIN_VAR_UPDATE
+#undef VM_SECOND_Var
+#undef VM_SECOND_Field
 
   // x = x op the element at the index (one packed index, or a row and a
   // column) of the array that elem names, then the operation n further on;

@@ -66,6 +66,30 @@ static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst
     default: return nullptr;
   }
 }
+// A user variable (id kFirstMapId or above) named through self or the
+// globalvar code, not a local (IsSelfField): the operations on it are chosen
+// when the program is linked and go to its map with no test of the instance
+// code at run time. Its map is the globals' when it is declared globalvar
+// (which code compiled later may do), else the running self's.
+static inline bool IsSelfField(int32_t inst, int32_t id, uint8_t slot) {
+  return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= kFirstMapId && slot == kVMNoLocalSlot;
+}
+static VM_INLINE CVariableList* SelfFieldMap(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+  return InstanceMap(ctx->pSelf);
+}
+// The entry of such a variable; null when it is absent or there is no self.
+static VM_INLINE VariableEntry* SelfFieldEntry(const VMRunContext* ctx, int32_t inst, int32_t id) {
+  CVariableList* const map = SelfFieldMap(ctx, inst, id);
+  return map != nullptr ? map->Find(id) : nullptr;
+}
+
+// The value of the second variable of op, such a variable; null when absent.
+static VM_INLINE const RValue* SelfFieldSlot(const VMRunContext* ctx, const VMOp* op) {
+  const VariableEntry* const entry = SelfFieldEntry(ctx, op->inst2, op->id2);
+  return entry != nullptr ? &entry->value : nullptr;
+}
+
 // The entry of local id (slot: its slot number) in the running call's
 // locals, found once per call; null while the locals do not hold it.
 static VM_INLINE VariableEntry* LocalEntry(const VMRunContext* ctx, int32_t id, uint8_t slot) {
@@ -197,6 +221,28 @@ static VM_INLINE bool BuiltinReal(CInstance* owner, int32_t id, double* out) {
   }
   *out = value.val;
   return true;
+}
+
+// A coordinate of the position (BuiltinVariable::field not 0) of inst (not
+// null) read and written in place, as its getter and setter do: the setter
+// narrows the real to a float and stores it through SetPosition, which
+// changes nothing when the new position equals the old one (both
+// coordinates compared) and otherwise marks the bounding box dirty.
+static VM_INLINE double CoordinateOf(const CInstance* inst, const BuiltinVariable& builtin) {
+  float f;
+  std::memcpy(&f, reinterpret_cast<const char*>(inst) + builtin.field, sizeof f);
+  return double(f);
+}
+static VM_INLINE void StoreCoordinate(CInstance* inst, const BuiltinVariable& builtin, double d) {
+  char* const base = reinterpret_cast<char*>(inst);
+  const float f = float(d);
+  float old, other;
+  std::memcpy(&old, base + builtin.field, sizeof old);
+  std::memcpy(&other, base + builtin.otherField, sizeof other);
+  if (f == old && other == other) return;  // (a NaN other coordinate never equals itself)
+  std::memcpy(base + builtin.field, &f, sizeof f);
+  const bool dirty = true;
+  std::memcpy(base + builtin.dirtyField, &dirty, sizeof dirty);
 }
 
 // Reads the variable of a push.v that holds a real, from its map, its

@@ -28,6 +28,14 @@ struct BuiltinVariable {
   // cannot stop the run, so the VM calls them without the bookkeeping it
   // keeps around a call that could.
   uint8_t plain;
+  // x and y: a coordinate of the instance's position, which the VM reads and
+  // writes in place as the getter and the setter do (SetPosition): the byte
+  // offsets in the instance of the coordinate, of the other coordinate, and
+  // of the flag that marks the bounding box dirty. field is 0 for every other
+  // builtin.
+  uint16_t field;
+  uint16_t otherField;
+  uint16_t dirtyField;
 };
 
 constexpr int32_t kBuiltinVariableMax = 500;

@@ -1,5 +1,6 @@
 #include "Files/Code/Variable_BuiltIn.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -15,6 +16,7 @@
 #include "Files/Room/Room_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Support/Support_Date.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Variable/Variable_Game.h"
 #include "Files/Variable/Variable_Instance.h"
@@ -419,6 +421,9 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
   entry->setter = setter;
   entry->canSet = setter != nullptr ? 1 : 0;
   entry->plain = 0;
+  entry->field = 0;
+  entry->otherField = 0;
+  entry->dirtyField = 0;
   ++Builtin_Variable_Count;
 }
 
@@ -453,9 +458,23 @@ void Variable_InitBuiltins() {
 void Variable_InitInstanceBuiltins() {
   RegisterAll(kInstanceVariables, sizeof kInstanceVariables / sizeof kInstanceVariables[0]);
   // GV_X/SV_X and GV_Y/SV_Y only read and store the position.
-  static const char* const kPlain[] = {"x", "y"};
-  for (const char* name : kPlain)
-    if (const int32_t id = Variable_FindBuiltin(name); id >= 0) Builtin_Variable_Table[id].plain = 1;
+  struct Coordinate {
+    const char* name;
+    size_t field, otherField;
+  };
+  static const Coordinate kPlain[] = {{"x", offsetof(CInstance, m_x), offsetof(CInstance, m_y)},
+                                      {"y", offsetof(CInstance, m_y), offsetof(CInstance, m_x)}};
+  static_assert(sizeof(CInstance) <= UINT16_MAX && offsetof(CInstance, m_x) != 0 && offsetof(CInstance, m_y) != 0,
+                "the position's offsets fit a builtin's fields");
+  for (const Coordinate& c : kPlain) {
+    const int32_t id = Variable_FindBuiltin(c.name);
+    if (id < 0) continue;
+    BuiltinVariable& entry = Builtin_Variable_Table[id];
+    entry.plain = 1;
+    entry.field = uint16_t(c.field);
+    entry.otherField = uint16_t(c.otherField);
+    entry.dirtyField = uint16_t(offsetof(CInstance, m_bboxDirty));
+  }
 }
 
 void Variable_InitGlobalBuiltins() {

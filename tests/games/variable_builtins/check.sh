@@ -5,7 +5,9 @@
 # position (0.1 reads back as the nearest float, not 0.1); a text stored into
 # room_caption reads back whole; inside with, the instance's own builtins and
 # the outer instance's through other are the right instances', and so are
-# those that x *= k and y += other.vx change inside a with.
+# those that x *= k and y += other.vx change inside a with, and the field
+# that the with's instance makes and updates there, which x += field and the
+# test of x after it read, as distance_to_object sees the box.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 exec python3 "$HERE/../world_check.py" "$1" "$HERE"
