@@ -95,6 +95,8 @@ CCode* Code_GetByIndex(int32_t index);
 void Code_FreeTable();
 
 // --- Running code -------------------------------------------------------------
+// Runs the code on self and other; result may be null, and what the code
+// gives is then released.
 int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
 // As Code_Execute; on failure the result becomes the string "ERROR".
 int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result);

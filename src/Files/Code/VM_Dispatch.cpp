@@ -1268,8 +1268,16 @@ L_ElemWrite: {
 #undef VM_STORE_BUILTIN
 
 L_Exit:
-  // The value on top of the stack, if the unit left one, is its result.
-  if (result != nullptr && !ctx->stopped && ctx->pFloor - sp >= 16) std::memcpy(result, sp, 16);
+  // The value on top of the stack, if the unit left one, is its result;
+  // without a place for it, what it holds is released.
+  if (!ctx->stopped && ctx->pFloor - sp >= 16) {
+    if (result != nullptr) {
+      std::memcpy(result, sp, 16);
+    } else {
+      RValue left = VM_Load<RValue>(sp);
+      VM_DropValue(&left);
+    }
+  }
 }
 
 #undef VM_REAL_ADD

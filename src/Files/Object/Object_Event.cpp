@@ -71,15 +71,13 @@ bool MayPerform(const CInstance* inst, int32_t kind) {
   return inst != nullptr && (!RoomChangePending() || (inst->m_persistent && kind == eEventCreate));
 }
 
-// CEvent::Execute, here so that RunEvent runs it in place.
+// CEvent::Execute, here so that RunEvent runs it in place. An event's
+// result is not kept: the code releases whatever it would be.
 inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
   const uint8_t relative = g_ArgumentRelative;
   g_ArgumentRelative = 0;
-  RValue result{};
-  result.kind = VALUE_UNDEFINED;
   ++g_Running;
-  Code_ExecuteReportErrors(self, other, code, &result);
-  if (RValue_OwnsStorage(&result)) RValue_Free(&result);
+  Code_ExecuteReportErrors(self, other, code, nullptr);
   if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
   g_ArgumentRelative = relative;
 }
@@ -213,14 +211,6 @@ __attribute__((noinline)) CEvent* FindAndRemember(int32_t index, int32_t kind, i
   return event;
 }
 
-// Apart from Perform, which mostly finds no event (the draw pass): the
-// lookup then costs no more than the lookup. Returns true.
-__attribute__((noinline)) bool PerformFound(CInstance* inst, CEvent* event, int32_t foundIn, int32_t kind,
-                                            int32_t subtype) {
-  PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
-  return true;
-}
-
 }  // namespace
 
 CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
@@ -239,7 +229,8 @@ bool EventPassLookup::Perform(CInstance* inst) const {
   int32_t foundIn = 0;
   CEvent* const event = Find(inst, &foundIn);
   if (event == nullptr) return false;
-  return PerformFound(inst, event, foundIn, m_kind, m_subtype);
+  if (MayPerform(inst, m_kind)) RunEvent(inst, inst, event, foundIn, m_kind, m_subtype);
+  return true;
 }
 
 void Event_PassLookupFree() {
