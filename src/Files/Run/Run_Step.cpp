@@ -1,5 +1,7 @@
 #include "Files/Run/Run_Step.h"
 
+#include <bit>
+
 #include "Files/Code/Code_Fold.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
@@ -116,6 +118,13 @@ struct ViewRect {
 ViewRect ViewRectOf(const CView& view) {
   return {Motion_Round(view.xview), Motion_Round(view.yview), Motion_Round(double(view.xview) + view.wview),
           Motion_Round(double(view.yview) + view.hview)};
+}
+
+// Whether the instance has a path, or a speed, friction or gravity other than
+// +0 (a -0 counts as motion here: the full tests below treat it as none).
+inline bool HasMotion(const CInstance* inst) {
+  return inst->m_pathIndex >= 0 || (std::bit_cast<uint32_t>(inst->m_hspeed) | std::bit_cast<uint32_t>(inst->m_vspeed) |
+                                    std::bit_cast<uint32_t>(inst->m_friction) | std::bit_cast<uint32_t>(inst->m_gravity)) != 0;
 }
 
 void Collide_MoveBack(CInstance* inst) {
@@ -238,8 +247,13 @@ int Run_UpdateMotion(bool anyPath) {
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
-    // Most instances have no friction, gravity, path or speed: each call is
-    // made only when it has something to do (the calls' own tests).
+    // Most instances have no friction, gravity, path or speed: such an
+    // instance has nothing to do (with no speed its position stays as it is).
+    if (!HasMotion(inst)) {
+      inst = next;
+      continue;
+    }
+    // Each call is made only when it has something to do (the calls' own tests).
     if (inst->m_friction != 0.0f || inst->m_gravity != 0.0f) Instance_ApplyFrictionGravity(inst);
     if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
       PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
