@@ -286,6 +286,27 @@ TEST_F(GameStepTest, AnimationAndPreviousPositions) {
   EXPECT_EQ(a->m_imageIndex, 0.0f);
 }
 
+// Animation ends are looked for only while some object has the event in its
+// own table; the answer follows the tables from step to step.
+TEST_F(GameStepTest, AnimationEndsFollowTheEventTables) {
+  Object_Add();
+  Object_Lists_Build();
+  Create(0);  // without a sprite the animation ends in every step
+  Run_Step();
+  EXPECT_TRUE(g_Log.empty());
+  AddEvent(0, eEventOther, 7, AnimationEnd);
+  Object_Add();  // a change of the tables, as at run time
+  Run_Step();
+  EXPECT_EQ(g_Log.size(), 1u);
+  CObject* const obj = Object_FindById(0);
+  CEvent* const event = obj->m_ppEvents[eEventOther][7];
+  obj->m_ppEvents[eEventOther][7] = nullptr;
+  Event_Release(event);
+  g_Log.clear();
+  Run_Step();
+  EXPECT_TRUE(g_Log.empty());
+}
+
 void NoKey(CInstance* self, CInstance*) { Log("nokey", self); }
 void NoKeyPress(CInstance* self, CInstance*) { Log("nopress", self); }
 void NoKeyRelease(CInstance* self, CInstance*) { Log("norelease", self); }

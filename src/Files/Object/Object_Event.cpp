@@ -240,14 +240,46 @@ void Event_PassLookupFree() {
   ++g_EventTableChanges;
 }
 
-bool EventPassLookup::AnyObjectHasIt() const {
+namespace {
+
+// The answers of AnyObjectHasIt for the last few events asked about, each
+// with the table changes it was found at.
+struct AnyAnswer {
+  int32_t kind;
+  int32_t subtype;
+  uint32_t changes;
+  bool valid;
+  bool any;
+};
+constexpr int32_t kAnyAnswers = 8;
+AnyAnswer g_AnyAnswers[kAnyAnswers] = {};
+int32_t g_AnyAnswerNext = 0;
+
+bool AnyObjectHas(int32_t kind, int32_t subtype) {
   for (int32_t i = 0; i < g_ObjectCount; i++) {
     const CObject* const obj = Object_FindById(i);
     if (obj == nullptr) continue;
-    const CEvent* const event = obj->GetEvent(m_kind, m_subtype);
+    const CEvent* const event = obj->GetEvent(kind, subtype);
     if (event != nullptr && event->m_pText != nullptr) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool EventPassLookup::AnyObjectHasIt() const {
+  AnyAnswer* answer = nullptr;
+  for (AnyAnswer& a : g_AnyAnswers) {
+    if (a.valid && a.kind == m_kind && a.subtype == m_subtype) answer = &a;
+  }
+  if (answer == nullptr) {
+    answer = &g_AnyAnswers[g_AnyAnswerNext];
+    g_AnyAnswerNext = (g_AnyAnswerNext + 1) % kAnyAnswers;
+  } else if (answer->changes == g_EventTableChanges) {
+    return answer->any;
+  }
+  *answer = AnyAnswer{m_kind, m_subtype, g_EventTableChanges, true, AnyObjectHas(m_kind, m_subtype)};
+  return answer->any;
 }
 
 CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn) {

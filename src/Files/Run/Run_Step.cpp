@@ -78,16 +78,7 @@ bool AfterStage() {
 // The animation stage: previous positions saved, images advanced, animation
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
-  const EventPassLookup animationEnd(eEventOther, kOtherAnimationEnd);
-  // Without an object that has the event no instance finds it, and no code
-  // runs in this stage that could add one; the answer is kept while the
-  // event tables stay as they are.
-  static uint32_t s_checkedAt = 0;
-  static bool s_anyAnimationEnd = true;
-  if (s_checkedAt != g_EventTableChanges || s_checkedAt == 0) {
-    s_anyAnimationEnd = animationEnd.AnyObjectHasIt();
-    s_checkedAt = g_EventTableChanges;
-  }
+  const EventPassIfAny animationEnd(eEventOther, kOtherAnimationEnd);
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
@@ -103,7 +94,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && s_anyAnimationEnd && !inst->m_marked) animationEnd.Perform(inst);
+    if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
     if (inst->m_timelineRunning) *anyTimeline = true;
     if (inst->m_pathIndex >= 0) *anyPath = true;
     inst = next;
