@@ -242,8 +242,9 @@ void Event_PassLookupFree() {
 
 namespace {
 
-// The answers of AnyObjectHasIt for the last few events asked about, each
-// with the table changes it was found at.
+// The answers of AnyObjectHasIt by event (a slot per hash of kind and
+// subtype, the last event asked about holding it), each with the table
+// changes it was found at.
 struct AnyAnswer {
   int32_t kind;
   int32_t subtype;
@@ -251,9 +252,8 @@ struct AnyAnswer {
   bool valid;
   bool any;
 };
-constexpr int32_t kAnyAnswers = 8;
+constexpr uint32_t kAnyAnswers = 61;  // prime: subtypes 64 apart take different slots
 AnyAnswer g_AnyAnswers[kAnyAnswers] = {};
-int32_t g_AnyAnswerNext = 0;
 
 bool AnyObjectHas(int32_t kind, int32_t subtype) {
   for (int32_t i = 0; i < g_ObjectCount; i++) {
@@ -268,18 +268,10 @@ bool AnyObjectHas(int32_t kind, int32_t subtype) {
 }  // namespace
 
 bool EventPassLookup::AnyObjectHasIt() const {
-  AnyAnswer* answer = nullptr;
-  for (AnyAnswer& a : g_AnyAnswers) {
-    if (a.valid && a.kind == m_kind && a.subtype == m_subtype) answer = &a;
-  }
-  if (answer == nullptr) {
-    answer = &g_AnyAnswers[g_AnyAnswerNext];
-    g_AnyAnswerNext = (g_AnyAnswerNext + 1) % kAnyAnswers;
-  } else if (answer->changes == g_EventTableChanges) {
-    return answer->any;
-  }
-  *answer = AnyAnswer{m_kind, m_subtype, g_EventTableChanges, true, AnyObjectHas(m_kind, m_subtype)};
-  return answer->any;
+  AnyAnswer& answer = g_AnyAnswers[(uint32_t(m_kind) * 97u + uint32_t(m_subtype)) % kAnyAnswers];
+  if (!answer.valid || answer.kind != m_kind || answer.subtype != m_subtype || answer.changes != g_EventTableChanges)
+    answer = AnyAnswer{m_kind, m_subtype, g_EventTableChanges, true, AnyObjectHas(m_kind, m_subtype)};
+  return answer.any;
 }
 
 CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn) {
