@@ -83,7 +83,8 @@ inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
 }
 
 // Runs a found event as the current event, within the nesting limit.
-void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind, int32_t subtype) {
+__attribute__((always_inline)) inline void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn,
+                                                    int32_t kind, int32_t subtype) {
   if (++g_EventDepth > kEventMaxDepth) {
     Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                       true);
