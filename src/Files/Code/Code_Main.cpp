@@ -322,8 +322,7 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result)
                  g_CodeEngines.pVMExecute != nullptr) {
         const bool profile = g_CodeEngines.ProfilerActive();
         if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
-        g_CodeEngines.pVMExecute(code->m_pName, self, other, code->m_pVMInstructions, result, code->m_pVMDebugInfo,
-                                 code->m_pSourceText);
+        g_CodeEngines.pVMExecute(code, self, other, result);
         if (profile) g_CodeEngines.pProfilerEnd();
       }
     } else if (code->m_kind == eCODE_CONSTANT) {
