@@ -79,6 +79,7 @@ bool AfterStage() {
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   const EventPassIfAny animationEnd(eEventOther, kOtherAnimationEnd);
+  bool timeline = false, path = false;
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
@@ -95,10 +96,12 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       wrapped = true;
     }
     if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
-    if (inst->m_timelineRunning) *anyTimeline = true;
-    if (inst->m_pathIndex >= 0) *anyPath = true;
+    timeline |= inst->m_timelineRunning;
+    path |= inst->m_pathIndex >= 0;
     inst = next;
   }
+  if (timeline) *anyTimeline = true;
+  if (path) *anyPath = true;
 }
 
 // The view rectangle with its edges rounded.
