@@ -65,13 +65,14 @@ struct VMCall {
   const char* source = nullptr;
 };
 VMCall g_VMCall;
-void FakeVMExecute(CCode* code, CInstance*, CInstance*, RValue* result) {
+int FakeVMExecute(CCode* code, CInstance*, CInstance*, RValue* result) {
   ++g_VMCall.count;
   g_VMCall.name = code->m_pName != nullptr ? code->m_pName : "";
   g_VMCall.bytecode = code->m_pVMInstructions;
   g_VMCall.debugInfo = code->m_pVMDebugInfo;
   g_VMCall.source = code->m_pSourceText;
   if (result != nullptr) RValue_SetReal(result, 42);
+  return 1;
 }
 
 int g_Interpreted = 0;

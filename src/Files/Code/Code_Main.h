@@ -123,8 +123,9 @@ using CodeGenerate = void (*)(CCode* code, VMBuffer** bytecode, VMBuffer** debug
 using CodeFreeTree = void (*)(CCode* code);
 // The tree interpreter: 1 on success, 0 when it ends with its error status.
 using CodeInterpret = int (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
-// The virtual machine's run of a code object's bytecode (VM_ExecuteCode).
-using CodeVMExecute = void (*)(CCode* code, CInstance* self, CInstance* other, RValue* result);
+// The virtual machine's run of a code object's bytecode (VM_ExecuteCode):
+// 1, its errors reported by the machine.
+using CodeVMExecute = int (*)(CCode* code, CInstance* self, CInstance* other, RValue* result);
 // The profiler's sections (kind 1: code, keyed by the code index).
 using CodeProfilerBegin = void (*)(int kind, int id);
 using CodeProfilerEnd = void (*)();

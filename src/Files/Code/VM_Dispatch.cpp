@@ -1399,20 +1399,20 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   RunProgram(name, self, other, bytecode, result, debugInfo, sourceText, program);
 }
 
-void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
+int VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
   VMBuffer* const bytecode = code->m_pVMInstructions;
-  if (bytecode->m_pData == nullptr) return;
-  if (!RunMayBegin(code->m_pName, bytecode)) return;
+  if (bytecode->m_pData == nullptr || !RunMayBegin(code->m_pName, bytecode)) return 1;
   // The program is kept as the script calls keep theirs: a program released
   // or replaced, or a code object gone, advances the generation.
   const VMProgram* program = code->m_pProgram;
   if (code->m_programGeneration != g_VMProgramGeneration || program == nullptr) {
     program = VM_ProgramOf(bytecode, nullptr, nullptr);
-    if (program == nullptr && (program = CheckedProgram(code->m_pName, bytecode)) == nullptr) return;
+    if (program == nullptr && (program = CheckedProgram(code->m_pName, bytecode)) == nullptr) return 1;
     code->m_pProgram = program;
     code->m_programGeneration = g_VMProgramGeneration;
   }
   RunProgram(code->m_pName, self, other, bytecode, result, code->m_pVMDebugInfo, code->m_pSourceText, program);
+  return 1;
 }
 
 uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx) {
