@@ -71,24 +71,34 @@ bool MayPerform(const CInstance* inst, int32_t kind) {
   return inst != nullptr && (!RoomChangePending() || (inst->m_persistent && kind == eEventCreate));
 }
 
-// CEvent::Execute, here so that RunEvent runs it in place. An event's
-// result is not kept: the code releases whatever it would be.
-inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
-  const uint8_t relative = g_ArgumentRelative;
-  g_ArgumentRelative = 0;
+// Runs event code with argument_relative already cleared. An event's result
+// is not kept: the code releases whatever it would be.
+inline void RunCode(CCode* code, CInstance* self, CInstance* other) {
   ++g_Running;
   Code_ExecuteReportErrors(self, other, code, nullptr);
   if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
+}
+
+// CEvent::Execute, here so that RunEvent runs it in place.
+inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
+  const uint8_t relative = g_ArgumentRelative;
+  g_ArgumentRelative = 0;
+  RunCode(code, self, other);
   g_ArgumentRelative = relative;
+}
+
+// An event nested deeper than the limit: reported, and not run.
+__attribute__((noinline)) void RefuseTooDeep() {
+  Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                    true);
+  --g_EventDepth;
 }
 
 // Runs a found event as the current event, within the nesting limit.
 __attribute__((always_inline)) inline void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn,
                                                     int32_t kind, int32_t subtype) {
   if (++g_EventDepth > kEventMaxDepth) {
-    Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                      true);
-    --g_EventDepth;
+    RefuseTooDeep();
     return;
   }
   {
@@ -231,6 +241,42 @@ bool EventPassLookup::Perform(CInstance* inst) const {
   CEvent* const event = Find(inst, &foundIn);
   if (event == nullptr) return false;
   if (MayPerform(inst, m_kind)) RunEvent(inst, inst, event, foundIn, m_kind, m_subtype);
+  return true;
+}
+
+EventPassRun::EventPassRun(int32_t kind, int32_t subtype)
+    : EventPassLookup(kind, subtype),
+      m_outerObject(g_EventObject),
+      m_outerKind(g_EventType),
+      m_outerSubtype(g_EventNumber),
+      m_outerRelative(g_ArgumentRelative) {
+  g_EventType = kind;
+  g_EventNumber = subtype;
+}
+
+EventPassRun::~EventPassRun() {
+  g_EventObject = m_outerObject;
+  g_EventType = m_outerKind;
+  g_EventNumber = m_outerSubtype;
+  g_ArgumentRelative = m_outerRelative;
+}
+
+bool EventPassRun::Perform(CInstance* inst) const {
+  int32_t foundIn = 0;
+  CEvent* const event = Find(inst, &foundIn);
+  if (event == nullptr) return false;
+  if (!MayPerform(inst, m_kind)) return true;
+  if (++g_EventDepth > kEventMaxDepth) {
+    // Reported as RunEvent reports it, under the event current before.
+    const CurrentEventScope outer(m_outerObject, m_outerKind, m_outerSubtype);
+    RefuseTooDeep();
+    return true;
+  }
+  // Nested runs put back the pass's event; only the object differs.
+  g_EventObject = foundIn;
+  g_ArgumentRelative = 0;
+  RunCode(event->m_pCode, inst, inst);
+  --g_EventDepth;
   return true;
 }
 

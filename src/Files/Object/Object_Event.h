@@ -138,6 +138,25 @@ class EventPassIfAny : public EventPassLookup {
  private:
   const bool m_any;
 };
+// A pass whose event stays the current one for the whole pass (event_type
+// and event_number; each run sets event_object): nothing may run between
+// the instances' runs. What was current before comes back when the pass
+// ends.
+class EventPassRun : public EventPassLookup {
+ public:
+  EventPassRun(int32_t kind, int32_t subtype);
+  ~EventPassRun();
+  EventPassRun(const EventPassRun&) = delete;
+  EventPassRun& operator=(const EventPassRun&) = delete;
+  // As EventPassLookup::Perform.
+  bool Perform(CInstance* inst) const;
+
+ private:
+  const int32_t m_outerObject;
+  const int32_t m_outerKind;
+  const int32_t m_outerSubtype;
+  const uint8_t m_outerRelative;
+};
 // Frees what the pass lookups remember (with the object table).
 void Event_PassLookupFree();
 

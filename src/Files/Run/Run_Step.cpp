@@ -65,7 +65,7 @@ constexpr int32_t kMouseWheelDown = 61;
 // looked for once per object.
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
-  const EventPassLookup events(kind, subtype);
+  const EventPassRun events(kind, subtype);
   Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { events.Perform(inst); });
 }
 
