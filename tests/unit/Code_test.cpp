@@ -65,14 +65,14 @@ struct VMCall {
   const char* source = nullptr;
 };
 VMCall g_VMCall;
-void FakeVMExecute(const char* name, CInstance*, CInstance*, VMBuffer* bytecode, RValue* result, VMBuffer* debugInfo,
-                   const char* source) {
+int FakeVMExecute(CCode* code, CInstance*, CInstance*, RValue* result) {
   ++g_VMCall.count;
-  g_VMCall.name = name != nullptr ? name : "";
-  g_VMCall.bytecode = bytecode;
-  g_VMCall.debugInfo = debugInfo;
-  g_VMCall.source = source;
+  g_VMCall.name = code->m_pName != nullptr ? code->m_pName : "";
+  g_VMCall.bytecode = code->m_pVMInstructions;
+  g_VMCall.debugInfo = code->m_pVMDebugInfo;
+  g_VMCall.source = code->m_pSourceText;
   if (result != nullptr) RValue_SetReal(result, 42);
+  return 1;
 }
 
 int g_Interpreted = 0;

@@ -201,6 +201,44 @@ TEST_F(GameStepTest, StepPassFindsEventsByObject) {
 // Marked instances leave the active list at the next sweep, also one marked
 // while deactivated and activated afterwards; a sweep with nothing marked
 // since the last leaves the list as it is.
+// A step pass keeps its event current in every run, also after an event
+// run from inside one of them, and puts back what was current before it.
+void SeeCurrent(const char* what) {
+  g_Log.push_back(std::string(what) + " " + std::to_string(g_EventType) + "/" + std::to_string(g_EventNumber) + "/" +
+                  std::to_string(g_EventObject) + "/" + std::to_string(g_ArgumentRelative));
+}
+void UserSeeing(CInstance*, CInstance*) { SeeCurrent("user"); }
+void StepNesting(CInstance* self, CInstance*) {
+  SeeCurrent("step");
+  g_ArgumentRelative = 1;
+  PerformEvent_Instance(self, self, eEventOther, 10);
+  SeeCurrent("after");
+}
+
+TEST_F(GameStepTest, StepPassEventIsCurrentInEveryRun) {
+  Object_Add();
+  Object_Add();
+  Object_FindById(1)->m_parentIndex = 0;  // inherits the step event
+  AddEvent(0, eEventStep, 0, StepNesting);
+  AddEvent(1, eEventOther, 10, UserSeeing);
+  Object_Lists_Build();
+  Create(0);
+  Create(1);
+  g_EventType = 5;
+  g_EventNumber = 6;
+  g_EventObject = 7;
+  g_ArgumentRelative = 1;
+  Run_HandleStep(0);
+  EXPECT_EQ(g_Log, (std::vector<std::string>{"step 3/0/0/0", "after 3/0/0/1", "step 3/0/0/0", "user 7/10/1/0",
+                                             "after 3/0/0/1"}));
+  EXPECT_EQ(g_EventType, 5);
+  EXPECT_EQ(g_EventNumber, 6);
+  EXPECT_EQ(g_EventObject, 7);
+  EXPECT_EQ(g_ArgumentRelative, 1);
+  g_EventType = g_EventNumber = g_EventObject = 0;
+  g_ArgumentRelative = 0;
+}
+
 TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {
   Object_Add();
   Object_Lists_Build();
@@ -284,6 +322,27 @@ TEST_F(GameStepTest, AnimationAndPreviousPositions) {
   Run_Step();
   EXPECT_EQ(g_Log.size(), 1u);
   EXPECT_EQ(a->m_imageIndex, 0.0f);
+}
+
+// Animation ends are looked for only while some object has the event in its
+// own table; the answer follows the tables from step to step.
+TEST_F(GameStepTest, AnimationEndsFollowTheEventTables) {
+  Object_Add();
+  Object_Lists_Build();
+  Create(0);  // without a sprite the animation ends in every step
+  Run_Step();
+  EXPECT_TRUE(g_Log.empty());
+  AddEvent(0, eEventOther, 7, AnimationEnd);
+  Object_Add();  // a change of the tables, as at run time
+  Run_Step();
+  EXPECT_EQ(g_Log.size(), 1u);
+  CObject* const obj = Object_FindById(0);
+  CEvent* const event = obj->m_ppEvents[eEventOther][7];
+  obj->m_ppEvents[eEventOther][7] = nullptr;
+  Event_Release(event);
+  g_Log.clear();
+  Run_Step();
+  EXPECT_TRUE(g_Log.empty());
 }
 
 void NoKey(CInstance* self, CInstance*) { Log("nokey", self); }

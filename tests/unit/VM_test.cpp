@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "Files/Option/Option_Main.h"
+#include "MemoryCheck_fixture.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -136,6 +137,15 @@ TEST_F(VMTest, ResultIsTheValueLeftOnTopOrNothing) {
   // exit at depth 0 ends the unit.
   v = Run("exit.i\npush.e 5\nconv.i.v");
   EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+  // Without a place for the result (an event's run), what it holds is released.
+  std::vector<uint8_t> code = Assemble("push.s \"abc\"\npush.s \"def\"\nadd.s.s\nconv.s.v");
+  VMBuffer buffer(code.data(), int32_t(code.size()), false);
+  VM_ForgetVerified();
+  VM_Execute("test", nullptr, nullptr, &buffer, &v, nullptr, nullptr);  // decodes the unit
+  RValue_Free(&v);
+  const MemoryMark mark = MemoryManager::Mark();
+  VM_Execute("test", nullptr, nullptr, &buffer, nullptr, nullptr, nullptr);
+  EXPECT_EQ(memory_check::BlocksLeftSince(mark), "");
 }
 
 TEST_F(VMTest, LoopsAndSwitchesAsTheCompilerWritesThem) {

@@ -77,7 +77,7 @@ int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   return 1;
 }
 
-void CopyConstant(const CCode* code, RValue* result) {
+__attribute__((noinline)) void CopyConstant(const CCode* code, RValue* result) {
   if (result == nullptr) return;
   RValue_Free(result);
   RValue_Copy(result, &code->m_constant);
@@ -160,6 +160,7 @@ CCode::~CCode() {
 
 void CCode::InitFromIndex(int32_t index, int isExpression) {
   m_pVMInstructions = nullptr;
+  m_pProgram = nullptr;
   m_pVMDebugInfo = nullptr;
   m_pNativeEntry = nullptr;
   m_index = index;
@@ -208,6 +209,7 @@ void CCode::InitFromText(const char* text, int isExpression) {
   m_pName = nullptr;
   m_compiled = 0;
   m_pVMInstructions = nullptr;
+  m_pProgram = nullptr;
   m_pVMDebugInfo = nullptr;
   m_pNativeEntry = nullptr;
   m_index = -1;
@@ -265,6 +267,7 @@ int CCode::Compile(const char* name) {
     delete m_pVMInstructions;
     delete m_pVMDebugInfo;
     m_pVMInstructions = bytecode;
+    m_pProgram = nullptr;
     m_pVMDebugInfo = debugInfo;
   }
   return 1;
@@ -309,29 +312,35 @@ void Code_FreeTable() {
 
 // --- Running code --------------------------------------------------------------
 
-int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
-  g_ErrorState.codeError = 0;
-  if (code == nullptr) return 1;
-  if (Code_GameEnded()) return 1;  // no game code runs after a fatal error
+namespace {
 
-  if (g_fCodeUseVM) {
-    if (code->m_kind == eCODE_PROGRAM || code->m_kind == eCODE_EXPRESSION) {
-      if (code->m_pNativeEntry != nullptr) {
-        if (code->m_pNativeEntry->routine != nullptr) code->m_pNativeEntry->routine(self, other);
-      } else if (code->m_pVMInstructions != nullptr && code->m_pVMInstructions->m_size >= 1 &&
-                 g_CodeEngines.pVMExecute != nullptr) {
-        const bool profile = g_CodeEngines.ProfilerActive();
-        if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
-        g_CodeEngines.pVMExecute(code->m_pName, self, other, code->m_pVMInstructions, result, code->m_pVMDebugInfo,
-                                 code->m_pSourceText);
-        if (profile) g_CodeEngines.pProfilerEnd();
-      }
-    } else if (code->m_kind == eCODE_CONSTANT) {
-      CopyConstant(code, result);
+// A run through the virtual machine while the profiler is active.
+__attribute__((noinline)) int ExecuteProfiled(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  g_CodeEngines.pProfilerBegin(1, code->m_index);
+  g_CodeEngines.pVMExecute(code, self, other, result);
+  g_CodeEngines.pProfilerEnd();
+  return 1;
+}
+
+// Code_Execute with the virtual machine in use: always 1 (the machine
+// reports its own errors). Unprofiled, the run is the last thing done.
+inline int ExecuteOnVM(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  if (code->m_kind == eCODE_PROGRAM || code->m_kind == eCODE_EXPRESSION) {
+    if (code->m_pNativeEntry != nullptr) {
+      if (code->m_pNativeEntry->routine != nullptr) code->m_pNativeEntry->routine(self, other);
+    } else if (code->m_pVMInstructions != nullptr && code->m_pVMInstructions->m_size >= 1 &&
+               g_CodeEngines.pVMExecute != nullptr) {
+      if (g_CodeEngines.ProfilerActive()) return ExecuteProfiled(self, other, code, result);
+      return g_CodeEngines.pVMExecute(code, self, other, result);  // gives 1
     }
-    return 1;
+  } else if (code->m_kind == eCODE_CONSTANT) {
+    CopyConstant(code, result);
   }
+  return 1;
+}
 
+// Code_Execute through the tree interpreter.
+__attribute__((noinline)) int ExecuteOnTree(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (!code->m_compiled) {
     // A unit without text (an instance without creation code) has nothing to run.
     if (code->m_pText == nullptr) return 1;
@@ -351,6 +360,15 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result)
   return g_CodeEngines.pInterpret(self, other, code, result) != 0 ? 1 : 0;
 }
 
+}  // namespace
+
+int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  g_ErrorState.codeError = 0;
+  if (code == nullptr) return 1;
+  if (Code_GameEnded()) return 1;  // no game code runs after a fatal error
+  return g_fCodeUseVM ? ExecuteOnVM(self, other, code, result) : ExecuteOnTree(self, other, code, result);
+}
+
 int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   const int ok = Code_Execute(self, other, code, result);
   if (ok == 0 && result != nullptr) {
@@ -360,13 +378,24 @@ int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValu
   return ok;
 }
 
-int Code_ExecuteReportErrors(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+namespace {
+
+__attribute__((noinline)) int ExecuteOnTreeReportErrors(CInstance* self, CInstance* other, CCode* code,
+                                                        RValue* result) {
   const int ok = Code_Execute(self, other, code, result);
   if (ok == 0) {
     Code_RuntimeError(g_ErrorState.pLastCodeError, false);
     g_ErrorState.codeError = 0;
   }
   return ok;
+}
+
+}  // namespace
+
+int Code_ExecuteReportErrors(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+  // Code run through the virtual machine reports its own errors and gives 1.
+  if (g_fCodeUseVM) return Code_Execute(self, other, code, result);
+  return ExecuteOnTreeReportErrors(self, other, code, result);
 }
 
 void Code_FreeArguments() {

@@ -12,6 +12,7 @@
 
 class CInstance;
 struct ParseNode;
+struct VMProgram;
 
 // A routine of a native-compiled game, and its entry in the game's table.
 using CodeNativeRoutine = void (*)(CInstance* self, CInstance* other);
@@ -55,6 +56,10 @@ class CCode {
   // Ownership of the blocks made by compiling.
   bool m_ownsName = false;
   bool m_ownsSourceText = false;
+  // The virtual machine's decoded form of the bytecode, kept while
+  // g_VMProgramGeneration (VM_Program.h) is still m_programGeneration.
+  const VMProgram* m_pProgram = nullptr;
+  uint32_t m_programGeneration = 0;
 };
 
 // The switches that decide how code is made and run.
@@ -95,6 +100,8 @@ CCode* Code_GetByIndex(int32_t index);
 void Code_FreeTable();
 
 // --- Running code -------------------------------------------------------------
+// Runs the code on self and other; result may be null, and what the code
+// gives is then released.
 int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
 // As Code_Execute; on failure the result becomes the string "ERROR".
 int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result);
@@ -116,9 +123,9 @@ using CodeGenerate = void (*)(CCode* code, VMBuffer** bytecode, VMBuffer** debug
 using CodeFreeTree = void (*)(CCode* code);
 // The tree interpreter: 1 on success, 0 when it ends with its error status.
 using CodeInterpret = int (*)(CInstance* self, CInstance* other, CCode* code, RValue* result);
-// The virtual machine's VM_Execute.
-using CodeVMExecute = void (*)(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode,
-                               RValue* result, VMBuffer* debugInfo, const char* sourceText);
+// The virtual machine's run of a code object's bytecode (VM_ExecuteCode):
+// 1, its errors reported by the machine.
+using CodeVMExecute = int (*)(CCode* code, CInstance* self, CInstance* other, RValue* result);
 // The profiler's sections (kind 1: code, keyed by the code index).
 using CodeProfilerBegin = void (*)(int kind, int id);
 using CodeProfilerEnd = void (*)();

@@ -13,6 +13,7 @@
 
 #include "Files/Code/VMState.h"
 
+class CCode;
 class CInstance;
 class CVariableList;
 class VMBuffer;
@@ -34,6 +35,10 @@ void VM_Free();
 // the stack, if any. Failure shows through the code-error flag.
 void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, RValue* result,
                 VMBuffer* debugInfo, const char* sourceText);
+// VM_Execute of a code object's bytecode, for Code_Execute: the code has
+// bytecode and the game has not ended. The decoded program is kept with the
+// code object. Gives 1, as Code_Execute does for such code.
+int VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result);
 
 // A run error of the running code. With error capture on, the unit stops and
 // the code-error flag is set; otherwise the error is reported as fatal, the

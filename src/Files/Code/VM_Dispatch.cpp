@@ -1344,8 +1344,16 @@ L_ElemWrite: {
 #undef VM_STORE_BUILTIN
 
 L_Exit:
-  // The value on top of the stack, if the unit left one, is its result.
-  if (result != nullptr && !ctx->stopped && ctx->pFloor - sp >= 16) std::memcpy(result, sp, 16);
+  // The value on top of the stack, if the unit left one, is its result;
+  // without a place for it, what it holds is released.
+  if (!ctx->stopped && ctx->pFloor - sp >= 16) {
+    if (result != nullptr) {
+      std::memcpy(result, sp, 16);
+    } else {
+      RValue left = VM_Load<RValue>(sp);
+      VM_DropValue(&left);
+    }
+  }
 }
 
 #undef VM_REAL_ADD
@@ -1394,25 +1402,36 @@ struct RunGuard {
 
 }  // namespace
 
-void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, RValue* result,
-                VMBuffer* debugInfo, const char* sourceText) {
-  if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) return;
-  if (Code_GameEnded()) return;  // no game code runs after a fatal error
+namespace {
+
+// What a run shows before its program is known; false when it must not run
+// (too deeply nested, reported).
+__attribute__((always_inline)) inline bool RunMayBegin(const char* name, const VMBuffer* bytecode) {
   if (g_VMState.callTrace) DebugConsole->Output("script = %s\n", name != nullptr ? name : "");
   if (g_VMState.disassemble) VM_Disassemble(bytecode, DebugConsole);
   if (g_VMNesting >= kVMMaxNesting) {
     VM_ReportFatalError("VM_Execute :: Code runs code more than %d levels deep", kVMMaxNesting);
-    return;
+    return false;
   }
+  return true;
+}
+
+// The program of a unit, or null once its fault is reported.
+__attribute__((noinline)) const VMProgram* CheckedProgram(const char* name, const VMBuffer* bytecode) {
   int32_t badOffset = 0;
   const char* reason = nullptr;
-  const VMProgram* const program = VM_ProgramOf(bytecode, &badOffset, &reason);
+  const VMProgram* const program = VM_LookupProgram(bytecode, &badOffset, &reason);
   if (program == nullptr) {
     VM_ReportFatalError("Malformed bytecode :: %s at offset %d in %s", reason, badOffset,
                         name != nullptr ? name : "<unknown>");
-    return;
   }
+  return program;
+}
 
+// The run of a unit whose program is known.
+__attribute__((always_inline)) inline void RunProgram(const char* name, CInstance* self, CInstance* other,
+                                                      VMBuffer* bytecode, RValue* result, VMBuffer* debugInfo,
+                                                      const char* sourceText, const VMProgram* program) {
   alignas(16) uint8_t stack[kVMStackChunk];
   // Every field is set here once (or by ExecuteLoop before its first
   // read: pLocalEntries, pLimit), rather than zeroed first and set again.
@@ -1441,8 +1460,35 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* b
   // A unit that cannot reach its locals runs without a map, as its script
   // calls do (VM_Program.h).
   ctx.pLocals = program->usesLocals || program->localSlots > 0 ? VM_NextLocals() : nullptr;
-  g_VMState.pCurrentContext = &ctx;
-  ExecuteLoop(&ctx, program, result);
+  ExecuteLoop(&ctx, program, result);  // (which makes the context the current one)
+}
+
+}  // namespace
+
+void VM_Execute(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, RValue* result,
+                VMBuffer* debugInfo, const char* sourceText) {
+  if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) return;
+  if (Code_GameEnded()) return;  // no game code runs after a fatal error
+  if (!RunMayBegin(name, bytecode)) return;
+  const VMProgram* program = VM_ProgramOf(bytecode, nullptr, nullptr);
+  if (program == nullptr && (program = CheckedProgram(name, bytecode)) == nullptr) return;
+  RunProgram(name, self, other, bytecode, result, debugInfo, sourceText, program);
+}
+
+int VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result) {
+  VMBuffer* const bytecode = code->m_pVMInstructions;
+  if (bytecode->m_pData == nullptr || !RunMayBegin(code->m_pName, bytecode)) return 1;
+  // The program is kept as the script calls keep theirs: a program released
+  // or replaced, or a code object gone, advances the generation.
+  const VMProgram* program = code->m_pProgram;
+  if (code->m_programGeneration != g_VMProgramGeneration || program == nullptr) {
+    program = VM_ProgramOf(bytecode, nullptr, nullptr);
+    if (program == nullptr && (program = CheckedProgram(code->m_pName, bytecode)) == nullptr) return 1;
+    code->m_pProgram = program;
+    code->m_programGeneration = g_VMProgramGeneration;
+  }
+  RunProgram(code->m_pName, self, other, bytecode, result, code->m_pVMDebugInfo, code->m_pSourceText, program);
+  return 1;
 }
 
 uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx) {
@@ -1455,7 +1501,7 @@ uint8_t* VM_RunInstructionAt(uint8_t* sp, VMRunContext* ctx) {
 }
 
 void VM_Init() {
-  g_CodeEngines.pVMExecute = VM_Execute;
+  g_CodeEngines.pVMExecute = VM_ExecuteCode;
   g_pVMBreakTrap = VM_BreakTrap;
   RValue_SetFatalErrorSink(ReportFatalText);
 }

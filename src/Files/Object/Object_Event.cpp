@@ -71,25 +71,34 @@ bool MayPerform(const CInstance* inst, int32_t kind) {
   return inst != nullptr && (!RoomChangePending() || (inst->m_persistent && kind == eEventCreate));
 }
 
+// Runs event code with argument_relative already cleared. An event's result
+// is not kept: the code releases whatever it would be.
+inline void RunCode(CCode* code, CInstance* self, CInstance* other) {
+  ++g_Running;
+  Code_ExecuteReportErrors(self, other, code, nullptr);
+  if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
+}
+
 // CEvent::Execute, here so that RunEvent runs it in place.
 inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
   const uint8_t relative = g_ArgumentRelative;
   g_ArgumentRelative = 0;
-  RValue result{};
-  result.kind = VALUE_UNDEFINED;
-  ++g_Running;
-  Code_ExecuteReportErrors(self, other, code, &result);
-  if (RValue_OwnsStorage(&result)) RValue_Free(&result);
-  if (--g_Running == 0 && (g_LateEventCount != 0 || g_LateObjectCount != 0)) FlushLate();
+  RunCode(code, self, other);
   g_ArgumentRelative = relative;
 }
 
+// An event nested deeper than the limit: reported, and not run.
+__attribute__((noinline)) void RefuseTooDeep() {
+  Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                    true);
+  --g_EventDepth;
+}
+
 // Runs a found event as the current event, within the nesting limit.
-void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn, int32_t kind, int32_t subtype) {
+__attribute__((always_inline)) inline void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn,
+                                                    int32_t kind, int32_t subtype) {
   if (++g_EventDepth > kEventMaxDepth) {
-    Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                      true);
-    --g_EventDepth;
+    RefuseTooDeep();
     return;
   }
   {
@@ -213,14 +222,6 @@ __attribute__((noinline)) CEvent* FindAndRemember(int32_t index, int32_t kind, i
   return event;
 }
 
-// Apart from Perform, which mostly finds no event (the draw pass): the
-// lookup then costs no more than the lookup. Returns true.
-__attribute__((noinline)) bool PerformFound(CInstance* inst, CEvent* event, int32_t foundIn, int32_t kind,
-                                            int32_t subtype) {
-  PerformEvent_Found(inst, inst, event, foundIn, kind, subtype);
-  return true;
-}
-
 }  // namespace
 
 CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
@@ -239,7 +240,44 @@ bool EventPassLookup::Perform(CInstance* inst) const {
   int32_t foundIn = 0;
   CEvent* const event = Find(inst, &foundIn);
   if (event == nullptr) return false;
-  return PerformFound(inst, event, foundIn, m_kind, m_subtype);
+  if (MayPerform(inst, m_kind)) RunEvent(inst, inst, event, foundIn, m_kind, m_subtype);
+  return true;
+}
+
+EventPassRun::EventPassRun(int32_t kind, int32_t subtype)
+    : EventPassLookup(kind, subtype),
+      m_outerObject(g_EventObject),
+      m_outerKind(g_EventType),
+      m_outerSubtype(g_EventNumber),
+      m_outerRelative(g_ArgumentRelative) {
+  g_EventType = kind;
+  g_EventNumber = subtype;
+}
+
+EventPassRun::~EventPassRun() {
+  g_EventObject = m_outerObject;
+  g_EventType = m_outerKind;
+  g_EventNumber = m_outerSubtype;
+  g_ArgumentRelative = m_outerRelative;
+}
+
+bool EventPassRun::Perform(CInstance* inst) const {
+  int32_t foundIn = 0;
+  CEvent* const event = Find(inst, &foundIn);
+  if (event == nullptr) return false;
+  if (!MayPerform(inst, m_kind)) return true;
+  if (++g_EventDepth > kEventMaxDepth) {
+    // Reported as RunEvent reports it, under the event current before.
+    const CurrentEventScope outer(m_outerObject, m_outerKind, m_outerSubtype);
+    RefuseTooDeep();
+    return true;
+  }
+  // Nested runs put back the pass's event; only the object differs.
+  g_EventObject = foundIn;
+  g_ArgumentRelative = 0;
+  RunCode(event->m_pCode, inst, inst);
+  --g_EventDepth;
+  return true;
 }
 
 void Event_PassLookupFree() {
@@ -249,14 +287,38 @@ void Event_PassLookupFree() {
   ++g_EventTableChanges;
 }
 
-bool EventPassLookup::AnyObjectHasIt() const {
+namespace {
+
+// The answers of AnyObjectHasIt by event (a slot per hash of kind and
+// subtype, the last event asked about holding it), each with the table
+// changes it was found at.
+struct AnyAnswer {
+  int32_t kind;
+  int32_t subtype;
+  uint32_t changes;
+  bool valid;
+  bool any;
+};
+constexpr uint32_t kAnyAnswers = 61;  // prime: subtypes 64 apart take different slots
+AnyAnswer g_AnyAnswers[kAnyAnswers] = {};
+
+bool AnyObjectHas(int32_t kind, int32_t subtype) {
   for (int32_t i = 0; i < g_ObjectCount; i++) {
     const CObject* const obj = Object_FindById(i);
     if (obj == nullptr) continue;
-    const CEvent* const event = obj->GetEvent(m_kind, m_subtype);
+    const CEvent* const event = obj->GetEvent(kind, subtype);
     if (event != nullptr && event->m_pText != nullptr) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool EventPassLookup::AnyObjectHasIt() const {
+  AnyAnswer& answer = g_AnyAnswers[(uint32_t(m_kind) * 97u + uint32_t(m_subtype)) % kAnyAnswers];
+  if (!answer.valid || answer.kind != m_kind || answer.subtype != m_subtype || answer.changes != g_EventTableChanges)
+    answer = AnyAnswer{m_kind, m_subtype, g_EventTableChanges, true, AnyObjectHas(m_kind, m_subtype)};
+  return answer.any;
 }
 
 CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* foundIn) {

@@ -95,6 +95,8 @@ class CurrentEventScope {
   const int32_t m_subtype;
 };
 
+// Advances whenever an event or an object is added or deleted.
+extern uint32_t g_EventTableChanges;
 // The event (kind, subtype) of object index or of its nearest ancestor that
 // has it; for collisions also with the ancestors of the other object. Null
 // when none; *foundIn (may be null) receives the object whose table held it.
@@ -113,17 +115,48 @@ class EventPassLookup {
   // its object has one.
   bool Perform(CInstance* inst) const;
   // Whether some object has the event in its own table; without one, no
-  // instance finds it.
+  // instance finds it. The answer is kept while the event tables stay as
+  // they are.
   bool AnyObjectHasIt() const;
 
- private:
+ protected:
   const int32_t m_kind;
   const int32_t m_subtype;
   const uint32_t m_pass;
   const uint32_t m_changes;
 };
-// Advances whenever an event or an object is added or deleted.
-extern uint32_t g_EventTableChanges;
+// A pass that looks for nothing while no object has the event in its own
+// table (as at the pass's start, with no event or object added or deleted
+// since), such as the draw pass or the animation ends.
+class EventPassIfAny : public EventPassLookup {
+ public:
+  EventPassIfAny(int32_t kind, int32_t subtype) : EventPassLookup(kind, subtype), m_any(AnyObjectHasIt()) {}
+  // Whether an instance may find the event.
+  bool MayFind() const { return m_any || g_EventTableChanges != m_changes; }
+  bool Perform(CInstance* inst) const { return MayFind() && EventPassLookup::Perform(inst); }
+
+ private:
+  const bool m_any;
+};
+// A pass whose event stays the current one for the whole pass (event_type
+// and event_number; each run sets event_object): nothing may run between
+// the instances' runs. What was current before comes back when the pass
+// ends.
+class EventPassRun : public EventPassLookup {
+ public:
+  EventPassRun(int32_t kind, int32_t subtype);
+  ~EventPassRun();
+  EventPassRun(const EventPassRun&) = delete;
+  EventPassRun& operator=(const EventPassRun&) = delete;
+  // As EventPassLookup::Perform.
+  bool Perform(CInstance* inst) const;
+
+ private:
+  const int32_t m_outerObject;
+  const int32_t m_outerKind;
+  const int32_t m_outerSubtype;
+  const uint8_t m_outerRelative;
+};
 // Frees what the pass lookups remember (with the object table).
 void Event_PassLookupFree();
 

@@ -121,20 +121,9 @@ bool DrawsPlain(const CInstance* inst) {
 }
 
 // The instance pass's draw events: looked for once per object in a pass, and
-// not at all while no object has one (as at the pass's start, with no event
-// or object added or deleted since).
-class DrawEvents {
- public:
-  DrawEvents() : m_lookup(eEventDraw, kDrawNormal), m_any(m_lookup.AnyObjectHasIt()), m_changes(g_EventTableChanges) {}
-  bool Perform(CInstance* inst) const {
-    if (!m_any && g_EventTableChanges == m_changes) return false;
-    return m_lookup.Perform(inst);
-  }
-
- private:
-  const EventPassLookup m_lookup;
-  const bool m_any;
-  const uint32_t m_changes;
+// not at all while no object has one.
+struct DrawEvents : EventPassIfAny {
+  DrawEvents() : EventPassIfAny(eEventDraw, kDrawNormal) {}
 };
 
 // The default draw of an instance that is scaled, turned, blended or not

@@ -1,5 +1,7 @@
 #include "Files/Run/Run_Step.h"
 
+#include <bit>
+
 #include "Files/Code/Code_Fold.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
@@ -63,7 +65,7 @@ constexpr int32_t kMouseWheelDown = 61;
 // looked for once per object.
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
-  const EventPassLookup events(kind, subtype);
+  const EventPassRun events(kind, subtype);
   Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { events.Perform(inst); });
 }
 
@@ -76,16 +78,8 @@ bool AfterStage() {
 // The animation stage: previous positions saved, images advanced, animation
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
-  const EventPassLookup animationEnd(eEventOther, kOtherAnimationEnd);
-  // Without an object that has the event no instance finds it, and no code
-  // runs in this stage that could add one; the answer is kept while the
-  // event tables stay as they are.
-  static uint32_t s_checkedAt = 0;
-  static bool s_anyAnimationEnd = true;
-  if (s_checkedAt != g_EventTableChanges || s_checkedAt == 0) {
-    s_anyAnimationEnd = animationEnd.AnyObjectHasIt();
-    s_checkedAt = g_EventTableChanges;
-  }
+  const EventPassIfAny animationEnd(eEventOther, kOtherAnimationEnd);
+  bool timeline = false, path = false;
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
@@ -101,11 +95,13 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && s_anyAnimationEnd && !inst->m_marked) animationEnd.Perform(inst);
-    if (inst->m_timelineRunning) *anyTimeline = true;
-    if (inst->m_pathIndex >= 0) *anyPath = true;
+    if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
+    timeline |= inst->m_timelineRunning;
+    path |= inst->m_pathIndex >= 0;
     inst = next;
   }
+  if (timeline) *anyTimeline = true;
+  if (path) *anyPath = true;
 }
 
 // The view rectangle with its edges rounded.
@@ -116,6 +112,13 @@ struct ViewRect {
 ViewRect ViewRectOf(const CView& view) {
   return {Motion_Round(view.xview), Motion_Round(view.yview), Motion_Round(double(view.xview) + view.wview),
           Motion_Round(double(view.yview) + view.hview)};
+}
+
+// Whether the instance has a path, or a speed, friction or gravity other than
+// +0 (a -0 counts as motion here: the full tests below treat it as none).
+inline bool HasMotion(const CInstance* inst) {
+  return inst->m_pathIndex >= 0 || (std::bit_cast<uint32_t>(inst->m_hspeed) | std::bit_cast<uint32_t>(inst->m_vspeed) |
+                                    std::bit_cast<uint32_t>(inst->m_friction) | std::bit_cast<uint32_t>(inst->m_gravity)) != 0;
 }
 
 void Collide_MoveBack(CInstance* inst) {
@@ -238,8 +241,13 @@ int Run_UpdateMotion(bool anyPath) {
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
-    // Most instances have no friction, gravity, path or speed: each call is
-    // made only when it has something to do (the calls' own tests).
+    // Most instances have no friction, gravity, path or speed: such an
+    // instance has nothing to do (with no speed its position stays as it is).
+    if (!HasMotion(inst)) {
+      inst = next;
+      continue;
+    }
+    // Each call is made only when it has something to do (the calls' own tests).
     if (inst->m_friction != 0.0f || inst->m_gravity != 0.0f) Instance_ApplyFrictionGravity(inst);
     if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
       PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
