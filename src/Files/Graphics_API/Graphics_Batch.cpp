@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Platform/MemoryManager.h"
 
-BatchState g_Batch = {-1, 0, 0, nullptr, 0};
+BatchState g_Batch = {-1, 0, 0, nullptr, 0, 0};
 namespace {
 alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
 }  // namespace
@@ -296,7 +296,13 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;
     b.count = 0;
+    b.quadEnd = 0;
     return nullptr;
+  }
+  b.quadEnd = 0;
+  if (kind == PRIM_QUADLIST) {
+    const uint32_t bytesBound = b.stride != 0 ? kBatchSplitBytes / b.stride : kMaxQuadBatchVertices;
+    b.quadEnd = bytesBound < static_cast<uint32_t>(kMaxQuadBatchVertices) ? static_cast<int32_t>(bytesBound) : kMaxQuadBatchVertices;
   }
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
@@ -324,6 +330,7 @@ uint32_t GR_D3D_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
 void GR_D3D_Reset_Batch() {
   g_Batch.kind = -1;
   g_Batch.count = 0;
+  g_Batch.quadEnd = 0;
 }
 
 void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
@@ -381,6 +388,7 @@ void GR_D3D_Flush_Batch() {
     }
     b.kind = -1;
     b.count = 0;
+    b.quadEnd = 0;
   }
   GR_RenderState_Flush();
 }
@@ -490,6 +498,7 @@ void GR_D3D_Release_Shaders() {
   if (g_pBatchStaging != s_StagingBase) {
     g_Batch.kind = -1;
     g_Batch.count = 0;
+    g_Batch.quadEnd = 0;
     MemoryManager::Free(g_pBatchStaging);
     g_pBatchStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;

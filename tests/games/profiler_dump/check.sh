@@ -2,7 +2,8 @@
 # "-profiledump prof.txt 0" writes the report at the end of the run: the
 # game's name and the system's, the frame count, and one merged line per
 # section: the builtin called from both scripts is one line; the frame's
-# start and end (present) are stages of their own, once a frame.
+# start and end (present) are stages of their own, once a frame; each of the
+# two instances drawn by default is a sprite draw of its own.
 set -euo pipefail
 WORK=$1
 REPORT="$WORK/local/prof.txt"
@@ -19,6 +20,8 @@ grep "^point_distance " "$REPORT" | awk '{ if ($4 != "2.000") exit 1 }' || fail 
 grep -q "^tql_Script_scr_first " "$REPORT" || fail "no line for scr_first"
 grep -q "^tql_Script_scr_second " "$REPORT" || fail "no line for scr_second"
 grep -q "^\[DoAStep\] " "$REPORT" || fail "no line for the game step"
+grep "^\[SpriteDrawSimple\] " "$REPORT" | awk '{ if ($4 != "2.000") exit 1 } END { if (NR != 1) exit 1 }' ||
+  fail "no line for [SpriteDrawSimple] twice a frame"
 for stage in Start_Frame End_Frame; do
   grep "^\[$stage\] " "$REPORT" | awk '{ if ($4 != "1.000") exit 1 } END { if (NR != 1) exit 1 }' ||
     fail "no line for [$stage] once a frame"
