@@ -10,8 +10,13 @@
 // all draw through (Graphics_TextureDraw.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Textures.h"
 
 // --- Textures from images ------------------------------------------------------------------
@@ -141,6 +146,57 @@ CTexture* GR_Texture_From_Value(int64_t value);
 extern uint8_t g_CornerIDEnabled;
 
 int GR_Texture_Draw(int id, float x, float y);
+
+// The last page entry drawn in the plain page-entry form, as its values and
+// its page's factors were then, with its offsets and texture coordinates as
+// floats: a frame is mostly drawn many times in a row. Found by value, so a
+// change to the entry or to its page's size is a miss; the entry's target
+// size was fixed before it was kept, so a hit needs no fixing.
+struct GR_PlainEntryMemo {
+  uint64_t entry[2];  // sourceX .. targetHeight
+  uint64_t scales;    // uScale, vScale
+  float tx, ty, tw, th;
+  float ua, va, ub, vb;
+};
+extern GR_PlainEntryMemo g_PlainEntryMemo;
+// The memo made for the entry on its page (a target size of 0 fixed first).
+void GR_Texture_Plain_Remember(TPageEntry* entry, const TextureEntry* page);
+
+// Whether the memo is the entry's on its page now.
+inline bool GR_Texture_Plain_Is_Memo(const TPageEntry* entry, const TextureEntry* page) {
+  static_assert(offsetof(TextureEntry, vScale) == offsetof(TextureEntry, uScale) + sizeof(float));
+  const GR_PlainEntryMemo& m = g_PlainEntryMemo;
+  uint64_t values[2], scales;
+  std::memcpy(values, entry, sizeof(values));
+  std::memcpy(&scales, &page->uScale, sizeof(scales));
+  return ((values[0] ^ m.entry[0]) | (values[1] ^ m.entry[1]) | (scales ^ m.scales)) == 0;
+}
+// Writes the plain quad of the memo's entry with its top-left corner at
+// (x, y) (its unturned corners straight into the vertices).
+inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
+  const GR_PlainEntryMemo& m = g_PlainEntryMemo;
+  const float l = x + m.tx, t = y + m.ty;
+  const float r = l + m.tw, b = t + m.th;
+  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_GR_AlphaByte & 0xFF);
+  const float z = g_DrawingDepth;
+  v[0] = {m.ua, m.va, colour, l, t, z};
+  v[1] = {m.ub, m.va, colour, r, t, z};
+  v[2] = {m.ub, m.vb, colour, r, b, z};
+  v[3] = {m.ua, m.vb, colour, l, b, z};
+}
+// The plain page-entry form's common case, with no call (every sprite's
+// default draw comes here first): the quad is written when the entry and
+// its page are valid, the entry is the memo's, the pending batch takes the
+// quad and no corner ids are asked for; false otherwise, nothing written.
+inline bool GR_Texture_Draw_TPE_Pending(const TPageEntry* entry, float x, float y) {
+  if (entry == nullptr || g_CornerIDEnabled) return false;
+  const TextureEntry* page = GR_Texture_Entry(entry->texture);
+  if (page == nullptr || !GR_Texture_Plain_Is_Memo(entry, page)) return false;
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads_Pending(page->texture, sizeof(VertexTCP), 1));
+  if (v == nullptr) return false;
+  GR_Texture_Plain_Write(v, x, y);
+  return true;
+}
 int GR_Texture_Draw_TPE(TPageEntry* entry, float x, float y);
 int GR_Texture_Draw_Ext(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
                         uint32_t colour, float alpha);

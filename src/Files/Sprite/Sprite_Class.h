@@ -256,6 +256,8 @@ class CSprite {
   // lies wholly outside the visible room rectangle.
   static bool Culled(float x, float y, float xr, float yr);
   void ReportDrawError() const;
+  // Draw beyond its common case: every kind of sprite and frame.
+  void DrawAny(int32_t frame, float x, float y);
 };
 
 // The radius of a frame of size (w, h) with origin (x, y): the largest corner
