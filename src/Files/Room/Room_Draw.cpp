@@ -165,7 +165,7 @@ __attribute__((noinline)) void DrawInstanceSkeleton(CInstance* inst, CSprite* sp
 // The draw event of the instance's object, else its sprite. Only a skeleton
 // sprite reads the instance being drawn (Instance_SetDrawing); any other is
 // drawn by a call in tail position.
-void DrawInstance(CInstance* inst, const DrawEvents& events) {
+__attribute__((always_inline)) inline void DrawInstance(CInstance* inst, const DrawEvents& events) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
   if (events.Perform(inst)) return;
