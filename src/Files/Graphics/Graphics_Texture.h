@@ -10,6 +10,7 @@
 // all draw through (Graphics_TextureDraw.cpp).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,7 +157,7 @@ struct GR_PlainEntryMemo {
   uint64_t entry[2];  // sourceX .. targetHeight
   uint64_t scales;    // uScale, vScale
   float tx, ty, tw, th;
-  float ua, va, ub, vb;
+  uint64_t uv[4];     // each corner's u, v as the bytes of its vertex
 };
 extern GR_PlainEntryMemo g_PlainEntryMemo;
 // The memo made for the entry on its page (a target size of 0 fixed first).
@@ -172,17 +173,31 @@ inline bool GR_Texture_Plain_Is_Memo(const TPageEntry* entry, const TextureEntry
   return ((values[0] ^ m.entry[0]) | (values[1] ^ m.entry[1]) | (scales ^ m.scales)) == 0;
 }
 // Writes the plain quad of the memo's entry with its top-left corner at
-// (x, y) (its unturned corners straight into the vertices).
+// (x, y) (its unturned corners straight into the vertices), eight bytes at
+// a time: (u, v), (colour, x) and (y, z) of each vertex.
 inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
+  static_assert(sizeof(VertexTCP) == 24 && offsetof(VertexTCP, colour) == 8 && offsetof(VertexTCP, y) == 16);
   const GR_PlainEntryMemo& m = g_PlainEntryMemo;
   const float l = x + m.tx, t = y + m.ty;
   const float r = l + m.tw, b = t + m.th;
+  // The eight bytes of two 4-byte values in memory order.
+  const auto pair = [](uint32_t first, uint32_t second) {
+    if constexpr (std::endian::native == std::endian::little) return first | static_cast<uint64_t>(second) << 32;
+    return static_cast<uint64_t>(first) << 32 | second;
+  };
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_GR_AlphaByte & 0xFF);
-  const float z = g_DrawingDepth;
-  v[0] = {m.ua, m.va, colour, l, t, z};
-  v[1] = {m.ub, m.va, colour, r, t, z};
-  v[2] = {m.ub, m.vb, colour, r, b, z};
-  v[3] = {m.ua, m.vb, colour, l, b, z};
+  const uint32_t z = bits(g_DrawingDepth);
+  const uint64_t cl = pair(colour, bits(l)), cr = pair(colour, bits(r)), tz = pair(bits(t), z), bz = pair(bits(b), z);
+  uint8_t* out = reinterpret_cast<uint8_t*>(v);
+  const auto put = [&out](uint64_t word) {
+    std::memcpy(out, &word, 8);
+    out += 8;
+  };
+  put(m.uv[0]), put(cl), put(tz);
+  put(m.uv[1]), put(cr), put(tz);
+  put(m.uv[2]), put(cr), put(bz);
+  put(m.uv[3]), put(cl), put(bz);
 }
 // The plain page-entry form's common case, with no call (every sprite's
 // default draw comes here first): the quad is written when the entry and

@@ -161,10 +161,8 @@ void GR_Texture_Plain_Remember(TPageEntry* e, const TextureEntry* page) {
   m.tw = e->targetWidth;
   m.th = e->targetHeight;
   const SourceUV uv = PageUV(e, page);
-  m.ua = uv.ua;
-  m.va = uv.va;
-  m.ub = uv.ub;
-  m.vb = uv.vb;
+  const float corners[4][2] = {{uv.ua, uv.va}, {uv.ub, uv.va}, {uv.ub, uv.vb}, {uv.ua, uv.vb}};
+  std::memcpy(m.uv, corners, sizeof(m.uv));
 }
 
 // The plain page-entry form is every sprite's default draw.

@@ -115,6 +115,7 @@ inline void* GR_D3D_Alloc_Quads_Pending(CTexture* texture, int32_t size, int qua
     return nullptr;
   const uint32_t stride = (size & kVertexFormatFlag) != 0 || size <= 0 ? b.stride : static_cast<uint32_t>(size);
   void* result = g_pBatchStaging + static_cast<size_t>(stride) * static_cast<uint32_t>(b.count);
+  if (result == nullptr) __builtin_unreachable();  // the staging area is never null
   b.count += quads * 4;
   return result;
 }
