@@ -59,12 +59,17 @@ class DrawBuiltinsTest : public DrawDeviceTest {
 
 TEST_F(DrawBuiltinsTest, SpritesDrawWithOriginScaleRotationColourAndAlpha) {
   const std::vector<uint32_t> picture = Picture4x3();
-  // The origin (1, 1) goes to the position.
+  // The origin (1, 1) goes to the position, also for a second quad merged
+  // into the batch of the first.
   Call("draw_sprite", {0, 0, 10, 20});
+  Call("draw_sprite", {0, 0, 40, 50});
   std::vector<uint32_t> screen = Screen();
   EXPECT_EQ(Region(screen, 9, 19, 4, 3), picture);
   EXPECT_EQ(screen[19 * kSize + 13], kBlack);
   EXPECT_EQ(screen[18 * kSize + 9], kBlack);
+  EXPECT_EQ(Region(screen, 39, 49, 4, 3), picture);
+  EXPECT_EQ(screen[49 * kSize + 43], kBlack);
+  EXPECT_EQ(screen[48 * kSize + 39], kBlack);
 
   // Scaled about the origin: every pixel twice as wide, three times as high.
   Clear();
