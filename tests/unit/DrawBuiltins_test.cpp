@@ -59,12 +59,17 @@ class DrawBuiltinsTest : public DrawDeviceTest {
 
 TEST_F(DrawBuiltinsTest, SpritesDrawWithOriginScaleRotationColourAndAlpha) {
   const std::vector<uint32_t> picture = Picture4x3();
-  // The origin (1, 1) goes to the position.
+  // The origin (1, 1) goes to the position, also for a second quad merged
+  // into the batch of the first.
   Call("draw_sprite", {0, 0, 10, 20});
+  Call("draw_sprite", {0, 0, 40, 50});
   std::vector<uint32_t> screen = Screen();
   EXPECT_EQ(Region(screen, 9, 19, 4, 3), picture);
   EXPECT_EQ(screen[19 * kSize + 13], kBlack);
   EXPECT_EQ(screen[18 * kSize + 9], kBlack);
+  EXPECT_EQ(Region(screen, 39, 49, 4, 3), picture);
+  EXPECT_EQ(screen[49 * kSize + 43], kBlack);
+  EXPECT_EQ(screen[48 * kSize + 39], kBlack);
 
   // Scaled about the origin: every pixel twice as wide, three times as high.
   Clear();
@@ -209,6 +214,23 @@ TEST_F(DrawBuiltinsTest, FramesOutsideTheViewAreCulledUnlessASurfaceIsTheTarget)
   EXPECT_EQ(g_Batch.count, 4);
   GR_D3D_Flush_Batch();
   GR_D3D_Pop_Render_Target();
+  // Beside a quad already pending (the batch takes the next one straight),
+  // each edge's last drawn and first culled place.
+  const GR_IntRect b = GR_View_Get_World_Bounds();
+  const float mx = float(b.left + b.right) / 2, my = float(b.top + b.bottom) / 2;
+  const struct {
+    float x, y;
+    bool drawn;
+  } edges[] = {{float(b.left) - 3, my, true},   {float(b.left) - 4, my, false}, {float(b.right) + 3, my, true},
+               {float(b.right) + 4, my, false}, {mx, float(b.top) - 3, true},   {mx, float(b.top) - 4, false},
+               {mx, float(b.bottom) + 3, true}, {mx, float(b.bottom) + 4, false}};
+  for (const auto& e : edges) {
+    GR_D3D_Flush_Batch();
+    white->Draw(0, mx, my);
+    white->Draw(0, e.x, e.y);
+    EXPECT_EQ(g_Batch.count, e.drawn ? 8 : 4) << e.x << ", " << e.y;
+  }
+  GR_D3D_Flush_Batch();
   // The transformed form culls with the radius times the larger scale.
   white->DrawExt(0, -8, 50, 3, 0.5f, 0, 0xFFFFFF, 1);
   EXPECT_EQ(g_Batch.count, 4) << "8 left of the view, inside 3 x 3";

@@ -688,9 +688,10 @@ TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWh
     EXPECT_EQ(ScreenPixel(9, int(y)), kGreen) << size;
   }
   // Long quad batches, the tinted quad last: its last vertex ends a run of
-  // the check exactly (511), lies inside the second run (403) or alone in
-  // the third (512).
-  for (const int whiteQuads : {127, 100, 128}) {
+  // the check exactly (511), lies inside the second run in the first (403)
+  // or second (407) half of a block of eight, or past the last whole block
+  // (515).
+  for (const int whiteQuads : {127, 100, 101, 128}) {
     GR_D3D_Clear(0xFF000000, 7, 1.0f);
     for (int q = 0; q <= whiteQuads; ++q) {
       const uint32_t colour = q == whiteQuads ? kGreen : 0xFFFFFFFFu;

@@ -10,8 +10,14 @@
 // all draw through (Graphics_TextureDraw.cpp).
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Textures.h"
 
 // --- Textures from images ------------------------------------------------------------------
@@ -141,6 +147,71 @@ CTexture* GR_Texture_From_Value(int64_t value);
 extern uint8_t g_CornerIDEnabled;
 
 int GR_Texture_Draw(int id, float x, float y);
+
+// The last page entry drawn in the plain page-entry form, as its values and
+// its page's factors were then, with its offsets and texture coordinates as
+// floats: a frame is mostly drawn many times in a row. Found by value, so a
+// change to the entry or to its page's size is a miss; the entry's target
+// size was fixed before it was kept, so a hit needs no fixing.
+struct GR_PlainEntryMemo {
+  uint64_t entry[2];  // sourceX .. targetHeight
+  uint64_t scales;    // uScale, vScale
+  float tx, ty, tw, th;
+  uint64_t uv[4];     // each corner's u, v as the bytes of its vertex
+};
+extern GR_PlainEntryMemo g_PlainEntryMemo;
+// The memo made for the entry on its page (a target size of 0 fixed first).
+void GR_Texture_Plain_Remember(TPageEntry* entry, const TextureEntry* page);
+
+// Whether the memo is the entry's on its page now.
+inline bool GR_Texture_Plain_Is_Memo(const TPageEntry* entry, const TextureEntry* page) {
+  static_assert(offsetof(TextureEntry, vScale) == offsetof(TextureEntry, uScale) + sizeof(float));
+  const GR_PlainEntryMemo& m = g_PlainEntryMemo;
+  uint64_t values[2], scales;
+  std::memcpy(values, entry, sizeof(values));
+  std::memcpy(&scales, &page->uScale, sizeof(scales));
+  return ((values[0] ^ m.entry[0]) | (values[1] ^ m.entry[1]) | (scales ^ m.scales)) == 0;
+}
+// Writes the plain quad of the memo's entry with its top-left corner at
+// (x, y) (its unturned corners straight into the vertices), eight bytes at
+// a time: (u, v), (colour, x) and (y, z) of each vertex.
+inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
+  static_assert(sizeof(VertexTCP) == 24 && offsetof(VertexTCP, colour) == 8 && offsetof(VertexTCP, y) == 16);
+  const GR_PlainEntryMemo& m = g_PlainEntryMemo;
+  const float l = x + m.tx, t = y + m.ty;
+  const float r = l + m.tw, b = t + m.th;
+  // The eight bytes of two 4-byte values in memory order.
+  const auto pair = [](uint32_t first, uint32_t second) {
+    if constexpr (std::endian::native == std::endian::little) return first | static_cast<uint64_t>(second) << 32;
+    return static_cast<uint64_t>(first) << 32 | second;
+  };
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_GR_AlphaByte & 0xFF);
+  const uint32_t z = bits(g_DrawingDepth);
+  const uint64_t cl = pair(colour, bits(l)), cr = pair(colour, bits(r)), tz = pair(bits(t), z), bz = pair(bits(b), z);
+  uint8_t* out = reinterpret_cast<uint8_t*>(v);
+  const auto put = [&out](uint64_t word) {
+    std::memcpy(out, &word, 8);
+    out += 8;
+  };
+  put(m.uv[0]), put(cl), put(tz);
+  put(m.uv[1]), put(cr), put(tz);
+  put(m.uv[2]), put(cr), put(bz);
+  put(m.uv[3]), put(cl), put(bz);
+}
+// The plain page-entry form's common case, with no call (every sprite's
+// default draw comes here first): the quad is written when the entry and
+// its page are valid, the entry is the memo's, the pending batch takes the
+// quad and no corner ids are asked for; false otherwise, nothing written.
+inline bool GR_Texture_Draw_TPE_Pending(const TPageEntry* entry, float x, float y) {
+  if (entry == nullptr || g_CornerIDEnabled) return false;
+  const TextureEntry* page = GR_Texture_Entry(entry->texture);
+  if (page == nullptr || !GR_Texture_Plain_Is_Memo(entry, page)) return false;
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads_Pending(page->texture, sizeof(VertexTCP), 1));
+  if (v == nullptr) return false;
+  GR_Texture_Plain_Write(v, x, y);
+  return true;
+}
 int GR_Texture_Draw_TPE(TPageEntry* entry, float x, float y);
 int GR_Texture_Draw_Ext(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
                         uint32_t colour, float alpha);

@@ -141,61 +141,39 @@ int GR_Texture_Draw(int id, float x, float y) {
                     GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte()), true);
 }
 
-// The last page entry drawn in the plain form, as its values and its page's
-// factors were then, with its offsets and texture coordinates as floats: a
-// frame is mostly drawn many times in a row. Found by value, so a change to
-// the entry or to its page's size is a miss; the entry's target size was
-// fixed before it was kept, so a hit needs no fixing.
-namespace {
-struct PlainEntryMemo {
-  uint64_t entry[2];  // sourceX .. targetHeight
-  uint64_t scales;    // uScale, vScale
-  float tx, ty, tw, th;
-  SourceUV uv;
-};
 // Starts as what an all-zero entry on a page of factors 0 gives once fixed.
-PlainEntryMemo g_PlainEntryMemo = [] {
-  PlainEntryMemo m{};
+GR_PlainEntryMemo g_PlainEntryMemo = [] {
+  GR_PlainEntryMemo m{};
   TPageEntry e{};
   e.targetWidth = e.targetHeight = 1;
   std::memcpy(m.entry, &e, sizeof(m.entry));
   m.tw = m.th = 1.0f;
   return m;
 }();
-}  // namespace
 
-// The plain page-entry form is every sprite's default draw: its unturned
-// corners go straight into the vertices (worked out once the room is there,
-// so that they need not be kept across the call).
+void GR_Texture_Plain_Remember(TPageEntry* e, const TextureEntry* page) {
+  GR_PlainEntryMemo& m = g_PlainEntryMemo;
+  FixTargetSize(e);
+  std::memcpy(m.entry, e, sizeof(m.entry));
+  std::memcpy(&m.scales, &page->uScale, sizeof(m.scales));
+  m.tx = e->targetX;
+  m.ty = e->targetY;
+  m.tw = e->targetWidth;
+  m.th = e->targetHeight;
+  const SourceUV uv = PageUV(e, page);
+  const float corners[4][2] = {{uv.ua, uv.va}, {uv.ub, uv.va}, {uv.ub, uv.vb}, {uv.ua, uv.vb}};
+  std::memcpy(m.uv, corners, sizeof(m.uv));
+}
+
+// The plain page-entry form is every sprite's default draw.
 int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
+  if (GR_Texture_Draw_TPE_Pending(e, x, y)) return 1;
   const TextureEntry* page = PageOf(e);
   if (page == nullptr) return 0;
-  static_assert(offsetof(TextureEntry, vScale) == offsetof(TextureEntry, uScale) + sizeof(float));
-  PlainEntryMemo& m = g_PlainEntryMemo;
-  uint64_t entry[2], scales;
-  std::memcpy(entry, e, sizeof(entry));
-  std::memcpy(&scales, &page->uScale, sizeof(scales));
-  if (((entry[0] ^ m.entry[0]) | (entry[1] ^ m.entry[1]) | (scales ^ m.scales)) != 0) {
-    FixTargetSize(e);
-    std::memcpy(m.entry, e, sizeof(m.entry));
-    m.scales = scales;
-    m.tx = e->targetX;
-    m.ty = e->targetY;
-    m.tw = e->targetWidth;
-    m.th = e->targetHeight;
-    m.uv = PageUV(e, page);
-  }
+  if (!GR_Texture_Plain_Is_Memo(e, page)) GR_Texture_Plain_Remember(e, page);
   VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
-  const float l = x + m.tx, t = y + m.ty;
-  const float r = l + m.tw, b = t + m.th;
-  const SourceUV uv = m.uv;
-  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, DrawAlphaByte());
-  const float z = g_DrawingDepth;
-  v[0] = {uv.ua, uv.va, colour, l, t, z};
-  v[1] = {uv.ub, uv.va, colour, r, t, z};
-  v[2] = {uv.ub, uv.vb, colour, r, b, z};
-  v[3] = {uv.ua, uv.vb, colour, l, b, z};
+  GR_Texture_Plain_Write(v, x, y);
   if (g_CornerIDEnabled) CornerIDs(v, 4);
   return 1;
 }

@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Platform/MemoryManager.h"
 
-BatchState g_Batch = {-1, 0, 0, nullptr, 0};
+BatchState g_Batch = {-1, 0, 0, nullptr, 0, 0};
 namespace {
 alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
 }  // namespace
@@ -128,21 +128,37 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
 bool s_BatchWhite = false;
 
 // Whether the count vertices of Size bytes in the staging area all hold the
-// colour 0xFFFFFFFF at byte at of each. The colours are ANDed in runs, so
-// the loop over a large batch has no branch per vertex.
-template <int32_t Size>
-bool AllWhiteOf(uint32_t at, int count) {
-  constexpr int kRun = 256;
-  const uint8_t* p = g_pBatchStaging + at;
-  for (int i = 0; i < count;) {
-    const int end = count - i > kRun ? i + kRun : count;
-    uint32_t all = 0xFFFFFFFFu;
-    for (; i < end; ++i, p += Size) {
-      uint32_t colour;
-      std::memcpy(&colour, p, 4);
-      all &= colour;
+// colour 0xFFFFFFFF at byte At of each. Eight vertices take a whole number of
+// 16-byte words (8 x 16, 24 or 36 bytes), so blocks of eight are ANDed word
+// by word into one accumulator per word, with no branch per vertex, and the
+// colours are read from the accumulators after each run of blocks; the last
+// vertices (fewer than eight) are checked one by one. The staging area lies
+// on a 16-byte boundary.
+template <int32_t Size, int32_t At>
+bool AllWhiteOf(int count) {
+  typedef uint32_t Words __attribute__((vector_size(16), may_alias));
+  constexpr int kVertices = 8;
+  constexpr int kWords = kVertices * Size / 16;  // in a block
+  constexpr int kRun = 32;                        // blocks between the checks
+  static_assert(Size % 2 == 0 && At % 4 == 0 && At + 4 <= Size, "colours are whole words inside a vertex");
+  const uint8_t* p = g_pBatchStaging;
+  const int blocks = count / kVertices;
+  for (int i = 0; i < blocks;) {
+    const int end = blocks - i > kRun ? i + kRun : blocks;
+    Words all[kWords];
+    for (Words& w : all) w = Words{} - 1;
+    for (; i < end; ++i, p += 16 * kWords) {
+      for (int k = 0; k < kWords; ++k) all[k] &= reinterpret_cast<const Words*>(p)[k];
     }
-    if (all != 0xFFFFFFFFu) return false;
+    for (int v = 0; v < kVertices; ++v) {
+      const int at = v * Size + At;
+      if (all[at / 16][at % 16 / 4] != 0xFFFFFFFFu) return false;
+    }
+  }
+  for (int v = 0; v < count % kVertices; ++v, p += Size) {
+    uint32_t colour;
+    std::memcpy(&colour, p + At, 4);
+    if (colour != 0xFFFFFFFFu) return false;
   }
   return true;
 }
@@ -151,9 +167,9 @@ bool AllWhiteOf(uint32_t at, int count) {
 // staging area all hold the colour 0xFFFFFFFF.
 bool AllWhite(int32_t size, int count) {
   switch (size) {
-    case 16: return AllWhiteOf<16>(offsetof(VertexPC, colour), count);
-    case 24: return AllWhiteOf<24>(offsetof(VertexTCP, colour), count);
-    case 36: return AllWhiteOf<36>(offsetof(VertexPNCT, colour), count);
+    case 16: return AllWhiteOf<16, offsetof(VertexPC, colour)>(count);
+    case 24: return AllWhiteOf<24, offsetof(VertexTCP, colour)>(count);
+    case 36: return AllWhiteOf<36, offsetof(VertexPNCT, colour)>(count);
     default: return false;
   }
 }
@@ -280,7 +296,13 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
     b.kind = -1;
     b.count = 0;
+    b.quadEnd = 0;
     return nullptr;
+  }
+  b.quadEnd = 0;
+  if (kind == PRIM_QUADLIST) {
+    const uint32_t bytesBound = b.stride != 0 ? kBatchSplitBytes / b.stride : kMaxQuadBatchVertices;
+    b.quadEnd = bytesBound < static_cast<uint32_t>(kMaxQuadBatchVertices) ? static_cast<int32_t>(bytesBound) : kMaxQuadBatchVertices;
   }
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
@@ -308,6 +330,7 @@ uint32_t GR_D3D_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
 void GR_D3D_Reset_Batch() {
   g_Batch.kind = -1;
   g_Batch.count = 0;
+  g_Batch.quadEnd = 0;
 }
 
 void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
@@ -365,6 +388,7 @@ void GR_D3D_Flush_Batch() {
     }
     b.kind = -1;
     b.count = 0;
+    b.quadEnd = 0;
   }
   GR_RenderState_Flush();
 }
@@ -474,6 +498,7 @@ void GR_D3D_Release_Shaders() {
   if (g_pBatchStaging != s_StagingBase) {
     g_Batch.kind = -1;
     g_Batch.count = 0;
+    g_Batch.quadEnd = 0;
     MemoryManager::Free(g_pBatchStaging);
     g_pBatchStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;

@@ -71,6 +71,10 @@ struct BatchState {
   uint32_t stride;
   CTexture* texture;
   int32_t size;  // vertex size or custom format id
+  // The count up to which the pending batch takes more quads with no other
+  // check than its texture, size and render states: both of its bounds for
+  // a quad batch, 0 for any other (or none).
+  int32_t quadEnd;
 };
 extern BatchState g_Batch;
 // The texture stage at which a batch's texture is bound.
@@ -99,22 +103,27 @@ extern uint8_t* g_pBatchStaging;
 static_assert(kBatchStagingBytes >= kBatchSplitBytes, "a merged batch always fits the staging area");
 // GR_D3D_Alloc_Quads beyond its common case.
 void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads);
-// Room for quads quads of four vertices each (size as above); null when more
-// than kMaxQuadBatchVertices vertices are asked for at once. Inline, the
-// common case: more quads for the pending quad batch, within both bounds and
-// with no state changed since it began (the staging area always holds what
-// a batch may merge up to).
-inline void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+// The common case of GR_D3D_Alloc_Quads, with no call: room for quads more
+// quads in the pending quad batch of the same texture and size, within its
+// bounds and with no state changed since it began (the staging area always
+// holds what a batch may merge up to); null otherwise, nothing changed. A
+// built-in size is its own stride.
+inline void* GR_D3D_Alloc_Quads_Pending(CTexture* texture, int32_t size, int quads) {
   BatchState& b = g_Batch;
-  if (b.kind == PRIM_QUADLIST && b.texture == texture && b.size == size &&
-      static_cast<uint32_t>(quads) <= static_cast<uint32_t>(kMaxQuadBatchVertices / 4) &&
-      b.count + quads * 4 <= kMaxQuadBatchVertices && !GR_RenderState_Any_Dirty() &&
-      (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(quads * 4)) * b.stride <= kBatchSplitBytes) {
-    void* result = g_pBatchStaging + static_cast<size_t>(b.stride) * b.count;
-    b.count += quads * 4;
-    return result;
-  }
-  return GR_D3D_Alloc_Quads_Other(texture, size, quads);
+  if (b.texture != texture || b.size != size || static_cast<uint32_t>(quads) > static_cast<uint32_t>(kMaxQuadBatchVertices / 4) ||
+      b.count + quads * 4 > b.quadEnd || GR_RenderState_Any_Dirty())
+    return nullptr;
+  const uint32_t stride = (size & kVertexFormatFlag) != 0 || size <= 0 ? b.stride : static_cast<uint32_t>(size);
+  void* result = g_pBatchStaging + static_cast<size_t>(stride) * static_cast<uint32_t>(b.count);
+  if (result == nullptr) __builtin_unreachable();  // the staging area is never null
+  b.count += quads * 4;
+  return result;
+}
+// Room for quads quads of four vertices each (size as above); null when more
+// than kMaxQuadBatchVertices vertices are asked for at once.
+inline void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  void* result = GR_D3D_Alloc_Quads_Pending(texture, size, quads);
+  return result != nullptr ? result : GR_D3D_Alloc_Quads_Other(texture, size, quads);
 }
 void GR_D3D_Unalloc_Vertices(int n);
 void GR_D3D_Flush_Batch();

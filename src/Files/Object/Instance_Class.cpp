@@ -305,14 +305,22 @@ void CInstance::SetSprite(int32_t index) {
   m_bboxDirty = true;
 }
 
+namespace {
+
+// A skeleton's frames are those of its current animation.
+__attribute__((noinline)) int32_t SkeletonImageNumber(CInstance* inst, const CSprite* sprite) {
+  const CSkeletonInstance* state = inst->GetSkeletonAnimation();
+  return state != nullptr ? Instance_SkeletonFrameCount(state) : sprite->m_numFrames;
+}
+
+}  // namespace
+
+// Asked by every instance's animation each step: the skeleton's count is a
+// call in tail position, so the common case keeps no register.
 int32_t CInstance::GetImageNumber() const {
   const CSprite* const sprite = Sprite_Data(m_spriteIndex);
   if (sprite == nullptr) return 0;
-  // A skeleton's frames are those of its current animation.
-  if (sprite->m_kind == kSpriteKindSkeleton) {
-    const CSkeletonInstance* state = const_cast<CInstance*>(this)->GetSkeletonAnimation();
-    if (state != nullptr) return Instance_SkeletonFrameCount(state);
-  }
+  if (sprite->m_kind == kSpriteKindSkeleton) return SkeletonImageNumber(const_cast<CInstance*>(this), sprite);
   return sprite->m_numFrames;
 }
 

@@ -133,20 +133,38 @@ __attribute__((noinline)) void DrawInstanceExt(const CInstance* inst, CSprite* s
                   inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
 }
 
-// The draw event of the instance's object, else its sprite.
-void DrawInstance(CInstance* inst, const DrawEvents& events) {
+// The default draw of an instance with its sprite.
+inline void DrawInstanceSprite(const CInstance* inst, CSprite* sprite) {
+  if (DrawsPlain(inst)) {
+    const int32_t frame = Sprite_FloorFrame(inst->m_imageIndex);
+    sprite->Draw(frame, inst->m_x, inst->m_y);
+  } else {
+    DrawInstanceExt(inst, sprite);
+  }
+}
+
+// The default draw of an instance whose sprite is a skeleton: the sprite
+// poses the instance's own skeleton state meanwhile.
+__attribute__((noinline)) void DrawInstanceSkeleton(CInstance* inst, CSprite* sprite) {
+  Instance_SetDrawing(inst, sprite);
+  DrawInstanceSprite(inst, sprite);
+  Instance_SetDrawing(nullptr, nullptr);
+}
+
+// The draw event of the instance's object, else its sprite. Only a skeleton
+// sprite reads the instance being drawn (Instance_SetDrawing); any other is
+// drawn by a call in tail position.
+__attribute__((always_inline)) inline void DrawInstance(CInstance* inst, const DrawEvents& events) {
   if (!InstanceIsDrawn(inst)) return;
   SetDrawingDepth(inst->m_depth);
   if (events.Perform(inst)) return;
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
   if (sprite == nullptr) return;
-  Instance_SetDrawing(inst, sprite);
-  if (DrawsPlain(inst)) {
-    sprite->Draw(Sprite_FloorFrame(inst->m_imageIndex), inst->m_x, inst->m_y);
+  if (sprite->m_kind == kSpriteKindSkeleton) {
+    DrawInstanceSkeleton(inst, sprite);
   } else {
-    DrawInstanceExt(inst, sprite);
+    DrawInstanceSprite(inst, sprite);
   }
-  Instance_SetDrawing(nullptr, nullptr);
 }
 
 // Draws the systems at depth pd and returns the next depth below it.

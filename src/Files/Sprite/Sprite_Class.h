@@ -256,6 +256,8 @@ class CSprite {
   // lies wholly outside the visible room rectangle.
   static bool Culled(float x, float y, float xr, float yr);
   void ReportDrawError() const;
+  // Draw beyond its common case: every kind of sprite and frame.
+  void DrawAny(int32_t frame, float x, float y);
 };
 
 // The radius of a frame of size (w, h) with origin (x, y): the largest corner
@@ -266,10 +268,12 @@ bool Sprite_SurfaceIsTarget();
 // The frame number of an image index: rounded down and held in the int range
 // (NaN is 0). Inline: every instance's default draw takes one; indices
 // between -2^31 and 2^31 need no library call (the conversion truncates
-// toward zero, one less below a fraction under zero gives the floor).
+// toward zero, which is the floor from 0 up; below 0, one less below a
+// fraction gives it).
 int32_t Sprite_FloorFrameFar(float imageIndex);
 inline int32_t Sprite_FloorFrame(float imageIndex) {
-  if (imageIndex > -2147483648.0f && imageIndex < 2147483648.0f) {
+  if (imageIndex >= 0.0f && imageIndex < 2147483648.0f) return static_cast<int32_t>(imageIndex);
+  if (imageIndex > -2147483648.0f && imageIndex < 0.0f) {
     const int32_t f = static_cast<int32_t>(imageIndex);
     return static_cast<float>(f) > imageIndex ? f - 1 : f;
   }

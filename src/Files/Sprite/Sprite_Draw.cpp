@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
@@ -25,17 +26,39 @@ bool Sprite_SurfaceIsTarget() { return g_RenderTargetTop > 0; }
 
 int32_t Sprite_FloorFrameFar(float imageIndex) { return Code_TruncToInt(std::floor(imageIndex)); }
 
-bool CSprite::Culled(float x, float y, float xr, float yr) {
-  const GR_IntRect& b = GR_View_Get_World_Bounds();
+namespace {
+
+// Whether a circle of radius xr wide, yr high at (x, y) lies wholly outside
+// the bounds.
+bool Outside(const GR_IntRect& b, float x, float y, float xr, float yr) {
   return (static_cast<float>(b.top) - y > yr) || (y - static_cast<float>(b.bottom) > yr) ||
          (static_cast<float>(b.left) - x > xr) || (x - static_cast<float>(b.right) > xr);
 }
+
+}  // namespace
+
+bool CSprite::Culled(float x, float y, float xr, float yr) { return Outside(GR_View_Get_World_Bounds(), x, y, xr, yr); }
 
 void CSprite::ReportDrawError() const {
   DebugConsole->Output("Error attempting to draw sprite %s\n", m_pName != nullptr ? m_pName : "");
 }
 
+// The common case at once, with no call on its way (every instance's default
+// draw comes here): a frame in range of a bitmap sprite on page entries, not
+// culled by bounds already known, while the profiler does not record, its
+// quad taken by the pending batch. Anything else goes the whole way.
 void CSprite::Draw(int32_t frame, float x, float y) {
+  if (!Profiler_IsRecording() && m_kind == kSpriteKindBitmap && m_ppEntries != nullptr &&
+      static_cast<uint32_t>(frame) < static_cast<uint32_t>(m_numFrames)) {
+    const float r = static_cast<float>(m_radius);
+    if ((Sprite_SurfaceIsTarget() || g_OrthographicProjection || (g_WorldBoundsValid && !Outside(g_WorldBounds, x, y, r, r))) &&
+        GR_Texture_Draw_TPE_Pending(m_ppEntries[frame], x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin)))
+      return;
+  }
+  DrawAny(frame, x, y);
+}
+
+__attribute__((noinline)) void CSprite::DrawAny(int32_t frame, float x, float y) {
   const ProfiledSection section(6, 16);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);

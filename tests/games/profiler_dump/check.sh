@@ -3,7 +3,8 @@
 # game's name and the system's, the frame count, and one merged line per
 # section: the builtin called from both scripts is one line; the frame's
 # start and end (present) are stages of their own, once a frame, and so is
-# the step event's code.
+# the step event's code; each of the two instances drawn by default is a
+# sprite draw of its own.
 set -euo pipefail
 WORK=$1
 REPORT="$WORK/local/prof.txt"
@@ -23,6 +24,8 @@ grep -q "^\[DoAStep\] " "$REPORT" || fail "no line for the game step"
 # The step event's code is a section of its own, once a frame.
 grep "^tql_Object_obj_main_Step_0 " "$REPORT" | awk '{ if ($4 != "1.000") exit 1 } END { if (NR != 1) exit 1 }' ||
   fail "no line for the step event's code once a frame"
+grep "^\[SpriteDrawSimple\] " "$REPORT" | awk '{ if ($4 != "2.000") exit 1 } END { if (NR != 1) exit 1 }' ||
+  fail "no line for [SpriteDrawSimple] twice a frame"
 for stage in Start_Frame End_Frame; do
   grep "^\[$stage\] " "$REPORT" | awk '{ if ($4 != "1.000") exit 1 } END { if (NR != 1) exit 1 }' ||
     fail "no line for [$stage] once a frame"
