@@ -79,6 +79,9 @@ bool AfterStage() {
 // ends raised; tells whether any instance runs a timeline or follows a path.
 void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   const EventPassIfAny animationEnd(eEventOther, kOtherAnimationEnd);
+  // While no object has the event no code runs in this stage, so the answer
+  // holds for the whole stage.
+  const bool mayFind = animationEnd.MayFind();
   bool timeline = false, path = false;
   for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
@@ -95,7 +98,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && !inst->m_marked) animationEnd.Perform(inst);
+    if (wrapped && mayFind && !inst->m_marked) animationEnd.Perform(inst);
     timeline |= inst->m_timelineRunning;
     path |= inst->m_pathIndex >= 0;
     inst = next;
