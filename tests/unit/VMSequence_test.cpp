@@ -927,6 +927,28 @@ TEST_F(VMSequenceTest, ABufferWrittenAgainRunsItsNewCode) {
   buffer = new (place) VMBuffer(code.data(), size, false);
   EXPECT_EQ(run(buffer), 3.0);
   buffer->~VMBuffer();
+
+  // A code object keeps its decoded program between its runs; bytes written
+  // in place reach it all the same.
+  std::memcpy(code.data(), two.data(), code.size());
+  CCode* const unit = new CCode();
+  unit->m_madeFromText = 1;
+  unit->m_pName = "test";
+  unit->m_pVMInstructions = new VMBuffer(code.data(), size, false);
+  auto runUnit = [unit] {
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_ExecuteCode(unit, nullptr, nullptr, &result);
+    const double value = RValue_Kind(&result) == VALUE_REAL ? result.val : -1.0;
+    RValue_Free(&result);
+    return value;
+  };
+  EXPECT_EQ(runUnit(), 2.0);
+  EXPECT_EQ(runUnit(), 2.0);
+  std::memcpy(code.data(), three.data(), code.size());
+  VMBuffer_Changed(unit->m_pVMInstructions);
+  EXPECT_EQ(runUnit(), 3.0);
+  delete unit;
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

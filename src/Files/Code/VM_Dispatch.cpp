@@ -1481,11 +1481,13 @@ int VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resul
   // The program is kept as the script calls keep theirs: a program released
   // or replaced, or a code object gone, advances the generation.
   const VMProgram* program = code->m_pProgram;
-  if (code->m_programGeneration != g_VMProgramGeneration || program == nullptr) {
+  if (code->m_programGeneration != g_VMProgramGeneration || code->m_programStamp != bytecode->m_stamp ||
+      program == nullptr) {
     program = VM_ProgramOf(bytecode, nullptr, nullptr);
     if (program == nullptr && (program = CheckedProgram(code->m_pName, bytecode)) == nullptr) return 1;
     code->m_pProgram = program;
     code->m_programGeneration = g_VMProgramGeneration;
+    code->m_programStamp = bytecode->m_stamp;
   }
   RunProgram(code->m_pName, self, other, bytecode, result, code->m_pVMDebugInfo, code->m_pSourceText, program);
   return 1;
