@@ -294,9 +294,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
   if (vertices * b.stride > kBatchMaxBytes || (kind == PRIM_QUADLIST && count > kMaxQuadBatchVertices)) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
-    b.kind = -1;
-    b.count = 0;
-    b.quadEnd = 0;
+    GR_D3D_Reset_Batch();
     return nullptr;
   }
   b.quadEnd = 0;
@@ -386,9 +384,7 @@ void GR_D3D_Flush_Batch() {
         ++g_BatchDrawCount;
       }
     }
-    b.kind = -1;
-    b.count = 0;
-    b.quadEnd = 0;
+    GR_D3D_Reset_Batch();
   }
   GR_RenderState_Flush();
 }
@@ -496,9 +492,7 @@ void GR_D3D_Release_Shaders() {
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
   if (g_pBatchStaging != s_StagingBase) {
-    g_Batch.kind = -1;
-    g_Batch.count = 0;
-    g_Batch.quadEnd = 0;
+    GR_D3D_Reset_Batch();
     MemoryManager::Free(g_pBatchStaging);
     g_pBatchStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;

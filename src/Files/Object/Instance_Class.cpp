@@ -260,6 +260,9 @@ void CInstance::SetAlarm(int32_t i, int32_t value) {
   if (i >= 0 && i < kInstanceAlarmCount) m_alarms[i] = value;
 }
 
+// The VM writes x and y of self in place the same way (StoreCoordinate in
+// VM_FastPaths.h, by the offsets the variable family gives it): a change
+// here goes there too.
 void CInstance::SetPosition(float x, float y) {
   if (x == m_x && y == m_y) return;
   m_x = x;
