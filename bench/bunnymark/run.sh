@@ -12,8 +12,13 @@
 # raw with glibc's allocator tuned as the host tunes it, keeping freed heap:
 # the tuned bare program) and LOVE 11 (bench/bunnymark/love, in a window on a
 # virtual X display, presenting to it), each printing microseconds per frame.
+# With TURNS=N every count is played N times, the peers taking turns within
+# each round; the fastest and the median microseconds per frame of each peer
+# follow, with the runner's ratios to the tuned bare program and to LOVE (the
+# elapsed time of a frame wanders on a shared machine, the fastest run the
+# least).
 #
-#   bench/bunnymark/run.sh [FRAMES] [COUNTS...]     (default 120 frames)
+#   [TURNS=N] bench/bunnymark/run.sh [FRAMES] [COUNTS...]   (default 120 frames, 1 turn)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 FRAMES=${1:-120}
@@ -25,24 +30,51 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BENCH=ON >/dev
 cmake --build "$BUILD" --target Bunnymark_bench BunnyRaw_bench tessarine-pack >/dev/null
 scripts/deps bench
 WORK=$BUILD/bunnymark
+TURNS=${TURNS:-1}
+have_love=false
+command -v love >/dev/null && command -v xvfb-run >/dev/null && have_love=true
+
+# Prints a peer's line and records its microseconds per frame under WORK/N/.
+run_peer() {
+  local n=$1 name=$2 line
+  shift 2
+  line=$("$@")
+  printf "N=%-6s %-6s %s\n" "$n" "$name" "$line"
+  awk '{ for (i = 1; i < NF; i++) if ($i == "us_per_frame") print $(i + 1) }' <<<"$line" >>"$WORK/$n/$name.us"
+}
+
 for n in "${COUNTS[@]}"; do
   rm -rf "$WORK/$n"; mkdir -p "$WORK/$n/local"
   cp -r bench/bunnymark/project "$WORK/$n/project"
   sed -i "s/repeat (1000)/repeat ($n)/" "$WORK/$n/project/code/room_create.code"
   "$BUILD/tessarine-pack" "$WORK/$n/project" -o "$WORK/$n/game" >/dev/null
-  printf "N=%-6s runner " "$n"
-  # What the host says (the game's end) goes to a log; it is shown on failure.
-  if ! "$BUILD/Bunnymark_bench" "$WORK/$n/game" "$WORK/$n/local" "$FRAMES" 10 2>"$WORK/$n/stderr.txt"; then
-    cat "$WORK/$n/stderr.txt"; exit 1
-  fi
-  printf "N=%-6s raw    " "$n"
-  "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10
-  printf "N=%-6s raw-np " "$n"
-  "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --no-present
-  printf "N=%-6s tuned  " "$n"
-  "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --tuned
-  if command -v love >/dev/null && command -v xvfb-run >/dev/null; then
-    printf "N=%-6s love   " "$n"
-    xvfb-run -a -s "-screen 0 1024x768x24" love bench/bunnymark/love "$n" "$FRAMES" 10 2>/dev/null | grep frames
-  fi
+  for ((turn = 1; turn <= TURNS; turn++)); do
+    # What the host says (the game's end) goes to a log; it is shown on failure.
+    if ! line=$("$BUILD/Bunnymark_bench" "$WORK/$n/game" "$WORK/$n/local" "$FRAMES" 10 2>"$WORK/$n/stderr.txt"); then
+      cat "$WORK/$n/stderr.txt"; exit 1
+    fi
+    run_peer "$n" runner echo "$line"
+    run_peer "$n" raw "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10
+    run_peer "$n" raw-np "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --no-present
+    run_peer "$n" tuned "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --tuned
+    if $have_love; then
+      run_peer "$n" love bash -c 'xvfb-run -a -s "-screen 0 1024x768x24" love bench/bunnymark/love "$1" "$2" 10 2>/dev/null | grep frames' _ "$n" "$FRAMES"
+    fi
+  done
+  # Fastest and median of each peer over the turns, and the runner's ratios.
+  python3 - "$WORK/$n" "$n" "$TURNS" <<'PY'
+import os, statistics, sys
+folder, n, turns = sys.argv[1], sys.argv[2], sys.argv[3]
+times = {}
+for peer in ("runner", "raw", "raw-np", "tuned", "love"):
+    path = os.path.join(folder, peer + ".us")
+    if os.path.exists(path):
+        times[peer] = [float(v) for v in open(path).read().split()]
+for peer, v in times.items():
+    print(f"N={n:<6} {peer:<6} turns {turns} fastest {min(v):.1f} median {statistics.median(v):.1f}")
+for peer in ("tuned", "love"):
+    if peer in times:
+        r, p = times["runner"], times[peer]
+        print(f"N={n:<6} runner/{peer} fastest {min(r) / min(p):.3f} median {statistics.median(r) / statistics.median(p):.3f}")
+PY
 done
