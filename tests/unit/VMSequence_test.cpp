@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Generate.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "VM_fixture.h"
 
 namespace {
@@ -949,6 +950,29 @@ TEST_F(VMSequenceTest, ABufferWrittenAgainRunsItsNewCode) {
   VMBuffer_Changed(unit->m_pVMInstructions);
   EXPECT_EQ(runUnit(), 3.0);
   delete unit;
+}
+
+// A script call keeps its callee's program at the call site; the script's
+// bytes written in place reach the call all the same.
+TEST_F(VMSequenceTest, AScriptWrittenAgainRunsItsNewCodeWhereCalled) {
+  LoadGame({{"scr_one", "push.d 1\nconv.d.v\nret.v"}, {"main", "call.i scr_one 0\nret.v"}}, {{"scr_one", 0}});
+  CCode* const main = Code_GetByIndex(Code_AddEntry(1, 0));
+  auto runMain = [main] {
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(Code_Execute(nullptr, nullptr, main, &result), 1);
+    const double value = RValue_Kind(&result) == VALUE_REAL ? result.val : -1.0;
+    RValue_Free(&result);
+    return value;
+  };
+  EXPECT_EQ(runMain(), 1.0);
+  EXPECT_EQ(runMain(), 1.0);
+  VMBuffer* const script = Script_Get(Script_Find("scr_one"))->GetCode()->m_pVMInstructions;
+  const std::vector<uint8_t> two = Assemble("push.d 2\nconv.d.v\nret.v");
+  ASSERT_EQ(int32_t(two.size()), script->m_size);
+  std::memcpy(script->m_pData, two.data(), two.size());
+  VMBuffer_Changed(script);
+  EXPECT_EQ(runMain(), 2.0);
 }
 
 TEST_F(VMSequenceTest, ArrayElementsAtAVariablesIndex) {

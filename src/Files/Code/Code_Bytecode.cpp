@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "Files/Code/VM_Program.h"
 #include "Platform/MemoryManager.h"
 
 uint64_t g_VMBufferStamp = 0;
+
+void VMBuffer_Changed(VMBuffer* buffer) {
+  buffer->m_stamp = VMBuffer_NewStamp();
+  VM_AdvanceProgramGeneration();
+}
 
 const int32_t g_VMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
 

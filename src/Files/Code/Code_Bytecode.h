@@ -166,8 +166,10 @@ class VMBuffer {
   uint64_t m_stamp = VMBuffer_NewStamp();
 };
 
-// The buffer's bytes were written after it was made.
-inline void VMBuffer_Changed(VMBuffer* buffer) { buffer->m_stamp = VMBuffer_NewStamp(); }
+// The buffer's bytes were written after it was made: it gets a new stamp,
+// and the programs kept past the stamp's check (a script call's callee, a
+// code object's program) are looked up again.
+void VMBuffer_Changed(VMBuffer* buffer);
 
 // The generator's buffer: while it is written, m_size holds the capacity.
 class VMWriteBuffer : public VMBuffer {

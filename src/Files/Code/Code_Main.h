@@ -57,12 +57,9 @@ class CCode {
   bool m_ownsName = false;
   bool m_ownsSourceText = false;
   // The virtual machine's decoded form of the bytecode, kept while
-  // g_VMProgramGeneration (VM_Program.h) is still m_programGeneration and
-  // the bytecode buffer's stamp is still m_programStamp (bytes written in
-  // place after the decoding give the buffer a new stamp).
+  // g_VMProgramGeneration (VM_Program.h) is still m_programGeneration.
   const VMProgram* m_pProgram = nullptr;
   uint32_t m_programGeneration = 0;
-  uint64_t m_programStamp = 0;
 };
 
 // The switches that decide how code is made and run.

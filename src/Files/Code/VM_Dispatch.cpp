@@ -167,7 +167,6 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       VM_FOUR(L_VarElemUpdate), VM_FOUR(L_VarVarArithElem), VM_FOUR(L_VarElem2Update),
       VM_FOUR(L_VarArithElem2), VM_FOUR(L_VarUpdateLoop),
   };
-#undef VM_FOUR
   static_assert(eOp_BTest + 1 == eOp_ArithVV && eOp_Count == eOp_ArithVV + 60, "one label per operation");
 
   // A script's own arguments read at the head of a push, a comparison with
@@ -181,7 +180,6 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   // operation's own handler, with a coordinate of the position read and
   // written in place and any other builtin's getter and setter called at
   // once.
-#define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
   static void* const kSelfBuiltinLabels[] = {&&L_SelfBuiltinPush,          &&L_SelfBuiltinPop,
                                              &&L_SelfBuiltinKCmpBr,        VM_FOUR(L_SelfBuiltinKUpdate),
                                              VM_FOUR(L_SelfBuiltinVarUpdate), VM_FOUR(L_SelfBuiltinFieldUpdate)};
@@ -1433,8 +1431,9 @@ __attribute__((always_inline)) inline void RunProgram(const char* name, CInstanc
                                                       VMBuffer* bytecode, RValue* result, VMBuffer* debugInfo,
                                                       const char* sourceText, const VMProgram* program) {
   alignas(16) uint8_t stack[kVMStackChunk];
-  // Every field is set here once (or by ExecuteLoop before its first
-  // read: pLocalEntries, pLimit), rather than zeroed first and set again.
+  // Every field is set once, rather than zeroed first and set again:
+  // pLocalEntries and pLimit by ExecuteLoop before their first read, pLocals
+  // once the guard holds the locals' depth.
   VMRunContext ctx;
   ctx.pStackBase = stack;
   ctx.stackSize = kVMStackChunk;
@@ -1443,14 +1442,11 @@ __attribute__((always_inline)) inline void RunProgram(const char* name, CInstanc
   ctx.callDepth = 0;
   ctx.pHeapStack = nullptr;
   ctx.stopped = false;
-  ctx.pLocalEntries = nullptr;
-  ctx.pLimit = nullptr;
   ctx.pFloor = VM_StackTop(&ctx);
   ctx.pFrame = VM_OutermostFrame(&ctx);
   std::memset(ctx.pFloor, 0, kVMTopSlot);  // the outermost record resumes nothing
   ctx.pSelf = self;
   ctx.pOther = other;
-  ctx.pLocals = nullptr;
   const VMUnit unit{bytecode, name, debugInfo, sourceText, program};
   ctx.pUnit = &unit;
 
@@ -1479,15 +1475,14 @@ int VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resul
   VMBuffer* const bytecode = code->m_pVMInstructions;
   if (bytecode->m_pData == nullptr || !RunMayBegin(code->m_pName, bytecode)) return 1;
   // The program is kept as the script calls keep theirs: a program released
-  // or replaced, or a code object gone, advances the generation.
+  // or replaced, a code object gone, or a buffer written in place advances
+  // the generation.
   const VMProgram* program = code->m_pProgram;
-  if (code->m_programGeneration != g_VMProgramGeneration || code->m_programStamp != bytecode->m_stamp ||
-      program == nullptr) {
+  if (code->m_programGeneration != g_VMProgramGeneration || program == nullptr) {
     program = VM_ProgramOf(bytecode, nullptr, nullptr);
     if (program == nullptr && (program = CheckedProgram(code->m_pName, bytecode)) == nullptr) return 1;
     code->m_pProgram = program;
     code->m_programGeneration = g_VMProgramGeneration;
-    code->m_programStamp = bytecode->m_stamp;
   }
   RunProgram(code->m_pName, self, other, bytecode, result, code->m_pVMDebugInfo, code->m_pSourceText, program);
   return 1;

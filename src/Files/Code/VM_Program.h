@@ -260,8 +260,9 @@ inline const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffse
   return VM_LookupProgram(bytecode, badOffset, reason);
 }
 
-// Advances whenever a program is released or replaced, and whenever a code
-// object goes away. It is never 0, the generation of an operation that has
+// Advances whenever a program is released or replaced, whenever a code
+// object goes away, and whenever a buffer's bytes are written after it is
+// made (VMBuffer_Changed). It is never 0, the generation of an operation that has
 // found no program yet, so a call site whose generation matches holds one.
 extern uint32_t g_VMProgramGeneration;
 inline void VM_AdvanceProgramGeneration() {
