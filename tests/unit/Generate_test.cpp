@@ -90,7 +90,10 @@ TEST(Generate, Expressions) {
       {"(100005).x", "push.v 100005.x"},
       {"(a).x", "push.v globalvar.a; conv.v.i; push.v stack.x"},
       {"a[2]", "push.e -6; push.e 2; push.v stack.a[]"},
-      {"a[b, 3]", "push.e -6; push.v globalvar.b; conv.v.i; push.i 32000; mul.i.i; push.e 3; add.i.i; "
+      // An index that may leave 0 .. 31999 is checked before it is used.
+      {"a[-1]", "push.e -6; push.e -1; break.e; push.v stack.a[]"},
+      {"a[32000]", "push.e -6; push.e 32000; break.e; push.v stack.a[]"},
+      {"a[b, 3]", "push.e -6; push.v globalvar.b; conv.v.i; break.e; push.i 32000; mul.i.i; push.e 3; add.i.i; "
                   "push.v stack.a[]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Generate(c.text, true), c.words) << c.text;

@@ -132,6 +132,17 @@ bool UsesImmediateTarget(const VMCodeGenContext* c, const ParseNode* node) {
 
 void Expr(VMCodeGenContext* c, const ParseNode* node);
 
+// One array index as an integer, checked (0 .. 31999) before a row and a
+// column are packed into one number, so that no index reaches a neighbour's
+// element. A constant that converts to a legal index needs no check.
+void ArrayIndex(VMCodeGenContext* c, const ParseNode* index) {
+  Expr(c, index);
+  ConvertTop(c, eVMT_INT);
+  const bool legal = index->kind == eNODE_CONSTANT && index->value.kind == VALUE_REAL && index->value.val > -1.0 &&
+                     index->value.val < double(ARRAY_INDEX_ROW_SIZE);
+  if (!legal) Emit(c, eVM_BREAK, eVMT_ERROR, kVMBreakArrayCheck);
+}
+
 // The instance and index items of a variable whose instance comes from the
 // stack; returns the reference word.
 uint32_t StackedReference(VMCodeGenContext* c, const ParseNode* node) {
@@ -157,16 +168,13 @@ uint32_t StackedReference(VMCodeGenContext* c, const ParseNode* node) {
     ConvertTop(c, eVMT_INT);
   }
   if (node->childCount == 2) {
-    Expr(c, &node->pChildren[1]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[1]);
   } else if (node->childCount >= 3) {
-    Expr(c, &node->pChildren[1]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[1]);
     Emit(c, eVM_PUSH, eVMT_INT);
     VMWriteBuffer_AppendInt(c->pCode, ARRAY_INDEX_ROW_SIZE);
     Emit2(c, eVM_MUL, eVMT_INT, eVMT_INT);
-    Expr(c, &node->pChildren[2]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[2]);
     Emit2(c, eVM_ADD, eVMT_INT, eVMT_INT);
     PopType(c);
   }

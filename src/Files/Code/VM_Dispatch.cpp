@@ -160,7 +160,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_SetText, &&L_Elem2Read, &&L_Elem2Write,
-      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_BTest,
+      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_IndexCheck, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
@@ -620,6 +620,10 @@ L_PopElem: {
 L_B:
   VM_JUMP(op->target);
 
+L_IndexCheck:
+  if (__builtin_expect(uint32_t(VM_Load<int32_t>(sp)) < uint32_t(ARRAY_INDEX_ROW_SIZE), 1)) VM_NEXT(1);
+  goto L_Generic;  // the handler reports the index
+
 L_LocalAddLoopLt: {
   // The local's entry was found before (else the plain way finds it).
   VariableEntry* const entry = ctx->pLocalEntries[op->localSlot];
@@ -900,7 +904,7 @@ L_Elem2Read: {
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  VM_NEXT(9);
+  VM_NEXT(9 + 2 * op->branchIf);
 }
 
 L_Elem2Write: {
@@ -913,7 +917,7 @@ L_Elem2Write: {
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   StoreElement(item, &value);
-  VM_NEXT(9);
+  VM_NEXT(9 + 2 * op->branchIf);
 }
 
 L_VarKArithModRem: {
@@ -991,20 +995,20 @@ L_VarSCmp: {
 L_ElemRead: {
   const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
-  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  if (!ColumnOfValue(indexValue, &index)) VM_BASE();
   RValue* owner = nullptr;
   const RValue* const item = ElementForRead(EntryOf(ctx, op), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  VM_NEXT(4);
+  VM_NEXT(4 + op->branchIf);
 }
 
 L_ElemWrite: {
   const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
-  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  if (!ColumnOfValue(indexValue, &index)) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
@@ -1012,7 +1016,7 @@ L_ElemWrite: {
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   StoreElement(item, &value);
-  VM_NEXT(4);
+  VM_NEXT(4 + op->branchIf);
 }
 
   // The arithmetic, one handler per operation.
@@ -1266,9 +1270,8 @@ L_ElemWrite: {
     const VMOp* const elem = op + 1;                                                                       \
     const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
-    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
-      VM_BASE();                                                                                           \
-    VM_VAR_FROM_ELEMENT(OP, elem, 7, index);                                                               \
+    if (!ColumnOfValue(indexValue, &index)) VM_BASE();                                                     \
+    VM_VAR_FROM_ELEMENT(OP, elem, 7 + elem->branchIf, index);                                                             \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
     const RValue* const x = FirstOf(ctx, op);                                                 \
@@ -1279,18 +1282,17 @@ L_ElemWrite: {
     const VMOp* const elem = op + 3;                                                                       \
     const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
-    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
-      goto L_VarVarArith_##OP;                                                                             \
+    if (!ColumnOfValue(indexValue, &index)) goto L_VarVarArith_##OP;                                       \
     RValue* const item = ElementForWrite(EntryOf(ctx, elem), index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
     StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
-    VM_NEXT(7);                                                                                            \
+    VM_NEXT(7 + elem->branchIf);                                                                                          \
   }                                                                                                        \
   L_VarElem2Update_##OP: {                                                                                 \
     const VMOp* const elem = op + 1;                                                                       \
     int32_t row, column;                                                                                   \
     if (!RowColumnOf(ctx, elem, &row, &column)) VM_BASE();                                                 \
-    VM_VAR_FROM_ELEMENT(OP, elem, 12, row, column);                                                        \
+    VM_VAR_FROM_ELEMENT(OP, elem, 12 + 2 * elem->branchIf, row, column);                                                      \
   }                                                                                                        \
   L_VarArithElem2_##OP: {                                                                                  \
     const RValue* const y = FirstOf(ctx, op);                                                              \
@@ -1304,7 +1306,7 @@ L_ElemWrite: {
     if (item == nullptr) goto L_VarArith_##OP;                                                             \
     sp += 16;                                                                                              \
     StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
-    VM_NEXT(11);                                                                                           \
+    VM_NEXT(11 + 2 * elem->branchIf);                                                                                         \
   }                                                                                                        \
   L_VarUpdateLoop_##OP: {                                                                                  \
     VariableEntry* const entry = EntryOf(ctx, op);                                                         \
