@@ -119,7 +119,9 @@ TEST(Generate, Statements) {
        "push.e 0; push.e -7; push.e 2; push.i 32000; mul.i.i; push.e 3; add.i.i; pop.v.i stack.a[]"},
       {"var a; a = a[2,3]",
        "push.e -7; push.e 2; push.i 32000; mul.i.i; push.e 3; add.i.i; push.v stack.a[]; pop.v.v local.a"},
-      {"b[1] -= 2", "push.e -6; push.e 1; push.v stack.b[]; push.e 2; sub.i.v; push.e -6; push.e 1; pop.v.v stack.b[]"},
+      // Target and index are worked out once: doubled for the read and the
+      // store, which takes the value first.
+      {"b[1] -= 2", "push.e -6; push.e 1; dup.i 1; push.v stack.b[]; push.e 2; sub.i.v; pop.i.v stack.b[]"},
       {"x *= 1 < 2", "push.v globalvar.x; push.e 1; mul.i.v; pop.v.v globalvar.x"},
       {"x *= a < 2", "push.v globalvar.x; push.v globalvar.a; push.e 2; slt.i.v; conv.b.i; mul.i.v; "
                      "pop.v.v globalvar.x"},

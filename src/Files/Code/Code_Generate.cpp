@@ -435,7 +435,21 @@ void Assignment(VMCodeGenContext* c, const ParseNode* node) {
     StoreVariable(c, target);
     return;
   }
-  PushVariable(c, target);
+  // A target from the stack is worked out once: its instance and index
+  // items are doubled, one copy for the read and one for the store (the
+  // value-first form, which finds the value above them).
+  const bool stacked = !UsesImmediateTarget(c, target);
+  uint32_t reference = 0;
+  if (stacked) {
+    reference = StackedReference(c, target);
+    Emit(c, eVM_DUP, eVMT_INT, (reference & kVarRefNoIndex) != 0 ? 0 : 1);
+    RecordVariable(c, Here(c), target->id, INT32_MIN);
+    Emit(c, eVM_PUSH, eVMT_VARIABLE, 0);
+    VMWriteBuffer_AppendWord(c->pCode, reference);
+    PushType(c, eVMT_VARIABLE);
+  } else {
+    PushVariable(c, target);
+  }
   Expr(c, value);
   const int32_t type = TopType(c);
   uint8_t opcode = eVM_ADD;
@@ -456,6 +470,12 @@ void Assignment(VMCodeGenContext* c, const ParseNode* node) {
   const int32_t valueType = PopType(c);
   PopType(c);
   Emit2(c, opcode, valueType, eVMT_VARIABLE);
+  if (stacked) {
+    RecordVariable(c, Here(c), target->id, INT32_MIN);
+    Emit2(c, eVM_POP, eVMT_INT, eVMT_VARIABLE, 0);
+    VMWriteBuffer_AppendWord(c->pCode, reference);
+    return;
+  }
   PushType(c, eVMT_VARIABLE);
   StoreVariable(c, target);
 }
