@@ -2,8 +2,9 @@
 // with the fast paths of its operations, the table of the bytecode's handlers
 // that every other case runs, the release of with frames left open, and the
 // entry of a run. The handlers live in VM_Arith.cpp, VM_PushPop.cpp,
-// VM_Calls.cpp and VM_With.cpp, the errors in VM_Errors.cpp, the growth of the
-// value stack in VM_Stack.cpp.
+// VM_Calls.cpp and VM_With.cpp (with the walk of with frames that the
+// debugger reads), the errors in VM_Errors.cpp, the growth of the value stack
+// in VM_Stack.cpp, the loop's own small stacks in VM_LoopStack.h.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Code/VM_FastPaths.h"
 #include "Files/Code/VM_Frames.h"
+#include "Files/Code/VM_LoopStack.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -43,29 +45,6 @@ const uint8_t* VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
     floor = VM_FloorAbove(ctx, floor, &tail);
   }
   return tail;
-}
-
-void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, const uint8_t** floor, CInstance** self,
-                        CInstance** other) {
-  const VMRunContext* const ctx = static_cast<const VMRunContext*>(context);
-  const uint8_t* const top = VM_StackTop(ctx);
-  const uint8_t* const record = reinterpret_cast<const uint8_t*>(frame) - sizeof(VMCallRecord);
-  const uint8_t* at = *floor;
-  if (at == nullptr) {
-    at = ctx->pFloor;
-    *self = ctx->pSelf;
-    *other = ctx->pOther;
-  }
-  // Each with frame passed kept the self and other from before it.
-  while (at != top && at != record) {
-    const uint8_t* tail = nullptr;
-    at = VM_FloorAbove(ctx, at, &tail);
-    if (tail != nullptr) {
-      *other = VM_Load<CInstance*>(tail);
-      *self = VM_Load<CInstance*>(tail + kVMWithSlot);
-    }
-  }
-  *floor = at;
 }
 
 namespace {
@@ -98,40 +77,6 @@ const VMHandler kHandlers[32] = {
 #define VM_IS_ADD_SUB 0
 #define VM_IS_ADD_MUL 0
 #define VM_IS_ADD_DIV 0
-
-// A stack of plain items for the loop: the first few in place, more in a
-// memory-manager block.
-template <typename T, uint32_t kInline>
-struct LoopStack {
-  T inlineItems[kInline];
-  T* data = inlineItems;
-  uint32_t capacity = kInline;
-  uint32_t top = 0;
-
-  LoopStack() = default;
-  LoopStack(const LoopStack&) = delete;
-  LoopStack& operator=(const LoopStack&) = delete;
-  ~LoopStack() {
-    if (data != inlineItems) MemoryManager::Free(data);
-  }
-  // Room for count more items on top, as yet unset; returns where it begins.
-  uint32_t Open(uint32_t count) {
-    const uint32_t base = top;
-    const uint32_t end = base + count;
-    if (end > capacity) Grow(end);
-    top = end;
-    return base;
-  }
-  __attribute__((noinline)) void Grow(uint32_t needed) {
-    uint32_t size = capacity;
-    while (size < needed) size *= 2;
-    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
-    std::memcpy(static_cast<void*>(block), data, sizeof(T) * top);
-    if (data != inlineItems) MemoryManager::Free(data);
-    data = block;
-    capacity = size;
-  }
-};
 
 // What a script that runs to the end of its code returns.
 constexpr RValue kReturnedZero = [] {
