@@ -308,6 +308,9 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   }
   const int on = 1;
   setsockopt(m_Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // The connected handle turns blocking: its send timeout bounds a send that
+  // the peer does not read.
+  SetTimeouts(m_ReceiveTimeout, m_SendTimeout);
   if (!Net_SetBlocking(m_Handle, false)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", long(Net_LastError()));
   if (connect(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int32_t code = Net_LastError();
