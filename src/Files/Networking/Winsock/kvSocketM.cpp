@@ -5,14 +5,15 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
@@ -95,15 +96,16 @@ void Net_PutWords(uint8_t* p, uint32_t a, uint32_t b, uint32_t c) {
   std::memcpy(p, words, 12);
 }
 
-// Waits up to ms for the handle to be readable or writable.
+// Waits up to ms for the handle to be readable or writable (or failed).
 bool Net_WaitReady(int handle, int32_t ms) {
-  fd_set readSet, writeSet;
-  FD_ZERO(&readSet);
-  FD_ZERO(&writeSet);
-  FD_SET(handle, &readSet);
-  FD_SET(handle, &writeSet);
-  timeval tv = {ms / 1000, (ms % 1000) * 1000};
-  return select(handle + 1, &readSet, &writeSet, nullptr, &tv) > 0;
+  pollfd entry = {handle, POLLIN | POLLOUT, 0};
+  return Net_Poll(&entry, 1, int64_t(ms) * 1000) > 0;
+}
+
+// Waits up to ms for room to write on the handle (or for its failure).
+bool Net_WaitWritable(int handle, int32_t ms) {
+  pollfd entry = {handle, POLLOUT, 0};
+  return Net_Poll(&entry, 1, int64_t(ms) * 1000) > 0;
 }
 
 bool Net_IsStream(int handle) {
@@ -124,6 +126,12 @@ int Net_PendingError(int handle) {
 // --- The layer ----------------------------------------------------------------------
 
 void Net_StartWinsock() {}
+
+int Net_Poll(pollfd* entries, int32_t count, int64_t microseconds) {
+  // A negative time is refused (-1), as an invalid argument.
+  const timespec wait = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
+  return ppoll(entries, nfds_t(count), &wait, nullptr);
+}
 
 int32_t Net_LastError() { return Net_WinsockCode(errno); }
 
@@ -300,6 +308,9 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   }
   const int on = 1;
   setsockopt(m_Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // The connected handle turns blocking: its send timeout bounds a send that
+  // the peer does not read.
+  SetTimeouts(m_ReceiveTimeout, m_SendTimeout);
   if (!Net_SetBlocking(m_Handle, false)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", long(Net_LastError()));
   if (connect(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int32_t code = Net_LastError();
@@ -333,11 +344,7 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
 int32_t kvSocket::CheckPendingConnect() {
   if (!m_ConnectPending) return -1;
   if (m_Handle >= 0 && !m_ConnectFailed) {
-    fd_set writeSet;
-    FD_ZERO(&writeSet);
-    FD_SET(m_Handle, &writeSet);
-    timeval tv = {0, 0};
-    if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) {
+    if (Net_WaitWritable(m_Handle, 0)) {
       if (Net_PendingError(m_Handle) == 0) {
         m_ConnectPending = false;
         return 1;
@@ -425,11 +432,7 @@ void kvSocket::SendAll(const uint8_t* data, int32_t size, int32_t* sent) {
     const ssize_t n = send(m_Handle, data + *sent, size_t(size - *sent), m_Flags | MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        fd_set writeSet;
-        FD_ZERO(&writeSet);
-        FD_SET(m_Handle, &writeSet);
-        timeval tv = {m_SendTimeout / 1000, (m_SendTimeout % 1000) * 1000};
-        if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) continue;
+        if (Net_WaitWritable(m_Handle, m_SendTimeout)) continue;
       }
       if (*sent == 0) *sent = -1;
       return;

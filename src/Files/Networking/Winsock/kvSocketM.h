@@ -8,6 +8,7 @@
 
 class IBuffer;
 class kvServer;
+struct pollfd;
 struct sockaddr_in;
 
 constexpr int32_t kNetTypeTCP = 0;
@@ -26,6 +27,10 @@ extern bool g_NetNonBlockingConnect;
 
 // Starts the socket layer once per run (nothing to do on this system).
 void Net_StartWinsock();
+// Waits up to the time (microseconds, 0 to look only) for the events asked of
+// the handles, whatever their numbers (a negative handle is skipped): the
+// count of handles with events reported, 0 when the time is up, -1 on an error.
+int Net_Poll(pollfd* entries, int32_t count, int64_t microseconds);
 // The Winsock code of the last failed call (errno mapped; EINPROGRESS as
 // 10035), and its console text (codes without a text print nothing).
 int32_t Net_LastError();
