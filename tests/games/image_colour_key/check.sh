@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Grey and RGB images with a colour key (tRNS) decode with the key colour
 # transparent, at 4, 8 and 16 bits, through sprite_add and background_add
-# alike; palette images keep their transparency.
+# alike; palette images keep their transparency. The same files packed as
+# sprites of the game file give the same pixels (16 bits too).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../console_check.py" "$HERE/expected.txt" "$1/console.txt"
@@ -14,8 +15,11 @@ local = sys.argv[1]
 others = {"grey4": "AAAAAAFF", "grey8": "C0C0C0FF", "grey16": "121212FF",
           "rgb8": "FF00FEFF", "rgb16": "112233FF", "palette8": "0000FFFF"}
 bad = []
-for kind in ("sprite", "background"):
+packed = ("grey4", "grey16", "rgb8", "rgb16")
+for kind in ("sprite", "background", "game"):
     for name, want in others.items():
+        if kind == "game" and name not in packed:
+            continue
         w, h, rows = read_png(os.path.join(local, "%s_%s.png" % (kind, name)))
         for y in range(2):
             if pixel_at(rows, 0, y)[6:] != "00":
