@@ -33,11 +33,9 @@ static int32_t FontFile_Open(const uint8_t* data, size_t size) {
   return glyphs;
 }
 
-static int FontFile_FuzzOne(const uint8_t* data, size_t size) {
+#ifndef TESS_CORPUS_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FontFile_Open(data, size);
   return 0;
 }
-
-#ifndef TESS_CORPUS_REPLAY
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FontFile_FuzzOne(data, size); }
 #endif
