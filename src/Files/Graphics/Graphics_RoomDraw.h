@@ -10,6 +10,8 @@ constexpr float kGUIOffsetNone = 2147483648.0f;
 
 // The drawing state of this area (reset by Room_Draw_Init).
 struct RoomDrawState {
+  // From the views' ports to the application surface, as the last view update
+  // found them; kept between drawings, as the pointer maps through them.
   float portScaleX;
   float portScaleY;
   int32_t guiWidth;   // -1: follow the window

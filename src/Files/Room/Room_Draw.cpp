@@ -454,9 +454,10 @@ void Room_Draw() {
   const bool appSurface = g_AppSurface.inUse;
 
   GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  // The port scales stay as the last view update found them: the pointer maps
+  // through them in every event, drawing or not (the window-sized pre-draw and
+  // post-draw passes do not use them).
   const GR_IntRect window = WindowRect();
-  g_RoomDraw.portScaleX = 1.0f;
-  g_RoomDraw.portScaleY = 1.0f;
 
   const bool clear = room->m_clearDisplay && appSurface;
   const bool preDrawn = Room_PerformDrawEventClear(window, eEventDraw, kDrawPre, clear);
@@ -503,8 +504,6 @@ void Room_Draw() {
   GR_3D_Set(0);
   GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   const GR_IntRect post = WindowRect();
-  g_RoomDraw.portScaleX = 1.0f;
-  g_RoomDraw.portScaleY = 1.0f;
   // Without a post-draw event nothing is drawn between the window colour and
   // the application surface, so the clear can wait to see whether the
   // surface covers the whole window.
