@@ -402,6 +402,12 @@ void Room_UpdateViews() {
   CRoom* const room = g_pRunRoom;
   if (room == nullptr || !room->m_viewsEnabled) {
     for (int32_t i = 0; i < kRoomViews; i++) GR_View_Region_Clear(i);
+    // The whole room is drawn over the application surface: its scales are
+    // the room's (read back through them, as the ports' with views).
+    if (room != nullptr && room->m_width > 0 && room->m_height > 0) {
+      g_RoomDraw.portScaleX = float(AppSurfaceWidth()) / float(room->m_width);
+      g_RoomDraw.portScaleY = float(AppSurfaceHeight()) / float(room->m_height);
+    }
     return;
   }
   for (int32_t i = 0; i < kRoomViews; i++) {
