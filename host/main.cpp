@@ -319,13 +319,15 @@ void OnEndProcess(int) {
   if (g_pHost != nullptr) g_pHost->Flush();
 }
 
-// The last frame the game presented, upright, as a PNG file.
+// The last frame the game presented, upright and opaque as the player sees
+// it (the alpha the frame's drawing left shows nowhere), as a PNG file.
 bool WriteScreenshot(const HostSurface& surface, const char* path) {
   std::vector<uint8_t> pixels(size_t(surface.width) * surface.height * 4);
   if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, surface.width, surface.height,
                            pixels.data())) {
     return false;
   }
+  GR_Screenshot_MakeOpaque(pixels.data(), size_t(surface.width) * surface.height);
   std::vector<uint8_t> upright;
   uint32_t w = 0, h = 0;
   GR_Screenshot_Turn(pixels.data(), surface.width, surface.height, kHostOrientation, &upright, &w, &h);
