@@ -50,6 +50,11 @@ for i in $(seq 300); do grep -qx "hanging" "$WORK/signal.txt" 2>/dev/null && bre
 kill -s INT "$pid"
 sleep 0.2
 kill -s INT "$pid"
+for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "a second SIGINT did not end the game within 5 s"
+  kill -9 "$pid"
+fi
 wait "$pid"
 got=$?
 [ "$got" = 130 ] || fail "a second SIGINT ended the game with exit code $got, not 130"
