@@ -9,6 +9,7 @@ first with its debugger still attached, the second after its debuggers left.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -259,9 +260,10 @@ def main():
 
 
 def ended_cleanly(runner, console, run):
-    """The game, asked to end, ends with exit code 0 and its teardown gives
-    back every block of the runner's memory (the debugger's sockets too)."""
-    check(runner.returncode == 0, "%s: the game ended with exit code %d" % (run, runner.returncode))
+    """The game, asked to end by SIGTERM, ends with exit code 143 (128 +
+    SIGTERM) and its teardown gives back every block of the runner's memory
+    (the debugger's sockets too)."""
+    check(runner.returncode == 128 + signal.SIGTERM, "%s: the game ended with exit code %d" % (run, runner.returncode))
     text = open(console, encoding="utf-8", errors="replace").read()
     left = [line for line in text.splitlines() if line.startswith("tessarine: ") and "left" in line or
             line.startswith("tessarine:   ")]

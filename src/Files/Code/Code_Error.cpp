@@ -13,7 +13,7 @@
 #include "Platform/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
-bool g_CodeGameEnded = false;
+std::atomic<bool> g_CodeGameEnded{false};
 CodeErrorHooks g_CodeErrorHooks = {};
 
 const char* Code_ObjectName(int32_t index) {
@@ -366,3 +366,5 @@ void Code_EndGame(int exitCode) {
 }
 
 int Code_EndExitCode() { return g_EndExitCode; }
+
+void Code_Interrupt() { g_CodeGameEnded.store(true); }
