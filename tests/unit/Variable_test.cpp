@@ -99,6 +99,7 @@ const VariableWorld kWorld = {
     },
     [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingChange, visit, context); },
     [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingActivation, visit, context); },
+    [](CInstance* inst) { return Fake(inst)->id; },
 };
 
 class VariableTest : public ::testing::Test {
