@@ -390,6 +390,7 @@ L_Grow:
     }
     if (sp >= ctx->pStackBase + kVMStackReserve) VM_DISPATCH();
   }
+  VM_BUILTIN_BEGIN(op);  // a growth that fails names this instruction, as a handler's error does
   sp = VM_GrowStack(ctx, sp, 0);
   if (ctx->stopped) goto L_Exit;
   ctx->pLimit = StackLimit(ctx);
@@ -401,7 +402,7 @@ L_Budget:
     goto L_Exit;
   }
   g_VMBranchBudget = 0;
-  ctx->position = op->offset;
+  VM_BUILTIN_BEGIN(op);  // the error names the branch, as a handler's error does
   VM_Error(ctx, "Branch budget of the run spent");
   goto L_Exit;
 
