@@ -16,6 +16,11 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Handshake.h"
@@ -434,13 +439,38 @@ void CommandSetValue(IBuffer* reply, DebugRequest* request) {
 }
 
 void CommandPixels(IBuffer* reply, DebugRequest* request) {
-  // Pixels are not read back for the debugger here: every entry says so.
   const int32_t count = request->Count(8);
   Debug_WriteU32(reply, uint32_t(count));
   for (int32_t k = 0; k < count; ++k) {
-    request->U32();
-    request->U32();
-    Debug_WriteS32(reply, -1);
+    const int32_t id = request->S32();
+    const uint32_t kind = request->U32();
+    // Kind 0 names a surface, whose texture is read; any other a texture.
+    int32_t surface = -1, textureId = id;
+    CTexture* texture = nullptr;
+    uint8_t* pixels = nullptr;
+    if (GR_D3D_Ready()) {
+      GR_D3D_Flush_Batch();
+      if (kind == 0) {
+        const Surface* const found = GR_Surface_Find(id);
+        surface = found != nullptr ? id : -1;
+        textureId = found != nullptr ? found->textureId : -1;
+      }
+      texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
+      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+    }
+    if (pixels == nullptr) {
+      Debug_WriteS32(reply, -1);
+      continue;
+    }
+    const int32_t width = texture->Width(), height = texture->Height();
+    const int32_t bytes = width * height * 4;
+    Debug_WriteS32(reply, textureId);
+    Debug_WriteS32(reply, surface);
+    Debug_WriteU32(reply, uint32_t(width));
+    Debug_WriteU32(reply, uint32_t(height));
+    Debug_WriteU32(reply, uint32_t(bytes));
+    reply->WriteRaw(pixels, 1, bytes);
+    MemoryManager::Free(pixels);
   }
 }
 
