@@ -274,13 +274,22 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
     g_VMDebugStringCount = stringCount;
     int32_t at = 0;
     const char* why = nullptr;
-    if (VM_VerifyCode(code, codeLength, &at, &why) != 0) {
+    VMCodeEnd end = kVMEndHeld;
+    // Code that would leave texts or values behind is not run; one that ends
+    // with a text alone gets the conversion that makes the text its value.
+    int32_t runLength = codeLength;
+    if (VM_VerifyCode(code, codeLength, &at, &why, &end) != 0 && end != kVMEndHeld) {
+      if (end == kVMEndText) {
+        const uint32_t toValue = VM_MakeWord(eVM_CONV, eVMT_STRING, eVMT_VARIABLE, 0);
+        std::memcpy(code + codeLength, &toValue, 4);
+        runLength += 4;
+      }
       const uint8_t savedCapture = g_ErrorState.errorCapture;
       const uint8_t savedError = g_ErrorState.codeError;
       g_ErrorState.errorCapture = 1;
       g_ErrorState.codeError = 0;
       const VMContext* const stopped = g_VMState.pCurrentContext;
-      VMBuffer buffer(code, codeLength, false);
+      VMBuffer buffer(code, runLength, false);
       RValue value{};
       value.kind = VALUE_UNDEFINED;
       VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
