@@ -521,7 +521,7 @@ void StartReply(IBuffer* reply, int32_t command) {
 void SendReply(kvSocket* client, IBuffer* reply) {
   const int32_t length = reply->m_Cursor;
   Debug_PatchU32(reply, 4, uint32_t(length));
-  if (client != nullptr) client->SendRaw(reply->m_pData, length);
+  Debug_Send(client, reply->m_pData, length);
 }
 
 }  // namespace
