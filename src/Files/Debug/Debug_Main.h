@@ -3,7 +3,7 @@
 // stepping the game at the debugger's command, the capture of console output
 // for the debugger, and the announcing pings to a configured debugger address.
 // The protocol has no login secret: the server listens on the loopback
-// address unless the options name another ("DebuggerListenIP").
+// address unless the options name another ("debugListenIP").
 #pragma once
 
 #include <cstdint>
