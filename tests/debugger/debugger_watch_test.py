@@ -42,6 +42,33 @@ def pixels(sock, entries):
     return out
 
 
+def surface_list(sock):
+    """The surface list of the VM state at a stop (flags 4 ask for it alone):
+    the number of surfaces and the ids listed, or None when not paused."""
+    sock.sendall(request(10, struct.pack("<i", 4)))
+    command, body = reply(sock)
+    r = Reader(body)
+    if r.u32() != 1:
+        return None
+    r.u32(), r.u64()  # memory in use, 0
+    if r.u64() != 0xFFFFFFFFFFFFFFFF:
+        r.u32(), r.u32(), r.u32()  # position, self, other
+        r.u32(), r.u32(), r.u32()  # no locals, no instance, no call stack
+    r.u32()  # no globals
+    r.string()  # the captured output
+    for _ in range(6):
+        r.u32()  # the pool sizes
+    r.u32(), r.u32()  # no instance list, no drawing state
+    count = r.s32()
+    ids = []
+    if count > 0:
+        r.s32()  # the application surface
+        ids = [r.u32() for _ in range(r.u32())]
+    r.string()  # the pending message
+    check(r.at == len(r.data), "the VM state ends after the pending message")
+    return count, ids
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(os.path.join(WORK, "game"))
@@ -89,6 +116,9 @@ def main():
         check(variable(sock, b"a") == 1.0, "a watch on a reads 1 at the stop")
         check(wait_paused(sock) == (ident, 0), "after a watch the stop still shows its code and position")
         check(variable(sock, b"a") == 1.0, "a second watch on a still reads 1")
+        listed = surface_list(sock)
+        check(listed is not None and listed[0] == len(listed[1]) and int(surf) in listed[1],
+              "the VM state lists every surface, global.surf (%r) among them: %r" % (surf, listed))
         # Code that ends with a pushed text: the text is the result, whether
         # the code runs off its end or returns it; the teardown shows that no
         # text is left behind. Code that would leave two is not run.
