@@ -333,10 +333,10 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   // The ends met so far: a text is kept only where every path runs off the
   // end of the code with it alone.
   bool endText = false, endOther = false, held = false;
-  auto ended = [&](const TypeStack& stack, bool codeEnd) {
+  auto ended = [&](const TypeStack& stack, bool atCodeEnd) {
     const VMCodeEnd end = EndOf(stack);
-    if (end == kVMEndHeld || (end == kVMEndText && !codeEnd)) held = true;
-    if (codeEnd) (end == kVMEndText ? endText : endOther) = true;
+    if (end == kVMEndHeld || (end == kVMEndText && !atCodeEnd)) held = true;
+    if (atCodeEnd) (end == kVMEndText ? endText : endOther) = true;
   };
   std::vector<TypeStack> states(size_t(size / 4));
   std::vector<uint8_t> seen(size_t(size / 4), 0);
