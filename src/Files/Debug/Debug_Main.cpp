@@ -38,8 +38,8 @@ constexpr int64_t kBackgroundPollMs = 16;
 // The debugger's work in one poll: at most this many packets, and no new one
 // once this many microseconds went on them; the rest waits for the next poll,
 // so a debugger that sends as fast as it can does not hold the game up.
-constexpr int32_t kPacketsPerPoll = 16;
-constexpr int64_t kPollBudget = 4000;
+constexpr int32_t kPacketsPerPoll = 8;
+constexpr int64_t kPollBudget = 2000;
 // Replies the debugger has not read yet: once more than this many bytes wait,
 // the next reply drops it rather than wait for it.
 constexpr int32_t kSendQueueMost = 4 * 1024 * 1024;
