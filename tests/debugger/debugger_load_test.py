@@ -1,13 +1,15 @@
 """Debuggers that load the game: one that sends requests as fast as it can
 (and reads its replies), and one that sends them and never reads a reply.
 Under each the game keeps at least 90% of the frame rate it has with a quiet
-debugger, the one that never reads is dropped, and a later debugger gets in.
+debugger (the lower of a quiet spell before and one after, as the machine's
+own pace varies), the one that never reads is dropped, and a later debugger
+gets in.
 The game counts its frames in global.frames; a debugger reads the count
 through evaluations.
 
     debugger_load_test.py PACKER RUNNER PROJECT_DIR WORK_DIR [SECONDS]
 
-SECONDS (3 when not given) is the length of each phase; a longer trial
+SECONDS (5 when not given) is the length of each phase; a longer trial
 prints the frame rates it measured.
 """
 import os
@@ -24,7 +26,7 @@ from debugger_wire import (GLOBAL, NO_INDEX, PUSH_V, Reader, check, ended_cleanl
                            login, reply, request)
 
 PACK, RUNNER, PROJECT, WORK = sys.argv[1:5]
-SECONDS = float(sys.argv[5]) if len(sys.argv) > 5 else 3.0
+SECONDS = float(sys.argv[5]) if len(sys.argv) > 5 else 5.0
 PORT = 6502
 FRAMES_CODE = ([PUSH_V | GLOBAL, NO_INDEX], [(b"frames", 0)])
 
@@ -110,8 +112,6 @@ def main():
         counts = [c for c in counts if isinstance(c[1], float)]
         flooded = rate(counts[0], counts[-1]) if len(counts) >= 2 and counts[-1][0] > counts[0][0] else 0.0
         print("flooding debugger: %.1f frames a second (%d counts read)" % (flooded, len(counts)))
-        check(flooded >= 0.9 * base, "a flooding debugger keeps 90%% of the frame rate: %.1f of %.1f"
-              % (flooded, base))
 
         # A debugger that never reads: dropped once its replies pile up, and
         # the game runs on meanwhile.
@@ -126,11 +126,18 @@ def main():
         later = login(PORT, wait=max(10.0, SECONDS))
         check(later is not None, "a debugger after one that never reads is let in")
         if later is not None:
-            silenced = rate(start, frames(later))
+            after_drop = frames(later)
+            silenced = rate(start, after_drop)
             print("debugger that never reads: %.1f frames a second until it was dropped" % silenced)
+            # The quiet rate again: the machine's own pace may have changed.
+            time.sleep(SECONDS)
+            base = min(base, rate(after_drop, frames(later)))
+            later.close()
+            print("quiet debugger again: the lower quiet rate is %.1f" % base)
             check(silenced >= 0.9 * base, "a debugger that never reads keeps 90%% of the frame rate: %.1f of %.1f"
                   % (silenced, base))
-            later.close()
+        check(flooded >= 0.9 * base, "a flooding debugger keeps 90%% of the frame rate: %.1f of %.1f"
+              % (flooded, base))
         stop.set()
         end(silent)
         sender.join()

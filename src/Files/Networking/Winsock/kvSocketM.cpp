@@ -465,19 +465,17 @@ int32_t kvSocket::SendRaw(const uint8_t* data, int32_t size) {
 
 int32_t kvSocket::FlushQueued() {
   if (m_Handle < 0) return -1;
-  int32_t sent = 0;
-  while (sent < m_SendQueued) {
-    const ssize_t n = send(m_Handle, m_pSendQueue + sent, size_t(m_SendQueued - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+  while (m_SendQueued > 0) {
+    const ssize_t n =
+        send(m_Handle, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
       return -1;
     }
-    sent += int32_t(n);
+    m_SendQueueStart += int32_t(n);
+    m_SendQueued -= int32_t(n);
   }
-  if (sent > 0) {
-    std::memmove(m_pSendQueue, m_pSendQueue + sent, size_t(m_SendQueued - sent));
-    m_SendQueued -= sent;
-  }
+  if (m_SendQueued == 0) m_SendQueueStart = 0;
   return m_SendQueued;
 }
 
@@ -496,13 +494,19 @@ int32_t kvSocket::SendQueued(const uint8_t* data, int32_t size, int32_t mostQueu
   const int32_t rest = size - sent;
   if (rest > 0) {
     if (int64_t(m_SendQueued) + rest > INT32_MAX) return -1;
+    // The waiting bytes move to the start only when the end is reached, so a
+    // partial send never moves the whole queue.
+    if (int64_t(m_SendQueueStart) + m_SendQueued + rest > m_SendQueueCapacity && m_SendQueueStart > 0) {
+      std::memmove(m_pSendQueue, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued));
+      m_SendQueueStart = 0;
+    }
     if (m_SendQueued + rest > m_SendQueueCapacity) {
       const int64_t capacity = std::max<int64_t>(int64_t(m_SendQueued) + rest, int64_t(m_SendQueueCapacity) * 2);
       const int32_t grown = int32_t(std::min<int64_t>(capacity, INT32_MAX));
       MemoryManager::Resize(&m_pSendQueue, uint32_t(grown), __FILE__, __LINE__);
       m_SendQueueCapacity = grown;
     }
-    std::memcpy(m_pSendQueue + m_SendQueued, data + sent, size_t(rest));
+    std::memcpy(m_pSendQueue + m_SendQueueStart + m_SendQueued, data + sent, size_t(rest));
     m_SendQueued += rest;
   }
   return size;
