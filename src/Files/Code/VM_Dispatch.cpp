@@ -1372,11 +1372,11 @@ L_Exit:
 struct RunGuard {
   VMRunContext* ctx;
   int32_t localsDepth;
-  // The argument slots of the run's start: a run that ends inside a script
-  // call leaves that call's behind.
+  // The argument slots of the run's start (one ending in a script call leaves that call's).
   int32_t argumentCount = g_VMState.argument_count;
   int32_t argumentsHeld = g_VMState.argumentsHeld;
   RValue* pArguments = g_VMState.pArguments;
+  VMContext* pOuter = g_VMState.pCurrentContext;  // current again after the run (a caller, or a stopped code)
   ~RunGuard() {
     g_VMState.argument_count = argumentCount;
     g_VMState.argumentsHeld = argumentsHeld;
@@ -1393,15 +1393,11 @@ struct RunGuard {
       MemoryManager::Free(ctx->pHeapStack);
       ctx->pHeapStack = nullptr;
     }
-    g_VMState.pCurrentContext = nullptr;
+    g_VMState.pCurrentContext = pOuter;
     --g_VMNesting;
     VM_ProgramRunEnd();
   }
 };
-
-}  // namespace
-
-namespace {
 
 // What a run shows before its program is known; false when it must not run
 // (too deeply nested, reported).

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -208,6 +210,7 @@ kvSocket::~kvSocket() {
   if (m_BroadcastHandle >= 0) close(m_BroadcastHandle);
   MemoryManager::Free(m_pReceive);
   MemoryManager::Free(m_pCopy);
+  MemoryManager::Free(m_pSendQueue);
   delete m_pPacketBuffer;
 }
 
@@ -463,6 +466,55 @@ int32_t kvSocket::SendRaw(const uint8_t* data, int32_t size) {
   return sent;
 }
 
+int32_t kvSocket::FlushQueued() {
+  if (m_Handle < 0) return -1;
+  while (m_SendQueued > 0) {
+    const ssize_t n =
+        send(m_Handle, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      return -1;
+    }
+    m_SendQueueStart += int32_t(n);
+    m_SendQueued -= int32_t(n);
+  }
+  if (m_SendQueued == 0) m_SendQueueStart = 0;
+  return m_SendQueued;
+}
+
+int32_t kvSocket::SendQueued(const uint8_t* data, int32_t size, int32_t mostQueued) {
+  if (size < 0 || (size > 0 && data == nullptr) || FlushQueued() < 0) return -1;
+  if (m_SendQueued > mostQueued) return -1;
+  int32_t sent = 0;
+  while (m_SendQueued == 0 && sent < size) {
+    const ssize_t n = send(m_Handle, data + sent, size_t(size - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      return -1;
+    }
+    sent += int32_t(n);
+  }
+  const int32_t rest = size - sent;
+  if (rest > 0) {
+    if (int64_t(m_SendQueued) + rest > INT32_MAX) return -1;
+    // The waiting bytes move to the start only when the end is reached, so a
+    // partial send never moves the whole queue.
+    if (int64_t(m_SendQueueStart) + m_SendQueued + rest > m_SendQueueCapacity && m_SendQueueStart > 0) {
+      std::memmove(m_pSendQueue, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued));
+      m_SendQueueStart = 0;
+    }
+    if (m_SendQueued + rest > m_SendQueueCapacity) {
+      const int64_t capacity = std::max<int64_t>(int64_t(m_SendQueued) + rest, int64_t(m_SendQueueCapacity) * 2);
+      const int32_t grown = int32_t(std::min<int64_t>(capacity, INT32_MAX));
+      MemoryManager::Resize(&m_pSendQueue, uint32_t(grown), __FILE__, __LINE__);
+      m_SendQueueCapacity = grown;
+    }
+    std::memcpy(m_pSendQueue + m_SendQueueStart + m_SendQueued, data + sent, size_t(rest));
+    m_SendQueued += rest;
+  }
+  return size;
+}
+
 int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed) {
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return -2;
@@ -511,6 +563,7 @@ void kvSocket::Deliver(kvServer* owner, const uint8_t* bytes, int32_t size) {
 bool kvSocket::Receive(kvServer* owner) {
   if (m_Handle < 0 || m_pReceive == nullptr) return false;
   m_Busy = true;
+  m_HoldReceive = false;
   const bool any = ReceiveAvailable(owner);
   m_Busy = false;
   return any;
@@ -573,6 +626,10 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
     }
     if (delivered) {
       if (m_Handle < 0 || m_FreeLater) return any;
+      if (m_HoldReceive) {
+        m_HoldReceive = false;
+        return any;
+      }
       continue;
     }
     // An unframed chunk: everything available now, as one delivery.

@@ -85,6 +85,15 @@ class kvSocket {
   // Bytes the system holds for reading (0 on an error).
   int32_t Available() const;
 
+  // Sends without ever waiting: what the system does not take now is queued
+  // behind what is queued already and goes out with later flushes. The bytes
+  // taken or queued; -1, with nothing queued, when the queue already held
+  // more than mostQueued bytes (the peer does not read) or the socket failed.
+  int32_t SendQueued(const uint8_t* data, int32_t size, int32_t mostQueued);
+  // Sends what the queue holds, without waiting: the bytes still queued, or
+  // -1 when the socket failed.
+  int32_t FlushQueued();
+
   void Close();
 
   int m_Handle = -1;
@@ -112,6 +121,15 @@ class kvSocket {
   // closes it and asks the poll to free it afterwards.
   bool m_Busy = false;
   bool m_FreeLater = false;
+  // Set by the owner while it handles a packet: the receive under way
+  // delivers nothing more; the rest waits in the system for the next poll.
+  bool m_HoldReceive = false;
+  // The bytes SendQueued could not send yet (memory-manager block): the
+  // m_SendQueued bytes from m_SendQueueStart on.
+  uint8_t* m_pSendQueue = nullptr;
+  int32_t m_SendQueueStart = 0;
+  int32_t m_SendQueued = 0;
+  int32_t m_SendQueueCapacity = 0;
 
  private:
   // Reads into the receive buffer after what it holds until time is up or
