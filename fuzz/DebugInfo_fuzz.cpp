@@ -2,7 +2,8 @@
 // whose CODE chunk holds four small entries. The file is loaded as the
 // start-up loads it; each code object then takes its text and line table
 // from it, and every line table is looked up as the error report and the
-// debugger look it up; the instance names are read as well.
+// debugger look it up; the instance names are read as well, and the entry of
+// a code text is looked up as a game written as code text does.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,22 @@ static int DebugInfo_FuzzOne(const uint8_t* data, size_t size) {
     }
     delete code;
   }
+  // A game written as code text finds an entry's text by its code text (here
+  // the empty texts of the small file) and names the entry's project file.
+  uint8_t* const gameFile = g_pGameFile;
+  const uint32_t gameFileSize = g_GameFileSize;
+  g_pGameFile = s_Code.bytes;
+  g_GameFileSize = sizeof s_Code.bytes;
+  for (const char* text : {reinterpret_cast<const char*>(s_Code.bytes) + 4, ""}) {
+    const char* const source = Debug_SourceTextOf(text);
+    if (source == nullptr) continue;
+    const char* path = nullptr;
+    int32_t line = 0;
+    if (Debug_SourceFile(source, 3, &path, &line)) DebugInfo_Sink(line + static_cast<int64_t>(std::strlen(path)));
+    DebugInfo_Sink(static_cast<int64_t>(std::strlen(source)));
+  }
+  g_pGameFile = gameFile;
+  g_GameFileSize = gameFileSize;
   GameFile_SetDebugImage(nullptr, 0);
   Code_Load(nullptr, 0, nullptr, 0);
   return 0;

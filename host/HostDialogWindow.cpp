@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Graphics/Graphics_Image.h"
+#include "HostSignals.h"
 #include "HostWindow.h"
 
 namespace tessarine {
@@ -86,7 +87,8 @@ DialogAnswer AskText(const DialogRequest& request) {
   bool done = false;
   bool accepted = false;
   SDL_StartTextInput();
-  while (!done) {
+  // A signal that ends the game cancels the entry.
+  while (!done && HostSignals_Received() == 0) {
     SDL_SetRenderDrawColor(renderer, 240, 240, 240, 255);
     SDL_RenderClear(renderer);
     int y = kMargin;
@@ -158,7 +160,9 @@ DialogAnswer HostWindow::AskDialog(const DialogRequest& request) {
     const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, m_window, request.caption.c_str(),
                                     request.text.c_str(), question ? 2 : 1, buttons, nullptr};
     int pressed = 0;
-    // A message box that cannot be shown counts as dismissed.
+    // A message box that cannot be shown, or that a signal closed, counts as
+    // dismissed.
+    const HostSignals_BoxGuard guard;
     if (SDL_ShowMessageBox(&box, &pressed) == 0) answer.status = question ? pressed : 1;
   } else {
     answer = AskText(request);
@@ -171,6 +175,7 @@ DialogAnswer HostWindow::AskDialog(const DialogRequest& request) {
 void HostWindow::ShowError(const std::string& text) {
   const std::string title = std::string(SDL_GetWindowTitle(m_window)) + ": error";
   // A box that cannot be shown (no fonts on the X server) leaves the console's copy.
+  const HostSignals_BoxGuard guard;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), m_window);
 }
 

@@ -517,6 +517,12 @@ HRESULT HostServices::ShowError(const char* text) {
   for (const char* p = text; *p != '\0'; p++) {
     if (*p != '\r' && !(*p == '\n' && shown.empty())) shown += *p;
   }
+  // The terminal has the error while the box is up (with --verbose the
+  // trace already showed it).
+  if (!m_verbose) {
+    std::lock_guard<std::mutex> lock(m_consoleLock);
+    std::fprintf(stderr, "%s\n", shown.c_str());
+  }
   m_errorPresenter(shown);
   return S_OK;
 }

@@ -34,12 +34,11 @@
 // and ended, 1 when it could not start, hit a fatal error or the host failed
 // (a --screenshot, --audio-out or --console file that could not be written
 // too), 2
-// for a wrong command line (0 after --help and --version). Memory the
+// for a wrong command line (0 after --help and --version), 128 + the signal
+// when SIGINT or SIGTERM ended the game (see HostSignals.h). Memory the
 // teardown left is named in the trace only (see TeardownReturnedAll).
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +57,7 @@
 #include "Files/Base/GameFile.h"
 #include "HostScripts.h"
 #include "HostServices.h"
+#include "HostSignals.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "port/audio/Audio.h"
 #include "port/audio/Capture.h"
@@ -309,9 +309,6 @@ std::string DefaultLocalFolder(const std::string& game, const std::string& gameN
   return base + "/tessarine/" + name;
 }
 
-std::atomic<bool> g_Interrupted{false};
-void OnSignal(int) { g_Interrupted.store(true); }
-
 tessarine::HostServices* g_pHost = nullptr;
 // A fatal error ends the process from inside the runner: what the host wrote
 // reaches its files first.
@@ -319,13 +316,15 @@ void OnEndProcess(int) {
   if (g_pHost != nullptr) g_pHost->Flush();
 }
 
-// The last frame the game presented, upright, as a PNG file.
+// The last frame the game presented, upright and opaque as the player sees
+// it (the alpha the frame's drawing left shows nowhere), as a PNG file.
 bool WriteScreenshot(const HostSurface& surface, const char* path) {
   std::vector<uint8_t> pixels(size_t(surface.width) * surface.height * 4);
   if (!gpu::ReadPixelsRGBA(surface.device, surface.context, surface.texture, 0, 0, surface.width, surface.height,
                            pixels.data())) {
     return false;
   }
+  GR_Screenshot_MakeOpaque(pixels.data(), size_t(surface.width) * surface.height);
   std::vector<uint8_t> upright;
   uint32_t w = 0, h = 0;
   GR_Screenshot_Turn(pixels.data(), surface.width, surface.height, kHostOrientation, &upright, &w, &h);
@@ -424,6 +423,8 @@ void TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
+  // Before any thread or child process is made.
+  tessarine::HostSignals_Install();
   std::vector<TouchEvent> touches;
   std::vector<KeyEvent> keys;
   std::vector<PadEvent> pads;
@@ -476,8 +477,6 @@ int main(int argc, char** argv) {
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);
   AudioOut_SetMessageSink(AudioMessage);
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
 
   Timing_SetStepped(options.unthrottled);
   OS_SetInstalledFolder(options.game.c_str());
@@ -560,7 +559,9 @@ int main(int argc, char** argv) {
     long framesPlayed = 0;
     bool heapKept = false;
     bool windowOpen = true;
+    tessarine::HostSignals_Watchdog watchdog;
     while (!background->IsShutDown()) {
+      watchdog.Beat();
       if (!options.headless && windowOpen) {
         windowOpen = window.PumpEvents(background, surface.width, surface.height, kHostOrientation);
         // The surface follows the window's size, so that the runner
@@ -575,7 +576,8 @@ int main(int argc, char** argv) {
       if (background->GetFrameState() == FrameState::Running) {
         // The game is asked to end in the frame that reaches the limit, or
         // once its window is closed.
-        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || g_Interrupted.load() || !windowOpen) {
+        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || tessarine::HostSignals_Received() != 0 ||
+            !windowOpen) {
           background->RequestExit();
         }
         framesPlayed++;
@@ -599,6 +601,7 @@ int main(int argc, char** argv) {
       }
       if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
     }
+    watchdog.Stop();
     host.Dialogs().SetPresenter(nullptr);
     host.SetErrorPresenter(nullptr);
     if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
@@ -611,13 +614,19 @@ int main(int argc, char** argv) {
     const bool started = background->StartedGame();
     // A game file the runner refused is named on the terminal too, with the
     // step that failed; the trace holds the rest.
-    if (const char* why = GameFile_Failure(); !started && !g_Interrupted.load() && (why != nullptr || GameFile_IsCorrupt())) {
+    if (const char* why = GameFile_Failure(); !started && tessarine::HostSignals_Received() == 0 && (why != nullptr || GameFile_IsCorrupt())) {
       host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
                why != nullptr ? why : "the game file is damaged");
     }
     host.Http().Stop();
     background->Close();
     background->Release();
+    // A signal that ended the game gives 128 + its number, as a shell's
+    // programs do; a fatal error that came first keeps its own code.
+    if (const int signal = tessarine::HostSignals_Received();
+        exitCode == 0 && signal != 0 && g_ErrorState.fatalError == 0 && Code_EndExitCode() == 0) {
+      exitCode = 128 + signal;
+    }
     // A fatal error of running code ends with the code it asked for.
     if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0))
       exitCode = Code_EndExitCode() != 0 ? Code_EndExitCode() : 1;

@@ -96,8 +96,8 @@ struct OS_RootedPath {
 };
 
 // Walks path's parts below its root into out. Paths outside both roots are
-// not walked (false with *inRoot false). A link, a ".." part or a part that is
-// not a folder fails the walk with errno ENOENT.
+// not walked (false with *inRoot false). A link fails the walk with errno
+// ELOOP; a ".." part or a part that is not a folder with ENOENT.
 bool OS_WalkRooted(const std::string& host, OS_RootedPath& out, bool* inRoot) {
   std::string rest;
   const std::string* root = OS_RootOf(host, &rest);
@@ -121,7 +121,11 @@ bool OS_WalkRooted(const std::string& host, OS_RootedPath& out, bool* inRoot) {
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const int next = openat(out.dir, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
-      if (errno == ELOOP || errno == ENOTDIR) errno = ENOENT;
+      struct stat st;
+      if (errno == ELOOP || errno == ENOTDIR) {
+        const bool link = fstatat(out.dir, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        errno = link ? ELOOP : ENOENT;
+      }
       return false;
     }
     close(out.dir);
@@ -213,7 +217,7 @@ FILE* OS_OpenFile(const char* path, const char* mode) {
   struct stat st;
   if (fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) {
-      errno = ENOENT;
+      errno = ELOOP;
       return nullptr;
     }
     if (!OS_OpensAsFile(st)) {
@@ -222,10 +226,7 @@ FILE* OS_OpenFile(const char* path, const char* mode) {
     }
   }
   const int fd = openat(rooted.dir, rooted.last.c_str(), OS_ModeFlags(mode) | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == ELOOP) errno = ENOENT;
-    return nullptr;
-  }
+  if (fd < 0) return nullptr;
   // The name may have changed between the look and the open.
   if (fstat(fd, &st) != 0 || !OS_OpensAsFile(st)) {
     close(fd);
@@ -507,8 +508,9 @@ int OS_IsLink(const char* path) {
   OS_RootedPath rooted;
   bool inRoot = false;
   struct stat st;
-  return (OS_WalkRooted(OS_HostPath(path), rooted, &inRoot) && !rooted.last.empty() &&
-          fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+  if (!OS_WalkRooted(OS_HostPath(path), rooted, &inRoot)) return inRoot && errno == ELOOP ? 1 : 0;
+  return (!rooted.last.empty() && fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode))
              ? 1
              : 0;
 }

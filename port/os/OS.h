@@ -21,9 +21,9 @@ const char* OS_GetLocalFolder();
 
 // A path inside one of the two roots is reached from that root's folder one
 // part at a time, and no symbolic link is followed on the way: a link inside a
-// root (to a file or a folder anywhere) counts as missing (errno ENOENT), as
-// does a ".." part, so nothing opened, probed or created through these calls
-// lies outside its root. Paths outside both roots (the host's own files) are
+// root (to a file or a folder anywhere) counts as missing, with errno ELOOP so
+// that the refusal can be told, and a ".." part too (errno ENOENT), so nothing
+// opened, probed or created through these calls lies outside its root. Paths outside both roots (the host's own files) are
 // taken as they are.
 //
 // Opens a file by a path in the runner's form ("\\" or "/" separators) with a
@@ -130,6 +130,6 @@ void OS_FreeLibrary(void* library);
 int OS_SyncFile(FILE* file);
 // 1 when an open file is a regular file.
 int OS_IsRegularFile(FILE* file);
-// 1 when the path (runner's form) inside a root names a symbolic link, which
-// counts as missing and is never replaced.
+// 1 when the path (runner's form) inside a root names a symbolic link or
+// passes through one: it counts as missing, and nothing is written there.
 int OS_IsLink(const char* path);

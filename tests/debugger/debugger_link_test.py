@@ -15,126 +15,18 @@ import sys
 import time
 
 import debugger_wire
-from debugger_wire import LOGIN, MAGIC, recv_exactly, request
+from debugger_wire import LOGIN, MAGIC, Reader, check, ended_cleanly, failures, instruction_starts, kvdebug, \
+    recv_exactly, reply, request, structure, wait_paused
 
 PACK, RUNNER, PROJECT, WORK = sys.argv[1:5]
 PORT = 6502
-# The step event's three lines; instruction offsets come from its bytecode.
-STEP_SOURCE = b"a = 1;\nb = 2;\nc = 3;\n"
-OPERAND_SIZES = [8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0]
-
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-
 
 def connect():
     return debugger_wire.connect(PORT)
 
 
-def reply(sock):
-    header = recv_exactly(sock, 12)
-    magic, size, command = struct.unpack("<III", header)
-    assert magic == MAGIC, "reply magic %x" % magic
-    return command, recv_exactly(sock, size - 12)
-
-
-class Reader:
-    def __init__(self, data):
-        self.data, self.at = data, 0
-
-    def u32(self):
-        v = struct.unpack_from("<I", self.data, self.at)[0]
-        self.at += 4
-        return v
-
-    def u64(self):
-        v = struct.unpack_from("<Q", self.data, self.at)[0]
-        self.at += 8
-        return v
-
-    def string(self):
-        n = self.u32()
-        text = self.data[self.at:self.at + n - 1]
-        self.at += n
-        return text.decode("utf-8", "replace")
-
-    def bytes(self):
-        n = self.u32()
-        b = self.data[self.at:self.at + n]
-        self.at += (n + 3) & ~3
-        return b
-
-
-def instruction_starts(code):
-    starts, at = [], 0
-    while at < len(code):
-        starts.append(at)
-        word = struct.unpack_from("<I", code, at)[0]
-        at += 4 + (OPERAND_SIZES[(word >> 16) & 15] if (word >> 24) & 0x40 else 0)
-    return starts
-
-
-def kvdebug(line_starts, units):
-    """A debug-information file giving every code entry below `units` the step
-    event's source text and a line table whose lines start at line_starts."""
-    # SCPT: count, one offset per entry, then the record: the text's offset
-    # and the text. Offsets count from the file's first byte.
-    record_at = 16 + 4 + 4 * units
-    scpt = struct.pack("<I", units) + struct.pack("<I", record_at) * units
-    scpt += struct.pack("<I", record_at + 4) + STEP_SOURCE + b"\0"
-    scpt += b"\0" * ((4 - len(scpt) % 4) % 4)
-    chunk1 = b"SCPT" + struct.pack("<I", len(scpt)) + scpt
-    # DBGI: one line table (u32 word count, then code and source positions).
-    positions = [0, STEP_SOURCE.index(b"b"), STEP_SOURCE.index(b"c")]
-    entries = b"".join(struct.pack("<ii", start, pos) for start, pos in zip(line_starts, positions))
-    record = 8 + len(chunk1) + 8 + 4 + 4 * units
-    dbgi = struct.pack("<I", units) + struct.pack("<I", record) * units
-    dbgi += struct.pack("<I", len(entries) // 4) + entries
-    chunk2 = b"DBGI" + struct.pack("<I", len(dbgi)) + dbgi
-    inner = chunk1 + chunk2
-    return b"FORM" + struct.pack("<I", len(inner)) + inner
-
-
 def play(with_debug_file):
-    game = os.path.join(WORK, "game")
-    if with_debug_file is not None:
-        with open(os.path.join(game, "game.kvdebug"), "wb") as f:
-            f.write(with_debug_file)
-    console = os.path.join(WORK, "console.txt")
-    return subprocess.Popen([RUNNER, "--headless", "--game", game, "--local", os.path.join(WORK, "local"),
-                             "--frames", "3000", "--console", console],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), console
-
-
-def structure(sock):
-    sock.sendall(request(2))
-    command, body = reply(sock)
-    check(command == 2, "game structure answers as command 2")
-    r = Reader(body)
-    check(body[:4] == bytes([0x5F, 0x52, 0x45, 0x56]), "VER_ tag bytes 5F 52 45 56, got %r" % body[:4])
-    r.u32()
-    check((r.u32(), r.u32()) == (4, 7), "VER_ carries 4 and 7")
-    check(r.u32() == 0x434F4445, "CODE section follows")
-    units = {}
-    for _ in range(r.u32()):
-        index, name, code = r.u32(), r.string(), r.bytes()
-        units[name] = (index, code)
-    check(r.u32() == 0x4F424A5F, "OBJ_ section follows")
-    step_id = None
-    for _ in range(r.u32()):
-        r.u32(); r.u32(); r.u32(); r.u32(); r.u32(); r.u32()
-        r.string()
-        for kind in range(11):
-            for _ in range(r.u32()):
-                subtype, index, ident, name = r.u32(), r.u32(), r.u64(), r.string()
-                if kind == 3:
-                    step_id = (ident, index, name)
-    return units, step_id
+    return debugger_wire.play(RUNNER, WORK, with_debug_file, 3000)
 
 
 def main():
@@ -256,30 +148,6 @@ def main():
         print("---- console ----")
         print(text)
         sys.exit(1)
-
-
-def ended_cleanly(runner, console, run):
-    """The game, asked to end, ends with exit code 0 and its teardown gives
-    back every block of the runner's memory (the debugger's sockets too)."""
-    check(runner.returncode == 0, "%s: the game ended with exit code %d" % (run, runner.returncode))
-    text = open(console, encoding="utf-8", errors="replace").read()
-    left = [line for line in text.splitlines() if line.startswith("tessarine: ") and "left" in line or
-            line.startswith("tessarine:   ")]
-    check("the teardown left" not in text, "%s: %s" % (run, "\n".join(left)))
-
-
-def wait_paused(sock):
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        sock.sendall(request(10, struct.pack("<i", 0)))
-        command, body = reply(sock)
-        r = Reader(body)
-        if r.u32() == 1:
-            r.u32()
-            r.u64()
-            return r.u64(), r.u32()
-        time.sleep(0.05)
-    return None
 
 
 main()

@@ -38,6 +38,11 @@
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
+# A file named open_descriptors holds a count: the runner starts with that
+# many descriptors of /dev/null already open, as a launcher that leaks its
+# own leaves them, and its soft limit raised to make room (the test is skipped
+# where the hard limit is too low); the lowest descriptor still free then goes
+# to WORK_DIR/free_descriptor.
 # A file named peer.py is another program on the network: it runs beside the
 # game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
 # test fails when it fails.
@@ -77,6 +82,16 @@ if [ -f "$PROJECT/runner_args" ]; then
   read -r -a WORDS < "$PROJECT/runner_args"
   ARGS+=(-- "${WORDS[@]}")
 fi
+OPEN=
+if [ -f "$PROJECT/open_descriptors" ]; then
+  read -r OPEN < "$PROJECT/open_descriptors"
+  LIMIT=$((OPEN + 1024))
+  HARD=$(ulimit -Hn)
+  if [ "$HARD" != unlimited ] && [ "$HARD" -lt "$LIMIT" ]; then
+    echo "skipped: the hard limit of descriptors ($HARD) is below $LIMIT"
+    exit 0
+  fi
+fi
 PLAY=("$RUNNER" --headless)
 THROTTLE=(--unthrottled)
 [ -f "$PROJECT/throttled" ] && THROTTLE=()
@@ -101,8 +116,31 @@ if [ -f "$PROJECT/peer.py" ]; then
   python3 "$PROJECT/peer.py" "$WORK" >"$WORK/peer.txt" 2>&1 &
   PEER=$!
 fi
+# Plays the command, with the descriptors of open_descriptors open.
+play() {
+  if [ -z "$OPEN" ]; then
+    "$@"
+    return
+  fi
+  (
+    [ "$(ulimit -Sn)" != unlimited ] && [ "$(ulimit -Sn)" -lt "$LIMIT" ] && ulimit -Sn "$LIMIT"
+    # The lowest numbers first, as the system gives them.
+    n=3 opened=0
+    while [ "$opened" -lt "$OPEN" ]; do
+      if [ ! -e "/dev/fd/$n" ]; then
+        eval "exec $n</dev/null"
+        opened=$((opened + 1))
+      fi
+      n=$((n + 1))
+    done
+    n=0
+    while [ -e "/dev/fd/$n" ]; do n=$((n + 1)); done
+    echo "$n" > "$WORK/free_descriptor"
+    exec "$@"
+  )
+}
 set +e
-"${PLAY[@]}" "${THROTTLE[@]}" "${ARGS[@]}"
+play "${PLAY[@]}" "${THROTTLE[@]}" "${ARGS[@]}"
 echo $? > "$WORK/exit_code"
 if [ -n "$PEER" ]; then
   wait "$PEER"

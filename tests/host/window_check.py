@@ -104,12 +104,12 @@ def start_runner(game, console, *options):
 
 
 def end_runner(runner, console):
-    """Asks the game to end; it must end with exit code 0, all the runner's
-    memory given back."""
+    """Asks the game to end; it must end with exit code 143 (128 + SIGTERM),
+    all the runner's memory given back."""
     runner.send_signal(signal.SIGTERM)
     code = runner.wait(timeout=60)
-    if code != 0:
-        fail("the game ended with exit code %d: %s" % (code, open(console + ".err").read()))
+    if code != 128 + signal.SIGTERM:
+        fail("SIGTERM ended the game with exit code %d: %s" % (code, open(console + ".err").read()))
     left = [line for line in console_lines(console) if line.startswith("tessarine:   ") or "the teardown left" in line]
     if left:
         fail("the window's game did not give back all the runner's memory:\n" + "\n".join(left))
@@ -174,6 +174,27 @@ def check_stretch():
     end_runner(runner, console)
 
 
+def children(pid):
+    """The process ids of pid's children."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(word) for word in f.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def alive(pid):
+    """Whether the process runs (a zombie counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def check_error_box():
     console = os.path.join(WORK, "error.txt")
     runner = start_runner(os.path.join(WORK, "error"), console)
@@ -181,6 +202,9 @@ def check_error_box():
     if box is not None:
         if runner.poll() is not None:
             fail("the game ended while its error was shown")
+        # The terminal has the error while the box is up.
+        if not any("Cannot operate on string type" in line for line in console_lines(console + ".err")):
+            fail("the fatal error is not on the terminal while its box is up: %s" % open(console + ".err").read())
         tool("xdotool", "windowactivate", "--sync", box)
         tool("xdotool", "key", "Return")
     try:
@@ -194,6 +218,34 @@ def check_error_box():
         fail("the console lacks the fatal error")
 
 
+def check_error_box_ends(how):
+    """A fatal error's box, and the game, end with a signal: SIGTERM (or
+    SIGINT) ends the game with the error's code, and kill -9 of the game takes
+    the box's process with it."""
+    console = os.path.join(WORK, "error_%s.txt" % how)
+    runner = start_runner(os.path.join(WORK, "error"), console)
+    box = wait_for("the fatal error's message box (%s)" % how, lambda: window_named("error_line: error"))
+    if box is None:
+        runner.kill()
+        runner.wait()
+        return
+    kept = children(runner.pid)
+    runner.send_signal({"SIGTERM": signal.SIGTERM, "SIGINT": signal.SIGINT, "kill -9": signal.SIGKILL}[how])
+    try:
+        code = runner.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail("%s did not end the game while its error box was up" % how)
+        runner.kill()
+        code = runner.wait()
+    if how != "kill -9" and code != 255:
+        fail("%s ended the game with exit code %d, not the fatal error's 255" % (how, code))
+    if not wait_for("the box's process to end after %s" % how, lambda: not any(alive(pid) for pid in kept), 10):
+        for pid in kept:
+            if alive(pid):
+                os.kill(pid, signal.SIGKILL)
+    wait_for("the box to close after %s" % how, lambda: window_named("error_line: error") is None, 10)
+
+
 def main():
     open(os.path.join(WORK, "started"), "w").close()
     config = os.path.join(WORK, "jwmrc")
@@ -205,6 +257,8 @@ def main():
         check_aspect()
         check_stretch()
         check_error_box()
+        for how in ("SIGTERM", "SIGINT", "kill -9"):
+            check_error_box_ends(how)
     finally:
         wm.terminate()
         wm.wait()

@@ -15,6 +15,7 @@
 #include "../../fuzz/Model_driver.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Graphics/Graphics_D3DPrimitive.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Recorder.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Platform/MemoryManager.h"
@@ -139,7 +140,32 @@ TEST(D3DPrimitive, ColourWordsMarkTheirSource) {
   EXPECT_EQ(GR_D3D_Own_Colour(0, 1.0f), 0xFF000001u);
   EXPECT_EQ(GR_D3D_Own_Colour(0x123456, 2.0f), 0xFF123457u);
   EXPECT_EQ(GR_D3D_Own_Colour(0x10, -1.0f), 0x00000011u);
-  EXPECT_EQ(GR_D3D_Draw_Colour() & 1u, 0u);
+  // A drawing colour whose red byte is odd: the vertices that follow it keep
+  // the word with bit 0 cleared, a vertex given the same colour keeps bit 0
+  // set, and only the first kind takes a later drawing colour.
+  GR_Set_Colour(0x123457);
+  GR_Set_Alpha(0.5f);
+  EXPECT_EQ(GR_D3D_Draw_Colour(), 0x7F123456u);
+  {
+    Capture capture;
+    GR_D3D_Primitive_Begin(PRIM_POINTLIST, -1);
+    GR_D3D_Vertex(0, 0, 0);
+    GR_D3D_Vertex_Colour(1, 0, 0, 0x123457, 0.5f);
+    GR_D3D_Vertex_Normal(2, 0, 0, 0, 0, 1);
+    GR_D3D_Primitive_End();
+    const GraphicsRecorder::List& p = capture.recorder.points;
+    ASSERT_EQ(p.count, 3);
+    EXPECT_EQ(p.vertices[0].colour, 0x7F123456u);
+    EXPECT_EQ(p.vertices[1].colour, 0x7F123457u);
+    EXPECT_EQ(p.vertices[2].colour, 0x7F123456u);
+    capture.recorder.colourKey = 0x7F123456;
+    capture.recorder.SetColour(0xFF00FF01u);
+    EXPECT_EQ(p.vertices[0].colour, 0xFF00FF00u);
+    EXPECT_EQ(p.vertices[1].colour, 0x7F123457u);
+    EXPECT_EQ(p.vertices[2].colour, 0xFF00FF00u);
+  }
+  GR_Set_Alpha(1.0f);
+  GR_Set_Colour(0);
 }
 
 TEST(D3DSolids, StepsAreClampedTo3Through128) {

@@ -193,7 +193,8 @@ TEST_F(FilesTest, HostileNamesNeitherReadNorWrite) {
 }
 
 // A hostile local folder (and package) holding links that lead outside: each
-// link counts as missing, and nothing outside is read, changed or created.
+// link counts as missing (errno ELOOP, so that the refusal can be named), and
+// nothing outside is read, changed or created.
 TEST_F(FilesTest, LinksThatLeaveARootAreMissing) {
   WriteHostFile(m_Temp + "/outside/secret.txt", "secret");
   fs::create_symlink(m_Temp + "/outside/secret.txt", m_Temp + "/local/file_link");
@@ -211,7 +212,8 @@ TEST_F(FilesTest, LinksThatLeaveARootAreMissing) {
     EXPECT_EQ(LoadSave_SaveFile(name, "x", 1), 0) << name;
     errno = 0;
     EXPECT_EQ(OS_OpenFile((m_L + "\\" + name).c_str(), "rb"), nullptr) << name;
-    EXPECT_EQ(errno, ENOENT) << name;
+    EXPECT_EQ(errno, ELOOP) << name;
+    EXPECT_EQ(OS_IsLink((m_L + "\\" + name).c_str()), 1) << name;
   }
   EXPECT_EQ(LoadSave_SaveFile("dangling", "x", 1), 0);
   EXPECT_EQ(LoadSave_SaveFile("dir_link/sub/new.txt", "x", 1), 0);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -353,17 +354,30 @@ TEST(FontCache, SlotCountsAndPixelDepths) {
 
 TEST_F(FontTest, EveryFontFileOfTheCorpusOpensOrIsRefused) {
   const std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "fuzz" / "corpus" / "FontFile";
-  int inputs = 0;
+  // The subset seeds open with the space's record and one per character.
+  const std::map<std::string, int32_t> opened = {
+      {"sans_Ag_smiley", 5}, {"sans_composites_wide_map", 5}, {"mono_hinted", 4}, {"mono_short_offsets", 4}};
+  int inputs = 0, seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
     const std::vector<uint8_t> bytes = ReadFile(entry.path().string());
-    FontFile_FuzzOne(bytes.data(), bytes.size());
+    const int32_t glyphs = FontFile_Open(bytes.data(), bytes.size());
+    const auto seed = opened.find(name);
+    if (seed != opened.end()) {
+      EXPECT_EQ(glyphs, seed->second);
+      ++seeds;
+    }
     ++inputs;
   }
-  EXPECT_GT(inputs, 0);
-  // And a real face, as installed.
-  const std::vector<uint8_t> face = ReadFile(kMonoFace);
-  if (!face.empty()) FontFile_FuzzOne(face.data(), face.size());
+  EXPECT_EQ(seeds, int(opened.size()));
+  EXPECT_GT(inputs, seeds);
+  // And a real face, as installed, after its size byte.
+  std::vector<uint8_t> face = ReadFile(kMonoFace);
+  if (!face.empty()) {
+    face.insert(face.begin(), 1);
+    EXPECT_GT(FontFile_Open(face.data(), face.size()), 100);
+  }
 }
 
 // --- Quads ---------------------------------------------------------------------------------------

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Base/RunState.h"
 #include "Files/Base/Timing.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
@@ -152,10 +156,35 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   EXPECT_EQ(g_StoredRoomCount, 0);
 }
 
+// Every run global starts from a value a game in progress could leave, so
+// each start value below is one the reset itself wrote.
 TEST_F(FrameDriverTest, GlobalStartValues) {
+  g_StepCount = 250;
   g_Score = 12;
   g_Lives = 3;
+  g_Health = 40;
+  g_ShowScore = 0;
+  g_ShowLives = 1;
+  g_ShowHealth = 1;
+  g_TransitionKind = 5;
+  g_DrawEventsEnabled = 0;
+  g_GameID = 77;
   g_RunRunning = 1;
+  g_RunDebuggerPaused = 1;
+  g_CurrentView = 3;
+  g_CursorSprite = 4;
+  g_AppSurface.id = 9;
+  g_AppSurface.width = 320;
+  g_AppSurface.height = 240;
+  g_AppSurface.resizeRequested = true;
+  g_AppSurface.drawEnabled = false;
+  char* const old = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, true));
+  std::memcpy(old, "Lives", 6);
+  MemoryManager::Free(g_pLivesCaption);
+  g_pLivesCaption = old;
+  MemoryManager::Free(g_pHealthCaption);
+  g_pHealthCaption = nullptr;
+
   Run_Global_Init();
   EXPECT_EQ(g_StepCount, 0);
   EXPECT_EQ(g_Score, 0.0);
@@ -163,9 +192,19 @@ TEST_F(FrameDriverTest, GlobalStartValues) {
   EXPECT_EQ(g_Health, 100.0);
   EXPECT_EQ(g_ShowScore, 1);
   EXPECT_EQ(g_ShowLives, 0);
-  EXPECT_EQ(g_RunRunning, 0);
-  EXPECT_EQ(g_CursorSprite, -1);
+  EXPECT_EQ(g_ShowHealth, 0);
+  EXPECT_EQ(g_TransitionKind, 0);
   EXPECT_EQ(g_DrawEventsEnabled, 1);
+  EXPECT_EQ(g_GameID, 0u);
+  EXPECT_EQ(g_RunRunning, 0);
+  EXPECT_EQ(g_RunDebuggerPaused, 0);
+  EXPECT_EQ(g_CurrentView, 0);
+  EXPECT_EQ(g_CursorSprite, -1);
+  EXPECT_EQ(static_cast<uint32_t>(g_AppSurface.id), 0xFEEEDEADu);
+  EXPECT_EQ(g_AppSurface.width, -1);
+  EXPECT_EQ(g_AppSurface.height, -1);
+  EXPECT_FALSE(g_AppSurface.resizeRequested);
+  EXPECT_TRUE(g_AppSurface.drawEnabled);
   ASSERT_NE(g_pHealthCaption, nullptr);
   EXPECT_STREQ(g_pHealthCaption, "Health: ");
   EXPECT_EQ(g_pScoreCaption, nullptr);

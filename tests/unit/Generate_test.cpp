@@ -14,7 +14,14 @@ std::string Generate(const std::string& text, bool expression = false) {
   VMBuffer* debug = nullptr;
   Code_Compile_Generate(&t.code, &code, &debug);
   const std::string out = Join(Disasm(code->m_pData, code->m_size));
-  EXPECT_EQ(debug->m_size, 0);
+  // The line table: 8-byte entries whose code positions rise inside the code.
+  EXPECT_EQ(debug->m_size % 8, 0);
+  for (int32_t at = 0, last = -1; at + 8 <= debug->m_size; at += 8) {
+    const int32_t position = int32_t(VM_ReadWord(debug->m_pData + at));
+    EXPECT_GT(position, last);
+    EXPECT_LE(position, code->m_size);
+    last = position;
+  }
   delete code;
   delete debug;
   return out;

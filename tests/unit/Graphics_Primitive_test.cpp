@@ -93,7 +93,7 @@ TEST_F(PrimitiveTest, PrimitiveListsSendWholePrimitivesOnly) {
   // The list keeps the first 1001 vertices.
   GR_Primitive_Begin(1, -1);
   for (int i = 0; i < 1005; ++i) GR_Primitive_Vertex(1, 1);
-  EXPECT_EQ(GR_Primitive_Count(), kPrimitiveMaxVertices);
+  EXPECT_EQ(GR_Primitive_Count(), 1001);
 }
 
 TEST_F(PrimitiveTest, IllegalTextureIsAFatalErrorAndNoTextureDrawsUntextured) {

@@ -501,7 +501,21 @@ TEST_F(GraphicsTest, StateSettersAndTheirNumbers) {
   }
   EXPECT_EQ(GR_D3D_Get_Repeat(), 1);
   EXPECT_EQ(GR_D3D_Get_Interpolation(), 0);
-  GR_D3D_Set_Interpolation_Stage(8, true);  // no stage 8
+  // One stage on its own; a stage past 7 changes nothing.
+  GR_D3D_Set_Interpolation_Stage(7, true);
+  GR_D3D_Set_Repeat_Stage(6, false);
+  const uint8_t perspective = g_RenderSettings.perspective;
+  GR_D3D_Set_Interpolation_Stage(8, false);
+  GR_D3D_Set_Repeat_Stage(8, !perspective);
+  for (int s = 0; s < 8; ++s) {
+    EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MAGMIP_FILTER), s == 7 ? 0 : 1) << s;
+    EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MIN_FILTER), s == 7 ? 0 : 1) << s;
+    EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_U), s == 6 ? 1 : 0) << s;
+    EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_V), s == 6 ? 1 : 0) << s;
+  }
+  EXPECT_EQ(GR_D3D_Get_Interpolation(), 0);
+  EXPECT_EQ(GR_D3D_Get_Repeat(), 1);
+  EXPECT_EQ(g_RenderSettings.perspective, perspective);
   GR_D3D_Set_Colour_Write(true, false, true, false);
   EXPECT_EQ(GR_RenderState_Get(RS_COLORWRITEENABLE), 5);
   GR_D3D_Set_Blend_Mode(3);

@@ -325,8 +325,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
                           {0, 0, 0, 5},  {0, 0, -3, 5}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}};
   for (const Rect& r : refused) {
     EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_pScreenTarget, r.x, r.y, r.w, r.h), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
-    // The screen read clamps the origin and cuts the size to the screen.
-    MemoryManager::Free(GR_D3D_Read_Screen_Pixels(800, 480, r.x, r.y, r.w, r.h));
+    // The screen read in the picture's pixels refuses them too, or reads what lies on it.
+    MemoryManager::Free(GR_Screen_Read_Picture(r.x, r.y, r.w, r.h));
   }
   EXPECT_EQ(GR_Screen_Get_Pixel(INT_MAX, INT_MAX), 0u);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);

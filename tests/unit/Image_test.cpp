@@ -51,7 +51,8 @@ struct PNGLayout {
   std::vector<uint8_t> trns;
 };
 
-std::vector<uint8_t> EncodePNG(const PNGLayout& s) {
+// key: a grey or RGB image's tRNS colour key, or none.
+std::vector<uint8_t> EncodePNG(const PNGLayout& s, const png_color_16* key = nullptr) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -70,6 +71,7 @@ std::vector<uint8_t> EncodePNG(const PNGLayout& s) {
                PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), static_cast<int>(s.trns.size()), nullptr);
+  if (key != nullptr) png_set_tRNS(png, info, nullptr, 0, key);
   png_write_info(png, info);
   const size_t rowBytes = s.rows.size() / s.height;
   for (int y = 0; y < s.height; ++y) png_write_row(png, s.rows.data() + y * rowBytes);
@@ -190,6 +192,40 @@ TEST_F(ImageTest, EveryColourTypeAndDepthGivesEightBitRGBA) {
     EXPECT_EQ(Pixel(out, 2, 0, 0), c.first) << c.name;
     EXPECT_EQ(Pixel(out, 2, 1, 0), c.second) << c.name;
     JPEG_Main_Free_PNG();
+  }
+}
+
+// A grey or RGB image's tRNS colour key makes exactly the pixels of that
+// colour transparent, compared at the file's depth: at 16 bits a colour whose
+// high bytes match the key's stays opaque.
+TEST_F(ImageTest, ColourKeyOfGreyAndRGBImagesIsTransparent) {
+  struct Case {
+    const char* name;
+    PNGLayout layout;
+    png_color_16 key;  // index, red, green, blue, grey
+    uint32_t first, second;  // the decoded pixels (0, 0) and (1, 0)
+  };
+  const std::vector<Case> cases = {
+      {"grey 2", {2, 1, PNG_COLOR_TYPE_GRAY, 2, {0x70}, {}, {}}, {0, 0, 0, 0, 1}, 0x00555555, 0xFFFFFFFF},
+      {"grey 8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x40, 0xC0}, {}, {}}, {0, 0, 0, 0, 0x40}, 0x00404040, 0xFFC0C0C0},
+      {"grey 16", {2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0x12, 0x99}, {}, {}}, {0, 0, 0, 0, 0x1234},
+       0x00121212, 0xFF121212},
+      {"rgb 8", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, {}, {}}, {0, 4, 5, 6, 0}, 0xFF030201, 0x00060504},
+      {"rgb 16", {2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 9, 2, 9, 3, 9, 1, 9, 2, 9, 3, 8}, {}, {}},
+       {0, 0x0109, 0x0209, 0x0309, 0}, 0x00030201, 0xFF030201},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> png = EncodePNG(c.layout, &c.key);
+    ASSERT_FALSE(png.empty()) << c.name;
+    int32_t w = 0, h = 0;
+    const uint8_t* out = JPEG_Main_Decode_PNG(png.data(), static_cast<uint32_t>(png.size()), &w, &h);
+    ASSERT_NE(out, nullptr) << c.name << " " << g_console;
+    EXPECT_EQ(Pixel(out, 2, 0, 0), c.first) << c.name;
+    EXPECT_EQ(Pixel(out, 2, 1, 0), c.second) << c.name;
+    JPEG_Main_Free_PNG();
+    // The size from the header alone agrees.
+    EXPECT_EQ(JPEG_Main_Get_PNG_Size(png.data(), static_cast<uint32_t>(png.size()), &w, &h), 1) << c.name;
+    EXPECT_EQ(w, 2) << c.name;
   }
 }
 

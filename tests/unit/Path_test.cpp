@@ -349,12 +349,12 @@ TEST_F(PathDrawTest, RelativeDrawingStartsAtTheGivenPoint) {
 TEST_F(PathDrawTest, LongPathsDrawOnlyWhatOnePrimitiveKeeps) {
   TestPath path({{0, 0, 100}, {8000, 0, 100}});
   path->Draw(true, 0, 0);
-  ASSERT_EQ(g_Draw.vertices.size(), size_t(kPathMaxPrimitiveVertices));
+  ASSERT_EQ(g_Draw.vertices.size(), size_t(1001));
   EXPECT_EQ(g_Draw.vertices[1000].first, 4000.0f);  // 1000 of 2000 segments
   g_Draw = DrawLog{};
   TestPath huge({{0, 0, 100}, {3e38f, 0, 100}});
   huge->Draw(true, 0, 0);
-  EXPECT_EQ(g_Draw.vertices.size(), size_t(kPathMaxPrimitiveVertices));
+  EXPECT_EQ(g_Draw.vertices.size(), size_t(1001));
 }
 
 // --- The table and the PATH chunk ---------------------------------------------------------

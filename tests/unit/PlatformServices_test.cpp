@@ -61,12 +61,18 @@ TEST(AchievementCache, ACutLastRecordIsDroppedAndTheRestReadsBackUnchanged) {
 }
 
 TEST(AchievementCache, AFullQueueRefusesAnotherEntry) {
+  // The queue takes entries while it holds at most 2048: the 2049th is kept,
+  // the 2050th is refused.
   AchievementQueue_Clear();
-  for (int i = 0; i <= kAchievementQueueLimit; i++) AchievementQueue_Add(1, "s", i);
-  ASSERT_EQ(g_AchievementQueue.count, kAchievementQueueLimit + 1);
-  AchievementQueue_Add(1, "late", 1);
-  EXPECT_EQ(g_AchievementQueue.count, kAchievementQueueLimit + 1);
-  EXPECT_EQ(g_AchievementQueue.pTail->value, kAchievementQueueLimit);
+  for (int i = 1; i <= 2048; i++) AchievementQueue_Add(1, "s", i);
+  ASSERT_EQ(g_AchievementQueue.count, 2048);
+  AchievementQueue_Add(1, "last", 2049);
+  ASSERT_EQ(g_AchievementQueue.count, 2049);
+  EXPECT_EQ(g_AchievementQueue.pTail->value, 2049);
+  AchievementQueue_Add(1, "late", 2050);
+  EXPECT_EQ(g_AchievementQueue.count, 2049);
+  EXPECT_EQ(g_AchievementQueue.pTail->value, 2049);
+  EXPECT_STREQ(g_AchievementQueue.pTail->pName, "last");
   AchievementQueue_Clear();
 }
 

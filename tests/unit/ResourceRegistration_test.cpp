@@ -1,4 +1,4 @@
-// The resource builtins and the tile builtins take their places in the
+// The resource builtins and the drawing builtins take their places in the
 // builtin table: names, order and argument counts as game files expect them.
 #include <gtest/gtest.h>
 
@@ -82,19 +82,53 @@ TEST(ResourceRegistration, FamiliesFromSoundsOnHaveTheirNamesOrderAndCounts) {
   Code_Function_Free();
 }
 
-TEST(ResourceRegistration, TilesFollowTheCornerIdSwitchAmongTheDrawingBuiltins) {
+// The drawing builtins: 19 families in a fixed order, 282 names in all, each
+// family named here by its first name and its size.
+TEST(ResourceRegistration, DrawingFamiliesTakeTheirOrderAndCounts) {
+  const Row families[] = {
+      {"display_get_width", 14},   {"draw_enable_drawevent", 1},   {"window_set_visible", 43},
+      {"draw_getpixel", 4},        {"draw_set_colour", 6},         {"make_colour", 20},
+      {"draw_set_blend_mode", 8},  {"draw_point", 34},             {"draw_primitive_begin", 9},
+      {"sprite_get_texture", 6},   {"texture_exists", 10},         {"draw_set_font", 19},
+      {"draw_self", 11},           {"draw_background", 9},         {"shader_enable_corner_id", 1},
+      {"tile_add", 35},            {"surface_create", 26},         {"skeleton_animation_set", 23},
+      {"draw_enable_swf_aa", 3},
+  };
   Code_Function_Free();
   Function_Graphics_Register();
-  const int32_t corner = IndexOf("shader_enable_corner_id");
-  ASSERT_GE(corner, 0);
-  EXPECT_EQ(IndexOf("tile_add"), corner + 1);
-  EXPECT_EQ(IndexOf("tile_layer_depth"), corner + 35);
-  int32_t tiles = 0;
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    if (std::strncmp(g_pBuiltinFunctions[i].name, "tile_", 5) == 0) ++tiles;
+  int32_t at = 0;
+  for (const Row& family : families) {
+    EXPECT_EQ(IndexOf(family.name), at) << family.name;
+    at += family.count;
   }
-  EXPECT_EQ(tiles, 35);
-  EXPECT_EQ(std::strncmp(g_pBuiltinFunctions[corner + 36].name, "surface_", 8), 0) << g_pBuiltinFunctions[corner + 36].name;
+  EXPECT_EQ(at, 282);
+  ASSERT_EQ(g_BuiltinFunctionCount, 282);
+  // The families whose names share a prefix hold only those names.
+  const struct {
+    const char* first;
+    int32_t count;
+    const char* prefixes[2];
+  } uniform[] = {{"display_get_width", 14, {"display_", "display_"}},
+                 {"window_set_visible", 43, {"window_", "window_"}},
+                 {"texture_exists", 10, {"texture_", "texture_"}},
+                 {"tile_add", 35, {"tile_", "tile_"}},
+                 {"skeleton_animation_set", 23, {"skeleton_", "draw_skeleton"}}};
+  for (const auto& family : uniform) {
+    const int32_t first = IndexOf(family.first);
+    ASSERT_GE(first, 0) << family.first;
+    for (int32_t i = first; i < first + family.count && i < g_BuiltinFunctionCount; ++i) {
+      const char* name = g_pBuiltinFunctions[i].name;
+      EXPECT_TRUE(std::strncmp(name, family.prefixes[0], std::strlen(family.prefixes[0])) == 0 ||
+                  std::strncmp(name, family.prefixes[1], std::strlen(family.prefixes[1])) == 0)
+          << name << " among the family of " << family.first;
+    }
+  }
+  // The last three: vector-sprite antialiasing.
+  const Row last[] = {{"draw_enable_swf_aa", 1}, {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0}};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_STREQ(g_pBuiltinFunctions[279 + i].name, last[i].name);
+    EXPECT_EQ(g_pBuiltinFunctions[279 + i].argCount, last[i].count) << last[i].name;
+  }
   Code_Function_Free();
 }
 

@@ -475,6 +475,48 @@ TEST_F(VMTest, WellFormedEdgesPassTheCheck) {
   EXPECT_EQ(VM_VerifyCode(nullptr, 0, &at, &why), 1);
 }
 
+TEST_F(VMTest, TheCheckTellsWhatThePathsLeaveWhereTheyEnd) {
+  struct EndCase {
+    const char* code;
+    VMCodeEnd end;
+  };
+  const EndCase cases[] = {
+      {"push.e 5\nconv.i.v", kVMEndPlain},
+      {"push.e 5", kVMEndPlain},
+      {"push.s \"abc\"", kVMEndText},
+      {"push.s \"abc\"\nret.s", kVMEndPlain},  // the return makes it a value
+      {"push.s \"abc\"\npush.s \"def\"", kVMEndHeld},
+      {"push.s \"abc\"\nexit.i", kVMEndHeld},
+      {"push.e 5\nconv.i.v\npush.s \"abc\"\nret.s", kVMEndHeld},
+      // One path runs off the end with a text, the other with a value.
+      {"push.e 1\nbt t\npush.s \"abc\"\nb +3\nt: push.e 2\nconv.i.v", kVMEndHeld},
+  };
+  for (const EndCase& c : cases) {
+    const std::vector<uint8_t> code = Assemble(c.code);
+    int32_t at = 0;
+    const char* why = nullptr;
+    VMCodeEnd end = kVMEndPlain;
+    EXPECT_EQ(VM_VerifyCode(code.data(), int32_t(code.size()), &at, &why, &end), 1) << c.code << ": " << why;
+    EXPECT_EQ(end, c.end) << c.code;
+  }
+}
+
+TEST_F(VMTest, TheOutermostReturnOfATextOrNumberIsItsResult) {
+  RValue v = Run("push.s \"abc\"\nret.s");
+  ASSERT_EQ(RValue_Kind(&v), VALUE_STRING);
+  EXPECT_STREQ(v.pString, "abc");
+  RValue_Free(&v);
+  EXPECT_EQ(RunReal("push.e 7\nret.i"), 7.0);
+  // Without a place for the result, the returned text is released.
+  std::vector<uint8_t> code = Assemble("push.s \"abc\"\nret.s");
+  VMBuffer buffer(code.data(), int32_t(code.size()), false);
+  VM_ForgetVerified();
+  VM_Execute("test", nullptr, nullptr, &buffer, nullptr, nullptr, nullptr);  // decodes the unit
+  const MemoryMark mark = MemoryManager::Mark();
+  VM_Execute("test", nullptr, nullptr, &buffer, nullptr, nullptr, nullptr);
+  EXPECT_EQ(memory_check::BlocksLeftSince(mark), "");
+}
+
 TEST_F(VMTest, ErrorCaptureStopsTheUnitWithoutEndingTheProcess) {
   g_ErrorState.errorCapture = 1;
   RValue v = Run("push.e 1\npush.e 0\ndiv.i.i\nconv.i.v");

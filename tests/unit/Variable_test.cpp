@@ -99,6 +99,7 @@ const VariableWorld kWorld = {
     },
     [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingChange, visit, context); },
     [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingActivation, visit, context); },
+    [](CInstance* inst) { return Fake(inst)->id; },
 };
 
 class VariableTest : public ::testing::Test {
@@ -257,6 +258,38 @@ TEST_F(VariableTest, SavedMapsLoadBackAndSkipUnknownNames) {
   EXPECT_EQ(back.Get(100002, 32000 + 1, &out), 1);
   EXPECT_EQ(out.val, 3);
   EXPECT_EQ(back.Find(100002)->value.pArray->pOwner, &back.Find(100002)->value);
+}
+
+// A global named like a builtin (global.score) lives in the map under the
+// builtin's id and must come back under it.
+TEST_F(VariableTest, SavedMapsLoadBackBuiltinNamedEntries) {
+  Variable_InitBuiltins();
+  const int32_t score = Variable_FindBuiltin("score"), x = Variable_FindBuiltin("x");
+  ASSERT_GE(score, 0);
+  ASSERT_GE(x, 0);
+  CVariableList map;
+  RValue v1 = Real(1250), v2 = Str("left"), v3 = Real(9);
+  map.Set(score, kNoIndex, &v1);
+  map.Set(x, kNoIndex, &v2);
+  map.Set(100000, kNoIndex, &v3);
+  RValue_Free(&v2);
+  MemoryValueStream stream;
+  map.Save(&stream);
+
+  TextConsole console;
+  tagIConsole* const saved = DebugConsole;
+  DebugConsole = &console;
+  CVariableList back;
+  const int ok = back.Load(&stream);
+  DebugConsole = saved;
+
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(back.m_Count, 3);
+  EXPECT_EQ(ReadReal(&back, score), 1250);
+  EXPECT_EQ(ReadReal(&back, 100000), 9);
+  ASSERT_NE(back.Find(x), nullptr);
+  EXPECT_STREQ(back.Find(x)->value.pString, "left");
 }
 
 TEST_F(VariableTest, TruncatedSavedMapsFail) {

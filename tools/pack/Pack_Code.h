@@ -37,8 +37,8 @@ struct PackCodeUnit {
   std::vector<PackRef> strings;  // push.s of a text: the CODE writer puts the text's STRG index in the operand
   std::string text;           // the code text, kept uncompiled when the game is written as code text
   std::vector<uint8_t> lines; // compiled code text: its line table (8-byte entries), for the debug file
-  std::string source;         // compiled code text: the text, for the debug file
-  std::vector<PackSourceFile> files;  // compiled code text: its project files, by offset
+  std::string source;         // code text: the text as the debug file holds it
+  std::vector<PackSourceFile> files;  // code text: its project files, by offset
 };
 
 // Assembles the readable text form of bytecode (tools/pack/ASSEMBLY.md) into a

@@ -127,7 +127,7 @@ bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::st
     std::filesystem::path debugPath = gamePath;
     debugPath.replace_extension(".kvdebug");
     step("writing the debug information");
-    const std::vector<uint8_t> debug = Pack_WriteDebugFile(game);
+    const std::vector<uint8_t> debug = Pack_WriteDebugFile(game, bytes);
     if (!debug.empty()) {
       Pack_WriteFile(debugPath, debug.data(), debug.size());
     } else {

@@ -318,8 +318,10 @@ void Pack_CodeWord(PackImage& image, const PackGame& game, int32_t codeIndex);
 std::vector<uint8_t> Pack_WriteGame(const PackGame& game);
 // The debug-information file of a game whose code was compiled from text:
 // per CODE entry its line table (DBGI) and its text (SCPT), so run-time
-// errors name the line. Empty when no unit has a line table.
-std::vector<uint8_t> Pack_WriteDebugFile(const PackGame& game);
+// errors name the line. Empty when no unit has a line table. A game written
+// as code text gets one too, without line tables: its records name the text's
+// offset in the game file, whose bytes gameFile holds (Pack_WriteGame's).
+std::vector<uint8_t> Pack_WriteDebugFile(const PackGame& game, const std::vector<uint8_t>& gameFile = {});
 // The text of options.ini (empty when the game has none).
 std::string Pack_WriteIni(const PackGame& game);
 

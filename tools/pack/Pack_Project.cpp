@@ -681,6 +681,8 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
       PackCodeUnit& unit = game.code.emplace_back();
       unit.name = pending.name;
       unit.text = pending.text;
+      unit.source = pending.source.empty() ? pending.text : pending.source;
+      unit.files = pending.files;
       pending.place(game, static_cast<int32_t>(game.code.size() - 1));
     }
     return;

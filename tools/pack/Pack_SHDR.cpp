@@ -242,8 +242,13 @@ std::vector<PackShader> PackShader_Read(json_object* list, const std::string& pr
   for (size_t i = 0; i < json_object_array_length(list); ++i) {
     const std::string where = "shaders[" + std::to_string(i) + "]";
     json_object* entry = json_object_array_get_idx(list, i);
-    if (!json_object_is_type(entry, json_type_object)) throw PackError(where + ": an entry is an object");
     PackShader s;
+    if (entry == nullptr) {
+      s.present = false;
+      shaders.push_back(std::move(s));
+      continue;
+    }
+    if (!json_object_is_type(entry, json_type_object)) throw PackError(where + ": an entry is an object or null");
     json_object_object_foreach(entry, key, value) {
       const std::string k = key;
       if (k == "kind") {
@@ -290,11 +295,13 @@ void PackChunk_SHDR(PackImage& image, const PackGame& game) {
   std::vector<uint32_t> blobWords;
   for (size_t i = 0; i < game.shaders.size(); ++i) {
     const PackShader& s = game.shaders[i];
+    blobWords.push_back(0);
+    if (!s.present) continue;
     image.PatchOffset(table, i);
     image.StringRef(s.name);
     image.I32(s.kind);
     for (int t = 0; t < 6; ++t) image.U32(0);
-    blobWords.push_back(image.Pos());
+    blobWords.back() = image.Pos();
     image.U32(0);
     image.U32(0);
     image.U32(uint32_t(s.attributes.size()));

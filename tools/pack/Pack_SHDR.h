@@ -15,6 +15,7 @@ class PackImage;
 struct PackGame;
 
 struct PackShader {
+  bool present = true;  // false: an empty slot (offset 0)
   std::string name;
   int32_t kind = 1;
   std::string vertexText;  // empty: no blob for this target

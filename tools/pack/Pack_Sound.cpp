@@ -35,7 +35,7 @@ int32_t Integer(json_object* obj, const char* key, int32_t fallback, int64_t lo,
 }
 
 bool HasEntry(const PackSound& sound) {
-  return sound.kind != kPackSoundOggStream && !sound.besideGame && !sound.data.empty();
+  return sound.present && sound.kind != kPackSoundOggStream && !sound.besideGame && !sound.data.empty();
 }
 
 bool WrittenBeside(const PackSound& sound) { return sound.kind == kPackSoundOggStream || sound.besideGame; }
@@ -49,7 +49,11 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
   std::set<std::string> names;
   for (size_t i = 0; i < json_object_array_length(sounds); i++) {
     json_object* entry = json_object_array_get_idx(sounds, i);
-    if (!json_object_is_type(entry, json_type_object)) throw PackError("sounds: every entry is an object");
+    if (entry == nullptr) {
+      out.emplace_back().present = false;
+      continue;
+    }
+    if (!json_object_is_type(entry, json_type_object)) throw PackError("sounds: every entry is an object or null");
     json_object_object_foreach(entry, key, value) {
       (void)value;
       static const std::set<std::string> kKeys = {"name", "file", "ogg", "volume", "pan", "group", "effects"};
@@ -109,6 +113,7 @@ void PackChunk_SONDSounds(PackImage& image, const std::vector<PackSound>& sounds
   std::map<int32_t, int32_t> nextEntry;
   for (size_t i = 0; i < sounds.size(); i++) {
     const PackSound& sound = sounds[i];
+    if (!sound.present) continue;
     image.PatchOffset(table, i);
     image.StringRef(sound.name);
     image.I32(newAudio ? sound.kind : sound.olderKind);

@@ -21,6 +21,7 @@ constexpr int32_t kPackSoundOggMemory = 102;  // Ogg held in memory, decoded whi
 constexpr int32_t kPackSoundOggDecode = 103;  // Ogg decoded into a buffer when prepared
 
 struct PackSound {
+  bool present = true;          // false: an empty slot (offset 0), no AUDO entry
   std::string name;             // the sound's name (audio_get_name, asset lookups)
   int32_t kind = kPackSoundWav;
   std::string extension;        // with its dot: ".wav", ".ogg"
@@ -42,8 +43,8 @@ struct PackSound {
 // the game. Throws PackError naming the fault.
 std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& projectDir, bool newAudio = true);
 
-// Writes SOND: u32 count, count u32 record offsets, then the nine-word
-// records. Writes nothing for no sounds. AUDO indices are given in sound order
+// Writes SOND: u32 count, count u32 record offsets (0 for an empty slot),
+// then the nine-word records. Writes nothing for no sounds. AUDO indices are given in sound order
 // to every sound that has an entry. The older layout's record holds the
 // preload word where the audio system's holds the audio group.
 // grouped: the game has audio groups, and each group's sounds take indices of

@@ -5,13 +5,12 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
-#include <png.h>
-
-#include <cmath>
-
+#include "Files/Graphics/Graphics_Image.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Pack_Game.h"
 #include "Pack_Json.h"
@@ -54,14 +53,11 @@ void ReadSkeleton(json_object* value, PackSprite& sprite, const std::string& pro
   sprite.skeletonJson = read(files[0]);
   sprite.skeletonAtlas = read(files[1]);
   sprite.skeletonImage = read(files[2]);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, sprite.skeletonImage.data(), sprite.skeletonImage.size()))
+  // The runner reads the page with the same decode.
+  if (sprite.skeletonImage.size() > UINT32_MAX ||
+      JPEG_Main_Get_PNG_Size(sprite.skeletonImage.data(), static_cast<uint32_t>(sprite.skeletonImage.size()),
+                             &sprite.pageWidth, &sprite.pageHeight) == 0)
     throw PackError(where + ": " + files[2] + " is not a readable PNG");
-  sprite.pageWidth = static_cast<int32_t>(image.width);
-  sprite.pageHeight = static_cast<int32_t>(image.height);
-  png_image_free(&image);
   const std::string text(sprite.skeletonJson.begin(), sprite.skeletonJson.end());
   json_object* root = json_tokener_parse(text.c_str());
   if (root == nullptr) throw PackError(where + ": " + files[0] + " is not JSON text");

@@ -1,9 +1,8 @@
 // Texture pages: layout, page images and the TPAG and TXTR chunks.
 #include "Pack_Texture.h"
 
-#include <png.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Image.h"
@@ -33,27 +32,21 @@ uint32_t PackTextures::AddPNGFile(const std::string& path, bool trim) {
   return AddPNG(Pack_ReadFile(path), path, trim);
 }
 
+// Decoded as the runner decodes images added at run time, so a picture has the
+// same pixels packed into the game file as loaded by sprite_add.
 uint32_t PackTextures::AddPNG(const std::vector<uint8_t>& png, const std::string& name, bool trim) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw PackError(name + ": not a readable PNG (" + message + ")");
-  }
-  image.format = PNG_FORMAT_RGBA;
-  if (image.width > kMaxSide || image.height > kMaxSide) {
-    png_image_free(&image);
+  int32_t width = -1, height = -1;
+  const uint8_t* pixels =
+      png.size() <= UINT32_MAX ? JPEG_Main_Decode_PNG(png.data(), static_cast<uint32_t>(png.size()), &width, &height)
+                               : nullptr;
+  if (pixels == nullptr) throw PackError(name + ": not a readable PNG");
+  if (width > static_cast<int32_t>(kMaxSide) || height > static_cast<int32_t>(kMaxSide)) {
+    JPEG_Main_Free_PNG();
     throw PackError(name + ": a picture may be at most 4096 pixels on a side");
   }
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw PackError(name + ": not a readable PNG (" + message + ")");
-  }
-  return AddPixels(image.width, image.height, std::move(rgba), name, trim);
+  std::vector<uint8_t> rgba(pixels, pixels + static_cast<size_t>(width) * height * 4);
+  JPEG_Main_Free_PNG();
+  return AddPixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(rgba), name, trim);
 }
 
 uint32_t PackTextures::AddPixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba, const std::string& name,

@@ -189,6 +189,22 @@ const char* Debug_InstanceName(uint32_t index) {
   return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
 }
 
+const char* Debug_SourceTextOf(const char* codeText) {
+  if (codeText == nullptr || g_pGameFile == nullptr) return nullptr;
+  // The entry whose code text this is, else the first whose code text reads
+  // the same (a copy of the text, as a script keeps).
+  const char* same = nullptr;
+  for (uint32_t index = 0, at = 0; index < g_DebugSCPTCount; index++) {
+    if (!GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, index, &at) || g_DebugFileSize - at < 8) continue;
+    const char* const text = GameFile_TextIn(g_pGameFile, g_GameFileSize, GameFile_U32(g_pDebugFile + at + 4), nullptr);
+    if (text == nullptr || (text != codeText && (same != nullptr || std::strcmp(text, codeText) != 0))) continue;
+    const char* const source = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
+    if (text == codeText) return source;
+    same = source;
+  }
+  return same;
+}
+
 bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line) {
   const uint8_t* const text = reinterpret_cast<const uint8_t*>(sourceText);
   if (text == nullptr || g_pDebugFile == nullptr || g_pDebugSRCF == nullptr || text < g_pDebugFile ||

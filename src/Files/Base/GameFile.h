@@ -118,6 +118,12 @@ const char* Debug_InstanceName(uint32_t index);
 // entry). False when the file names none; a negative position gives the file
 // with line -1.
 bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line);
+// For code text of a game written as code text: the entry's text as the
+// debug-information file holds it, found by the second word of its SCPT
+// record (the offset of the entry's code text in the game file): the entry of
+// this very text, else the first whose code text reads the same (a copy);
+// null when none. Its source positions are those of the code text.
+const char* Debug_SourceTextOf(const char* codeText);
 
 // --- The image a pass reads ----------------------------------------------------
 // The load passes read one image at a time (normally g_pGameFile): setting it

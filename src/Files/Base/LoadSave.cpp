@@ -175,8 +175,9 @@ std::atomic<unsigned> g_SaveCount{0};
 void LoadSave_ReportSave(const LoadSave_Save* save, int error) {
   if (!save->report) return;
   char shown[kLoadSavePathSize];
+  // A link met on the way is named as such: the file roots refuse it.
   ErrorConsole->Output("Unable to save file %s: %s\n", LoadSave_ShownPath(save->target, shown),
-                       std::strerror(error != 0 ? error : EIO));
+                       error == ELOOP ? "a symbolic link on its way is refused" : std::strerror(error != 0 ? error : EIO));
 }
 
 // Saves all bytes at a full path; 1 when the file is in place, else 0.
@@ -374,7 +375,7 @@ FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report)
   // The target must be writable as it stands; a device is written in place,
   // as nothing may be renamed over it, and a link is never replaced.
   if (OS_IsLink(fullPath)) {
-    LoadSave_ReportSave(save, ENOENT);
+    LoadSave_ReportSave(save, ELOOP);
     return nullptr;
   }
   FILE* existing = OS_OpenFile(fullPath, "r+b");
@@ -394,6 +395,14 @@ FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report)
   }
   if (save->stream == nullptr) LoadSave_ReportSave(save, errno);
   return save->stream;
+}
+
+int LoadSave_SaveAllowed(const char* name) {
+  LoadSave_Save save;
+  LoadSave_SavePath(name, save.target);
+  if (save.target[0] == '\0' || OS_IsLink(save.target) == 0) return 1;
+  LoadSave_ReportSave(&save, ELOOP);
+  return 0;
 }
 
 int LoadSave_EndSave(LoadSave_Save* save, bool written) {

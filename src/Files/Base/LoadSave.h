@@ -77,7 +77,8 @@ int _WriteFile(const char* fullPath, const void* data, int size);
 // that file renamed over the target. On any failure the temporary file is
 // removed, the earlier file stays whole, and the failure is reported once on
 // the console: "Unable to save file <path>: <reason>". A target that exists
-// but cannot be written fails at once; a device is written in place.
+// but cannot be written fails at once; a device is written in place. A target
+// that is a symbolic link or lies behind one is refused (the reason says so).
 struct LoadSave_Save {
   FILE* stream = nullptr;  // where the caller writes between begin and end
   bool inPlace = false;
@@ -89,6 +90,10 @@ struct LoadSave_Save {
 // report) when nothing could be opened. With report false the caller reports
 // a failure itself.
 FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report = true);
+// 1 when the name's file in the local folder can be saved later: 0, with the
+// save's report, when it is a symbolic link or lies behind one (a file opened
+// for writing fails at its open, not at its close).
+int LoadSave_SaveAllowed(const char* name);
 // Ends a started save; written false when the caller saw a write (or the
 // read of what it copies) fail. 1 when the file is in place, else 0.
 int LoadSave_EndSave(LoadSave_Save* save, bool written);

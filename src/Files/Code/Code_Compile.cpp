@@ -46,6 +46,9 @@ void Code_Compile_Generate(CCode* code, VMBuffer** bytecode, VMBuffer** debugInf
   VMCodeGenContext context;
   VMCodeGen_Init(&context);
   VMCodeGen_CreateBuffers(&context, kInitialBufferBytes, kInitialBufferBytes);
+  // Code compiled here has a line table too, so that its run-time errors name
+  // their lines as those of packed bytecode do.
+  context.lineTable = true;
   if (code->m_kind == eCODE_PROGRAM)
     VMCodeGen_Program(&context, code->m_pTree);
   else

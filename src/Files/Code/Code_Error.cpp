@@ -7,13 +7,14 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/VM_Context.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Variable_Main.h"
 #include "Files/Platform/HostInterface.h"
 #include "Platform/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
-bool g_CodeGameEnded = false;
+std::atomic<bool> g_CodeGameEnded{false};
 CodeErrorHooks g_CodeErrorHooks = {};
 
 const char* Code_ObjectName(int32_t index) {
@@ -251,7 +252,9 @@ void Code_RuntimeError(const char* message, bool fatal) {
   const VMDebugEntry* entry = nullptr;
   const VMUnit* const unit = context != nullptr ? context->pUnit : nullptr;
   if (unit != nullptr && unit->pDebugInfo != nullptr) {
-    entry = VM_FindDebugEntry(unit->pDebugInfo, context->position);
+    // The machine's position lies past the instruction that runs, which may
+    // be the last of its statement: the line is that of the instruction.
+    entry = VM_FindDebugEntry(unit->pDebugInfo, VM_InstructionOffset(context));
     line = VM_GetSourceLine(entry, unit->pSourceText, &sourceName);
     if (StartsWith(sourceName, "tql_Object")) actionNumber = TrailingNumber(sourceName);
   }
@@ -270,7 +273,9 @@ void Code_RuntimeError(const char* message, bool fatal) {
       if (caller->pDebugInfo == nullptr) {
         stack.Output("%s\n", frameName);
       } else {
-        const VMDebugEntry* frameEntry = VM_FindDebugEntry(caller->pDebugInfo, frame->returnPosition);
+        // The caller's line is that of its call, which ends before the
+        // return position.
+        const VMDebugEntry* frameEntry = VM_FindDebugEntry(caller->pDebugInfo, frame->returnPosition - 1);
         char* frameSource = nullptr;
         const int32_t frameLine = VM_GetSourceLine(frameEntry, caller->pSourceText, &frameSource);
         stack.Output("called from - %s (line %d) - %s\n", frameSource != nullptr ? frameSource : frameName, frameLine,
@@ -366,3 +371,5 @@ void Code_EndGame(int exitCode) {
 }
 
 int Code_EndExitCode() { return g_EndExitCode; }
+
+void Code_Interrupt() { g_CodeGameEnded.store(true); }

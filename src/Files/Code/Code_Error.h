@@ -10,6 +10,7 @@
 // needed.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -92,11 +93,16 @@ void Code_SetEndProcessHandler(CodeEndProcessHandler handler);
 // with the room-change code -400, the game tears down as at a normal end and
 // the host ends the process with the kept code.
 void Code_EndGame(int exitCode);
-// Whether Code_EndGame ended the game (read before each run of game code);
-// the code it kept (0 when none).
-extern bool g_CodeGameEnded;
-inline bool Code_GameEnded() { return g_CodeGameEnded; }
+// Whether Code_EndGame or Code_Interrupt ended the game (read before each
+// run of game code); the code Code_EndGame kept (0 when none).
+extern std::atomic<bool> g_CodeGameEnded;
+inline bool Code_GameEnded() { return g_CodeGameEnded.load(std::memory_order_relaxed); }
 int Code_EndExitCode();
+// From any thread: the game code under way stops at its next call or branch
+// and no more game code runs, with no exit code kept and no room change. The
+// host's answer to a signal while a step does not end; the host then ends
+// the game.
+void Code_Interrupt();
 
 // What the error report asks of the areas around it, installed by each area
 // when it starts. An empty entry gives the neutral answer noted beside it.

@@ -68,8 +68,9 @@ struct VMCodeGenContext {
   int32_t switchCount;
   int32_t switchCapacity;
   VMCodeGenReferences* pReferences;  // the packer's record, or null
-  // The packer sets it to get a line table (one entry per statement that
-  // makes code) for the game's debug-information file; off when running.
+  // Set to get a line table (one entry per statement that makes code): the
+  // packer's for the debug-information file, the compile driver's for code
+  // text compiled when the game runs; off unless set.
   bool lineTable;
 };
 

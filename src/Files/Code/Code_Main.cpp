@@ -255,8 +255,13 @@ int CCode::Compile(const char* name) {
 
   if (g_fCodeUseVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
-    m_pSourceText = MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
-    m_ownsSourceText = true;
+    // Text from a game written as code text has its source text (with the
+    // names of the actions joined in it, and its project files) in the
+    // debug-information file when the packer wrote one.
+    const char* debugText = g_fCodeBytecode ? nullptr : Debug_SourceTextOf(m_pText);
+    m_ownsSourceText = debugText == nullptr;
+    m_pSourceText = debugText != nullptr ? debugText
+                                         : MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
     VMBuffer* bytecode = nullptr;
     VMBuffer* debugInfo = nullptr;
     g_CodeEngines.pGenerate(this, &bytecode, &debugInfo);

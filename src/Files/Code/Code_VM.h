@@ -66,7 +66,17 @@ CVariableList* VM_NewLocals();
 // values, with frames), and every path into an instruction must bring the
 // same kinds ("unbalanced stack" otherwise). 1 when sound; else 0 with the byte
 // offset of the first bad instruction and a short reason.
-int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason);
+// When codeEnd is given, it receives what the paths leave where they end (at
+// the end of the code, an exit, or a return of the outermost code, whose item
+// becomes a value).
+enum VMCodeEnd : uint8_t {
+  kVMEndPlain,  // nothing, or one value or number item: nothing misread or kept
+  kVMEndText,   // one text item, at the end of the code only (made a value
+                // by a conv.s.v appended to the code)
+  kVMEndHeld,   // anything else: a run would leave texts or values behind
+};
+int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason,
+                  VMCodeEnd* codeEnd = nullptr);
 // Forgets which units were checked and their decoded forms (a new game file
 // is being loaded). Code that changes bytecode in place (breakpoints) calls it
 // afterwards: units are recognised by their buffer and bytes, and a running

@@ -190,7 +190,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   const uint8_t type = VM_FirstType(word);
   const int32_t width = type <= eVMT_STRING ? VM_ItemSize(type) : 0;
   if (ctx->pFloor - sp < ptrdiff_t(width)) return VM_Underflow(ctx, sp);
-  if (ctx->callDepth == 0) {
+  if (ctx->callDepth == 0 && (type == eVMT_VARIABLE || width == 0)) {
     // The value stays on top of the stack: the unit's result.
     ctx->position = VM_CodeSizeOf(ctx);
     return sp;
@@ -209,6 +209,14 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
       value.kind = VALUE_STRING;
       break;
     default: break;
+  }
+  if (ctx->callDepth == 0) {
+    // The outermost code's result: the item becomes a value on top (a text
+    // left as it was would be read by no one and never freed).
+    sp = VM_EnsureStack(ctx, sp + width, 16) - 16;
+    VM_Store<RValue>(sp, value);
+    ctx->position = VM_CodeSizeOf(ctx);
+    return sp;
   }
   return VM_LeaveScript(ctx, value);
 }

@@ -335,6 +335,7 @@ L_Grow:
     }
     if (sp >= ctx->pStackBase + kVMStackReserve) VM_DISPATCH();
   }
+  VM_BUILTIN_BEGIN(op);  // a growth that fails names this instruction, as a handler's error does
   sp = VM_GrowStack(ctx, sp, 0);
   if (ctx->stopped) goto L_Exit;
   ctx->pLimit = StackLimit(ctx);
@@ -346,7 +347,7 @@ L_Budget:
     goto L_Exit;
   }
   g_VMBranchBudget = 0;
-  ctx->position = op->offset;
+  VM_BUILTIN_BEGIN(op);  // the error names the branch, as a handler's error does
   VM_Error(ctx, "Branch budget of the run spent");
   goto L_Exit;
 
@@ -1318,11 +1319,11 @@ L_Exit:
 struct RunGuard {
   VMRunContext* ctx;
   int32_t localsDepth;
-  // The argument slots of the run's start: a run that ends inside a script
-  // call leaves that call's behind.
+  // The argument slots of the run's start (one ending in a script call leaves that call's).
   int32_t argumentCount = g_VMState.argument_count;
   int32_t argumentsHeld = g_VMState.argumentsHeld;
   RValue* pArguments = g_VMState.pArguments;
+  VMContext* pOuter = g_VMState.pCurrentContext;  // current again after the run (a caller, or a stopped code)
   ~RunGuard() {
     g_VMState.argument_count = argumentCount;
     g_VMState.argumentsHeld = argumentsHeld;
@@ -1339,15 +1340,11 @@ struct RunGuard {
       MemoryManager::Free(ctx->pHeapStack);
       ctx->pHeapStack = nullptr;
     }
-    g_VMState.pCurrentContext = nullptr;
+    g_VMState.pCurrentContext = pOuter;
     --g_VMNesting;
     VM_ProgramRunEnd();
   }
 };
-
-}  // namespace
-
-namespace {
 
 // What a run shows before its program is known; false when it must not run
 // (too deeply nested, reported).

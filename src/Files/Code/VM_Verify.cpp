@@ -252,6 +252,13 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
   }
 }
 
+// What one path leaves on the stack where it ends.
+VMCodeEnd EndOf(const TypeStack& stack) {
+  if (stack.empty()) return kVMEndPlain;
+  if (stack.size() > 1 || stack[0] == kClassWith) return kVMEndHeld;
+  return stack[0] == kClassText ? kVMEndText : kVMEndPlain;
+}
+
 // A push.s operand names a text of the game file's string table or, with the
 // compiled-string bit, one that the compiler added for code compiled at run
 // time.
@@ -267,7 +274,7 @@ bool IsKnownVariable(uint32_t ref) {
 
 }  // namespace
 
-int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason) {
+int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd) {
   auto fail = [&](int32_t at, const char* why) {
     if (badOffset != nullptr) *badOffset = at;
     if (reason != nullptr) *reason = why;
@@ -321,7 +328,16 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   }
 
   // Pass 3: the classes on the stack along every path.
+  if (codeEnd != nullptr) *codeEnd = kVMEndPlain;
   if (size == 0) return 1;
+  // The ends met so far: a text is kept only where every path runs off the
+  // end of the code with it alone.
+  bool endText = false, endOther = false, held = false;
+  auto ended = [&](const TypeStack& stack, bool atCodeEnd) {
+    const VMCodeEnd end = EndOf(stack);
+    if (end == kVMEndHeld || (end == kVMEndText && !atCodeEnd)) held = true;
+    if (atCodeEnd) (end == kVMEndText ? endText : endOther) = true;
+  };
   std::vector<TypeStack> states(size_t(size / 4));
   std::vector<uint8_t> seen(size_t(size / 4), 0);
   std::vector<int32_t> work{0};
@@ -329,7 +345,10 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   // A path reaching an instruction brings its stack; a second path must bring
   // the same one.
   auto reach = [&](int32_t target, const TypeStack& stack) -> bool {
-    if (target >= size) return true;
+    if (target >= size) {
+      ended(stack, true);
+      return true;
+    }
     const size_t at = size_t(target / 4);
     if (!seen[at]) {
       seen[at] = 1;
@@ -361,6 +380,12 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
     const char* why = StackEffect(word, operand, stack, &ends);
     if (why != nullptr) return fail(at, why);
     if (stack.size() > kMaxStackItems) return fail(at, "the stack grows without bound");
+    if (op == eVM_EXIT) ended(stack, false);
+    if (op == eVM_RET) {
+      // The outermost code's return leaves its item on top as a value.
+      if (VM_FirstType(word) <= eVMT_STRING) stack.push_back(kClassValue);
+      ended(stack, false);
+    }
     if (ends) continue;
     if (VM_IsBranch(op)) {
       if (!reach(at + VM_BranchOffset(word) * 4, stack)) return fail(at, "unbalanced stack");
@@ -368,5 +393,6 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
     }
     if (!reach(next, stack)) return fail(at, "unbalanced stack");
   }
+  if (codeEnd != nullptr) *codeEnd = held || (endText && endOther) ? kVMEndHeld : endText ? kVMEndText : kVMEndPlain;
   return 1;
 }

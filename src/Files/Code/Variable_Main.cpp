@@ -245,6 +245,20 @@ void CVariableList::Save(IValueStream* buffer) const {
   }
 }
 
+namespace {
+
+// The id of a name read back from a saved map: a user variable's, else a
+// builtin's (a global may carry a builtin's name, as global.score does, and
+// the map then holds the builtin's id); -1 when the game knows neither.
+int32_t SavedVariableId(const char* name) {
+  if (name == nullptr) return -1;
+  const int32_t user = g_pVariableFindExisting != nullptr ? g_pVariableFindExisting(name) : -1;
+  if (user >= kFirstUserId) return user;
+  return Variable_FindBuiltin(name);
+}
+
+}  // namespace
+
 int CVariableList::Load(IValueStream* buffer) {
   Clear();
   int32_t count = 0;
@@ -252,11 +266,9 @@ int CVariableList::Load(IValueStream* buffer) {
   for (int32_t i = 0; i < count; ++i) {
     char* name = nullptr;
     if (!buffer->ReadString(&name)) return 0;
-    const int32_t id = (name != nullptr && g_pVariableFindExisting != nullptr)
-                           ? g_pVariableFindExisting(name)
-                           : -1;
+    const int32_t id = SavedVariableId(name);
     int ok = 0;
-    if (id >= kFirstUserId) {
+    if (id >= 0) {
       VariableEntry* const entry = Entry_Take(id);
       ok = RValue_ReadFromBuffer(&entry->value, buffer);
       if (ok) {

@@ -49,8 +49,9 @@ class CVariableList {
   void Assign(const CVariableList* source);
   // The saved form: s32 count, then per entry the name and the value.
   void Save(IValueStream* buffer) const;
-  // Clears the map and reads a saved form. Names the game does not know are
-  // skipped with a warning. 1 on success; 0 when the data is short or broken
+  // Clears the map and reads a saved form. A name is looked up among the user
+  // variables, then the builtins; names the game does not know are skipped
+  // with a warning. 1 on success; 0 when the data is short or broken
   // (what was read before stays in the map).
   int Load(IValueStream* buffer);
   // Prints "%s(%d) = " name and id, the value, "\n" for every entry.

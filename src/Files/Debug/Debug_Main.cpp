@@ -35,9 +35,20 @@ constexpr const char* kLoopback = "127.0.0.1";
 constexpr int64_t kPingInterval = 500000;
 constexpr int64_t kPausedPollMs = 2;
 constexpr int64_t kBackgroundPollMs = 16;
+// The debugger's work in one poll: at most this many packets, and no new one
+// once this many microseconds went on them; the rest waits for the next poll,
+// so a debugger that sends as fast as it can does not hold the game up.
+constexpr int32_t kPacketsPerPoll = 8;
+constexpr int64_t kPollBudget = 2000;
+// Replies the debugger has not read yet: once more than this many bytes wait,
+// the next reply drops it rather than wait for it.
+constexpr int32_t kSendQueueMost = 4 * 1024 * 1024;
 
 struct DebugLink {
   kvServer* pServer = nullptr;
+  kvSocket* pClient = nullptr;  // the logged-in debugger
+  int64_t pollStart = 0;
+  int32_t pollPackets = 0;
   bool created = false;
   bool attached = false;
   int64_t frameStamp = 0;
@@ -61,7 +72,12 @@ struct BackgroundPoll {
 BackgroundPoll* g_pBackgroundPoll = nullptr;
 
 void PollServer() {
-  if (g_Link.pServer != nullptr) g_Link.pServer->Poll();
+  if (g_Link.pServer == nullptr) return;
+  // Replies that waited go out first; a failed socket is seen by the poll.
+  if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
+  g_Link.pollStart = Timing_Time();
+  g_Link.pollPackets = 0;
+  g_Link.pServer->Poll();
 }
 
 // Stamps the frame time; the time since the previous stamp.
@@ -72,16 +88,20 @@ int64_t StampFrame() {
   return elapsed;
 }
 
-void OnLogin(kvSocket*) {
+void OnLogin(kvSocket* client) {
+  g_Link.pClient = client;
   DebuggerDestroyIPSocket();
   Debug_SetConnected(1);
 }
 
 void OnPacket(kvSocket* client, const uint8_t* bytes, int32_t size) {
   ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
+  if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget)
+    client->m_HoldReceive = true;
 }
 
 void OnDisconnect(kvSocket*) {
+  g_Link.pClient = nullptr;
   VM_Breakpoint_RestoreAll();
   VM_Breakpoint_Clear();
   Debug_Resume();
@@ -293,7 +313,17 @@ int32_t Debug_TakeAverageFrameTime() {
 int64_t Debug_OwnMemory() {
   int64_t bytes = g_Link.pOutput != nullptr ? kDebugOutputCapacity : 0;
   if (g_Link.pServer != nullptr) bytes += g_Link.pServer->m_ReceiveCapacity;
+  if (g_Link.pClient != nullptr) bytes += g_Link.pClient->m_SendQueueCapacity;
   return bytes;
+}
+
+void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
+  if (client == nullptr || client->m_Handle < 0) return;
+  if (client->SendQueued(bytes, length, kSendQueueMost) >= 0) return;
+  // Closed here, the debugger is dropped by the server's poll that is
+  // delivering its request.
+  DebugConsole->Output("Debugger dropped: its replies are not read\n");
+  client->Close();
 }
 
 // --- Output capture ---------------------------------------------------------------

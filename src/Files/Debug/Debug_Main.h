@@ -3,7 +3,7 @@
 // stepping the game at the debugger's command, the capture of console output
 // for the debugger, and the announcing pings to a configured debugger address.
 // The protocol has no login secret: the server listens on the loopback
-// address unless the options name another ("DebuggerListenIP").
+// address unless the options name another ("debugListenIP").
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,14 @@ void Debug_SetQueuedMessage(const char* text);
 // The link's frame statistics since the last update reply: the average frame
 // time in microseconds (0 without frames); both are reset.
 int32_t Debug_TakeAverageFrameTime();
-// Bytes the link itself holds (reply buffer, output capture, receive buffer),
-// left out of the memory it reports.
+// Bytes the link itself holds (reply buffer, output capture, receive buffer,
+// replies waiting to be sent), left out of the memory it reports.
 int64_t Debug_OwnMemory();
+
+// Sends a reply to the debugger without waiting for it: what it does not take
+// now waits in the client's queue; a debugger that lets the queue grow past
+// its bound is closed (and dropped by the poll under way).
+void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
 
 // Handles one packet from the debugger (its header included) and sends the
 // reply, if any, on the client's socket.

@@ -16,6 +16,11 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Handshake.h"
@@ -269,13 +274,22 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
     g_VMDebugStringCount = stringCount;
     int32_t at = 0;
     const char* why = nullptr;
-    if (VM_VerifyCode(code, codeLength, &at, &why) != 0) {
+    VMCodeEnd end = kVMEndHeld;
+    // Code that would leave texts or values behind is not run; one that ends
+    // with a text alone gets the conversion that makes the text its value.
+    int32_t runLength = codeLength;
+    if (VM_VerifyCode(code, codeLength, &at, &why, &end) != 0 && end != kVMEndHeld) {
+      if (end == kVMEndText) {
+        const uint32_t toValue = VM_MakeWord(eVM_CONV, eVMT_STRING, eVMT_VARIABLE, 0);
+        std::memcpy(code + codeLength, &toValue, 4);
+        runLength += 4;
+      }
       const uint8_t savedCapture = g_ErrorState.errorCapture;
       const uint8_t savedError = g_ErrorState.codeError;
       g_ErrorState.errorCapture = 1;
       g_ErrorState.codeError = 0;
       const VMContext* const stopped = g_VMState.pCurrentContext;
-      VMBuffer buffer(code, codeLength, false);
+      VMBuffer buffer(code, runLength, false);
       RValue value{};
       value.kind = VALUE_UNDEFINED;
       VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
@@ -434,13 +448,38 @@ void CommandSetValue(IBuffer* reply, DebugRequest* request) {
 }
 
 void CommandPixels(IBuffer* reply, DebugRequest* request) {
-  // Pixels are not read back for the debugger here: every entry says so.
   const int32_t count = request->Count(8);
   Debug_WriteU32(reply, uint32_t(count));
   for (int32_t k = 0; k < count; ++k) {
-    request->U32();
-    request->U32();
-    Debug_WriteS32(reply, -1);
+    const int32_t id = request->S32();
+    const uint32_t kind = request->U32();
+    // Kind 0 names a surface, whose texture is read; any other a texture.
+    int32_t surface = -1, textureId = id;
+    CTexture* texture = nullptr;
+    uint8_t* pixels = nullptr;
+    if (GR_D3D_Ready()) {
+      GR_D3D_Flush_Batch();
+      if (kind == 0) {
+        const Surface* const found = GR_Surface_Find(id);
+        surface = found != nullptr ? id : -1;
+        textureId = found != nullptr ? found->textureId : -1;
+      }
+      texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
+      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+    }
+    if (pixels == nullptr) {
+      Debug_WriteS32(reply, -1);
+      continue;
+    }
+    const int32_t width = texture->Width(), height = texture->Height();
+    const int32_t bytes = width * height * 4;
+    Debug_WriteS32(reply, textureId);
+    Debug_WriteS32(reply, surface);
+    Debug_WriteU32(reply, uint32_t(width));
+    Debug_WriteU32(reply, uint32_t(height));
+    Debug_WriteU32(reply, uint32_t(bytes));
+    reply->WriteRaw(pixels, 1, bytes);
+    MemoryManager::Free(pixels);
   }
 }
 
@@ -482,7 +521,7 @@ void StartReply(IBuffer* reply, int32_t command) {
 void SendReply(kvSocket* client, IBuffer* reply) {
   const int32_t length = reply->m_Cursor;
   Debug_PatchU32(reply, 4, uint32_t(length));
-  if (client != nullptr) client->SendRaw(reply->m_pData, length);
+  Debug_Send(client, reply->m_pData, length);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Support/DS_Grid.h"
@@ -185,9 +186,15 @@ void Debug_WriteDrawState(IBuffer* b, bool wanted) {
 }
 
 void Debug_WriteSurfaces(IBuffer* b, bool wanted) {
-  // The surface table is not walked from here: the debugger sees none.
-  if (!wanted) Raw(b, uint32_t(0));
-  else Raw(b, int32_t(0));
+  if (!wanted) return Raw(b, uint32_t(0));
+  const int32_t count = GR_Surface_Count();
+  Raw(b, count);
+  if (count <= 0) return;
+  Raw(b, g_AppSurface.id);
+  std::vector<int32_t> ids(size_t(count), 0);
+  const int32_t listed = GR_Surface_Ids(ids.data(), count);
+  Raw(b, uint32_t(listed));
+  for (int32_t k = 0; k < listed; ++k) Raw(b, uint32_t(ids[size_t(k)]));
 }
 
 void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {

@@ -134,7 +134,10 @@ void F_FileCopy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   // A destination that does not open is named below; a failure after that
   // is reported by the save.
   LoadSave_Save save;
-  FILE* out = destinationPath[0] != '\0' ? LoadSave_BeginSave(&save, destinationPath, false) : nullptr;
+  // A destination behind a link is refused with its reason first.
+  FILE* out = destinationPath[0] != '\0' && LoadSave_SaveAllowed(destinationPath) != 0
+                  ? LoadSave_BeginSave(&save, destinationPath, false)
+                  : nullptr;
   save.report = true;
   if (out == nullptr) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);

@@ -55,11 +55,15 @@ void F_DisplaySetGUIMaximise(RValue& Result, CInstance*, CInstance*, int argc, R
 }
 
 void F_DisplayGetGUIWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_RoomDraw.guiWidth < 0 ? g_DisplayWidth : g_RoomDraw.guiWidth);
+  int32_t width, height;
+  Room_GUISize(&width, &height);
+  RValue_SetReal(&Result, width);
 }
 
 void F_DisplayGetGUIHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_RoomDraw.guiHeight < 0 ? g_DisplayHeight : g_RoomDraw.guiHeight);
+  int32_t width, height;
+  Room_GUISize(&width, &height);
+  RValue_SetReal(&Result, height);
 }
 
 // Locking keeps only the orientation shown now; unlocking goes back to the

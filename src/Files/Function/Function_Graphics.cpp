@@ -418,6 +418,6 @@ void Function_Graphics_Register() {
   Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
   Function_Tile_Register();
   Function_Surface_Register();
-  Code_Function_AddTable(kSWF);
   Function_Skeleton_Register();
+  Code_Function_AddTable(kSWF);
 }

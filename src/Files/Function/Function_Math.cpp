@@ -15,14 +15,18 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precision
-constexpr float kSnap = 0.00001f;
+// The snapping bounds, compared with the single-precision result widened: as
+// floats they would lie below the values they stand for, and the float nearest
+// to 0.00001 (just below it) would not count as below 0.00001.
+constexpr double kSnap = 0.00001;
+constexpr double kSnapFraction = 0.0001;
 
 // Arguments are taken as reals without a kind test; other kinds read as 0.
 double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
 float ArgF(int argc, const RValue* arg, int i) { return float(Arg(argc, arg, i)); }
 
 // A single-precision result below 0.00001 in size becomes 0 (NaN and infinities stay).
-float Snap(float v) { return std::fabs(v) < kSnap ? 0.0f : v; }
+float Snap(float v) { return std::fabs(double(v)) < kSnap ? 0.0f : v; }
 
 void Return(RValue& result, double v) { RValue_SetReal(&result, v); }
 
@@ -280,7 +284,7 @@ const BuiltinRecord kGeometryFunctions[] = {
 // v, or its integer part when the fraction is below 0.0001 in size.
 float SnapFraction(float v) {
   const float whole = std::trunc(v);
-  return std::fabs(v - whole) < 0.0001f ? whole : v;
+  return std::fabs(double(v - whole)) < kSnapFraction ? whole : v;
 }
 
 }  // namespace

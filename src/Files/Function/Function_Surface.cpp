@@ -2,6 +2,7 @@
 // targeted, drawn, copied, read back and saved as PNG files; the screen is
 // read a pixel at a time or saved as a PNG file. The surfaces, the read-back
 // and the PNG writer are the graphics engine's.
+#include <cmath>
 #include <cstring>
 
 #include "Files/Code/Code_Arguments.h"
@@ -10,6 +11,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -263,11 +265,18 @@ void F_SurfaceSavePart(SURFACE_ARGS) {
 
 // --- The screen ----------------------------------------------------------------------------------
 
-// The screen pixel under a room position, seen through the view being drawn.
+// The screen pixel under a room position, seen through the view being drawn;
+// in the GUI events, under a position of the GUI layer.
 uint32_t ScreenPixelAt(float x, float y) {
-  int32_t wx = 0, wy = 0;
-  GR_View_Room_To_Window(g_CurrentView, x, y, &wx, &wy);
-  return GR_Screen_Get_Pixel(wx, wy);
+  if (g_RoomDraw.guiDrawing) {
+    float wx = 0.0f, wy = 0.0f;
+    Room_GUIToWindow(std::floor(x) + 0.5f, std::floor(y) + 0.5f, &wx, &wy);
+    if (!(std::fabs(wx) < 1e9f && std::fabs(wy) < 1e9f)) return 0;
+    return GR_Screen_Get_Window_Pixel(int32_t(std::floor(wx)), int32_t(std::floor(wy)));
+  }
+  int32_t px = 0, py = 0;
+  GR_View_Room_To_Window(g_CurrentView, x, y, &px, &py);
+  return GR_Screen_Get_Pixel(px, py);
 }
 
 void F_DrawGetPixel(SURFACE_ARGS) {

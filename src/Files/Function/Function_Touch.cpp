@@ -70,8 +70,9 @@ void F_DeviceMouseRawY(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   RValue_SetReal(&Result, y);
 }
 
-// The raw position scaled from the display onto the GUI layer, in single
-// precision and floored; the GUI size stands for the display size while unset.
+// The raw position onto the GUI layer, through the transform the GUI events
+// draw with (from the picture's corner, at the GUI layer's scale), in single
+// precision and floored.
 void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const char* warning) {
   RValue_SetReal(&result, 0.0);
   if (argc != 1 || !IsReal(arg[0])) {
@@ -82,11 +83,11 @@ void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const cha
   if (!ValidDevice(device)) return;
   int32_t x = 0, y = 0;
   IO_Mouse_Window_Position(device, &x, &y);
-  const int32_t display = vertical ? g_DisplayHeight : g_DisplayWidth;
-  const int32_t gui = vertical ? g_RoomDraw.guiHeight : g_RoomDraw.guiWidth;
-  const float g = float(gui < 0 ? display : gui);
-  const float scaled = display != 0 ? g / float(display) * float(vertical ? y : x) : 0.0f;
-  RValue_SetReal(&result, std::floor(scaled));
+  float gx = 0.0f, gy = 0.0f;
+  Room_WindowToGUI(float(x), float(y), &gx, &gy);
+  // A GUI scale of 0 from game code leaves no finite position.
+  const float g = vertical ? gy : gx;
+  if (std::isfinite(g)) RValue_SetReal(&result, std::floor(g));
 }
 
 void F_DeviceMouseXToGUI(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -93,14 +93,20 @@ void PNG_ReadHeader(PNGDecoderState* state) {
   png_read_info(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
   const int colourType = png_get_color_type(png, info);
-  const bool paletteAlpha = colourType == PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool colourKey = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool paletteAlpha = colourType == PNG_COLOR_TYPE_PALETTE && colourKey;
+  // A grey or RGB image with a tRNS colour key: pixels of the key colour
+  // (compared at the file's own depth, before any stripping) get alpha 0,
+  // all others alpha 0xFF.
+  const bool keyAlpha = colourKey && (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB);
+  if (keyAlpha) png_set_tRNS_to_alpha(png);
   // 16-bit channels become 8-bit so every image gives 4 bytes per pixel.
   if (bitDepth == 16) png_set_strip_16(png);
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   // Every channel is 8-bit after the transforms, so the added alpha is 0xFF
   // whatever the file's bit depth.
-  if (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY ||
+  if (((colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_GRAY) && !keyAlpha) ||
       (colourType == PNG_COLOR_TYPE_PALETTE && !paletteAlpha))
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_uint_32 w = 0, h = 0;

@@ -24,18 +24,29 @@ RoomDrawState g_RoomDraw = kRoomDrawReset;
 
 void Room_Draw_Init() { g_RoomDraw = kRoomDrawReset; }
 
+void Room_GUISize(int32_t* width, int32_t* height) {
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  const bool maximise = g_RoomDraw.guiMaximise;
+  *width = g_RoomDraw.guiWidth >= 0 ? g_RoomDraw.guiWidth : maximise ? WindowWidth() : x2 - x1;
+  *height = g_RoomDraw.guiHeight >= 0 ? g_RoomDraw.guiHeight : maximise ? WindowHeight() : y2 - y1;
+}
+
 void Room_ComputeGUITransform(RoomGUITransform* out) {
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
-  const float guiW = g_RoomDraw.guiWidth > 0 ? float(g_RoomDraw.guiWidth) : ww;
-  const float guiH = g_RoomDraw.guiHeight > 0 ? float(g_RoomDraw.guiHeight) : wh;
-  // Without the application surface nothing is letterboxed: the area is the window.
-  const float lw = ww, lh = wh;
+  // The GUI layer spans the game's picture: the letterboxed area of the
+  // window (the whole window when the picture is stretched over it).
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  const float lw = float(x2 - x1), lh = float(y2 - y1);
   float sx, sy, ox, oy;
   if (!g_RoomDraw.guiMaximise) {
-    sx = g_RoomDraw.guiWidth > 0 ? lw / guiW : 1.0f;
-    sy = g_RoomDraw.guiHeight > 0 ? lh / guiH : 1.0f;
-    ox = -std::floor(lw / 2.0f);
-    oy = -std::floor(lh / 2.0f);
+    sx = g_RoomDraw.guiWidth > 0 ? lw / float(g_RoomDraw.guiWidth) : 1.0f;
+    sy = g_RoomDraw.guiHeight > 0 ? lh / float(g_RoomDraw.guiHeight) : 1.0f;
+    // The projection is centred on the window: the GUI origin at the
+    // picture's top left corner.
+    ox = float(x1) - ww / 2.0f;
+    oy = float(y1) - wh / 2.0f;
   } else {
     ox = -std::floor(ww / 2.0f);
     oy = -std::floor(wh / 2.0f);
@@ -65,6 +76,20 @@ void Room_ComputeGUITransform(RoomGUITransform* out) {
   out->sy = sy;
   out->ox = ox;
   out->oy = oy;
+}
+
+void Room_WindowToGUI(float wx, float wy, float* gx, float* gy) {
+  RoomGUITransform t;
+  Room_ComputeGUITransform(&t);
+  *gx = t.inverse[0] * wx + t.inverse[12];
+  *gy = t.inverse[5] * wy + t.inverse[13];
+}
+
+void Room_GUIToWindow(float gx, float gy, float* wx, float* wy) {
+  RoomGUITransform t;
+  Room_ComputeGUITransform(&t);
+  *wx = float(WindowWidth()) / 2.0f + t.ox + gx * t.sx;
+  *wy = float(WindowHeight()) / 2.0f + t.oy + gy * t.sy;
 }
 
 void Room_SetupGUIView() {

@@ -10,6 +10,8 @@ constexpr float kGUIOffsetNone = 2147483648.0f;
 
 // The drawing state of this area (reset by Room_Draw_Init).
 struct RoomDrawState {
+  // From the views' ports to the application surface, as the last view update
+  // found them; kept between drawings, as the pointer maps through them.
   float portScaleX;
   float portScaleY;
   int32_t guiWidth;   // -1: follow the window
@@ -37,6 +39,12 @@ struct RoomGUITransform {
   float ox, oy;
 };
 void Room_ComputeGUITransform(RoomGUITransform* out);
+// The GUI layer's size: the size game code set, else the game's picture in
+// window pixels (the letterboxed area), or the window while maximised.
+void Room_GUISize(int32_t* width, int32_t* height);
+// A window point onto the GUI layer and back, through the GUI transform.
+void Room_WindowToGUI(float wx, float wy, float* gx, float* gy);
+void Room_GUIToWindow(float gx, float gy, float* wx, float* wy);
 // Stores the inverse, makes M the view matrix and sets the GUI's visible
 // rectangle.
 void Room_SetupGUIView();

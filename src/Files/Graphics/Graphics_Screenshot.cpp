@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Base/LoadSave.h"
@@ -43,6 +44,10 @@ void GR_Screenshot_Turn(const uint8_t* rgba, uint32_t w, uint32_t h, int32_t ori
   }
   *outW = ow;
   *outH = oh;
+}
+
+void GR_Screenshot_MakeOpaque(uint8_t* rgba, size_t count) {
+  for (size_t i = 0; i < count; ++i) rgba[i * 4 + 3] = 255;
 }
 
 namespace {
@@ -141,11 +146,10 @@ void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int3
   if (left + width > maxW) width = maxW - left;
   if (top + height > maxH) height = maxH - top;
   if (width < 1 || height < 1) return;
-  int readW = static_cast<int>(width), readH = static_cast<int>(height);
-  uint8_t* block = GR_D3D_Read_Screen_Pixels_Size(maxW, maxH, static_cast<int>(left), static_cast<int>(top), &readW, &readH);
+  const int readW = static_cast<int>(width), readH = static_cast<int>(height);
+  uint8_t* block = GR_Screen_Read_Picture(static_cast<int>(left), static_cast<int>(top), readW, readH);
   if (block == nullptr) return;
-  const size_t count = static_cast<size_t>(readW) * static_cast<size_t>(readH);
-  for (size_t i = 0; i < count; ++i) block[i * 4 + 3] = 255;
+  GR_Screenshot_MakeOpaque(block, static_cast<size_t>(readW) * static_cast<size_t>(readH));
   write_png_file(name, block, readW, readH);
   MemoryManager::Free(block);
 }

@@ -4,6 +4,7 @@
 // file. Pixels are R, G, B, A bytes, rows top first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,9 @@ void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* s
 // outW x outH pixels.
 void GR_Screenshot_Turn(const uint8_t* rgba, uint32_t w, uint32_t h, int32_t orientation, std::vector<uint8_t>* out, uint32_t* outW,
                         uint32_t* outH);
+// Sets the alpha of count pixels to 255: a picture of the screen as the
+// player sees it, whatever alpha the frame's drawing left.
+void GR_Screenshot_MakeOpaque(uint8_t* rgba, size_t count);
 // Writes an 8-bit RGBA PNG file at a host path; false when the file cannot be
 // written.
 bool GR_Screenshot_Write_PNG(const char* path, const uint8_t* rgba, uint32_t w, uint32_t h);

@@ -95,6 +95,17 @@ int32_t GR_Surface_Get_Texture(int32_t id) {
 
 int32_t GR_Surface_Count() { return Table().m_Count; }
 
+int32_t GR_Surface_Ids(int32_t* ids, int32_t most) {
+  const Hash<Surface>& table = Table();
+  int32_t count = 0;
+  for (int32_t b = 0; b <= table.m_Mask; ++b) {
+    for (const HashNode<Surface>* node = table.m_pBuckets[b].m_pFirst; node != nullptr && count < most;
+         node = node->m_pNext)
+      ids[count++] = node->m_pValue->id;
+  }
+  return count;
+}
+
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id) {
   Surface* s;
   if (id < 0) {

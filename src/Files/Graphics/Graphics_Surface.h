@@ -40,6 +40,9 @@ void GR_Surface_Free_All();
 int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 // The number of surfaces in the table.
 int32_t GR_Surface_Count();
+// Up to most ids of the table's surfaces, in its order, into ids; the number
+// written.
+int32_t GR_Surface_Ids(int32_t* ids, int32_t most);
 
 // --- Targets ------------------------------------------------------------------------------------
 // At most this many surfaces are nested on slot 0 (the render-target stack's

@@ -1,11 +1,15 @@
 #include "Files/Graphics/Graphics_View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_RoomDraw.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
@@ -135,6 +139,55 @@ void GR_D3D_Set_Default_View() {
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
 }
 
+// --- Screen read-back ----------------------------------------------------------------------
+// The game's picture (the application surface, at its own size) is shown
+// scaled into the letterboxed area of the window; the screen is read back in
+// the picture's pixels, each taken from the window pixel that shows its middle.
+
+namespace {
+
+float PictureWidth() { return float(GR_AppSurface_Get_Width()); }
+float PictureHeight() { return float(GR_AppSurface_Get_Height()); }
+
+// The window pixel showing the picture point (px, py); false when the point
+// lies outside the picture.
+bool PictureToWindow(float px, float py, int32_t* wx, int32_t* wy) {
+  const float pw = PictureWidth(), ph = PictureHeight();
+  if (!(px >= 0.0f && py >= 0.0f && px < pw && py < ph)) return false;
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  *wx = x1 + int32_t(px * float(x2 - x1) / pw);
+  *wy = y1 + int32_t(py * float(y2 - y1) / ph);
+  return true;
+}
+
+}  // namespace
+
+uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
+  if (w < 1 || h < 1 || w > kMaxReadBackSize || h > kMaxReadBackSize) return nullptr;
+  int32_t left, top, right, bottom;
+  if (!PictureToWindow(float(x) + 0.5f, float(y) + 0.5f, &left, &top)) return nullptr;
+  if (!PictureToWindow(float(x) + float(w) - 0.5f, float(y) + float(h) - 0.5f, &right, &bottom)) return nullptr;
+  const int shownW = right - left + 1, shownH = bottom - top + 1;
+  uint8_t* shown = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, left, top, shownW, shownH);
+  if (shown == nullptr) return nullptr;
+  if (shownW == w && shownH == h) return shown;
+  // The window column of each picture column, the window row of each row.
+  std::vector<int32_t> columns(static_cast<size_t>(w)), rows(static_cast<size_t>(h));
+  for (int c = 0; c < w; ++c) PictureToWindow(float(x + c) + 0.5f, float(y) + 0.5f, &columns[size_t(c)], &top);
+  for (int r = 0; r < h; ++r) PictureToWindow(float(x) + 0.5f, float(y + r) + 0.5f, &left, &rows[size_t(r)]);
+  const int32_t shownLeft = columns.front(), shownTop = rows.front();
+  const size_t rowBytes = size_t(w) * 4;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rowBytes * size_t(h)), __FILE__, __LINE__, true));
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* from = shown + size_t(rows[size_t(r)] - shownTop) * size_t(shownW) * 4;
+    uint8_t* to = block + size_t(r) * rowBytes;
+    for (int c = 0; c < w; ++c) std::memcpy(to + size_t(c) * 4, from + size_t(columns[size_t(c)] - shownLeft) * 4, 4);
+  }
+  MemoryManager::Free(shown);
+  return block;
+}
+
 TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
   const int64_t viewW = static_cast<int64_t>(g_ViewRect.right) - g_ViewRect.left;
   const int64_t viewH = static_cast<int64_t>(g_ViewRect.bottom) - g_ViewRect.top;
@@ -148,12 +201,14 @@ TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
   bitmap->SetWidth(static_cast<int32_t>(cw));
   bitmap->SetHeight(static_cast<int32_t>(ch));
   bitmap->SetPixelFormat(BITMAP_FORMAT_32);
-  const int maxW = viewW > INT32_MAX ? INT32_MAX : static_cast<int>(viewW);
-  const int maxH = viewH > INT32_MAX ? INT32_MAX : static_cast<int>(viewH);
-  uint8_t* block = GR_D3D_Read_Screen_Pixels(maxW, maxH, x, y, static_cast<int>(cw), static_cast<int>(ch));
+  // Past the picture's edge the rectangle reads nothing.
+  const int64_t readW = std::min<int64_t>(cw, int64_t(PictureWidth()) - x);
+  const int64_t readH = std::min<int64_t>(ch, int64_t(PictureHeight()) - y);
+  uint8_t* block = readW < 1 || readH < 1 ? nullptr
+                                           : GR_Screen_Read_Picture(x, y, static_cast<int>(readW), static_cast<int>(readH));
   if (block != nullptr) {
-    const size_t rowBytes = static_cast<size_t>(cw) * 4;
-    for (int32_t r = 0; r < ch; ++r) {
+    const size_t rowBytes = static_cast<size_t>(readW) * 4;
+    for (int32_t r = 0; r < readH; ++r) {
       uint8_t* row = nullptr;
       int32_t rowSize = 0;
       bitmap->GetScanLine(r, &row, &rowSize);
@@ -165,10 +220,19 @@ TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
   return bitmap;
 }
 
-uint32_t GR_Screen_Get_Pixel(int x, int y) {
-  uint8_t* block = GR_D3D_Read_Screen_Pixels(g_DrawingAreaWidth, g_DrawingAreaHeight, x, y, 1, 1);
+uint32_t GR_Screen_Get_Window_Pixel(int x, int y) {
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(g_pScreenTarget, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<uint32_t>(block[3]) << 24);
   MemoryManager::Free(block);
   return pixel;
+}
+
+uint32_t GR_Screen_Get_Pixel(int x, int y) {
+  // The point's middle in the drawing area (the room, or the views' ports)
+  // onto the picture, through the scales it was drawn with.
+  int32_t wx, wy;
+  if (!PictureToWindow((float(x) + 0.5f) * g_RoomDraw.portScaleX, (float(y) + 0.5f) * g_RoomDraw.portScaleY, &wx, &wy))
+    return 0;
+  return GR_Screen_Get_Window_Pixel(wx, wy);
 }

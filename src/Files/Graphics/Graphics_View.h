@@ -35,10 +35,18 @@ void GR_D3D_Set_Window_Size(int w, int h);
 void GR_D3D_Get_Window_Size(int* w, int* h);
 // The default view: the whole display as a 2-D room rectangle.
 void GR_D3D_Set_Default_View();
-// A new 32-bit bitmap holding a rectangle of the screen at window
-// coordinates (the caller owns it), or null when nothing of it can be read.
+// The screen is read in the pixels of the game's picture (the application
+// surface, at its own size), wherever the window shows it: each picture pixel
+// is the window pixel that shows its middle.
+// A block of w x h 32-bit pixels of the picture's rectangle (the caller frees
+// it), or null when the rectangle leaves the picture or cannot be read.
+uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h);
+// A new 32-bit bitmap holding a rectangle of the picture (the caller owns
+// it), or null when nothing of it can be read.
 class TBitmap;
 TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h);
-// The colour (red low, alpha high) of one screen pixel at window
-// coordinates, or 0.
+// The colour (red low, alpha high) of the screen at a point of the drawing
+// area (the room without views, else the views' ports), or 0.
 uint32_t GR_Screen_Get_Pixel(int x, int y);
+// The colour of one window pixel, or 0.
+uint32_t GR_Screen_Get_Window_Pixel(int x, int y);

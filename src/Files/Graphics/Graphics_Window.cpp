@@ -104,15 +104,20 @@ void GR_Window_Compute_Letterbox(int32_t windowW, int32_t windowH, int32_t surfa
 }
 
 void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
-  if (!g_GraphicsKeepAspect || !AppSurfaceInUse()) {
+  // Before the first room drawing makes the application surface, an enabled
+  // one is placed as the size it will be made with: the game's first events
+  // see the picture where it will be shown.
+  const bool pending = !AppSurfaceInUse() && g_AppSurface.enabled && g_AppSurface.width < 0;
+  if (!g_GraphicsKeepAspect || (!AppSurfaceInUse() && !pending)) {
     *x1 = 0;
     *y1 = 0;
     *x2 = GR_Window_Get_Width();
     *y2 = GR_Window_Get_Height();
     return;
   }
-  GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), g_AppSurface.width, g_AppSurface.height, x1,
-                              y1, x2, y2);
+  const int32_t sw = pending ? g_AppSurface.createWidth : g_AppSurface.width;
+  const int32_t sh = pending ? g_AppSurface.createHeight : g_AppSurface.height;
+  GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), sw, sh, x1, y1, x2, y2);
 }
 
 int32_t GR_Window_Mouse_Get_X() {

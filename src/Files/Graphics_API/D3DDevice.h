@@ -97,10 +97,6 @@ void GR_D3D_Present_Screen();
 constexpr int kMaxReadBackSize = 8192;
 uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h);
 uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h);
-uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h);
-// The same; *w and *h give the size asked for and receive the size read (the
-// rectangle cut to end inside maxW x maxH).
-uint8_t* GR_D3D_Read_Screen_Pixels_Size(int maxW, int maxH, int x, int y, int* w, int* h);
 
 int GR_D3D_Get_Display_Width();
 int GR_D3D_Get_Display_Height();

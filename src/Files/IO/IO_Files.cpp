@@ -52,6 +52,9 @@ BufferedFile* BufferedFile::Open(const char* name, const char* mode) {
   const bool write = std::strchr(mode, 'w') != nullptr;
   const bool append = std::strchr(mode, 'a') != nullptr;
   const bool update = std::strchr(mode, '+') != nullptr;
+  // A file that could never be saved (a link in the local folder) fails
+  // at its open, not at its close.
+  if ((update || append || write) && !LoadSave_SaveAllowed(name)) return nullptr;
 
   BufferedFile* file = nullptr;
   if (read || append) {

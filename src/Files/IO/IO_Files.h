@@ -25,7 +25,8 @@ class BufferedFile {
   // 0; in text mode past a leading UTF-8 byte-order mark); with '+', 'a' or
   // 'w' a file that was not loaded starts empty, 'a' moves the cursor to the
   // end, and the file becomes writable. Null when nothing was opened (a read
-  // of a file found in neither root).
+  // of a file found in neither root, or a writable file whose save the local
+  // folder refuses: a symbolic link, reported as a failed save is).
   static BufferedFile* Open(const char* name, const char* mode);
   // A read-only file holding a copy of size bytes, with no path (never saved).
   static BufferedFile* OpenFromBytes(const void* bytes, int size);

@@ -199,6 +199,9 @@ class CPhysicsWorld {
   bool Locked() const;
   int TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle) const;
 
+  // Whether the instance owns one of the two bodies of the contact whose
+  // collision events are running.
+  bool InCurrentContact(const CInstance* instance) const;
   int32_t GetCollisionPointCount(const CInstance* instance) const;
   int GetCollisionPoint(const CInstance* instance, int32_t index, float* x, float* y) const;
   int GetCollisionNormal(const CInstance* instance, int32_t index, float* x, float* y) const;

@@ -111,13 +111,17 @@ void CPhysicsWorld::ProcessContacts() {
   }
 }
 
+bool CPhysicsWorld::InCurrentContact(const CInstance* instance) const {
+  const PhysicsContactRecord* const r = m_Contacts.current;
+  if (r == nullptr) return false;
+  return (r->fixtureA != nullptr && Physics_BodyInstance(r->fixtureA->GetBody()) == instance) ||
+         (r->fixtureB != nullptr && Physics_BodyInstance(r->fixtureB->GetBody()) == instance);
+}
+
 bool CPhysicsWorld::ChooseRecordManifold(const CInstance* instance, int32_t index, int32_t* manifold,
                                          int32_t* point) const {
+  if (index < 0 || !InCurrentContact(instance)) return false;
   const PhysicsContactRecord* const r = m_Contacts.current;
-  if (r == nullptr || index < 0) return false;
-  const bool inA = r->fixtureA != nullptr && Physics_BodyInstance(r->fixtureA->GetBody()) == instance;
-  const bool inB = r->fixtureB != nullptr && Physics_BodyInstance(r->fixtureB->GetBody()) == instance;
-  if (!inA && !inB) return false;
   int32_t total = 0;
   for (int32_t m = 0; m < r->manifoldCount; ++m) {
     const int32_t n = r->manifolds[m].pointCount;
@@ -132,11 +136,8 @@ bool CPhysicsWorld::ChooseRecordManifold(const CInstance* instance, int32_t inde
 }
 
 int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
+  if (!InCurrentContact(instance)) return 0;
   const PhysicsContactRecord* const r = m_Contacts.current;
-  if (r == nullptr) return 0;
-  const bool inA = r->fixtureA != nullptr && Physics_BodyInstance(r->fixtureA->GetBody()) == instance;
-  const bool inB = r->fixtureB != nullptr && Physics_BodyInstance(r->fixtureB->GetBody()) == instance;
-  if (!inA && !inB) return 0;
   int32_t total = 0;
   for (int32_t m = 0; m < r->manifoldCount; ++m) total += r->manifolds[m].pointCount;
   return total;

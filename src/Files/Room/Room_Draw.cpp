@@ -402,6 +402,12 @@ void Room_UpdateViews() {
   CRoom* const room = g_pRunRoom;
   if (room == nullptr || !room->m_viewsEnabled) {
     for (int32_t i = 0; i < kRoomViews; i++) GR_View_Region_Clear(i);
+    // The whole room is drawn over the application surface: its scales are
+    // the room's (read back through them, as the ports' with views).
+    if (room != nullptr && room->m_width > 0 && room->m_height > 0) {
+      g_RoomDraw.portScaleX = float(AppSurfaceWidth()) / float(room->m_width);
+      g_RoomDraw.portScaleY = float(AppSurfaceHeight()) / float(room->m_height);
+    }
     return;
   }
   for (int32_t i = 0; i < kRoomViews; i++) {
@@ -454,9 +460,10 @@ void Room_Draw() {
   const bool appSurface = g_AppSurface.inUse;
 
   GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  // The port scales stay as the last view update found them: the pointer maps
+  // through them in every event, drawing or not (the window-sized pre-draw and
+  // post-draw passes do not use them).
   const GR_IntRect window = WindowRect();
-  g_RoomDraw.portScaleX = 1.0f;
-  g_RoomDraw.portScaleY = 1.0f;
 
   const bool clear = room->m_clearDisplay && appSurface;
   const bool preDrawn = Room_PerformDrawEventClear(window, eEventDraw, kDrawPre, clear);
@@ -503,8 +510,6 @@ void Room_Draw() {
   GR_3D_Set(0);
   GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   const GR_IntRect post = WindowRect();
-  g_RoomDraw.portScaleX = 1.0f;
-  g_RoomDraw.portScaleY = 1.0f;
   // Without a post-draw event nothing is drawn between the window colour and
   // the application surface, so the clear can wait to see whether the
   // surface covers the whole window.

@@ -258,13 +258,15 @@ int GV_PhyCollisionPoints(CInstance* inst, int32_t, RValue* out) {
 
 namespace {
 
+// Fails outside the instance's own contact; an element past the contact's
+// last point reads 0.
 int CollisionQuery(CInstance* inst, int32_t index, RValue* out, bool normal, bool wantY) {
   const CPhysicsWorld* const w = World();
-  if (Body(inst) == nullptr || w == nullptr) return 0;
+  if (Body(inst) == nullptr || w == nullptr || !w->InCurrentContact(inst)) return 0;
   float x = 0, y = 0;
   const int found = normal ? w->GetCollisionNormal(inst, Element(index), &x, &y)
                            : w->GetCollisionPoint(inst, Element(index), &x, &y);
-  if (found == 0) return 0;
+  if (found == 0) return Variable_GiveReal(out, 0.0);
   return Variable_GiveReal(out, wantY ? y : x);
 }
 

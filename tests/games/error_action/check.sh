@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# An event of two actions is one code unit. Packed as bytecode, its debug
-# information names each action, so a run-time error reports the action it
-# happened in, also through a script that the action called, and counts lines
-# from the action's first line, and names each action's project file and the
-# line in it. Packed as code text there is no line table:
-# every error reports action number 1, and both actions still run.
+# An event of two actions is one code unit. Its debug information names each
+# action, so a run-time error reports the action it happened in, also through
+# a script that the action called, and counts lines from the action's first
+# line, and names each action's project file and the line in it. Packed as
+# code text the reports read the same but for the names of the code units,
+# which unit_names.sh makes alike.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$1
 CODE=$(cat "$WORK/exit_code")
 [ "$CODE" = "$(cat "$HERE/expected_exit")" ] || { echo "exit code $CODE"; exit 1; }
-EXPECTED=$HERE/expected.txt
-[ -f "$WORK/game/game.kvdebug" ] || EXPECTED=$HERE/expected_code_text.txt
-python3 "$HERE/../console_check.py" "$EXPECTED" "$WORK/console.txt"
+"$HERE/../unit_names.sh" "$WORK"
+python3 "$HERE/../console_check.py" "$HERE/expected.txt" "$WORK/console.txt"

@@ -8,6 +8,23 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$1
 python3 "$HERE/../world_check.py" "$WORK" "$HERE"
+# Every save the links refused says why, for each family that writes.
+python3 - "$WORK/console.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8", errors="replace").read().splitlines()
+reason = ": a symbolic link on its way is refused"
+saves = [line[line.index("Unable to save file "):] for line in lines if "Unable to save file " in line]
+unclear = [line for line in saves if not line.endswith(reason)]
+if unclear:
+    sys.exit("a save through a link does not name the refusal:\n" + "\n".join(unclear))
+refused = {line[len("Unable to save file "):-len(reason)].split("/local/", 1)[-1] for line in saves}
+want = {"linkfile", "linkdir/secret.txt", "linkdir/new.ini", "linkdir/new.txt", "linkdir/open.txt",
+        "linkdir/open.bin", "linkdir/sub/deep.txt", "linkdir/new2.txt", "linkdir/m.dat", "linkdir/b.bin",
+        "linkdir/g.sav", "linkdir/surf.png", "linkdir/part.png", "linkdir/spr.png", "linkdir/strip.png",
+        "linkdir/bg.png", "linkdir/screen.png", "linkdir/screenpart.png", "linkdir/copied.txt", "linkdir/b.txt"}
+if want - refused:
+    sys.exit("no refusal named for: " + " ".join(sorted(want - refused)))
+PY
 (cd "$WORK/outside" && find . -printf '%y %p %s\n' | sort && find . -type f | sort | xargs sha256sum) \
   | diff "$WORK/outside.before" - || { echo "the folder outside both roots changed"; exit 1; }
 python3 - "$WORK" <<'PY'

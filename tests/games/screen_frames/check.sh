@@ -15,7 +15,8 @@ import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
 if (w, h) != (800, 480):
     print("screenshot size", w, h); sys.exit(1)
-WHITE, BLUE, NONE = "FFFFFFFF", "0000FFFF", "00000000"
+# Where nothing was drawn the screenshot is opaque black, as the player sees it.
+WHITE, BLUE, NONE = "FFFFFFFF", "0000FFFF", "000000FF"
 cases = [(20 * f + 5, 105, WHITE, "frame %d's square" % f) for f in range(1, 9)]
 cases += [(10 * f + 2, 292, WHITE, "frame %d's square, drawn small" % f) for f in range(1, 9)]
 cases += [

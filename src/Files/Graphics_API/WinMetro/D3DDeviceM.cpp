@@ -455,29 +455,6 @@ uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
 
 uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h) { return GR_D3D_Read_Texture_Pixels(texture, x, y, w, h); }
 
-uint8_t* GR_D3D_Read_Screen_Pixels(int maxW, int maxH, int x, int y, int w, int h) {
-  return GR_D3D_Read_Screen_Pixels_Size(maxW, maxH, x, y, &w, &h);
-}
-
-uint8_t* GR_D3D_Read_Screen_Pixels_Size(int maxW, int maxH, int x, int y, int* w, int* h) {
-  GR_D3D_Flush_Batch();
-  // Window pixels to display pixels; positions from game code may lie far
-  // outside the window, so the arithmetic is done wide and clamped.
-  const double sx = g_DrawingAreaWidth > 0 ? static_cast<double>(g_DisplayWidth) / g_DrawingAreaWidth : 1.0;
-  const double sy = g_DrawingAreaHeight > 0 ? static_cast<double>(g_DisplayHeight) / g_DrawingAreaHeight : 1.0;
-  const double fx = static_cast<double>(static_cast<float>(sx) * static_cast<float>(x) + 0.5f);
-  const double fy = static_cast<double>(static_cast<float>(sy) * static_cast<float>(y) + 0.5f);
-  int64_t px = fx < 0.0 ? 0 : fx > INT32_MAX ? INT32_MAX : static_cast<int64_t>(fx);
-  int64_t py = fy < 0.0 ? 0 : fy > INT32_MAX ? INT32_MAX : static_cast<int64_t>(fy);
-  int64_t cw = *w, ch = *h;
-  if (px + cw > maxW) cw = maxW - px;
-  if (py + ch > maxH) ch = maxH - py;
-  if (cw < 1 || ch < 1) return nullptr;
-  *w = static_cast<int>(cw);
-  *h = static_cast<int>(ch);
-  return GR_D3D_Read_Texture_Pixels(g_pScreenTarget, static_cast<int>(px), static_cast<int>(py), *w, *h);
-}
-
 // --- Display -------------------------------------------------------------------------------
 
 int GR_D3D_Get_Display_Width() { return g_DisplayWidth; }

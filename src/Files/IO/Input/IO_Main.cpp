@@ -433,23 +433,17 @@ void IO_VirtualKey_Draw() {
   if (visible == 0) return;
 
   DebugOverlay_Setup_State();
-  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
 
-  // GUI coordinates onto the letterboxed game area of the display.
-  const float guiW = static_cast<float>(g_RoomDraw.guiWidth >= 0 ? g_RoomDraw.guiWidth : displayW);
-  const float guiH = static_cast<float>(g_RoomDraw.guiHeight >= 0 ? g_RoomDraw.guiHeight : displayH);
-  int32_t lx = 0, ly = 0, lx2 = 0, ly2 = 0;
-  GR_Window_Get_Letterbox(&lx, &ly, &lx2, &ly2);
-  const float areaW = static_cast<float>(displayW - 2 * lx), areaH = static_cast<float>(displayH - 2 * ly);
-  const auto mapX = [&](int32_t gx) { return static_cast<float>(lx) + (guiW != 0 ? float(gx) / guiW : 0.0f) * areaW; };
-  const auto mapY = [&](int32_t gy) { return static_cast<float>(ly) + (guiH != 0 ? float(gy) / guiH : 0.0f) * areaH; };
-
+  // GUI coordinates onto the window, where the GUI layer lies (the same
+  // transform its hits are tested through).
   auto* out = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, sizeof(VertexTCP), visible * 6));
   if (out != nullptr) {
     for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
       const VirtualKey& vk = g_pVirtualKeys[i];
       if ((vk.flags & kVirtualKeyVisible) == 0) continue;
-      const float l = mapX(vk.x), t = mapY(vk.y), r = mapX(vk.right), b = mapY(vk.bottom);
+      float l, t, r, b;
+      Room_GUIToWindow(float(vk.x), float(vk.y), &l, &t);
+      Room_GUIToWindow(float(vk.right), float(vk.bottom), &r, &b);
       const float corners[6][2] = {{l, t}, {r, t}, {r, b}, {r, b}, {l, b}, {l, t}};
       for (const auto& c : corners) *out++ = VertexTCP{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
     }

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstring>
@@ -93,21 +93,24 @@ int32_t kvServer::RemoveClient(kvSocket* socket) {
   return 0;
 }
 
-// The sockets of the set that have something to read (or have gone).
-static int kvServer_Select(kvSocket* const* clients, fd_set* ready) {
-  FD_ZERO(ready);
-  int top = -1;
+// Waits 100 microseconds for the sockets of the set to have something to read
+// (or to have gone): ready[i] is slot i's handle and what it reported.
+static int kvServer_Wait(kvSocket* const* clients, pollfd* ready) {
+  int32_t count = 0;
   for (int32_t i = 0; i < kNetMaxClients; i++) {
-    if (clients[i] != nullptr && clients[i]->m_Handle >= 0 && clients[i]->m_Handle < FD_SETSIZE) {
-      FD_SET(clients[i]->m_Handle, ready);
-      if (clients[i]->m_Handle > top) top = clients[i]->m_Handle;
-    }
+    const int handle = clients[i] != nullptr && clients[i]->m_Handle >= 0 ? clients[i]->m_Handle : -1;
+    ready[i] = {handle, POLLIN, 0};
+    if (handle >= 0) count++;
   }
-  if (top < 0) return 0;
-  timeval tv = {0, 100};
-  const int result = select(top + 1, ready, nullptr, nullptr, &tv);
+  if (count == 0) return 0;
+  const int result = Net_Poll(ready, kNetMaxClients, 100);
   if (result < 0) Net_PrintError(Net_LastError());
   return result;
+}
+
+// Whether the client polled in the slot is still there and reported anything.
+static bool kvServer_IsReady(const pollfd& polled, const kvSocket* client) {
+  return client != nullptr && client->m_Handle >= 0 && client->m_Handle == polled.fd && polled.revents != 0;
 }
 
 void kvServer::Drop(kvSocket* client, bool raiseDisconnect) {
@@ -131,13 +134,11 @@ void kvServer::Drop(kvSocket* client, bool raiseDisconnect) {
 }
 
 void kvServer::PollTCP() {
-  fd_set ready;
-  if (kvServer_Select(m_Clients, &ready) <= 0) return;
+  pollfd ready[kNetMaxClients];
+  if (kvServer_Wait(m_Clients, ready) <= 0) return;
   for (int32_t i = 0; i < kNetMaxClients && !m_FreeLater; i++) {
     kvSocket* const client = m_Clients[i];
-    if (client == nullptr || client->m_Handle < 0 || client->m_Handle >= FD_SETSIZE ||
-        !FD_ISSET(client->m_Handle, &ready))
-      continue;
+    if (!kvServer_IsReady(ready[i], client)) continue;
     if (client == m_pListen) {
       Accept();
       continue;
@@ -160,9 +161,9 @@ void kvServer::PollTCP() {
 }
 
 void kvServer::PollUDP() {
-  fd_set ready;
-  if (kvServer_Select(m_Clients, &ready) <= 0) return;
-  if (FD_ISSET(m_pListen->m_Handle, &ready)) m_pListen->ReceiveFrom(this);
+  pollfd ready[kNetMaxClients];
+  if (kvServer_Wait(m_Clients, ready) <= 0) return;
+  if (kvServer_IsReady(ready[0], m_pListen)) m_pListen->ReceiveFrom(this);
 }
 
 void kvServer::Accept() {

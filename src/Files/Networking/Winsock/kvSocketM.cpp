@@ -5,14 +5,17 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
@@ -95,15 +98,16 @@ void Net_PutWords(uint8_t* p, uint32_t a, uint32_t b, uint32_t c) {
   std::memcpy(p, words, 12);
 }
 
-// Waits up to ms for the handle to be readable or writable.
+// Waits up to ms for the handle to be readable or writable (or failed).
 bool Net_WaitReady(int handle, int32_t ms) {
-  fd_set readSet, writeSet;
-  FD_ZERO(&readSet);
-  FD_ZERO(&writeSet);
-  FD_SET(handle, &readSet);
-  FD_SET(handle, &writeSet);
-  timeval tv = {ms / 1000, (ms % 1000) * 1000};
-  return select(handle + 1, &readSet, &writeSet, nullptr, &tv) > 0;
+  pollfd entry = {handle, POLLIN | POLLOUT, 0};
+  return Net_Poll(&entry, 1, int64_t(ms) * 1000) > 0;
+}
+
+// Waits up to ms for room to write on the handle (or for its failure).
+bool Net_WaitWritable(int handle, int32_t ms) {
+  pollfd entry = {handle, POLLOUT, 0};
+  return Net_Poll(&entry, 1, int64_t(ms) * 1000) > 0;
 }
 
 bool Net_IsStream(int handle) {
@@ -124,6 +128,12 @@ int Net_PendingError(int handle) {
 // --- The layer ----------------------------------------------------------------------
 
 void Net_StartWinsock() {}
+
+int Net_Poll(pollfd* entries, int32_t count, int64_t microseconds) {
+  // A negative time is refused (-1), as an invalid argument.
+  const timespec wait = {time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
+  return ppoll(entries, nfds_t(count), &wait, nullptr);
+}
 
 int32_t Net_LastError() { return Net_WinsockCode(errno); }
 
@@ -200,6 +210,7 @@ kvSocket::~kvSocket() {
   if (m_BroadcastHandle >= 0) close(m_BroadcastHandle);
   MemoryManager::Free(m_pReceive);
   MemoryManager::Free(m_pCopy);
+  MemoryManager::Free(m_pSendQueue);
   delete m_pPacketBuffer;
 }
 
@@ -300,6 +311,9 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   }
   const int on = 1;
   setsockopt(m_Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // The connected handle turns blocking: its send timeout bounds a send that
+  // the peer does not read.
+  SetTimeouts(m_ReceiveTimeout, m_SendTimeout);
   if (!Net_SetBlocking(m_Handle, false)) DebugConsole->Output("ioctlsocket failed with error: %ld\n", long(Net_LastError()));
   if (connect(m_Handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int32_t code = Net_LastError();
@@ -333,11 +347,7 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
 int32_t kvSocket::CheckPendingConnect() {
   if (!m_ConnectPending) return -1;
   if (m_Handle >= 0 && !m_ConnectFailed) {
-    fd_set writeSet;
-    FD_ZERO(&writeSet);
-    FD_SET(m_Handle, &writeSet);
-    timeval tv = {0, 0};
-    if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) {
+    if (Net_WaitWritable(m_Handle, 0)) {
       if (Net_PendingError(m_Handle) == 0) {
         m_ConnectPending = false;
         return 1;
@@ -425,11 +435,7 @@ void kvSocket::SendAll(const uint8_t* data, int32_t size, int32_t* sent) {
     const ssize_t n = send(m_Handle, data + *sent, size_t(size - *sent), m_Flags | MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        fd_set writeSet;
-        FD_ZERO(&writeSet);
-        FD_SET(m_Handle, &writeSet);
-        timeval tv = {m_SendTimeout / 1000, (m_SendTimeout % 1000) * 1000};
-        if (select(m_Handle + 1, nullptr, &writeSet, nullptr, &tv) > 0) continue;
+        if (Net_WaitWritable(m_Handle, m_SendTimeout)) continue;
       }
       if (*sent == 0) *sent = -1;
       return;
@@ -458,6 +464,55 @@ int32_t kvSocket::SendRaw(const uint8_t* data, int32_t size) {
   int32_t sent;
   SendAll(data, size, &sent);
   return sent;
+}
+
+int32_t kvSocket::FlushQueued() {
+  if (m_Handle < 0) return -1;
+  while (m_SendQueued > 0) {
+    const ssize_t n =
+        send(m_Handle, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      return -1;
+    }
+    m_SendQueueStart += int32_t(n);
+    m_SendQueued -= int32_t(n);
+  }
+  if (m_SendQueued == 0) m_SendQueueStart = 0;
+  return m_SendQueued;
+}
+
+int32_t kvSocket::SendQueued(const uint8_t* data, int32_t size, int32_t mostQueued) {
+  if (size < 0 || (size > 0 && data == nullptr) || FlushQueued() < 0) return -1;
+  if (m_SendQueued > mostQueued) return -1;
+  int32_t sent = 0;
+  while (m_SendQueued == 0 && sent < size) {
+    const ssize_t n = send(m_Handle, data + sent, size_t(size - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      return -1;
+    }
+    sent += int32_t(n);
+  }
+  const int32_t rest = size - sent;
+  if (rest > 0) {
+    if (int64_t(m_SendQueued) + rest > INT32_MAX) return -1;
+    // The waiting bytes move to the start only when the end is reached, so a
+    // partial send never moves the whole queue.
+    if (int64_t(m_SendQueueStart) + m_SendQueued + rest > m_SendQueueCapacity && m_SendQueueStart > 0) {
+      std::memmove(m_pSendQueue, m_pSendQueue + m_SendQueueStart, size_t(m_SendQueued));
+      m_SendQueueStart = 0;
+    }
+    if (m_SendQueued + rest > m_SendQueueCapacity) {
+      const int64_t capacity = std::max<int64_t>(int64_t(m_SendQueued) + rest, int64_t(m_SendQueueCapacity) * 2);
+      const int32_t grown = int32_t(std::min<int64_t>(capacity, INT32_MAX));
+      MemoryManager::Resize(&m_pSendQueue, uint32_t(grown), __FILE__, __LINE__);
+      m_SendQueueCapacity = grown;
+    }
+    std::memcpy(m_pSendQueue + m_SendQueueStart + m_SendQueued, data + sent, size_t(rest));
+    m_SendQueued += rest;
+  }
+  return size;
 }
 
 int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed) {
@@ -508,6 +563,7 @@ void kvSocket::Deliver(kvServer* owner, const uint8_t* bytes, int32_t size) {
 bool kvSocket::Receive(kvServer* owner) {
   if (m_Handle < 0 || m_pReceive == nullptr) return false;
   m_Busy = true;
+  m_HoldReceive = false;
   const bool any = ReceiveAvailable(owner);
   m_Busy = false;
   return any;
@@ -570,6 +626,10 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
     }
     if (delivered) {
       if (m_Handle < 0 || m_FreeLater) return any;
+      if (m_HoldReceive) {
+        m_HoldReceive = false;
+        return any;
+      }
       continue;
     }
     // An unframed chunk: everything available now, as one delivery.

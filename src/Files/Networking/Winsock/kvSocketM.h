@@ -8,6 +8,7 @@
 
 class IBuffer;
 class kvServer;
+struct pollfd;
 struct sockaddr_in;
 
 constexpr int32_t kNetTypeTCP = 0;
@@ -26,6 +27,10 @@ extern bool g_NetNonBlockingConnect;
 
 // Starts the socket layer once per run (nothing to do on this system).
 void Net_StartWinsock();
+// Waits up to the time (microseconds, 0 to look only) for the events asked of
+// the handles, whatever their numbers (a negative handle is skipped): the
+// count of handles with events reported, 0 when the time is up, -1 on an error.
+int Net_Poll(pollfd* entries, int32_t count, int64_t microseconds);
 // The Winsock code of the last failed call (errno mapped; EINPROGRESS as
 // 10035), and its console text (codes without a text print nothing).
 int32_t Net_LastError();
@@ -80,6 +85,15 @@ class kvSocket {
   // Bytes the system holds for reading (0 on an error).
   int32_t Available() const;
 
+  // Sends without ever waiting: what the system does not take now is queued
+  // behind what is queued already and goes out with later flushes. The bytes
+  // taken or queued; -1, with nothing queued, when the queue already held
+  // more than mostQueued bytes (the peer does not read) or the socket failed.
+  int32_t SendQueued(const uint8_t* data, int32_t size, int32_t mostQueued);
+  // Sends what the queue holds, without waiting: the bytes still queued, or
+  // -1 when the socket failed.
+  int32_t FlushQueued();
+
   void Close();
 
   int m_Handle = -1;
@@ -107,6 +121,15 @@ class kvSocket {
   // closes it and asks the poll to free it afterwards.
   bool m_Busy = false;
   bool m_FreeLater = false;
+  // Set by the owner while it handles a packet: the receive under way
+  // delivers nothing more; the rest waits in the system for the next poll.
+  bool m_HoldReceive = false;
+  // The bytes SendQueued could not send yet (memory-manager block): the
+  // m_SendQueued bytes from m_SendQueueStart on.
+  uint8_t* m_pSendQueue = nullptr;
+  int32_t m_SendQueueStart = 0;
+  int32_t m_SendQueued = 0;
+  int32_t m_SendQueueCapacity = 0;
 
  private:
   // Reads into the receive buffer after what it holds until time is up or
