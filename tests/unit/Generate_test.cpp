@@ -97,7 +97,10 @@ TEST(Generate, Expressions) {
       {"(100005).x", "push.v 100005.x"},
       {"(a).x", "push.v globalvar.a; conv.v.i; push.v stack.x"},
       {"a[2]", "push.e -6; push.e 2; push.v stack.a[]"},
-      {"a[b, 3]", "push.e -6; push.v globalvar.b; conv.v.i; push.i 32000; mul.i.i; push.e 3; add.i.i; "
+      // An index that may leave 0 .. 31999 is checked before it is used.
+      {"a[-1]", "push.e -6; push.e -1; break.e; push.v stack.a[]"},
+      {"a[32000]", "push.e -6; push.e 32000; break.e; push.v stack.a[]"},
+      {"a[b, 3]", "push.e -6; push.v globalvar.b; conv.v.i; break.e; push.i 32000; mul.i.i; push.e 3; add.i.i; "
                   "push.v stack.a[]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Generate(c.text, true), c.words) << c.text;
@@ -123,7 +126,9 @@ TEST(Generate, Statements) {
        "push.e 0; push.e -7; push.e 2; push.i 32000; mul.i.i; push.e 3; add.i.i; pop.v.i stack.a[]"},
       {"var a; a = a[2,3]",
        "push.e -7; push.e 2; push.i 32000; mul.i.i; push.e 3; add.i.i; push.v stack.a[]; pop.v.v local.a"},
-      {"b[1] -= 2", "push.e -6; push.e 1; push.v stack.b[]; push.e 2; sub.i.v; push.e -6; push.e 1; pop.v.v stack.b[]"},
+      // Target and index are worked out once: doubled for the read and the
+      // store, which takes the value first.
+      {"b[1] -= 2", "push.e -6; push.e 1; dup.i 1; push.v stack.b[]; push.e 2; sub.i.v; pop.i.v stack.b[]"},
       {"x *= 1 < 2", "push.v globalvar.x; push.e 1; mul.i.v; pop.v.v globalvar.x"},
       {"x *= a < 2", "push.v globalvar.x; push.v globalvar.a; push.e 2; slt.i.v; conv.b.i; mul.i.v; "
                      "pop.v.v globalvar.x"},

@@ -69,6 +69,11 @@ enum : uint8_t {
 constexpr uint32_t kVMBreakpointWord = 0xFFFF0000u;  // break, type byte 0xFF, immediate 0
 constexpr uint32_t kVMStepTrapWord = 0xFF0F0000u;    // break, type 15, immediate 0
 constexpr uint16_t kVMBreakArrayCheck = 0xFFFF;      // immediate of the array index check
+// The array index check (a break whose immediate is kVMBreakArrayCheck),
+// as opposed to the debugger's trap.
+constexpr bool VM_IsIndexCheck(uint32_t word) {
+  return (word >> 24) == 0xFF && (word & 0xFFFF) == kVMBreakArrayCheck;
+}
 constexpr uint32_t kVMPopEnvUnwind = 0xBCF00000u;    // popenv that leaves a with body
 constexpr uint8_t kVMPopEnvUnwindType = 0xF0;        // its type byte (bits 23-16)
 

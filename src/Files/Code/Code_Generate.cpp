@@ -132,6 +132,17 @@ bool UsesImmediateTarget(const VMCodeGenContext* c, const ParseNode* node) {
 
 void Expr(VMCodeGenContext* c, const ParseNode* node);
 
+// One array index as an integer, checked (0 .. 31999) before a row and a
+// column are packed into one number, so that no index reaches a neighbour's
+// element. A constant that converts to a legal index needs no check.
+void ArrayIndex(VMCodeGenContext* c, const ParseNode* index) {
+  Expr(c, index);
+  ConvertTop(c, eVMT_INT);
+  const bool legal = index->kind == eNODE_CONSTANT && index->value.kind == VALUE_REAL && index->value.val > -1.0 &&
+                     index->value.val < double(ARRAY_INDEX_ROW_SIZE);
+  if (!legal) Emit(c, eVM_BREAK, eVMT_ERROR, kVMBreakArrayCheck);
+}
+
 // The instance and index items of a variable whose instance comes from the
 // stack; returns the reference word.
 uint32_t StackedReference(VMCodeGenContext* c, const ParseNode* node) {
@@ -157,16 +168,13 @@ uint32_t StackedReference(VMCodeGenContext* c, const ParseNode* node) {
     ConvertTop(c, eVMT_INT);
   }
   if (node->childCount == 2) {
-    Expr(c, &node->pChildren[1]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[1]);
   } else if (node->childCount >= 3) {
-    Expr(c, &node->pChildren[1]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[1]);
     Emit(c, eVM_PUSH, eVMT_INT);
     VMWriteBuffer_AppendInt(c->pCode, ARRAY_INDEX_ROW_SIZE);
     Emit2(c, eVM_MUL, eVMT_INT, eVMT_INT);
-    Expr(c, &node->pChildren[2]);
-    ConvertTop(c, eVMT_INT);
+    ArrayIndex(c, &node->pChildren[2]);
     Emit2(c, eVM_ADD, eVMT_INT, eVMT_INT);
     PopType(c);
   }
@@ -427,7 +435,21 @@ void Assignment(VMCodeGenContext* c, const ParseNode* node) {
     StoreVariable(c, target);
     return;
   }
-  PushVariable(c, target);
+  // A target from the stack is worked out once: its instance and index
+  // items are doubled, one copy for the read and one for the store (the
+  // value-first form, which finds the value above them).
+  const bool stacked = !UsesImmediateTarget(c, target);
+  uint32_t reference = 0;
+  if (stacked) {
+    reference = StackedReference(c, target);
+    Emit(c, eVM_DUP, eVMT_INT, (reference & kVarRefNoIndex) != 0 ? 0 : 1);
+    RecordVariable(c, Here(c), target->id, INT32_MIN);
+    Emit(c, eVM_PUSH, eVMT_VARIABLE, 0);
+    VMWriteBuffer_AppendWord(c->pCode, reference);
+    PushType(c, eVMT_VARIABLE);
+  } else {
+    PushVariable(c, target);
+  }
   Expr(c, value);
   const int32_t type = TopType(c);
   uint8_t opcode = eVM_ADD;
@@ -448,6 +470,12 @@ void Assignment(VMCodeGenContext* c, const ParseNode* node) {
   const int32_t valueType = PopType(c);
   PopType(c);
   Emit2(c, opcode, valueType, eVMT_VARIABLE);
+  if (stacked) {
+    RecordVariable(c, Here(c), target->id, INT32_MIN);
+    Emit2(c, eVM_POP, eVMT_INT, eVMT_VARIABLE, 0);
+    VMWriteBuffer_AppendWord(c->pCode, reference);
+    return;
+  }
   PushType(c, eVMT_VARIABLE);
   StoreVariable(c, target);
 }

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
+#include "Files/Code/Code_StackSegment.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
@@ -415,6 +416,47 @@ int Code_Exec_Expression(CodeExecContext* context, const ParseNode* node, RValue
   return Fail(context, node->position, "(Sub-)expression expected.");
 }
 
+namespace {
+
+// Script calls nested by the tree interpreter, held to the virtual
+// machine's limit.
+int32_t g_TreeScriptDepth = 0;
+
+struct ScriptCall {
+  int32_t index;
+  CInstance* pSelf;
+  CInstance* pOther;
+  int argc;
+  const RValue* args;
+  RValue* result;
+  int ok;
+};
+
+void RunScriptCall(void* argument) {
+  auto* const call = static_cast<ScriptCall*>(argument);
+  call->ok = Script_Run(call->index, call->pSelf, call->pOther, call->argc, call->args, call->result);
+}
+
+// Script_Run for a call of the tree's code: one call deeper than the
+// virtual machine allows is the machine's fatal error; a deep call goes on
+// on a fresh stack segment when the thread's stack runs low.
+int RunScript(CodeExecContext* context, int32_t index, int argc, const RValue* args, RValue* result) {
+  if (g_TreeScriptDepth >= kVMMaxCallDepth) {
+    VM_ReportFatalError("DoCall :: Script calls nested more than %d deep", kVMMaxCallDepth);
+    return 0;
+  }
+  ScriptCall call{index, context->pSelf, context->pOther, argc, args, result, 0};
+  ++g_TreeScriptDepth;
+  if (Code_StackIsLow())
+    Code_RunOnFreshStack(RunScriptCall, &call);
+  else
+    RunScriptCall(&call);
+  --g_TreeScriptDepth;
+  return call.ok;
+}
+
+}  // namespace
+
 int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* result) {
   RValue args[kMaxCallArguments];
   for (RValue& arg : args) {
@@ -440,11 +482,11 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
         Code_RuntimeError(kScriptExecuteMissing, false);
         RValue_Free(result);
         RValue_SetReal(result, 0.0);
-      } else if (Script_Run(script, context->pSelf, context->pOther, argc - 1, args + 1, result) != 1) {
+      } else if (RunScript(context, script, argc - 1, args + 1, result) != 1) {
         status = eEXEC_ERROR;
       }
     } else if (id >= kCallableScriptBase) {
-      if (Script_Run(id - kCallableScriptBase, context->pSelf, context->pOther, argc, args, result) != 1) {
+      if (RunScript(context, id - kCallableScriptBase, argc, args, result) != 1) {
         status = eEXEC_ERROR;
       }
     } else if (id >= 0 && id < g_BuiltinFunctionCount) {

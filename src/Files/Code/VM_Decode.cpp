@@ -191,6 +191,9 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
       else if ((t1 == eVMT_INT || t1 == eVMT_BOOL) && t2 == eVMT_VARIABLE) op->kind = eOp_ConvIV;
       else if (t1 == eVMT_VARIABLE && t2 == eVMT_INT) op->kind = eOp_ConvVI;
       break;
+    case eVM_BREAK:
+      if (VM_IsIndexCheck(word)) op->kind = eOp_IndexCheck;
+      break;
     case eVM_POPZ:
       if (t1 == eVMT_VARIABLE) op->kind = eOp_PopzV;
       else if (t1 == eVMT_INT || t1 == eVMT_BOOL || t1 == eVMT_FLOAT) op->kind = eOp_Popz4;
@@ -343,32 +346,39 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     }
     // An element of an array variable of an instance code at two indexes,
     // each a variable's value, packed as row * 32000 + column.
-    if (op.base == eOp_Push4 && left >= 9 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
-        IsIntegerPush(ops[j + 3]) && ops[j + 3].ki == ARRAY_INDEX_ROW_SIZE && ops[j + 4].base == eOp_ArithII && ops[j + 4].sub == eArith_Mul &&
-        ops[j + 5].base == eOp_PushVar && ops[j + 6].base == eOp_ConvVI && ops[j + 7].base == eOp_ArithII &&
-        ops[j + 7].sub == eArith_Add && IsIntegerPush(op) && IsPlainInstance(op.ki)) {
-      const VMOp& access = ops[j + 8];
+    // Each index may be followed by the array index check (c: 1), which the
+    // operation then makes itself.
+    const size_t c = left >= 4 && ops[j + 3].base == eOp_IndexCheck ? 1 : 0;
+    if (op.base == eOp_Push4 && left >= 9 + 2 * c && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
+        IsIntegerPush(ops[j + 3 + c]) && ops[j + 3 + c].ki == ARRAY_INDEX_ROW_SIZE &&
+        ops[j + 4 + c].base == eOp_ArithII && ops[j + 4 + c].sub == eArith_Mul && ops[j + 5 + c].base == eOp_PushVar &&
+        ops[j + 6 + c].base == eOp_ConvVI && (c == 0 || ops[j + 7 + c].base == eOp_IndexCheck) &&
+        ops[j + 7 + 2 * c].base == eOp_ArithII && ops[j + 7 + 2 * c].sub == eArith_Add && IsIntegerPush(op) &&
+        IsPlainInstance(op.ki)) {
+      const VMOp& access = ops[j + 8 + 2 * c];
       if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
         op.inst = op.ki;
         op.id = access.id;
         op.inst2 = ops[j + 1].inst;
         op.id2 = ops[j + 1].id;
         op.valueType = access.valueType;
+        op.branchIf = uint8_t(c);
         op.kind = access.base == eOp_PushElem ? eOp_Elem2Read : eOp_Elem2Write;
         continue;
       }
     }
     // An element of an array variable of an instance code, at the index a
     // variable holds.
-    if (op.base == eOp_Push4 && left >= 4 && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
+    if (op.base == eOp_Push4 && left >= 4 + c && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
         (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT) && IsPlainInstance(op.ki)) {
-      const VMOp& access = ops[j + 3];
+      const VMOp& access = ops[j + 3 + c];
       if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
         op.inst = op.ki;
         op.id = access.id;
         op.inst2 = ops[j + 1].inst;
         op.id2 = ops[j + 1].id;
         op.valueType = access.valueType;
+        op.branchIf = uint8_t(c);
         op.kind = access.base == eOp_PushElem ? eOp_ElemRead : eOp_ElemWrite;
         continue;
       }
@@ -435,7 +445,7 @@ bool UsesLocals(const VMProgram& program, const uint8_t* code) {
     if (op.kind == eOp_End) continue;
     const uint8_t opcode = VM_Opcode(op.word);
     const uint8_t form = VM_FirstType(op.word);
-    if (opcode == eVM_BREAK) return true;
+    if (opcode == eVM_BREAK && !VM_IsIndexCheck(op.word)) return true;
     const bool variable = (opcode == eVM_PUSH && form == eVMT_VARIABLE) ||
                           (opcode == eVM_POP && (form == eVMT_VARIABLE || form == eVMT_INT));
     if (!variable) continue;
@@ -496,23 +506,28 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
     uint8_t sub = 0;
-    if (op.base == eOp_PushVar && j + 6 < count && ops[j + 1].kind == eOp_ElemRead &&
-        ArithOf(VM_Opcode(ops[j + 5].word), &sub) && TakesValueAnd(ops[j + 5], eVMT_VARIABLE) &&
-        ops[j + 6].base == eOp_PopVar && ops[j + 6].valueType == eVMT_VARIABLE && ops[j + 6].id == op.id &&
-        ops[j + 6].inst == op.inst) {
+    // The element operation's span: its checks (branchIf) included.
+    const size_t c1 = j + 1 < count ? ops[j + 1].branchIf : 0;
+    if (op.base == eOp_PushVar && j + 6 + c1 < count && ops[j + 1].kind == eOp_ElemRead &&
+        ArithOf(VM_Opcode(ops[j + 5 + c1].word), &sub) && TakesValueAnd(ops[j + 5 + c1], eVMT_VARIABLE) &&
+        ops[j + 6 + c1].base == eOp_PopVar && ops[j + 6 + c1].valueType == eVMT_VARIABLE &&
+        ops[j + 6 + c1].id == op.id && ops[j + 6 + c1].inst == op.inst) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElemUpdate + sub);
-    } else if (op.base == eOp_PushVar && j + 11 < count && ops[j + 1].kind == eOp_Elem2Read &&
-               ArithOf(VM_Opcode(ops[j + 10].word), &sub) && TakesValueAnd(ops[j + 10], eVMT_VARIABLE) &&
-               ops[j + 11].base == eOp_PopVar && ops[j + 11].valueType == eVMT_VARIABLE &&
-               ops[j + 11].id == op.id && ops[j + 11].inst == op.inst) {
+    } else if (op.base == eOp_PushVar && j + 11 + 2 * c1 < count && ops[j + 1].kind == eOp_Elem2Read &&
+               ArithOf(VM_Opcode(ops[j + 10 + 2 * c1].word), &sub) &&
+               TakesValueAnd(ops[j + 10 + 2 * c1], eVMT_VARIABLE) && ops[j + 11 + 2 * c1].base == eOp_PopVar &&
+               ops[j + 11 + 2 * c1].valueType == eVMT_VARIABLE && ops[j + 11 + 2 * c1].id == op.id &&
+               ops[j + 11 + 2 * c1].inst == op.inst) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElem2Update + sub);
     } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
-               ops[j + 3].kind == eOp_ElemWrite && ops[j + 3].valueType == eVMT_VARIABLE) {
+               ops[j + 3].kind == eOp_ElemWrite && j + 6 + ops[j + 3].branchIf < count &&
+               ops[j + 3].valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
     } else if (op.kind >= eOp_VarArith && op.kind < eOp_VarArith + 4 && j + 10 < count &&
-               ops[j + 2].kind == eOp_Elem2Write && ops[j + 2].valueType == eVMT_VARIABLE) {
+               ops[j + 2].kind == eOp_Elem2Write && j + 10 + 2 * ops[j + 2].branchIf < count &&
+               ops[j + 2].valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarArithElem2 + op.sub);
     }
   }
@@ -583,7 +598,7 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   for (size_t j = 0; j < count; ++j) {
     const uint32_t word = ops[j].word;
     const uint8_t opcode = VM_Opcode(word);
-    bool changes = opcode == eVM_BREAK;
+    bool changes = opcode == eVM_BREAK && !VM_IsIndexCheck(word);
     if (opcode == eVM_CALL) {
       const int32_t id = VM_Load<int32_t>(code + ops[j].offset + 4);
       changes = id < kCallableScriptBase || id >= kCallableExtensionBase;

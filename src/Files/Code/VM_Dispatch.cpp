@@ -2,8 +2,9 @@
 // with the fast paths of its operations, the table of the bytecode's handlers
 // that every other case runs, the release of with frames left open, and the
 // entry of a run. The handlers live in VM_Arith.cpp, VM_PushPop.cpp,
-// VM_Calls.cpp and VM_With.cpp, the errors in VM_Errors.cpp, the growth of the
-// value stack in VM_Stack.cpp.
+// VM_Calls.cpp and VM_With.cpp (with the walk of with frames that the
+// debugger reads), the errors in VM_Errors.cpp, the growth of the value stack
+// in VM_Stack.cpp, the loop's own small stacks in VM_LoopStack.h.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Code/VM_FastPaths.h"
 #include "Files/Code/VM_Frames.h"
+#include "Files/Code/VM_LoopStack.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -43,29 +45,6 @@ const uint8_t* VM_ReleaseWithFrames(VMRunContext* ctx, const uint8_t* stopAt) {
     floor = VM_FloorAbove(ctx, floor, &tail);
   }
   return tail;
-}
-
-void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, const uint8_t** floor, CInstance** self,
-                        CInstance** other) {
-  const VMRunContext* const ctx = static_cast<const VMRunContext*>(context);
-  const uint8_t* const top = VM_StackTop(ctx);
-  const uint8_t* const record = reinterpret_cast<const uint8_t*>(frame) - sizeof(VMCallRecord);
-  const uint8_t* at = *floor;
-  if (at == nullptr) {
-    at = ctx->pFloor;
-    *self = ctx->pSelf;
-    *other = ctx->pOther;
-  }
-  // Each with frame passed kept the self and other from before it.
-  while (at != top && at != record) {
-    const uint8_t* tail = nullptr;
-    at = VM_FloorAbove(ctx, at, &tail);
-    if (tail != nullptr) {
-      *other = VM_Load<CInstance*>(tail);
-      *self = VM_Load<CInstance*>(tail + kVMWithSlot);
-    }
-  }
-  *floor = at;
 }
 
 namespace {
@@ -99,40 +78,6 @@ const VMHandler kHandlers[32] = {
 #define VM_IS_ADD_MUL 0
 #define VM_IS_ADD_DIV 0
 
-// A stack of plain items for the loop: the first few in place, more in a
-// memory-manager block.
-template <typename T, uint32_t kInline>
-struct LoopStack {
-  T inlineItems[kInline];
-  T* data = inlineItems;
-  uint32_t capacity = kInline;
-  uint32_t top = 0;
-
-  LoopStack() = default;
-  LoopStack(const LoopStack&) = delete;
-  LoopStack& operator=(const LoopStack&) = delete;
-  ~LoopStack() {
-    if (data != inlineItems) MemoryManager::Free(data);
-  }
-  // Room for count more items on top, as yet unset; returns where it begins.
-  uint32_t Open(uint32_t count) {
-    const uint32_t base = top;
-    const uint32_t end = base + count;
-    if (end > capacity) Grow(end);
-    top = end;
-    return base;
-  }
-  __attribute__((noinline)) void Grow(uint32_t needed) {
-    uint32_t size = capacity;
-    while (size < needed) size *= 2;
-    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
-    std::memcpy(static_cast<void*>(block), data, sizeof(T) * top);
-    if (data != inlineItems) MemoryManager::Free(data);
-    data = block;
-    capacity = size;
-  }
-};
-
 // What a script that runs to the end of its code returns.
 constexpr RValue kReturnedZero = [] {
   RValue v{};
@@ -160,7 +105,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
       &&L_ConvVB,  &&L_ConvIV,   &&L_ConvVI,    &&L_PopzV,      &&L_Popz4,    &&L_Popz8,    &&L_PopEnv,
       &&L_CallScript, &&L_RetV,  &&L_VarKCmp,   &&L_VarKCmpBr,  &&L_VarSCmp,  &&L_ElemRead, &&L_ElemWrite,
       &&L_Join3Pop, &&L_ModRem,   &&L_KModRem,  &&L_VarKModRem, &&L_ArithII,   &&L_VarTextAppend, &&L_SetText, &&L_Elem2Read, &&L_Elem2Write,
-      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_BTest,
+      &&L_VarKArithModRem, &&L_ArithVV2Pop, &&L_LocalAddLoopLt, &&L_IndexCheck, &&L_BTest,
       VM_FOUR(L_ArithVV), VM_FOUR(L_ArithIV), VM_FOUR(L_VarKArith), VM_FOUR(L_VarUpdate),
       VM_FOUR(L_VarVarArith), VM_FOUR(L_KArith), VM_FOUR(L_VarArith),
       VM_FOUR(L_ArithVVPop), VM_FOUR(L_VarVarArithPop), VM_FOUR(L_VarArithPop),
@@ -621,6 +566,10 @@ L_PopElem: {
 L_B:
   VM_JUMP(op->target);
 
+L_IndexCheck:
+  if (__builtin_expect(uint32_t(VM_Load<int32_t>(sp)) < uint32_t(ARRAY_INDEX_ROW_SIZE), 1)) VM_NEXT(1);
+  goto L_Generic;  // the handler reports the index
+
 L_LocalAddLoopLt: {
   // The local's entry was found before (else the plain way finds it).
   VariableEntry* const entry = ctx->pLocalEntries[op->localSlot];
@@ -901,7 +850,7 @@ L_Elem2Read: {
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  VM_NEXT(9);
+  VM_NEXT(9 + 2 * op->branchIf);
 }
 
 L_Elem2Write: {
@@ -914,7 +863,7 @@ L_Elem2Write: {
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   StoreElement(item, &value);
-  VM_NEXT(9);
+  VM_NEXT(9 + 2 * op->branchIf);
 }
 
 L_VarKArithModRem: {
@@ -992,20 +941,20 @@ L_VarSCmp: {
 L_ElemRead: {
   const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
-  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  if (!ColumnOfValue(indexValue, &index)) VM_BASE();
   RValue* owner = nullptr;
   const RValue* const item = ElementForRead(EntryOf(ctx, op), index, &owner);
   if (item == nullptr) VM_BASE();
   sp -= 16;
   PushCopy(sp, item);
   TakeOwnership(owner);
-  VM_NEXT(4);
+  VM_NEXT(4 + op->branchIf);
 }
 
 L_ElemWrite: {
   const RValue* const indexValue = SecondOf(ctx, op);
   int32_t index;
-  if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index)) VM_BASE();
+  if (!ColumnOfValue(indexValue, &index)) VM_BASE();
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
   if ((value.kind & VALUE_KIND_MASK) == VALUE_ARRAY) VM_BASE();
@@ -1013,7 +962,7 @@ L_ElemWrite: {
   if (item == nullptr) VM_BASE();
   sp += VM_ItemSize(op->valueType);
   StoreElement(item, &value);
-  VM_NEXT(4);
+  VM_NEXT(4 + op->branchIf);
 }
 
   // The arithmetic, one handler per operation.
@@ -1267,9 +1216,8 @@ L_ElemWrite: {
     const VMOp* const elem = op + 1;                                                                       \
     const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
-    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
-      VM_BASE();                                                                                           \
-    VM_VAR_FROM_ELEMENT(OP, elem, 7, index);                                                               \
+    if (!ColumnOfValue(indexValue, &index)) VM_BASE();                                                     \
+    VM_VAR_FROM_ELEMENT(OP, elem, 7 + elem->branchIf, index);                                                             \
   }                                                                                                        \
   L_VarVarArithElem_##OP: {                                                                                \
     const RValue* const x = FirstOf(ctx, op);                                                 \
@@ -1280,18 +1228,17 @@ L_ElemWrite: {
     const VMOp* const elem = op + 3;                                                                       \
     const RValue* const indexValue = SecondOf(ctx, elem);                                                  \
     int32_t index;                                                                                         \
-    if (indexValue == nullptr || indexValue->kind != VALUE_REAL || !IndexOfReal(indexValue->val, &index))  \
-      goto L_VarVarArith_##OP;                                                                             \
+    if (!ColumnOfValue(indexValue, &index)) goto L_VarVarArith_##OP;                                       \
     RValue* const item = ElementForWrite(EntryOf(ctx, elem), index);                                       \
     if (item == nullptr) goto L_VarVarArith_##OP;                                                          \
     StoreRealElement(item, VM_REAL_##OP(x->val, y->val));                                                  \
-    VM_NEXT(7);                                                                                            \
+    VM_NEXT(7 + elem->branchIf);                                                                                          \
   }                                                                                                        \
   L_VarElem2Update_##OP: {                                                                                 \
     const VMOp* const elem = op + 1;                                                                       \
     int32_t row, column;                                                                                   \
     if (!RowColumnOf(ctx, elem, &row, &column)) VM_BASE();                                                 \
-    VM_VAR_FROM_ELEMENT(OP, elem, 12, row, column);                                                        \
+    VM_VAR_FROM_ELEMENT(OP, elem, 12 + 2 * elem->branchIf, row, column);                                                      \
   }                                                                                                        \
   L_VarArithElem2_##OP: {                                                                                  \
     const RValue* const y = FirstOf(ctx, op);                                                              \
@@ -1305,7 +1252,7 @@ L_ElemWrite: {
     if (item == nullptr) goto L_VarArith_##OP;                                                             \
     sp += 16;                                                                                              \
     StoreRealElement(item, VM_REAL_##OP(l.val, y->val));                                                   \
-    VM_NEXT(11);                                                                                           \
+    VM_NEXT(11 + 2 * elem->branchIf);                                                                                         \
   }                                                                                                        \
   L_VarUpdateLoop_##OP: {                                                                                  \
     VariableEntry* const entry = EntryOf(ctx, op);                                                         \

@@ -463,10 +463,18 @@ static VM_INLINE bool RealOf(const VMRunContext* ctx, const VMOp* op, bool secon
   *out = value->val;
   return true;
 }
+// (The second index variable's operation lies 5 on, 6 when the first index
+// is followed by its check.)
 static VM_INLINE bool RowColumnOf(const VMRunContext* ctx, const VMOp* op, int32_t* row, int32_t* column) {
   double i, j;
-  return RealOf(ctx, op, true, &i) && RealOf(ctx, op + 5, false, &j) && RowOrColumnOf(i, row) &&
+  return RealOf(ctx, op, true, &i) && RealOf(ctx, op + 5 + op->branchIf, false, &j) && RowOrColumnOf(i, row) &&
          RowOrColumnOf(j, column);
+}
+// The one index of an eOp_ElemRead / eOp_ElemWrite: a value holding a real
+// that conv.v.i makes an index within 0 .. 31999; false otherwise (the
+// instructions then work it out, the index check included).
+static VM_INLINE bool ColumnOfValue(const RValue* value, int32_t* index) {
+  return value != nullptr && value->kind == VALUE_REAL && RowOrColumnOf(value->val, index);
 }
 
 // The row and column of a packed index; a single row in the common case.

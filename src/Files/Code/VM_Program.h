@@ -52,6 +52,8 @@ enum VMOpKind : uint16_t {
   eOp_VarSCmp,     // push.v x; push.s s; compare    -> x rel s
   eOp_ElemRead,    // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
   eOp_ElemWrite,   // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
+                   // (each conv.v.i of an element operation may be followed
+                   // by the array index check: branchIf 1)
   eOp_Join3Pop,    // push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
   // By meaning, whatever the sequence around them.
   eOp_ModRem,      // mod or rem of two numbers, each a value, a double or an integer
@@ -76,6 +78,9 @@ enum VMOpKind : uint16_t {
   // the test's branchIf in branchIf, its target in target, the operation
   // after its branch in ki (both distances from the jump back, 4 on).
   eOp_LocalAddLoopLt,
+  // The array index check of the integer on top (break with the check's
+  // immediate): an index within 0 .. 31999 goes on at once.
+  eOp_IndexCheck,
   // b to a test of a variable against a constant and its branch (the top
   // of a loop): the test runs at once.
   eOp_BTest,
@@ -136,7 +141,9 @@ struct VMOp {
                      // eOp_KModRem, eOp_VarKModRem: 1 when k is a whole 32-bit
                      // number of magnitude 2 or more (see VMDivisorOf);
                      // eOp_VarUpdateLoop: 1 when the loop's test reads x;
-                     // eOp_LocalAddLoopLt: the test's
+                     // eOp_LocalAddLoopLt: the test's;
+                     // eOp_ElemRead .. eOp_Elem2Write: 1 when each index
+                     // is followed by its check (the operation is longer)
   uint8_t valueType;        // pop: the type of the stored value
   uint8_t instanceOnStack;  // eOp_PushElem, eOp_PopElem: the instance is taken from the stack
   int8_t argumentSlot;      // push.v of argument0 .. argument15: the slot, else -1

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_Frames.h"
+#include "Files/Code/VMState.h"
 #include "Files/Code/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -242,4 +244,29 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
     }
   }
   return EndFrame(sp + kVMWithSlot, ctx);
+}
+
+// --- With frames seen from outside the loop ------------------------------------------
+
+void VM_CallerSelfOther(const VMContext* context, const VMCallFrame* frame, const uint8_t** floor, CInstance** self,
+                        CInstance** other) {
+  const VMRunContext* const ctx = static_cast<const VMRunContext*>(context);
+  const uint8_t* const top = VM_StackTop(ctx);
+  const uint8_t* const record = reinterpret_cast<const uint8_t*>(frame) - sizeof(VMCallRecord);
+  const uint8_t* at = *floor;
+  if (at == nullptr) {
+    at = ctx->pFloor;
+    *self = ctx->pSelf;
+    *other = ctx->pOther;
+  }
+  // Each with frame passed kept the self and other from before it.
+  while (at != top && at != record) {
+    const uint8_t* tail = nullptr;
+    at = VM_FloorAbove(ctx, at, &tail);
+    if (tail != nullptr) {
+      *other = VM_Load<CInstance*>(tail);
+      *self = VM_Load<CInstance*>(tail + kVMWithSlot);
+    }
+  }
+  *floor = at;
 }

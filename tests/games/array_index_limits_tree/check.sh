@@ -1,0 +1,1 @@
+../array_index_limits/check.sh

@@ -1,0 +1,1 @@
+../script_recursion_depth/check.sh
