@@ -8,7 +8,6 @@ first with its debugger still attached, the second after its debuggers left.
     debugger_link_test.py PACKER RUNNER PROJECT_DIR WORK_DIR
 """
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -30,12 +29,7 @@ def play(with_debug_file):
 
 
 def main():
-    shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(os.path.join(WORK, "game"))
-    os.makedirs(os.path.join(WORK, "local"))
-    subprocess.run([PACK, os.path.join(PROJECT, "game"), "-o", os.path.join(WORK, "game", "game.win")], check=True)
-    with open(os.path.join(WORK, "game", "options.ini"), "w") as f:
-        f.write("[WinPhone]\nNewDebugger=1\n")
+    debugger_wire.pack(PACK, os.path.join(PROJECT, "game"), WORK)
 
     # A first run only reads the step event's bytecode, for its line table.
     # The game ends with its debugger still attached.

@@ -12,11 +12,8 @@ through evaluations.
 SECONDS (5 when not given) is the length of each phase; a longer trial
 prints the frame rates it measured.
 """
-import os
-import shutil
 import socket
 import struct
-import subprocess
 import sys
 import threading
 import time
@@ -77,12 +74,7 @@ def read_counts(sock, counts, stop):
 
 
 def main():
-    shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(os.path.join(WORK, "game"))
-    os.makedirs(os.path.join(WORK, "local"))
-    subprocess.run([PACK, PROJECT, "-o", os.path.join(WORK, "game", "game.win")], check=True)
-    with open(os.path.join(WORK, "game", "options.ini"), "w") as f:
-        f.write("[WinPhone]\nNewDebugger=1\n")
+    debugger_wire.pack(PACK, PROJECT, WORK)
     runner, console = debugger_wire.play(RUNNER, WORK, None, 1000000)
     try:
         # A quiet debugger: the frame rate to keep.

@@ -5,10 +5,7 @@ runner's memory, the texts of the evaluations included.
 
     debugger_watch_test.py PACKER RUNNER PROJECT_DIR WORK_DIR
 """
-import os
-import shutil
 import struct
-import subprocess
 import sys
 import time
 
@@ -70,12 +67,7 @@ def surface_list(sock):
 
 
 def main():
-    shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(os.path.join(WORK, "game"))
-    os.makedirs(os.path.join(WORK, "local"))
-    subprocess.run([PACK, PROJECT, "-o", os.path.join(WORK, "game", "game.win")], check=True)
-    with open(os.path.join(WORK, "game", "options.ini"), "w") as f:
-        f.write("[WinPhone]\nNewDebugger=1\n")
+    debugger_wire.pack(PACK, PROJECT, WORK)
 
     # A first run reads the step event's bytecode for its line table.
     runner, console = debugger_wire.play(RUNNER, WORK, None, 3000)

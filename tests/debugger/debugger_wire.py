@@ -4,6 +4,7 @@ game that is still starting, the game-structure reply, and the
 debug-information file that gives the tests' step event its three lines;
 with the tests' shared checks (a failure list, a clean end of the game)."""
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -70,6 +71,17 @@ def check(condition, text):
     if not condition:
         failures.append(text)
         print("FAIL: " + text)
+
+
+def pack(packer, project, work):
+    """Packs the project into work/game, with options that switch the
+    debugger link on, and makes the empty local folder work/local."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "game"))
+    os.makedirs(os.path.join(work, "local"))
+    subprocess.run([packer, project, "-o", os.path.join(work, "game", "game.win")], check=True)
+    with open(os.path.join(work, "game", "options.ini"), "w") as f:
+        f.write("[WinPhone]\nNewDebugger=1\n")
 
 
 def play(runner, work, with_debug_file, frames, extra=()):
