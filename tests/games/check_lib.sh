@@ -19,3 +19,25 @@ expect_exit_0() {
 check_py() {
   PYTHONPATH="$GAMES${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"
 }
+
+# Plays the packed game once more as the case NAME, with --frames 5: a fresh
+# local folder under WORK/run_NAME whose which.txt names the case, and the
+# words of the project's runner_args file passed to the runner after "--".
+# Sets RUN to that folder and CODE to the exit code; fails when the teardown
+# left memory of the runner.
+play_case() {
+  local name=$1 words=() args
+  RUN=$WORK/run_$name
+  rm -rf "$RUN"; mkdir -p "$RUN/local"
+  echo "$name" > "$RUN/local/which.txt"
+  if [ -f "$PROJECT/runner_args" ]; then read -r -a words < "$PROJECT/runner_args"; fi
+  args=(--headless --unthrottled --game "$WORK/game" --local "$RUN/local" --frames 5 --console "$RUN/console.txt")
+  if [ ${#words[@]} -gt 0 ]; then args+=(-- "${words[@]}"); fi
+  set +e
+  "$RUNNER" "${args[@]}"
+  CODE=$?
+  set -e
+  if grep -q "the teardown left" "$RUN/console.txt"; then
+    echo "$name: the teardown left memory of the runner"; exit 1
+  fi
+}

@@ -6,25 +6,14 @@
 # game's next step shows that nothing was written.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-WORK=$1
+. "$HERE/../check_lib.sh" "$1"
 python3 "$HERE/../world_check.py" "$WORK" "$HERE"
 WORDS=()
 [ -f "$PROJECT/runner_args" ] && read -r -a WORDS < "$PROJECT/runner_args"
 for entry in write:big write2:neg rowfar:big local:big read2:neg otherread:neg othercompound:big \
              compound2:neg with:neg; do
   name=${entry%%:*} kind=${entry#*:}
-  RUN=$WORK/run_$name
-  rm -rf "$RUN"; mkdir -p "$RUN/local"
-  echo "$name" > "$RUN/local/which.txt"
-  ARGS=(--headless --unthrottled --game "$WORK/game" --local "$RUN/local" --frames 5 --console "$RUN/console.txt")
-  [ ${#WORDS[@]} -gt 0 ] && ARGS+=(-- "${WORDS[@]}")
-  set +e
-  "$RUNNER" "${ARGS[@]}"
-  CODE=$?
-  set -e
-  if grep -q "the teardown left" "$RUN/console.txt"; then
-    echo "$name: the teardown left memory of the runner"; exit 1
-  fi
+  play_case "$name"
   if [ ${#WORDS[@]} -gt 0 ]; then
     want=0
     if [ "$kind" = neg ]; then text="Negative array index"; else text="Array index >= 32000"; fi

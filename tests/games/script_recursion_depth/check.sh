@@ -4,20 +4,9 @@
 # reported with the same text in every code form and ends the game.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-WORK=$1
+. "$HERE/../check_lib.sh" "$1"
 python3 "$HERE/../world_check.py" "$WORK" "$HERE"
-WORDS=()
-[ -f "$PROJECT/runner_args" ] && read -r -a WORDS < "$PROJECT/runner_args"
-RUN=$WORK/run_deep
-rm -rf "$RUN"; mkdir -p "$RUN/local"
-echo deep > "$RUN/local/which.txt"
-ARGS=(--headless --unthrottled --game "$WORK/game" --local "$RUN/local" --frames 5 --console "$RUN/console.txt")
-[ ${#WORDS[@]} -gt 0 ] && ARGS+=(-- "${WORDS[@]}")
-set +e
-"$RUNNER" "${ARGS[@]}"
-CODE=$?
-set -e
-if grep -q "the teardown left" "$RUN/console.txt"; then echo "the teardown left memory of the runner"; exit 1; fi
+play_case deep
 [ "$CODE" = 255 ] || { echo "exit code $CODE, not 255"; tail -50 "$RUN/console.txt"; exit 1; }
 grep -q "^calling 10001 deep$" "$RUN/console.txt" || { echo "the call was not made"; exit 1; }
 grep -qF "DoCall :: Script calls nested more than 10000 deep" "$RUN/console.txt" ||
