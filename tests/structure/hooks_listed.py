@@ -13,8 +13,9 @@ variable (or defines it) or calls the setter. Layers are read from the LAYER
 lines of src/layers.txt; the list is its comment lines of the form
 "#   hook NAME HEADER what it is for".
 
-Usage: hooks_listed.py [ROOT] [--list]   (ROOT: the project's root, default
-the working folder; --list prints every hook found with its setters.)
+Usage: hooks_listed.py [ROOT] [--list | --count]   (ROOT: the project's root,
+default the working folder; --list prints every hook found with its setters,
+--count one line "hooks: N found, L listed, U unlisted".)
 Exit 0 when every hook is listed, and every listed one is a hook declared in
 the header named; 1 otherwise, naming each fault."""
 import os
@@ -23,6 +24,7 @@ import sys
 
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 show = "--list" in sys.argv
+count = "--count" in sys.argv
 root = args[0] if args else "."
 os.chdir(root)
 
@@ -161,6 +163,10 @@ for name in sorted(setters):
         faults.append("hook %s is declared in %s, not in %s as src/layers.txt says" % (name, header, listed[name]))
 for name in sorted(set(listed) - set(setters)):
     faults.append("src/layers.txt lists %s, which no higher layer sets (not a hook, or renamed)" % name)
+if count:
+    unlisted = sum(1 for name in setters if name not in listed)
+    print("hooks: %d found, %d listed, %d unlisted" % (len(setters), len(setters) - unlisted, unlisted))
+    sys.exit(1 if faults else 0)
 for fault in faults:
     print("hooks_listed: " + fault)
 if not faults and not show:
