@@ -418,37 +418,44 @@ void TeardownReturnedAll(tessarine::HostServices& host, const MemoryMark& before
       &host);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
-  // Before any thread or child process is made.
-  tessarine::HostSignals_Install();
+// The scripts of a player's input (--touches, --keys, --pads), played frame
+// by frame.
+struct InputScripts {
   std::vector<TouchEvent> touches;
   std::vector<KeyEvent> keys;
   std::vector<PadEvent> pads;
-  {
-    std::string error;
-    if ((options.touches != nullptr && !ReadTouchScript(options.touches, &touches, &error)) ||
-        (options.keys != nullptr && !ReadKeyScript(options.keys, &keys, &error)) ||
-        (options.pads != nullptr && !ReadPadScript(options.pads, &pads, &error))) {
-      std::fprintf(stderr, "tessarine: %s\n", error.c_str());
-      return 2;
-    }
-  }
-  // The game file is read once, and only when something uses it.
-  const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
-  const std::string& gameName = game.name;
-  if (options.local.empty()) options.local = DefaultLocalFolder(options.game, gameName);
-  std::error_code ec;
-  fs::create_directories(options.local, ec);
-  if (!fs::is_directory(options.local)) {
-    std::fprintf(stderr, "tessarine: cannot make the local folder %s\n", options.local.c_str());
-    return 1;
-  }
+};
 
-  tessarine::HostServices host(options.console, options.local);
+// Reads the input scripts the options name; false (and says why) when one
+// cannot be read.
+bool ReadInputScripts(const Options& options, InputScripts* scripts) {
+  std::string error;
+  if ((options.touches != nullptr && !ReadTouchScript(options.touches, &scripts->touches, &error)) ||
+      (options.keys != nullptr && !ReadKeyScript(options.keys, &scripts->keys, &error)) ||
+      (options.pads != nullptr && !ReadPadScript(options.pads, &scripts->pads, &error))) {
+    std::fprintf(stderr, "tessarine: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Makes the local folder (the default one when none was given); false (and
+// says why) when it cannot be made.
+bool MakeLocalFolder(Options* options, const GameFacts& game) {
+  if (options->local.empty()) options->local = DefaultLocalFolder(options->game, game.name);
+  std::error_code ec;
+  fs::create_directories(options->local, ec);
+  if (!fs::is_directory(options->local)) {
+    std::fprintf(stderr, "tessarine: cannot make the local folder %s\n", options->local.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Sets up the host's services (the console file, the dialogs' answers, the
+// store) and the runner's sinks into them. Returns -1 to go on, else the exit
+// code.
+int SetUpHost(const Options& options, tessarine::HostServices& host) {
   if (!host.ConsoleOpen()) {
     std::fprintf(stderr, "tessarine: cannot write %s\n", options.console);
     return 1;
@@ -477,7 +484,13 @@ int main(int argc, char** argv) {
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);
   AudioOut_SetMessageSink(AudioMessage);
+  return -1;
+}
 
+// Sets up the platform under the runner: the clock, the game and local
+// folders, the sound output and the microphones. Returns -1 to go on, else
+// the exit code.
+int SetUpPlatform(const Options& options) {
   Timing_SetStepped(options.unthrottled);
   OS_SetInstalledFolder(options.game.c_str());
   OS_SetLocalFolder(options.local.c_str());
@@ -500,146 +513,221 @@ int main(int argc, char** argv) {
   } else if (options.microphone) {
     AudioCapture_Select(AudioCaptureKind::OpenAL, nullptr);
   }
-  auto* audio = new Scallenwick::AudioInterface();
-  std::thread mixer([audio] { audio->RunMixer(); });
-  struct MixerStop {
-    std::thread& thread;
-    Scallenwick::AudioInterface* audio;
-    // Once: the WAV file's last writes and its close happen here.
-    void Stop() {
-      if (audio == nullptr) return;
-      OpenAL_PhoneRequestStop();
-      thread.join();
-      audio->Release();
-      audio = nullptr;
-    }
-    ~MixerStop() { Stop(); }
-  } mixerStop{mixer, audio};
+  return -1;
+}
 
-  int exitCode = 0;
-  {
-    tessarine::HostWindow window;
-    if (!options.headless) {
-      std::string error;
-      // The window is named after the game (its display name, else its name
-      // in the game file) and first takes the size and full-screen switch
-      // the game asks for.
-      const std::string& title = !game.displayName.empty() ? game.displayName : gameName;
-      if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(game.window.width),
-                       int(game.window.height), game.window.fullScreen || options.fullScreen, &error)) {
-        host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
-        return 1;
-      }
-      // Without an answers file the person at the window answers the dialogs.
-      if (options.answers == nullptr) {
-        host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
-      }
-      // A fatal error is shown to that person before the game ends.
-      host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
-    }
-    HostSurface surface;
-    if (!surface.Create(!options.headless)) {
-      host.Say("tessarine: no graphics device could be made\n");
+// The sound mixer on its own thread, from construction until Stop.
+class MixerThread {
+ public:
+  MixerThread() : m_pAudio(new Scallenwick::AudioInterface()), m_Thread([audio = m_pAudio] { audio->RunMixer(); }) {}
+  ~MixerThread() { Stop(); }
+  MixerThread(const MixerThread&) = delete;
+  MixerThread& operator=(const MixerThread&) = delete;
+
+  // Once: the WAV file's last writes and its close happen here.
+  void Stop() {
+    if (m_pAudio == nullptr) return;
+    OpenAL_PhoneRequestStop();
+    m_Thread.join();
+    m_pAudio->Release();
+    m_pAudio = nullptr;
+  }
+
+ private:
+  Scallenwick::AudioInterface* m_pAudio;
+  std::thread m_Thread;
+};
+
+// Opens the window (unless headless) and makes the graphics surface. Returns
+// -1 to go on, else the exit code.
+int OpenDisplay(const Options& options, const GameFacts& game, tessarine::HostServices& host,
+                tessarine::HostWindow& window, HostSurface& surface) {
+  if (!options.headless) {
+    std::string error;
+    // The window is named after the game (its display name, else its name
+    // in the game file) and first takes the size and full-screen switch
+    // the game asks for.
+    const std::string& title = !game.displayName.empty() ? game.displayName : game.name;
+    if (!window.Open(title.empty() ? "Tessarine" : title.c_str(), int(game.window.width), int(game.window.height),
+                     game.window.fullScreen || options.fullScreen, &error)) {
+      host.Say("tessarine: no window can be opened (%s); --headless plays without one\n", error.c_str());
       return 1;
     }
-
-    const MemoryMark beforeStartUp = MemoryManager::Mark();
-    Direct3DBackground* background = Direct3DBackground::CreateInstance(kHostOrientation);
-    background->SetHostInterface(&host);
-    host.SetComponent(background);
-    host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
-      background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
-                                    headers.c_str(), id);
-    });
-    background->SetCommandLineSwitches(RunnerSwitches(options).c_str());
-    Direct3DContentProvider* provider = nullptr;
-    background->CreateContentProvider(&provider);
-    provider->Connect(&host, surface.device);
-
-    long framesPlayed = 0;
-    bool heapKept = false;
-    bool windowOpen = true;
-    tessarine::HostSignals_Watchdog watchdog;
-    while (!background->IsShutDown()) {
-      watchdog.Beat();
-      if (!options.headless && windowOpen) {
-        windowOpen = window.PumpEvents(background, surface.width, surface.height, kHostOrientation);
-        // The surface follows the window's size, so that the runner
-        // letterboxes the game in the whole window, as on a phone of that
-        // screen; a size it cannot have keeps the last surface, shown with
-        // its aspect kept.
-        uint32_t w = 0, h = 0;
-        if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
-      }
-      // The dialogs handed over in the last frame get their answers.
-      host.Dialogs().Deliver(background);
-      if (background->GetFrameState() == FrameState::Running) {
-        // The game is asked to end in the frame that reaches the limit, or
-        // once its window is closed.
-        if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || tessarine::HostSignals_Received() != 0 ||
-            !windowOpen) {
-          background->RequestExit();
-        }
-        framesPlayed++;
-        DeliverTouches(background, surface, touches, framesPlayed);
-        DeliverKeys(background, keys, framesPlayed);
-        DeliverPads(background, pads, framesPlayed);
-      }
-      provider->PrepareResources(0);
-      const Scallenwick::HRESULT hr = provider->Draw(surface.device, surface.context, surface.view);
-      if (Scallenwick::Failed(hr)) {
-        host.Say("tessarine: the runner failed (0x%08x)\n", unsigned(hr));
-        exitCode = 1;
-        break;
-      }
-      // Start-up's large blocks come from fresh mappings, of which only
-      // the pages written are held; from the first frame on freed heap is
-      // kept for the next frames' allocations.
-      if (!heapKept) {
-        OS_KeepFreedHeap();
-        heapKept = true;
-      }
-      if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
+    // Without an answers file the person at the window answers the dialogs.
+    if (options.answers == nullptr) {
+      host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
     }
-    watchdog.Stop();
-    host.Dialogs().SetPresenter(nullptr);
-    host.SetErrorPresenter(nullptr);
-    if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
-      host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
-      exitCode = 1;
-    }
-    host.SetComponent(nullptr);
-    provider->Disconnect();
-    provider->Release();
-    const bool started = background->StartedGame();
-    // A game file the runner refused is named on the terminal too, with the
-    // step that failed; the trace holds the rest.
-    if (const char* why = GameFile_Failure(); !started && tessarine::HostSignals_Received() == 0 && (why != nullptr || GameFile_IsCorrupt())) {
-      host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
-               why != nullptr ? why : "the game file is damaged");
-    }
-    host.Http().Stop();
-    background->Close();
-    background->Release();
-    // A signal that ended the game gives 128 + its number, as a shell's
-    // programs do; a fatal error that came first keeps its own code.
-    if (const int signal = tessarine::HostSignals_Received();
-        exitCode == 0 && signal != 0 && g_ErrorState.fatalError == 0 && Code_EndExitCode() == 0) {
-      exitCode = 128 + signal;
-    }
-    // A fatal error of running code ends with the code it asked for.
-    if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0))
-      exitCode = Code_EndExitCode() != 0 ? Code_EndExitCode() : 1;
-    // Code stopped by a fatal error keeps the values it held on the
-    // machine's stack, which is not typed and not released: what the
-    // teardown finds after such an end is not counted.
-    if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
+    // A fatal error is shown to that person before the game ends.
+    host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
   }
-  // A sound or console file that could not be written fails the run, as a
-  // screenshot does.
-  mixerStop.Stop();
+  if (!surface.Create(!options.headless)) {
+    host.Say("tessarine: no graphics device could be made\n");
+    return 1;
+  }
+  return -1;
+}
+
+// The runner: the component and its content provider, connected to the host
+// and the surface's device.
+struct Runner {
+  Direct3DBackground* background;
+  Direct3DContentProvider* provider;
+};
+
+Runner StartRunner(const Options& options, tessarine::HostServices& host, const HostSurface& surface) {
+  Runner runner{Direct3DBackground::CreateInstance(kHostOrientation), nullptr};
+  Direct3DBackground* background = runner.background;
+  background->SetHostInterface(&host);
+  host.SetComponent(background);
+  host.Http().SetSink([background](int32_t id, int32_t status, const std::string& body, const std::string& headers) {
+    background->OnHttpResultBytes(reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()), status,
+                                  headers.c_str(), id);
+  });
+  background->SetCommandLineSwitches(RunnerSwitches(options).c_str());
+  background->CreateContentProvider(&runner.provider);
+  runner.provider->Connect(&host, surface.device);
+  return runner;
+}
+
+// Plays frames until the runner has shut down: the window's events and the
+// scripts' go to the game, the game is asked to end at the frame limit, a
+// signal or the window's close. 0, or 1 when the runner failed.
+int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::HostServices& host,
+               tessarine::HostWindow& window, HostSurface& surface, const Runner& runner) {
+  Direct3DBackground* background = runner.background;
+  int exitCode = 0;
+  long framesPlayed = 0;
+  bool heapKept = false;
+  bool windowOpen = true;
+  tessarine::HostSignals_Watchdog watchdog;
+  while (!background->IsShutDown()) {
+    watchdog.Beat();
+    if (!options.headless && windowOpen) {
+      windowOpen = window.PumpEvents(background, surface.width, surface.height, kHostOrientation);
+      // The surface follows the window's size, so that the runner
+      // letterboxes the game in the whole window, as on a phone of that
+      // screen; a size it cannot have keeps the last surface, shown with
+      // its aspect kept.
+      uint32_t w = 0, h = 0;
+      if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
+    }
+    // The dialogs handed over in the last frame get their answers.
+    host.Dialogs().Deliver(background);
+    if (background->GetFrameState() == FrameState::Running) {
+      // The game is asked to end in the frame that reaches the limit, or
+      // once its window is closed.
+      if ((options.frames >= 0 && framesPlayed + 1 >= options.frames) || tessarine::HostSignals_Received() != 0 ||
+          !windowOpen) {
+        background->RequestExit();
+      }
+      framesPlayed++;
+      DeliverTouches(background, surface, scripts.touches, framesPlayed);
+      DeliverKeys(background, scripts.keys, framesPlayed);
+      DeliverPads(background, scripts.pads, framesPlayed);
+    }
+    runner.provider->PrepareResources(0);
+    const Scallenwick::HRESULT hr = runner.provider->Draw(surface.device, surface.context, surface.view);
+    if (Scallenwick::Failed(hr)) {
+      host.Say("tessarine: the runner failed (0x%08x)\n", unsigned(hr));
+      exitCode = 1;
+      break;
+    }
+    // Start-up's large blocks come from fresh mappings, of which only
+    // the pages written are held; from the first frame on freed heap is
+    // kept for the next frames' allocations.
+    if (!heapKept) {
+      OS_KeepFreedHeap();
+      heapKept = true;
+    }
+    if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
+  }
+  watchdog.Stop();
+  return exitCode;
+}
+
+// Ends the game's run: the screenshot, the runner disconnected and closed, a
+// refused game file named, the memory the teardown left listed in the trace.
+// Returns the exit code: the one the frames gave, else 128 + a signal that
+// ended the game, else the code a fatal error asked for.
+int ShutDownRunner(const Options& options, tessarine::HostServices& host, const HostSurface& surface,
+                   const Runner& runner, int exitCode, const MemoryMark& beforeStartUp) {
+  host.Dialogs().SetPresenter(nullptr);
+  host.SetErrorPresenter(nullptr);
+  if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
+    host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
+    exitCode = 1;
+  }
+  host.SetComponent(nullptr);
+  runner.provider->Disconnect();
+  runner.provider->Release();
+  Direct3DBackground* background = runner.background;
+  const bool started = background->StartedGame();
+  // A game file the runner refused is named on the terminal too, with the
+  // step that failed; the trace holds the rest.
+  if (const char* why = GameFile_Failure(); !started && tessarine::HostSignals_Received() == 0 && (why != nullptr || GameFile_IsCorrupt())) {
+    host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
+             why != nullptr ? why : "the game file is damaged");
+  }
+  host.Http().Stop();
+  background->Close();
+  background->Release();
+  // A signal that ended the game gives 128 + its number, as a shell's
+  // programs do; a fatal error that came first keeps its own code.
+  if (const int signal = tessarine::HostSignals_Received();
+      exitCode == 0 && signal != 0 && g_ErrorState.fatalError == 0 && Code_EndExitCode() == 0) {
+    exitCode = 128 + signal;
+  }
+  // A fatal error of running code ends with the code it asked for.
+  if (exitCode == 0 && (!started || g_ErrorState.fatalError != 0))
+    exitCode = Code_EndExitCode() != 0 ? Code_EndExitCode() : 1;
+  // Code stopped by a fatal error keeps the values it held on the
+  // machine's stack, which is not typed and not released: what the
+  // teardown finds after such an end is not counted.
+  if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
+  return exitCode;
+}
+
+// After the window and the surface are gone: the mixer stopped, the host's
+// files flushed. A sound or console file that could not be written fails the
+// run, as a screenshot does.
+int Finish(tessarine::HostServices& host, MixerThread& mixer, int exitCode) {
+  mixer.Stop();
   host.Flush();
   if (exitCode == 0 && (AudioOut_WavFailed() || host.ConsoleFailed())) exitCode = 1;
   g_pHost = nullptr;
   return exitCode;
+}
+
+}  // namespace
+
+// The stages in order: the command line, the host and the platform, the
+// display and the runner's start, the frames, the shut-down. Each returns at
+// the first failure with its exit code.
+int main(int argc, char** argv) {
+  Options options;
+  if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
+  // Before any thread or child process is made.
+  tessarine::HostSignals_Install();
+  InputScripts scripts;
+  if (!ReadInputScripts(options, &scripts)) return 2;
+  // The game file is read once, and only when something uses it.
+  const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
+  if (!MakeLocalFolder(&options, game)) return 1;
+
+  tessarine::HostServices host(options.console, options.local);
+  if (const int code = SetUpHost(options, host); code >= 0) return code;
+  if (const int code = SetUpPlatform(options); code >= 0) return code;
+  MixerThread mixer;
+
+  int exitCode = 0;
+  {
+    tessarine::HostWindow window;
+    HostSurface surface;
+    if (const int code = OpenDisplay(options, game, host, window, surface); code >= 0) return code;
+    const MemoryMark beforeStartUp = MemoryManager::Mark();
+    const Runner runner = StartRunner(options, host, surface);
+    exitCode = PlayFrames(options, scripts, host, window, surface, runner);
+    exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp);
+  }
+  return Finish(host, mixer, exitCode);
 }

@@ -21,15 +21,6 @@ namespace {
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
-// Names that take consecutive values from first on, in list order.
-void AddRange(std::initializer_list<const char*> names, double first) {
-  double value = first;
-  for (const char* name : names) {
-    Code_Constant_AddReal(name, value);
-    value += 1.0;
-  }
-}
-
 // The value of a game constant's value text: the text compiled as an
 // expression, which must fold to one constant. Anything else keeps the real 0
 // and is reported. The error state of code compiled elsewhere is left as it was.
@@ -70,7 +61,13 @@ void Code_Constant_Add(const char* name, const RValue* value) {
   g_ConstantTable.count = count + 1;
 }
 
-void Code_Constant_AddRange(std::initializer_list<const char*> names, double first) { AddRange(names, first); }
+void Code_Constant_AddRange(std::initializer_list<const char*> names, double first) {
+  double value = first;
+  for (const char* name : names) {
+    Code_Constant_AddReal(name, value);
+    value += 1.0;
+  }
+}
 
 void Code_Constant_AddReal(const char* name, double value) {
   RValue v{};
@@ -172,271 +169,179 @@ void Code_Constant_Free() {
   g_ConstantTable = {nullptr, nullptr, 0};
 }
 
-// The platform, device, browser, achievement, asset and data-structure kinds,
-// last of the builtin constants.
-static void AddPlatformConstants() {
-  Code_Constant_AddReal("os_unknown", -1);
-  Code_Constant_AddReal("os_win32", 0);
-  Code_Constant_AddReal("os_windows", 0);
-  Code_Constant_AddRange({"os_macosx", "os_psp", "os_ios", "os_android", "os_symbian", "os_linux", "os_winphone", "os_tizen",
-            "os_win8native"},
-           1);
-  Code_Constant_AddRange({"os_llvm_win32", "os_llvm_macosx", "os_llvm_psp", "os_llvm_ios", "os_llvm_android", "os_llvm_symbian",
-            "os_llvm_linux", "os_llvm_winphone"},
-           65536);
+namespace {
 
-  Code_Constant_AddReal("device_ios_unknown", -1);
-  Code_Constant_AddRange({"device_ios_iphone", "device_ios_iphone_retina", "device_ios_ipad", "device_ios_ipad_retina",
-            "device_ios_iphone5"},
-           0);
-  Code_Constant_AddReal("device_emulator", 256);
-  Code_Constant_AddReal("device_tablet", 2);
+// The builtin constants, in the order they are added (the platform kinds
+// last); every search runs from the newest entry down.
+struct ConstantRow {
+  const char* name;
+  double value;
+};
+const ConstantRow kBuiltinConstants[] = {
+    {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7}, {"true", 1}, {"false", 0},
+    // pi as the single-precision value held in a double.
+    {"pi", 3.1415927410125732},
+    {"pr_pointlist", 1}, {"pr_linelist", 2}, {"pr_linestrip", 3}, {"pr_trianglelist", 4}, {"pr_trianglestrip", 5},
+    {"pr_trianglefan", 6},
 
-  Code_Constant_AddReal("browser_not_a_browser", -1);
-  Code_Constant_AddRange({"browser_unknown", "browser_ie", "browser_firefox", "browser_chrome", "browser_safari",
-            "browser_safari_mobile", "browser_opera", "browser_android_default", "browser_windows_store",
-            "browser_tizen", "browser_ie_mobile"},
-           0);
+    {"c_aqua", 16776960}, {"c_black", 0}, {"c_blue", 16711680}, {"c_dkgray", 4210752}, {"c_fuchsia", 16711935},
+    {"c_gray", 8421504}, {"c_green", 32768}, {"c_lime", 65280}, {"c_ltgray", 12632256}, {"c_maroon", 128},
+    {"c_navy", 8388608}, {"c_olive", 32896}, {"c_purple", 8388736}, {"c_red", 255}, {"c_silver", 12632256},
+    {"c_teal", 8421376}, {"c_white", 16777215}, {"c_yellow", 65535}, {"c_orange", 4235519},
 
-  Code_Constant_AddRange({"of_challenge_win", "of_challenge_lose", "of_challenge_tie"}, 0);
-  Code_Constant_AddRange({"leaderboard_type_number", "leaderboard_type_time_mins_secs"}, 0);
+    {"bm_normal", 0}, {"bm_add", 1}, {"bm_max", 2}, {"bm_subtract", 3},
+    {"bm_zero", 1}, {"bm_one", 2}, {"bm_src_color", 3},
+    {"bm_src_colour", 3}, {"bm_inv_src_color", 4},
+    {"bm_inv_src_colour", 4}, {"bm_src_alpha", 5}, {"bm_inv_src_alpha", 6}, {"bm_dest_alpha", 7},
+    {"bm_inv_dest_alpha", 8}, {"bm_dest_color", 9},
+    {"bm_dest_colour", 9}, {"bm_inv_dest_colour", 10}, {"bm_src_alpha_sat", 11},
 
-  Code_Constant_AddRange({"achievement_our_info", "achievement_friends_info", "achievement_leaderboard_info",
-            "achievement_achievement_info", "achievement_pic_loaded", "achievement_challenge_completed",
-            "achievement_challenge_completed_by_remote", "achievement_challenge_received",
-            "achievement_challenge_list_received", "achievement_challenge_launched"},
-           1002);
-  Code_Constant_AddRange({"achievement_filter_all_players", "achievement_filter_friends_only", "achievement_filter_favorites_only"},
-           0);
-  Code_Constant_AddRange({"achievement_type_achievement_challenge", "achievement_type_achievement_score"}, 0);
+    {"se_none", 0}, {"se_chorus", 1}, {"se_echo", 2},
+    {"se_flanger", 4}, {"se_gargle", 8}, {"se_reverb", 16}, {"se_compressor", 32}, {"se_equalizer", 64},
 
-  Code_Constant_AddReal("asset_unknown", -1);
-  Code_Constant_AddRange({"asset_object", "asset_sprite", "asset_sound", "asset_room", "asset_background", "asset_path",
-            "asset_script", "asset_font", "asset_timeline"},
-           0);
-  Code_Constant_AddRange({"ds_type_map", "ds_type_list", "ds_type_stack", "ds_type_queue", "ds_type_grid", "ds_type_priority"}, 1);
-  Code_Constant_AddRange({"fb_login_default", "fb_login_fallback_to_webview", "fb_login_no_fallback_to_webview",
-            "fb_login_forcing_webview", "fb_login_use_system_account", "fb_login_forcing_safari"},
-           0);
-}
+    {"fa_left", 0}, {"fa_center", 1}, {"fa_right", 2},
+    {"fa_top", 0}, {"fa_middle", 1}, {"fa_bottom", 2},
+    {"mb_any", -1}, {"mb_none", 0}, {"mb_left", 1}, {"mb_right", 2}, {"mb_middle", 3},
+
+    {"vk_nokey", 0}, {"vk_anykey", 1}, {"vk_enter", 13}, {"vk_return", 13},
+    {"vk_shift", 16}, {"vk_control", 17}, {"vk_alt", 18},
+    {"vk_escape", 27}, {"vk_space", 32}, {"vk_backspace", 8}, {"vk_tab", 9}, {"vk_pause", 19}, {"vk_printscreen", 44},
+    {"vk_left", 37}, {"vk_right", 39}, {"vk_up", 38}, {"vk_down", 40}, {"vk_home", 36}, {"vk_end", 35},
+    {"vk_delete", 46}, {"vk_insert", 45}, {"vk_pageup", 33}, {"vk_pagedown", 34},
+    {"vk_f1", 112}, {"vk_f2", 113}, {"vk_f3", 114}, {"vk_f4", 115}, {"vk_f5", 116}, {"vk_f6", 117}, {"vk_f7", 118},
+    {"vk_f8", 119}, {"vk_f9", 120}, {"vk_f10", 121}, {"vk_f11", 122}, {"vk_f12", 123},
+    {"vk_numpad0", 96}, {"vk_numpad1", 97}, {"vk_numpad2", 98}, {"vk_numpad3", 99}, {"vk_numpad4", 100},
+    {"vk_numpad5", 101}, {"vk_numpad6", 102}, {"vk_numpad7", 103}, {"vk_numpad8", 104}, {"vk_numpad9", 105},
+    {"vk_divide", 111}, {"vk_multiply", 106}, {"vk_subtract", 109}, {"vk_add", 107}, {"vk_decimal", 110},
+    {"vk_lshift", 160}, {"vk_lcontrol", 162}, {"vk_lalt", 164}, {"vk_rshift", 161}, {"vk_rcontrol", 163},
+    {"vk_ralt", 165},
+
+    {"gp_face1", 32769}, {"gp_face2", 32770}, {"gp_face3", 32771}, {"gp_face4", 32772}, {"gp_shoulderl", 32773},
+    {"gp_shoulderr", 32774}, {"gp_shoulderlb", 32775}, {"gp_shoulderrb", 32776}, {"gp_select", 32777},
+    {"gp_start", 32778}, {"gp_stickl", 32779}, {"gp_stickr", 32780}, {"gp_padu", 32781}, {"gp_padd", 32782},
+    {"gp_padl", 32783}, {"gp_padr", 32784}, {"gp_axislh", 32785}, {"gp_axislv", 32786}, {"gp_axisrh", 32787},
+    {"gp_axisrv", 32788},
+
+    {"ev_create", 0}, {"ev_destroy", 1}, {"ev_step", 3}, {"ev_alarm", 2}, {"ev_keyboard", 5}, {"ev_mouse", 6},
+    {"ev_collision", 4},
+    {"ev_other", 7}, {"ev_draw", 8}, {"ev_keypress", 9}, {"ev_keyrelease", 10},
+    {"ev_left_button", 0}, {"ev_right_button", 1}, {"ev_middle_button", 2}, {"ev_no_button", 3}, {"ev_left_press", 4},
+    {"ev_right_press", 5}, {"ev_middle_press", 6}, {"ev_left_release", 7}, {"ev_right_release", 8},
+    {"ev_middle_release", 9}, {"ev_mouse_enter", 10}, {"ev_mouse_leave", 11}, {"ev_global_press", 12},
+    {"ev_global_release", 13},
+    {"ev_joystick1_left", 16}, {"ev_joystick1_right", 17}, {"ev_joystick1_up", 18}, {"ev_joystick1_down", 19},
+    {"ev_joystick1_button1", 21}, {"ev_joystick1_button2", 22}, {"ev_joystick1_button3", 23},
+    {"ev_joystick1_button4", 24}, {"ev_joystick1_button5", 25}, {"ev_joystick1_button6", 26},
+    {"ev_joystick1_button7", 27}, {"ev_joystick1_button8", 28},
+    {"ev_joystick2_left", 31}, {"ev_joystick2_right", 32}, {"ev_joystick2_up", 33}, {"ev_joystick2_down", 34},
+    {"ev_joystick2_button1", 36}, {"ev_joystick2_button2", 37}, {"ev_joystick2_button3", 38},
+    {"ev_joystick2_button4", 39}, {"ev_joystick2_button5", 40}, {"ev_joystick2_button6", 41},
+    {"ev_joystick2_button7", 42}, {"ev_joystick2_button8", 43},
+    {"ev_global_left_button", 50}, {"ev_global_right_button", 51}, {"ev_global_middle_button", 52},
+    {"ev_global_left_press", 53}, {"ev_global_right_press", 54}, {"ev_global_middle_press", 55},
+    {"ev_global_left_release", 56}, {"ev_global_right_release", 57}, {"ev_global_middle_release", 58},
+    {"ev_mouse_wheel_up", 60}, {"ev_mouse_wheel_down", 61},
+    {"ev_outside", 0}, {"ev_boundary", 1}, {"ev_game_start", 2}, {"ev_game_end", 3}, {"ev_room_start", 4},
+    {"ev_room_end", 5}, {"ev_no_more_lives", 6}, {"ev_animation_end", 7}, {"ev_end_of_path", 8},
+    {"ev_no_more_health", 9}, {"ev_user0", 10}, {"ev_user1", 11}, {"ev_user2", 12}, {"ev_user3", 13},
+    {"ev_user4", 14}, {"ev_user5", 15}, {"ev_user6", 16}, {"ev_user7", 17}, {"ev_user8", 18}, {"ev_user9", 19},
+    {"ev_user10", 20}, {"ev_user11", 21}, {"ev_user12", 22}, {"ev_user13", 23}, {"ev_user14", 24}, {"ev_user15", 25},
+    {"ev_close_button", 30},
+    {"ev_step_normal", 0}, {"ev_step_begin", 1}, {"ev_step_end", 2},
+    {"ev_gui", 64},
+
+    {"ty_real", 0}, {"ty_string", 1}, {"dll_cdecl", 0}, {"dll_stdcall", 1}, {"fa_readonly", 1}, {"fa_hidden", 2},
+    {"fa_sysfile", 4}, {"fa_volumeid", 8}, {"fa_directory", 16}, {"fa_archive", 32},
+
+    {"cr_default", 0}, {"cr_none", -1}, {"cr_arrow", -2}, {"cr_cross", -3}, {"cr_beam", -4}, {"cr_size_nesw", -6},
+    {"cr_size_ns", -7}, {"cr_size_nwse", -8}, {"cr_size_we", -9}, {"cr_uparrow", -10}, {"cr_hourglass", -11},
+    {"cr_drag", -12}, {"cr_nodrop", -13}, {"cr_hsplit", -14}, {"cr_vsplit", -15}, {"cr_multidrag", -16},
+    {"cr_sqlwait", -17}, {"cr_no", -18}, {"cr_appstart", -19}, {"cr_help", -20}, {"cr_handpoint", -21},
+    {"cr_size_all", -22},
+
+    {"pt_shape_pixel", 0}, {"pt_shape_disk", 1}, {"pt_shape_square", 2}, {"pt_shape_line", 3}, {"pt_shape_star", 4},
+    {"pt_shape_circle", 5}, {"pt_shape_ring", 6}, {"pt_shape_sphere", 7}, {"pt_shape_flare", 8},
+    {"pt_shape_spark", 9}, {"pt_shape_explosion", 10}, {"pt_shape_cloud", 11}, {"pt_shape_smoke", 12},
+    {"pt_shape_snow", 13},
+    {"ps_distr_linear", 0}, {"ps_distr_gaussian", 1}, {"ps_distr_invgaussian", 2},
+    {"ps_shape_rectangle", 0}, {"ps_shape_ellipse", 1}, {"ps_shape_diamond", 2}, {"ps_shape_line", 3},
+    {"ps_force_constant", 0}, {"ps_force_linear", 1}, {"ps_force_quadratic", 2},
+    {"ps_deflect_vertical", 0}, {"ps_deflect_horizontal", 1},
+    {"ps_change_all", 0}, {"ps_change_shape", 1}, {"ps_change_motion", 2},
+    {"ef_explosion", 0}, {"ef_ring", 1}, {"ef_ellipse", 2}, {"ef_firework", 3}, {"ef_smoke", 4}, {"ef_smokeup", 5},
+    {"ef_star", 6}, {"ef_spark", 7}, {"ef_flare", 8}, {"ef_cloud", 9}, {"ef_rain", 10}, {"ef_snow", 11},
+    {"display_landscape", 0}, {"display_portrait", 1}, {"display_landscape_flipped", 2},
+    {"display_portrait_flipped", 3},
+
+    {"phy_joint_anchor_1_x", 0}, {"phy_joint_anchor_1_y", 1}, {"phy_joint_anchor_2_x", 2},
+    {"phy_joint_anchor_2_y", 3}, {"phy_joint_reaction_force_x", 4}, {"phy_joint_reaction_force_y", 5},
+    {"phy_joint_reaction_torque", 6},
+    {"phy_joint_angle", 8}, {"phy_joint_motor_speed", 7},
+    {"phy_joint_motor_torque", 9}, {"phy_joint_max_motor_torque", 10}, {"phy_joint_translation", 11},
+    {"phy_joint_speed", 12}, {"phy_joint_motor_force", 13}, {"phy_joint_max_motor_force", 14},
+    {"phy_joint_length_1", 15}, {"phy_joint_length_2", 16}, {"phy_joint_damping_ratio", 17},
+    {"phy_joint_frequency", 18},
+    {"phy_debug_render_shapes", 1}, {"phy_debug_render_joints", 2}, {"phy_debug_render_coms", 4},
+    {"phy_debug_render_aabb", 8}, {"phy_debug_render_obb", 16}, {"phy_debug_render_core_shapes", 32},
+    {"phy_debug_render_collision_pairs", 64},
+
+    {"audio_falloff_none", 0}, {"audio_falloff_inverse_distance", 1}, {"audio_falloff_inverse_distance_clamped", 2},
+    {"audio_falloff_linear_distance", 3}, {"audio_falloff_linear_distance_clamped", 4},
+    {"audio_falloff_exponent_distance", 5}, {"audio_falloff_exponent_distance_clamped", 6},
+    {"audio_old_system", 0}, {"audio_new_system", 1},
+    {"audio_mono", 0}, {"audio_stereo", 1}, {"audio_3d", 2},
+    {"ov_friends", 0}, {"ov_community", 1}, {"ov_players", 2}, {"ov_settings", 3}, {"ov_gamegroup", 4},
+    {"ov_achievements", 5},
+    {"lb_sort_none", 0}, {"lb_sort_ascending", 1}, {"lb_sort_descending", 2},
+    {"lb_disp_none", 0}, {"lb_disp_numeric", 1}, {"lb_disp_time_sec", 2}, {"lb_disp_time_ms", 3},
+    {"timezone_local", 0}, {"timezone_utc", 1},
+
+    // The kinds and data types of binary buffers.
+    {"buffer_fixed", 0}, {"buffer_grow", 1}, {"buffer_wrap", 2}, {"buffer_fast", 3}, {"buffer_vbuffer", 4},
+    {"buffer_u8", 1}, {"buffer_s8", 2}, {"buffer_u16", 3}, {"buffer_s16", 4}, {"buffer_u32", 5}, {"buffer_s32", 6},
+    {"buffer_f16", 7}, {"buffer_f32", 8}, {"buffer_f64", 9}, {"buffer_bool", 10}, {"buffer_string", 11},
+    {"buffer_u64", 12}, {"buffer_text", 13},
+
+    // The platform, device, browser, achievement, asset and data-structure kinds.
+    {"os_unknown", -1}, {"os_win32", 0}, {"os_windows", 0},
+    {"os_macosx", 1}, {"os_psp", 2}, {"os_ios", 3}, {"os_android", 4}, {"os_symbian", 5}, {"os_linux", 6},
+    {"os_winphone", 7}, {"os_tizen", 8}, {"os_win8native", 9},
+    {"os_llvm_win32", 65536}, {"os_llvm_macosx", 65537}, {"os_llvm_psp", 65538}, {"os_llvm_ios", 65539},
+    {"os_llvm_android", 65540}, {"os_llvm_symbian", 65541}, {"os_llvm_linux", 65542}, {"os_llvm_winphone", 65543},
+
+    {"device_ios_unknown", -1},
+    {"device_ios_iphone", 0}, {"device_ios_iphone_retina", 1}, {"device_ios_ipad", 2}, {"device_ios_ipad_retina", 3},
+    {"device_ios_iphone5", 4},
+    {"device_emulator", 256}, {"device_tablet", 2},
+
+    {"browser_not_a_browser", -1},
+    {"browser_unknown", 0}, {"browser_ie", 1}, {"browser_firefox", 2}, {"browser_chrome", 3}, {"browser_safari", 4},
+    {"browser_safari_mobile", 5}, {"browser_opera", 6}, {"browser_android_default", 7}, {"browser_windows_store", 8},
+    {"browser_tizen", 9}, {"browser_ie_mobile", 10},
+
+    {"of_challenge_win", 0}, {"of_challenge_lose", 1}, {"of_challenge_tie", 2},
+    {"leaderboard_type_number", 0}, {"leaderboard_type_time_mins_secs", 1},
+
+    {"achievement_our_info", 1002}, {"achievement_friends_info", 1003}, {"achievement_leaderboard_info", 1004},
+    {"achievement_achievement_info", 1005}, {"achievement_pic_loaded", 1006},
+    {"achievement_challenge_completed", 1007}, {"achievement_challenge_completed_by_remote", 1008},
+    {"achievement_challenge_received", 1009}, {"achievement_challenge_list_received", 1010},
+    {"achievement_challenge_launched", 1011},
+    {"achievement_filter_all_players", 0}, {"achievement_filter_friends_only", 1},
+    {"achievement_filter_favorites_only", 2},
+    {"achievement_type_achievement_challenge", 0}, {"achievement_type_achievement_score", 1},
+
+    {"asset_unknown", -1},
+    {"asset_object", 0}, {"asset_sprite", 1}, {"asset_sound", 2}, {"asset_room", 3}, {"asset_background", 4},
+    {"asset_path", 5}, {"asset_script", 6}, {"asset_font", 7}, {"asset_timeline", 8},
+    {"ds_type_map", 1}, {"ds_type_list", 2}, {"ds_type_stack", 3}, {"ds_type_queue", 4}, {"ds_type_grid", 5},
+    {"ds_type_priority", 6},
+    {"fb_login_default", 0}, {"fb_login_fallback_to_webview", 1}, {"fb_login_no_fallback_to_webview", 2},
+    {"fb_login_forcing_webview", 3}, {"fb_login_use_system_account", 4}, {"fb_login_forcing_safari", 5},
+};
+
+}  // namespace
 
 void Code_Constant_Init() {
-  Code_Constant_AddReal("self", -1);
-  Code_Constant_AddReal("other", -2);
-  Code_Constant_AddReal("all", -3);
-  Code_Constant_AddReal("noone", -4);
-  Code_Constant_AddReal("global", -5);
-  Code_Constant_AddReal("local", -7);
-  Code_Constant_AddReal("true", 1);
-  Code_Constant_AddReal("false", 0);
-  // pi as the single-precision value held in a double.
-  Code_Constant_AddReal("pi", 3.1415927410125732);
-  AddRange({"pr_pointlist", "pr_linelist", "pr_linestrip", "pr_trianglelist", "pr_trianglestrip", "pr_trianglefan"},
-           1);
-
-  Code_Constant_AddReal("c_aqua", 16776960);
-  Code_Constant_AddReal("c_black", 0);
-  Code_Constant_AddReal("c_blue", 16711680);
-  Code_Constant_AddReal("c_dkgray", 4210752);
-  Code_Constant_AddReal("c_fuchsia", 16711935);
-  Code_Constant_AddReal("c_gray", 8421504);
-  Code_Constant_AddReal("c_green", 32768);
-  Code_Constant_AddReal("c_lime", 65280);
-  Code_Constant_AddReal("c_ltgray", 12632256);
-  Code_Constant_AddReal("c_maroon", 128);
-  Code_Constant_AddReal("c_navy", 8388608);
-  Code_Constant_AddReal("c_olive", 32896);
-  Code_Constant_AddReal("c_purple", 8388736);
-  Code_Constant_AddReal("c_red", 255);
-  Code_Constant_AddReal("c_silver", 12632256);
-  Code_Constant_AddReal("c_teal", 8421376);
-  Code_Constant_AddReal("c_white", 16777215);
-  Code_Constant_AddReal("c_yellow", 65535);
-  Code_Constant_AddReal("c_orange", 4235519);
-
-  AddRange({"bm_normal", "bm_add", "bm_max", "bm_subtract"}, 0);
-  AddRange({"bm_zero", "bm_one", "bm_src_color"}, 1);
-  Code_Constant_AddReal("bm_src_colour", 3);
-  Code_Constant_AddReal("bm_inv_src_color", 4);
-  AddRange({"bm_inv_src_colour", "bm_src_alpha", "bm_inv_src_alpha", "bm_dest_alpha", "bm_inv_dest_alpha",
-            "bm_dest_color"},
-           4);
-  AddRange({"bm_dest_colour", "bm_inv_dest_colour", "bm_src_alpha_sat"}, 9);
-
-  AddRange({"se_none", "se_chorus", "se_echo"}, 0);
-  Code_Constant_AddReal("se_flanger", 4);
-  Code_Constant_AddReal("se_gargle", 8);
-  Code_Constant_AddReal("se_reverb", 16);
-  Code_Constant_AddReal("se_compressor", 32);
-  Code_Constant_AddReal("se_equalizer", 64);
-
-  AddRange({"fa_left", "fa_center", "fa_right"}, 0);
-  AddRange({"fa_top", "fa_middle", "fa_bottom"}, 0);
-  AddRange({"mb_any", "mb_none", "mb_left", "mb_right", "mb_middle"}, -1);
-
-  Code_Constant_AddReal("vk_nokey", 0);
-  Code_Constant_AddReal("vk_anykey", 1);
-  Code_Constant_AddReal("vk_enter", 13);
-  Code_Constant_AddReal("vk_return", 13);
-  AddRange({"vk_shift", "vk_control", "vk_alt"}, 16);
-  Code_Constant_AddReal("vk_escape", 27);
-  Code_Constant_AddReal("vk_space", 32);
-  Code_Constant_AddReal("vk_backspace", 8);
-  Code_Constant_AddReal("vk_tab", 9);
-  Code_Constant_AddReal("vk_pause", 19);
-  Code_Constant_AddReal("vk_printscreen", 44);
-  Code_Constant_AddReal("vk_left", 37);
-  Code_Constant_AddReal("vk_right", 39);
-  Code_Constant_AddReal("vk_up", 38);
-  Code_Constant_AddReal("vk_down", 40);
-  Code_Constant_AddReal("vk_home", 36);
-  Code_Constant_AddReal("vk_end", 35);
-  Code_Constant_AddReal("vk_delete", 46);
-  Code_Constant_AddReal("vk_insert", 45);
-  Code_Constant_AddReal("vk_pageup", 33);
-  Code_Constant_AddReal("vk_pagedown", 34);
-  AddRange({"vk_f1", "vk_f2", "vk_f3", "vk_f4", "vk_f5", "vk_f6", "vk_f7", "vk_f8", "vk_f9", "vk_f10", "vk_f11",
-            "vk_f12"},
-           112);
-  AddRange({"vk_numpad0", "vk_numpad1", "vk_numpad2", "vk_numpad3", "vk_numpad4", "vk_numpad5", "vk_numpad6",
-            "vk_numpad7", "vk_numpad8", "vk_numpad9"},
-           96);
-  Code_Constant_AddReal("vk_divide", 111);
-  Code_Constant_AddReal("vk_multiply", 106);
-  Code_Constant_AddReal("vk_subtract", 109);
-  Code_Constant_AddReal("vk_add", 107);
-  Code_Constant_AddReal("vk_decimal", 110);
-  Code_Constant_AddReal("vk_lshift", 160);
-  Code_Constant_AddReal("vk_lcontrol", 162);
-  Code_Constant_AddReal("vk_lalt", 164);
-  Code_Constant_AddReal("vk_rshift", 161);
-  Code_Constant_AddReal("vk_rcontrol", 163);
-  Code_Constant_AddReal("vk_ralt", 165);
-
-  AddRange({"gp_face1", "gp_face2", "gp_face3", "gp_face4", "gp_shoulderl", "gp_shoulderr", "gp_shoulderlb",
-            "gp_shoulderrb", "gp_select", "gp_start", "gp_stickl", "gp_stickr", "gp_padu", "gp_padd", "gp_padl",
-            "gp_padr", "gp_axislh", "gp_axislv", "gp_axisrh", "gp_axisrv"},
-           32769);
-
-  Code_Constant_AddReal("ev_create", 0);
-  Code_Constant_AddReal("ev_destroy", 1);
-  Code_Constant_AddReal("ev_step", 3);
-  Code_Constant_AddReal("ev_alarm", 2);
-  Code_Constant_AddReal("ev_keyboard", 5);
-  Code_Constant_AddReal("ev_mouse", 6);
-  Code_Constant_AddReal("ev_collision", 4);
-  AddRange({"ev_other", "ev_draw", "ev_keypress", "ev_keyrelease"}, 7);
-  AddRange({"ev_left_button", "ev_right_button", "ev_middle_button", "ev_no_button", "ev_left_press",
-            "ev_right_press", "ev_middle_press", "ev_left_release", "ev_right_release", "ev_middle_release",
-            "ev_mouse_enter", "ev_mouse_leave", "ev_global_press", "ev_global_release"},
-           0);
-  AddRange({"ev_joystick1_left", "ev_joystick1_right", "ev_joystick1_up", "ev_joystick1_down"}, 16);
-  AddRange({"ev_joystick1_button1", "ev_joystick1_button2", "ev_joystick1_button3", "ev_joystick1_button4",
-            "ev_joystick1_button5", "ev_joystick1_button6", "ev_joystick1_button7", "ev_joystick1_button8"},
-           21);
-  AddRange({"ev_joystick2_left", "ev_joystick2_right", "ev_joystick2_up", "ev_joystick2_down"}, 31);
-  AddRange({"ev_joystick2_button1", "ev_joystick2_button2", "ev_joystick2_button3", "ev_joystick2_button4",
-            "ev_joystick2_button5", "ev_joystick2_button6", "ev_joystick2_button7", "ev_joystick2_button8"},
-           36);
-  AddRange({"ev_global_left_button", "ev_global_right_button", "ev_global_middle_button", "ev_global_left_press",
-            "ev_global_right_press", "ev_global_middle_press", "ev_global_left_release", "ev_global_right_release",
-            "ev_global_middle_release"},
-           50);
-  Code_Constant_AddReal("ev_mouse_wheel_up", 60);
-  Code_Constant_AddReal("ev_mouse_wheel_down", 61);
-  AddRange({"ev_outside", "ev_boundary", "ev_game_start", "ev_game_end", "ev_room_start", "ev_room_end",
-            "ev_no_more_lives", "ev_animation_end", "ev_end_of_path", "ev_no_more_health", "ev_user0", "ev_user1",
-            "ev_user2", "ev_user3", "ev_user4", "ev_user5", "ev_user6", "ev_user7", "ev_user8", "ev_user9",
-            "ev_user10", "ev_user11", "ev_user12", "ev_user13", "ev_user14", "ev_user15"},
-           0);
-  Code_Constant_AddReal("ev_close_button", 30);
-  AddRange({"ev_step_normal", "ev_step_begin", "ev_step_end"}, 0);
-  Code_Constant_AddReal("ev_gui", 64);
-
-  Code_Constant_AddReal("ty_real", 0);
-  Code_Constant_AddReal("ty_string", 1);
-  Code_Constant_AddReal("dll_cdecl", 0);
-  Code_Constant_AddReal("dll_stdcall", 1);
-  Code_Constant_AddReal("fa_readonly", 1);
-  Code_Constant_AddReal("fa_hidden", 2);
-  Code_Constant_AddReal("fa_sysfile", 4);
-  Code_Constant_AddReal("fa_volumeid", 8);
-  Code_Constant_AddReal("fa_directory", 16);
-  Code_Constant_AddReal("fa_archive", 32);
-
-  Code_Constant_AddReal("cr_default", 0);
-  Code_Constant_AddReal("cr_none", -1);
-  Code_Constant_AddReal("cr_arrow", -2);
-  Code_Constant_AddReal("cr_cross", -3);
-  Code_Constant_AddReal("cr_beam", -4);
-  Code_Constant_AddReal("cr_size_nesw", -6);
-  Code_Constant_AddReal("cr_size_ns", -7);
-  Code_Constant_AddReal("cr_size_nwse", -8);
-  Code_Constant_AddReal("cr_size_we", -9);
-  Code_Constant_AddReal("cr_uparrow", -10);
-  Code_Constant_AddReal("cr_hourglass", -11);
-  Code_Constant_AddReal("cr_drag", -12);
-  Code_Constant_AddReal("cr_nodrop", -13);
-  Code_Constant_AddReal("cr_hsplit", -14);
-  Code_Constant_AddReal("cr_vsplit", -15);
-  Code_Constant_AddReal("cr_multidrag", -16);
-  Code_Constant_AddReal("cr_sqlwait", -17);
-  Code_Constant_AddReal("cr_no", -18);
-  Code_Constant_AddReal("cr_appstart", -19);
-  Code_Constant_AddReal("cr_help", -20);
-  Code_Constant_AddReal("cr_handpoint", -21);
-  Code_Constant_AddReal("cr_size_all", -22);
-
-  AddRange({"pt_shape_pixel", "pt_shape_disk", "pt_shape_square", "pt_shape_line", "pt_shape_star",
-            "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
-            "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"},
-           0);
-  AddRange({"ps_distr_linear", "ps_distr_gaussian", "ps_distr_invgaussian"}, 0);
-  AddRange({"ps_shape_rectangle", "ps_shape_ellipse", "ps_shape_diamond", "ps_shape_line"}, 0);
-  AddRange({"ps_force_constant", "ps_force_linear", "ps_force_quadratic"}, 0);
-  Code_Constant_AddReal("ps_deflect_vertical", 0);
-  Code_Constant_AddReal("ps_deflect_horizontal", 1);
-  AddRange({"ps_change_all", "ps_change_shape", "ps_change_motion"}, 0);
-  AddRange({"ef_explosion", "ef_ring", "ef_ellipse", "ef_firework", "ef_smoke", "ef_smokeup", "ef_star", "ef_spark",
-            "ef_flare", "ef_cloud", "ef_rain", "ef_snow"},
-           0);
-  AddRange({"display_landscape", "display_portrait", "display_landscape_flipped", "display_portrait_flipped"}, 0);
-
-  AddRange({"phy_joint_anchor_1_x", "phy_joint_anchor_1_y", "phy_joint_anchor_2_x", "phy_joint_anchor_2_y",
-            "phy_joint_reaction_force_x", "phy_joint_reaction_force_y", "phy_joint_reaction_torque"},
-           0);
-  Code_Constant_AddReal("phy_joint_angle", 8);
-  Code_Constant_AddReal("phy_joint_motor_speed", 7);
-  AddRange({"phy_joint_motor_torque", "phy_joint_max_motor_torque", "phy_joint_translation", "phy_joint_speed",
-            "phy_joint_motor_force", "phy_joint_max_motor_force", "phy_joint_length_1", "phy_joint_length_2",
-            "phy_joint_damping_ratio", "phy_joint_frequency"},
-           9);
-  Code_Constant_AddReal("phy_debug_render_shapes", 1);
-  Code_Constant_AddReal("phy_debug_render_joints", 2);
-  Code_Constant_AddReal("phy_debug_render_coms", 4);
-  Code_Constant_AddReal("phy_debug_render_aabb", 8);
-  Code_Constant_AddReal("phy_debug_render_obb", 16);
-  Code_Constant_AddReal("phy_debug_render_core_shapes", 32);
-  Code_Constant_AddReal("phy_debug_render_collision_pairs", 64);
-
-  AddRange({"audio_falloff_none", "audio_falloff_inverse_distance", "audio_falloff_inverse_distance_clamped",
-            "audio_falloff_linear_distance", "audio_falloff_linear_distance_clamped",
-            "audio_falloff_exponent_distance", "audio_falloff_exponent_distance_clamped"},
-           0);
-  Code_Constant_AddReal("audio_old_system", 0);
-  Code_Constant_AddReal("audio_new_system", 1);
-  AddRange({"audio_mono", "audio_stereo", "audio_3d"}, 0);
-  AddRange({"ov_friends", "ov_community", "ov_players", "ov_settings", "ov_gamegroup", "ov_achievements"}, 0);
-  AddRange({"lb_sort_none", "lb_sort_ascending", "lb_sort_descending"}, 0);
-  AddRange({"lb_disp_none", "lb_disp_numeric", "lb_disp_time_sec", "lb_disp_time_ms"}, 0);
-  Code_Constant_AddReal("timezone_local", 0);
-  Code_Constant_AddReal("timezone_utc", 1);
-
-  // The kinds and data types of binary buffers.
-  AddRange({"buffer_fixed", "buffer_grow", "buffer_wrap", "buffer_fast", "buffer_vbuffer"}, 0);
-  AddRange({"buffer_u8", "buffer_s8", "buffer_u16", "buffer_s16", "buffer_u32", "buffer_s32", "buffer_f16",
-            "buffer_f32", "buffer_f64", "buffer_bool", "buffer_string", "buffer_u64", "buffer_text"},
-           1);
-
-  AddPlatformConstants();
+  for (const ConstantRow& row : kBuiltinConstants) Code_Constant_AddReal(row.name, row.value);
 }
