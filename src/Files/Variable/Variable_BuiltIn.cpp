@@ -23,7 +23,7 @@
 #include "Files/Variable/Variable_Motion.h"
 #include "Files/Variable/Variable_Physics.h"
 #include "Files/Variable/Variable_Room.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
 int32_t Builtin_Variable_Count = 0;

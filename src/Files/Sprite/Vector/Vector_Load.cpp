@@ -18,7 +18,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Files/Platform/HostInterface.h"
+#include "Files/Host/HostInterface.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // Loading the game data file: the image, the two passes over its chunks, the
 // chunks loaded here and the debug-information file.
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +23,13 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_Options.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 char* g_pGameFileName = nullptr;
 char* g_pFirstGamePath = nullptr;

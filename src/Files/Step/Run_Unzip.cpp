@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Unzip.h"
+#include "Files/Step/Run_Unzip.h"
 
 #include <zip.h>
 
@@ -9,7 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Async.h"
+#include "Files/Step/Run_Async.h"
 
 #include "Files/Script/Script_Main.h"
 #include "Files/IAP/IAP_Main.h"
@@ -6,7 +6,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Run/Run_EventPass.h"
+#include "Files/Step/Run_EventPass.h"
 
 int32_t g_AsyncLoad = -1;
 

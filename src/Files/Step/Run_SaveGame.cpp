@@ -1,4 +1,4 @@
-#include "Files/Run/Run_SaveGame.h"
+#include "Files/Step/Run_SaveGame.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,10 +17,10 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 // The header piece, every field of the run globals it restores.
 struct RunSaveHeader {

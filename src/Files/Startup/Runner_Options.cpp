@@ -1,4 +1,4 @@
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Startup/Runner_Options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 IniFile* g_pOptionsIni = nullptr;
 

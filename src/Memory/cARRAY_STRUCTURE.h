@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 template <typename T>
 class cARRAY_STRUCTURE {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 template <typename T>
 class cARRAY_MEMORY {

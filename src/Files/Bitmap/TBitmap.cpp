@@ -1,10 +1,10 @@
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/TBitmap.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Files/Base/MemoryStream.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 constexpr const char* kTBitmapTag = "..\\..\\..\\Files\\Platform\\TBitmap.cpp";

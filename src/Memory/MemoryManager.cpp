@@ -1,4 +1,4 @@
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 
 std::atomic<int32_t> g_DisplayOrientationFlags{4};
 std::atomic<int32_t> g_HostOrientation{4};

@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Step.h"
+#include "Files/Step/Run_Step.h"
 
 #include <bit>
 
@@ -20,11 +20,11 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Async.h"
-#include "Files/Run/Run_EventPass.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Region.h"
-#include "Files/Run/Run_SaveGame.h"
+#include "Files/Step/Run_Async.h"
+#include "Files/Step/Run_EventPass.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Step/Run_Region.h"
+#include "Files/Step/Run_SaveGame.h"
 #include "Files/timeline/TimeLine_Main.h"
 
 int64_t g_DeltaTime = 0;

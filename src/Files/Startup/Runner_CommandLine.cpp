@@ -8,9 +8,9 @@
 #include "Files/Code/VMState.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Load.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Memory/MemoryManager.h"
 
 
 namespace {

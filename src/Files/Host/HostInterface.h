@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Files/Platform/IHostInterface.h"
+#include "Files/Host/IHostInterface.h"
 
 // The held interface (null until Direct3DBackground::SetHostInterface).
 Scallenwick::IHostInterface* Host_GetInterface();

@@ -1,9 +1,9 @@
-#include "Files/Platform/BitmapLoader.h"
+#include "Files/Bitmap/BitmapLoader.h"
 
 #include <cstring>
 
-#include "Files/Platform/TBitmap.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Bitmap/TBitmap.h"
+#include "Memory/MemoryManager.h"
 
 BitmapLoader::~BitmapLoader() { MemoryManager::Free(m_pImage); }
 

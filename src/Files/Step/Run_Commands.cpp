@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Commands.h"
+#include "Files/Step/Run_Commands.h"
 
 #include <cstdio>
 #include <vector>
@@ -15,10 +15,10 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Targets.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Step/Run_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

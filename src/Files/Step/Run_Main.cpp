@@ -1,4 +1,4 @@
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 
 #include "Files/Base/Console.h"
@@ -20,13 +20,12 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Run/Run_Step.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Step/Run_Step.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_System.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 int32_t g_NewRoom = kNewRoomNone;
 uint8_t g_RunRunning = 0;

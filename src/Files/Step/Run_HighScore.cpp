@@ -1,10 +1,10 @@
-#include "Files/Run/Run_HighScore.h"
+#include "Files/Step/Run_HighScore.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 HighScoreDisplaySettings g_HighScoreDisplay;
