@@ -1,6 +1,6 @@
 // The vector and skeleton sprite area: the entry points of the run-time
 // sprite loaders and the sprite's ownership of its skeleton data. Vector
-// data is read in Vector_Load.cpp and drawn in Vector_Draw.cpp; skeleton data
+// data is read in Vector_Data.cpp and drawn in Vector_Draw.cpp; skeleton data
 // in Skeleton_Animation.cpp, instances' skeletons in Skeleton_Instance.cpp.
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
