@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Files/Function/Kivo_Achievement.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 static int AchievementCache_FuzzOne(const uint8_t* data, size_t size) {
   AchievementQueue_Clear();

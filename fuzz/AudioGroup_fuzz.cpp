@@ -10,7 +10,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 static int AudioGroup_FuzzOne(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

@@ -18,7 +18,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace codetext_fuzz {
 

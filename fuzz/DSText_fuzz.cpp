@@ -16,7 +16,7 @@
 #include "Files/Support/DS_Queue.h"
 #include "Files/Support/DS_Stack.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace dstext_fuzz {
 

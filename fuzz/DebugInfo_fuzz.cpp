@@ -12,8 +12,8 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Load.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

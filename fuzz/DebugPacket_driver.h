@@ -12,7 +12,7 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Debug_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"

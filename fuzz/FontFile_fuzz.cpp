@@ -10,7 +10,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 // The number of glyph records of the face the input opened (the space's
 // included), 0 when it was refused.

@@ -15,10 +15,10 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Run/Run_HighScore.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_HighScore.h"
+#include "Memory/MemoryManager.h"
 
 static int HighScore_FuzzOne(const uint8_t* data, size_t size) {
   HighScore_Clear();

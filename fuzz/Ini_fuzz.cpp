@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Files/Base/IniFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 static int Ini_FuzzOne(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

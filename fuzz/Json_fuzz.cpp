@@ -7,7 +7,7 @@
 
 #include "Files/Support/DS_Json.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 static int Json_FuzzOne(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Run/Run_SaveGame.h"
+#include "Files/Step/Run_SaveGame.h"
 
 inline void SaveGameFuzz_Run(const uint8_t* data, size_t size) {
   if (size > 0x100000) return;

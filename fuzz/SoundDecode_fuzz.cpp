@@ -22,7 +22,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/OpenAL_Phone.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/audio/Audio.h"
 #include "port/media/Media.h"
 

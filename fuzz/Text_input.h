@@ -14,7 +14,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace text_fuzz {
 

@@ -18,7 +18,7 @@
 #include "HostDialogs.h"
 #include "HostHttp.h"
 #include "HostStore.h"
-#include "Files/Platform/IHostInterface.h"
+#include "Files/Host/IHostInterface.h"
 #include "port/gpu/Gpu.h"
 
 namespace tessarine {

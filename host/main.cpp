@@ -65,7 +65,7 @@
 #include "Scallenwick/Direct3DBackground.h"
 #include "port/gpu/Gpu.h"
 #include "port/os/OS.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

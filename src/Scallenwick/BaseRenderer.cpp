@@ -2,7 +2,7 @@
 
 #include "Files/Function/Function_Ads.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace Scallenwick {
 

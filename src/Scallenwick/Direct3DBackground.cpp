@@ -15,13 +15,13 @@
 #include "Files/IO/Input/Input_Pointer.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_Options.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Files/Platform/HostInterface.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/HostInterface.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace Scallenwick {
 

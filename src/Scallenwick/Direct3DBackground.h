@@ -19,7 +19,7 @@
 
 #include "Scallenwick/BaseRenderer.h"
 #include "Scallenwick/BasicTimer.h"
-#include "Files/Platform/IHostInterface.h"
+#include "Files/Host/IHostInterface.h"
 #include "Scallenwick/RuntimeObject.h"
 
 namespace Scallenwick {

@@ -14,7 +14,7 @@
 #include "Files/Function/Function_SoundLegacy.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "Files/Sound/OpenAL_Phone.h"
 #include "Files/Sound/Sound_System.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 #include "port/audio/Audio.h"
 #include "port/os/OS.h"
 

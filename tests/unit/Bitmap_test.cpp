@@ -6,9 +6,9 @@
 
 #include "Files/Base/MemoryStream.h"
 #include "Files/Graphics/Bitmap32.h"
-#include "Files/Platform/BitmapLoader.h"
-#include "Files/Platform/TBitmap.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Bitmap/BitmapLoader.h"
+#include "Files/Bitmap/TBitmap.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Base/GameFile.h"
 #include "Pack_Game.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

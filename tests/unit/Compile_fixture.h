@@ -21,7 +21,7 @@
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace compile_fixture {
 

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Files/Code/Variable_Main.h"
 #include "Pack_Code.h"
 #include "Pack_Compile.h"

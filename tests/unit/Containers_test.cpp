@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "Files/Base/TStringList.h"
-#include "Files/Platform/cARRAY_CLASS.h"
-#include "Files/Platform/cARRAY_CLASS_NO_DELETE.h"
-#include "Files/Platform/cARRAY_MEMORY.h"
-#include "Files/Platform/cARRAY_STRUCTURE.h"
-#include "Platform/Hash.h"
-#include "Platform/List.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/SLinkedList.h"
+#include "Memory/cARRAY_CLASS.h"
+#include "Memory/cARRAY_CLASS_NO_DELETE.h"
+#include "Memory/cARRAY_MEMORY.h"
+#include "Memory/cARRAY_STRUCTURE.h"
+#include "Memory/Hash.h"
+#include "Memory/List.h"
+#include "Memory/MemoryManager.h"
+#include "Memory/SLinkedList.h"
 
 namespace {
 

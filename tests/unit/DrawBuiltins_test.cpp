@@ -9,8 +9,8 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Platform/TBitmap.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Bitmap/TBitmap.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 using namespace draw_fixture;

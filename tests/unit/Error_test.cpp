@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Startup/Runner_Main.h"
 #include "HostFolders_fixture.h"
 #include "Pack_Game.h"
 

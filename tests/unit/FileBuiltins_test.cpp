@@ -28,7 +28,7 @@
 #include "Files/Support/DS_MapSecure.h"
 #include "Files/Support/Support_Hash.h"
 #include "HostFolders_fixture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "Values_fixture.h"
 
 using values_fixture::Real;

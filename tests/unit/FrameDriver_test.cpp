@@ -11,8 +11,8 @@
 #include "Files/Base/Timing.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_Main.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

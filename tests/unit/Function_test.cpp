@@ -13,8 +13,8 @@
 #include "Files/Function/Function_Event.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"
-#include "Files/Run/Run_HighScore.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Step/Run_HighScore.h"
+#include "Files/Startup/Runner_Main.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Pack_Game.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace gamefile_test {
 

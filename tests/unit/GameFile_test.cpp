@@ -14,7 +14,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Startup/Runner_Options.h"
 #include "GameFile_fixture.h"
 #include "port/os/OS.h"
 

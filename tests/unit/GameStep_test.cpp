@@ -22,14 +22,14 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Run/Run_Async.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Step.h"
+#include "Files/Step/Run_Async.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Step/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

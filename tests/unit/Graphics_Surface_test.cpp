@@ -15,11 +15,11 @@
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Transition.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/TBitmap.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "HostFolders_fixture.h"
 
 using namespace draw_fixture;

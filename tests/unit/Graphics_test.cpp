@@ -22,7 +22,7 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "Scallenwick/Direct3DBase.h"
 #include "DrawDevice_fixture.h"
 #include "Values_fixture.h"

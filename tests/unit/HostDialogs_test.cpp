@@ -21,7 +21,7 @@
 #include "Files/Support/DS_Map.h"
 #include "MemoryCheck_fixture.h"
 #include "Scallenwick/Direct3DBackground.h"
-#include "Files/Platform/HostInterface.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

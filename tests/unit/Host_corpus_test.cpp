@@ -7,7 +7,7 @@
 
 #include "CorpusReplay_fixture.h"
 #include "../../fuzz/HostScripts_fuzz.cpp"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 TEST(HostCorpus, EveryScriptIsReadOrRefusedAndEveryPlaybackPlays) {
   const uint32_t blocks = MemoryManager::BlocksInUse();

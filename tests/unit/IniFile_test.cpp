@@ -14,7 +14,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/LoadSave.h"
 #include "HostFolders_fixture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

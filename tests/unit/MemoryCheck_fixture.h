@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace memory_check {
 

@@ -7,7 +7,7 @@
 #include "ConsoleCapture_fixture.h"
 #include "MemoryCheck_fixture.h"
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "Files/Base/MemoryStream.h"
 #include "Files/Base/LoadSave.h"
 #include "HostFolders_fixture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

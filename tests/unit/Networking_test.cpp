@@ -13,8 +13,8 @@
 #include "CorpusReplay_fixture.h"
 #include "ConsoleCapture_fixture.h"
 #include "Files/Networking/Networking_Handshake.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Memory/MemoryManager.h"
 #include "fuzz/NetReceive_driver.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
 #include "HostFolders_fixture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

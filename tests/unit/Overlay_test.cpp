@@ -9,7 +9,7 @@
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Startup/Runner_Main.h"
 #include "ConsoleCapture_fixture.h"
 
 namespace {

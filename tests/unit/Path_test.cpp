@@ -9,10 +9,10 @@
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Pack_Game.h"
 #include "Pack_Path.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Room/Room_Draw.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/Scallenwick_State.h"
 #include "../../fuzz/AchievementCache_fuzz.cpp"
 #include "../../fuzz/StoreCatalogue_fuzz.cpp"
 

@@ -9,7 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "ValueStream_fixture.h"
 #include "Values_fixture.h"
 

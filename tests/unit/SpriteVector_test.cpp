@@ -7,7 +7,7 @@
 #include "Files/Sprite/Vector/Vector_Data.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "HostFolders_fixture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "VectorFile_fixture.h"
 
 using namespace vector_fixture;

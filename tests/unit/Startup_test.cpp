@@ -13,15 +13,15 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Load.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_Options.h"
+#include "Memory/MemoryManager.h"
 #include "Scallenwick/BaseRenderer.h"
 #include "Scallenwick/BasicTimer.h"
 #include "Scallenwick/Direct3DBackground.h"
-#include "Files/Platform/HostInterface.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/HostInterface.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace {
 

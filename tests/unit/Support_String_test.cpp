@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Pack_Game.h"
 #include "Pack_Texture.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "Scallenwick/Direct3DBase.h"
 #include "port/gpu/Gpu.h"
 

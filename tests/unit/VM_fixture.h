@@ -20,14 +20,14 @@
 #include "Files/Function/Function_Debug.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
 #include "Pack_Code.h"
 #include "Pack_Game.h"
 #include "Pack_SCPT.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace vm_test {
 

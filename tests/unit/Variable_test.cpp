@@ -14,7 +14,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "ValueStream_fixture.h"
 #include "Values_fixture.h"
 

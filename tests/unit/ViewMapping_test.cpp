@@ -9,7 +9,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 

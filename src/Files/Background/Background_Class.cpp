@@ -13,10 +13,10 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Platform/BitmapLoader.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/BitmapLoader.h"
+#include "Files/Bitmap/TBitmap.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

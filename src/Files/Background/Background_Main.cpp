@@ -9,7 +9,7 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 CBackground** g_ppBackgrounds = nullptr;
 char** g_ppBackgroundNames = nullptr;

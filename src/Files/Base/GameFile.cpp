@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 uint8_t* g_pGameFile = nullptr;

@@ -5,7 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/LoadSaveM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

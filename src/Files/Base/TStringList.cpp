@@ -1,6 +1,6 @@
 #include "Files/Base/TStringList.h"
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 void TStringList::Add(uint16_t* line) {
   auto* node = static_cast<TStringListNode*>(

@@ -9,7 +9,7 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

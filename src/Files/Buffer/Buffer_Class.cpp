@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_RValue.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

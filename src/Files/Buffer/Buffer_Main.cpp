@@ -2,7 +2,7 @@
 
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

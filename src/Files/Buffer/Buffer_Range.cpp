@@ -7,7 +7,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Support/Support_Hash.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGap) {
   if (GR_Surface_Exists(surface) == 0) return;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/VM_Program.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 uint64_t g_VMBufferStamp = 0;
 

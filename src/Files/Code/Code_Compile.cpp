@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

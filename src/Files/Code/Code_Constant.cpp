@@ -11,7 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Option/Option_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 ConstantTable g_ConstantTable = {nullptr, nullptr, 0};
 ConstantResourceFinders g_ConstantResourceFinders = {};

@@ -10,8 +10,8 @@
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Variable_Main.h"
-#include "Files/Platform/HostInterface.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
+#include "Memory/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
 std::atomic<bool> g_CodeGameEnded{false};

@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

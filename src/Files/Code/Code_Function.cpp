@@ -4,7 +4,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 BuiltinFunction* g_pBuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_TextTable.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

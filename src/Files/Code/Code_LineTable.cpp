@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Bytecode.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 char g_LineText[255];

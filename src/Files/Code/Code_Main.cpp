@@ -9,7 +9,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 bool g_fCodeBytecode = false;
 bool g_fCodeUseVM = true;

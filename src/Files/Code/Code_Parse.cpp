@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_Function.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 TArrayIndexError ArrayIndexError = {0, 0, 0, 0, -1};
 double g_MathEpsilon = 0.00001;

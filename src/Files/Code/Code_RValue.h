@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 struct RValueArray;
 

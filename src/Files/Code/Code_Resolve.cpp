@@ -9,7 +9,7 @@
 #include "Files/Code/Code_TextTable.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

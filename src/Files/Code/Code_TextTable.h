@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 struct CodeTextTable {
   char** ppTexts = nullptr;

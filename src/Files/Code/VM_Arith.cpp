@@ -10,7 +10,7 @@
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

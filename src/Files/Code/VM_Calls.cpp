@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

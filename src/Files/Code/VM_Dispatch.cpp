@@ -23,7 +23,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 VMExtensionCall g_pVMExtensionCall = nullptr;
 int64_t g_VMBranchBudget = INT64_MAX;

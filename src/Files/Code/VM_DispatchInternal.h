@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Files/Code/VM_Context.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 constexpr double kVMDivideEpsilon = 1e-10;
 

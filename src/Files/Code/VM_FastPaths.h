@@ -20,7 +20,7 @@
 #include "Files/Code/VM_Program.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 constexpr int32_t kFirstMapId = 10000;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 template <typename T, uint32_t kInline>
 struct LoopStack {

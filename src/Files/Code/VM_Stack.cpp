@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/VM_Context.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

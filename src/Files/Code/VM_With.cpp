@@ -10,7 +10,7 @@
 #include "Files/Code/VM_Frames.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 uint8_t VariableNotFound = 0;
 CVariableList* g_pGlobalVariables = nullptr;

@@ -22,11 +22,11 @@
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_Options.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

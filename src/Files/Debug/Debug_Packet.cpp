@@ -26,10 +26,10 @@
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "Files/Support/DS_Stack.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Files/Base/LoadSaveM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

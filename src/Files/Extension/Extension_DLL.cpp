@@ -10,7 +10,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
 #include "Files/Base/CommandLine.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

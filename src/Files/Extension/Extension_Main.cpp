@@ -7,7 +7,7 @@
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 CExtensionPackage** g_ppExtensionPackages = nullptr;
 int32_t g_ExtensionPackageCount = 0;

@@ -20,7 +20,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

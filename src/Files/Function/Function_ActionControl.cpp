@@ -27,13 +27,13 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_SaveGame.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Step/Run_SaveGame.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

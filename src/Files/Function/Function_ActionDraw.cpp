@@ -27,8 +27,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Class.h"
 #include "Files/Sound/Sound_Hardware.h"
@@ -36,7 +36,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Game.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

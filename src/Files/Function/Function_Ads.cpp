@@ -10,8 +10,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Platform/HostInterface.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/HostInterface.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace {
 

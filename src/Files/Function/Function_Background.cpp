@@ -17,7 +17,7 @@
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/TBitmap.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Files/Function/Function_Args.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Targets.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Targets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Variable.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Files/Support/Support_Hash.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

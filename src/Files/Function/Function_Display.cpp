@@ -14,7 +14,7 @@
 #include "Files/Room/Room_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Startup/Runner_Main.h"
 
 namespace {
 

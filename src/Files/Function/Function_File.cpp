@@ -17,7 +17,7 @@
 #include "Files/IO/FileFind.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Files/Function/Function_FileText.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Files/Function/Function_Ini.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Files/Startup/Runner_Options.h"
 #include "Files/Function/Kivo_Functions.h"
 
 namespace {

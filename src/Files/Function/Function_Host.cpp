@@ -12,9 +12,9 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Files/Startup/Runner_Options.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

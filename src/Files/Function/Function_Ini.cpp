@@ -8,7 +8,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

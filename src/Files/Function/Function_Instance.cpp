@@ -12,10 +12,10 @@
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Region.h"
-#include "Files/Run/Run_Targets.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Step/Run_Region.h"
+#include "Files/Step/Run_Targets.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/InputQuery.h"
-#include "Files/Run/Run_HighScore.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_HighScore.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 SplashSettings g_SplashSettings;
 

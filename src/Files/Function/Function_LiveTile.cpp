@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Platform/HostInterface.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

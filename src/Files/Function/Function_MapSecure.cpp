@@ -4,8 +4,8 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Support/DS_MapSecure.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 void F_DsMapSecureSave(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   File_ReturnReal(Result, 0);

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Random.h"
 #include "Files/Function/Function_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

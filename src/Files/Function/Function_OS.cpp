@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Startup/Runner_Main.h"
 
 namespace {
 

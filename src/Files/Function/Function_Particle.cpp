@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 EffectRoom Function_Particle_EffectRoom() {
   EffectRoom room{30, g_FrameTiming.fps, 640.0f, 480.0f};

@@ -23,7 +23,7 @@
 #include "Files/Physics/Physics_Draw.h"
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/Support_Data_Structures.h"
 

@@ -9,8 +9,8 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Runner/Runner_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Startup/Runner_Main.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

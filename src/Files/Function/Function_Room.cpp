@@ -12,8 +12,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_SaveGame.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_SaveGame.h"
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc >= 1) Command_RoomGoto(Function_ArgRound(arg, 0));

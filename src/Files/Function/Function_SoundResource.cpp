@@ -13,7 +13,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Class.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

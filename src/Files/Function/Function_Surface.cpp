@@ -19,8 +19,8 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_Main.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

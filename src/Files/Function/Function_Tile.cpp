@@ -12,8 +12,8 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_Main.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace {
 

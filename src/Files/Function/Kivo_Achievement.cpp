@@ -6,7 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 AchievementQueue g_AchievementQueue = {};
 

@@ -24,13 +24,13 @@
 #include "Files/Function/Kivo_Achievement.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Runner/Runner_Load.h"
-#include "Files/Runner/Runner_Main.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Startup/Runner_Load.h"
+#include "Files/Startup/Runner_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
+#include "Files/Host/Scallenwick_State.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Platform/TBitmap.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Bitmap/TBitmap.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 uint32_t Opaque(uint32_t colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }

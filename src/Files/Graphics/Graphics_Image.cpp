@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 constexpr const char* kJPEGTag = "..\\..\\..\\Files\\Graphics_API\\JPEG_Main.cpp";

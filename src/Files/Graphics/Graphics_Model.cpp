@@ -9,7 +9,7 @@
 #include "Files/Graphics/Graphics_Recorder.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 C3DModel** g_Models = nullptr;
 int32_t g_ModelCapacity = 0;

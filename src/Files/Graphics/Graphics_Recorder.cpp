@@ -6,7 +6,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

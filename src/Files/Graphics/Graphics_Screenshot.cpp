@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Base/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 void GR_Screenshot_Surface_Point(int32_t orientation, float u, float v, float* su, float* sv) {
   switch (orientation) {

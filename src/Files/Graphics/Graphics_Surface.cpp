@@ -9,11 +9,11 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/TBitmap.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/Hash.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/Hash.h"
+#include "Memory/MemoryManager.h"
 
 GR_AppSurfaceState g_AppSurface = {kAppSurfaceNone, -1, -1, 640, 480, -1, -1, true, true, false, false, 0, 0};
 

@@ -11,7 +11,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

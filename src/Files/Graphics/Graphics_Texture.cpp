@@ -9,7 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 constexpr const char* kTexturesTag = "..\\..\\..\\Files\\Graphics_API\\WinMetro\\TexturesM.cpp";

@@ -13,8 +13,8 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Files/Platform/TBitmap.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Bitmap/TBitmap.h"
+#include "Memory/MemoryManager.h"
 
 GR_ViewParameters g_ViewParameters;
 GR_IntRect g_ViewRect;

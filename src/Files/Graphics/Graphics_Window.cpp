@@ -9,7 +9,7 @@
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 

@@ -11,7 +11,7 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 BatchState g_Batch = {-1, 0, 0, nullptr, 0, 0};
 namespace {

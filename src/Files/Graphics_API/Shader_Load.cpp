@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 ShaderRecord** g_ShaderRecords = nullptr;
 int32_t g_ShaderRecordCount = 0;

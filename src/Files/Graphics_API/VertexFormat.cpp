@@ -6,7 +6,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 VertexFormat** g_VertexFormats = nullptr;
 int32_t g_VertexFormatCount = 0;

@@ -15,8 +15,8 @@
 #include "Files/Support/DS_Json.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 FileFindList g_FileFindList = {};
 

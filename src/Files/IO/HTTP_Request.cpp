@@ -4,8 +4,8 @@
 
 #include "Files/Base/Thread.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 HTTP_BufferDelete g_pHTTP_BufferDelete = nullptr;
 

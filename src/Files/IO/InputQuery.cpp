@@ -5,8 +5,8 @@
 
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
-#include "Files/Platform/HostInterface.h"
+#include "Memory/MemoryManager.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Support/DS_Grid.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

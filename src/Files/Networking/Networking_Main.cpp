@@ -6,8 +6,8 @@
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Run/Run_Async.h"
-#include "Files/Run/Run_EventPass.h"
+#include "Files/Step/Run_Async.h"
+#include "Files/Step/Run_EventPass.h"
 #include "Files/Base/CommandLine.h"
 #include "Files/Support/DS_Map.h"
 

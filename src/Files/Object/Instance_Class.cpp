@@ -8,14 +8,14 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Variable_Main.h"
-#include "Platform/Hash.h"
-#include "Platform/List.h"
+#include "Memory/Hash.h"
+#include "Memory/List.h"
 
 uint64_t g_EventPassStamp = 0;
 uint64_t g_InstanceMarks = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Platform/SLinkedList.h"
+#include "Memory/SLinkedList.h"
 
 class CEvent;
 class CInstance;

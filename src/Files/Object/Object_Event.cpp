@@ -8,8 +8,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Run/Run_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_Main.h"
+#include "Memory/MemoryManager.h"
 
 int32_t g_EventType = 0;
 int32_t g_EventNumber = 0;

@@ -8,8 +8,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/Hash.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/Hash.h"
+#include "Memory/MemoryManager.h"
 
 int32_t g_ObjectCount = 0;
 

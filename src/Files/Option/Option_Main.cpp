@@ -7,7 +7,7 @@
 
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Code_Bytecode.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 GameOptions g_GameOptions = {};
 bool g_InAWindow = false;

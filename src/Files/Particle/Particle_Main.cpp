@@ -10,7 +10,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_Slots.h"
 #include "Files/Support/Support_Random.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Files/Particle/Particle_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 template <typename T>
 T* ParticleSlots_Get(ParticleSlots<T>& slots, int32_t index) {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Files/Particle/Particle_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 PathPrimitiveOps g_PathPrimitive = {nullptr, nullptr, nullptr};
 

@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Files/Physics/Physics_Particle.h"
-#include "Platform/Hash.h"
+#include "Memory/Hash.h"
 
 class CInstance;
 class CRoom;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 bool Physics_PolygonUsable(const b2Vec2* points, int32_t count) {
   if (count < 3) return false;

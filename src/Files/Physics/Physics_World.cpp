@@ -15,8 +15,8 @@
 #include "Files/Physics/Physics_Contact.h"
 #include "Files/Physics/Physics_Draw.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Step/Run_Main.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

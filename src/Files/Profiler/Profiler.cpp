@@ -17,7 +17,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 bool g_ProfileThisFrame = false;

@@ -10,7 +10,7 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Room/Room_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

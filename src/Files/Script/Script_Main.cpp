@@ -14,7 +14,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Base/Thread.h"
 #include "Files/Support/DS_Queue.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 CScript** g_ppScripts = nullptr;
 char** g_ppScriptNames = nullptr;

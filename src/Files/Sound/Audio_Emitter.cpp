@@ -6,7 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 cARRAY_CLASS<CAudioEmitter> g_AudioEmitters;
 CAudioListener* g_pAudioListener = nullptr;

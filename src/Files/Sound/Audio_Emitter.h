@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Platform/cARRAY_CLASS.h"
+#include "Memory/cARRAY_CLASS.h"
 
 struct CAudioVoice;
 

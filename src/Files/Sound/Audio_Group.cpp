@@ -18,7 +18,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 cARRAY_CLASS<CAudioGroup> g_AudioGroups;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Platform/cARRAY_CLASS.h"
+#include "Memory/cARRAY_CLASS.h"
 
 class Mutex;
 struct Thread;

@@ -12,7 +12,7 @@
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 bool g_NewAudioOn = false;
 uint32_t* g_pAudioSources = nullptr;

@@ -14,7 +14,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_OggChannel.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 COggAudio g_OggAudio;

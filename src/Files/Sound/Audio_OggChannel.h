@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 struct CAudioSound;
 

@@ -7,7 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 int32_t Audio_CreateStream(const char* fileName) {
   const int32_t slot = Audio_FreeSlot(g_AudioStreams, 1);

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "Files/Sound/Sound_System.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 #include "port/os/OS.h"
 
 const char* const kPhoneDeviceName = "Windows Phone 8 Default";

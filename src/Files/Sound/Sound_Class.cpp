@@ -6,7 +6,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Sound_Hardware.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

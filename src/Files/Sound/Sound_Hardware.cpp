@@ -17,7 +17,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/OpenAL_Phone.h"
 #include "Files/Sound/Sound_MediaPlayer.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 SoundHardware* g_pSoundHardware = nullptr;
 

@@ -9,7 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Sound_Class.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Platform/HostInterface.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 

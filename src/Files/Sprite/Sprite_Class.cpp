@@ -8,11 +8,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/TBitmap.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

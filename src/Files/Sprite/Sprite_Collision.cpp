@@ -12,7 +12,7 @@
 #include "Files/Profiler/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Platform/BitmapLoader.h"
-#include "Files/Platform/TBitmap.h"
+#include "Files/Bitmap/BitmapLoader.h"
+#include "Files/Bitmap/TBitmap.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 CSprite** g_ppSprites = nullptr;
 char** g_ppSpriteNames = nullptr;

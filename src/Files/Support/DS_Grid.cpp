@@ -7,7 +7,7 @@
 
 #include "Files/Base/MemoryStream.h"
 #include "Files/Support/Support_Random.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

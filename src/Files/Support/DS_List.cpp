@@ -4,7 +4,7 @@
 
 #include "Files/Base/MemoryStream.h"
 #include "Files/Support/Support_Random.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 constexpr int32_t kListVersion = 301;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Files/Support/Support_Data_Structures.h"
-#include "Platform/Hash.h"
+#include "Memory/Hash.h"
 
 struct DS_MapEntry {
   RValue key;

@@ -7,7 +7,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Support/DS_Json.h"
 #include "Files/Support/Support_Hash.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

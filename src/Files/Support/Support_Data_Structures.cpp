@@ -11,7 +11,7 @@
 #include "Files/Support/DS_Priority.h"
 #include "Files/Support/DS_Queue.h"
 #include "Files/Support/DS_Stack.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 const char* const DS_ERROR_NO_INDEX = "Data structure with index does not exist.";
 

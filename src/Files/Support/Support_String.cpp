@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

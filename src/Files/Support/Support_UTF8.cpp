@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 uint16_t UTF8_GetChar(const char** cursor) {
   const auto* p = reinterpret_cast<const uint8_t*>(*cursor);

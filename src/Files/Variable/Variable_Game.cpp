@@ -12,10 +12,10 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
 #include "Files/Object/Object_Event.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

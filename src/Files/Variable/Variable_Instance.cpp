@@ -5,8 +5,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Commands.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
-#include "Files/Run/Run_Async.h"
-#include "Files/Run/Run_Step.h"
+#include "Files/Step/Run_Async.h"
+#include "Files/Step/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Variable_BuiltIn.h"
 

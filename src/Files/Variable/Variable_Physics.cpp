@@ -6,7 +6,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Physics/Physics_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 

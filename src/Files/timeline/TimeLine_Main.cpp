@@ -7,9 +7,9 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Run/Run_Main.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Script/Script_Main.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

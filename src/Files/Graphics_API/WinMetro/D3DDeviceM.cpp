@@ -9,13 +9,13 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/Timing.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 D3DDeviceState g_D3DState;
 int32_t g_DisplayWidth = 0;

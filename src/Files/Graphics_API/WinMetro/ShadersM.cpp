@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 ShaderObject** g_ShaderPrograms = nullptr;
 int32_t g_ShaderProgramCount = 0;

@@ -6,7 +6,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Base/GameFile.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 CTexture* s_pTextures = nullptr;

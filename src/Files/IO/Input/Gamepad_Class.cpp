@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 int32_t g_GamepadCount = 0;
 CGamepad** g_ppGamepads = nullptr;

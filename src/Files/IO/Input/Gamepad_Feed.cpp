@@ -5,7 +5,7 @@
 
 #include "Files/IO/Input/Gamepad_Class.h"
 #include "Files/IO/Input/Input_Pointer.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

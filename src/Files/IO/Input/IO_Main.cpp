@@ -20,7 +20,7 @@
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Base/CommandLine.h"
 #include "Files/Support/Support_String.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
 IOInputState g_IOState;

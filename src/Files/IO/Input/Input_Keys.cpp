@@ -1,7 +1,7 @@
 #include "Files/IO/Input/Input_Keys.h"
 
 #include "Files/IO/Input/Input_Pointer.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

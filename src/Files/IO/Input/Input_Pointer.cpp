@@ -4,7 +4,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
-#include "Files/Platform/Scallenwick_State.h"
+#include "Files/Host/Scallenwick_State.h"
 
 int32_t g_TouchSlotIds[kTouchSlotCount] = {-1, -1, -1, -1, -1};
 

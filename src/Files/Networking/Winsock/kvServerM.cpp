@@ -12,7 +12,7 @@
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 void* kvServer::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true); }
 void kvServer::operator delete(void* p) { MemoryManager::Free(p); }

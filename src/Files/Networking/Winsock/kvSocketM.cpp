@@ -24,7 +24,7 @@
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Base/CommandLine.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 int32_t g_NetConnectTimeout = 5000;
 bool g_NetNonBlockingConnect = false;

@@ -19,7 +19,7 @@
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 

@@ -1,0 +1,497 @@
+#include "Files/Step/Run_Main.h"
+
+
+#include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
+#include "Files/Graphics/Graphics_DebugOverlay.h"
+#include "Files/Profiler/Profiler.h"
+#include "Files/Extension/Extension_Calls.h"
+#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Graphics_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Event.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Base/CommandLine.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Step/Run_Step.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_System.h"
+#include "Memory/MemoryManager.h"
+
+int32_t g_NewRoom = kNewRoomNone;
+uint8_t g_RunRunning = 0;
+uint8_t g_RunDebuggerPaused = 0;
+uint8_t g_DrawEventsEnabled = 1;
+CRoom* g_pRunRoom = nullptr;
+int32_t g_CurrentRoom = 0;
+CRoom** g_ppStoredRooms = nullptr;
+int32_t g_StoredRoomCount = 0;
+int32_t g_StepCount = 0;
+double g_Score = 0.0;
+double g_Lives = -1.0;
+double g_Health = 100.0;
+int32_t g_CursorSprite = -1;
+int32_t g_TransitionKind = 0;
+int32_t g_CurrentView = 0;
+uint8_t g_ShowScore = 1;
+uint8_t g_ShowLives = 0;
+uint8_t g_ShowHealth = 0;
+uint8_t g_CaptionChanged = 0;
+char* g_pScoreCaption = nullptr;
+char* g_pLivesCaption = nullptr;
+char* g_pHealthCaption = nullptr;
+uint8_t g_AnotherGameRequested = 0;
+int32_t g_DisplayResetCountdown = 0;
+uint8_t g_WindowVisible = 1;
+uint8_t g_CursorVisible = 1;
+RunHooks g_RunHooks = {nullptr, nullptr};
+RunFrameTiming g_FrameTiming = {0, 0, 0, 0, 0, 0, 0, 1};
+int64_t g_StepClock = 0;
+
+namespace {
+
+constexpr int32_t kSpeedWithoutRoom = 60;
+constexpr int64_t kMaxSleep = 1000000;
+// The profiler's section for the driver's sleep.
+constexpr int32_t kProfileEngine = 6;
+constexpr int32_t kProfileSleep = 20;
+
+RunClockRoutine g_pClock = nullptr;
+RunSleepRoutine g_pSleep = nullptr;
+
+// Copies of the persistent instances that left the last room, waiting to
+// enter the next one (memory-manager block of owned instances).
+constexpr int32_t kCarriedStart = 10;
+CInstance** g_ppCarried = nullptr;
+int32_t g_CarriedCount = 0;
+int32_t g_CarriedCapacity = 0;
+
+void Run_AddCarried(CInstance* inst) {
+  if (g_CarriedCount == g_CarriedCapacity) {
+    g_CarriedCapacity = g_CarriedCapacity == 0 ? kCarriedStart : g_CarriedCapacity * 2;
+    MemoryManager::Resize(&g_ppCarried, uint32_t(g_CarriedCapacity) * sizeof(CInstance*), __FILE__, __LINE__);
+  }
+  g_ppCarried[g_CarriedCount++] = inst;
+}
+
+void Run_Sleep(int64_t us) {
+  if (g_pSleep != nullptr) {
+    g_pSleep(us);
+  } else {
+    Misc_Sleep(us);
+  }
+}
+
+void Run_SetCaption(char** caption, const char* text) {
+  MemoryManager::Free(*caption);
+  *caption = text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr;
+}
+
+// Frees the stored copy in a slot; the current room never points at a freed
+// copy.
+void Run_FreeStoredRoom(int32_t index) {
+  if (index < 0 || index >= g_StoredRoomCount || g_ppStoredRooms[index] == nullptr) return;
+  CRoom* room = g_ppStoredRooms[index];
+  g_ppStoredRooms[index] = nullptr;
+  if (room == g_pRunRoom) Room_SetCurrent(nullptr);
+  Room_FreeRunCopy(room);
+}
+
+// Makes room for index + 1 slots (new slots empty).
+void Run_GrowStoredRooms(int32_t count) {
+  if (count <= g_StoredRoomCount) return;
+  MemoryManager::Resize(&g_ppStoredRooms, uint32_t(count) * sizeof(CRoom*), __FILE__, __LINE__);
+  for (int32_t i = g_StoredRoomCount; i < count; i++) g_ppStoredRooms[i] = nullptr;
+  g_StoredRoomCount = count;
+}
+
+void Run_FreeStoredRooms() {
+  for (int32_t i = 0; i < g_StoredRoomCount; i++) Run_FreeStoredRoom(i);
+  MemoryManager::Free(g_ppStoredRooms);
+  g_ppStoredRooms = nullptr;
+  g_StoredRoomCount = 0;
+  Room_SetCurrent(nullptr);
+}
+
+}  // namespace
+
+void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep) {
+  g_pClock = clock;
+  g_pSleep = sleep;
+}
+
+int64_t Run_Now() { return g_pClock != nullptr ? g_pClock() : Timing_GameTime(); }
+
+void Run_SetNewRoom(int32_t code) { g_NewRoom = code; }
+
+void Run_Global_Init() {
+  g_StepCount = 0;
+  g_Score = 0.0;
+  g_Lives = -1.0;
+  g_Health = 100.0;
+  g_ShowScore = 1;
+  g_ShowLives = 0;
+  g_ShowHealth = 0;
+  g_TransitionKind = 0;
+  g_DrawEventsEnabled = 1;
+  g_GameID = 0;
+  g_RunRunning = 0;
+  g_RunDebuggerPaused = 0;
+  g_CurrentView = 0;
+  g_CursorSprite = -1;
+  GR_AppSurface_Reset();
+  Run_SetCaption(&g_pHealthCaption, "Health: ");
+  Run_SetCaption(&g_pScoreCaption, nullptr);
+  Run_SetCaption(&g_pLivesCaption, nullptr);
+}
+
+int32_t Run_RoomSpeed() {
+  if (g_pRunRoom == nullptr) return kSpeedWithoutRoom;
+  int32_t speed = Room_GetSpeed(g_pRunRoom);
+  if (speed < 1) {
+    speed = 1;
+    Room_SetSpeed(g_pRunRoom, speed);
+  }
+  return speed;
+}
+
+namespace {
+int32_t RoomSetSpeed() { return Room_GetSpeed(g_pRunRoom); }
+}  // namespace
+
+const RunRoomQueries g_RunRoomQueries = {Run_RoomSpeed, RoomSetSpeed};
+
+int64_t Run_PaceFrame(int32_t speed) {
+  RunFrameTiming& t = g_FrameTiming;
+  if (speed < 1) speed = 1;
+  t.now = Run_Now();
+  if (t.frameTarget > t.now) t.frameTarget = t.now;
+
+  t.elapsed = t.now - t.frameTarget;
+  // The profiler's own time is real time, which a stepped clock never counts.
+  if (Profiler_IsRecording() && !Timing_Stepped()) t.elapsed -= Profiler_OwnTime();
+
+  // The budget runs from the time the previous step began, so the step itself
+  // is inside it; a late frame is not made up for.
+  const float budget = 1000000.0f / float(speed);
+  float remaining = budget - float(t.elapsed);
+  if (remaining < 0.0f) remaining = 0.0f;
+  int64_t sleep = int64_t(remaining);
+  if (sleep > kMaxSleep) sleep = kMaxSleep;
+  t.sleepTime = sleep;
+
+  // A stepped clock moves only by this wait, so it is never left out.
+  if (t.sleepEnabled != 0 || Timing_Stepped()) {
+    const ProfiledSection section(kProfileEngine, kProfileSleep);
+    Run_Sleep(sleep);
+  }
+  t.frameTarget = t.now + sleep;
+
+  // fps: the frames of the previous whole second of the frame target.
+  if (t.frameTarget < t.secondStart) t.secondStart = t.frameTarget;
+  if (t.frameTarget / 1000000 > t.secondStart / 1000000) {
+    t.fps = t.frameCount;
+    t.secondStart = t.frameTarget;
+    t.frameCount = 1;
+  } else {
+    t.frameCount++;
+  }
+  return sleep;
+}
+
+int32_t Run_Frame() {
+  Profiler_BeginFrame();
+  MemoryManager::Tick();
+  Run_PaceFrame(Run_RoomSpeed());
+  Sound_Tick();
+
+  // Without a current room (start-up failed, or no room yet) the frame only
+  // paces, ticks the audio and services the debugger.
+  if (g_RunDebuggerPaused == 0 && g_pRunRoom != nullptr) {
+    // A display reset waits out its countdown.
+    if (g_DisplayResetCountdown > 1) {
+      g_DisplayResetCountdown--;
+    } else if (g_DisplayResetCountdown == 1) {
+      GR_Display_Reset();
+      g_DisplayResetCountdown = 0;
+    }
+    // The frame: the game step, the virtual keys over it, the frame's end.
+    GR_D3D_Start_Frame();
+    Profiler_BeginStep();
+    Run_Step();
+    Profiler_EndStep();
+    IO_VirtualKey_Draw();
+    // The overlay's game area: the room, or its first view's port when views are on.
+    float areaW = 0.0f, areaH = 0.0f;
+    if (g_pRunRoom != nullptr) {
+      const CRoom* room = g_pRunRoom;
+      areaW = float(room->m_width);
+      areaH = float(room->m_height);
+      if (room->m_viewsEnabled && room->m_pViews != nullptr && room->m_pViews[0].visible) {
+        areaW = float(room->m_pViews[0].wport);
+        areaH = float(room->m_pViews[0].hport);
+      }
+    }
+    DebugOverlay_Draw(areaW, areaH);
+    Audio_DrawOverlay();
+    GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    // The room change: another game file ends this game at once.
+    if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
+    switch (g_NewRoom) {
+      case kNewRoomNone:
+        break;
+      case kNewRoomEndGame:
+      case kNewRoomEndAtOnce:
+        g_RunRunning = 0;
+        return kSpeedWithoutRoom;
+      case kNewRoomRestart:
+        EndGame();
+        StartGame();
+        break;
+      default:
+        Room_End(false);
+        Room_Start(g_NewRoom, false);
+        break;
+    }
+  }
+  // Last, the debugger link.
+  Profiler_EndFrame();
+  if (g_RunHooks.debuggerUpdate != nullptr) g_RunHooks.debuggerUpdate();
+  return Run_RoomSpeed();
+}
+
+void Run_InitMainLoop() {
+  Timing_HoldGameClock();
+  const int64_t now = Run_Now();
+  g_FrameTiming.frameTarget = now;
+  g_FrameTiming.secondStart = now;
+  g_FrameTiming.fps = 0;
+  g_FrameTiming.frameCount = 0;
+  DebugConsole->Output("**********************************.\n");
+  DebugConsole->Output("Entering main loop.\n");
+  DebugConsole->Output("**********************************.\n");
+  g_StepClock = now;
+}
+
+void Run_Start() {
+  if (g_RunRunning == 0) {
+    g_RunRunning = 1;
+    StartGame();
+  }
+  g_RunRunning = 1;
+  g_RunDebuggerPaused = 0;
+  Run_InitMainLoop();
+  if (g_WaitingForDebugger) {
+    g_RunDebuggerPaused = 1;
+    Profiler_Init(nullptr, 0, true);
+    ErrorConsole->Output("...Waiting for debugger to connect...\n");
+  } else if (g_pProfileDumpFile != nullptr) {
+    Profiler_Init(g_pProfileDumpFile, g_ProfileDumpCount, false);
+  }
+}
+
+void StartGame() {
+  DebugConsole->Output("StartGame()\n");
+  Object_Lists_Build();
+  g_Score = 0.0;
+  g_Lives = -1.0;
+  g_CursorSprite = -1;
+  g_StepCount = 0;
+  g_TransitionKind = 0;
+  Event_RunLibraryInit();
+  if (Extension_Initialise() == 0) return;
+  GR_Window_Set_Cursor(g_GameOptions.showCursor ? -1 : 0);
+
+  Run_FreeStoredRooms();
+  Run_GrowStoredRooms(Room_Count());
+  Run_FreeCarriedInstances();
+
+  if (!g_WaitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
+    Room_Start(g_pRoomOrder[0], true);
+  }
+  DebugConsole->Output("StartGame() - DONE\n");
+  MemoryManager::DumpMemory();
+}
+
+void Room_SetCurrent(CRoom* room) {
+  g_pRunRoom = room;
+  Instance_SetRunList(room != nullptr ? &room->m_Active : nullptr);
+}
+
+void Room_Start(int32_t index, bool gameStart) {
+  g_NewRoom = kNewRoomNone;
+  if (gameStart) IO_Clear();
+  Effect_Clear();
+
+  if (index < 0) return;
+  g_CurrentRoom = index;
+  // A room the game does not have (a damaged room order) gives no room: the
+  // table of stored copies only ever grows to the rooms that exist.
+  if (index >= Room_Count()) {
+    Room_SetCurrent(nullptr);
+    return;
+  }
+  Run_GrowStoredRooms(index + 1);
+  CRoom* room = g_ppStoredRooms[index];
+  const bool firstVisit = room == nullptr;
+  if (firstVisit) {
+    room = Room_MakeRunCopy(index);
+    g_ppStoredRooms[index] = room;
+  } else {
+    Room_EnterStoredCopy(room);
+  }
+  Room_SetCurrent(room);
+  if (room == nullptr) return;  // no such room in the room table
+
+  Room_SetWindowSize(room);
+  Run_EnterCarriedInstances(room);
+  if (firstVisit) Room_CreateInstances(room);
+  Room_RemoveMarkedInstances(room);
+  if (gameStart) {
+    PerformEvent_All(eEventOther, kOtherGameStart);
+    Room_RemoveMarkedInstances(room);
+  }
+  if (firstVisit) Room_RunCreationCode(room);
+  PerformEvent_All(eEventOther, kOtherRoomStart);
+  Room_RemoveMarkedInstances(room);
+  if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
+}
+
+void Room_End(bool gameEnd) {
+  CRoom* room = g_pRunRoom;
+  if (room == nullptr) return;
+
+  Room_RemoveMarkedInstances(room);
+  const int32_t saved = g_NewRoom;
+  g_NewRoom = kNewRoomNone;  // so that the events below run
+  PerformEvent_All(eEventOther, kOtherRoomEnd);
+  Room_RemoveMarkedInstances(room);
+  if (gameEnd) {
+    PerformEvent_All(eEventOther, kOtherGameEnd);
+    Room_RemoveMarkedInstances(room);
+  }
+  g_NewRoom = saved;
+  // Changes the events asked for are applied while the room is still the
+  // current one, so that no pending list outlives its room.
+  Run_ApplyPendingChanges();
+
+  IO_VirtualKey_DeleteAll();
+  Run_CarryPersistentInstances(room);
+  Room_RemoveMarkedInstances(room);
+
+  if (Room_IsPersistent(room)) {
+    Room_LeaveStoredCopy(room);
+  } else {
+    for (int32_t i = 0; i < g_StoredRoomCount; i++) {
+      if (g_ppStoredRooms[i] == room) {
+        Run_FreeStoredRoom(i);
+        break;
+      }
+    }
+    // A room not held in a slot is freed here; nothing keeps pointing at it.
+    if (g_pRunRoom == room) {
+      Room_SetCurrent(nullptr);
+      Room_FreeRunCopy(room);
+    }
+  }
+}
+
+void EndGame() {
+  Room_End(true);
+  Run_FreeStoredRooms();
+  if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);
+}
+
+void Run_FreeCaptions() {
+  Run_SetCaption(&g_pScoreCaption, nullptr);
+  Run_SetCaption(&g_pLivesCaption, nullptr);
+  Run_SetCaption(&g_pHealthCaption, nullptr);
+  GR_Window_Free_Caption();
+}
+
+void Run_FreeCarriedInstances() {
+  Run_ClearCarriedInstances();
+  MemoryManager::Free(g_ppCarried);
+  g_ppCarried = nullptr;
+  g_CarriedCapacity = 0;
+}
+
+void Run_ClearCarriedInstances() {
+  for (int32_t i = 0; i < g_CarriedCount; i++) delete g_ppCarried[i];
+  g_CarriedCount = 0;
+}
+
+void Run_CarryPersistentInstances(CRoom* room) {
+  Run_ClearCarriedInstances();
+  for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    if (inst->m_persistent && !inst->m_marked && !inst->m_deactivated) {
+      // The copy is in no list; the original leaves without a destroy event.
+      CInstance* const copy = new CInstance(inst->m_id, inst->m_objectIndex, inst->m_x, inst->m_y);
+      copy->CopyFrom(inst, false);
+      Run_AddCarried(copy);
+      Instance_Mark(inst);
+    }
+    inst = next;
+  }
+}
+
+void Run_EnterCarriedInstances(CRoom* room) {
+  for (int32_t i = 0; i < g_CarriedCount; i++) {
+    const CInstance* const carried = g_ppCarried[i];
+    CInstance* holder = nullptr;
+    for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr && holder == nullptr; inst = inst->m_pNext) {
+      if (inst->m_id == carried->m_id) holder = inst;
+    }
+    if (holder != nullptr) {
+      // The instance of the same id left in the room takes the carried state.
+      holder->CopyFrom(carried, true);
+      room->m_Active.Remove(holder);
+      room->m_Active.InsertByDepth(holder);
+    } else {
+      holder = new CInstance(carried->m_id, carried->m_objectIndex, carried->m_x, carried->m_y);
+      holder->CopyFrom(carried, true);
+      room->m_Active.InsertByDepth(holder);
+      Instance_AddToTable(holder);
+    }
+    holder->RebuildPhysicsBody(room);
+    holder->m_carriedOver = true;
+  }
+  Run_ClearCarriedInstances();
+}
+
+void Run_ApplyPendingChanges() {
+  if (Instance_PendingCount(ePendingObjectChange) > 0) {
+    // Taken from the front: applying an entry never adds one.
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++)
+      Instance_PendingAt(ePendingObjectChange, i)->ApplyObjectChange();
+    Instance_ClearPending(ePendingObjectChange);
+  }
+  if (Instance_PendingCount(ePendingDepth) > 0) {
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingDepth); i++) {
+      CInstance* const inst = Instance_PendingAt(ePendingDepth, i);
+      if (inst->m_deactivated || !g_pRunInstances->Holds(inst)) continue;
+      g_pRunInstances->Remove(inst);
+      g_pRunInstances->InsertByDepth(inst);
+    }
+    Instance_ClearPending(ePendingDepth);
+  }
+  if (Instance_PendingCount(ePendingActivation) > 0) {
+    if (g_pRunRoom != nullptr) g_pRunRoom->UpdateActiveLists();
+    Instance_ClearPending(ePendingActivation);
+  }
+}
+
+void Run_ClearPendingLists() {
+  Instance_ClearPending(ePendingObjectChange);
+  Instance_ClearPending(ePendingDepth);
+}

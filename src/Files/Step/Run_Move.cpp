@@ -1,0 +1,135 @@
+// The motion commands: moving an instance towards a point, onto a grid,
+// around the room, into contact with or out of other instances, and bouncing
+// it off them.
+#include <cmath>
+
+#include "Files/Base/Matrix.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Motion.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+
+namespace {
+
+int FreeAt(CInstance* inst, bool all, float x, float y) {
+  return all ? Command_PlaceEmpty(inst, x, y) : Command_PlaceFree(inst, x, y);
+}
+
+// rnd(distance), or 1000 for a distance of 0 or less.
+int32_t StepLimit(float distance) { return distance <= 0.0f ? 1000 : Motion_Round(distance); }
+
+// The last direction of a bounce probe: from base, 10 degrees at a time in
+// turn (-10 clockwise, +10 anticlockwise), at most 35 probes, until the spot
+// one speed-length away is free. hit is set by every blocked probe.
+float BounceProbe(CInstance* inst, bool all, float base, float turn, bool* hit) {
+  float a = base;
+  for (int32_t i = 1; i <= 35; i++) {
+    a = base + turn * float(i);
+    const float r = a * kDegToRad;
+    if (FreeAt(inst, all, inst->m_x + std::cos(r) * inst->m_speed, inst->m_y - std::sin(r) * inst->m_speed) != 0)
+      break;
+    *hit = true;
+  }
+  return a;
+}
+
+}  // namespace
+
+void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed) {
+  if (inst == nullptr) return;
+  Instance_SetHSpeed(inst, x - inst->m_x);
+  Instance_SetVSpeed(inst, y - inst->m_y);
+  Instance_SetSpeed(inst, speed);
+}
+
+void Command_MoveSnap(CInstance* inst, float hsnap, float vsnap) {
+  if (inst == nullptr) return;
+  float x = inst->m_x;
+  float y = inst->m_y;
+  if (hsnap > 0.0f) x = float(Motion_Round(double(x) / double(hsnap))) * hsnap;
+  if (vsnap > 0.0f) y = float(Motion_Round(double(y) / double(vsnap))) * vsnap;
+  inst->SetPosition(x, y);
+}
+
+void Command_MoveWrap(CInstance* inst, bool horizontal, bool vertical) {
+  if (inst == nullptr || g_pRunRoom == nullptr) return;
+  const CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
+  const float width = sprite != nullptr ? float(sprite->m_width) * inst->m_imageXScale : 0.0f;
+  const float height = sprite != nullptr ? float(sprite->m_height) * inst->m_imageYScale : 0.0f;
+  const float roomWidth = float(g_pRunRoom->m_width);
+  const float roomHeight = float(g_pRunRoom->m_height);
+  float x = inst->m_x;
+  float y = inst->m_y;
+  if (horizontal) {
+    if (inst->m_hspeed < 0.0f && x < 0.0f) {
+      x = roomWidth + x + width;
+    } else if (inst->m_hspeed > 0.0f && x >= roomWidth) {
+      x = x - roomWidth - width;
+    }
+  }
+  if (vertical) {
+    if (inst->m_vspeed < 0.0f && y < 0.0f) {
+      y = roomHeight + y + height;
+    } else if (inst->m_vspeed > 0.0f && y >= roomHeight) {
+      y = y - roomHeight - height;
+    }
+  }
+  inst->SetPosition(x, y);
+}
+
+void Command_MoveContact(CInstance* inst, bool all, float direction, float distance) {
+  if (inst == nullptr) return;
+  const int32_t limit = StepLimit(distance);
+  const float r = direction * kDegToRad;
+  const float dx = std::cos(r);
+  const float dy = -std::sin(r);
+  if (FreeAt(inst, all, inst->m_x, inst->m_y) == 0) return;
+  for (int32_t i = 0; i < limit; i++) {
+    const float x = inst->m_x + dx;
+    const float y = inst->m_y + dy;
+    if (FreeAt(inst, all, x, y) == 0) return;
+    inst->SetPosition(x, y);
+  }
+}
+
+void Command_MoveOutside(CInstance* inst, bool all, float direction, float distance) {
+  if (inst == nullptr) return;
+  const int32_t limit = StepLimit(distance);
+  const float r = direction * kDegToRad;
+  const float dx = std::cos(r);
+  const float dy = -std::sin(r);
+  for (int32_t i = 0; i < limit && FreeAt(inst, all, inst->m_x, inst->m_y) == 0; i++)
+    inst->SetPosition(inst->m_x + dx, inst->m_y + dy);
+}
+
+void Command_MoveBounce(CInstance* inst, bool advanced, bool all) {
+  if (inst == nullptr) return;
+  bool hit = false;
+  if (FreeAt(inst, all, inst->m_x, inst->m_y) == 0) {
+    inst->SetPosition(inst->m_xPrevious, inst->m_yPrevious);
+    hit = true;
+  }
+  if (advanced) {
+    const float base = float(Motion_Round(double(inst->m_direction) / 10.0) * 10);
+    const float a = BounceProbe(inst, all, base, -10.0f, &hit);
+    const float b = BounceProbe(inst, all, base, 10.0f, &hit);
+    if (hit) Instance_SetDirection(inst, a + b + 180.0f - base);
+    return;
+  }
+  const float x = inst->m_x;
+  const float y = inst->m_y;
+  const bool o = FreeAt(inst, all, x + inst->m_hspeed, y) != 0;
+  const bool t = FreeAt(inst, all, x, y + inst->m_vspeed) != 0;
+  const bool u = FreeAt(inst, all, x + inst->m_hspeed, y + inst->m_vspeed) != 0;
+  if ((!o && !t) || (o && t && !u)) {
+    Instance_SetHSpeed(inst, -inst->m_hspeed);
+    Instance_SetVSpeed(inst, -inst->m_vspeed);
+  } else if (!o) {
+    Instance_SetHSpeed(inst, -inst->m_hspeed);
+  } else if (!t) {
+    Instance_SetVSpeed(inst, -inst->m_vspeed);
+  }
+}

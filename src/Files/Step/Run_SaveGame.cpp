@@ -1,0 +1,408 @@
+#include "Files/Step/Run_SaveGame.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/IO/Input/IO_Main.h"
+#include "Files/Base/LoadSave.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Step/Run_Main.h"
+#include "Files/Base/GameFile.h"
+#include "Files/Code/Variable_Main.h"
+#include "Memory/MemoryManager.h"
+
+// The header piece, every field of the run globals it restores.
+struct RunSaveHeader {
+  int32_t gameId;
+  int32_t room;
+  int32_t newRoom;
+  int32_t transition;
+  int32_t score;
+  bool showScore;
+  bool captionChanged;
+  char* scoreCaption;  // memory-manager texts, or null
+  int32_t lives;
+  bool showLives;
+  char* livesCaption;
+  double health;
+  bool showHealth;
+  char* healthCaption;
+  int32_t cursorSprite;
+  int32_t stepCount;
+  bool drawEvents;
+};
+
+struct RunSavedGame {
+  RunSaveHeader header;
+  CVariableList* pGlobals;  // owned
+  uint8_t* pGlobalFlags;    // memory-manager block, or null
+  int32_t globalFlagCount;
+  int32_t lastInstanceId;
+  int32_t lastTileId;
+  CRoom** ppRooms;  // memory-manager block of roomCount slots; rooms owned
+  int32_t roomCount;
+  int32_t roomCapacity;
+  VirtualKey keys[kVirtualKeyCount];
+  int32_t keyCount;
+};
+
+namespace {
+
+constexpr int32_t kSaveBufferSize = 131072;
+
+// The queued load: a buffer id or -1, and the buffer game_load made (-1 none).
+int32_t g_QueuedLoadBuffer = -1;
+int32_t g_GameLoadBuffer = -1;
+
+// A real kept as an s32: truncated towards 0, NaN as 0, clamped.
+int32_t SaveGame_Truncate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+
+// Reads a block of memory, never past its end.
+class MemoryReadStream : public IValueStream {
+ public:
+  MemoryReadStream(const uint8_t* data, uint32_t size) : m_pData(data), m_Size(size) {}
+  void WriteBytes(const void*, uint32_t) override {}
+  uint32_t ReadBytes(void* data, uint32_t n) override {
+    const uint32_t left = m_Size - m_Pos;
+    const uint32_t count = n < left ? n : left;
+    if (count > 0) std::memcpy(data, m_pData + m_Pos, count);
+    m_Pos += count;
+    return count;
+  }
+
+ private:
+  const uint8_t* m_pData;
+  uint32_t m_Size;
+  uint32_t m_Pos = 0;
+};
+
+bool ValidNewRoom(int32_t code) {
+  return code == kNewRoomNone || code == kNewRoomEndGame || code == kNewRoomRestart || code == kNewRoomEndAtOnce ||
+         Room_Exists(code) != 0;
+}
+
+// --- Reading into the staging state -----------------------------------------------------------
+
+bool Run_LoadHeader(IValueStream* buffer, RunSaveHeader* h) {
+  int32_t version = 0;
+  if (!buffer->ReadS32(&version) || version != kSaveGameVersion) return false;
+  bool ok = buffer->ReadS32(&h->gameId) && buffer->ReadS32(&h->room) && buffer->ReadS32(&h->newRoom) &&
+            buffer->ReadS32(&h->transition) && buffer->ReadS32(&h->score);
+  int32_t showScore = 0, captionChanged = 0, showLives = 0, showHealth = 0, drawEvents = 0;
+  ok = ok && buffer->ReadS32(&showScore) && buffer->ReadS32(&captionChanged) &&
+       buffer->ReadString(&h->scoreCaption) && buffer->ReadS32(&h->lives) && buffer->ReadS32(&showLives) &&
+       buffer->ReadString(&h->livesCaption) && buffer->ReadF64(&h->health) && buffer->ReadS32(&showHealth) &&
+       buffer->ReadString(&h->healthCaption) && buffer->ReadS32(&h->cursorSprite) &&
+       buffer->ReadS32(&h->stepCount) && buffer->ReadS32(&drawEvents);
+  h->showScore = showScore != 0;
+  h->captionChanged = captionChanged != 0;
+  h->showLives = showLives != 0;
+  h->showHealth = showHealth != 0;
+  h->drawEvents = drawEvents != 0;
+  return ok && ValidNewRoom(h->newRoom);
+}
+
+void Run_AddSavedRoom(RunSavedGame* game, CRoom* room) {
+  if (game->roomCount == game->roomCapacity) {
+    game->roomCapacity = game->roomCapacity == 0 ? 16 : game->roomCapacity * 2;
+    MemoryManager::Resize(&game->ppRooms, uint32_t(game->roomCapacity) * sizeof(CRoom*), __FILE__, __LINE__);
+  }
+  game->ppRooms[game->roomCount++] = room;
+}
+
+// The slots grow with what the data holds, never ahead of it.
+bool Run_LoadRooms(IValueStream* buffer, RunSavedGame* game) {
+  int32_t slots = 0;
+  if (!buffer->ReadS32(&slots) || slots < 0) return false;
+  if (!buffer->ReadS32(&game->lastInstanceId) || game->lastInstanceId < 0) return false;
+  if (!buffer->ReadS32(&game->lastTileId) || game->lastTileId < 0) return false;
+  for (int32_t i = 0; i < slots; i++) {
+    int32_t held = 0;
+    if (!buffer->ReadS32(&held)) return false;
+    if (held == 0) {
+      Run_AddSavedRoom(game, nullptr);
+      continue;
+    }
+    CRoom* const room = new CRoom();
+    Run_AddSavedRoom(game, room);
+    if (!room->DeSerialise(buffer)) return false;
+  }
+  const int32_t current = game->header.room;
+  return current >= 0 && current < game->roomCount && game->ppRooms[current] != nullptr;
+}
+
+// --- Applying -------------------------------------------------------------------------------
+
+void Run_TakeCaption(char** caption, char** saved) {
+  MemoryManager::Free(*caption);
+  *caption = *saved;
+  *saved = nullptr;
+}
+
+void Run_ApplyHeader(RunSaveHeader* h) {
+  g_GameID = uint32_t(h->gameId);
+  g_CurrentRoom = h->room;
+  g_NewRoom = h->newRoom;
+  g_TransitionKind = h->transition;
+  g_Score = h->score;
+  g_ShowScore = h->showScore ? 1 : 0;
+  g_CaptionChanged = h->captionChanged ? 1 : 0;
+  Run_TakeCaption(&g_pScoreCaption, &h->scoreCaption);
+  g_Lives = h->lives;
+  g_ShowLives = h->showLives ? 1 : 0;
+  Run_TakeCaption(&g_pLivesCaption, &h->livesCaption);
+  g_Health = h->health;
+  g_ShowHealth = h->showHealth ? 1 : 0;
+  Run_TakeCaption(&g_pHealthCaption, &h->healthCaption);
+  g_CursorSprite = h->cursorSprite;
+  g_StepCount = h->stepCount;
+  g_DrawEventsEnabled = h->drawEvents ? 1 : 0;
+}
+
+// Every instance goes with its room: the current room's (out of the id table
+// and the object lists), then the kept copies.
+void Run_FreeRunningRooms() {
+  CRoom* const current = g_pRunRoom;
+  bool held = false;
+  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
+    CRoom* const room = g_ppStoredRooms[i];
+    if (room == nullptr) continue;
+    held = held || room == current;
+    g_ppStoredRooms[i] = nullptr;
+    if (room == g_pRunRoom) Room_SetCurrent(nullptr);
+    Room_FreeRunCopy(room);
+  }
+  if (!held && current != nullptr) {
+    Room_SetCurrent(nullptr);
+    Room_FreeRunCopy(current);
+  }
+  Room_SetCurrent(nullptr);
+  MemoryManager::Free(g_ppStoredRooms);
+  g_ppStoredRooms = nullptr;
+  g_StoredRoomCount = 0;
+  Run_ClearPendingLists();
+  Instance_ClearPending(ePendingActivation);
+  Object_ClearAllInstanceLists();
+  Instance_FreeAll();
+}
+
+void Run_ApplyRooms(RunSavedGame* game) {
+  Run_FreeRunningRooms();
+  g_ppStoredRooms = game->ppRooms;
+  g_StoredRoomCount = game->roomCount;
+  game->ppRooms = nullptr;
+  game->roomCount = game->roomCapacity = 0;
+
+  // New ids go on after every id the saved game holds.
+  uint32_t lastId = uint32_t(game->lastInstanceId);
+  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
+    const CRoom* const room = g_ppStoredRooms[i];
+    if (room == nullptr) continue;
+    for (const InstanceList* list : {&room->m_Active, &room->m_Deactivated}) {
+      for (const CInstance* inst = list->m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+        if (uint32_t(inst->m_id) > lastId) lastId = uint32_t(inst->m_id);
+      }
+    }
+  }
+  Room_SetLastInstanceID(lastId);
+  Room_SetLastTileID(uint32_t(game->lastTileId));
+
+  // The current room's instances join the id table; the active ones also
+  // their object lists.
+  CRoom* const room = g_ppStoredRooms[g_CurrentRoom];
+  for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+    CObject* const obj = Object_FindById(inst->m_objectIndex);
+    if (obj != nullptr) obj->AddInstance(inst);
+    Instance_AddToTable(inst);
+  }
+  for (CInstance* inst = room->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+    Instance_AddToTable(inst);
+  }
+  Room_SetCurrent(room);
+  Room_SetWindowSize(room);
+}
+
+// Reads the queued buffer from its cursor on.
+void Run_LoadFromBuffer(IBuffer* buffer) {
+  const int32_t from = buffer->m_Cursor < 0 ? 0 : buffer->m_Cursor;
+  if (buffer->m_pData == nullptr || from >= buffer->m_Size) return;
+  RunSavedGame* const game = Run_ReadSavedGame(buffer->m_pData + from, uint32_t(buffer->m_Size - from));
+  if (game != nullptr) Run_ApplySavedGame(game);
+}
+
+}  // namespace
+
+// --- Writing --------------------------------------------------------------------------------
+
+void Run_SaveHeader(IValueStream* buffer) {
+  buffer->WriteS32(kSaveGameVersion);
+  buffer->WriteS32(int32_t(g_GameID));
+  buffer->WriteS32(g_CurrentRoom);
+  buffer->WriteS32(g_NewRoom);
+  buffer->WriteS32(g_TransitionKind);
+  buffer->WriteS32(SaveGame_Truncate(g_Score));
+  buffer->WriteS32(g_ShowScore != 0 ? 1 : 0);
+  buffer->WriteS32(g_CaptionChanged != 0 ? 1 : 0);
+  buffer->WriteString(g_pScoreCaption);
+  buffer->WriteS32(SaveGame_Truncate(g_Lives));
+  buffer->WriteS32(g_ShowLives != 0 ? 1 : 0);
+  buffer->WriteString(g_pLivesCaption);
+  buffer->WriteF64(g_Health);
+  buffer->WriteS32(g_ShowHealth != 0 ? 1 : 0);
+  buffer->WriteString(g_pHealthCaption);
+  buffer->WriteS32(g_CursorSprite);
+  buffer->WriteS32(g_StepCount);
+  buffer->WriteS32(g_DrawEventsEnabled != 0 ? 1 : 0);
+}
+
+void Run_SaveRooms(IValueStream* buffer) {
+  buffer->WriteS32(g_StoredRoomCount);
+  buffer->WriteS32(int32_t(Room_GetLastInstanceID()));
+  buffer->WriteS32(int32_t(Room_GetLastTileID()));
+  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
+    const CRoom* const room = g_ppStoredRooms[i];
+    if (room == nullptr) {
+      buffer->WriteS32(0);
+      continue;
+    }
+    // A physics world is not saved: the game ends after this frame.
+    if (room->m_pPhysicsWorld != nullptr) Code_ShowError("ERROR: game_save unavailable for rooms using physics", true);
+    buffer->WriteS32(1);
+    room->Serialise(buffer);
+  }
+}
+
+void Run_SaveGameState(IValueStream* buffer) {
+  Run_SaveHeader(buffer);
+  Variable_SaveGlobals(buffer);
+  Run_SaveRooms(buffer);
+  IO_VirtualKey_Save(buffer);
+}
+
+void Run_SaveGame(const char* name) {
+  if (name == nullptr) return;
+  const int32_t id = Buffer_Create(kSaveBufferSize, eBuffer_Grow, 1);
+  IBuffer* const buffer = Buffer_Get(id);
+  if (buffer == nullptr) return;
+  BufferWriteStream stream(buffer);
+  Run_SaveGameState(&stream);
+  // Written from the start: the cursor is the length. The name is mapped into
+  // the local folder; one that leaves it writes nothing.
+  LoadSave_SaveFile(name, buffer->m_pData, buffer->m_Cursor);
+  Buffer_Delete(id);
+}
+
+int32_t Run_SaveGameToBuffer(int32_t id) {
+  IBuffer* const buffer = Buffer_Get(id);
+  if (buffer == nullptr) return 0;
+  BufferWriteStream stream(buffer);
+  Run_SaveGameState(&stream);
+  return 1;
+}
+
+// --- Loading --------------------------------------------------------------------------------
+
+void Run_LoadGame(const char* name) {
+  if (name == nullptr) return;
+  int size = 0;
+  uint8_t* data = nullptr;
+  if (LoadSave_SaveFileExists(name)) {
+    data = LoadSave_SaveLoadFile(name, &size);
+  } else if (LoadSave_BundleFileExists(name)) {
+    data = LoadSave_BundleLoadFile(name, &size);
+  }
+  if (data == nullptr) {
+    DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
+    return;
+  }
+  const int32_t id = Buffer_CreateFromMemory(data, size, true);
+  // A refused load's buffer goes at once; the queued one stays remembered.
+  if (Run_LoadGameFromBuffer(id) == 0) {
+    Buffer_Delete(id);
+    return;
+  }
+  g_GameLoadBuffer = id;
+}
+
+int32_t Run_LoadGameFromBuffer(int32_t id) {
+  if (g_GameLoadBuffer >= 0) {
+    DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+    return 0;
+  }
+  if (Buffer_Get(id) == nullptr) {
+    DebugConsole->Output("WARNING: No buffer available for %d\n", id);
+    return 0;
+  }
+  g_QueuedLoadBuffer = id;
+  return 1;
+}
+
+void Run_ProcessQueuedLoad() {
+  if (g_QueuedLoadBuffer < 0) return;
+  // The buffer is looked up now: game code may have deleted it meanwhile.
+  IBuffer* const buffer = Buffer_Get(g_QueuedLoadBuffer);
+  g_QueuedLoadBuffer = -1;
+  if (buffer != nullptr) Run_LoadFromBuffer(buffer);
+  if (g_GameLoadBuffer >= 0) Buffer_Delete(g_GameLoadBuffer);
+  g_GameLoadBuffer = -1;
+}
+
+void Run_ClearQueuedLoad() {
+  g_QueuedLoadBuffer = -1;
+  g_GameLoadBuffer = -1;
+}
+
+RunSavedGame* Run_ReadSavedGame(const uint8_t* data, uint32_t size) {
+  if (data == nullptr) return nullptr;
+  MemoryReadStream stream(data, size);
+  RunSavedGame* const game = new RunSavedGame{};
+  game->pGlobals = new CVariableList;
+  const bool ok = Run_LoadHeader(&stream, &game->header) &&
+                  Variable_ReadGlobals(&stream, game->pGlobals, &game->pGlobalFlags, &game->globalFlagCount) &&
+                  Run_LoadRooms(&stream, game) && IO_VirtualKey_Read(&stream, game->keys, &game->keyCount);
+  if (!ok) {
+    Run_FreeSavedGame(game);
+    return nullptr;
+  }
+  return game;
+}
+
+void Run_ApplySavedGame(RunSavedGame* game) {
+  if (game == nullptr) return;
+  Run_ApplyHeader(&game->header);
+  Variable_TakeGlobals(game->pGlobals, game->pGlobalFlags, game->globalFlagCount);
+  game->pGlobals = nullptr;
+  game->pGlobalFlags = nullptr;
+  Run_ApplyRooms(game);
+  IO_VirtualKey_Set(game->keys, game->keyCount);
+  IO_Clear();
+  Run_FreeSavedGame(game);
+}
+
+void Run_FreeSavedGame(RunSavedGame* game) {
+  if (game == nullptr) return;
+  MemoryManager::Free(game->header.scoreCaption);
+  MemoryManager::Free(game->header.livesCaption);
+  MemoryManager::Free(game->header.healthCaption);
+  delete game->pGlobals;
+  MemoryManager::Free(game->pGlobalFlags);
+  for (int32_t i = 0; i < game->roomCount; i++) Room_FreeRunCopy(game->ppRooms[i]);
+  MemoryManager::Free(game->ppRooms);
+  delete game;
+}
