@@ -121,7 +121,7 @@ void MakeStringTable(const std::vector<CCode*>& compiled, const std::vector<std:
   auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(image.size()), __FILE__, __LINE__, false));
   std::memcpy(block, image.data(), image.size());
   GameFile_SetImage(block, uint32_t(image.size()));
-  Header_Scan(g_pGameFile, g_GameFileSize);
+  Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);
 
   for (CCode* code : compiled) {
     VMBuffer* buffer = code->m_pVMInstructions;

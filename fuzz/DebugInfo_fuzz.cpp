@@ -67,10 +67,10 @@ static int DebugInfo_FuzzOne(const uint8_t* data, size_t size) {
   }
   // A game written as code text finds an entry's text by its code text (here
   // the empty texts of the small file) and names the entry's project file.
-  uint8_t* const gameFile = g_pGameFile;
-  const uint32_t gameFileSize = g_GameFileSize;
-  g_pGameFile = s_Code.bytes;
-  g_GameFileSize = sizeof s_Code.bytes;
+  uint8_t* const gameFile = g_GameFile.pImage;
+  const uint32_t gameFileSize = g_GameFile.imageSize;
+  g_GameFile.pImage = s_Code.bytes;
+  g_GameFile.imageSize = sizeof s_Code.bytes;
   for (const char* text : {reinterpret_cast<const char*>(s_Code.bytes) + 4, ""}) {
     const char* const source = Debug_SourceTextOf(text);
     if (source == nullptr) continue;
@@ -79,8 +79,8 @@ static int DebugInfo_FuzzOne(const uint8_t* data, size_t size) {
     if (Debug_SourceFile(source, 3, &path, &line)) DebugInfo_Sink(line + static_cast<int64_t>(std::strlen(path)));
     DebugInfo_Sink(static_cast<int64_t>(std::strlen(source)));
   }
-  g_pGameFile = gameFile;
-  g_GameFileSize = gameFileSize;
+  g_GameFile.pImage = gameFile;
+  g_GameFile.imageSize = gameFileSize;
   GameFile_SetDebugImage(nullptr, 0);
   Code_Load(nullptr, 0, nullptr, 0);
   return 0;

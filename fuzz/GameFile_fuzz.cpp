@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterBuiltins();
   GameFile_SetImage(image, static_cast<uint32_t>(size));
   try {
-    if (Header_Scan(g_pGameFile, g_GameFileSize)) LoadGameData();
+    if (Header_Scan(g_GameFile.pImage, g_GameFile.imageSize)) LoadGameData();
   } catch (const LoadExit&) {
   }
   // The sprites, backgrounds and textures the input made.

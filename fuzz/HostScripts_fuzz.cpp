@@ -38,9 +38,9 @@ static void HostScripts_Playback(const std::filesystem::path& root) {
   static char s_Name[] = "playback.rec";
   OS_SetLocalFolder(root.c_str());
   OS_SetInstalledFolder(root.c_str());
-  g_PlaybackInput = true;
-  g_RecordInput = false;
-  g_pInputFileName = s_Name;
+  g_CommandLine.playbackInput = true;
+  g_CommandLine.recordInput = false;
+  g_CommandLine.pInputFileName = s_Name;
   IO_Init();
   // Past the end of the file: the last whole step stays.
   const uintmax_t steps = std::filesystem::file_size(root / s_Name) / kInputStepRecordSize + 2;
@@ -66,8 +66,8 @@ static void HostScripts_Playback(const std::filesystem::path& root) {
     HostScripts_Sink(sum);
   }
   IO_End();
-  g_PlaybackInput = false;
-  g_pInputFileName = nullptr;
+  g_CommandLine.playbackInput = false;
+  g_CommandLine.pInputFileName = nullptr;
   OS_SetLocalFolder(nullptr);
   OS_SetInstalledFolder(nullptr);
 }

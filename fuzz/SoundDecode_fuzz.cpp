@@ -114,7 +114,7 @@ static int SoundDecode_FuzzOne(const uint8_t* data, size_t size) {
   static const bool s_Ready = SoundDecode_Setup();
   (void)s_Ready;
   if (size > (1u << 20)) return 0;
-  g_AudioOn = true;
+  g_CommandLine.audioOn = true;
   g_AudioGroupCount = 0;
   auto* entry = static_cast<uint8_t*>(
       MemoryManager::Alloc(static_cast<uint32_t>(4 + size), __FILE__, __LINE__, false));

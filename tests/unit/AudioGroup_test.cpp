@@ -331,16 +331,16 @@ TEST(AudioCaptureFile, FramesGatherTheFilesSamplesInStep) {
 
 TEST_F(AudioTest, DebugBuiltinsWriteTheOverlayWordWhole) {
   Start({Sound("tone", kPackSoundWav, SineWav(440, 0.1))});
-  g_DebugOverlayFlags = 2;
+  g_CommandLine.debugOverlayFlags = 2;
   Call("audio_debug", {Real(1)});
-  EXPECT_EQ(g_DebugOverlayFlags, 16);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 16);
   Call("audio_debug", {Real(0)});
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
   Call("audio_sync_group_debug", {Real(3)});
-  EXPECT_EQ(g_DebugOverlayFlags, 32);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 32);
   Call("audio_sync_group_debug", {Real(-1)});
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
   Call("audio_debug", {Str("on")});
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
   EXPECT_TRUE(Contains(ConsoleText(), "Illegal argument type")) << ConsoleText();
 }

@@ -226,7 +226,7 @@ inline int LoadGame(const std::vector<uint8_t>& bytes) {
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
   std::memcpy(image, bytes.data(), bytes.size());
   GameFile_SetImage(image, static_cast<uint32_t>(bytes.size()));
-  const int scanned = Header_Scan(g_pGameFile, g_GameFileSize);
+  const int scanned = Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);
   const int loaded = LoadGameData();
   return scanned && loaded;
 }
@@ -328,7 +328,7 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CaptureConsole();
-    g_AudioOn = true;
+    g_CommandLine.audioOn = true;
     m_Dir = std::filesystem::temp_directory_path() /
             ("tessarine_audio_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -344,7 +344,7 @@ class AudioTest : public ::testing::Test {
     GameFile_Free();
     Code_Function_Free();
     AudioOut_Select(AudioOutKind::None, nullptr);
-    g_AudioOn = true;
+    g_CommandLine.audioOn = true;
     console_capture::ReleaseConsole();
     std::error_code ec;
     std::filesystem::remove_all(m_Dir, ec);

@@ -292,10 +292,10 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   uint8_t* const file = static_cast<uint8_t*>(MemoryManager::Alloc(debug.Pos(), __FILE__, __LINE__, false));
   std::memcpy(file, debug.bytes.data(), debug.Pos());
   GameFile_SetDebugImage(file, debug.Pos());
-  g_pDebugDBGI = file + dbgi;
-  g_DebugDBGICount = 2;
-  g_pDebugSCPT = file + scpt;
-  g_DebugSCPTCount = 2;
+  g_GameFile.pDebugDBGI = file + dbgi;
+  g_GameFile.debugDBGICount = 2;
+  g_GameFile.pDebugSCPT = file + scpt;
+  g_GameFile.debugSCPTCount = 2;
 
   Code_AddEntry(0, 0);
   Code_AddEntry(1, 0);

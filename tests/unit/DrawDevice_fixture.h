@@ -213,7 +213,7 @@ class DrawDeviceTest : public ScreenDeviceTest {
     auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
     std::memcpy(file, image.bytes.data(), image.bytes.size());
     GameFile_SetImage(file, image.Pos());
-    const int result = Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+    const int result = Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize);
     Sprite_InitTextures();
     Background_InitTextures();
     return result;

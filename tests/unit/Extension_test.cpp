@@ -86,7 +86,7 @@ class ExtensionTest : public ::testing::Test {
   void TearDown() override {
     Extension_Free();
     GameFile_SetFrame(nullptr, 0);
-    g_ExternalCallsOff = false;
+    g_CommandLine.externalCallsOff = false;
     ReleaseConsole();
     folders.Remove();
   }
@@ -175,7 +175,7 @@ TEST_F(ExtensionTest, PreparedLibraryCallsTakeSixteenRealsAndRefuseSeventeen) {
   EXPECT_EQ(Extension_CallFunctionVM(-1, 0, args, &result), 0);
 
   // Switched off by "-ext": nothing is called.
-  g_ExternalCallsOff = true;
+  g_CommandLine.externalCallsOff = true;
   EXPECT_EQ(Extension_CallFunctionVM(0, 16, args, &result), 1);
   EXPECT_EQ(result.val, 0.0);
 }
@@ -286,7 +286,7 @@ TEST_F(ExtensionTest, EveryCorpusInputLoadsOrIsRefused) {
 TEST_F(ExtensionTest, TheSandboxFlagRegistersNoExternalCallBuiltin) {
   for (const bool sandbox : {false, true}) {
     SCOPED_TRACE(sandbox);
-    g_StorePlatform = sandbox;
+    g_GameFile.storePlatform = sandbox;
     Code_Function_Free();
     InitMiscFunctions();
     for (const char* name : {"external_define", "external_call", "external_free", "external_define8", "external_call0"}) {
@@ -294,6 +294,6 @@ TEST_F(ExtensionTest, TheSandboxFlagRegistersNoExternalCallBuiltin) {
       EXPECT_EQ(Code_Function_Find(name, &id), sandbox ? 0 : 1) << name;
     }
   }
-  g_StorePlatform = false;
+  g_GameFile.storePlatform = false;
   Code_Function_Free();
 }

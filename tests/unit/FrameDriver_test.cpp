@@ -168,7 +168,7 @@ TEST_F(FrameDriverTest, GlobalStartValues) {
   g_ShowHealth = 1;
   g_TransitionKind = 5;
   g_DrawEventsEnabled = 0;
-  g_GameID = 77;
+  g_GameFile.gameID = 77;
   g_RunRunning = 1;
   g_RunDebuggerPaused = 1;
   g_CurrentView = 3;
@@ -195,7 +195,7 @@ TEST_F(FrameDriverTest, GlobalStartValues) {
   EXPECT_EQ(g_ShowHealth, 0);
   EXPECT_EQ(g_TransitionKind, 0);
   EXPECT_EQ(g_DrawEventsEnabled, 1);
-  EXPECT_EQ(g_GameID, 0u);
+  EXPECT_EQ(g_GameFile.gameID, 0u);
   EXPECT_EQ(g_RunRunning, 0);
   EXPECT_EQ(g_RunDebuggerPaused, 0);
   EXPECT_EQ(g_CurrentView, 0);

@@ -152,27 +152,27 @@ TEST_F(FunctionTest, NamesAreCheckedAgainstTheFieldSize) {
 
 // Only one real argument switches the overlay bit: above 0.5 on, else off.
 TEST(DebugOverlayTest, OneRealAboveHalfSetsTheOverlayBit) {
-  const int32_t saved = g_DebugOverlayFlags;
+  const int32_t saved = g_CommandLine.debugOverlayFlags;
   RValue result;
   RValue_SetReal(&result, 0);
   RValue args[2];
-  g_DebugOverlayFlags = 16;
+  g_CommandLine.debugOverlayFlags = 16;
   RValue_SetReal(&args[0], 0.51);
   F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
-  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 16 | 2);
   RValue_SetString(&args[0], "1");
   F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
-  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 16 | 2);
   RValue_Free(&args[0]);
   RValue_SetReal(&args[0], 0.0);
   RValue_SetReal(&args[1], 0.0);
   F_ShowDebugOverlay(result, nullptr, nullptr, 2, args);
-  EXPECT_EQ(g_DebugOverlayFlags, 16 | 2);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 16 | 2);
   RValue_SetReal(&args[0], 0.5);
   F_ShowDebugOverlay(result, nullptr, nullptr, 1, args);
-  EXPECT_EQ(g_DebugOverlayFlags, 16);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 16);
   EXPECT_EQ(result.val, 0.0);
-  g_DebugOverlayFlags = saved;
+  g_CommandLine.debugOverlayFlags = saved;
 }
 
 // Definitions need a callable and a kind in 1 .. 999999; the table grows to

@@ -220,7 +220,7 @@ inline uint8_t* UseImage(const std::vector<uint8_t>& bytes) {
 // Both passes over an image, as the start-up runs them: 1 when the game loaded.
 inline int LoadBoth(const std::vector<uint8_t>& bytes) {
   UseImage(bytes);
-  const int scanned = Header_Scan(g_pGameFile, g_GameFileSize);
+  const int scanned = Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);
   const int loaded = LoadGameData();
   return scanned && loaded;
 }

@@ -56,20 +56,20 @@ std::string ReportedReason() {
 
 TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
   ASSERT_EQ(LoadBoth(Pack_WriteGame(SampleGame())), 1) << ConsoleText();
-  EXPECT_STREQ(g_pGameName, "Sample");
-  EXPECT_STREQ(g_pGameConfigName, "Release");
-  EXPECT_STREQ(g_pGameProjectName, "SampleProject");
-  EXPECT_STREQ(g_pGameDisplayName, "Sample Game");
-  EXPECT_EQ(g_GameFileFlags, 1);
-  EXPECT_EQ(g_BytecodeVersion, 14);
-  EXPECT_EQ(g_GameID, 4242u);
-  EXPECT_EQ(g_WindowWidth, 1024u);
-  EXPECT_EQ(g_WindowHeight, 768u);
-  EXPECT_EQ(g_GraphicsFlags, 0x1012u);  // the keep-aspect flag by default
-  EXPECT_TRUE(g_StorePlatform);
-  EXPECT_EQ(g_DebuggerPort, 6600u);
-  EXPECT_EQ(g_GameVersion, 800);
-  EXPECT_TRUE(g_HeaderLoaded);
+  EXPECT_STREQ(g_GameFile.pName, "Sample");
+  EXPECT_STREQ(g_GameFile.pConfigName, "Release");
+  EXPECT_STREQ(g_GameFile.pProjectName, "SampleProject");
+  EXPECT_STREQ(g_GameFile.pDisplayName, "Sample Game");
+  EXPECT_EQ(g_GameFile.flags, 1);
+  EXPECT_EQ(g_GameFile.bytecodeVersion, 14);
+  EXPECT_EQ(g_GameFile.gameID, 4242u);
+  EXPECT_EQ(g_GameFile.windowWidth, 1024u);
+  EXPECT_EQ(g_GameFile.windowHeight, 768u);
+  EXPECT_EQ(g_GameFile.graphicsFlags, 0x1012u);  // the keep-aspect flag by default
+  EXPECT_TRUE(g_GameFile.storePlatform);
+  EXPECT_EQ(g_GameFile.debuggerPort, 6600u);
+  EXPECT_EQ(g_GameFile.gameVersion, 800);
+  EXPECT_TRUE(g_GameFile.headerLoaded);
   EXPECT_EQ(Room_GetLastInstanceID(), 100123u);
   EXPECT_EQ(Room_GetLastTileID(), 10000456u);
   EXPECT_EQ(RoomOrder(), (std::vector<int32_t>{2, 0, 1}));
@@ -79,8 +79,8 @@ TEST_F(GameFileTest, PackedGameLoadsWithItsHeaderAndTables) {
 
   EXPECT_STREQ(GameFile_String(0), "hello");
   EXPECT_STREQ(GameFile_String(1), "world");
-  EXPECT_EQ(GameFile_String(g_StringCount), nullptr);
-  EXPECT_TRUE(g_CodeChunkSeen);
+  EXPECT_EQ(GameFile_String(g_GameFile.stringCount), nullptr);
+  EXPECT_TRUE(g_GameFile.codeChunkSeen);
   ASSERT_EQ(Code_EntryCount(), 2);
   const char* name = nullptr;
   uint8_t* code = nullptr;
@@ -111,28 +111,28 @@ TEST_F(GameFileTest, AGameWithoutCodeKeepsNoCodeTableOfTheGameBefore) {
 
 TEST_F(GameFileTest, HandWrittenGameReadsBackItsFields) {
   ASSERT_EQ(LoadBoth(HandGameBytes()), 1) << ConsoleText();
-  EXPECT_STREQ(g_pGameName, "G");
-  EXPECT_STREQ(g_pGameConfigName, "C");
-  EXPECT_STREQ(g_pGameProjectName, "P");
-  EXPECT_EQ(g_pGameDisplayName, nullptr);
-  EXPECT_EQ(g_GameFileFlags, 1);
-  EXPECT_EQ(g_BytecodeVersion, 8);
-  EXPECT_EQ(g_GameID, 77u);
-  EXPECT_EQ(g_WindowWidth, 640u);
-  EXPECT_EQ(g_WindowHeight, 360u);
-  EXPECT_EQ(g_GraphicsFlags, 0x12u);
-  EXPECT_FALSE(g_StorePlatform);
-  EXPECT_EQ(g_DebuggerPort, 6502u);
+  EXPECT_STREQ(g_GameFile.pName, "G");
+  EXPECT_STREQ(g_GameFile.pConfigName, "C");
+  EXPECT_STREQ(g_GameFile.pProjectName, "P");
+  EXPECT_EQ(g_GameFile.pDisplayName, nullptr);
+  EXPECT_EQ(g_GameFile.flags, 1);
+  EXPECT_EQ(g_GameFile.bytecodeVersion, 8);
+  EXPECT_EQ(g_GameFile.gameID, 77u);
+  EXPECT_EQ(g_GameFile.windowWidth, 640u);
+  EXPECT_EQ(g_GameFile.windowHeight, 360u);
+  EXPECT_EQ(g_GameFile.graphicsFlags, 0x12u);
+  EXPECT_FALSE(g_GameFile.storePlatform);
+  EXPECT_EQ(g_GameFile.debuggerPort, 6502u);
   EXPECT_EQ(Room_GetLastInstanceID(), 100000u);
   EXPECT_EQ(Room_GetLastTileID(), 10000000u);
   EXPECT_EQ(RoomOrder(), (std::vector<int32_t>{2, 0}));
   EXPECT_TRUE(g_GameOptions.newAudio);
   EXPECT_TRUE(g_GameOptions.showCursor);
   EXPECT_EQ(g_GameOptions.windowColour, 0xFFFFFFu);
-  ASSERT_EQ(g_StringCount, 3u);
+  ASSERT_EQ(g_GameFile.stringCount, 3u);
   EXPECT_STREQ(GameFile_String(0), "G");
   EXPECT_STREQ(GameFile_String(2), "P");
-  EXPECT_FALSE(g_CodeChunkSeen);
+  EXPECT_FALSE(g_GameFile.codeChunkSeen);
 }
 
 TEST_F(GameFileTest, ReferenceChainsPatchTheOperandsTheyPointTo) {
@@ -194,9 +194,9 @@ TEST_F(GameFileTest, RoomOrderAndWindowFollowTheHeaderVersion) {
     EXPECT_EQ(WordAt(bytes.data() + 16 + c.orderAt), 3u);
     ASSERT_EQ(LoadBoth(bytes), 1) << ConsoleText();
     EXPECT_EQ(RoomOrder(), (std::vector<int32_t>{3, 1, 2}));
-    EXPECT_EQ(g_WindowWidth, c.width);
-    EXPECT_EQ(g_DebuggerPort, c.port);
-    EXPECT_EQ(g_pGameDisplayName != nullptr, c.displayName);
+    EXPECT_EQ(g_GameFile.windowWidth, c.width);
+    EXPECT_EQ(g_GameFile.debuggerPort, c.port);
+    EXPECT_EQ(g_GameFile.pDisplayName != nullptr, c.displayName);
     GameFile_Free();
   }
 }
@@ -256,7 +256,7 @@ TEST_F(GameFileTest, HeaderTaggedGen7LoadsAsVersion700) {
   std::vector<uint8_t> bytes = Pack_WriteGame(SampleGame());
   std::memcpy(bytes.data() + 8, "GEN7", 4);
   ASSERT_EQ(LoadBoth(bytes), 1) << ConsoleText();
-  EXPECT_EQ(g_GameVersion, 700);
+  EXPECT_EQ(g_GameFile.gameVersion, 700);
   EXPECT_EQ(RoomOrder(), (std::vector<int32_t>{2, 0, 1}));
 }
 
@@ -265,7 +265,7 @@ TEST_F(GameFileTest, UnknownChunkIsReportedSkippedAndFailsTheLoad) {
   AppendChunk(bytes, "ABCD", {1, 2, 3, 4});
   AppendChunk(bytes, "AGRP", {0, 0, 0, 0});
   UseImage(bytes);
-  EXPECT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+  EXPECT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
   EXPECT_EQ(LoadGameData(), 0);
   const char tag[4] = {'A', 'B', 'C', 'D'};
   char expected[64];
@@ -274,7 +274,7 @@ TEST_F(GameFileTest, UnknownChunkIsReportedSkippedAndFailsTheLoad) {
   EXPECT_NE(unknown, std::string::npos) << ConsoleText();
   // The walk went on past it.
   EXPECT_NE(ConsoleText().find("Process Chunk: AGRP   4\n", unknown), std::string::npos);
-  EXPECT_TRUE(g_HeaderLoaded);
+  EXPECT_TRUE(g_GameFile.headerLoaded);
   EXPECT_EQ(g_GameOptions.constantCount, 3);
   EXPECT_EQ(ReportedReason(), "Loading stopped at chunk ABCD: no loader reads this chunk");
 }
@@ -292,7 +292,7 @@ TEST_F(GameFileTest, AnyFourCharactersWithTheRightLengthAreWalkedAsAContainer) {
   std::vector<uint8_t> bytes = Pack_WriteGame(SampleGame());
   std::memcpy(bytes.data(), "WRAP", 4);
   EXPECT_EQ(LoadBoth(bytes), 1) << ConsoleText();
-  EXPECT_TRUE(g_HeaderLoaded);
+  EXPECT_TRUE(g_GameFile.headerLoaded);
 }
 
 TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
@@ -331,10 +331,10 @@ TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
   PutWord(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
 
   UseImage(bytes);
-  ASSERT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << ConsoleText();
-  ASSERT_EQ(g_TextureCount, 2u);
-  EXPECT_GE(g_pTextureIDs[0], 0);
-  EXPECT_EQ(g_pTextureIDs[1], g_pTextureIDs[0] + 1);
+  ASSERT_EQ(Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize), 1) << ConsoleText();
+  ASSERT_EQ(g_GameFile.textureCount, 2u);
+  EXPECT_GE(g_GameFile.pTextureIDs[0], 0);
+  EXPECT_EQ(g_GameFile.pTextureIDs[1], g_GameFile.pTextureIDs[0] + 1);
   // The image is bounded by the end of the file (16 bytes), not only by the
   // chunk (32 bytes from the image on): the header does not fit, twice.
   const std::string refused = "RAW image of 2 x 2 does not fit its 16 bytes\n";
@@ -343,13 +343,13 @@ TEST_F(GameFileTest, TexturesAreMadeAndTexturePageItemsTakeTheirIds) {
   ASSERT_NE(first, std::string::npos) << console;
   EXPECT_NE(console.find(refused, first + 1), std::string::npos) << console;
   auto field = [&](int item) {
-    const uint8_t* p = g_pGameFile + items + 24 * item + 20;
+    const uint8_t* p = g_GameFile.pImage + items + 24 * item + 20;
     return static_cast<int16_t>(p[0] | (p[1] << 8));
   };
-  EXPECT_EQ(field(0), static_cast<int16_t>(g_pTextureIDs[1]));
-  EXPECT_EQ(field(1), static_cast<int16_t>(g_pTextureIDs[0]));
+  EXPECT_EQ(field(0), static_cast<int16_t>(g_GameFile.pTextureIDs[1]));
+  EXPECT_EQ(field(1), static_cast<int16_t>(g_GameFile.pTextureIDs[0]));
   EXPECT_EQ(field(2), 5);
-  EXPECT_NE(g_pTextureIDs[0], g_pTextureIDs[1]);
+  EXPECT_NE(g_GameFile.pTextureIDs[0], g_GameFile.pTextureIDs[1]);
   EXPECT_NE(ConsoleText().find("what!!!!\n"), std::string::npos);
   GR_Texture_Free_All();
 }
@@ -407,14 +407,14 @@ uint8_t* ManagedCopy(const std::vector<uint8_t>& bytes) {
 TEST_F(GameFileTest, DebugInformationFileGivesItsTablesAndInstanceNames) {
   const std::vector<uint8_t> d = DebugImage();
   Debug_File_Load(ManagedCopy(d), static_cast<uint32_t>(d.size()));
-  ASSERT_NE(g_pDebugDBGI, nullptr);
-  EXPECT_EQ(g_DebugDBGICount, 1u);
-  EXPECT_EQ(WordAt(g_pDebugDBGI), 24u);
-  ASSERT_NE(g_pDebugSCPT, nullptr);
-  EXPECT_EQ(g_DebugSCPTCount, 1u);
+  ASSERT_NE(g_GameFile.pDebugDBGI, nullptr);
+  EXPECT_EQ(g_GameFile.debugDBGICount, 1u);
+  EXPECT_EQ(WordAt(g_GameFile.pDebugDBGI), 24u);
+  ASSERT_NE(g_GameFile.pDebugSCPT, nullptr);
+  EXPECT_EQ(g_GameFile.debugSCPTCount, 1u);
   EXPECT_STREQ(Debug_InstanceName(0), "inst_A");
   EXPECT_STREQ(Debug_InstanceName(1), "inst_B");
-  EXPECT_EQ(g_DebugINSTCount, 2u);
+  EXPECT_EQ(g_GameFile.debugINSTCount, 2u);
   EXPECT_EQ(Debug_InstanceName(2), nullptr);
   EXPECT_NE(ConsoleText().find("Process Chunk: INST   41\n"), std::string::npos);
 
@@ -422,8 +422,8 @@ TEST_F(GameFileTest, DebugInformationFileGivesItsTablesAndInstanceNames) {
   std::vector<uint8_t> wrong = d;
   PutWord(wrong, 4, static_cast<uint32_t>(d.size()));
   Debug_File_Load(ManagedCopy(wrong), static_cast<uint32_t>(wrong.size()));
-  EXPECT_EQ(g_pDebugDBGI, nullptr);
-  EXPECT_EQ(g_pDebugINST, nullptr);
+  EXPECT_EQ(g_GameFile.pDebugDBGI, nullptr);
+  EXPECT_EQ(g_GameFile.pDebugINST, nullptr);
   EXPECT_EQ(Debug_InstanceName(0), nullptr);
 }
 
@@ -462,8 +462,8 @@ PackGame TwoFileGame() {
 // The source text of code entry 0 as the loaded debug file holds it.
 const char* EntryText() {
   uint32_t record = 0;
-  if (!GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, 0, &record)) return nullptr;
-  return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, WordAt(g_pDebugFile + record), nullptr);
+  if (!GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, 0, &record)) return nullptr;
+  return GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, WordAt(g_GameFile.pDebugFile + record), nullptr);
 }
 
 }  // namespace
@@ -521,7 +521,7 @@ TEST_F(GameFileTest, DebugFileWithoutOrWithDamagedSourceFilesNamesNone) {
     damage.apply(d);
     Debug_File_Load(ManagedCopy(d), static_cast<uint32_t>(d.size()));
     // The line table and the text still load.
-    EXPECT_NE(g_pDebugDBGI, nullptr);
+    EXPECT_NE(g_GameFile.pDebugDBGI, nullptr);
     const char* text = EntryText();
     ASSERT_NE(text, nullptr);
     const char* path = nullptr;
@@ -740,9 +740,9 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameFromThePackageFirstWithItsOptionsAndDebug
   Write(m_Root / "inst" / "game.kvdebug", DebugImage());
 
   RunnerLoadGame();
-  ASSERT_NE(g_pGameFile, nullptr);
-  EXPECT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
-  EXPECT_STREQ(g_pGameName, "Sample");
+  ASSERT_NE(g_GameFile.pImage, nullptr);
+  EXPECT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
+  EXPECT_STREQ(g_GameFile.pName, "Sample");
   EXPECT_EQ(LoadGameData(), 1);
   EXPECT_STREQ(Debug_InstanceName(0), "inst_A");
   ASSERT_NE(g_pOptionsIni, nullptr);
@@ -761,9 +761,9 @@ TEST_F(RunnerLoadGameTest, ReadsFromTheLocalFolderWhenThePackageHasNoGame) {
   local.header.name = "LocalCopy";
   Write(m_Root / "local" / "game.win", Pack_WriteGame(local));
   RunnerLoadGame();
-  ASSERT_NE(g_pGameFile, nullptr);
-  EXPECT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
-  EXPECT_STREQ(g_pGameName, "LocalCopy");
+  ASSERT_NE(g_GameFile.pImage, nullptr);
+  EXPECT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
+  EXPECT_STREQ(g_GameFile.pName, "LocalCopy");
   EXPECT_NE(ConsoleText().find("!!!!No INI File"), std::string::npos);
 }
 
@@ -807,7 +807,7 @@ TEST_F(GameFileTest, UnresolvedNamesAreFatalLoadErrors) {
       {
         Console_SetHostSink([](const char* text) { std::fputs(text, stderr); });
         UseImage(unknownVariable);
-        Header_Scan(g_pGameFile, g_GameFileSize);  // VARI is patched in the header pass
+        Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);  // VARI is patched in the header pass
       },
       testing::ExitedWithCode(1), "Error on load\nUnable to find variable nowhere\n");
 }

@@ -33,17 +33,17 @@ namespace {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_RecordInput = false;
-    g_PlaybackInput = false;
-    g_pInputFileName = nullptr;
+    g_CommandLine.recordInput = false;
+    g_CommandLine.playbackInput = false;
+    g_CommandLine.pInputFileName = nullptr;
     Reset();
   }
   void TearDown() override {
     IO_End();
     Direct3DBackground_ResetInput();
-    g_RecordInput = false;
-    g_PlaybackInput = false;
-    g_pInputFileName = nullptr;
+    g_CommandLine.recordInput = false;
+    g_CommandLine.playbackInput = false;
+    g_CommandLine.pInputFileName = nullptr;
   }
   // The start of a run: no table, no file, no events, identity GUI mapping.
   static void Reset() {
@@ -340,11 +340,11 @@ class InputFileTest : public InputTest {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   void StartPlayback() {
-    g_RecordInput = true;  // playing back switches recording off
-    g_PlaybackInput = true;
-    g_pInputFileName = m_Name;
+    g_CommandLine.recordInput = true;  // playing back switches recording off
+    g_CommandLine.playbackInput = true;
+    g_CommandLine.pInputFileName = m_Name;
     Reset();
-    EXPECT_FALSE(g_RecordInput);
+    EXPECT_FALSE(g_CommandLine.recordInput);
   }
   HostFolders m_Folders;
   std::string m_Dir;
@@ -352,8 +352,8 @@ class InputFileTest : public InputTest {
 };
 
 TEST_F(InputFileTest, RecordedStepsPlayBackAndTheLastStateOutlivesTheFile) {
-  g_RecordInput = true;
-  g_pInputFileName = m_Name;
+  g_CommandLine.recordInput = true;
+  g_CommandLine.pInputFileName = m_Name;
   Reset();
   IO_SetKeyboardString("hi");
   IO_SetLastKey(-7);

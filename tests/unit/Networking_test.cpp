@@ -41,10 +41,10 @@ class NetworkTest : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     socket = new kvSocket(ends[0], kNetTypeTCP, true);
     console_capture::CaptureConsole();
-    g_NetworkDebug = true;
+    g_CommandLine.networkDebug = true;
   }
   void TearDown() override {
-    g_NetworkDebug = false;
+    g_CommandLine.networkDebug = false;
     console_capture::ReleaseConsole();
     delete socket;
     close(ends[1]);

@@ -140,8 +140,8 @@ TEST_F(OptionsTest, OldLayoutWordsAndTheBytecodeVersionGate) {
     Option_Init();
     g_GameOptions.storedFlag[24] = true;
     UseImage(bytes);
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
-    ASSERT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << ConsoleText();
+    ASSERT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
+    ASSERT_EQ(Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize), 1) << ConsoleText();
     EXPECT_TRUE(g_GameOptions.newAudio);
     EXPECT_FALSE(g_GameOptions.showCursor);
     EXPECT_TRUE(g_GameOptions.graphicsStartup);

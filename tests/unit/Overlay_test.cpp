@@ -170,8 +170,8 @@ void TapSequence(const OverlayTapSequence& s, int steps) {
 }
 
 TEST(OverlayTaps, HiddenSequencesStepThroughTheirCellsAndStartAgainOnAMiss) {
-  const int32_t saved = g_DebugOverlayFlags;
-  g_DebugOverlayFlags = 0;
+  const int32_t saved = g_CommandLine.debugOverlayFlags;
+  g_CommandLine.debugOverlayFlags = 0;
   const OverlayTapSequence& open = kOverlayOpenSequence;
   ASSERT_EQ(open.count, 7);
   ASSERT_EQ(kOverlayUnlockSequence.count, 8);
@@ -201,48 +201,48 @@ TEST(OverlayTaps, HiddenSequencesStepThroughTheirCellsAndStartAgainOnAMiss) {
                                            800.0f, 480.0f));
   EXPECT_TRUE(DebugOverlay_Gesture_Step(open, open.steps[6].column * 80.0f + 40.0f, open.steps[6].row * 48.0f + 24.0f,
                                         800.0f, 480.0f));
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
-  g_DebugOverlayFlags = saved;
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
+  g_CommandLine.debugOverlayFlags = saved;
 }
 
 TEST(OverlayTaps, CloseLocksTheSwitchesUntilTheSecondSequenceAgain) {
-  const int32_t saved = g_DebugOverlayFlags;
-  g_DebugOverlayFlags = 0;
+  const int32_t saved = g_CommandLine.debugOverlayFlags;
+  g_CommandLine.debugOverlayFlags = 0;
   TapCell(5, 5);
   const auto fpsSwitch = [] { DebugOverlay_Tap(20.0f, 15.0f, 800.0f, 480.0f); };
   const auto audioSwitch = [] { DebugOverlay_Tap(20.0f, 40.0f, 800.0f, 480.0f); };
   const auto close = [] { DebugOverlay_Tap(750.0f, 88.0f, 800.0f, 480.0f); };
 
   TapSequence(kOverlayOpenSequence, 6);
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
   TapSequence(kOverlayOpenSequence, 7);
-  EXPECT_EQ(g_DebugOverlayFlags, 0) << "a wrong step starts the sequence again";
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0) << "a wrong step starts the sequence again";
   TapSequence(kOverlayOpenSequence, 7);
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel);
   fpsSwitch();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel) << "locked switches do not respond";
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel) << "locked switches do not respond";
   TapSequence(kOverlayUnlockSequence, 8);
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayMenu);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayMenu);
   fpsSwitch();
   audioSwitch();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayFPS | kOverlayAudio);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayFPS | kOverlayAudio);
   fpsSwitch();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayAudio);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayAudio);
 
   close();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayAudio);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayAudio);
   TapSequence(kOverlayOpenSequence, 7);
   fpsSwitch();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayAudio) << "the panel opens locked";
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayAudio) << "the panel opens locked";
   // CLOSE in the middle of the second sequence: the first starts afresh.
   TapSequence(kOverlayUnlockSequence, 3);
   close();
   TapSequence(kOverlayOpenSequence, 7);
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayAudio);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayAudio);
   TapSequence(kOverlayUnlockSequence, 8);
   fpsSwitch();
-  EXPECT_EQ(g_DebugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayFPS | kOverlayAudio);
-  g_DebugOverlayFlags = saved;
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, kOverlayPanel | kOverlayMenu | kOverlayFPS | kOverlayAudio);
+  g_CommandLine.debugOverlayFlags = saved;
 }
 
 }  // namespace

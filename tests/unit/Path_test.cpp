@@ -386,7 +386,7 @@ class PathTableTest : public ::testing::Test {
     uint8_t* file = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
     std::memcpy(file, image.bytes.data(), size);
     GameFile_SetImage(file, size);
-    if (!Header_Scan(g_pGameFile, g_GameFileSize)) return 0;
+    if (!Header_Scan(g_GameFile.pImage, g_GameFile.imageSize)) return 0;
     return LoadGameData();
   }
 };

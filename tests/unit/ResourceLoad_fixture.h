@@ -57,7 +57,7 @@ class ResourceLoadTest : public ::testing::Test {
     auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
     std::memcpy(file, bytes.data(), bytes.size());
     GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
-    return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+    return Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize);
   }
   void PatchU32(uint32_t at, uint32_t value) { std::memcpy(m_Image.data() + at, &value, 4); }
   uint32_t ReadU32(uint32_t at) const {

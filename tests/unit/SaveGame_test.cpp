@@ -48,7 +48,7 @@ void PutS32(std::vector<uint8_t>& b, size_t at, int32_t v) { PutWord(b, at, uint
 // Everything a load restores, as one text to compare.
 std::string Snapshot() {
   std::ostringstream s;
-  s << "game " << g_GameID << " room " << g_CurrentRoom << " new " << g_NewRoom << " score " << g_Score << " lives "
+  s << "game " << g_GameFile.gameID << " room " << g_CurrentRoom << " new " << g_NewRoom << " score " << g_Score << " lives "
     << g_Lives << " health " << g_Health << " captions " << (g_pScoreCaption ? g_pScoreCaption : "-") << "/"
     << (g_pLivesCaption ? g_pLivesCaption : "-") << "/" << (g_pHealthCaption ? g_pHealthCaption : "-") << " step "
     << g_StepCount << " draw " << int(g_DrawEventsEnabled) << " slots " << g_StoredRoomCount << " last "

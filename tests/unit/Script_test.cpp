@@ -259,7 +259,7 @@ TEST_F(ScriptTest, DamagedScriptChunksFailTheLoad) {
     image.EndChunk(chunk);
     image.PatchU32(4, image.Pos() - 8);
     vm_test::UseImage(image.bytes);
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
     EXPECT_EQ(LoadGameData(), 0) << body[1];
     EXPECT_EQ(Script_Exists(0), 0);
     GameFile_Free();

@@ -181,8 +181,8 @@ class StartupTest : public ::testing::Test {
     MemoryManager::Free(g_pGameFileName);
     g_pGameFileName = nullptr;
     Options_Free();
-    g_DebuggerRequested = false;
-    g_DebugMode = false;
+    g_CommandLine.debuggerRequested = false;
+    g_CommandLine.debugMode = false;
     g_HostDebugOutput = false;
     Host_SetInterface(&m_host);
     Host_ResetExitNotice();
@@ -204,7 +204,7 @@ class StartupTest : public ::testing::Test {
     Options_ReadHost(&ini);
   }
   std::vector<std::string> Parameters() const {
-    return std::vector<std::string>(g_pParameters, g_pParameters + g_ParameterCount);
+    return std::vector<std::string>(g_CommandLine.pParameters, g_CommandLine.pParameters + g_CommandLine.parameterCount);
   }
   FakeHost m_host;
 };
@@ -225,47 +225,47 @@ TEST_F(StartupTest, QuotedTokensAndQuotesInsideATokenToggle) {
 
 TEST_F(StartupTest, DebugCountsOnlyBeforeTheGameIsNamed) {
   RunnerParseCommandLine("-game g.win -debug");
-  EXPECT_FALSE(g_DebugMode);
-  EXPECT_EQ(g_DebugOverlayFlags, 0);
+  EXPECT_FALSE(g_CommandLine.debugMode);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
   MemoryManager::Free(g_pGameFileName);
   g_pGameFileName = nullptr;
   RunnerParseCommandLine("-debug -audiodebug -game g.win -noaudio");
-  EXPECT_TRUE(g_DebugMode);
-  EXPECT_EQ(g_DebugOverlayFlags, 2 | 16);
-  EXPECT_FALSE(g_AudioOn);
+  EXPECT_TRUE(g_CommandLine.debugMode);
+  EXPECT_EQ(g_CommandLine.debugOverlayFlags, 2 | 16);
+  EXPECT_FALSE(g_CommandLine.audioOn);
 }
 
 TEST_F(StartupTest, LaunchTargetKeepsOnlyTheTarget) {
   for (const char* line : {"tqplayer://level5/", "tqplayer:level5"}) {
     RunnerParseCommandLine(line);
-    ASSERT_NE(g_pLaunchArgs, nullptr) << line;
-    EXPECT_STREQ(g_pLaunchArgs, "level5") << line;
+    ASSERT_NE(g_CommandLine.pLaunchArgs, nullptr) << line;
+    EXPECT_STREQ(g_CommandLine.pLaunchArgs, "level5") << line;
   }
 }
 
 TEST_F(StartupTest, ArgumentSwitchesAndTheParameterLimit) {
   RunnerParseCommandLine("-record in.rec -profiledump prof.txt 25");
-  EXPECT_TRUE(g_RecordInput);
-  EXPECT_STREQ(g_pInputFileName, "in.rec");
-  EXPECT_STREQ(g_pProfileDumpFile, "prof.txt");
-  EXPECT_EQ(g_ProfileDumpCount, 25);
-  EXPECT_EQ(g_ParameterCount, 5);
+  EXPECT_TRUE(g_CommandLine.recordInput);
+  EXPECT_STREQ(g_CommandLine.pInputFileName, "in.rec");
+  EXPECT_STREQ(g_CommandLine.pProfileDumpFile, "prof.txt");
+  EXPECT_EQ(g_CommandLine.profileDumpCount, 25);
+  EXPECT_EQ(g_CommandLine.parameterCount, 5);
 
   RunnerFreeCommandLine();
   std::string many;
   for (int i = 0; i < 130; i++) many += " t" + std::to_string(i);
   RunnerParseCommandLine((many + " -game last.win").c_str());
-  EXPECT_EQ(g_ParameterCount, kMaxParameters);
-  EXPECT_STREQ(g_pParameters[99], "t99");
+  EXPECT_EQ(g_CommandLine.parameterCount, kMaxParameters);
+  EXPECT_STREQ(g_CommandLine.pParameters[99], "t99");
   EXPECT_STREQ(g_pGameFileName, "last.win");  // read and acted on past the limit
 }
 
 TEST_F(StartupTest, LongTokenIsCutTo4095Characters) {
   const std::string longToken(5000, 'x');
   RunnerParseCommandLine((longToken + " next").c_str());
-  ASSERT_EQ(g_ParameterCount, 2);
-  EXPECT_EQ(std::strlen(g_pParameters[0]), 4095u);
-  EXPECT_STREQ(g_pParameters[1], "next");
+  ASSERT_EQ(g_CommandLine.parameterCount, 2);
+  EXPECT_EQ(std::strlen(g_CommandLine.pParameters[0]), 4095u);
+  EXPECT_STREQ(g_CommandLine.pParameters[1], "next");
 }
 
 // --- Host options -------------------------------------------------------------------------
@@ -320,18 +320,18 @@ TEST_F(StartupTest, DebugOutputNeedsAddressAndPort) {
 TEST_F(StartupTest, DebuggerAddressAndPort) {
   g_HostDebugOutput = true;
   ReadOptions("debugIP=192.168.1.20:6502\n");
-  EXPECT_TRUE(g_DebuggerRequested);
+  EXPECT_TRUE(g_CommandLine.debuggerRequested);
   EXPECT_STREQ(g_HostOptions.pDebuggerAddress, "192.168.1.20");
   EXPECT_EQ(g_HostOptions.debuggerPort, 6502);
   EXPECT_NE(m_host.console.find("debugIP=192.168.1.20 Port=6502\n"), std::string::npos);
 
   Options_Free();
-  g_DebuggerRequested = false;
+  g_CommandLine.debuggerRequested = false;
   ReadOptions("debugIP=192.168.1.20\n");
-  EXPECT_FALSE(g_DebuggerRequested);
+  EXPECT_FALSE(g_CommandLine.debuggerRequested);
   EXPECT_EQ(g_HostOptions.debuggerPort, 0);
   ReadOptions("NewDebugger=1\n");
-  EXPECT_TRUE(g_DebuggerRequested);
+  EXPECT_TRUE(g_CommandLine.debuggerRequested);
 }
 
 TEST_F(StartupTest, OrientationKeysBuildTheAllowedMask) {

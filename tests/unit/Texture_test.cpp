@@ -251,18 +251,18 @@ TEST_F(TextureTableTest, TextureValuesAreClassifiedThroughTheTables) {
 }
 
 TEST_F(TextureTableTest, PageItemsMustLieInsideTheGameFile) {
-  uint8_t* saved = g_pGameFile;
-  const uint32_t savedSize = g_GameFileSize;
-  g_pGameFile = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
-  g_GameFileSize = 64;
-  EXPECT_EQ(TPageEntry_FromOffset(8), reinterpret_cast<TPageEntry*>(g_pGameFile + 8));
-  EXPECT_EQ(TPageEntry_FromOffset(42), reinterpret_cast<TPageEntry*>(g_pGameFile + 42));
+  uint8_t* saved = g_GameFile.pImage;
+  const uint32_t savedSize = g_GameFile.imageSize;
+  g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+  g_GameFile.imageSize = 64;
+  EXPECT_EQ(TPageEntry_FromOffset(8), reinterpret_cast<TPageEntry*>(g_GameFile.pImage + 8));
+  EXPECT_EQ(TPageEntry_FromOffset(42), reinterpret_cast<TPageEntry*>(g_GameFile.pImage + 42));
   EXPECT_EQ(TPageEntry_FromOffset(43), nullptr);
   EXPECT_EQ(TPageEntry_FromOffset(0), nullptr);
   EXPECT_EQ(TPageEntry_FromOffset(0xFFFFFFF0u), nullptr);
-  MemoryManager::Free(g_pGameFile);
-  g_pGameFile = saved;
-  g_GameFileSize = savedSize;
+  MemoryManager::Free(g_GameFile.pImage);
+  g_GameFile.pImage = saved;
+  g_GameFile.imageSize = savedSize;
 }
 
 // --- The packer -------------------------------------------------------------------------------
@@ -328,17 +328,17 @@ class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
     textures.WriteTPAG(image);
     textures.WriteTXTR(image);
     image.PatchU32(4, image.Pos() - 8);
-    g_pGameFile = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
-    std::memcpy(g_pGameFile, image.bytes.data(), image.bytes.size());
-    g_GameFileSize = image.Pos();
-    EXPECT_EQ(Chunk_Dispatch(g_pGameFile, g_GameFileSize), 1) << draw_fixture::g_console;
+    g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
+    std::memcpy(g_GameFile.pImage, image.bytes.data(), image.bytes.size());
+    g_GameFile.imageSize = image.Pos();
+    EXPECT_EQ(Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize), 1) << draw_fixture::g_console;
     // TPAG is the first chunk: count at 16, then the item offsets.
     std::vector<TPageEntry*> items;
     uint32_t count;
-    std::memcpy(&count, g_pGameFile + 16, 4);
+    std::memcpy(&count, g_GameFile.pImage + 16, 4);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t offset;
-      std::memcpy(&offset, g_pGameFile + 20 + 4 * i, 4);
+      std::memcpy(&offset, g_GameFile.pImage + 20 + 4 * i, 4);
       items.push_back(TPageEntry_FromOffset(offset));
     }
     return items;

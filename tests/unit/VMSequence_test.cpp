@@ -853,7 +853,7 @@ TEST_F(VMSequenceTest, StringConstantsFollowTheStringTables) {
   game.strings[0] = "xyz";
   game.strings[2] = "12";
   vm_test::UseImage(Pack_WriteGame(game));
-  ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+  ASSERT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
   EXPECT_EQ(run(&buffer), "xyz12");
 
   // The constants as strings of compiled code.

@@ -213,7 +213,7 @@ class VMFixture : public ::testing::Test {
     game.header.name = "VM";
     game.strings = TestStrings();
     UseImage(Pack_WriteGame(game));
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
   }
 
   // Packs code units (name, assembly) and scripts into a game file called
@@ -243,7 +243,7 @@ class VMFixture : public ::testing::Test {
     PackChunk_STRG(image, game);
     image.PatchU32(4, image.Pos() - 8);
     UseImage(image.bytes);
-    ASSERT_EQ(Header_Scan(g_pGameFile, g_GameFileSize), 1);
+    ASSERT_EQ(Header_Scan(g_GameFile.pImage, g_GameFile.imageSize), 1);
     ASSERT_EQ(LoadGameData(), 1);
     ASSERT_EQ(Script_Prepare(), 1);
   }

@@ -10,58 +10,7 @@
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
-uint8_t* g_pGameFile = nullptr;
-uint32_t g_GameFileSize = 0;
-
-uint8_t* g_pGEN8 = nullptr;
-uint32_t g_GEN8Length = 0;
-uint8_t g_GameFileFlags = 0;
-uint8_t g_BytecodeVersion = 0;
-const char* g_pGameName = nullptr;
-char* g_pGameConfigName = nullptr;
-char* g_pGameProjectName = nullptr;
-char* g_pGameDisplayName = nullptr;
-uint32_t g_GameID = 0;
-uint32_t g_HeaderStored24[4] = {};
-uint32_t g_HeaderStored72[6] = {};
-uint64_t g_HeaderStored104 = 0;
-uint64_t g_HeaderStored112 = UINT64_MAX;
-uint32_t g_HeaderStored120 = 0;
-uint32_t g_WindowWidth = 800;
-uint32_t g_WindowHeight = 480;
-uint32_t g_GraphicsFlags = 2;
-uint32_t g_DebuggerPort = 6502;
-bool g_StorePlatform = false;
-bool g_SteamSwitch = false;
-int g_GameVersion = 800;
-bool g_HeaderLoaded = false;
-
-bool g_CodeChunkSeen = false;
-uint8_t* g_pCODE = nullptr;
-uint32_t g_CODELength = 0;
-int32_t g_CODECount = 0;
-uint8_t* g_pCODEFile = nullptr;
-uint32_t g_CODEFileSize = 0;
-uint32_t g_StringCount = 0;
-uint8_t* g_pStringTable = nullptr;
-uint32_t g_StringTextsGeneration = 1;
-uint8_t* g_pVARI = nullptr;
-uint32_t g_VARILength = 0;
-uint8_t* g_pTPAG = nullptr;
-uint32_t g_TPAGLength = 0;
-int32_t* g_pTextureIDs = nullptr;
-uint32_t g_TextureCount = 0;
-
-uint8_t* g_pDebugFile = nullptr;
-uint32_t g_DebugFileSize = 0;
-uint8_t* g_pDebugDBGI = nullptr;
-uint32_t g_DebugDBGICount = 0;
-uint8_t* g_pDebugSCPT = nullptr;
-uint32_t g_DebugSCPTCount = 0;
-uint8_t* g_pDebugINST = nullptr;
-uint32_t g_DebugINSTCount = 0;
-uint8_t* g_pDebugSRCF = nullptr;
-uint32_t g_DebugSRCFCount = 0;
+GameFileState g_GameFile;
 
 namespace {
 
@@ -84,19 +33,19 @@ uint32_t s_MappedSize = 0;
 
 void FreeImage() {
   if (s_ImageMapped)
-    OS_UnmapFile(g_pGameFile, s_MappedSize);
+    OS_UnmapFile(g_GameFile.pImage, s_MappedSize);
   else
-    MemoryManager::Free(g_pGameFile);
-  g_pGameFile = nullptr;
+    MemoryManager::Free(g_GameFile.pImage);
+  g_GameFile.pImage = nullptr;
   s_ImageMapped = false;
 }
 }  // namespace
 
 void GameFile_SetImage(uint8_t* image, uint32_t size) {
-  ++g_StringTextsGeneration;
-  if (g_pGameFile != image) FreeImage();
-  g_pGameFile = image;
-  g_GameFileSize = image != nullptr ? size : 0;
+  ++g_GameFile.stringTextsGeneration;
+  if (g_GameFile.pImage != image) FreeImage();
+  g_GameFile.pImage = image;
+  g_GameFile.imageSize = image != nullptr ? size : 0;
 }
 
 void GameFile_SetMappedImage(uint8_t* image, uint32_t size) {
@@ -106,41 +55,18 @@ void GameFile_SetMappedImage(uint8_t* image, uint32_t size) {
 }
 
 void GameFile_Free() {
-  ++g_StringTextsGeneration;
   FreeImage();
-  g_GameFileSize = 0;
   s_pBase = nullptr;
   s_Size = 0;
-  std::free(g_pGameConfigName);
-  std::free(g_pGameProjectName);
-  std::free(g_pGameDisplayName);
-  g_pGameConfigName = g_pGameProjectName = g_pGameDisplayName = nullptr;
-  g_pGameName = nullptr;
-  g_pGEN8 = nullptr;
-  g_GameFileFlags = 0;
-  g_BytecodeVersion = 0;
-  g_GameID = 0;
-  g_WindowWidth = 800;
-  g_WindowHeight = 480;
-  g_GraphicsFlags = 2;
-  g_DebuggerPort = 6502;
-  g_StorePlatform = false;
-  g_GameVersion = 800;
-  g_GEN8Length = 0;
-  g_HeaderLoaded = false;
-  g_CodeChunkSeen = false;
-  // The CODE table points into the image.
-  g_pCODE = g_pCODEFile = nullptr;
-  g_CODELength = g_CODEFileSize = 0;
-  g_CODECount = 0;
-  g_StringCount = 0;
-  g_pStringTable = nullptr;
-  g_pVARI = g_pTPAG = nullptr;
-  g_VARILength = g_TPAGLength = 0;
-  MemoryManager::Free(g_pTextureIDs);
-  g_pTextureIDs = nullptr;
-  g_TextureCount = 0;
+  std::free(g_GameFile.pConfigName);
+  std::free(g_GameFile.pProjectName);
+  std::free(g_GameFile.pDisplayName);
+  MemoryManager::Free(g_GameFile.pTextureIDs);
   GameFile_SetDebugImage(nullptr, 0);
+  // Every table points into the image or was freed above.
+  const uint32_t generation = g_GameFile.stringTextsGeneration;
+  g_GameFile = GameFileState{};
+  g_GameFile.stringTextsGeneration = generation + 1;
 }
 
 uint32_t GEN8_RoomOrderOffset(uint8_t version) {
@@ -156,49 +82,49 @@ uint32_t GEN8_RoomOrderOffset(uint8_t version) {
 }
 
 const char* GameFile_String(uint32_t index) {
-  if (g_pStringTable == nullptr || index >= g_StringCount) return nullptr;
-  const uint32_t record = GameFile_U32(g_pStringTable + 4 * index);
+  if (g_GameFile.pStringTable == nullptr || index >= g_GameFile.stringCount) return nullptr;
+  const uint32_t record = GameFile_U32(g_GameFile.pStringTable + 4 * index);
   return record != 0 ? reinterpret_cast<const char*>(s_pBase + record + 4) : nullptr;
 }
 
 // --- Debug-information file -----------------------------------------------------------
 
 void GameFile_SetDebugImage(uint8_t* image, uint32_t size) {
-  if (g_pDebugFile != image) MemoryManager::Free(g_pDebugFile);
-  g_pDebugFile = image;
-  g_DebugFileSize = image != nullptr ? size : 0;
+  if (g_GameFile.pDebugFile != image) MemoryManager::Free(g_GameFile.pDebugFile);
+  g_GameFile.pDebugFile = image;
+  g_GameFile.debugFileSize = image != nullptr ? size : 0;
   GameFile_ClearDebugTables();
 }
 
 void GameFile_ClearDebugTables() {
-  g_pDebugDBGI = g_pDebugSCPT = g_pDebugINST = g_pDebugSRCF = nullptr;
-  g_DebugDBGICount = g_DebugSCPTCount = g_DebugINSTCount = g_DebugSRCFCount = 0;
+  g_GameFile.pDebugDBGI = g_GameFile.pDebugSCPT = g_GameFile.pDebugINST = g_GameFile.pDebugSRCF = nullptr;
+  g_GameFile.debugDBGICount = g_GameFile.debugSCPTCount = g_GameFile.debugINSTCount = g_GameFile.debugSRCFCount = 0;
 }
 
 bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record) {
   if (table == nullptr || index >= count) return false;
   const uint32_t at = GameFile_U32(table + 4 * index);
-  if (at == 0 || at > g_DebugFileSize || g_DebugFileSize - at < 4) return false;
+  if (at == 0 || at > g_GameFile.debugFileSize || g_GameFile.debugFileSize - at < 4) return false;
   *record = at;
   return true;
 }
 
 const char* Debug_InstanceName(uint32_t index) {
   uint32_t at = 0;
-  if (!GameFile_DebugRecord(g_pDebugINST, g_DebugINSTCount, index, &at)) return nullptr;
-  return GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
+  if (!GameFile_DebugRecord(g_GameFile.pDebugINST, g_GameFile.debugINSTCount, index, &at)) return nullptr;
+  return GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + at), nullptr);
 }
 
 const char* Debug_SourceTextOf(const char* codeText) {
-  if (codeText == nullptr || g_pGameFile == nullptr) return nullptr;
+  if (codeText == nullptr || g_GameFile.pImage == nullptr) return nullptr;
   // The entry whose code text this is, else the first whose code text reads
   // the same (a copy of the text, as a script keeps).
   const char* same = nullptr;
-  for (uint32_t index = 0, at = 0; index < g_DebugSCPTCount; index++) {
-    if (!GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, index, &at) || g_DebugFileSize - at < 8) continue;
-    const char* const text = GameFile_TextIn(g_pGameFile, g_GameFileSize, GameFile_U32(g_pDebugFile + at + 4), nullptr);
+  for (uint32_t index = 0, at = 0; index < g_GameFile.debugSCPTCount; index++) {
+    if (!GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, index, &at) || g_GameFile.debugFileSize - at < 8) continue;
+    const char* const text = GameFile_TextIn(g_GameFile.pImage, g_GameFile.imageSize, GameFile_U32(g_GameFile.pDebugFile + at + 4), nullptr);
     if (text == nullptr || (text != codeText && (same != nullptr || std::strcmp(text, codeText) != 0))) continue;
-    const char* const source = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + at), nullptr);
+    const char* const source = GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + at), nullptr);
     if (text == codeText) return source;
     same = source;
   }
@@ -207,32 +133,32 @@ const char* Debug_SourceTextOf(const char* codeText) {
 
 bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line) {
   const uint8_t* const text = reinterpret_cast<const uint8_t*>(sourceText);
-  if (text == nullptr || g_pDebugFile == nullptr || g_pDebugSRCF == nullptr || text < g_pDebugFile ||
-      text >= g_pDebugFile + g_DebugFileSize)
+  if (text == nullptr || g_GameFile.pDebugFile == nullptr || g_GameFile.pDebugSRCF == nullptr || text < g_GameFile.pDebugFile ||
+      text >= g_GameFile.pDebugFile + g_GameFile.debugFileSize)
     return false;
   // The entry whose source text this is.
-  const uint32_t textOffset = static_cast<uint32_t>(text - g_pDebugFile);
+  const uint32_t textOffset = static_cast<uint32_t>(text - g_GameFile.pDebugFile);
   uint32_t index = 0;
   for (uint32_t at = 0;; index++) {
-    if (index >= g_DebugSCPTCount) return false;
-    if (GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, index, &at) && GameFile_U32(g_pDebugFile + at) == textOffset)
+    if (index >= g_GameFile.debugSCPTCount) return false;
+    if (GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, index, &at) && GameFile_U32(g_GameFile.pDebugFile + at) == textOffset)
       break;
   }
   uint32_t record = 0;
-  if (!GameFile_DebugRecord(g_pDebugSRCF, g_DebugSRCFCount, index, &record)) return false;
-  const uint32_t spans = GameFile_U32(g_pDebugFile + record);
-  if (spans == 0 || spans > (g_DebugFileSize - record - 4) / 12) return false;
+  if (!GameFile_DebugRecord(g_GameFile.pDebugSRCF, g_GameFile.debugSRCFCount, index, &record)) return false;
+  const uint32_t spans = GameFile_U32(g_GameFile.pDebugFile + record);
+  if (spans == 0 || spans > (g_GameFile.debugFileSize - record - 4) / 12) return false;
   // The text came through GameFile_TextIn: it ends inside the image.
   const int32_t length = static_cast<int32_t>(std::strlen(sourceText));
   int32_t pos = sourcePosition;
   if (pos >= length) pos = length - 1;
   // The last span that starts at or before the position (the first without one).
-  const uint8_t* span = g_pDebugFile + record + 4;
+  const uint8_t* span = g_GameFile.pDebugFile + record + 4;
   for (uint32_t i = 1; i < spans && pos >= 0; i++) {
-    const uint8_t* next = g_pDebugFile + record + 4 + 12 * i;
+    const uint8_t* next = g_GameFile.pDebugFile + record + 4 + 12 * i;
     if (GameFile_U32(next) <= static_cast<uint32_t>(pos)) span = next;
   }
-  const char* file = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(span + 4), nullptr);
+  const char* file = GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(span + 4), nullptr);
   if (file == nullptr) return false;
   *path = file;
   *line = -1;
@@ -248,7 +174,7 @@ bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char
 // --- The image a pass reads ------------------------------------------------------------
 
 void GameFile_SetFrame(uint8_t* file, uint32_t size) {
-  ++g_StringTextsGeneration;
+  ++g_GameFile.stringTextsGeneration;
   s_pBase = file;
   s_Size = file != nullptr ? size : 0;
   s_Corrupt = false;

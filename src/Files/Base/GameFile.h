@@ -12,95 +12,93 @@
 
 #include <cstdint>
 
-// --- The image ---------------------------------------------------------------
-// The whole file (owned here) and its size.
-extern uint8_t* g_pGameFile;
-extern uint32_t g_GameFileSize;
+// --- The game file's state -------------------------------------------------------
+// What the load passes keep of the game file and of its debug-information file.
+// GameFile_Free frees what it owns and resets it whole at the teardown; the
+// string texts' generation alone carries on (and advances).
+struct GameFileState {
+  // The whole file (owned here) and its size.
+  uint8_t* pImage = nullptr;
+  uint32_t imageSize = 0;
 
+  // Header chunk (GEN8, GEN7, GENL).
+  uint8_t flags = 0;                  // bit 0 set: built without debugging
+  uint8_t bytecodeVersion = 0;        // the header's format version byte
+  const char* pName = nullptr;        // in place in the image
+  char* pConfigName = nullptr;        // C library copies
+  char* pProjectName = nullptr;
+  char* pDisplayName = nullptr;       // from version 10 on, else null
+  uint32_t gameID = 0;
+  uint32_t windowWidth = 800;
+  uint32_t windowHeight = 480;
+  uint32_t graphicsFlags = 2;
+  uint32_t debuggerPort = 6502;
+  bool storePlatform = false;         // graphics flag 0x1000 or the "-steam" switch
+  int gameVersion = 800;              // 800; 700 for a "GEN7" or "GENL" header
+  bool headerLoaded = false;
+
+  // Tables stored by the passes.
+  bool codeChunkSeen = false;         // objects take their event code by entry index
+  // The CODE table, checked and read by the code area (Code_Load,
+  // Code_GetEntry): the chunk body (u32 count, count u32 entry offsets), its
+  // entry count, and the file the entry offsets count from.
+  uint8_t* pCODE = nullptr;
+  int32_t codeCount = 0;
+  uint8_t* pCodeFile = nullptr;
+  uint32_t codeFileSize = 0;
+  uint32_t stringCount = 0;
+  uint8_t* pStringTable = nullptr;    // count u32 record offsets, in the image
+  // Advances whenever a string text handed out before may have moved or gone:
+  // a new image, frame or string table, the game file freed, and the string
+  // constants of code compiled at run time freed (Code_String_Free). A copy of
+  // such a text's pointer is good while this is unchanged; it starts at 1.
+  uint32_t stringTextsGeneration = 1;
+  uint8_t* pTPAG = nullptr;           // stored for TXTR_Load
+  uint32_t tpagLength = 0;
+  int32_t* pTextureIDs = nullptr;     // one texture id per TXTR entry (memory-manager block)
+  uint32_t textureCount = 0;
+
+  // Debug-information file. Per code entry (CODE numbering) DBGI holds the
+  // offset of a line-table record {u32 word count, words} and SCPT the offset
+  // of a record whose first word is the offset of the source text; INST names
+  // the placed instances. Offsets count from the debug image's first byte.
+  // SRCF, which older files lack, gives per code entry the offset of a record
+  // {u32 span count, spans {u32 byte offset in the source text, u32 offset of a
+  // project file's path, u32 the line of that file at the offset}}: the
+  // project files the text was written in.
+  uint8_t* pDebugFile = nullptr;      // owned here, or null
+  uint32_t debugFileSize = 0;
+  uint8_t* pDebugDBGI = nullptr;      // offset tables after their count words
+  uint32_t debugDBGICount = 0;
+  uint8_t* pDebugSCPT = nullptr;
+  uint32_t debugSCPTCount = 0;
+  uint8_t* pDebugINST = nullptr;
+  uint32_t debugINSTCount = 0;
+  uint8_t* pDebugSRCF = nullptr;
+  uint32_t debugSRCFCount = 0;
+};
+extern GameFileState g_GameFile;
+
+// --- The image ---------------------------------------------------------------
 // Takes a whole file image (memory-manager block) as the game file, freeing
 // the previous one.
 void GameFile_SetImage(uint8_t* image, uint32_t size);
 // The same for an image mapped by LoadSave_MapFile (unmapped when freed).
 void GameFile_SetMappedImage(uint8_t* image, uint32_t size);
 // Teardown: the file image, the header copies, the texture table and the
-// debug-information image; every table below back to absent.
+// debug-information image; the whole state back to its start values.
 void GameFile_Free();
 
-// --- Header chunk (GEN8, GEN7, GENL) -----------------------------------------
-extern uint8_t* g_pGEN8;               // the header body, or null
-extern uint32_t g_GEN8Length;
-extern uint8_t g_GameFileFlags;        // bit 0 set: built without debugging
-extern uint8_t g_BytecodeVersion;      // the header's format version byte
-extern const char* g_pGameName;        // in place in the image
-extern char* g_pGameConfigName;        // C library copies
-extern char* g_pGameProjectName;
-extern char* g_pGameDisplayName;       // from version 10 on, else null
-extern uint32_t g_GameID;
-extern uint32_t g_HeaderStored24[4];
-extern uint32_t g_HeaderStored72[6];
-extern uint64_t g_HeaderStored104;
-extern uint64_t g_HeaderStored112;     // -1 below version 12
-extern uint32_t g_HeaderStored120;
-extern uint32_t g_WindowWidth;         // default 800
-extern uint32_t g_WindowHeight;        // default 480
-extern uint32_t g_GraphicsFlags;       // default 2
 // The graphics flag that keeps the game's aspect in a window of another shape.
 constexpr uint32_t kGraphicsFlagKeepAspect = 0x10;
-extern uint32_t g_DebuggerPort;        // default 6502
-extern bool g_StorePlatform;           // graphics flag 0x1000 or the "-steam" switch
-extern bool g_SteamSwitch;             // set by the command line's "-steam"
-extern int g_GameVersion;              // 800; 700 for a "GEN7" or "GENL" header
-extern bool g_HeaderLoaded;
 
 // Where the room order (count, then indices) stands in the header body.
 uint32_t GEN8_RoomOrderOffset(uint8_t version);
 
-// --- Tables stored by the passes -----------------------------------------------
-extern bool g_CodeChunkSeen;           // objects take their event code by entry index
-// The CODE table, checked and read by the code area (Code_Load, Code_GetEntry):
-// the chunk body (u32 count, count u32 entry offsets), its entry count, and the
-// file the entry offsets count from.
-extern uint8_t* g_pCODE;
-extern uint32_t g_CODELength;
-extern int32_t g_CODECount;
-extern uint8_t* g_pCODEFile;
-extern uint32_t g_CODEFileSize;
-extern uint32_t g_StringCount;
-extern uint8_t* g_pStringTable;        // count u32 record offsets, in the image
-extern uint8_t* g_pVARI;
-extern uint32_t g_VARILength;
-extern uint8_t* g_pTPAG;               // stored for TXTR_Load
-extern uint32_t g_TPAGLength;
-extern int32_t* g_pTextureIDs;         // one texture id per TXTR entry (memory-manager block)
-extern uint32_t g_TextureCount;
-
 // STRG entry i: the text, or null when out of range.
 const char* GameFile_String(uint32_t index);
-// Advances whenever a string text handed out before may have moved or gone:
-// a new image, frame or string table, the game file freed, and the string
-// constants of code compiled at run time freed (Code_String_Free). A copy of
-// such a text's pointer is good while this is unchanged; it starts at 1.
-extern uint32_t g_StringTextsGeneration;
 
 // --- Debug-information file ----------------------------------------------------
-// Per code entry (CODE numbering) DBGI holds the offset of a line-table record
-// {u32 word count, words} and SCPT the offset of a record whose first word is
-// the offset of the source text; INST names the placed instances. Offsets
-// count from the debug image's first byte. SRCF, which older files lack, gives
-// per code entry the offset of a record {u32 span count, spans {u32 byte offset
-// in the source text, u32 offset of a project file's path, u32 the line of
-// that file at the offset}}: the project files the text was written in.
-extern uint8_t* g_pDebugFile;          // owned here, or null
-extern uint32_t g_DebugFileSize;
-extern uint8_t* g_pDebugDBGI;          // offset tables after their count words
-extern uint32_t g_DebugDBGICount;
-extern uint8_t* g_pDebugSCPT;
-extern uint32_t g_DebugSCPTCount;
-extern uint8_t* g_pDebugINST;
-extern uint32_t g_DebugINSTCount;
-extern uint8_t* g_pDebugSRCF;
-extern uint32_t g_DebugSRCFCount;
-
 // Takes a debug-information image (memory-manager block, or null), freeing the
 // previous one; its tables start absent.
 void GameFile_SetDebugImage(uint8_t* image, uint32_t size);
@@ -126,7 +124,7 @@ bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char
 const char* Debug_SourceTextOf(const char* codeText);
 
 // --- The image a pass reads ----------------------------------------------------
-// The load passes read one image at a time (normally g_pGameFile): setting it
+// The load passes read one image at a time (normally g_GameFile.pImage): setting it
 // also clears the damage mark. Text offsets of code and the readers below count
 // from it.
 void GameFile_SetFrame(uint8_t* file, uint32_t size);

@@ -824,5 +824,5 @@ const char* Code_String_Text(uint32_t operand) {
 
 void Code_String_Free() {
   g_CompiledStrings.Free();
-  ++g_StringTextsGeneration;
+  ++g_GameFile.stringTextsGeneration;
 }

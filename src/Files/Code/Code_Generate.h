@@ -94,7 +94,7 @@ constexpr uint32_t kCodeStringCompiled = 0x80000000u;
 // The operand for a text (the same text gives the same operand).
 uint32_t Code_String_Add(const char* text);
 // The text an operand names, or null when it names nothing. The text stays
-// where it is, while code is compiled too, until g_StringTextsGeneration
+// where it is, while code is compiled too, until g_GameFile.stringTextsGeneration
 // (GameFile.h) advances.
 const char* Code_String_Text(uint32_t operand);
 // Frees the table (teardown).

@@ -40,16 +40,16 @@ struct CodeEntry {
 // (reason null for an absent entry).
 int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   *reason = nullptr;
-  if (g_pCODE == nullptr || index < 0 || index >= g_CODECount) return 0;
-  const uint32_t offset = GameFile_U32(g_pCODE + 4 + 4 * uint32_t(index));
+  if (g_GameFile.pCODE == nullptr || index < 0 || index >= g_GameFile.codeCount) return 0;
+  const uint32_t offset = GameFile_U32(g_GameFile.pCODE + 4 + 4 * uint32_t(index));
   if (offset == 0) return 0;
-  if (offset > g_CODEFileSize || g_CODEFileSize - offset < 8) {
+  if (offset > g_GameFile.codeFileSize || g_GameFile.codeFileSize - offset < 8) {
     *reason = "entry outside the file";
     return 0;
   }
-  const uint32_t nameOffset = GameFile_U32(g_pCODEFile + offset);
-  const uint32_t length = GameFile_U32(g_pCODEFile + offset + 4);
-  if (length > g_CODEFileSize - offset - 8) {
+  const uint32_t nameOffset = GameFile_U32(g_GameFile.pCodeFile + offset);
+  const uint32_t length = GameFile_U32(g_GameFile.pCodeFile + offset + 4);
+  if (length > g_GameFile.codeFileSize - offset - 8) {
     *reason = "bytecode runs past the end of the file";
     return 0;
   }
@@ -59,13 +59,13 @@ int ReadEntry(int32_t index, CodeEntry* entry, const char** reason) {
   }
   const char* name = nullptr;
   if (nameOffset != 0) {
-    name = GameFile_TextIn(g_pCODEFile, g_CODEFileSize, nameOffset, nullptr);
+    name = GameFile_TextIn(g_GameFile.pCodeFile, g_GameFile.codeFileSize, nameOffset, nullptr);
     if (name == nullptr) {
       *reason = "name outside the file";
       return 0;
     }
   }
-  uint8_t* bytecode = g_pCODEFile + offset + 8;
+  uint8_t* bytecode = g_GameFile.pCodeFile + offset + 8;
   int32_t bad = 0;
   if (VM_CheckBytecode(bytecode, int32_t(length), &bad) == 0) {
     *reason = "an instruction runs past the end of the bytecode";
@@ -88,8 +88,8 @@ __attribute__((noinline)) void CopyConstant(const CCode* code, RValue* result) {
 // --- The CODE chunk ------------------------------------------------------------
 
 int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) {
-  g_pCODE = nullptr;
-  g_CODECount = 0;
+  g_GameFile.pCODE = nullptr;
+  g_GameFile.codeCount = 0;
   if (body == nullptr) return 0;
   if (file == nullptr || body < file || uint64_t(body - file) + length > fileSize) {
     ErrorConsole->Output("Code_Load: the chunk lies outside the file\n");
@@ -104,15 +104,14 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
     ErrorConsole->Output("Code_Load: %u entries do not fit a chunk of %u bytes\n", count, length);
     return 0;
   }
-  g_pCODE = body;
-  g_CODELength = length;
-  g_CODECount = int32_t(count);
-  g_pCODEFile = file;
-  g_CODEFileSize = fileSize;
+  g_GameFile.pCODE = body;
+  g_GameFile.codeCount = int32_t(count);
+  g_GameFile.pCodeFile = file;
+  g_GameFile.codeFileSize = fileSize;
   g_fCodeBytecode = true;
 
   int sound = 1;
-  for (int32_t i = 0; i < g_CODECount; ++i) {
+  for (int32_t i = 0; i < g_GameFile.codeCount; ++i) {
     CodeEntry entry;
     const char* reason = nullptr;
     if (ReadEntry(i, &entry, &reason) == 0 && reason != nullptr) {
@@ -123,7 +122,7 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
   return sound;
 }
 
-int32_t Code_EntryCount() { return g_CODECount; }
+int32_t Code_EntryCount() { return g_GameFile.codeCount; }
 
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length) {
   CodeEntry entry;
@@ -183,13 +182,13 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
     m_pName = entry.name;
     // Text and line table from the debug-information file, when it has them.
     uint32_t record = 0;
-    if (GameFile_DebugRecord(g_pDebugSCPT, g_DebugSCPTCount, uint32_t(index), &record))
-      m_pText = GameFile_TextIn(g_pDebugFile, g_DebugFileSize, GameFile_U32(g_pDebugFile + record), nullptr);
+    if (GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, uint32_t(index), &record))
+      m_pText = GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + record), nullptr);
     // Records are read as 8-byte entries in place: they must be word-aligned.
-    if (GameFile_DebugRecord(g_pDebugDBGI, g_DebugDBGICount, uint32_t(index), &record) && record % 4 == 0) {
-      const uint32_t words = GameFile_U32(g_pDebugFile + record);
-      if (words <= (g_DebugFileSize - record - 4) / 4) {
-        m_pVMDebugInfo = new VMBuffer(g_pDebugFile + record + 4, int32_t(words * 4), false);
+    if (GameFile_DebugRecord(g_GameFile.pDebugDBGI, g_GameFile.debugDBGICount, uint32_t(index), &record) && record % 4 == 0) {
+      const uint32_t words = GameFile_U32(g_GameFile.pDebugFile + record);
+      if (words <= (g_GameFile.debugFileSize - record - 4) / 4) {
+        m_pVMDebugInfo = new VMBuffer(g_GameFile.pDebugFile + record + 4, int32_t(words * 4), false);
       }
     }
   }
@@ -283,7 +282,7 @@ int CCode::Compile(const char* name) {
 int32_t Code_AddEntry(int32_t entry, int isExpression) {
   if (g_CodeTableCount + 1 > g_CodeTableCapacity) {
     int32_t capacity = (3 * g_CodeTableCapacity + 1) / 2;
-    if (capacity == 0) capacity = g_CODECount;
+    if (capacity == 0) capacity = g_GameFile.codeCount;
     if (capacity < g_CodeTableCount + 1) capacity = g_CodeTableCount + 1;
     MemoryManager::Resize(&g_ppCodeTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
     g_CodeTableCapacity = capacity;

@@ -645,10 +645,10 @@ static __attribute__((noinline)) void FindConstantText(const VMOp* op) {
   if (text == nullptr) text = "";
   memo.text = text;
   memo.textLength = uint32_t(std::strlen(text));
-  memo.textGeneration = g_StringTextsGeneration;
+  memo.textGeneration = g_GameFile.stringTextsGeneration;
 }
 static VM_INLINE const char* ConstantText(const VMOp* op, size_t* length) {
-  if (__builtin_expect(op->textGeneration != g_StringTextsGeneration, 0)) FindConstantText(op);
+  if (__builtin_expect(op->textGeneration != g_GameFile.stringTextsGeneration, 0)) FindConstantText(op);
   *length = op->textLength;
   return op->text;
 }

@@ -174,7 +174,7 @@ struct VMOp {
     const VMProgram* calleeProgram;
     // eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText: the text of string ki and
     // its length, found when the operation first runs and kept while
-    // g_StringTextsGeneration is still textGeneration.
+    // g_GameFile.stringTextsGeneration is still textGeneration.
     const char* text;
   };
 };

@@ -264,7 +264,7 @@ VMCodeEnd EndOf(const TypeStack& stack) {
 // time.
 bool IsKnownString(uint32_t operand) {
   if ((operand & kCodeStringCompiled) != 0) return Code_String_Text(operand) != nullptr;
-  return operand < g_StringCount;
+  return operand < g_GameFile.stringCount;
 }
 
 bool IsKnownVariable(uint32_t ref) {

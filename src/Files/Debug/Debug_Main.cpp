@@ -155,12 +155,12 @@ void DebugServer_Init() {
 
 int Debug_CreateServer() {
   if (g_Link.pServer == nullptr) return 0;
-  DebugConsole->Output("Creating Debugger server port:%d\n", int(g_DebuggerPort));
+  DebugConsole->Output("Creating Debugger server port:%d\n", int(g_GameFile.debuggerPort));
   // No secret guards the protocol: only this machine may connect, unless the
   // options name the address to listen on.
   g_Link.pServer->m_pBindAddress =
       g_HostOptions.pDebuggerListenAddress != nullptr ? g_HostOptions.pDebuggerListenAddress : kLoopback;
-  return g_Link.pServer->Listen(kNetTypeTCP, int32_t(g_DebuggerPort), 1, true) == 0 ? 1 : 0;
+  return g_Link.pServer->Listen(kNetTypeTCP, int32_t(g_GameFile.debuggerPort), 1, true) == 0 ? 1 : 0;
 }
 
 void DebuggerCreateIPSocket() {
@@ -291,8 +291,8 @@ void Debug_Update() {
   VM_Breakpoint_RestoreAll();
   PollServer();
   VM_Breakpoint_InsertAll();
-  if (g_WaitingForDebugger && g_RunDebuggerPaused == 0) {
-    g_WaitingForDebugger = false;
+  if (g_CommandLine.waitingForDebugger && g_RunDebuggerPaused == 0) {
+    g_CommandLine.waitingForDebugger = false;
     const int32_t first = Room_First();
     if (first >= 0) Room_Start(first, true);
   }

@@ -129,9 +129,9 @@ void WriteNames(IBuffer* b) {
     Debug_WriteU32(b, uint32_t(100000 + i));
     Debug_WriteString(b, Code_Variable_GetName(100000 + i));
   }
-  Debug_WriteU64(b, uint64_t(reinterpret_cast<uintptr_t>(g_pStringTable)));
-  Debug_WriteU32(b, g_StringCount);
-  for (uint32_t i = 0; i < g_StringCount; ++i) {
+  Debug_WriteU64(b, uint64_t(reinterpret_cast<uintptr_t>(g_GameFile.pStringTable)));
+  Debug_WriteU32(b, g_GameFile.stringCount);
+  for (uint32_t i = 0; i < g_GameFile.stringCount; ++i) {
     const char* const text = GameFile_String(i);
     Debug_WriteString(b, text != nullptr && text[0] != '\0' ? text : nullptr);
   }

@@ -227,7 +227,7 @@ void DLL_Call(int id, int argc, const RValue* args, RValue* result) {
   RValue_Free(result);
   RValue_SetReal(result, 0.0);
   const DLLFunction* f = DLL_Get(id);
-  if (f == nullptr || argc != f->argCount || f->pLibrary == nullptr || g_ExternalCallsOff) return;
+  if (f == nullptr || argc != f->argCount || f->pLibrary == nullptr || g_CommandLine.externalCallsOff) return;
   DLLArg values[kDLLMaxArguments];
   if (!TakeArguments(*f, args, values)) return;
   DLLResult out;

@@ -43,7 +43,7 @@ void InitMiscFunctions() {
   Code_Function_Add("event_user", F_EventUser, 1);
   Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
   // A sandboxed game (header flag 0x1000) gets no way to native code.
-  if (!g_StorePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
+  if (!g_GameFile.storePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
   Code_Function_Add("window_handle", F_DoNothing, 0);
   Code_Function_Add("window_device", F_DoNothing, 0);
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);

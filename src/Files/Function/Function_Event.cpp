@@ -40,8 +40,8 @@ void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, R
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) return;
   if (arg[0].val > 0.5) {
-    g_DebugOverlayFlags |= kDebugOverlayBit;
+    g_CommandLine.debugOverlayFlags |= kDebugOverlayBit;
   } else {
-    g_DebugOverlayFlags &= ~kDebugOverlayBit;
+    g_CommandLine.debugOverlayFlags &= ~kDebugOverlayBit;
   }
 }

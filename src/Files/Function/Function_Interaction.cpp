@@ -455,7 +455,7 @@ const BuiltinRecord kDialogBuiltins[] = {
 }  // namespace
 
 void InitInteractionFunctions() {
-  GR_Window_Set_Caption(g_pGameDisplayName != nullptr ? g_pGameDisplayName : "Tessarine");
+  GR_Window_Set_Caption(g_GameFile.pDisplayName != nullptr ? g_GameFile.pDisplayName : "Tessarine");
   Code_Function_AddTable(kSplashBuiltins);
   Code_Function_AddTable(kDialogBuiltins);
   AddFixedAnswers(std::make_integer_sequence<int, int(sizeof kFixedAnswers / sizeof kFixedAnswers[0])>{});

@@ -24,7 +24,7 @@ void F_OSGetInfo(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_
 
 void F_OSGetConfig(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
   RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetString(&Result, g_pGameConfigName != nullptr ? g_pGameConfigName : "");
+  if (Builtin_CheckCount(argc, 0)) RValue_SetString(&Result, g_GameFile.pConfigName != nullptr ? g_GameFile.pConfigName : "");
 }
 
 void F_GetTimer(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {

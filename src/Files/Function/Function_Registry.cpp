@@ -103,12 +103,12 @@ void F_RegistryExistsExt(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_RegistrySetRoot(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
 
 void F_ParameterCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, g_ParameterCount);
+  File_ReturnReal(Result, g_CommandLine.parameterCount);
 }
 
 void F_ParameterString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   const int32_t n = File_ArgRounded(arg, 0);
-  File_ReturnString(Result, n >= 0 && n < g_ParameterCount ? g_pParameters[n] : "");
+  File_ReturnString(Result, n >= 0 && n < g_CommandLine.parameterCount ? g_CommandLine.pParameters[n] : "");
 }
 
 void F_EnvironmentGetVariable(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {

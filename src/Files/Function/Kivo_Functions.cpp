@@ -82,7 +82,7 @@ void F_PlayerRestarted(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_PlayerLaunchArgs(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetString(&Result, g_pLaunchArgs != nullptr ? g_pLaunchArgs : "");
+  RValue_SetString(&Result, g_CommandLine.pLaunchArgs != nullptr ? g_CommandLine.pLaunchArgs : "");
 }
 
 constexpr BuiltinRecord kLaunch[] = {

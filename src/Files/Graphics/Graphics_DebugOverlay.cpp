@@ -223,7 +223,7 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
   DebugOverlay_Handle_Input(areaWidth, areaHeight);
   if (GR_D3D_Ready()) {
     DebugOverlay_Setup_State();
-    const int32_t flags = g_DebugOverlayFlags;
+    const int32_t flags = g_CommandLine.debugOverlayFlags;
     if ((flags & kOverlayFPS) != 0) {
       if (g_RunDebuggerPaused == 0) DrawBars();
       DebugOverlay_Printf(0.0f, 0.0f, kBlack, kWhite, "%dfps\t\t(%d)(%d)", fps, int32_t(textureChanges), int32_t(flushes));
@@ -394,12 +394,12 @@ void DebugOverlay_Print_Centred(float y, float width, uint32_t colour, const cha
 
 void DebugOverlay_Draw_Panel() {
   const float w = SurfaceWidth();
-  const int32_t flags = g_DebugOverlayFlags;
+  const int32_t flags = g_CommandLine.debugOverlayFlags;
   DebugOverlay_Fill_Rect(kPanelColour, 0.0f, 0.0f, w, 100.0f);
   DebugOverlay_Print_Centred(40.0f, w, kWhite, "Kivo Works Runner v%d.%d(%d)[%s]%c", kBannerMajor, kBannerMinor,
-                             kBannerBuild, kBuildTag, g_DebugMode ? '*' : ' ');
-  if (g_HeaderLoaded && g_pGameName != nullptr) {
-    DebugOverlay_Print_Centred(54.0f, w, kWhite, "Game : %s v%d.%d", g_pGameName, g_GameOptions.versionMajor,
+                             kBannerBuild, kBuildTag, g_CommandLine.debugMode ? '*' : ' ');
+  if (g_GameFile.headerLoaded && g_GameFile.pName != nullptr) {
+    DebugOverlay_Print_Centred(54.0f, w, kWhite, "Game : %s v%d.%d", g_GameFile.pName, g_GameOptions.versionMajor,
                                g_GameOptions.versionMinor);
   }
   DebugOverlay_Print_At(w - 80.0f, 80.0f, kWhite, "%s", "CLOSE");
@@ -427,7 +427,7 @@ bool DebugOverlay_Gesture_Step(const OverlayTapSequence& sequence, float x, floa
 }
 
 void DebugOverlay_Tap(float x, float y, float w, float h) {
-  int32_t& flags = g_DebugOverlayFlags;
+  int32_t& flags = g_CommandLine.debugOverlayFlags;
   if ((flags & kOverlayPanel) == 0) {
     if (DebugOverlay_Gesture_Step(kOverlayOpenSequence, x, y, w, h)) flags |= kOverlayPanel;
     return;

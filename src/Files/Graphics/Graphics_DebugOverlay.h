@@ -12,7 +12,7 @@
 constexpr int32_t kOverlayMaxMarks = 1024;
 constexpr int32_t kOverlayMaxOpen = 58;
 
-// Overlay switches (g_DebugOverlayFlags).
+// Overlay switches (g_CommandLine.debugOverlayFlags).
 enum : int32_t {
   kOverlayPanel = 0x1,       // the panel is open
   kOverlayFPS = 0x2,         // frame-rate line and bars

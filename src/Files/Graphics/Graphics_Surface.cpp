@@ -351,8 +351,8 @@ void GR_AppSurface_Reset() {
   g_AppSurface.drawEnabled = true;
   g_AppSurface.inUse = false;
   g_AppSurface.resizeRequested = false;
-  if (g_WindowWidth > 0 && g_WindowHeight > 0) {
-    GR_AppSurface_Set_Create_Size(static_cast<int32_t>(g_WindowWidth), static_cast<int32_t>(g_WindowHeight));
+  if (g_GameFile.windowWidth > 0 && g_GameFile.windowHeight > 0) {
+    GR_AppSurface_Set_Create_Size(static_cast<int32_t>(g_GameFile.windowWidth), static_cast<int32_t>(g_GameFile.windowHeight));
   }
 }
 

@@ -105,9 +105,9 @@ CTexture* CTexture_CreateFromPixels(const uint32_t* pixels, int width, int heigh
 // --- Texture pages -------------------------------------------------------------------------
 
 TPageEntry* TPageEntry_FromOffset(uint32_t offset) {
-  if (g_pGameFile == nullptr || offset < 8 || offset > g_GameFileSize || g_GameFileSize - offset < sizeof(TPageEntry))
+  if (g_GameFile.pImage == nullptr || offset < 8 || offset > g_GameFile.imageSize || g_GameFile.imageSize - offset < sizeof(TPageEntry))
     return nullptr;
-  return reinterpret_cast<TPageEntry*>(g_pGameFile + offset);
+  return reinterpret_cast<TPageEntry*>(g_GameFile.pImage + offset);
 }
 
 // --- The texture table ---------------------------------------------------------------------

@@ -162,7 +162,7 @@ void Network_RaiseConnect(int32_t socketId, bool succeeded) {
 }
 
 void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
-  if (g_NetworkDebug) Net_HexDump("RCV : ", bytes, size);
+  if (g_CommandLine.networkDebug) Net_HexDump("RCV : ", bytes, size);
   if (socket->m_CopyCapacity < size) {
     MemoryManager::Resize(&socket->m_pCopy, uint32_t(size), __FILE__, __LINE__);
     socket->m_CopyCapacity = size;

@@ -75,7 +75,7 @@ int CObject::Load(const uint8_t* base, uint32_t record) {
   m_maskIndex = file.I32(uint64_t(record) + 28);
 
   uint64_t events = uint64_t(record) + kRecordEventsOld;
-  if (g_BytecodeVersion >= 6) {
+  if (g_GameFile.bytecodeVersion >= 6) {
     const uint64_t at = record;
     m_usesPhysics = file.U32(at + 32) != 0;
     m_sensor = file.U32(at + 36) != 0;
@@ -87,7 +87,7 @@ int CObject::Load(const uint8_t* base, uint32_t record) {
     m_angularDamping = file.F32(at + 60);
     const int32_t points = file.I32(at + 64);
     uint64_t pointsAt = at + kRecordPointsOld;
-    if (g_BytecodeVersion >= 9) {
+    if (g_GameFile.bytecodeVersion >= 9) {
       m_friction = file.F32(at + 68);
       m_awake = file.U32(at + 72) != 0;
       m_kinematic = file.U32(at + 76) != 0;

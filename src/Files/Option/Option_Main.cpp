@@ -125,7 +125,7 @@ int Option_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     GameFile_Corrupt("OPTN chunk too short");
     return 1;
   }
-  const bool readBit23 = g_BytecodeVersion >= 5;
+  const bool readBit23 = g_GameFile.bytecodeVersion >= 5;
   if (GameFile_I32(body) < 0) {
     if (length < 8) {
       GameFile_Corrupt("OPTN chunk too short");

@@ -402,7 +402,7 @@ void Profiler_WriteReport() {
   std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.total > b.total; });
 
   const double frames = p.frameCount > 0 ? double(p.frameCount) : 1.0;
-  Line(file, "%s (%s)\n", g_pGameName != nullptr ? g_pGameName : "", Profiler_OSName(kOSType));
+  Line(file, "%s (%s)\n", g_GameFile.pName != nullptr ? g_GameFile.pName : "", Profiler_OSName(kOSType));
   Line(file, "%-30s %d", "Frame Count:", p.frameCount);
   Line(file, "%-30s %d", "Frame total ms:", int32_t(p.frameTimeSum / 1000));
   Line(file, "%-30s %.2f", "Average frame time(ms):", double(p.frameTimeSum) / 1000.0 / frames);

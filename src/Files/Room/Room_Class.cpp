@@ -129,7 +129,7 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   Free();
   GameRecordReader file(base);
   const uint64_t at = record;
-  if (!file.Fits(at, g_BytecodeVersion >= 6 ? kRoomRecordPhysics : kRoomRecord)) return 0;
+  if (!file.Fits(at, g_GameFile.bytecodeVersion >= 6 ? kRoomRecordPhysics : kRoomRecord)) return 0;
   SetName(file.Text(at));
   SetCaption(file.Text(at + 4));
   m_width = file.I32(at + 8);
@@ -160,7 +160,7 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   m_viewsEnabled = (flags & 1) != 0;
   m_clearViewBackground = (flags & 2) != 0;
   m_clearDisplay = (flags & 4) == 0;
-  if (g_BytecodeVersion >= 6) {
+  if (g_GameFile.bytecodeVersion >= 6) {
     m_physics = file.U32(at + 56) != 0;
     // Any float the file holds, NaN and the infinities too, gives a gravity.
     m_gravityX = Code_TruncToInt(file.F32(at + 76));

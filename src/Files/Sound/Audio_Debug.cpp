@@ -19,10 +19,10 @@ constexpr uint32_t kShadow = 0xff000000;
 
 }  // namespace
 
-void Audio_SetDebug(bool on) { g_DebugOverlayFlags = on ? kOverlayAudio : 0; }
+void Audio_SetDebug(bool on) { g_CommandLine.debugOverlayFlags = on ? kOverlayAudio : 0; }
 
 void Audio_SetSyncGroupDebug(int32_t group) {
-  g_DebugOverlayFlags = group == -1 ? 0 : kOverlaySyncGroup;
+  g_CommandLine.debugOverlayFlags = group == -1 ? 0 : kOverlaySyncGroup;
   g_OggAudio.SetDebugGroup(group);
 }
 
@@ -72,7 +72,7 @@ void Audio_DrawDebug() {
 }
 
 void Audio_DrawOverlay() {
-  const int32_t flags = g_DebugOverlayFlags;
+  const int32_t flags = g_CommandLine.debugOverlayFlags;
   if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_NewAudioOn || g_RunDebuggerPaused != 0 ||
       !GR_D3D_Ready())
     return;

@@ -22,14 +22,14 @@ constexpr uint32_t kSondRecordBytes = 36;
 // audio-group file). Size 0 when the base is neither, so nothing is read.
 uint32_t FileSizeOf(const uint8_t* base) {
   if (base == nullptr) return 0;
-  if (base == g_pGameFile) return g_GameFileSize;
+  if (base == g_GameFile.pImage) return g_GameFile.imageSize;
   return MemoryManager::IsAllocated(base) ? MemoryManager::GetSize(base) : 0;
 }
 
 // A fault in a chunk: the game file's load fails; a group file's chunk only
 // loses the entry.
 void Fault(const uint8_t* base, const char* reason) {
-  if (base == g_pGameFile)
+  if (base == g_GameFile.pImage)
     GameFile_Corrupt(reason);
   else
     DebugConsole->Output("Bad audio group file: %s\n", reason);

@@ -31,7 +31,7 @@ int32_t g_AudioGroupCount = 0;
 
 CAudioSound::~CAudioSound() { Audio_FreeSoundData(this); }
 
-bool Audio_NoAudio() { return !g_AudioOn; }
+bool Audio_NoAudio() { return !g_CommandLine.audioOn; }
 
 namespace {
 

@@ -39,7 +39,7 @@ int32_t s_MusicFadeStepsLeft = 0;
 SoundEntry* s_pEntries = nullptr;
 int32_t s_EntryCount = 0;
 
-bool AudioOff() { return !g_AudioOn; }
+bool AudioOff() { return !g_CommandLine.audioOn; }
 
 void SoundHardware_CheckALError() {
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)

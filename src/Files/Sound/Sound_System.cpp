@@ -25,7 +25,7 @@ void Sound_PrepareSystems() { Sound_Start(); }
 int Sound_PrepareAll() { return Sound_LoadAll(); }
 
 void Sound_Tick() {
-  if (!g_AudioOn) return;
+  if (!g_CommandLine.audioOn) return;
   {
     const ProfiledSection section(kProfileStage, kProfileSoundTick);
     if (g_pSoundHardware != nullptr) g_pSoundHardware->Tick();

@@ -27,8 +27,8 @@ void CommandLine_SetLaunchTarget(const char* token) {
   if (std::strncmp(rest, "//", 2) == 0) rest += 2;
   size_t length = std::strlen(rest);
   if (length > 0 && rest[length - 1] == '/') length--;
-  MemoryManager::Free(g_pLaunchArgs);
-  g_pLaunchArgs = MemoryManager_StrNDup(rest, length, __FILE__, __LINE__);
+  MemoryManager::Free(g_CommandLine.pLaunchArgs);
+  g_CommandLine.pLaunchArgs = MemoryManager_StrNDup(rest, length, __FILE__, __LINE__);
 }
 
 }  // namespace
@@ -53,20 +53,19 @@ int32_t NextCommandLineToken(int32_t position, const char* text, char* token) {
     position++;
   }
   token[n] = '\0';
-  if (g_ParameterCount < kMaxParameters) {
-    g_pParameters[g_ParameterCount++] = MemoryManager_StrDup(token, __FILE__, __LINE__);
+  if (g_CommandLine.parameterCount < kMaxParameters) {
+    g_CommandLine.pParameters[g_CommandLine.parameterCount++] = MemoryManager_StrDup(token, __FILE__, __LINE__);
   }
   return position;
 }
 
 void RunnerFreeCommandLine() {
-  for (int32_t i = 0; i < g_ParameterCount; i++) {
-    MemoryManager::Free(g_pParameters[i]);
-    g_pParameters[i] = nullptr;
+  for (int32_t i = 0; i < g_CommandLine.parameterCount; i++) {
+    MemoryManager::Free(g_CommandLine.pParameters[i]);
+    g_CommandLine.pParameters[i] = nullptr;
   }
-  g_ParameterCount = 0;
-  char** owned[] = {&g_pLaunchArgs,  &g_pInputFileName,  &g_pProfileDumpFile,      &g_pExitArgument,
-                    &g_pDirArgument, &g_pOutputArgument, &g_pDebugOutputArgument};
+  g_CommandLine.parameterCount = 0;
+  char** owned[] = {&g_CommandLine.pLaunchArgs, &g_CommandLine.pInputFileName, &g_CommandLine.pProfileDumpFile};
   for (char** slot : owned) {
     MemoryManager::Free(*slot);
     *slot = nullptr;
@@ -74,15 +73,15 @@ void RunnerFreeCommandLine() {
 }
 
 void RunnerParseCommandLine(const char* text) {
-  g_DebugMode = false;
-  g_ExternalCallsOff = false;
-  g_RecordInput = false;
-  g_PlaybackInput = false;
+  g_CommandLine.debugMode = false;
+  g_CommandLine.externalCallsOff = false;
+  g_CommandLine.recordInput = false;
+  g_CommandLine.playbackInput = false;
   g_ErrorState.showErrors = 1;
   g_fCodeUseVM = true;
-  g_AudioOn = true;
+  g_CommandLine.audioOn = true;
   g_InAWindow = false;
-  g_DebugOverlayFlags = 0;
+  g_CommandLine.debugOverlayFlags = 0;
   if (text == nullptr) return;
 
   char* token = static_cast<char*>(MemoryManager::Alloc(kCommandTokenSize, __FILE__, __LINE__, true));
@@ -99,53 +98,45 @@ void RunnerParseCommandLine(const char* text) {
     if (token[0] == '\0') break;
     if (std::strcmp(token, "-debug") == 0) {
       if (g_pGameFileName == nullptr) {
-        g_DebugMode = true;
-        g_DebugOverlayFlags = 2;
+        g_CommandLine.debugMode = true;
+        g_CommandLine.debugOverlayFlags = 2;
         Physics_Init();
       }
     } else if (std::strcmp(token, "-trace") == 0) {
       g_VMState.callTrace = 1;
     } else if (std::strcmp(token, "-ext") == 0) {
-      g_ExternalCallsOff = true;
+      g_CommandLine.externalCallsOff = true;
     } else if (std::strcmp(token, "-noerrors") == 0) {
       g_ErrorState.showErrors = 0;
     } else if (std::strcmp(token, "-oldexec") == 0) {
       g_fCodeUseVM = false;
     } else if (std::strcmp(token, "-noaudio") == 0) {
-      g_AudioOn = false;
+      g_CommandLine.audioOn = false;
     } else if (std::strcmp(token, "-inawindow") == 0) {
       g_InAWindow = true;
     } else if (std::strcmp(token, "-game") == 0) {
       CommandLine_Store(&g_pGameFileName, next());
-    } else if (std::strcmp(token, "-exit") == 0) {
-      CommandLine_Store(&g_pExitArgument, next());
-    } else if (std::strcmp(token, "-dir") == 0) {
-      CommandLine_Store(&g_pDirArgument, next());
-    } else if (std::strcmp(token, "-output") == 0) {
-      CommandLine_Store(&g_pOutputArgument, next());
-    } else if (std::strcmp(token, "-debugoutput") == 0) {
-      CommandLine_Store(&g_pDebugOutputArgument, next());
+    } else if (std::strcmp(token, "-exit") == 0 || std::strcmp(token, "-dir") == 0 ||
+               std::strcmp(token, "-output") == 0 || std::strcmp(token, "-debugoutput") == 0) {
+      next();  // the argument is taken and not used on this platform
     } else if (std::strcmp(token, "-record") == 0) {
-      g_RecordInput = true;
-      CommandLine_Store(&g_pInputFileName, next());
+      g_CommandLine.recordInput = true;
+      CommandLine_Store(&g_CommandLine.pInputFileName, next());
     } else if (std::strcmp(token, "-playback") == 0) {
-      g_PlaybackInput = true;
-      CommandLine_Store(&g_pInputFileName, next());
+      g_CommandLine.playbackInput = true;
+      CommandLine_Store(&g_CommandLine.pInputFileName, next());
     } else if (std::strcmp(token, "-steam") == 0) {
-      g_SteamSwitch = true;
-    } else if (std::strcmp(token, "-software") == 0) {
-      g_SoftwareSwitch = true;
-    } else if (std::strcmp(token, "-intel") == 0) {
-      g_IntelSwitch = true;
-    } else if (std::strcmp(token, "-vanillaGFX") == 0) {
-      g_VanillaGFXSwitch = true;
+      g_CommandLine.steamSwitch = true;
+    } else if (std::strcmp(token, "-software") == 0 || std::strcmp(token, "-intel") == 0 ||
+               std::strcmp(token, "-vanillaGFX") == 0) {
+      // Graphics choices of other platforms: nothing to do here.
     } else if (std::strcmp(token, "-audiodebug") == 0) {
-      g_DebugOverlayFlags |= 16;
+      g_CommandLine.debugOverlayFlags |= 16;
     } else if (std::strcmp(token, "-networkdebug") == 0) {
-      g_NetworkDebug = true;
+      g_CommandLine.networkDebug = true;
     } else if (std::strcmp(token, "-profiledump") == 0) {
-      CommandLine_Store(&g_pProfileDumpFile, next());
-      g_ProfileDumpCount = std::atoi(next());
+      CommandLine_Store(&g_CommandLine.pProfileDumpFile, next());
+      g_CommandLine.profileDumpCount = std::atoi(next());
     } else if (std::strncmp(token, "tqplayer:", 9) == 0) {
       CommandLine_SetLaunchTarget(token);
     }

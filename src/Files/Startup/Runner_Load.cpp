@@ -134,16 +134,14 @@ bool Header_ReadShared(uint8_t* body, uint32_t length) {
     return false;
   }
   const uint8_t version = body[1];
-  g_pGEN8 = body;
-  g_GEN8Length = length;
-  g_BytecodeVersion = version;
-  g_GameID = GameFile_U32(body + 20);
-  for (int i = 0; i < 4; i++) g_HeaderStored24[i] = GameFile_U32(body + 24 + 4 * i);
+  g_GameFile.bytecodeVersion = version;
+  g_GameFile.gameID = GameFile_U32(body + 20);
+  // Bytes 24 to 39 and, from version 8 on, 72 to 95 hold nothing the runner
+  // uses.
   if (version >= 8) {
-    g_WindowWidth = GameFile_U32(body + 60);
-    g_WindowHeight = GameFile_U32(body + 64);
-    g_GraphicsFlags = GameFile_U32(body + 68);
-    for (int i = 0; i < 6; i++) g_HeaderStored72[i] = GameFile_U32(body + 72 + 4 * i);
+    g_GameFile.windowWidth = GameFile_U32(body + 60);
+    g_GameFile.windowHeight = GameFile_U32(body + 64);
+    g_GameFile.graphicsFlags = GameFile_U32(body + 68);
   }
   return true;
 }
@@ -153,23 +151,19 @@ void Header_Read(uint8_t* body, uint32_t length) {
   if (!Header_ReadShared(body, length)) return;
   const uint8_t version = body[1];
   bool bad = false;
-  g_GameFileFlags = body[0];
-  g_pGameName = Header_Text(body, 4, &bad);
-  std::free(g_pGameConfigName);
-  g_pGameConfigName = DupText(Header_Text(body, 8, &bad));
-  std::free(g_pGameProjectName);
-  g_pGameProjectName = length >= 44 ? DupText(Header_Text(body, 40, &bad)) : nullptr;
+  g_GameFile.flags = body[0];
+  g_GameFile.pName = Header_Text(body, 4, &bad);
+  std::free(g_GameFile.pConfigName);
+  g_GameFile.pConfigName = DupText(Header_Text(body, 8, &bad));
+  std::free(g_GameFile.pProjectName);
+  g_GameFile.pProjectName = length >= 44 ? DupText(Header_Text(body, 40, &bad)) : nullptr;
   const uint32_t graphicsFlags = length >= 72 ? GameFile_U32(body + 68) : 0;
-  g_StorePlatform = (graphicsFlags & 0x1000) != 0 || g_SteamSwitch;
-  std::free(g_pGameDisplayName);
-  g_pGameDisplayName = HeaderHasLongField(version, 10) ? DupText(Header_Text(body, 100, &bad)) : nullptr;
-  if (HeaderHasLongField(version, 14)) g_DebuggerPort = GameFile_U32(body + 124);
-  if (HeaderHasLongField(version, 11))
-    g_HeaderStored104 = GameFile_U32(body + 104) | (static_cast<uint64_t>(GameFile_U32(body + 108)) << 32);
-  g_HeaderStored112 = HeaderHasLongField(version, 12)
-                          ? GameFile_U32(body + 112) | (static_cast<uint64_t>(GameFile_U32(body + 116)) << 32)
-                          : UINT64_MAX;
-  if (HeaderHasLongField(version, 13)) g_HeaderStored120 = GameFile_U32(body + 120);
+  g_GameFile.storePlatform = (graphicsFlags & 0x1000) != 0 || g_CommandLine.steamSwitch;
+  std::free(g_GameFile.pDisplayName);
+  g_GameFile.pDisplayName = HeaderHasLongField(version, 10) ? DupText(Header_Text(body, 100, &bad)) : nullptr;
+  // The long fields of versions 11 to 13 (bytes 104 to 123) hold nothing the
+  // runner uses.
+  if (HeaderHasLongField(version, 14)) g_GameFile.debuggerPort = GameFile_U32(body + 124);
   if (bad) GameFile_Corrupt("a header text lies outside the file");
 }
 
@@ -190,9 +184,9 @@ void String_TableRead(uint8_t* body, uint32_t length) {
       return;
     }
   }
-  g_StringCount = count;
-  g_pStringTable = body + 4;
-  ++g_StringTextsGeneration;
+  g_GameFile.stringCount = count;
+  g_GameFile.pStringTable = body + 4;
+  ++g_GameFile.stringTextsGeneration;
 }
 
 // The dispatch pass only walks the bytecode; an operand that runs past its
@@ -405,12 +399,12 @@ int Header_Scan(uint8_t* file, uint32_t size) {
       DebugConsole->Output("Get Header Information\n");
       Header_Read(body, length);
       if (GameFile_IsCorrupt()) break;
-      g_GameVersion = 800;
+      g_GameFile.gameVersion = 800;
       DebugConsole->Output("InitTQLFunctions\n");
       RunnerRegisterFunctions();
     } else if (TagIs(tag, "CODE")) {
       DebugConsole->Output("Code_Load()\n");
-      g_CodeChunkSeen = true;
+      g_GameFile.codeChunkSeen = true;
       if (!Code_Load(body, length, file, size)) GameFile_Corrupt("a CODE entry lies outside its chunk");
     } else if (TagIs(tag, "STRG")) {
       DebugConsole->Output("ID_STRG\n");
@@ -418,8 +412,6 @@ int Header_Scan(uint8_t* file, uint32_t size) {
     } else if (TagIs(tag, "VARI")) {
       DebugConsole->Output("VARI_Load()\n");
       VARI_Load(body, length, file);
-      g_pVARI = body;
-      g_VARILength = length;
     }
   }
   return GameFile_IsCorrupt() ? 0 : 1;
@@ -448,7 +440,7 @@ int LoadGameData() {
   DebugConsole->Output("LoadGameData()\n");
   // A fault found by the header pass stands.
   if (GameFile_IsCorrupt()) return 0;
-  return Chunk_Dispatch(g_pGameFile, g_GameFileSize);
+  return Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize);
 }
 
 int Chunk_Dispatch(uint8_t* file, uint32_t size) {
@@ -480,7 +472,7 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
     if (TagIs(tag, "GEN8")) {
       GEN8_Load(body, length);
     } else if (TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
-      g_GameVersion = 700;
+      g_GameFile.gameVersion = 700;
       GEN8_Load(body, length);
     } else if (TagIs(tag, "OPTN")) {
       // The window shows the game's colour from loading on.
@@ -518,8 +510,8 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
     } else if (TagIs(tag, "ROOM")) {
       Room_Load(body, length, file);
     } else if (TagIs(tag, "TPAG")) {
-      g_pTPAG = body;
-      g_TPAGLength = length;
+      g_GameFile.pTPAG = body;
+      g_GameFile.tpagLength = length;
     } else if (TagIs(tag, "TXTR")) {
       TXTR_Load(body, length);
     } else if (TagIs(tag, "CODE")) {
@@ -545,7 +537,7 @@ int GEN8_Load(uint8_t* body, uint32_t length) {
   Room_SetLastInstanceID(GameFile_U32(body + 12));
   Room_SetLastTileID(GameFile_U32(body + 16));
   Room_LoadOrder(body, length);
-  g_HeaderLoaded = true;
+  g_GameFile.headerLoaded = true;
   return 1;
 }
 
@@ -557,12 +549,12 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
   }
   uint8_t* const file = GameFile_Base();
   const uint32_t size = GameFile_Size();
-  MemoryManager::Free(g_pTextureIDs);
-  g_pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true))
+  MemoryManager::Free(g_GameFile.pTextureIDs);
+  g_GameFile.pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true))
                              : nullptr;
-  g_TextureCount = count;
+  g_GameFile.textureCount = count;
   for (uint32_t i = 0; i < count; i++) {
-    g_pTextureIDs[i] = -1;
+    g_GameFile.pTextureIDs[i] = -1;
     const uint32_t record = GameFile_U32(body + 4 + 4 * i);
     if (record == 0) continue;
     if (!GameFile_InRange(record, 8)) {
@@ -577,16 +569,16 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
     }
     // The image may not be read past the end of the file.
     const uint32_t bound = length < size - data ? length : size - data;
-    g_pTextureIDs[i] = GR_Texture_Create_From_Data(file + data, bound, static_cast<int>(flags & 1));
+    g_GameFile.pTextureIDs[i] = GR_Texture_Create_From_Data(file + data, bound, static_cast<int>(flags & 1));
   }
-  if (g_pTPAG != nullptr) {
+  if (g_GameFile.pTPAG != nullptr) {
     uint32_t items = 0;
-    if (!GameFile_TableCount(g_pTPAG, g_TPAGLength, &items)) {
+    if (!GameFile_TableCount(g_GameFile.pTPAG, g_GameFile.tpagLength, &items)) {
       GameFile_Corrupt("the TPAG table runs past its chunk");
       return 1;
     }
     for (uint32_t i = 0; i < items; i++) {
-      const uint32_t item = GameFile_U32(g_pTPAG + 4 + 4 * i);
+      const uint32_t item = GameFile_U32(g_GameFile.pTPAG + 4 + 4 * i);
       if (item == 0) continue;
       if (!GameFile_InRange(item, kTPAGTextureField + 2)) {
         GameFile_Corrupt("a TPAG item lies outside the file");
@@ -595,7 +587,7 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
       uint8_t* field = file + item + kTPAGTextureField;
       const int16_t index = static_cast<int16_t>(field[0] | (field[1] << 8));
       if (index >= 0 && static_cast<uint32_t>(index) < count) {
-        const uint16_t id = static_cast<uint16_t>(g_pTextureIDs[index]);
+        const uint16_t id = static_cast<uint16_t>(g_GameFile.pTextureIDs[index]);
         field[0] = static_cast<uint8_t>(id);
         field[1] = static_cast<uint8_t>(id >> 8);
       } else {
@@ -641,17 +633,17 @@ int Debug_File_Load(uint8_t* image, uint32_t size) {
     uint32_t count = 0;
     if (!GameFile_TableCount(body, length, &count)) continue;
     if (TagIs(tag, "DBGI")) {
-      g_pDebugDBGI = body + 4;
-      g_DebugDBGICount = count;
+      g_GameFile.pDebugDBGI = body + 4;
+      g_GameFile.debugDBGICount = count;
     } else if (TagIs(tag, "SCPT")) {
-      g_pDebugSCPT = body + 4;
-      g_DebugSCPTCount = count;
+      g_GameFile.pDebugSCPT = body + 4;
+      g_GameFile.debugSCPTCount = count;
     } else if (TagIs(tag, "INST")) {
-      g_pDebugINST = body + 4;
-      g_DebugINSTCount = count;
+      g_GameFile.pDebugINST = body + 4;
+      g_GameFile.debugINSTCount = count;
     } else if (TagIs(tag, "SRCF")) {
-      g_pDebugSRCF = body + 4;
-      g_DebugSRCFCount = count;
+      g_GameFile.pDebugSRCF = body + 4;
+      g_GameFile.debugSRCFCount = count;
     }
   }
   // The line tables and source texts are read by the code objects.

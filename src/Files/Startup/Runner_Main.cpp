@@ -115,7 +115,7 @@ void Runner_RunSteps(const RunnerStepEntry* steps, size_t count) {
 
 int Runner_InitGraphics() {
   DebugConsole->Output("GR_D3D_Init()\n");
-  if (GR_D3D_Init(nullptr, int(g_WindowWidth), int(g_WindowHeight), g_GraphicsFlags) == 0) return 0;
+  if (GR_D3D_Init(nullptr, int(g_GameFile.windowWidth), int(g_GameFile.windowHeight), g_GameFile.graphicsFlags) == 0) return 0;
   DebugConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   DebugConsole->Output("Sprite_InitTextures()\n");
@@ -157,10 +157,10 @@ int RunnerInit() {
   RunnerLoadGame();
 
   DebugConsole->Output("Get Resolution\n");
-  Header_Scan(g_pGameFile, g_GameFileSize);
+  Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);
 
   DebugConsole->Output("Create Window\n");
-  GR_Window_Create(int32_t(g_WindowWidth), int32_t(g_WindowHeight));
+  GR_Window_Create(int32_t(g_GameFile.windowWidth), int32_t(g_GameFile.windowHeight));
 
   DebugConsole->Output("Init Graphics\n");
   if (Runner_InitGraphics() == 0) return 0;
@@ -179,14 +179,14 @@ int RunnerInit() {
   Instance_Init();
   VM_Breakpoint_Init();
 
-  if (g_DebuggerRequested && g_GameFileFlags == 0 && !g_DebugServerMade) {
+  if (g_CommandLine.debuggerRequested && g_GameFile.flags == 0 && !g_DebugServerMade) {
     ErrorConsole->Output("Start debug server\n");
     DebugServer_Init();
     g_DebugServerMade = true;
     if (Debug_CreateServer() != 0) {
       g_DebuggerLinkActive = true;
       DebuggerCreateIPSocket();
-      g_WaitingForDebugger = true;
+      g_CommandLine.waitingForDebugger = true;
       Host_SetPowerSave(0);
     } else {
       ErrorConsole->Output("Failed to create debug server\n");

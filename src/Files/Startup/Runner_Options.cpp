@@ -118,14 +118,14 @@ void Options_ReadHost(IniFile* ini) {
                              g_HostOptions.orientLandscapeFlipped, g_HostOptions.orientPortraitFlipped);
 
   if (Options_Has(ini, "Debug")) {
-    g_DebugMode = Options_IsSet(ini, "Debug");
-    if (g_DebugMode) {
-      g_DebugOverlayFlags = 2;
+    g_CommandLine.debugMode = Options_IsSet(ini, "Debug");
+    if (g_CommandLine.debugMode) {
+      g_CommandLine.debugOverlayFlags = 2;
       Physics_Init();
     }
   }
   if (Options_Has(ini, "Trace")) g_VMState.callTrace = Options_IsSet(ini, "Trace") ? 1 : 0;
-  if (Options_Has(ini, "NewDebugger")) g_DebuggerRequested = Options_IsSet(ini, "NewDebugger");
+  if (Options_Has(ini, "NewDebugger")) g_CommandLine.debuggerRequested = Options_IsSet(ini, "NewDebugger");
 
   const char* debugIP = ini->ReadString(kSection, "debugIP", nullptr);
   if (debugIP != nullptr) {
@@ -134,7 +134,7 @@ void Options_ReadHost(IniFile* ini) {
     if (colon != nullptr) {
       *colon = '\0';
       g_HostOptions.debuggerPort = std::atoi(colon + 1);
-      g_DebuggerRequested = true;
+      g_CommandLine.debuggerRequested = true;
     }
     DebugConsole->Output("debugIP=%s Port=%d\n", g_HostOptions.pDebuggerAddress, g_HostOptions.debuggerPort);
   }

@@ -143,7 +143,7 @@ void Run_Global_Init() {
   g_ShowHealth = 0;
   g_TransitionKind = 0;
   g_DrawEventsEnabled = 1;
-  g_GameID = 0;
+  g_GameFile.gameID = 0;
   g_RunRunning = 0;
   g_RunDebuggerPaused = 0;
   g_CurrentView = 0;
@@ -290,12 +290,12 @@ void Run_Start() {
   g_RunRunning = 1;
   g_RunDebuggerPaused = 0;
   Run_InitMainLoop();
-  if (g_WaitingForDebugger) {
+  if (g_CommandLine.waitingForDebugger) {
     g_RunDebuggerPaused = 1;
     Profiler_Init(nullptr, 0, true);
     ErrorConsole->Output("...Waiting for debugger to connect...\n");
-  } else if (g_pProfileDumpFile != nullptr) {
-    Profiler_Init(g_pProfileDumpFile, g_ProfileDumpCount, false);
+  } else if (g_CommandLine.pProfileDumpFile != nullptr) {
+    Profiler_Init(g_CommandLine.pProfileDumpFile, g_CommandLine.profileDumpCount, false);
   }
 }
 
@@ -315,7 +315,7 @@ void StartGame() {
   Run_GrowStoredRooms(Room_Count());
   Run_FreeCarriedInstances();
 
-  if (!g_WaitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
+  if (!g_CommandLine.waitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
     Room_Start(g_pRoomOrder[0], true);
   }
   DebugConsole->Output("StartGame() - DONE\n");

@@ -156,7 +156,7 @@ void Run_TakeCaption(char** caption, char** saved) {
 }
 
 void Run_ApplyHeader(RunSaveHeader* h) {
-  g_GameID = uint32_t(h->gameId);
+  g_GameFile.gameID = uint32_t(h->gameId);
   g_CurrentRoom = h->room;
   g_NewRoom = h->newRoom;
   g_TransitionKind = h->transition;
@@ -252,7 +252,7 @@ void Run_LoadFromBuffer(IBuffer* buffer) {
 
 void Run_SaveHeader(IValueStream* buffer) {
   buffer->WriteS32(kSaveGameVersion);
-  buffer->WriteS32(int32_t(g_GameID));
+  buffer->WriteS32(int32_t(g_GameFile.gameID));
   buffer->WriteS32(g_CurrentRoom);
   buffer->WriteS32(g_NewRoom);
   buffer->WriteS32(g_TransitionKind);

@@ -50,7 +50,7 @@ int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_Give
 
 int GV_DebugMode(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
-  return Variable_GiveReal(out, (g_GameFileFlags & 1) == 0 ? 1.0 : 0.0);
+  return Variable_GiveReal(out, (g_GameFile.flags & 1) == 0 ? 1.0 : 0.0);
 }
 
 int GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_TransitionKind); }
@@ -93,13 +93,13 @@ int SV_Health(CInstance*, int32_t, const RValue* value) {
   return 1;
 }
 
-int GV_GameId(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_GameID); }
+int GV_GameId(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_GameFile.gameID); }
 int GV_GameGuid(CInstance*, int32_t, RValue* out) { return GiveText(out, nullptr); }
 int GV_GameDisplayName(CInstance*, int32_t, RValue* out) {
-  return GiveText(out, g_pGameDisplayName != nullptr ? g_pGameDisplayName : kDefaultDisplayName);
+  return GiveText(out, g_GameFile.pDisplayName != nullptr ? g_GameFile.pDisplayName : kDefaultDisplayName);
 }
 int GV_GameProjectName(CInstance*, int32_t, RValue* out) {
-  return GiveText(out, g_pGameName != nullptr ? g_pGameName : "");
+  return GiveText(out, g_GameFile.pName != nullptr ? g_GameFile.pName : "");
 }
 int GV_GameSaveId(CInstance*, int32_t, RValue* out) { return GiveText(out, WinPhone_GetSaveDirectory()); }
 int GV_WorkingDirectory(CInstance*, int32_t, RValue* out) { return GiveText(out, LoadSave_GetWorkingDirectory()); }

@@ -154,16 +154,16 @@ void IO_CloseInputFile() {
 void IO_OpenInputFile() {
   IO_CloseInputFile();
   char path[kLoadSavePathSize];
-  if (g_PlaybackInput) {
-    if (LoadSave_SaveFileExists(g_pInputFileName) != 0) {
-      LoadSave_SavePath(g_pInputFileName, path);
+  if (g_CommandLine.playbackInput) {
+    if (LoadSave_SaveFileExists(g_CommandLine.pInputFileName) != 0) {
+      LoadSave_SavePath(g_CommandLine.pInputFileName, path);
     } else {
-      LoadSave_BundlePath(g_pInputFileName, path);
+      LoadSave_BundlePath(g_CommandLine.pInputFileName, path);
     }
     g_pInputFile = OS_OpenFile(path, "rb");
     if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
   } else {
-    LoadSave_SavePath(g_pInputFileName, path);
+    LoadSave_SavePath(g_CommandLine.pInputFileName, path);
     if (path[0] != 0) File_CreatePathDirectory(path);
     g_pInputFile = LoadSave_BeginSave(&g_RecordSave, path);
   }
@@ -303,8 +303,8 @@ void IO_Init() {
   IO_ClearTouchSamples();
   IO_Clear();
   IO_ResetKeyMap();
-  if ((g_RecordInput || g_PlaybackInput) && g_pInputFileName != nullptr) {
-    if (g_PlaybackInput) g_RecordInput = false;
+  if ((g_CommandLine.recordInput || g_CommandLine.playbackInput) && g_CommandLine.pInputFileName != nullptr) {
+    if (g_CommandLine.playbackInput) g_CommandLine.recordInput = false;
     IO_OpenInputFile();
   }
   IO_CreateVirtualKeys();
@@ -333,13 +333,13 @@ void IO_Update() {
   std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
   std::memset(s.wheelUp, 0, sizeof(s.wheelUp));
   std::memset(s.wheelDown, 0, sizeof(s.wheelDown));
-  if (g_PlaybackInput) {
+  if (g_CommandLine.playbackInput) {
     IO_Playback_ReadStep();
   } else {
     IO_ProcessTouchInput();
     IO_VirtualKey_Update();
   }
-  if (g_RecordInput) IO_Record_WriteStep();
+  if (g_CommandLine.recordInput) IO_Record_WriteStep();
 }
 
 void IO_ProcessTouchInput() {

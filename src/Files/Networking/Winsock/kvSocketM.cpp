@@ -446,7 +446,7 @@ void kvSocket::SendAll(const uint8_t* data, int32_t size, int32_t* sent) {
 
 int32_t kvSocket::SendPacket(const uint8_t* data, int32_t size) {
   if (size < 0 || (size > 0 && data == nullptr)) return -1;
-  if (g_NetworkDebug) Net_HexDump("WRI : ", data, size);
+  if (g_CommandLine.networkDebug) Net_HexDump("WRI : ", data, size);
   const int64_t total = int64_t(size) + kNetPacketHeaderSize;
   if (m_CopyCapacity < total) {
     MemoryManager::Resize(&m_pCopy, uint32_t(total), __FILE__, __LINE__);
