@@ -193,11 +193,11 @@ Kind Classify(const void* p) {
 
 }  // namespace
 
-void* MemoryManager::Alloc(uint32_t size, const char* file, int line, bool clear) {
+void* MemoryManager::Alloc(uint32_t size, const char* file, int line, MemoryFill fill) {
   if (size == 0) return nullptr;
   if (size > 0x7FFFFFFFu) Stop("block too large");
-  auto* tag = static_cast<BlockTag*>(clear ? std::calloc(1, size_t(size) + kFront)
-                                           : std::malloc(size_t(size) + kFront));
+  auto* tag = static_cast<BlockTag*>(fill == MemoryFill::Zero ? std::calloc(1, size_t(size) + kFront)
+                                                              : std::malloc(size_t(size) + kFront));
   if (tag == nullptr) Stop("out of memory");
   tag->file = file;
   tag->line = line;

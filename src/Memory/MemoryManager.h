@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 struct MemoryBlockHeader {
   uint32_t size;    // bytes the caller asked for; bit 31 reserved
@@ -28,13 +29,21 @@ struct MemoryMark {
 // locked meanwhile: a visitor allocates and frees nothing of this manager.
 using MemoryBlockVisitor = void (*)(const char* file, int line, uint32_t size, void* context);
 
+// What a new block holds: zero bytes, or whatever the heap left there (for a
+// block its maker fills whole before anyone reads it).
+enum class MemoryFill : bool { Uninitialised = false, Zero = true };
+
 class MemoryManager {
  public:
   static constexpr uint32_t kGuard1 = 0xDEADC0DEu;
   static constexpr uint32_t kGuard2 = 0xBAADB00Bu;
 
-  // Size 0 gives null and changes nothing. clear fills the block with zero.
-  static void* Alloc(uint32_t size, const char* file, int line, bool clear);
+  // Size 0 gives null and changes nothing. fill says whether the block is
+  // zeroed.
+  static void* Alloc(uint32_t size, const char* file, int line, MemoryFill fill);
+  static void* Alloc(uint32_t size, const char* file, int line, bool clear) {  // bool-fill: until the conversion
+    return Alloc(size, file, line, clear ? MemoryFill::Zero : MemoryFill::Uninitialised);
+  }  // bool-fill: until the conversion
   // Grow only: a request not larger than the block returns the block itself;
   // a larger one moves the contents into a new zero-filled block.
   static void* ReAlloc(void* p, uint32_t size, const char* file, int line);
@@ -81,6 +90,16 @@ class MemoryManager {
   // null); gives their number.
   static uint32_t ListSince(const MemoryMark& mark, MemoryBlockVisitor visit, void* context);
 };
+
+// Frees a block of this manager (the deleter of MemoryBlock).
+struct MemoryManagerFree {
+  void operator()(void* p) const { MemoryManager::Free(p); }
+};
+// One block of this manager owned by one scope or one object, freed when the
+// holder goes: MemoryBlock<char[]> text(MemoryManager_StrDup(name, __FILE__,
+// __LINE__)); get() lends the pointer, release() hands the block on.
+template <typename T>
+using MemoryBlock = std::unique_ptr<T, MemoryManagerFree>;
 
 // Copies a NUL-terminated text into a new block (null gives null).
 char* MemoryManager_StrDup(const char* text, const char* file, int line);

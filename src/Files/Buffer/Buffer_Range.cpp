@@ -249,10 +249,10 @@ int32_t IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size) {
   if (text == nullptr) return 0;
   const int64_t blockSize = int64_t(std::strlen(text)) * 3 / 4 + 4;
   if (blockSize > kBufferMaxSize) return 0;
-  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(blockSize), __FILE__, __LINE__, true));
-  Base64_Decode(text, int(blockSize), block, false);
-  WriteMemoryAt(block, int32_t(blockSize), 0, size, offset);
-  MemoryManager::Free(block);
+  const MemoryBlock<uint8_t[]> block(
+      static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(blockSize), __FILE__, __LINE__, true)));
+  Base64_Decode(text, int(blockSize), block.get(), false);
+  WriteMemoryAt(block.get(), int32_t(blockSize), 0, size, offset);
   return 1;
 }
 
@@ -269,13 +269,12 @@ int32_t IBuffer::Save(const char* fileName, int32_t offset, int32_t size) {
 int32_t IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t size, int32_t destOffset) {
   if (fileName == nullptr || Buffer_IsWebName(fileName)) return 0;
   int length = 0;
-  uint8_t* block = nullptr;
+  MemoryBlock<uint8_t[]> block;
   if (LoadSave_SaveFileExists(fileName))
-    block = LoadSave_SaveLoadFile(fileName, &length);
+    block.reset(LoadSave_SaveLoadFile(fileName, &length));
   else if (LoadSave_BundleFileExists(fileName))
-    block = LoadSave_BundleLoadFile(fileName, &length);
+    block.reset(LoadSave_BundleLoadFile(fileName, &length));
   if (block == nullptr) return 0;
-  WriteMemoryAt(block, length, sourceOffset, size, destOffset);
-  MemoryManager::Free(block);
+  WriteMemoryAt(block.get(), length, sourceOffset, size, destOffset);
   return 1;
 }

@@ -126,7 +126,7 @@ int Code_Constant_AddChecked(const char* name, const char* valueText) {
   while (end > start && static_cast<unsigned char>(end[-1]) < '!') --end;
 
   const uint32_t length = uint32_t(end - start);
-  char* trimmed = MemoryManager_StrNDup(start, length, __FILE__, __LINE__);
+  const MemoryBlock<char[]> trimmed(MemoryManager_StrNDup(start, length, __FILE__, __LINE__));
 
   bool valid = length > 0 && IsNameStart(trimmed[0]);
   for (uint32_t i = 1; valid && i < length; ++i) valid = IsNameChar(trimmed[i]);
@@ -134,19 +134,16 @@ int Code_Constant_AddChecked(const char* name, const char* valueText) {
     const char* const prefix = "Constant name ";
     const char* const suffix = "  is not valid.";
     const uint32_t size = uint32_t(std::strlen(prefix) + length + std::strlen(suffix) + 1);
-    char* message = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
-    std::snprintf(message, size, "%s%s%s", prefix, trimmed, suffix);
-    Console_PrintMessage(message);
-    MemoryManager::Free(message);
-    MemoryManager::Free(trimmed);
+    const MemoryBlock<char[]> message(static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false)));
+    std::snprintf(message.get(), size, "%s%s%s", prefix, trimmed.get(), suffix);
+    Console_PrintMessage(message.get());
     return 0;
   }
 
   RValue value{};
-  EvaluateValueText(trimmed, valueText, &value);
-  Code_Constant_Add(trimmed, &value);
+  EvaluateValueText(trimmed.get(), valueText, &value);
+  Code_Constant_Add(trimmed.get(), &value);
   RValue_Free(&value);
-  MemoryManager::Free(trimmed);
   return 1;
 }
 

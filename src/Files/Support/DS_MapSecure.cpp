@@ -50,25 +50,21 @@ int DS_Map_CheckSignature(const char* deviceText, const uint8_t* file, size_t fi
 }
 
 int DS_Map_SecureSave(int32_t index, const char* name, const char* deviceText) {
-  char* json = nullptr;
-  DS_Map_ToJSON(index, &json);
+  char* text = nullptr;
+  DS_Map_ToJSON(index, &text);
+  const MemoryBlock<char[]> json(text);
   if (json == nullptr) return 0;
-  const size_t jsonLength = std::strlen(json);
+  const size_t jsonLength = std::strlen(json.get());
   const size_t bodyLength = (jsonLength + 2) / 3 * 4;
-  if (bodyLength > kSecureMaxBody) {
-    MemoryManager::Free(json);
-    return 0;
-  }
+  if (bodyLength > kSecureMaxBody) return 0;
   const size_t fileLength = kSecureSignatureSize + bodyLength;
-  char* file = static_cast<char*>(MemoryManager::Alloc(uint32_t(fileLength + 1), __FILE__, __LINE__, false));
-  Base64_Encode(json, int(jsonLength), file + kSecureSignatureSize);
-  MemoryManager::Free(json);
+  const MemoryBlock<char[]> file(
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(fileLength + 1), __FILE__, __LINE__, false)));
+  Base64_Encode(json.get(), int(jsonLength), file.get() + kSecureSignatureSize);
   char signature[kSecureSignatureSize + 1];
-  DS_Map_SecureSignature(deviceText, file + kSecureSignatureSize, bodyLength, signature);
-  std::memcpy(file, signature, kSecureSignatureSize);
-  const int saved = LoadSave_SaveFile(name, file, int(fileLength));
-  MemoryManager::Free(file);
-  return saved;
+  DS_Map_SecureSignature(deviceText, file.get() + kSecureSignatureSize, bodyLength, signature);
+  std::memcpy(file.get(), signature, kSecureSignatureSize);
+  return LoadSave_SaveFile(name, file.get(), int(fileLength));
 }
 
 int32_t DS_Map_SecureLoadBytes(const uint8_t* file, size_t fileLength, const char* deviceText) {
@@ -77,18 +73,15 @@ int32_t DS_Map_SecureLoadBytes(const uint8_t* file, size_t fileLength, const cha
   // The decoder reads a terminated text.
   std::string body(reinterpret_cast<const char*>(file) + kSecureSignatureSize, bodyLength);
   const int outputSize = int(bodyLength / 4 * 3 + 4);
-  char* json = static_cast<char*>(MemoryManager::Alloc(uint32_t(outputSize), __FILE__, __LINE__, true));
-  Base64_Decode(body.c_str(), outputSize, json, true);
-  const int32_t result = DS_Map_FromJSON(json, -1);
-  MemoryManager::Free(json);
-  return result;
+  const MemoryBlock<char[]> json(
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(outputSize), __FILE__, __LINE__, true)));
+  Base64_Decode(body.c_str(), outputSize, json.get(), true);
+  return DS_Map_FromJSON(json.get(), -1);
 }
 
 int32_t DS_Map_SecureLoad(const char* name, const char* deviceText) {
   int size = 0;
-  uint8_t* file = LoadSave_SaveLoadFile(name, &size);
+  const MemoryBlock<uint8_t[]> file(LoadSave_SaveLoadFile(name, &size));
   if (file == nullptr) return -1;
-  const int32_t result = DS_Map_SecureLoadBytes(file, size_t(size), deviceText);
-  MemoryManager::Free(file);
-  return result;
+  return DS_Map_SecureLoadBytes(file.get(), size_t(size), deviceText);
 }
