@@ -77,6 +77,7 @@
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Hash.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
