@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Startup/Runner_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
