@@ -15,7 +15,7 @@
 #include "Files/Function/Function_Room.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"

@@ -55,7 +55,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics/Model.h"
 #include "Files/Graphics_API/Shader_Load.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Networking/Networking_Main.h"
