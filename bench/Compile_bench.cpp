@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -36,6 +36,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Pack_Code.h"
 #include "Memory/MemoryManager.h"
 

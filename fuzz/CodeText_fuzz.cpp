@@ -18,6 +18,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Memory/MemoryManager.h"
 
 namespace codetext_fuzz {

@@ -14,6 +14,7 @@
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Register.h"
 
 namespace disassemble_fuzz {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics/Model.h"
 
 inline void ModelFuzz_Run(const uint8_t* data, size_t size) {
   if (size > 0x100000) return;

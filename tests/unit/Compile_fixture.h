@@ -21,6 +21,7 @@
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Memory/MemoryManager.h"
 
 namespace compile_fixture {

@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Register.h"
 #include "HostFolders_fixture.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/Scallenwick_State.h"

@@ -24,6 +24,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Pack_Code.h"
 #include "Pack_Game.h"
 #include "Pack_SCPT.h"

@@ -14,6 +14,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Variable/Variable_Register.h"
 #include "Memory/MemoryManager.h"
 #include "ValueStream_fixture.h"
 #include "Values_fixture.h"

@@ -1,3 +1,4 @@
+#include "Files/Variable/Variable_Register.h"
 #include "Pack_Compile.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "Files/Graphics/Graphics_Image.h"
-#include "Files/Sprite/Vector/Sprite_Vector.h"
+#include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Pack_Game.h"
 #include "Pack_Json.h"
 #include "Pack_Texture.h"

@@ -49,13 +49,6 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
 int32_t Variable_FindBuiltin(const char* name);
 // The entry's name; "<unknown built-in variable>" for an index out of range.
 const char* Variable_GetBuiltinName(int32_t index);
-// Empties the table, then registers the instance and then the global
-// variables; run once by the runner's global initialisation.
-void Variable_InitBuiltins();
-void Variable_InitInstanceBuiltins();
-// Registers the global variables, then the operating-system ones (the
-// platform services' InitOSVariables).
-void Variable_InitGlobalBuiltins();
 // Frees every name, zeroes the entries, count 0 (part of Variable_Free).
 void Variable_FreeBuiltins();
 

@@ -16,7 +16,7 @@
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"

@@ -9,7 +9,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_D3DPrimitive.h"
-#include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics/Model.h"
 #include "Files/Base/LoadSave.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Startup/Runner_Main.h"
 

@@ -5,7 +5,7 @@
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Step/Run_Async.h"
 #include "Files/Step/Run_EventPass.h"
 #include "Files/Base/CommandLine.h"

@@ -2,7 +2,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"

@@ -6,7 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/Hash.h"
 #include "Memory/MemoryManager.h"

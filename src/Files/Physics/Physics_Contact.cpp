@@ -7,7 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Physics/Physics_Class.h"
 #include "Memory/MemoryManager.h"
 

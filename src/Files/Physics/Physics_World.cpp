@@ -9,7 +9,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Class.h"
 #include "Files/Physics/Physics_Contact.h"

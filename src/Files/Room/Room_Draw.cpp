@@ -22,7 +22,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Particle/Particle_Main.h"

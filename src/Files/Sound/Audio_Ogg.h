@@ -9,11 +9,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct CAudioSound;
 struct SOggThread;
 struct SOggChannel;
 struct SOggSyncGroup;
+
+// Opens the channel's decoder on its sound: from memory, or from the sound's
+// resolved path. The result of the failing call, or 0; *what names it. A file
+// opened for it is the decoder's (ov_clear closes it).
+int OggChannel_OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut);
 
 // Command bits of a channel.
 constexpr uint8_t kOggCommandPlay = 0x01;

@@ -46,8 +46,3 @@ struct SOggChannel {
   SOggChannel(const SOggChannel&) = delete;
   SOggChannel& operator=(const SOggChannel&) = delete;
 };
-
-// Opens the channel's decoder on its sound: from memory, or from the sound's
-// resolved path. The result of the failing call, or 0; *what names it. A file
-// opened for it is the decoder's (ov_clear closes it).
-int OggChannel_OpenDecoder(SOggChannel* channel, const char** what, FILE** fileOut);

@@ -9,7 +9,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Startup/Runner_Load.h"
-#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_CommandLine.h"
 #include "Memory/MemoryManager.h"
 
 

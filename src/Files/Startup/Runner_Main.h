@@ -1,4 +1,4 @@
-// Start-up and shutdown: the command line, the global set-up that precedes any
+// Start-up and shutdown: the global set-up that precedes any
 // loading, the start-up sequence that loads the game, registers every builtin,
 // brings up graphics and input and starts the main loop, the fixed order of the
 // builtin registration, and the two stages of the teardown. The component's
@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "Files/Base/CommandLine.h"
+#include "Files/Startup/Runner_CommandLine.h"
+#include "Files/Startup/Runner_Resources.h"
 
 // The runner's version, shown in the start-up banner.
 constexpr int kRunnerVersionMajor = 1;
@@ -16,14 +18,6 @@ constexpr int kRunnerBuild = 1;
 constexpr int kRunnerRevision = 1;
 
 // --- Operations ------------------------------------------------------------------------
-// Parses a command line; every token lands in the parameter list (at most 100).
-void RunnerParseCommandLine(const char* text);
-// Reads one token into the 4096-byte token buffer, appends a copy to the
-// parameter list and returns the position after it. When only blanks remain
-// the buffer is left empty and nothing is appended.
-int32_t NextCommandLineToken(int32_t position, const char* text, char* token);
-// Frees the parameter list, the launch arguments and the stored arguments.
-void RunnerFreeCommandLine();
 // The global set-up before anything is loaded. 1.
 int RunnerInitGlobals();
 // The start-up sequence: 1 on success, 0 when graphics failed or DoTheWork failed.
@@ -32,11 +26,6 @@ int RunnerInit();
 int DoTheWork();
 // Runs every preparer in order; 0 at the first that fails.
 int PrepareGame();
-// Installs the loaded game's finders (objects, sprites, sounds, audio,
-// backgrounds, paths, timelines, scripts, rooms) into the constant lookup, so
-// code text compiled at load names the game's resources; the one place the
-// runner sets g_ConstantResourceFinders (Runner_Resources.cpp).
-void Runner_SetResourceFinders();
 // Registers every builtin family in the fixed order (run by the header pass).
 void RunnerRegisterFunctions();
 // Re-binds the checking or the fast routines of a few builtins.

@@ -2,7 +2,7 @@
 // when the game loads (and asset lookups while it runs) names objects,
 // sprites, sounds, backgrounds, paths, fonts, timelines, scripts and rooms, and those
 // names resolve to the indices of the tables the loaders filled.
-#include "Files/Startup/Runner_Main.h"
+#include "Files/Startup/Runner_Resources.h"
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Constant.h"

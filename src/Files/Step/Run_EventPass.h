@@ -7,7 +7,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 
 inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {

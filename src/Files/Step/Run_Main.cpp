@@ -12,7 +12,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Option/Option_Main.h"

@@ -4,7 +4,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
-#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Commands.h"
 #include "Files/Step/Run_Targets.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"

@@ -11,7 +11,7 @@
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Variable_BuiltIn.h"

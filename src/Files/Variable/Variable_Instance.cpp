@@ -3,9 +3,9 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 

@@ -1,3 +1,5 @@
+#include "Files/Variable/Variable_Register.h"
+
 #include "Files/Code/Variable_BuiltIn.h"
 
 #include <cstddef>
@@ -25,8 +27,6 @@
 #include "Files/Variable/Variable_Room.h"
 #include "Memory/MemoryManager.h"
 
-BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
-int32_t Builtin_Variable_Count = 0;
 
 namespace {
 
@@ -405,49 +405,6 @@ void RegisterAll(const BuiltinVariableDef* defs, size_t count) {
 }
 
 }  // namespace
-
-int Variable_GetUnavailable(CInstance*, int32_t, RValue*) { return 0; }
-int Variable_SetUnavailable(CInstance*, int32_t, const RValue*) { return 0; }
-
-void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
-  if (Builtin_Variable_Count >= kBuiltinVariableMax) {
-    Console_PrintMessage("INTERNAL ERROR: Adding too many variables");
-    return;
-  }
-  BuiltinVariable* const entry = &Builtin_Variable_Table[Builtin_Variable_Count];
-  MemoryManager::Free(entry->name);
-  entry->name = name != nullptr ? MemoryManager_StrDup(name, __FILE__, __LINE__) : nullptr;
-  entry->getter = getter;
-  entry->setter = setter;
-  entry->canSet = setter != nullptr ? 1 : 0;
-  entry->plain = 0;
-  entry->field = 0;
-  entry->otherField = 0;
-  entry->dirtyField = 0;
-  ++Builtin_Variable_Count;
-}
-
-int32_t Variable_FindBuiltin(const char* name) {
-  if (name == nullptr) return -1;
-  for (int32_t i = 0; i < Builtin_Variable_Count; ++i) {
-    const char* const entryName = Builtin_Variable_Table[i].name;
-    if (entryName != nullptr && std::strcmp(entryName, name) == 0) return i;
-  }
-  return -1;
-}
-
-const char* Variable_GetBuiltinName(int32_t index) {
-  if (index < 0 || index >= Builtin_Variable_Count) return "<unknown built-in variable>";
-  return Builtin_Variable_Table[index].name;
-}
-
-void Variable_FreeBuiltins() {
-  for (BuiltinVariable& entry : Builtin_Variable_Table) {
-    MemoryManager::Free(entry.name);
-    entry = BuiltinVariable{};
-  }
-  Builtin_Variable_Count = 0;
-}
 
 void Variable_InitBuiltins() {
   Variable_FreeBuiltins();

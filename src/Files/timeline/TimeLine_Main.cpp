@@ -5,7 +5,7 @@
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Script/Script_Main.h"

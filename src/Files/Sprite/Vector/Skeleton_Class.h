@@ -140,6 +140,11 @@ class CSkeletonInstance {
 // The frame rate of skeleton animation: the room's speed, 30 without a room.
 float Skeleton_FrameRate();
 
+// The texts of a skeleton sprite of the game file (its JSON and its atlas)
+// are stored scrambled: byte i of a text, counted from the text's start, is
+// XORed with (0x5A + i) & 0xFF. The same call scrambles and unscrambles.
+void Skeleton_Scramble(uint8_t* text, uint32_t length);
+
 // The instance being drawn with its own sprite and its skeleton state (see
 // Instance_SetDrawing): a skeleton sprite drawn then poses that state.
 struct SkeletonDrawing {

@@ -14,8 +14,3 @@ int Sprite_LoadVectorFile(CSprite* sprite, const char* name, int32_t xorig, int3
 // makes it a skeleton sprite; 1 on success, 0 when the skeleton is not valid
 // (the caller then tries the file as an image).
 int Sprite_LoadSkeletonFile(CSprite* sprite, const char* name);
-
-// The texts of a skeleton sprite of the game file (its JSON and its atlas)
-// are stored scrambled: byte i of a text, counted from the text's start, is
-// XORed with (0x5A + i) & 0xFF. The same call scrambles and unscrambles.
-void Skeleton_Scramble(uint8_t* text, uint32_t length);

@@ -1,4 +1,4 @@
-#include "Files/Step/Run_Commands.h"
+#include "Files/Step/Commands.h"
 
 #include <cstdio>
 #include <vector>
@@ -11,7 +11,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"

@@ -1,4 +1,4 @@
-#include "Files/Object/Object_Event.h"
+#include "Files/Object/Event.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "Files/Graphics/Graphics_Model.h"
+#include "Files/Graphics/Model.h"
 
 #include <charconv>
 #include <cmath>
