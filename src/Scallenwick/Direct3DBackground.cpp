@@ -378,8 +378,8 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
       break;
     case FrameState::Running:
       Run_Frame();
-      if (m_exitRequested.load()) g_RunRunning = 0;
-      if (g_RunRunning == 0) {
+      if (m_exitRequested.load()) g_RunState.running = 0;
+      if (g_RunState.running == 0) {
         EndGame();
         Host_NotifyExit(Host_GetInterface());
         m_frameState = FrameState::Finished;

@@ -48,8 +48,8 @@ class GameStepTest : public ::testing::Test {
     Sprite_Init();
     m_pRoom = new CRoom();
     Room_SetCurrent(m_pRoom);
-    g_NewRoom = kNewRoomNone;
-    g_StepCount = 0;
+    g_Game.newRoom = kNewRoomNone;
+    g_Game.stepCount = 0;
   }
   void TearDown() override {
     Room_SetCurrent(nullptr);
@@ -60,7 +60,7 @@ class GameStepTest : public ::testing::Test {
     Object_Free();
     Instance_FreeAll();
     Sprite_Free();
-    g_NewRoom = kNewRoomNone;
+    g_Game.newRoom = kNewRoomNone;
   }
 
   // An event of an object that runs a native routine.
@@ -128,7 +128,7 @@ TEST_F(GameStepTest, InstanceCreatedInBeginStepGetsTheRestOfTheStep) {
   const std::string child = "o1#" + std::to_string(g_Spawned);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"begin " + Name(a), "step " + Name(a), "step " + child,
                                               "end " + Name(a), "end " + child}));
-  EXPECT_EQ(g_StepCount, 1);
+  EXPECT_EQ(g_Game.stepCount, 1);
   g_Log.clear();
   Run_Step();
   EXPECT_EQ(g_Log.front(), "begin " + Name(a));
@@ -154,8 +154,8 @@ TEST_F(GameStepTest, RoomChangeInStepEndsTheStep) {
   Run_Step();
   // The change is pending from the first step event on: no further event runs.
   EXPECT_EQ(g_Log, (std::vector<std::string>{"step " + Name(a)}));
-  EXPECT_EQ(g_StepCount, 0);
-  EXPECT_EQ(g_NewRoom, 3);
+  EXPECT_EQ(g_Game.stepCount, 0);
+  EXPECT_EQ(g_Game.newRoom, 3);
 }
 
 TEST_F(GameStepTest, DestroyedInstanceGetsNoMoreEventsAndLeavesBeforeDrawing) {
@@ -263,9 +263,9 @@ TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {
   EXPECT_EQ(m_pRoom->m_Active.m_Count, 0);
 }
 
-void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_StepCount)); }
+void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_Game.stepCount)); }
 void SetAlarmOnce(CInstance* self, CInstance*) {
-  if (g_StepCount == 0) self->SetAlarm(0, 3);
+  if (g_Game.stepCount == 0) self->SetAlarm(0, 3);
 }
 
 TEST_F(GameStepTest, AlarmFiresOnTheThirdFollowingStep) {

@@ -26,10 +26,10 @@ void SetId(RValue& result, const CInstance* inst) {
 // Both lists of the current room: the active one, then the deactivated one.
 template <typename Visit>
 void ForEachInRoom(Visit visit) {
-  if (g_pRunRoom == nullptr) return;
+  if (g_RunState.pRoom == nullptr) return;
   bool more = true;
-  Run_ForEachInList(g_pRunRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
-  if (more) Run_ForEachInList(g_pRunRoom->m_Deactivated, visit);
+  Run_ForEachInList(g_RunState.pRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
+  if (more) Run_ForEachInList(g_RunState.pRoom->m_Deactivated, visit);
 }
 
 // The object is obj or has it as an ancestor.
@@ -124,9 +124,9 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
-  if (argc < 1 || selfinst == nullptr || g_pRunRoom == nullptr) return;
+  if (argc < 1 || selfinst == nullptr || g_RunState.pRoom == nullptr) return;
   const bool performEvent = Function_ArgFlag(arg, 0);
-  CInstance* const inst = g_pRunRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
+  CInstance* const inst = g_RunState.pRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
   inst->m_id = id;

@@ -170,7 +170,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  RebuildPhysicsBody(g_pRunRoom);
+  RebuildPhysicsBody(g_RunState.pRoom);
 }
 
 void CInstance::ApplyObjectChange() {

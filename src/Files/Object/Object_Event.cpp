@@ -27,7 +27,7 @@ constexpr uint32_t kActionText = 60;
 char g_KeyName[64];
 char g_EventName[512];
 
-bool RoomChangePending() { return g_NewRoom != kNewRoomNone; }
+bool RoomChangePending() { return g_Game.newRoom != kNewRoomNone; }
 
 // Event code running (nested runs count each), and what waits for its end.
 int32_t g_Running = 0;
@@ -363,7 +363,7 @@ void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex,
 }
 
 void PerformEvent_All(int32_t kind, int32_t subtype) {
-  if (RoomChangePending() || g_pRunRoom == nullptr) return;
+  if (RoomChangePending() || g_RunState.pRoom == nullptr) return;
   CInstance* inst = g_pRunInstances->m_pFirst;
   while (inst != nullptr) {
     // The successor is taken first: the event may destroy or move this one.

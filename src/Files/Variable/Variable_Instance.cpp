@@ -146,7 +146,7 @@ int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
 
 // --- Room flow and the current event ---------------------------------------------------------
 
-int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_CurrentRoom)); }
+int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_Game.currentRoom)); }
 
 int SV_Room(CInstance*, int32_t, const RValue* value) {
   Command_RoomGoto(Code_RoundToInt(RValue_AsReal(value)));

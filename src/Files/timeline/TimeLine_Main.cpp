@@ -240,7 +240,7 @@ void TimeLine_FreeAll() { TimeLine_Free(); }
 // --- Performing moments ---------------------------------------------------------------------------
 
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, int32_t moment) {
-  if (g_NewRoom != kNewRoomNone) return;
+  if (g_Game.newRoom != kNewRoomNone) return;
   const CTimeLine* const timeline = TimeLine_Get(index);
   if (timeline == nullptr) return;
   const TimeLineMoment* const entry = timeline->GetMomentEntry(moment);
