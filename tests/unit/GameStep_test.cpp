@@ -204,13 +204,13 @@ TEST_F(GameStepTest, StepPassFindsEventsByObject) {
 // A step pass keeps its event current in every run, also after an event
 // run from inside one of them, and puts back what was current before it.
 void SeeCurrent(const char* what) {
-  g_Log.push_back(std::string(what) + " " + std::to_string(g_EventType) + "/" + std::to_string(g_EventNumber) + "/" +
-                  std::to_string(g_EventObject) + "/" + std::to_string(g_ArgumentRelative));
+  g_Log.push_back(std::string(what) + " " + std::to_string(g_EventState.type) + "/" + std::to_string(g_EventState.number) + "/" +
+                  std::to_string(g_EventState.object) + "/" + std::to_string(g_EventState.argumentRelative));
 }
 void UserSeeing(CInstance*, CInstance*) { SeeCurrent("user"); }
 void StepNesting(CInstance* self, CInstance*) {
   SeeCurrent("step");
-  g_ArgumentRelative = 1;
+  g_EventState.argumentRelative = 1;
   PerformEvent_Instance(self, self, eEventOther, 10);
   SeeCurrent("after");
 }
@@ -224,19 +224,19 @@ TEST_F(GameStepTest, StepPassEventIsCurrentInEveryRun) {
   Object_Lists_Build();
   Create(0);
   Create(1);
-  g_EventType = 5;
-  g_EventNumber = 6;
-  g_EventObject = 7;
-  g_ArgumentRelative = 1;
+  g_EventState.type = 5;
+  g_EventState.number = 6;
+  g_EventState.object = 7;
+  g_EventState.argumentRelative = 1;
   Run_HandleStep(0);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"step 3/0/0/0", "after 3/0/0/1", "step 3/0/0/0", "user 7/10/1/0",
                                              "after 3/0/0/1"}));
-  EXPECT_EQ(g_EventType, 5);
-  EXPECT_EQ(g_EventNumber, 6);
-  EXPECT_EQ(g_EventObject, 7);
-  EXPECT_EQ(g_ArgumentRelative, 1);
-  g_EventType = g_EventNumber = g_EventObject = 0;
-  g_ArgumentRelative = 0;
+  EXPECT_EQ(g_EventState.type, 5);
+  EXPECT_EQ(g_EventState.number, 6);
+  EXPECT_EQ(g_EventState.object, 7);
+  EXPECT_EQ(g_EventState.argumentRelative, 1);
+  g_EventState.type = g_EventState.number = g_EventState.object = 0;
+  g_EventState.argumentRelative = 0;
 }
 
 TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {

@@ -143,8 +143,8 @@ RValueArray* HeldArray(uint64_t array) {
   if (!held && g_VMState.pCurrentContext != nullptr) {
     held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
   }
-  if (!held && g_pRunInstances != nullptr && g_pVariableWorld != nullptr) {
-    for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
+  if (!held && g_Instances.pRunList != nullptr && g_pVariableWorld != nullptr) {
+    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
       held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);
     }
   }

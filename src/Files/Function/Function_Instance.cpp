@@ -84,7 +84,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, consider);
+    Run_ForEachInList(*g_Instances.pRunList, consider);
   } else if (target >= 0 && target < kFirstInstanceId) {
     Run_ForEachOfObject(target, consider);
   }
@@ -159,7 +159,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target == kTargetOther) {
     exists = Run_IsActive(otherinst);
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
+    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
   } else if (target >= kFirstInstanceId) {
     exists = Run_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
@@ -182,7 +182,7 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target == kTargetOther) {
     count = Run_IsActive(otherinst) ? 1 : 0;
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
       if (Run_IsActive(inst)) count++;
       return true;
     });
@@ -218,7 +218,7 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, pick);
+    Run_ForEachInList(*g_Instances.pRunList, pick);
   } else if (target >= kFirstInstanceId) {
     const CInstance* const inst = Instance_FindById(target);
     if (n == 0 && Run_IsActive(inst)) found = inst;

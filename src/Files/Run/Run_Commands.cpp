@@ -121,7 +121,7 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 }
 
 void Command_PositionDestroy(float x, float y) {
-  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
     if (Run_IsActive(inst) && !inst->m_destroyEventDone && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceDestroy(inst);
     return true;
@@ -133,7 +133,7 @@ void Command_PositionChange(int32_t object, float x, float y, bool performEvents
     ReportNumber("Asking to change into non-existing object: ", object, false);
     return;
   }
-  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
     if (Run_IsActive(inst) && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceChange(inst, object, performEvents);
     return true;

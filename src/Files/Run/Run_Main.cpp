@@ -445,9 +445,9 @@ void Run_ApplyPendingChanges() {
   if (Instance_PendingCount(ePendingDepth) > 0) {
     for (int32_t i = 0; i < Instance_PendingCount(ePendingDepth); i++) {
       CInstance* const inst = Instance_PendingAt(ePendingDepth, i);
-      if (inst->m_deactivated || !g_pRunInstances->Holds(inst)) continue;
-      g_pRunInstances->Remove(inst);
-      g_pRunInstances->InsertByDepth(inst);
+      if (inst->m_deactivated || !g_Instances.pRunList->Holds(inst)) continue;
+      g_Instances.pRunList->Remove(inst);
+      g_Instances.pRunList->InsertByDepth(inst);
     }
     Instance_ClearPending(ePendingDepth);
   }

@@ -82,7 +82,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   // holds for the whole stage.
   const bool mayFind = animationEnd.MayFind();
   bool timeline = false, path = false;
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
     inst->m_yPrevious = inst->m_y;
@@ -241,7 +241,7 @@ int Run_UpdateMotion(bool anyPath) {
   const ProfiledSection section(kProfileStage, kProfileMotion);
   if (g_RunState.pRoom != nullptr && Physics_StepRoomWorld(g_RunState.pRoom, Run_RoomSpeed(), anyPath)) return 1;
   const uint64_t stamp = Instance_TakePassStamp();
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     // Most instances have no friction, gravity, path or speed: such an
     // instance has nothing to do (with no speed its position stays as it is).
@@ -312,7 +312,7 @@ void Run_HandleCollisions() {
   const ProfiledSection section(kProfileStage, kProfileCollisions);
   int32_t pairCount = 0;
   const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
-  const uint32_t built = g_ObjectListsBuilt;
+  const uint32_t built = g_Objects.listsBuilt;
   for (int32_t p = 0; p < pairCount; p++) {
     const CObject* const objectA = Object_FindById(pairs[p].first);
     if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
@@ -344,7 +344,7 @@ void Run_HandleCollisions() {
             }
             // Events may delete either object, or rebuild the pair table
             // being walked: the collision stage ends for this step.
-            if (g_ObjectListsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
+            if (g_Objects.listsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
                 Object_FindById(pairs[p].second) != objectB)
               return;
           }

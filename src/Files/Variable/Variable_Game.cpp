@@ -46,7 +46,7 @@ void StoreText(char** slot, const RValue* value) {
 
 }  // namespace
 
-int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ArgumentRelative); }
+int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_EventState.argumentRelative); }
 
 int GV_DebugMode(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
