@@ -152,7 +152,7 @@ struct World {
     g_pScriptFind = FindScript;
     for (int i = 0; i < kInstances; i++) {
       CInstance* inst = new CInstance(100001 + i, 0, 0.0f, 0.0f);
-      g_pRunInstances->InsertByDepth(inst);
+      g_Instances.pRunList->InsertByDepth(inst);
       Instance_AddToTable(inst);
       instances.push_back(inst);
     }

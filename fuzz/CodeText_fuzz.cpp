@@ -69,7 +69,7 @@ inline int FuzzOne(const uint8_t* data, size_t size) {
   g_VMBranchBudget = kBranchBudget;
   g_RunStopped = false;
   CInstance* self = new CInstance(100001, 0, 0.0f, 0.0f);
-  g_pRunInstances->InsertByDepth(self);
+  g_Instances.pRunList->InsertByDepth(self);
   Instance_AddToTable(self);
   {
     CCode code;
@@ -86,7 +86,7 @@ inline int FuzzOne(const uint8_t* data, size_t size) {
       RValue_Free(&result);
     }
   }
-  g_pRunInstances->Remove(self);
+  g_Instances.pRunList->Remove(self);
   Instance_RemoveFromTable(self);
   delete self;
   VM_Free();

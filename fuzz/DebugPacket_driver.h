@@ -45,6 +45,6 @@ inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {
   delete g_DSMapPool.Detach(mapIndex);
   Buffer_DeleteAll();
   Variable_Free();
-  g_RunDebuggerPaused = 0;
-  g_NewRoom = -1;
+  g_RunState.debuggerPaused = 0;
+  g_Game.newRoom = -1;
 }

@@ -23,7 +23,7 @@ void BaseRenderer::ChooseOrientation(int32_t hostOrientation) {
   } else {
     flags = 8;
   }
-  g_DisplayOrientationFlags.store(flags);
+  g_Scallenwick.displayOrientationFlags.store(flags);
   g_DisplayOrientation = flags;
 }
 
@@ -47,10 +47,10 @@ void BaseRenderer::UpdateFrame() {
   g_D3DState.context = m_d3dContext;
   g_D3DState.hostWidth = w;
   g_D3DState.hostHeight = h;
-  g_RenderTargetWidthPublished.store(w);
-  g_RenderTargetHeightPublished.store(h);
+  g_Scallenwick.renderTargetWidthPublished.store(w);
+  g_Scallenwick.renderTargetHeightPublished.store(h);
 
-  const int32_t hostOrientation = g_HostOrientation.load();
+  const int32_t hostOrientation = g_Scallenwick.hostOrientation.load();
   if (m_currentOrientation != -1 && g_OrientationHold == 0) ChooseOrientation(hostOrientation);
   BaseRenderer_SetDisplaySize(w, h);
 
@@ -62,7 +62,7 @@ void BaseRenderer::UpdateFrame() {
     g_D3DState.hostView = m_renderTargetView;
     return;
   }
-  const int32_t flags = g_DisplayOrientationFlags.load();
+  const int32_t flags = g_Scallenwick.displayOrientationFlags.load();
   if (flags != m_currentOrientation) {
     OrientationChanged(1);
   } else {
@@ -81,7 +81,7 @@ void BaseRenderer::UpdateFrame() {
 void BaseRenderer_SetDisplaySize(int32_t w, int32_t h) {
   const int32_t larger = w > h ? w : h;
   const int32_t smaller = w > h ? h : w;
-  const int32_t flags = g_DisplayOrientationFlags.load();
+  const int32_t flags = g_Scallenwick.displayOrientationFlags.load();
   g_DisplayOrientation = flags;
   if ((flags & 3) != 0) {
     g_DisplayWidth = larger;

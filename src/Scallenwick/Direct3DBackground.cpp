@@ -64,8 +64,8 @@ Direct3DBackground* Direct3DBackground::CreateInstance(int32_t orientation) {
 
 Direct3DBackground::Direct3DBackground(int32_t orientation) {
   m_pTimer = new BasicTimer();
-  g_DisplayOrientationFlags.store(orientation);
-  g_HostOrientation.store(orientation);
+  g_Scallenwick.displayOrientationFlags.store(orientation);
+  g_Scallenwick.hostOrientation.store(orientation);
   // The input mutex exists before the host can send its first event.
   Direct3DBackground_LockInput();
   Direct3DBackground_UnlockInput();
@@ -107,7 +107,7 @@ HRESULT Direct3DBackground::CreateContentProvider(Direct3DContentProvider** out)
 
 HRESULT Direct3DBackground::SetOrientation(int32_t orientation) {
   return Entry([&] {
-    g_HostOrientation.store(orientation);
+    g_Scallenwick.hostOrientation.store(orientation);
     // A rotation ends every touch without release events; the slots are
     // freed on the render thread at the next swap.
     Direct3DBackground_RequestTouchSlotReset();
@@ -172,8 +172,8 @@ HRESULT Direct3DBackground::OnHttpResultBytes(const uint8_t* bytes, int32_t leng
 
 HRESULT Direct3DBackground::TransformPoint(float x, float y, float* outX, float* outY) {
   return Entry([&] {
-    Direct3DBackground_TransformPointFor(x, y, g_RenderTargetWidthPublished.load(), g_RenderTargetHeightPublished.load(),
-                                         g_DisplayOrientationFlags.load(), outX, outY);
+    Direct3DBackground_TransformPointFor(x, y, g_Scallenwick.renderTargetWidthPublished.load(), g_Scallenwick.renderTargetHeightPublished.load(),
+                                         g_Scallenwick.displayOrientationFlags.load(), outX, outY);
     return S_OK;
   });
 }
@@ -269,7 +269,7 @@ HRESULT Direct3DBackground::OnBackPressed() {
 HRESULT Direct3DBackground::SetActiveState(bool active) {
   return Entry([&] {
     const uint8_t value = active ? 1 : 0;
-    if (g_ActiveFlag.exchange(value) == value) return S_OK;
+    if (g_Scallenwick.activeFlag.exchange(value) == value) return S_OK;
     if (active) {
       OS_NotifyPause();
       Options_RestartAnalytics();
@@ -325,8 +325,8 @@ HRESULT Direct3DBackground::Connect(gpu::Device* device) {
     // First connection: the package root is the working directory and the
     // base directory; the fixed command line is parsed; the timer restarts.
     const char* bundle = WinPhone_GetBundleDirectory();
-    std::free(g_pBaseDirectory);
-    g_pBaseDirectory = Host_CopyBytes(bundle != nullptr ? bundle : "", bundle != nullptr ? std::strlen(bundle) : 0);
+    std::free(g_Scallenwick.pBaseDirectory);
+    g_Scallenwick.pBaseDirectory = Host_CopyBytes(bundle != nullptr ? bundle : "", bundle != nullptr ? std::strlen(bundle) : 0);
     LoadSave_SetWorkingDirectory(bundle);
     const std::string line = std::string(m_pSwitches != nullptr ? m_pSwitches : "") + kCommandLine;
     RunnerParseCommandLine(line.c_str());
@@ -364,9 +364,9 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
   }
   double x = 0.0, y = 0.0, z = 0.0;
   Host_GetTilt(&x, &y, &z);
-  g_TiltX = float(x);
-  g_TiltY = float(y);
-  g_TiltZ = float(z);
+  g_Scallenwick.tiltX = float(x);
+  g_Scallenwick.tiltY = float(y);
+  g_Scallenwick.tiltZ = float(z);
   Host_FrameUpdate();
 
   switch (m_frameState) {
@@ -378,8 +378,8 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
       break;
     case FrameState::Running:
       Run_Frame();
-      if (m_exitRequested.load()) g_RunRunning = 0;
-      if (g_RunRunning == 0) {
+      if (m_exitRequested.load()) g_RunState.running = 0;
+      if (g_RunState.running == 0) {
         EndGame();
         Host_NotifyExit(Host_GetInterface());
         m_frameState = FrameState::Finished;

@@ -161,23 +161,23 @@ TEST_F(ActionDrawTest, SharedRoutinesAreTheBuiltinsOwn) {
 // and lives after rounding), and a point is offset by the caller's position.
 TEST_F(ActionDrawTest, RelativeValuesAddToScoreLivesAndHealth) {
   Action_RegisterDrawing();
-  const double score = g_Score, lives = g_Lives, health = g_Health;
-  g_Score = 4;
-  g_Lives = 3;
-  g_Health = 50;
+  const double score = g_Game.score, lives = g_Game.lives, health = g_Game.health;
+  g_Game.score = 4;
+  g_Game.lives = 3;
+  g_Game.health = 50;
   Action_SetRelative(true);
   CallReal("action_set_score", {10});
   CallReal("action_set_life", {-1.5});  // -2 after rounding halves to even
   CallReal("action_set_health", {-100});
   Action_SetRelative(false);
-  EXPECT_EQ(g_Score, 14);
-  EXPECT_EQ(g_Lives, 1);
-  EXPECT_EQ(g_Health, -50);
+  EXPECT_EQ(g_Game.score, 14);
+  EXPECT_EQ(g_Game.lives, 1);
+  EXPECT_EQ(g_Game.health, -50);
   CallReal("action_set_score", {10});
-  EXPECT_EQ(g_Score, 10);
-  g_Score = score;
-  g_Lives = lives;
-  g_Health = health;
+  EXPECT_EQ(g_Game.score, 10);
+  g_Game.score = score;
+  g_Game.lives = lives;
+  g_Game.health = health;
 }
 
 namespace {

@@ -106,7 +106,7 @@ class AudioOutputTest : public ::testing::Test {
  protected:
   void TearDown() override {
     OpenAL_CloseDevice();
-    g_ActiveFlag = 1;
+    g_Scallenwick.activeFlag = 1;
   }
 };
 
@@ -182,7 +182,7 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   // An open device while the application is inactive: nothing is mixed.
   EndpointLog log;
   ASSERT_EQ(OpenAL_OpenDevice(new TestEndpoint(Float(2), 480, &log)), 1);
-  g_ActiveFlag = 0;
+  g_Scallenwick.activeFlag = 0;
   {
     MixerThread mixer;
     OS_SleepMilliseconds(300);
@@ -192,7 +192,7 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   EXPECT_EQ(log.framesReleased.load(), 0u);
   EXPECT_EQ(log.waits.load(), 0);
   // Active again: mixing resumes, and the close ends the loop.
-  g_ActiveFlag = 1;
+  g_Scallenwick.activeFlag = 1;
   MixerThread mixer;
   for (int i = 0; i < 500 && log.framesReleased == 0; i++) OS_SleepMilliseconds(2);
   OpenAL_CloseDevice();
@@ -240,10 +240,10 @@ TEST_F(AudioOutputTest, NullOutputPlaysSoundsInStepWithTheFrames) {
     alGetSourcei(source, AL_SOURCE_STATE, &value);
     return value;
   };
-  g_ActiveFlag = 0;
+  g_Scallenwick.activeFlag = 0;
   for (int i = 0; i < 20; i++) OpenAL_PhoneFrameStep(60);
   EXPECT_EQ(state(), AL_PLAYING);
-  g_ActiveFlag = 1;
+  g_Scallenwick.activeFlag = 1;
   for (int i = 0; i < 5; i++) OpenAL_PhoneFrameStep(60);
   EXPECT_EQ(state(), AL_PLAYING);
   for (int i = 0; i < 2; i++) OpenAL_PhoneFrameStep(60);

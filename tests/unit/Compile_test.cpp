@@ -685,7 +685,7 @@ std::vector<CInstance*> AddInstances(int32_t n) {
   std::vector<CInstance*> instances;
   for (int32_t i = 0; i < n; i++) {
     CInstance* inst = new CInstance(100001 + i, 0, 0.0f, 0.0f);
-    g_pRunInstances->InsertByDepth(inst);
+    g_Instances.pRunList->InsertByDepth(inst);
     Instance_AddToTable(inst);
     instances.push_back(inst);
   }
@@ -693,7 +693,7 @@ std::vector<CInstance*> AddInstances(int32_t n) {
 }
 void RemoveInstances(const std::vector<CInstance*>& instances) {
   for (CInstance* inst : instances) {
-    g_pRunInstances->Remove(inst);
+    g_Instances.pRunList->Remove(inst);
     Instance_RemoveFromTable(inst);
     delete inst;
   }

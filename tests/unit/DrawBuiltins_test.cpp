@@ -264,9 +264,9 @@ TEST_F(DrawBuiltinsTest, DrawStateBuiltins) {
   Call("draw_set_colour_write_enable", {0.5, 1, 1, 1});
   EXPECT_EQ(GR_RenderState_Get(RS_COLORWRITEENABLE), 0xE);
   Call("draw_set_color_write_enable", {1, 1, 1, 1});
-  g_DrawEventsEnabled = 0;
+  g_Game.drawEventsEnabled = 0;
   Call("draw_enable_drawevent", {0.5});
-  EXPECT_EQ(g_DrawEventsEnabled, 1);
+  EXPECT_EQ(g_Game.drawEventsEnabled, 1);
 
   // Unknown blend modes act as normal.
   Call("draw_set_blend_mode", {0});

@@ -34,13 +34,13 @@ class FrameDriverTest : public ::testing::Test {
     g_Sleeps.clear();
     console_capture::CaptureConsoleTexts();
     Run_SetClock(FakeClock, FakeSleep);
-    g_FrameTiming.sleepEnabled = 1;
+    g_Game.frameTiming.sleepEnabled = 1;
     Run_InitMainLoop();
   }
   void TearDown() override {
     Run_SetClock(nullptr, nullptr);
     console_capture::ReleaseConsole();
-    g_FrameTiming.sleepEnabled = 1;
+    g_Game.frameTiming.sleepEnabled = 1;
   }
 };
 
@@ -49,9 +49,9 @@ TEST_F(FrameDriverTest, MainLoopBannerAndTimingReset) {
   EXPECT_EQ(g_Console[0], "**********************************.\n");
   EXPECT_EQ(g_Console[1], "Entering main loop.\n");
   EXPECT_EQ(g_Console[2], "**********************************.\n");
-  EXPECT_EQ(g_FrameTiming.frameTarget, g_Now);
-  EXPECT_EQ(g_FrameTiming.fps, 0);
-  EXPECT_EQ(g_StepClock, g_Now);
+  EXPECT_EQ(g_Game.frameTiming.frameTarget, g_Now);
+  EXPECT_EQ(g_Game.frameTiming.fps, 0);
+  EXPECT_EQ(g_Game.stepClock, g_Now);
 }
 
 TEST_F(FrameDriverTest, SleepIsTheRestOfTheBudgetWithoutCatchUp) {
@@ -73,9 +73,9 @@ TEST_F(FrameDriverTest, SpeedBelowOneReadsAsOneAndSleepIsCapped) {
 }
 
 TEST_F(FrameDriverTest, FrameTargetNeverAheadOfNowWhenSleepingIsOff) {
-  g_FrameTiming.sleepEnabled = 0;
+  g_Game.frameTiming.sleepEnabled = 0;
   EXPECT_EQ(Run_PaceFrame(30), 33333);
-  EXPECT_EQ(g_FrameTiming.frameTarget, g_Now + 33333);
+  EXPECT_EQ(g_Game.frameTiming.frameTarget, g_Now + 33333);
   // No time passed: the target is pulled back to now and the budget is whole.
   EXPECT_EQ(Run_PaceFrame(30), 33333);
   EXPECT_TRUE(g_Sleeps.empty());
@@ -87,13 +87,13 @@ TEST_F(FrameDriverTest, FpsCountsTheFramesOfThePreviousWholeSecond) {
   // 60 frames per second with instant steps: the targets fall at k x 16666 us.
   for (int frame = 1; frame <= 60; frame++) {
     Run_PaceFrame(60);
-    EXPECT_EQ(g_FrameTiming.fps, 0) << frame;
+    EXPECT_EQ(g_Game.frameTiming.fps, 0) << frame;
   }
   Run_PaceFrame(60);  // frame 61 crosses the first second
-  EXPECT_EQ(g_FrameTiming.fps, 60);
+  EXPECT_EQ(g_Game.frameTiming.fps, 60);
   // At 30 frames per second from here, the next whole second reports 30.
   for (int frame = 62; frame <= 120; frame++) Run_PaceFrame(30);
-  EXPECT_EQ(g_FrameTiming.fps, 30);
+  EXPECT_EQ(g_Game.frameTiming.fps, 30);
 }
 
 // Stepped, the driver's own clock moves by exactly one frame's budget per frame,
@@ -105,12 +105,12 @@ TEST_F(FrameDriverTest, SteppedClockMovesOneFramePerFrame) {
   Timing_Init();
   Run_InitMainLoop();
   const int64_t start = Run_Now();
-  EXPECT_EQ(g_StepClock, start);
+  EXPECT_EQ(g_Game.stepClock, start);
   for (int frame = 1; frame <= 3; frame++) {
     EXPECT_EQ(Run_PaceFrame(30), 33333) << frame;
     EXPECT_EQ(Run_Now(), start + frame * 33333) << frame;
   }
-  g_FrameTiming.sleepEnabled = 0;
+  g_Game.frameTiming.sleepEnabled = 0;
   EXPECT_EQ(Run_PaceFrame(30), 33333);
   EXPECT_EQ(Run_Now(), start + 4 * 33333);
   Misc_Sleep(50000);  // the game sleeps longer than a frame
@@ -123,14 +123,14 @@ TEST_F(FrameDriverTest, SteppedClockMovesOneFramePerFrame) {
 }
 
 TEST_F(FrameDriverTest, FrameWithoutRoomPacesAtSixtyAndRunsNoStep) {
-  ASSERT_EQ(g_pRunRoom, nullptr);
-  g_NewRoom = kNewRoomEndGame;  // no room: nothing carries a change out
-  g_RunRunning = 1;
+  ASSERT_EQ(g_RunState.pRoom, nullptr);
+  g_Game.newRoom = kNewRoomEndGame;  // no room: nothing carries a change out
+  g_RunState.running = 1;
   EXPECT_EQ(Run_Frame(), 60);
   EXPECT_EQ(g_Sleeps.back(), 16666);
-  EXPECT_EQ(g_RunRunning, 1);
-  g_NewRoom = kNewRoomNone;
-  g_RunRunning = 0;
+  EXPECT_EQ(g_RunState.running, 1);
+  g_Game.newRoom = kNewRoomNone;
+  g_RunState.running = 0;
 }
 
 TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
@@ -138,41 +138,41 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   CRoom* a = new CRoom();
   CRoom* b = new CRoom();
   Room_Start(3, false);  // no definition: no room, and no table grown for it
-  EXPECT_EQ(g_StoredRoomCount, 0);
-  EXPECT_EQ(g_pRunRoom, nullptr);
-  g_ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(4 * sizeof(CRoom*), __FILE__, __LINE__, true));
-  g_StoredRoomCount = 4;
-  g_ppStoredRooms[1] = a;
-  g_ppStoredRooms[3] = b;
+  EXPECT_EQ(g_Game.storedRoomCount, 0);
+  EXPECT_EQ(g_RunState.pRoom, nullptr);
+  g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(4 * sizeof(CRoom*), __FILE__, __LINE__, true));
+  g_Game.storedRoomCount = 4;
+  g_Game.ppStoredRooms[1] = a;
+  g_Game.ppStoredRooms[3] = b;
   Room_SetCurrent(b);
   // Leaving a room that is not persistent frees its copy and forgets it.
   Room_End(false);
-  EXPECT_EQ(g_ppStoredRooms[3], nullptr);
-  EXPECT_EQ(g_pRunRoom, nullptr);
+  EXPECT_EQ(g_Game.ppStoredRooms[3], nullptr);
+  EXPECT_EQ(g_RunState.pRoom, nullptr);
   Room_SetCurrent(a);
   EndGame();
-  EXPECT_EQ(g_pRunRoom, nullptr);
-  EXPECT_EQ(g_ppStoredRooms, nullptr);
-  EXPECT_EQ(g_StoredRoomCount, 0);
+  EXPECT_EQ(g_RunState.pRoom, nullptr);
+  EXPECT_EQ(g_Game.ppStoredRooms, nullptr);
+  EXPECT_EQ(g_Game.storedRoomCount, 0);
 }
 
 // Every run global starts from a value a game in progress could leave, so
 // each start value below is one the reset itself wrote.
 TEST_F(FrameDriverTest, GlobalStartValues) {
-  g_StepCount = 250;
-  g_Score = 12;
-  g_Lives = 3;
-  g_Health = 40;
-  g_ShowScore = 0;
-  g_ShowLives = 1;
-  g_ShowHealth = 1;
-  g_TransitionKind = 5;
-  g_DrawEventsEnabled = 0;
+  g_Game.stepCount = 250;
+  g_Game.score = 12;
+  g_Game.lives = 3;
+  g_Game.health = 40;
+  g_Game.showScore = 0;
+  g_Game.showLives = 1;
+  g_Game.showHealth = 1;
+  g_Game.transitionKind = 5;
+  g_Game.drawEventsEnabled = 0;
   g_GameFile.gameID = 77;
-  g_RunRunning = 1;
-  g_RunDebuggerPaused = 1;
-  g_CurrentView = 3;
-  g_CursorSprite = 4;
+  g_RunState.running = 1;
+  g_RunState.debuggerPaused = 1;
+  g_Game.currentView = 3;
+  g_Game.cursorSprite = 4;
   g_AppSurface.id = 9;
   g_AppSurface.width = 320;
   g_AppSurface.height = 240;
@@ -180,35 +180,35 @@ TEST_F(FrameDriverTest, GlobalStartValues) {
   g_AppSurface.drawEnabled = false;
   char* const old = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, true));
   std::memcpy(old, "Lives", 6);
-  MemoryManager::Free(g_pLivesCaption);
-  g_pLivesCaption = old;
-  MemoryManager::Free(g_pHealthCaption);
-  g_pHealthCaption = nullptr;
+  MemoryManager::Free(g_Game.pLivesCaption);
+  g_Game.pLivesCaption = old;
+  MemoryManager::Free(g_Game.pHealthCaption);
+  g_Game.pHealthCaption = nullptr;
 
   Run_Global_Init();
-  EXPECT_EQ(g_StepCount, 0);
-  EXPECT_EQ(g_Score, 0.0);
-  EXPECT_EQ(g_Lives, -1.0);
-  EXPECT_EQ(g_Health, 100.0);
-  EXPECT_EQ(g_ShowScore, 1);
-  EXPECT_EQ(g_ShowLives, 0);
-  EXPECT_EQ(g_ShowHealth, 0);
-  EXPECT_EQ(g_TransitionKind, 0);
-  EXPECT_EQ(g_DrawEventsEnabled, 1);
+  EXPECT_EQ(g_Game.stepCount, 0);
+  EXPECT_EQ(g_Game.score, 0.0);
+  EXPECT_EQ(g_Game.lives, -1.0);
+  EXPECT_EQ(g_Game.health, 100.0);
+  EXPECT_EQ(g_Game.showScore, 1);
+  EXPECT_EQ(g_Game.showLives, 0);
+  EXPECT_EQ(g_Game.showHealth, 0);
+  EXPECT_EQ(g_Game.transitionKind, 0);
+  EXPECT_EQ(g_Game.drawEventsEnabled, 1);
   EXPECT_EQ(g_GameFile.gameID, 0u);
-  EXPECT_EQ(g_RunRunning, 0);
-  EXPECT_EQ(g_RunDebuggerPaused, 0);
-  EXPECT_EQ(g_CurrentView, 0);
-  EXPECT_EQ(g_CursorSprite, -1);
+  EXPECT_EQ(g_RunState.running, 0);
+  EXPECT_EQ(g_RunState.debuggerPaused, 0);
+  EXPECT_EQ(g_Game.currentView, 0);
+  EXPECT_EQ(g_Game.cursorSprite, -1);
   EXPECT_EQ(static_cast<uint32_t>(g_AppSurface.id), 0xFEEEDEADu);
   EXPECT_EQ(g_AppSurface.width, -1);
   EXPECT_EQ(g_AppSurface.height, -1);
   EXPECT_FALSE(g_AppSurface.resizeRequested);
   EXPECT_TRUE(g_AppSurface.drawEnabled);
-  ASSERT_NE(g_pHealthCaption, nullptr);
-  EXPECT_STREQ(g_pHealthCaption, "Health: ");
-  EXPECT_EQ(g_pScoreCaption, nullptr);
-  EXPECT_EQ(g_pLivesCaption, nullptr);
+  ASSERT_NE(g_Game.pHealthCaption, nullptr);
+  EXPECT_STREQ(g_Game.pHealthCaption, "Health: ");
+  EXPECT_EQ(g_Game.pScoreCaption, nullptr);
+  EXPECT_EQ(g_Game.pLivesCaption, nullptr);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ class GameStepTest : public ::testing::Test {
     Sprite_Init();
     m_pRoom = new CRoom();
     Room_SetCurrent(m_pRoom);
-    g_NewRoom = kNewRoomNone;
-    g_StepCount = 0;
+    g_Game.newRoom = kNewRoomNone;
+    g_Game.stepCount = 0;
   }
   void TearDown() override {
     Room_SetCurrent(nullptr);
@@ -60,7 +60,7 @@ class GameStepTest : public ::testing::Test {
     Object_Free();
     Instance_FreeAll();
     Sprite_Free();
-    g_NewRoom = kNewRoomNone;
+    g_Game.newRoom = kNewRoomNone;
   }
 
   // An event of an object that runs a native routine.
@@ -128,7 +128,7 @@ TEST_F(GameStepTest, InstanceCreatedInBeginStepGetsTheRestOfTheStep) {
   const std::string child = "o1#" + std::to_string(g_Spawned);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"begin " + Name(a), "step " + Name(a), "step " + child,
                                               "end " + Name(a), "end " + child}));
-  EXPECT_EQ(g_StepCount, 1);
+  EXPECT_EQ(g_Game.stepCount, 1);
   g_Log.clear();
   Run_Step();
   EXPECT_EQ(g_Log.front(), "begin " + Name(a));
@@ -154,8 +154,8 @@ TEST_F(GameStepTest, RoomChangeInStepEndsTheStep) {
   Run_Step();
   // The change is pending from the first step event on: no further event runs.
   EXPECT_EQ(g_Log, (std::vector<std::string>{"step " + Name(a)}));
-  EXPECT_EQ(g_StepCount, 0);
-  EXPECT_EQ(g_NewRoom, 3);
+  EXPECT_EQ(g_Game.stepCount, 0);
+  EXPECT_EQ(g_Game.newRoom, 3);
 }
 
 TEST_F(GameStepTest, DestroyedInstanceGetsNoMoreEventsAndLeavesBeforeDrawing) {
@@ -204,13 +204,13 @@ TEST_F(GameStepTest, StepPassFindsEventsByObject) {
 // A step pass keeps its event current in every run, also after an event
 // run from inside one of them, and puts back what was current before it.
 void SeeCurrent(const char* what) {
-  g_Log.push_back(std::string(what) + " " + std::to_string(g_EventType) + "/" + std::to_string(g_EventNumber) + "/" +
-                  std::to_string(g_EventObject) + "/" + std::to_string(g_ArgumentRelative));
+  g_Log.push_back(std::string(what) + " " + std::to_string(g_EventState.type) + "/" + std::to_string(g_EventState.number) + "/" +
+                  std::to_string(g_EventState.object) + "/" + std::to_string(g_EventState.argumentRelative));
 }
 void UserSeeing(CInstance*, CInstance*) { SeeCurrent("user"); }
 void StepNesting(CInstance* self, CInstance*) {
   SeeCurrent("step");
-  g_ArgumentRelative = 1;
+  g_EventState.argumentRelative = 1;
   PerformEvent_Instance(self, self, eEventOther, 10);
   SeeCurrent("after");
 }
@@ -224,19 +224,19 @@ TEST_F(GameStepTest, StepPassEventIsCurrentInEveryRun) {
   Object_Lists_Build();
   Create(0);
   Create(1);
-  g_EventType = 5;
-  g_EventNumber = 6;
-  g_EventObject = 7;
-  g_ArgumentRelative = 1;
+  g_EventState.type = 5;
+  g_EventState.number = 6;
+  g_EventState.object = 7;
+  g_EventState.argumentRelative = 1;
   Run_HandleStep(0);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"step 3/0/0/0", "after 3/0/0/1", "step 3/0/0/0", "user 7/10/1/0",
                                              "after 3/0/0/1"}));
-  EXPECT_EQ(g_EventType, 5);
-  EXPECT_EQ(g_EventNumber, 6);
-  EXPECT_EQ(g_EventObject, 7);
-  EXPECT_EQ(g_ArgumentRelative, 1);
-  g_EventType = g_EventNumber = g_EventObject = 0;
-  g_ArgumentRelative = 0;
+  EXPECT_EQ(g_EventState.type, 5);
+  EXPECT_EQ(g_EventState.number, 6);
+  EXPECT_EQ(g_EventState.object, 7);
+  EXPECT_EQ(g_EventState.argumentRelative, 1);
+  g_EventState.type = g_EventState.number = g_EventState.object = 0;
+  g_EventState.argumentRelative = 0;
 }
 
 TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {
@@ -263,9 +263,9 @@ TEST_F(GameStepTest, MarkedInstancesLeaveAtTheNextSweep) {
   EXPECT_EQ(m_pRoom->m_Active.m_Count, 0);
 }
 
-void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_StepCount)); }
+void Alarm0(CInstance*, CInstance*) { g_Log.push_back("alarm0 at " + std::to_string(g_Game.stepCount)); }
 void SetAlarmOnce(CInstance* self, CInstance*) {
-  if (g_StepCount == 0) self->SetAlarm(0, 3);
+  if (g_Game.stepCount == 0) self->SetAlarm(0, 3);
 }
 
 TEST_F(GameStepTest, AlarmFiresOnTheThirdFollowingStep) {

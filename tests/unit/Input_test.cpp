@@ -50,9 +50,9 @@ class InputTest : public ::testing::Test {
   static void Reset() {
     IO_End();
     Direct3DBackground_ResetInput();
-    g_RenderTargetWidthPublished = 480;
-    g_RenderTargetHeightPublished = 800;
-    g_DisplayOrientationFlags = 4;  // k = 1: page points are display points
+    g_Scallenwick.renderTargetWidthPublished = 480;
+    g_Scallenwick.renderTargetHeightPublished = 800;
+    g_Scallenwick.displayOrientationFlags = 4;  // k = 1: page points are display points
     Room_Draw_Init();
     std::memset(&g_IOState, 0, sizeof(g_IOState));
     IO_Init();

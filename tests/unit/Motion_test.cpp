@@ -392,8 +392,8 @@ TEST_F(MotionTest, MoveWrapNeedsSpeedTowardsTheEdgeAndAddsTheSpriteSize) {
   CRoom room;
   room.m_width = 100;
   room.m_height = 50;
-  CRoom* const saved = g_pRunRoom;
-  g_pRunRoom = &room;
+  CRoom* const saved = g_RunState.pRoom;
+  g_RunState.pRoom = &room;
   Inst a;
   a->m_spriteIndex = AddSprite(10, 4, 0, 0);
   a->m_imageXScale = 2.0f;
@@ -416,7 +416,7 @@ TEST_F(MotionTest, MoveWrapNeedsSpeedTowardsTheEdgeAndAddsTheSpriteSize) {
     EXPECT_EQ(a->m_x, c.wantX) << c.x << "," << c.y;
     EXPECT_EQ(a->m_y, c.wantY) << c.x << "," << c.y;
   }
-  g_pRunRoom = saved;
+  g_RunState.pRoom = saved;
 }
 
 // Directions of the planner: 0 right, 90 up (y grows downwards).

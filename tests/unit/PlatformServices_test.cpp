@@ -113,15 +113,15 @@ TEST(Ads, GUIPointsMapToThePageAboutItsCentre) {
 }
 
 TEST(Ads, QuarterTurnsCountFromTheDisplayToThePage) {
-  const int32_t display = g_DisplayOrientationFlags.load(), page = g_HostOrientation.load();
+  const int32_t display = g_Scallenwick.displayOrientationFlags.load(), page = g_Scallenwick.hostOrientation.load();
   const int32_t cases[][3] = {{1, 1, 0}, {4, 1, 1}, {1, 4, 3}, {2, 1, 2}, {8, 4, 2}, {4, 8, 2}};
   for (const auto& c : cases) {
-    g_DisplayOrientationFlags.store(c[0]);
-    g_HostOrientation.store(c[1]);
+    g_Scallenwick.displayOrientationFlags.store(c[0]);
+    g_Scallenwick.hostOrientation.store(c[1]);
     EXPECT_EQ(Ads_GetRotation(), c[2]) << c[0] << " to " << c[1];
   }
-  g_DisplayOrientationFlags.store(display);
-  g_HostOrientation.store(page);
+  g_Scallenwick.displayOrientationFlags.store(display);
+  g_Scallenwick.hostOrientation.store(page);
 }
 
 // Calls a builtin by name with real arguments and gives the console's text.

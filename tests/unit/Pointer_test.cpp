@@ -20,9 +20,9 @@ class PointerTest : public ::testing::Test {
   void SetUp() override {
     Direct3DBackground_ResetInput();
     IO_TakeKeyEvents(nullptr, nullptr);
-    g_RenderTargetWidthPublished = 480;
-    g_RenderTargetHeightPublished = 800;
-    g_DisplayOrientationFlags = 4;
+    g_Scallenwick.renderTargetWidthPublished = 480;
+    g_Scallenwick.renderTargetHeightPublished = 800;
+    g_Scallenwick.displayOrientationFlags = 4;
     console_capture::CaptureConsoleTexts();
   }
   void TearDown() override {
@@ -59,11 +59,11 @@ TEST_F(PointerTest, TransformByOrientationFlags) {
 }
 
 TEST_F(PointerTest, QueuedEventIsTransformedTruncatedAndHandedOverOnce) {
-  g_DisplayOrientationFlags = 8;
+  g_Scallenwick.displayOrientationFlags = 8;
   Direct3DBackground_QueuePointerEvent(kPointerPressed, 100, 200, 7);
-  g_RenderTargetWidthPublished = 720;
-  g_RenderTargetHeightPublished = 1280;
-  g_DisplayOrientationFlags = 4;
+  g_Scallenwick.renderTargetWidthPublished = 720;
+  g_Scallenwick.renderTargetHeightPublished = 1280;
+  g_Scallenwick.displayOrientationFlags = 4;
   Direct3DBackground_QueuePointerEvent(kPointerMoved, 10.9f, 1.1f, 7);  // 16.35, 1.65
   std::vector<PointerEvent> got = Swap();
   ASSERT_EQ(got.size(), 2u);

@@ -48,16 +48,16 @@ void PutS32(std::vector<uint8_t>& b, size_t at, int32_t v) { PutWord(b, at, uint
 // Everything a load restores, as one text to compare.
 std::string Snapshot() {
   std::ostringstream s;
-  s << "game " << g_GameFile.gameID << " room " << g_CurrentRoom << " new " << g_NewRoom << " score " << g_Score << " lives "
-    << g_Lives << " health " << g_Health << " captions " << (g_pScoreCaption ? g_pScoreCaption : "-") << "/"
-    << (g_pLivesCaption ? g_pLivesCaption : "-") << "/" << (g_pHealthCaption ? g_pHealthCaption : "-") << " step "
-    << g_StepCount << " draw " << int(g_DrawEventsEnabled) << " slots " << g_StoredRoomCount << " last "
+  s << "game " << g_GameFile.gameID << " room " << g_Game.currentRoom << " new " << g_Game.newRoom << " score " << g_Game.score << " lives "
+    << g_Game.lives << " health " << g_Game.health << " captions " << (g_Game.pScoreCaption ? g_Game.pScoreCaption : "-") << "/"
+    << (g_Game.pLivesCaption ? g_Game.pLivesCaption : "-") << "/" << (g_Game.pHealthCaption ? g_Game.pHealthCaption : "-") << " step "
+    << g_Game.stepCount << " draw " << int(g_Game.drawEventsEnabled) << " slots " << g_Game.storedRoomCount << " last "
     << Room_GetLastInstanceID() << "/" << Room_GetLastTileID() << " globals "
     << (g_pGlobalVariables ? g_pGlobalVariables->m_Count : -1) << "\n";
-  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
-    const CRoom* room = g_ppStoredRooms[i];
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
+    const CRoom* room = g_Game.ppStoredRooms[i];
     if (room == nullptr) continue;
-    s << "room " << i << (room == g_pRunRoom ? " current" : "") << " caption "
+    s << "room " << i << (room == g_RunState.pRoom ? " current" : "") << " caption "
       << (room->m_pCaption ? room->m_pCaption : "-") << " view " << room->m_pViews[0].xview << " tiles "
       << room->m_tileCount;
     for (int32_t t = 0; t < room->m_tileCount; t++) s << " " << room->m_pTiles[t].id << "@" << room->m_pTiles[t].x;
@@ -88,10 +88,10 @@ class SaveGameTest : public GameFileTest {
   }
   void TearDown() override {
     Run_ClearQueuedLoad();
-    for (int32_t i = 0; i < g_StoredRoomCount; i++) Room_FreeRunCopy(g_ppStoredRooms[i]);
-    MemoryManager::Free(g_ppStoredRooms);
-    g_ppStoredRooms = nullptr;
-    g_StoredRoomCount = 0;
+    for (int32_t i = 0; i < g_Game.storedRoomCount; i++) Room_FreeRunCopy(g_Game.ppStoredRooms[i]);
+    MemoryManager::Free(g_Game.ppStoredRooms);
+    g_Game.ppStoredRooms = nullptr;
+    g_Game.storedRoomCount = 0;
     Room_SetCurrent(nullptr);
     Run_ClearPendingLists();
     Instance_ClearPending(ePendingActivation);
@@ -131,26 +131,26 @@ class SaveGameTest : public GameFileTest {
     second.instances.push_back(PackRoomInstance{5, 6, 1, 100003});
     ASSERT_EQ(LoadBoth(Pack_WriteGame(game)), 1) << ConsoleText();
 
-    g_StoredRoomCount = 3;
-    g_ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(3 * sizeof(CRoom*), __FILE__, __LINE__, true));
-    g_ppStoredRooms[2] = Room_MakeRunCopy(1);
-    g_ppStoredRooms[2]->m_persistent = true;
-    Room_LeaveStoredCopy(g_ppStoredRooms[2]);
-    g_ppStoredRooms[0] = Room_MakeRunCopy(0);
-    g_CurrentRoom = 0;
-    Room_SetCurrent(g_ppStoredRooms[0]);
-    g_pRunRoom->m_pViews[0].xview = 10.75f;
+    g_Game.storedRoomCount = 3;
+    g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(3 * sizeof(CRoom*), __FILE__, __LINE__, true));
+    g_Game.ppStoredRooms[2] = Room_MakeRunCopy(1);
+    g_Game.ppStoredRooms[2]->m_persistent = true;
+    Room_LeaveStoredCopy(g_Game.ppStoredRooms[2]);
+    g_Game.ppStoredRooms[0] = Room_MakeRunCopy(0);
+    g_Game.currentRoom = 0;
+    Room_SetCurrent(g_Game.ppStoredRooms[0]);
+    g_RunState.pRoom->m_pViews[0].xview = 10.75f;
 
-    g_Score = 42;
-    g_Lives = 3;
-    g_Health = 77.5;
-    MemoryManager::Free(g_pScoreCaption);
-    g_pScoreCaption = MemoryManager_StrDup("Points: ", __FILE__, __LINE__);
-    g_StepCount = 9;
+    g_Game.score = 42;
+    g_Game.lives = 3;
+    g_Game.health = 77.5;
+    MemoryManager::Free(g_Game.pScoreCaption);
+    g_Game.pScoreCaption = MemoryManager_StrDup("Points: ", __FILE__, __LINE__);
+    g_Game.stepCount = 9;
     RValue coins = Real(7);
     Variable_SetGlobal(FindVariable("coins"), ARRAY_INDEX_NO_INDEX, &coins);
     int32_t n = 0;
-    for (CInstance* inst = g_pRunRoom->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+    for (CInstance* inst = g_RunState.pRoom->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
       RValue hp = Real(++n * 10);
       inst->m_pVariables->Set(FindVariable("hp"), ARRAY_INDEX_NO_INDEX, &hp);
       inst->m_alarms[3] = 50 * n;
@@ -158,23 +158,23 @@ class SaveGameTest : public GameFileTest {
     // The second instance is deactivated.
     CInstance* const off = Instance_FindById(100002);
     off->m_deactivated = true;
-    g_pRunRoom->UpdateActiveLists();
+    g_RunState.pRoom->UpdateActiveLists();
   }
 
   // Changes every part of the state a load restores.
   void ChangeWorld() {
-    g_Score = 1;
-    g_Lives = 0;
-    g_Health = 5;
-    g_StepCount = 100;
+    g_Game.score = 1;
+    g_Game.lives = 0;
+    g_Game.health = 5;
+    g_Game.stepCount = 100;
     RValue other = Real(-1);
     Variable_SetGlobal(FindVariable("more"), ARRAY_INDEX_NO_INDEX, &other);
     CInstance* const first = Instance_FindById(100001);
     first->m_x += 100;
     first->m_pVariables->Set(FindVariable("hp"), ARRAY_INDEX_NO_INDEX, &other);
     first->m_alarms[3] = 2;
-    g_pRunRoom->CreateInstance(1, 1, 2);
-    g_pRunRoom->m_pTiles[0].x = 0;
+    g_RunState.pRoom->CreateInstance(1, 1, 2);
+    g_RunState.pRoom->m_pTiles[0].x = 0;
   }
 };
 
@@ -283,7 +283,7 @@ TEST_F(SaveGameTest, DamagedOrShortSavedGamesChangeNothing) {
   EXPECT_EQ(Run_LoadGameFromBuffer(id), 1);
   Run_ProcessQueuedLoad();
   EXPECT_NE(Snapshot(), before);
-  EXPECT_EQ(g_Score, 42);
+  EXPECT_EQ(g_Game.score, 42);
   EXPECT_NE(Buffer_Get(id), nullptr);  // the game's own buffer stays
 }
 
@@ -315,7 +315,7 @@ TEST_F(SaveGameTest, GameLoadQueuesOneFileAndFreesARefusedOne) {
   EXPECT_EQ(Run_LoadGameFromBuffer(first), 0);
 
   Run_ProcessQueuedLoad();
-  EXPECT_EQ(g_Score, 42);
+  EXPECT_EQ(g_Game.score, 42);
   EXPECT_EQ(Buffer_Get(first), nullptr);  // the buffer game_load made is gone
   EXPECT_EQ(Instance_FindById(100001)->m_x, 10);
   folders.Remove();

@@ -339,7 +339,7 @@ TEST_F(StartupTest, OrientationKeysBuildTheAllowedMask) {
   EXPECT_EQ(g_AllowedOrientations, 1 | 2 | 8);
   // Landscape without portrait turns the display to landscape at once.
   EXPECT_EQ(g_OrientationHold, 30);
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 1);
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 1);
   g_OrientationHold = 0;
   ReadOptions("OrientPortrait=1\nOrientLandscape=0\nOrientLandscapeFlipped=0\nOrientPortraitFlipped=0\n");
   EXPECT_EQ(g_AllowedOrientations, 4);
@@ -428,8 +428,8 @@ TEST_F(StartupTest, DrawWithoutTargetIsRefusedBeforeAnythingChanges) {
   Direct3DContentProvider* provider = nullptr;
   ASSERT_EQ(bg->CreateContentProvider(&provider), S_OK);
   Direct3DBackground_ResetInput();
-  g_RenderTargetWidthPublished = 480;
-  g_RenderTargetHeightPublished = 800;
+  g_Scallenwick.renderTargetWidthPublished = 480;
+  g_Scallenwick.renderTargetHeightPublished = 800;
   EXPECT_EQ(bg->OnPointerPressed(10, 20, 1), S_OK);
   EXPECT_EQ(provider->Draw(nullptr, nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(bg->GetFrameState(), FrameState::StartupPending);
@@ -454,7 +454,7 @@ TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
   BaseRenderer renderer;
   g_AllowedOrientations = 15;
   renderer.ChooseOrientation(4);
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 4);
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 4);
   BaseRenderer_SetDisplaySize(480, 800);
   EXPECT_EQ(g_DisplayWidth, 480);
   EXPECT_EQ(g_DisplayHeight, 800);
@@ -462,21 +462,21 @@ TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
   g_AllowedOrientations = 3;
   renderer.m_currentOrientation = 2;
   renderer.ChooseOrientation(4);
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 2);  // the current one is kept
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 2);  // the current one is kept
   renderer.m_currentOrientation = 0;
   renderer.ChooseOrientation(4);
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 1);
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 1);
   g_AllowedOrientations = 8;
   renderer.ChooseOrientation(1);
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 8);
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 8);
 
   for (int32_t flags : {1, 2}) {
-    g_DisplayOrientationFlags = flags;
+    g_Scallenwick.displayOrientationFlags = flags;
     BaseRenderer_SetDisplaySize(480, 800);
     EXPECT_EQ(g_DisplayWidth, 800);
     EXPECT_EQ(g_DisplayHeight, 480);
   }
-  g_DisplayOrientationFlags = 8;
+  g_Scallenwick.displayOrientationFlags = 8;
   BaseRenderer_SetDisplaySize(800, 480);
   EXPECT_EQ(g_DisplayWidth, 480);
   EXPECT_EQ(g_DisplayHeight, 800);
@@ -487,7 +487,7 @@ TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
 // time the display turns, and also when only the host's page turns while the
 // display keeps an orientation the game allows.
 TEST_F(StartupTest, BannersAreLaidOutAgainWhenTheDisplayOrOnlyThePageTurns) {
-  const int32_t page = g_HostOrientation.load(), display = g_DisplayOrientationFlags.load();
+  const int32_t page = g_Scallenwick.hostOrientation.load(), display = g_Scallenwick.displayOrientationFlags.load();
   BaseRenderer renderer;
   g_AllowedOrientations = 1 | 2;
   const struct {
@@ -497,14 +497,14 @@ TEST_F(StartupTest, BannersAreLaidOutAgainWhenTheDisplayOrOnlyThePageTurns) {
   } frames[] = {{1, 0, "first frame"},       {1, 1, "display chosen"},  {1, 0, "nothing turned"},
                 {4, 1, "only the page turned"}, {4, 0, "nothing turned"}, {2, 1, "display turned"}};
   for (const auto& f : frames) {
-    g_HostOrientation.store(f.page);
+    g_Scallenwick.hostOrientation.store(f.page);
     m_host.calls.clear();
     renderer.UpdateFrame();
     EXPECT_EQ(std::count(m_host.calls.begin(), m_host.calls.end(), "GetAdCount"), f.relayouts) << f.what;
   }
-  EXPECT_EQ(g_DisplayOrientationFlags.load(), 2);
-  g_HostOrientation.store(page);
-  g_DisplayOrientationFlags.store(display);
+  EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 2);
+  g_Scallenwick.hostOrientation.store(page);
+  g_Scallenwick.displayOrientationFlags.store(display);
 }
 
 TEST_F(StartupTest, TimerReportsOneSixtiethAfterAReset) {

@@ -190,7 +190,7 @@ class VMFixture : public ::testing::Test {
 
   void TearDown() override {
     for (CInstance* inst : m_Instances) {
-      g_pRunInstances->Remove(inst);
+      g_Instances.pRunList->Remove(inst);
       Instance_RemoveFromTable(inst);
       delete inst;
     }
@@ -319,7 +319,7 @@ class VMFixture : public ::testing::Test {
   CInstance* AddInstance(int32_t id, int32_t object, float depth = 0.0f) {
     CInstance* inst = new CInstance(id, object, 0.0f, 0.0f);
     inst->m_depth = depth;
-    g_pRunInstances->InsertByDepth(inst);
+    g_Instances.pRunList->InsertByDepth(inst);
     Instance_AddToTable(inst);
     m_Instances.push_back(inst);
     return inst;

@@ -111,14 +111,14 @@ TEST_F(WorldTest, ObjectTableKeepsEmptySlotsAndObjectAddGoesPastThem) {
   game.objects[1].present = false;
   game.objects[3].present = false;
   ASSERT_EQ(LoadBoth(Pack_WriteGame(game)), 1) << ConsoleText();
-  EXPECT_EQ(g_ObjectCount, 5);
+  EXPECT_EQ(g_Objects.count, 5);
   for (int32_t i = 0; i < 5; i++) EXPECT_EQ(Object_Exists(i), (i == 1 || i == 3) ? 0 : 1) << i;
   EXPECT_STREQ(Object_Name(3), "<undefined>");
   EXPECT_EQ(Object_Find("o4"), 4);
   EXPECT_EQ(Object_Find("o3"), -1);
   EXPECT_EQ(Object_Add(), 5);
   EXPECT_STREQ(Object_Name(5), "__newobject5");
-  EXPECT_EQ(g_ObjectCount, 6);
+  EXPECT_EQ(g_Objects.count, 6);
 }
 
 TEST_F(WorldTest, ObjectRecordFieldsByVersion) {
@@ -706,7 +706,7 @@ TEST_F(WorldTest, InstanceCreateRefusesStringsAndMissingObjects) {
   RValue_Free(&args[0]);
   EXPECT_EQ(result.val, -1);
   EXPECT_NE(ConsoleText().find("instance_create( ) error: Illegal type"), std::string::npos);
-  EXPECT_EQ(g_pRunInstances->m_Count, 1);
+  EXPECT_EQ(g_Instances.pRunList->m_Count, 1);
 }
 
 // --- Games whose code is text ------------------------------------------------------------------

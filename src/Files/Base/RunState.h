@@ -7,9 +7,12 @@
 
 class CRoom;
 
-extern uint8_t g_RunRunning;           // set by Run_Start, cleared when the game ends
-extern uint8_t g_RunDebuggerPaused;    // while set, frames perform no game step
-extern CRoom* g_pRunRoom;              // the current room, or null
+struct RunState {
+  uint8_t running = 0;           // set by Run_Start, cleared when the game ends
+  uint8_t debuggerPaused = 0;    // while set, frames perform no game step
+  CRoom* pRoom = nullptr;        // the current room, or null
+};
+extern RunState g_RunState;
 
 // The current room's speed, answered by the world: as the frame paces it
 // (Run_RoomSpeed: at least 1, 60 without a room), and as game code set it.

@@ -205,7 +205,7 @@ void Debug_SetConnected(int connected) {
     DebugConsole->Output("Debugger connected\n");
   } else {
     DebugConsole->Output("Debugger disconnected\n");
-    g_FrameTiming.sleepEnabled = 1;
+    g_Game.frameTiming.sleepEnabled = 1;
     Profiler_Enable(false);
   }
 }
@@ -214,14 +214,14 @@ void Debug_SetConnected(int connected) {
 
 void Debug_Pause() {
   Profiler_Suspend(true);
-  g_RunDebuggerPaused = 1;
+  g_RunState.debuggerPaused = 1;
   g_VMState.step.line = -1;
   g_VMState.step.callDepth = 0;
 }
 
 void Debug_Resume() {
   Profiler_Suspend(false);
-  g_RunDebuggerPaused = 0;
+  g_RunState.debuggerPaused = 0;
   g_VMState.step.line = -1;
   g_VMState.step.callDepth = 0;
 }
@@ -239,17 +239,17 @@ void Debug_Step(int32_t kind) {
     step.pSourceText = nullptr;
     step.callDepth = 0;
   }
-  g_RunDebuggerPaused = 0;
+  g_RunState.debuggerPaused = 0;
   step.mode = kind;
 }
 
 int Debug_WaitWhilePaused() {
-  g_RunDebuggerPaused = 1;
+  g_RunState.debuggerPaused = 1;
   g_VMState.breakRequest = 0;
-  while (g_RunDebuggerPaused != 0 && g_Link.pServer != nullptr) {
+  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr) {
     StampFrame();
     PollServer();
-    if (g_RunDebuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
+    if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
   }
   return g_VMState.step.mode >= 0 ? 1 : 0;
 }
@@ -291,13 +291,13 @@ void Debug_Update() {
   VM_Breakpoint_RestoreAll();
   PollServer();
   VM_Breakpoint_InsertAll();
-  if (g_CommandLine.waitingForDebugger && g_RunDebuggerPaused == 0) {
+  if (g_CommandLine.waitingForDebugger && g_RunState.debuggerPaused == 0) {
     g_CommandLine.waitingForDebugger = false;
     const int32_t first = Room_First();
     if (first >= 0) Room_Start(first, true);
   }
   if (g_Link.pinging) PingIP();
-  if (g_RunDebuggerPaused == 0) {
+  if (g_RunState.debuggerPaused == 0) {
     g_Link.frameCount++;
     g_Link.frameTimeSum += frameTime;
   }

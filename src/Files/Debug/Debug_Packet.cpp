@@ -143,8 +143,8 @@ RValueArray* HeldArray(uint64_t array) {
   if (!held && g_VMState.pCurrentContext != nullptr) {
     held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
   }
-  if (!held && g_pRunInstances != nullptr && g_pVariableWorld != nullptr) {
-    for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
+  if (!held && g_Instances.pRunList != nullptr && g_pVariableWorld != nullptr) {
+    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
       held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);
     }
   }
@@ -158,7 +158,7 @@ int64_t MemoryInUse(const IBuffer* reply) {
 void CommandUpdate(IBuffer* reply, DebugRequest* request) {
   const uint32_t echo = request->U32();
   const int32_t flags = request->S32();
-  Debug_WriteU32(reply, g_RunDebuggerPaused != 0 ? 1 : 0);
+  Debug_WriteU32(reply, g_RunState.debuggerPaused != 0 ? 1 : 0);
   Debug_WriteU32(reply, echo);
   Debug_WriteS32(reply, Debug_TakeAverageFrameTime());
   Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
@@ -168,7 +168,7 @@ void CommandUpdate(IBuffer* reply, DebugRequest* request) {
   Profiler_WriteDebugData(&stream);
   if (flags != -3) {
     Profiler_Enable((flags & 1) != 0);
-    g_FrameTiming.sleepEnabled = (flags & 2) != 0 ? 0 : 1;
+    g_Game.frameTiming.sleepEnabled = (flags & 2) != 0 ? 0 : 1;
   }
 }
 
@@ -326,7 +326,7 @@ void CommandEvaluate(IBuffer* reply, DebugRequest* request) {
 
 void CommandVMState(IBuffer* reply, DebugRequest* request) {
   const int32_t flags = request->S32();
-  const bool paused = g_RunDebuggerPaused != 0;
+  const bool paused = g_RunState.debuggerPaused != 0;
   Debug_WriteU32(reply, paused ? 1 : 0);
   if (paused) {
     Debug_WriteU32(reply, uint32_t(MemoryInUse(reply)));
@@ -541,7 +541,7 @@ void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, 
     case 4: Debug_Resume(); return;
     case 6: Debug_Step(request.S32()); return;
     case 8: CommandBreakpoints(&request); return;
-    case 13: g_NewRoom = kRestartGame; return;
+    case 13: g_Game.newRoom = kRestartGame; return;
     case 14:
       StartReply(packet, command);
       Debug_WriteU32(packet, kNothing);

@@ -71,7 +71,7 @@ void WriteCodeUnits(IBuffer* b) {
 void WriteObjects(IBuffer* b) {
   Debug_WriteU32(b, kTagObjects);
   Count count(b);
-  for (int32_t i = 0; i < g_ObjectCount; ++i) {
+  for (int32_t i = 0; i < g_Objects.count; ++i) {
     const CObject* const object = Object_FindById(i);
     if (object == nullptr) continue;
     ++count.n;

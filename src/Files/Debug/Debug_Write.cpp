@@ -152,9 +152,9 @@ void Debug_WriteVariableList(IBuffer* b, CVariableList* map, bool wanted) {
 
 void Debug_WriteInstanceList(IBuffer* b, bool wanted) {
   const int32_t at = Debug_ReserveU32(b);
-  if (!wanted || g_pRunInstances == nullptr) return;
+  if (!wanted || g_Instances.pRunList == nullptr) return;
   uint32_t count = 0;
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr; inst = inst->m_pNext) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr; inst = inst->m_pNext) {
     Raw(b, uint32_t(inst->m_id));
     Raw(b, uint32_t(inst->m_objectIndex));
     ++count;

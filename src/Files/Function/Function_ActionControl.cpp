@@ -312,11 +312,11 @@ void F_ActionNextRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_R
 void F_ActionPreviousRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoPrevious(); }
 
 void F_ActionIfPreviousRoom(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetFlag(Result, g_CurrentRoom != Room_First());
+  SetFlag(Result, g_Game.currentRoom != Room_First());
 }
 
 void F_ActionIfNextRoom(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetFlag(Result, g_CurrentRoom != Room_Last());
+  SetFlag(Result, g_Game.currentRoom != Room_Last());
 }
 
 void F_ActionSaveGame(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -104,22 +104,22 @@ void ReturnFlag(RValue& Result, bool flag) { RValue_SetReal(&Result, flag ? 1.0 
 
 void F_ActionSetScore(ACTION_ARGS) {
   const double value = Rnd(argc, arg, 0);
-  StoreVariable(SV_Score, Action_IsRelative() ? g_Score + value : value);
+  StoreVariable(SV_Score, Action_IsRelative() ? g_Game.score + value : value);
 }
-void F_ActionIfScore(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Score, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfScore(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Game.score, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
 
 void F_ActionSetLife(ACTION_ARGS) {
   const double value = Rnd(argc, arg, 0);
-  StoreVariable(SV_Lives, Action_IsRelative() ? g_Lives + value : value);
+  StoreVariable(SV_Lives, Action_IsRelative() ? g_Game.lives + value : value);
 }
-void F_ActionIfLife(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Lives, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfLife(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Game.lives, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
 
 void F_ActionSetHealth(ACTION_ARGS) {
   const double value = Real(argc, arg, 0);
-  StoreVariable(SV_Health, Action_IsRelative() ? g_Health + value : value);
+  StoreVariable(SV_Health, Action_IsRelative() ? g_Game.health + value : value);
 }
 void F_ActionIfHealth(ACTION_ARGS) {
-  ReturnFlag(Result, CompareWith(g_Health, Real(argc, arg, 0), Rnd(argc, arg, 1)));
+  ReturnFlag(Result, CompareWith(g_Game.health, Real(argc, arg, 0), Rnd(argc, arg, 1)));
 }
 
 // Caption then value, in a block sized to the caption (no fixed limit).
@@ -136,8 +136,8 @@ void DrawCaptionValue(CInstance* self, int argc, RValue* arg, double value) {
   GR_Text_Draw(text, -1, -1, x, y);
   MemoryManager::Free(text);
 }
-void F_ActionDrawScore(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Score); }
-void F_ActionDrawLife(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Lives); }
+void F_ActionDrawScore(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Game.score); }
+void F_ActionDrawLife(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Game.lives); }
 
 void F_ActionDrawLifeImages(ACTION_ARGS) {
   CSprite* sprite = Sprite_Data(Rnd(argc, arg, 2));
@@ -145,7 +145,7 @@ void F_ActionDrawLifeImages(ACTION_ARGS) {
   float x = 0, y = 0;
   Point(self, argc, arg, 0, &x, &y);
   const float width = static_cast<float>(sprite->m_width);
-  for (int32_t i = 0; i < g_Lives; ++i) sprite->DrawExt(0, x + i * width, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+  for (int32_t i = 0; i < g_Game.lives; ++i) sprite->DrawExt(0, x + i * width, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
 }
 
 // The colours of action_draw_health by its colour choices: the back colour
@@ -189,7 +189,7 @@ void F_ActionDrawHealth(ACTION_ARGS) {
   const int32_t back = Rnd(argc, arg, 4);
   const HealthColours& bar = HealthChoice(Rnd(argc, arg, 5));
   GR_Draw_Healthbar(HealthChoice(back).back, bar.low, bar.mid, bar.high, c.x1, c.y1, c.x2, c.y2,
-                    static_cast<float>(g_Health), 0, back >= 1 ? 1 : 0, 1);
+                    static_cast<float>(g_Game.health), 0, back >= 1 ? 1 : 0, 1);
 }
 
 // Each caption is a copy of its argument's text, none for any other value.
@@ -197,19 +197,19 @@ void F_ActionSetCaption(ACTION_ARGS) {
   RValue none{};
   RValue_SetUndefined(&none);
   auto caption = [&](int i) -> const RValue* { return i < argc ? &arg[i] : &none; };
-  g_ShowScore = Rnd(argc, arg, 0) == 1 ? 1 : 0;
-  g_CaptionChanged = 1;
+  g_Game.showScore = Rnd(argc, arg, 0) == 1 ? 1 : 0;
+  g_Game.captionChanged = 1;
   SV_CaptionScore(nullptr, 0, caption(1));
-  g_ShowLives = Rnd(argc, arg, 2) == 1 ? 1 : 0;
+  g_Game.showLives = Rnd(argc, arg, 2) == 1 ? 1 : 0;
   SV_CaptionLives(nullptr, 0, caption(3));
-  g_ShowHealth = Rnd(argc, arg, 4) == 1 ? 1 : 0;
+  g_Game.showHealth = Rnd(argc, arg, 4) == 1 ? 1 : 0;
   SV_CaptionHealth(nullptr, 0, caption(5));
 }
 
 // The table in a 200 x 200 box at the middle of the room.
 void F_ActionHighscoreShow(RValue& Result, CInstance* self, CInstance* other, int, RValue*) {
   int32_t width = 0, height = 0;
-  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &width, &height);
+  if (g_RunState.pRoom != nullptr) Room_GetSize(g_RunState.pRoom, &width, &height);
   const double x1 = std::floor(width / 2.0) - 100, y1 = std::floor(height / 2.0) - 100;
   RValue box[4] = {};
   RValue_SetReal(&box[0], x1);
@@ -433,7 +433,7 @@ void F_ActionIfSound(ACTION_ARGS) {
 
 // The cursor is a setting only: the phone shows none.
 void F_ActionSetCursor(ACTION_ARGS) {
-  g_CursorSprite = Rnd(argc, arg, 0);
+  g_Game.cursorSprite = Rnd(argc, arg, 0);
   const bool show = Flag(argc, arg, 1);
   g_GameOptions.showCursor = show;
   GR_Window_Set_Cursor(show ? 0 : -1);

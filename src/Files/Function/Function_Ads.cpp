@@ -111,8 +111,8 @@ constexpr BuiltinRecord kAds[] = {
 }  // namespace
 
 int32_t Ads_GetRotation() {
-  const int32_t display = g_DisplayOrientationFlags.load();
-  const int32_t page = g_HostOrientation.load();
+  const int32_t display = g_Scallenwick.displayOrientationFlags.load();
+  const int32_t page = g_Scallenwick.hostOrientation.load();
   if (display == page) return 0;
   return (OrientationCode(page) - OrientationCode(display) + 4) % 4;
 }

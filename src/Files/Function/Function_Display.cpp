@@ -47,13 +47,13 @@ void F_DisplayTestAll(RValue& Result, CInstance*, CInstance*, int, RValue*) { Gr
 // The frame driver resets the display before the next frame.
 void F_DisplayReset(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Graphics_ReturnReal(Result, 0.0);
-  g_DisplayResetCountdown = 1;
+  g_Game.displayResetCountdown = 1;
 }
 
 // --- Window -------------------------------------------------------------------------------------
 
 void F_WindowGetVisible(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, g_WindowVisible);
+  Graphics_ReturnUnsigned(Result, g_Game.windowVisible);
 }
 void F_WindowGetFullscreen(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnUnsigned(Result, 1); }
 
@@ -70,7 +70,6 @@ void F_WindowSetCursor(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   Graphics_ReturnReal(Result, 0.0);
   const int32_t kind = Graphics_ArgRounded(argc, arg, 0);
   GR_Window_Set_Cursor(kind);
-  g_CursorVisible = kind == -1 ? 0 : 1;
 }
 
 void F_WindowSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -31,10 +31,10 @@ void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, R
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {
-  if (selfinst == nullptr || Object_Exists(g_EventObject) != 1) return;
-  const int32_t parent = Object_FindById(g_EventObject)->m_parentIndex;
+  if (selfinst == nullptr || Object_Exists(g_EventState.object) != 1) return;
+  const int32_t parent = Object_FindById(g_EventState.object)->m_parentIndex;
   if (Object_Exists(parent) != 1) return;
-  PerformEvent_Object(selfinst, otherinst, parent, g_EventType, g_EventNumber);
+  PerformEvent_Object(selfinst, otherinst, parent, g_EventState.type, g_EventState.number);
 }
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -191,7 +191,7 @@ void F_DrawGetAlphaTestRefValue(RValue& Result, CInstance*, CInstance*, int, RVa
 
 void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
-  g_DrawEventsEnabled = Graphics_ArgFlagAtLeast(argc, arg, 0) ? 1 : 0;
+  g_Game.drawEventsEnabled = Graphics_ArgFlagAtLeast(argc, arg, 0) ? 1 : 0;
 }
 void F_ShaderEnableCornerId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Graphics_ReturnReal(Result, -1);
@@ -240,7 +240,7 @@ bool BitmapOnly(const CSprite* sprite, const char* name) {
 
 void RoomRegion(float* right, float* bottom) {
   int32_t w = 0, h = 0;
-  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &w, &h);
+  if (g_RunState.pRoom != nullptr) Room_GetSize(g_RunState.pRoom, &w, &h);
   *right = static_cast<float>(w);
   *bottom = static_cast<float>(h);
 }

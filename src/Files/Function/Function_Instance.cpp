@@ -26,10 +26,10 @@ void SetId(RValue& result, const CInstance* inst) {
 // Both lists of the current room: the active one, then the deactivated one.
 template <typename Visit>
 void ForEachInRoom(Visit visit) {
-  if (g_pRunRoom == nullptr) return;
+  if (g_RunState.pRoom == nullptr) return;
   bool more = true;
-  Run_ForEachInList(g_pRunRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
-  if (more) Run_ForEachInList(g_pRunRoom->m_Deactivated, visit);
+  Run_ForEachInList(g_RunState.pRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
+  if (more) Run_ForEachInList(g_RunState.pRoom->m_Deactivated, visit);
 }
 
 // The object is obj or has it as an ancestor.
@@ -84,7 +84,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, consider);
+    Run_ForEachInList(*g_Instances.pRunList, consider);
   } else if (target >= 0 && target < kFirstInstanceId) {
     Run_ForEachOfObject(target, consider);
   }
@@ -124,9 +124,9 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
-  if (argc < 1 || selfinst == nullptr || g_pRunRoom == nullptr) return;
+  if (argc < 1 || selfinst == nullptr || g_RunState.pRoom == nullptr) return;
   const bool performEvent = Function_ArgFlag(arg, 0);
-  CInstance* const inst = g_pRunRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
+  CInstance* const inst = g_RunState.pRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
   inst->m_id = id;
@@ -159,7 +159,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target == kTargetOther) {
     exists = Run_IsActive(otherinst);
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
+    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
   } else if (target >= kFirstInstanceId) {
     exists = Run_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
@@ -182,7 +182,7 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target == kTargetOther) {
     count = Run_IsActive(otherinst) ? 1 : 0;
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
       if (Run_IsActive(inst)) count++;
       return true;
     });
@@ -218,7 +218,7 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, pick);
+    Run_ForEachInList(*g_Instances.pRunList, pick);
   } else if (target >= kFirstInstanceId) {
     const CInstance* const inst = Instance_FindById(target);
     if (n == 0 && Run_IsActive(inst)) found = inst;

@@ -306,7 +306,7 @@ void F_HighscoreAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_HighscoreAddCurrent(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   ReturnReal(Result, 0.0);
-  HighScore_Add("DEFAULT", Code_RoundToInt(g_Score));
+  HighScore_Add("DEFAULT", Code_RoundToInt(g_Game.score));
   IO_Clear();
 }
 

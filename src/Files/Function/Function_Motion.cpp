@@ -95,10 +95,10 @@ void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int argc, RValue* ar
 // Leaving the room by more than margin on one side brings the caller in on
 // the other, margin beyond the edge.
 void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc < 3 || self == nullptr || g_pRunRoom == nullptr) return;
+  if (argc < 3 || self == nullptr || g_RunState.pRoom == nullptr) return;
   const float margin = Function_ArgFloat(arg, 2);
-  const float width = float(g_pRunRoom->m_width);
-  const float height = float(g_pRunRoom->m_height);
+  const float width = float(g_RunState.pRoom->m_width);
+  const float height = float(g_RunState.pRoom->m_height);
   float x = self->m_x;
   float y = self->m_y;
   if (Function_ArgFlag(arg, 0)) {
@@ -212,15 +212,15 @@ void F_MpPotentialPathObject(RValue& Result, CInstance* self, CInstance*, int ar
 }  // namespace
 
 void Motion_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries) {
-  if (self == nullptr || g_pRunRoom == nullptr) return;
-  int32_t xLow = 0, xHigh = g_pRunRoom->m_width;
-  int32_t yLow = 0, yHigh = g_pRunRoom->m_height;
+  if (self == nullptr || g_RunState.pRoom == nullptr) return;
+  int32_t xLow = 0, xHigh = g_RunState.pRoom->m_width;
+  int32_t yLow = 0, yHigh = g_RunState.pRoom->m_height;
   if (Run_HasShape(self)) {
     Instance_UpdateBoundingBox(self);
     xLow = Motion_Round(double(self->m_x) - self->m_bboxLeft);
-    xHigh = Motion_Round(double(g_pRunRoom->m_width) + self->m_x - self->m_bboxRight);
+    xHigh = Motion_Round(double(g_RunState.pRoom->m_width) + self->m_x - self->m_bboxRight);
     yLow = Motion_Round(double(self->m_y) - self->m_bboxTop);
-    yHigh = Motion_Round(double(g_pRunRoom->m_height) + self->m_y - self->m_bboxBottom);
+    yHigh = Motion_Round(double(g_RunState.pRoom->m_height) + self->m_y - self->m_bboxBottom);
   }
   for (int32_t i = 0; i < tries; i++) {
     float x, y;

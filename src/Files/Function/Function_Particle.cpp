@@ -12,11 +12,11 @@
 #include "Files/Step/Run_Main.h"
 
 EffectRoom Function_Particle_EffectRoom() {
-  EffectRoom room{30, g_FrameTiming.fps, 640.0f, 480.0f};
-  if (g_pRunRoom != nullptr) {
-    room.speed = g_pRunRoom->m_speed;
-    room.width = float(g_pRunRoom->m_width);
-    room.height = float(g_pRunRoom->m_height);
+  EffectRoom room{30, g_Game.frameTiming.fps, 640.0f, 480.0f};
+  if (g_RunState.pRoom != nullptr) {
+    room.speed = g_RunState.pRoom->m_speed;
+    room.width = float(g_RunState.pRoom->m_width);
+    room.height = float(g_RunState.pRoom->m_height);
   }
   return room;
 }

@@ -63,7 +63,7 @@ void NamedError(const char* name, const char* text) {
   Error(message);
 }
 
-CPhysicsWorld* RoomWorld() { return g_pRunRoom != nullptr ? g_pRunRoom->m_pPhysicsWorld : nullptr; }
+CPhysicsWorld* RoomWorld() { return g_RunState.pRoom != nullptr ? g_RunState.pRoom->m_pPhysicsWorld : nullptr; }
 
 // The world, or null after the plain message.
 CPhysicsWorld* NeedWorld() {
@@ -99,8 +99,8 @@ template <typename Visit>
 bool ForTargets(CInstance* self, int32_t target, Visit visit) {
   if (target == kTargetSelf) target = self != nullptr ? self->m_id : -4;
   if (target == kTargetAll) {
-    if (g_pRunRoom == nullptr) return true;
-    for (CInstance* inst = g_pRunRoom->m_Active.m_pFirst; inst != nullptr;) {
+    if (g_RunState.pRoom == nullptr) return true;
+    for (CInstance* inst = g_RunState.pRoom->m_Active.m_pFirst; inst != nullptr;) {
       CInstance* const next = inst->m_pNext;
       if (InPlay(inst)) visit(inst);
       inst = next;
@@ -136,18 +136,18 @@ bool ForTargets(CInstance* self, int32_t target, Visit visit) {
 
 PHY(F_PhysicsWorldCreate) {
   PHY_ARGS;
-  if (g_pRunRoom == nullptr) return Error(kNoRoom);
-  CPhysicsWorld* const w = g_pRunRoom->m_pPhysicsWorld;
+  if (g_RunState.pRoom == nullptr) return Error(kNoRoom);
+  CPhysicsWorld* const w = g_RunState.pRoom->m_pPhysicsWorld;
   if (w != nullptr) {
     w->m_scale = a.N(0);
-    w->m_updateSpeed = g_pRunRoom->m_speed;
+    w->m_updateSpeed = g_RunState.pRoom->m_speed;
     return;
   }
-  g_pRunRoom->m_pPhysicsWorld = CPhysicsWorld::Create(g_pRunRoom->m_speed, a.N(0));
+  g_RunState.pRoom->m_pPhysicsWorld = CPhysicsWorld::Create(g_RunState.pRoom->m_speed, a.N(0));
 }
 
 CPhysicsWorld* NeedRoomAndWorld() {
-  if (g_pRunRoom == nullptr) {
+  if (g_RunState.pRoom == nullptr) {
     Error(kNoRoom);
     return nullptr;
   }

@@ -40,8 +40,8 @@ bool IsReal(int argc, const RValue* arg, int i) { return i < argc && Builtin_IsN
 
 // Every instance of the current room showing the sprite recomputes its box.
 void RefreshInstances(int32_t sprite) {
-  if (g_pRunRoom == nullptr) return;
-  for (const InstanceList* list : {&g_pRunRoom->m_Active, &g_pRunRoom->m_Deactivated})
+  if (g_RunState.pRoom == nullptr) return;
+  for (const InstanceList* list : {&g_RunState.pRoom->m_Active, &g_RunState.pRoom->m_Deactivated})
     for (CInstance* inst = list->m_pFirst; inst != nullptr; inst = inst->m_pNext)
       if (inst->m_spriteIndex == sprite) inst->m_bboxDirty = true;
 }

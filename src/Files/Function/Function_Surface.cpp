@@ -54,13 +54,13 @@ const char* FileNameArg(int argc, const RValue* arg, int i) {
 
 float RoomWidth() {
   int32_t w = 0, h = 0;
-  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &w, &h);
+  if (g_RunState.pRoom != nullptr) Room_GetSize(g_RunState.pRoom, &w, &h);
   return static_cast<float>(w);
 }
 
 float RoomHeight() {
   int32_t w = 0, h = 0;
-  if (g_pRunRoom != nullptr) Room_GetSize(g_pRunRoom, &w, &h);
+  if (g_RunState.pRoom != nullptr) Room_GetSize(g_RunState.pRoom, &w, &h);
   return static_cast<float>(h);
 }
 
@@ -275,7 +275,7 @@ uint32_t ScreenPixelAt(float x, float y) {
     return GR_Screen_Get_Window_Pixel(int32_t(std::floor(wx)), int32_t(std::floor(wy)));
   }
   int32_t px = 0, py = 0;
-  GR_View_Room_To_Window(g_CurrentView, x, y, &px, &py);
+  GR_View_Room_To_Window(g_Game.currentView, x, y, &px, &py);
   return GR_Screen_Get_Pixel(px, py);
 }
 

@@ -21,7 +21,7 @@ bool IsReal(const RValue& value) { return Builtin_IsNumber(&value); }
 
 // The tile of id `id` in the current room, or null after "Tile does not exist.".
 CTile* FindTile(int32_t id) {
-  CRoom* const room = g_pRunRoom;
+  CRoom* const room = g_RunState.pRoom;
   const int32_t index = room != nullptr ? room->FindTileIndex(id) : -1;
   if (index < 0) {
     Code_RuntimeError("Tile does not exist.", false);
@@ -39,7 +39,7 @@ void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
     Code_RuntimeError("Background does not exist.", false);
     return;
   }
-  if (g_pRunRoom == nullptr) return;
+  if (g_RunState.pRoom == nullptr) return;
   CTile tile{};
   tile.background = background;
   tile.left = Graphics_ArgRounded(argc, arg, 1);
@@ -54,26 +54,26 @@ void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   tile.blend = 0xFFFFFF;
   tile.alpha = 1.0f;
   tile.visible = true;
-  const int32_t index = g_pRunRoom->AddTile(tile);
-  Graphics_ReturnReal(Result, g_pRunRoom->m_pTiles[index].id);
+  const int32_t index = g_RunState.pRoom->AddTile(tile);
+  Graphics_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
 }
 
 void F_TileExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t id = Graphics_ArgRounded(argc, arg, 0);
-  Graphics_ReturnUnsigned(Result, g_pRunRoom != nullptr && g_pRunRoom->FindTileIndex(id) >= 0 ? 1 : 0);
+  Graphics_ReturnUnsigned(Result, g_RunState.pRoom != nullptr && g_RunState.pRoom->FindTileIndex(id) >= 0 ? 1 : 0);
 }
 
 void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t id = Graphics_ArgRounded(argc, arg, 0);
-  const int32_t index = g_pRunRoom != nullptr ? g_pRunRoom->FindTileIndex(id) : -1;
+  const int32_t index = g_RunState.pRoom != nullptr ? g_RunState.pRoom->FindTileIndex(id) : -1;
   if (index < 0) {
     Code_RuntimeError("Tile does not exist.", false);
     return;
   }
-  g_pRunRoom->DeleteTile(index);
+  g_RunState.pRoom->DeleteTile(index);
 }
 
-int32_t TileCount() { return g_pRunRoom != nullptr ? g_pRunRoom->m_tileCount : 0; }
+int32_t TileCount() { return g_RunState.pRoom != nullptr ? g_RunState.pRoom->m_tileCount : 0; }
 
 void F_TileGetCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, TileCount()); }
 
@@ -83,7 +83,7 @@ void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
     return;
   }
   const int32_t index = Graphics_ArgTruncated(argc, arg, 0);
-  Graphics_ReturnReal(Result, index >= 0 && index < TileCount() ? g_pRunRoom->m_pTiles[index].id : -1);
+  Graphics_ReturnReal(Result, index >= 0 && index < TileCount() ? g_RunState.pRoom->m_pTiles[index].id : -1);
 }
 
 // The ids of the tiles of the room in index order, every tile or only those
@@ -95,7 +95,7 @@ void ReturnTileIds(RValue& Result, bool oneDepth, float depth) {
   double* const ids = static_cast<double*>(MemoryManager::Alloc(uint32_t(count) * sizeof(double), __FILE__, __LINE__, true));
   int32_t found = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const CTile& tile = g_pRunRoom->m_pTiles[i];
+    const CTile& tile = g_RunState.pRoom->m_pTiles[i];
     if (!oneDepth || tile.depth == depth) ids[found++] = tile.id;
   }
   // A layer without tiles: one element, 0 (the block is zeroed).
@@ -190,42 +190,42 @@ void F_TileSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // --- Layers ---------------------------------------------------------------------------------------
 
 void F_TileLayerHide(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr) g_pRunRoom->HideTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->HideTileLayer(Graphics_ArgSingle(argc, arg, 0));
 }
 
 void F_TileLayerShow(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr) g_pRunRoom->ShowTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->ShowTileLayer(Graphics_ArgSingle(argc, arg, 0));
 }
 
 void F_TileLayerDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr) g_pRunRoom->DeleteTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->DeleteTileLayer(Graphics_ArgSingle(argc, arg, 0));
 }
 
 void F_TileLayerShift(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr) {
-    g_pRunRoom->ShiftTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
+  if (g_RunState.pRoom != nullptr) {
+    g_RunState.pRoom->ShiftTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
                                Graphics_ArgSingle(argc, arg, 2));
   }
 }
 
 void F_TileLayerFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Graphics_ReturnReal(Result, -1);
-  if (g_pRunRoom == nullptr) return;
-  const int32_t index = g_pRunRoom->FindTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
+  if (g_RunState.pRoom == nullptr) return;
+  const int32_t index = g_RunState.pRoom->FindTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
                                                   Graphics_ArgSingle(argc, arg, 2));
-  if (index >= 0) Graphics_ReturnReal(Result, g_pRunRoom->m_pTiles[index].id);
+  if (index >= 0) Graphics_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
 }
 
 void F_TileLayerDeleteAt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr) {
-    g_pRunRoom->DeleteTileLayerAt(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
+  if (g_RunState.pRoom != nullptr) {
+    g_RunState.pRoom->DeleteTileLayerAt(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
                                   Graphics_ArgSingle(argc, arg, 2));
   }
 }
 
 void F_TileLayerDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_pRunRoom != nullptr)
-    g_pRunRoom->SetTileLayerDepth(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1));
+  if (g_RunState.pRoom != nullptr)
+    g_RunState.pRoom->SetTileLayerDepth(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1));
 }
 
 constexpr BuiltinRecord kTiles[] = {

@@ -108,9 +108,9 @@ void Tilt(RValue& result, int argc, float value) {
   RValue_SetReal(&result, value);
 }
 
-void F_DeviceGetTiltX(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltX); }
-void F_DeviceGetTiltY(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltY); }
-void F_DeviceGetTiltZ(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_TiltZ); }
+void F_DeviceGetTiltX(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_Scallenwick.tiltX); }
+void F_DeviceGetTiltY(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_Scallenwick.tiltY); }
+void F_DeviceGetTiltZ(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_Scallenwick.tiltZ); }
 
 void F_DeviceIsKeypadOpen(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, g_KeypadOpen ? 1.0 : 0.0);

@@ -74,7 +74,7 @@ void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
   MemoryManager::Free(g_pPendingSaveFolder);
   g_pPendingGamePath = MemoryManager_StrDup(game, __FILE__, __LINE__);
   g_pPendingSaveFolder = MemoryManager_StrDup(save, __FILE__, __LINE__);
-  g_AnotherGameRequested = 1;
+  g_Game.anotherGameRequested = 1;
 }
 
 void F_PlayerRestarted(RValue& Result, CInstance*, CInstance*, int, RValue*) {

@@ -225,7 +225,7 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
     DebugOverlay_Setup_State();
     const int32_t flags = g_CommandLine.debugOverlayFlags;
     if ((flags & kOverlayFPS) != 0) {
-      if (g_RunDebuggerPaused == 0) DrawBars();
+      if (g_RunState.debuggerPaused == 0) DrawBars();
       DebugOverlay_Printf(0.0f, 0.0f, kBlack, kWhite, "%dfps\t\t(%d)(%d)", fps, int32_t(textureChanges), int32_t(flushes));
     }
     if ((flags & kOverlayPanel) != 0) DebugOverlay_Draw_Panel();

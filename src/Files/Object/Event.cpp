@@ -11,12 +11,7 @@
 #include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_EventType = 0;
-int32_t g_EventNumber = 0;
-int32_t g_EventObject = 0;
-int32_t g_EventAction = 0;
-int32_t g_EventDepth = 0;
-uint8_t g_ArgumentRelative = 0;
+ObjectEventState g_EventState;
 
 namespace {
 
@@ -27,7 +22,7 @@ constexpr uint32_t kActionText = 60;
 char g_KeyName[64];
 char g_EventName[512];
 
-bool RoomChangePending() { return g_NewRoom != kNewRoomNone; }
+bool RoomChangePending() { return g_Game.newRoom != kNewRoomNone; }
 
 // Event code running (nested runs count each), and what waits for its end.
 int32_t g_Running = 0;
@@ -56,7 +51,7 @@ void FlushLate() {
 // The events of one chain, from the start object upwards; the walk is bounded
 // by the object count, so a parent loop made at run time cannot hang it.
 CEvent* FindInChain(const CObject* start, int32_t kind, int32_t subtype, int32_t* foundIn) {
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (const CObject* obj = start; obj != nullptr && steps-- > 0; obj = obj->GetParent()) {
     CEvent* const event = obj->GetEvent(kind, subtype);
     if (event != nullptr && event->m_pText != nullptr) {
@@ -81,23 +76,23 @@ inline void RunCode(CCode* code, CInstance* self, CInstance* other) {
 
 // CEvent::Execute, here so that RunEvent runs it in place.
 inline void ExecuteCode(CCode* code, CInstance* self, CInstance* other) {
-  const uint8_t relative = g_ArgumentRelative;
-  g_ArgumentRelative = 0;
+  const uint8_t relative = g_EventState.argumentRelative;
+  g_EventState.argumentRelative = 0;
   RunCode(code, self, other);
-  g_ArgumentRelative = relative;
+  g_EventState.argumentRelative = relative;
 }
 
 // An event nested deeper than the limit: reported, and not run.
 __attribute__((noinline)) void RefuseTooDeep() {
   Code_RuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                     true);
-  --g_EventDepth;
+  --g_EventState.depth;
 }
 
 // Runs a found event as the current event, within the nesting limit.
 __attribute__((always_inline)) inline void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundIn,
                                                     int32_t kind, int32_t subtype) {
-  if (++g_EventDepth > kEventMaxDepth) {
+  if (++g_EventState.depth > kEventMaxDepth) {
     RefuseTooDeep();
     return;
   }
@@ -105,7 +100,7 @@ __attribute__((always_inline)) inline void RunEvent(CInstance* self, CInstance* 
     const CurrentEventScope current(foundIn, kind, subtype);
     ExecuteCode(event->m_pCode, self, other);
   }
-  --g_EventDepth;
+  --g_EventState.depth;
 }
 
 }  // namespace
@@ -144,8 +139,8 @@ int CEvent::Load(const uint8_t* base, uint32_t list) {
 int CEvent::Compile() {
   if (g_fCodeBytecode || g_fCodeNative || m_pCode == nullptr || m_pCode->m_compiled) return 1;
   char name[1024];
-  std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventObject),
-                Event_GetName(g_EventType, g_EventNumber), g_EventAction);
+  std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventState.object),
+                Event_GetName(g_EventState.type, g_EventState.number), g_EventState.action);
   if (m_pCode->Compile(name) != 0) return 1;
   char text[2048];
   std::snprintf(text, sizeof text, "COMPILATION ERROR in code action\n%s",
@@ -159,7 +154,7 @@ void CEvent::Execute(CInstance* self, CInstance* other) { ExecuteCode(m_pCode, s
 
 void Event_Release(CEvent* event) {
   if (event == nullptr) return;
-  ++g_EventTableChanges;
+  ++g_EventState.tableChanges;
   if (g_Running > 0) {
     Defer(&g_ppLateEvents, &g_LateEventCount, event);
   } else {
@@ -169,7 +164,7 @@ void Event_Release(CEvent* event) {
 
 void Event_ReleaseObject(CObject* object) {
   if (object == nullptr) return;
-  ++g_EventTableChanges;
+  ++g_EventState.tableChanges;
   if (g_Running > 0) {
     Defer(&g_ppLateObjects, &g_LateObjectCount, object);
   } else {
@@ -178,8 +173,6 @@ void Event_ReleaseObject(CObject* object) {
 }
 
 // --- Finding and performing ---------------------------------------------------------------
-
-uint32_t g_EventTableChanges = 0;
 
 namespace {
 
@@ -196,11 +189,11 @@ uint32_t g_PassNumber = 0;
 }  // namespace
 
 EventPassLookup::EventPassLookup(int32_t kind, int32_t subtype)
-    : m_kind(kind), m_subtype(subtype), m_pass(++g_PassNumber), m_changes(g_EventTableChanges) {
-  if (g_PassEntryCount < g_ObjectCount) {
-    MemoryManager::Resize(&g_pPassEntries, uint32_t(g_ObjectCount) * sizeof(PassEntry), __FILE__, __LINE__);
-    for (int32_t i = g_PassEntryCount; i < g_ObjectCount; i++) g_pPassEntries[i] = PassEntry{0, 0, nullptr};
-    g_PassEntryCount = g_ObjectCount;
+    : m_kind(kind), m_subtype(subtype), m_pass(++g_PassNumber), m_changes(g_EventState.tableChanges) {
+  if (g_PassEntryCount < g_Objects.count) {
+    MemoryManager::Resize(&g_pPassEntries, uint32_t(g_Objects.count) * sizeof(PassEntry), __FILE__, __LINE__);
+    for (int32_t i = g_PassEntryCount; i < g_Objects.count; i++) g_pPassEntries[i] = PassEntry{0, 0, nullptr};
+    g_PassEntryCount = g_Objects.count;
   }
 }
 
@@ -211,7 +204,7 @@ namespace {
 __attribute__((noinline)) CEvent* FindAndRemember(int32_t index, int32_t kind, int32_t subtype, uint32_t pass,
                                                   uint32_t changes, int32_t* foundIn) {
   *foundIn = index;
-  if (index < 0 || index >= g_PassEntryCount || g_EventTableChanges != changes) {
+  if (index < 0 || index >= g_PassEntryCount || g_EventState.tableChanges != changes) {
     return Event_Find(index, kind, subtype, foundIn);
   }
   PassEntry& entry = g_pPassEntries[index];
@@ -226,7 +219,7 @@ __attribute__((noinline)) CEvent* FindAndRemember(int32_t index, int32_t kind, i
 
 CEvent* EventPassLookup::Find(const CInstance* inst, int32_t* foundIn) const {
   const int32_t index = inst->m_objectIndex;
-  if (index >= 0 && index < g_PassEntryCount && g_EventTableChanges == m_changes) {
+  if (index >= 0 && index < g_PassEntryCount && g_EventState.tableChanges == m_changes) {
     const PassEntry& entry = g_pPassEntries[index];
     if (entry.pass == m_pass) {
       *foundIn = entry.foundIn;
@@ -246,19 +239,19 @@ bool EventPassLookup::Perform(CInstance* inst) const {
 
 EventPassRun::EventPassRun(int32_t kind, int32_t subtype)
     : EventPassLookup(kind, subtype),
-      m_outerObject(g_EventObject),
-      m_outerKind(g_EventType),
-      m_outerSubtype(g_EventNumber),
-      m_outerRelative(g_ArgumentRelative) {
-  g_EventType = kind;
-  g_EventNumber = subtype;
+      m_outerObject(g_EventState.object),
+      m_outerKind(g_EventState.type),
+      m_outerSubtype(g_EventState.number),
+      m_outerRelative(g_EventState.argumentRelative) {
+  g_EventState.type = kind;
+  g_EventState.number = subtype;
 }
 
 EventPassRun::~EventPassRun() {
-  g_EventObject = m_outerObject;
-  g_EventType = m_outerKind;
-  g_EventNumber = m_outerSubtype;
-  g_ArgumentRelative = m_outerRelative;
+  g_EventState.object = m_outerObject;
+  g_EventState.type = m_outerKind;
+  g_EventState.number = m_outerSubtype;
+  g_EventState.argumentRelative = m_outerRelative;
 }
 
 bool EventPassRun::Perform(CInstance* inst) const {
@@ -266,17 +259,17 @@ bool EventPassRun::Perform(CInstance* inst) const {
   CEvent* const event = Find(inst, &foundIn);
   if (event == nullptr) return false;
   if (!MayPerform(inst, m_kind)) return true;
-  if (++g_EventDepth > kEventMaxDepth) {
+  if (++g_EventState.depth > kEventMaxDepth) {
     // Reported as RunEvent reports it, under the event current before.
     const CurrentEventScope outer(m_outerObject, m_outerKind, m_outerSubtype);
     RefuseTooDeep();
     return true;
   }
   // Nested runs put back the pass's event; only the object differs.
-  g_EventObject = foundIn;
-  g_ArgumentRelative = 0;
+  g_EventState.object = foundIn;
+  g_EventState.argumentRelative = 0;
   RunCode(event->m_pCode, inst, inst);
-  --g_EventDepth;
+  --g_EventState.depth;
   return true;
 }
 
@@ -284,7 +277,7 @@ void Event_PassLookupFree() {
   MemoryManager::Free(g_pPassEntries);
   g_pPassEntries = nullptr;
   g_PassEntryCount = 0;
-  ++g_EventTableChanges;
+  ++g_EventState.tableChanges;
 }
 
 namespace {
@@ -303,7 +296,7 @@ constexpr uint32_t kAnyAnswers = 61;  // prime: subtypes 64 apart take different
 AnyAnswer g_AnyAnswers[kAnyAnswers] = {};
 
 bool AnyObjectHas(int32_t kind, int32_t subtype) {
-  for (int32_t i = 0; i < g_ObjectCount; i++) {
+  for (int32_t i = 0; i < g_Objects.count; i++) {
     const CObject* const obj = Object_FindById(i);
     if (obj == nullptr) continue;
     const CEvent* const event = obj->GetEvent(kind, subtype);
@@ -316,8 +309,8 @@ bool AnyObjectHas(int32_t kind, int32_t subtype) {
 
 bool EventPassLookup::AnyObjectHasIt() const {
   AnyAnswer& answer = g_AnyAnswers[(uint32_t(m_kind) * 97u + uint32_t(m_subtype)) % kAnyAnswers];
-  if (!answer.valid || answer.kind != m_kind || answer.subtype != m_subtype || answer.changes != g_EventTableChanges)
-    answer = AnyAnswer{m_kind, m_subtype, g_EventTableChanges, true, AnyObjectHas(m_kind, m_subtype)};
+  if (!answer.valid || answer.kind != m_kind || answer.subtype != m_subtype || answer.changes != g_EventState.tableChanges)
+    answer = AnyAnswer{m_kind, m_subtype, g_EventState.tableChanges, true, AnyObjectHas(m_kind, m_subtype)};
   return answer.any;
 }
 
@@ -334,7 +327,7 @@ CEvent* Event_Find(int32_t objectIndex, int32_t kind, int32_t subtype, int32_t* 
   // once the other object itself was looked for along the whole chain.
   const CObject* const otherObject = Object_FindById(subtype);
   if (otherObject == nullptr) return nullptr;
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (const CObject* ancestor = otherObject->GetParent(); ancestor != nullptr && steps-- > 0;
        ancestor = ancestor->GetParent()) {
     event = FindInChain(start, kind, ancestor->m_index, foundIn);
@@ -363,8 +356,8 @@ void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex,
 }
 
 void PerformEvent_All(int32_t kind, int32_t subtype) {
-  if (RoomChangePending() || g_pRunRoom == nullptr) return;
-  CInstance* inst = g_pRunInstances->m_pFirst;
+  if (RoomChangePending() || g_RunState.pRoom == nullptr) return;
+  CInstance* inst = g_Instances.pRunList->m_pFirst;
   while (inst != nullptr) {
     // The successor is taken first: the event may destroy or move this one.
     CInstance* const next = inst->m_pNext;

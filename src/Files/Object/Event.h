@@ -61,30 +61,36 @@ class CEvent {
   const char* m_pText = nullptr;  // in the game file, or "" for compiled code
 };
 
-// The event being performed (event_type, event_number, event_object,
-// event_action) and the nesting depth.
-extern int32_t g_EventType;
-extern int32_t g_EventNumber;
-extern int32_t g_EventObject;
-extern int32_t g_EventAction;
-extern int32_t g_EventDepth;
-// argument_relative of the drag-and-drop actions; cleared while an event runs.
-extern uint8_t g_ArgumentRelative;
+struct ObjectEventState {
+  // The event being performed (event_type, event_number, event_object,
+  // event_action) and the nesting depth.
+  int32_t type = 0;
+  int32_t number = 0;
+  int32_t object = 0;
+  int32_t action = 0;
+  int32_t depth = 0;
+  // argument_relative of the drag-and-drop actions; cleared while an event
+  // runs.
+  uint8_t argumentRelative = 0;
+  // Advances whenever an event or an object is added or deleted.
+  uint32_t tableChanges = 0;
+};
+extern ObjectEventState g_EventState;
 
 // Makes (object, kind, subtype) the event being performed for its lifetime;
 // the one before is current again afterwards.
 class CurrentEventScope {
  public:
   CurrentEventScope(int32_t object, int32_t kind, int32_t subtype)
-      : m_object(g_EventObject), m_kind(g_EventType), m_subtype(g_EventNumber) {
-    g_EventObject = object;
-    g_EventType = kind;
-    g_EventNumber = subtype;
+      : m_object(g_EventState.object), m_kind(g_EventState.type), m_subtype(g_EventState.number) {
+    g_EventState.object = object;
+    g_EventState.type = kind;
+    g_EventState.number = subtype;
   }
   ~CurrentEventScope() {
-    g_EventObject = m_object;
-    g_EventType = m_kind;
-    g_EventNumber = m_subtype;
+    g_EventState.object = m_object;
+    g_EventState.type = m_kind;
+    g_EventState.number = m_subtype;
   }
   CurrentEventScope(const CurrentEventScope&) = delete;
   CurrentEventScope& operator=(const CurrentEventScope&) = delete;
@@ -95,8 +101,6 @@ class CurrentEventScope {
   const int32_t m_subtype;
 };
 
-// Advances whenever an event or an object is added or deleted.
-extern uint32_t g_EventTableChanges;
 // The event (kind, subtype) of object index or of its nearest ancestor that
 // has it; for collisions also with the ancestors of the other object. Null
 // when none; *foundIn (may be null) receives the object whose table held it.
@@ -132,7 +136,7 @@ class EventPassIfAny : public EventPassLookup {
  public:
   EventPassIfAny(int32_t kind, int32_t subtype) : EventPassLookup(kind, subtype), m_any(AnyObjectHasIt()) {}
   // Whether an instance may find the event.
-  bool MayFind() const { return m_any || g_EventTableChanges != m_changes; }
+  bool MayFind() const { return m_any || g_EventState.tableChanges != m_changes; }
   bool Perform(CInstance* inst) const { return MayFind() && EventPassLookup::Perform(inst); }
 
  private:

@@ -17,9 +17,6 @@
 #include "Memory/Hash.h"
 #include "Memory/List.h"
 
-uint64_t g_EventPassStamp = 0;
-uint64_t g_InstanceMarks = 0;
-
 namespace {
 
 constexpr int32_t kInstanceTableBuckets = 512;
@@ -73,7 +70,7 @@ bool World_IsDeactivated(CInstance* inst) { return inst->m_deactivated; }
 int32_t World_ObjectIndex(CInstance* inst) { return inst->m_objectIndex; }
 
 void World_ForEachInRoom(VariableInstanceVisitor visit, void* context) {
-  CInstance* inst = g_pRunInstances->m_pFirst;
+  CInstance* inst = g_Instances.pRunList->m_pFirst;
   while (inst != nullptr) {
     // Take the link first: the visitor may unlink the instance it is given.
     CInstance* const next = inst->m_pNext;
@@ -88,7 +85,7 @@ void World_ForEachInRoom(VariableInstanceVisitor visit, void* context) {
 void World_ForEachOfObject(int32_t object, VariableInstanceVisitor visit, void* context) {
   const CObject* const obj = Object_FindById(object);
   if (obj == nullptr) {
-    CInstance* inst = g_pRunInstances->m_pFirst;
+    CInstance* inst = g_Instances.pRunList->m_pFirst;
     while (inst != nullptr) {
       CInstance* const next = inst->m_pNext;
       if (inst->m_objectIndex == object && !visit(inst, context)) return;
@@ -126,14 +123,14 @@ const VariableWorld kInstanceWorld = {
 
 }  // namespace
 
-InstanceList* g_pRunInstances = &g_EmptyRunList;
+InstanceState g_Instances = {&g_EmptyRunList, 0, 0};
 
-void Instance_SetRunList(InstanceList* list) { g_pRunInstances = list != nullptr ? list : &g_EmptyRunList; }
+void Instance_SetRunList(InstanceList* list) { g_Instances.pRunList = list != nullptr ? list : &g_EmptyRunList; }
 
 // --- CInstance --------------------------------------------------------------------------
 
 CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
-    : m_creationStamp(g_EventPassStamp), m_id(id), m_pVariables(new CVariableList()) {
+    : m_creationStamp(g_Instances.passStamp), m_id(id), m_pVariables(new CVariableList()) {
   for (int32_t& alarm : m_alarms) alarm = -1;
   SetObject(objectIndex, true);
   m_x = m_xStart = m_xPrevious = x;
@@ -141,7 +138,7 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, float x, float y)
   m_bboxDirty = true;
 }
 
-CInstance::CInstance() : m_creationStamp(g_EventPassStamp), m_pVariables(new CVariableList()) {
+CInstance::CInstance() : m_creationStamp(g_Instances.passStamp), m_pVariables(new CVariableList()) {
   for (int32_t& alarm : m_alarms) alarm = -1;
 }
 
@@ -170,7 +167,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  RebuildPhysicsBody(g_pRunRoom);
+  RebuildPhysicsBody(g_RunState.pRoom);
 }
 
 void CInstance::ApplyObjectChange() {
@@ -181,7 +178,7 @@ void CInstance::ApplyObjectChange() {
   if (m_deactivated) return;
   CObject* const obj = Object_FindById(m_objectIndex);
   if (obj != nullptr) obj->AddInstance(this);
-  InstanceList* const list = g_pRunInstances;
+  InstanceList* const list = g_Instances.pRunList;
   if (list->Holds(this)) {
     list->Remove(this);
     list->InsertByDepth(this);
@@ -232,7 +229,7 @@ void CInstance::CopyFrom(const CInstance* source, bool enterLists) {
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) m_alarms[i] = source->m_alarms[i];
   m_pVariables->Assign(source->m_pVariables);
   m_marked = source->m_marked;
-  if (m_marked) ++g_InstanceMarks;
+  if (m_marked) ++g_Instances.marks;
   m_deactivated = source->m_deactivated;
   m_pathIndex = source->m_pathIndex;
   m_pathPosition = source->m_pathPosition;
@@ -331,7 +328,7 @@ int32_t CInstance::GetImageNumber() const {
 
 void InstanceList::InsertByDepth(CInstance* inst) {
   ++m_Count;
-  if (inst->m_marked) ++g_InstanceMarks;
+  if (inst->m_marked) ++g_Instances.marks;
   // The list is kept ascending by depth (instances with a NaN depth aside), so
   // when the last one is not deeper nothing is and the instance goes last:
   // creating many instances at one depth stays linear.
@@ -356,7 +353,7 @@ void InstanceList::InsertByDepth(CInstance* inst) {
 
 void InstanceList::Append(CInstance* inst) {
   ++m_Count;
-  if (inst->m_marked) ++g_InstanceMarks;
+  if (inst->m_marked) ++g_Instances.marks;
   inst->m_pOwnerList = this;
   inst->m_pNext = nullptr;
   inst->m_pPrev = m_pLast;
@@ -421,10 +418,10 @@ int32_t Instance_NewId() {
 
 void Instance_FreeAll() {
   // Every instance leaves the running room's list before it is destroyed.
-  InstanceList* const list = g_pRunInstances;
+  InstanceList* const list = g_Instances.pRunList;
   while (list->m_pFirst != nullptr) list->Remove(list->m_pFirst);
   InstanceTable().Clear(1);
-  g_pRunInstances = &g_EmptyRunList;
+  g_Instances.pRunList = &g_EmptyRunList;
 }
 
 void Instance_FreeTables() {
@@ -459,10 +456,10 @@ void Instance_Init() {
   g_pVariableWorld = &kInstanceWorld;
   // The error report names the event, object and timeline being run.
   g_CodeErrorHooks.currentEvent = [](int32_t* kind, int32_t* subtype, int32_t* object, int32_t* action) {
-    *kind = g_EventType;
-    *subtype = g_EventNumber;
-    *object = g_EventObject;
-    *action = g_EventAction;
+    *kind = g_EventState.type;
+    *subtype = g_EventState.number;
+    *object = g_EventState.object;
+    *action = g_EventState.action;
   };
   g_CodeErrorHooks.eventDisplayName = Event_GetDisplayName;
   g_CodeErrorHooks.objectName = Object_Name;

@@ -194,7 +194,7 @@ struct InstanceList {
   CInstance* m_pFirst = nullptr;
   CInstance* m_pLast = nullptr;
   int32_t m_Count = 0;
-  // g_InstanceMarks when the list was last swept of its marked instances.
+  // g_Instances.marks when the list was last swept of its marked instances.
   uint64_t m_marksSwept = ~uint64_t(0);
 
   // Links inst in front of the first instance with a greater sort depth, or at
@@ -207,9 +207,19 @@ struct InstanceList {
   bool Holds(const CInstance* inst) const { return inst->m_pOwnerList == this; }
 };
 
-// The running room's active list; an empty list of its own without a room.
-extern InstanceList* g_pRunInstances;
-// Points g_pRunInstances at a room's active list (null: the empty list).
+// The instances' shared state.
+struct InstanceState {
+  // The running room's active list; an empty list of its own without a room.
+  InstanceList* pRunList;
+  // Advances whenever an instance is marked destroyed (Instance_Mark) and
+  // whenever a marked instance is linked into an InstanceList: a list swept of
+  // its marked instances while the count stood where it stands holds none.
+  uint64_t marks;
+  // The event-pass stamp (Instance_TakePassStamp).
+  uint64_t passStamp;
+};
+extern InstanceState g_Instances;
+// Points g_Instances.pRunList at a room's active list (null: the empty list).
 void Instance_SetRunList(InstanceList* list);
 
 // --- The id table ------------------------------------------------------------------
@@ -231,17 +241,12 @@ void Instance_FreeTables();
 // --- Event-pass stamp ---------------------------------------------------------------
 // A pass takes the stamp and skips instances whose creation stamp is above it,
 // so instances created during the pass are not visited by it.
-// Advances whenever an instance is marked destroyed (Instance_Mark) and
-// whenever a marked instance is linked into an InstanceList: a list swept of
-// its marked instances while the count stood where it stands holds none.
-extern uint64_t g_InstanceMarks;
 inline void Instance_Mark(CInstance* inst) {
   inst->m_marked = true;
-  ++g_InstanceMarks;
+  ++g_Instances.marks;
 }
 
-extern uint64_t g_EventPassStamp;
-inline uint64_t Instance_TakePassStamp() { return g_EventPassStamp++; }
+inline uint64_t Instance_TakePassStamp() { return g_Instances.passStamp++; }
 
 // --- Pending lists ----------------------------------------------------------------------
 // Filled during a stage of the game step, applied after it. Each holds an

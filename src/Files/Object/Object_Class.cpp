@@ -115,7 +115,7 @@ int CObject::Load(const uint8_t* base, uint32_t record) {
   const uint32_t kinds = file.List(events);
   const uint32_t read = kinds < uint32_t(eEventKindCount) ? kinds : uint32_t(eEventKindCount);
   const uint32_t kObjectCollisionLimit =
-      uint32_t(g_ObjectCount) < kObjectIndexLimit ? uint32_t(g_ObjectCount) : kObjectIndexLimit;
+      uint32_t(g_Objects.count) < kObjectIndexLimit ? uint32_t(g_Objects.count) : kObjectIndexLimit;
   for (uint32_t kind = 0; kind < read && !file.bad; kind++) {
     const uint32_t list = file.U32(events + 4 + 4 * uint64_t(kind));
     const uint32_t count = file.List(list);
@@ -151,7 +151,7 @@ CEvent* CObject::GetEvent(int32_t kind, int32_t subtype) const {
 CEvent* CObject::FindEvent(int32_t kind, int32_t subtype) const { return Event_Find(m_index, kind, subtype, nullptr); }
 
 bool CObject::HasEvent(int32_t kind, int32_t subtype) const {
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (const CObject* obj = this; obj != nullptr && steps-- > 0; obj = obj->GetParent()) {
     const CEvent* const event = obj->GetEvent(kind, subtype);
     if (event != nullptr && event->m_pText != nullptr) return true;
@@ -160,7 +160,7 @@ bool CObject::HasEvent(int32_t kind, int32_t subtype) const {
 }
 
 int CObject::HasAncestor(int32_t index) const {
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (const CObject* obj = GetParent(); obj != nullptr && steps-- > 0; obj = obj->GetParent()) {
     if (obj->m_index == index) return 1;
   }
@@ -174,8 +174,8 @@ int CObject::CompileEvents() {
     for (int32_t subtype = 0; subtype < m_eventCount[kind]; subtype++) {
       CEvent* const event = m_ppEvents[kind][subtype];
       if (event == nullptr || event->m_pText == nullptr) continue;
-      g_EventType = kind;
-      g_EventNumber = subtype;
+      g_EventState.type = kind;
+      g_EventState.number = subtype;
       if (event->Compile() == 0) return 0;
     }
   }
@@ -189,7 +189,7 @@ void CObject::AddInstance(CInstance* inst) {
     if (old != nullptr) old->RemoveInstance(inst);
   }
   m_Instances.Add(inst);
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (CObject* obj = this; obj != nullptr && steps-- > 0; obj = obj->GetParent()) obj->m_AllInstances.Add(inst);
   inst->m_inObjectLists = true;
   inst->m_listObject = m_index;
@@ -198,7 +198,7 @@ void CObject::AddInstance(CInstance* inst) {
 void CObject::RemoveInstance(CInstance* inst) {
   if (!inst->m_inObjectLists || inst->m_listObject != m_index) return;
   m_Instances.Remove(inst);
-  int32_t steps = g_ObjectCount + 1;
+  int32_t steps = g_Objects.count + 1;
   for (CObject* obj = this; obj != nullptr && steps-- > 0; obj = obj->GetParent()) obj->m_AllInstances.Remove(inst);
   inst->m_inObjectLists = false;
   inst->m_listObject = -1;

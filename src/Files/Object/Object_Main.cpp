@@ -11,7 +11,7 @@
 #include "Memory/Hash.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_ObjectCount = 0;
+ObjectTableState g_Objects;
 
 namespace {
 
@@ -100,8 +100,8 @@ int Object_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     GameFile_Corrupt("the OBJT table runs past its chunk");
     return 1;
   }
-  g_ObjectCount = int32_t(count);
-  ++g_EventTableChanges;
+  g_Objects.count = int32_t(count);
+  ++g_EventState.tableChanges;
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t record = GameFile_U32(body + 4 + 4 * i);
     if (record == 0) continue;
@@ -138,11 +138,11 @@ void Object_LinkParents() {
 }
 
 int Object_Prepare() {
-  DebugConsole->Output("Preparing %d objects:\n", g_ObjectCount);
+  DebugConsole->Output("Preparing %d objects:\n", g_Objects.count);
   int result = 1;
   ForEachObject([&result](CObject* obj) {
     DebugConsole->Output("\tObjects %d: %s\n", obj->m_index, obj->m_pName != nullptr ? obj->m_pName : "");
-    g_EventObject = obj->m_index;
+    g_EventState.object = obj->m_index;
     if (obj->CompileEvents() == 0) {
       result = 0;
       return false;
@@ -179,14 +179,14 @@ int32_t Object_Find(const char* name) {
 
 int32_t Object_Add() {
   if (g_pObjectTable == nullptr) Object_Init();
-  const int32_t index = g_ObjectCount;
+  const int32_t index = g_Objects.count;
   CObject* const obj = new CObject(index);
   char name[32];
   std::snprintf(name, sizeof name, "__newobject%d", index);
   obj->SetName(name);
   g_pObjectTable->Insert(index, obj);
-  g_ObjectCount++;
-  ++g_EventTableChanges;
+  g_Objects.count++;
+  ++g_EventState.tableChanges;
   return index;
 }
 
@@ -196,7 +196,7 @@ namespace {
 // all-instances lists of the object's ancestors.
 void LinkToAncestors(CObject* obj, bool join) {
   for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr; node = node->m_pNext) {
-    int32_t steps = g_ObjectCount + 1;
+    int32_t steps = g_Objects.count + 1;
     for (CObject* ancestor = obj->GetParent(); ancestor != nullptr && steps-- > 0; ancestor = ancestor->GetParent()) {
       if (join) {
         ancestor->m_AllInstances.Add(node->m_pValue);
@@ -225,7 +225,7 @@ void Object_SetParent(CObject* obj, int32_t parent) {
   LinkToAncestors(obj, false);
   obj->m_parentIndex = parent < 0 ? -1 : parent;
   LinkToAncestors(obj, true);
-  ++g_EventTableChanges;
+  ++g_EventState.tableChanges;
   Object_Lists_Build();
 }
 
@@ -237,7 +237,7 @@ void Object_ClearAllInstanceLists() {
 }
 
 void Object_Free() {
-  g_ObjectCount = 0;
+  g_Objects.count = 0;
   Event_PassLookupFree();
   if (g_pObjectTable == nullptr) return;
   g_pObjectTable->Clear(1);
@@ -247,10 +247,8 @@ void Object_Free() {
 
 // --- Per-event object lists ------------------------------------------------------------------
 
-uint32_t g_ObjectListsBuilt = 0;
-
 void Object_Lists_Build() {
-  ++g_ObjectListsBuilt;
+  ++g_Objects.listsBuilt;
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
     for (ObjectEventList& list : g_EventLists[kind]) list.count = 0;
   }
@@ -258,15 +256,15 @@ void Object_Lists_Build() {
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
     for (int32_t subtype = 0; subtype < kFilledSubtypes[kind]; subtype++) {
       ObjectEventList& list = g_EventLists[kind][subtype];
-      for (int32_t i = 0; i < g_ObjectCount; i++) {
+      for (int32_t i = 0; i < g_Objects.count; i++) {
         const CObject* const obj = Object_FindById(i);
         if (obj != nullptr && obj->FindEvent(kind, subtype) != nullptr) AppendIndex(list, i);
       }
     }
   }
-  for (int32_t i = 0; i < g_ObjectCount; i++) {
+  for (int32_t i = 0; i < g_Objects.count; i++) {
     if (Object_FindById(i) == nullptr) continue;
-    for (int32_t j = 0; j < g_ObjectCount; j++) {
+    for (int32_t j = 0; j < g_Objects.count; j++) {
       if (Event_Find(i, eEventCollision, j, nullptr) != nullptr && !HasPair(i, j)) AppendPair(i, j);
     }
   }

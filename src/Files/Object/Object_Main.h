@@ -12,8 +12,15 @@
 
 class CObject;
 
-// One more than the highest index the game file or object_add has used.
-extern int32_t g_ObjectCount;
+struct ObjectTableState {
+  // One more than the highest index the game file or object_add has used.
+  int32_t count = 0;
+  // Rebuilds of the per-event object lists can happen while the game step
+  // walks a list (an event changes a parent): the walk ends when this count
+  // of rebuilds has moved.
+  uint32_t listsBuilt = 0;
+};
+extern ObjectTableState g_Objects;
 
 void Object_Init();
 // Reads the OBJT chunk; a damaged record or a parent chain that loops marks
@@ -48,9 +55,7 @@ void Object_Free();
 // Rebuilt at StartGame: for kinds 0 to 10 and their filled subtypes, the
 // indices of the objects that have the event themselves or by a parent.
 constexpr int32_t kObjectListSubtypes = 256;
-// Rebuilds can happen while the game step walks a list (an event changes a
-// parent): the walk ends when this count of rebuilds has moved.
-extern uint32_t g_ObjectListsBuilt;
+// Each rebuild advances g_Objects.listsBuilt.
 void Object_Lists_Build();
 void Object_Lists_Free();
 // The list of (kind, subtype): its entries and count (0 for none).

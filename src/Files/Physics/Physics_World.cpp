@@ -166,8 +166,8 @@ void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath) {
 }
 
 void CPhysicsWorld::SyncPathInstances() {
-  if (g_pRunRoom == nullptr) return;
-  for (CInstance* inst = g_pRunRoom->m_Active.m_pFirst; inst != nullptr;) {
+  if (g_RunState.pRoom == nullptr) return;
+  for (CInstance* inst = g_RunState.pRoom->m_Active.m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     if (inst->m_pathIndex >= 0) {
       CPhysicsObject* const obj = inst->m_pPhysicsBody;

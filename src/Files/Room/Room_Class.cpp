@@ -432,7 +432,7 @@ void CRoom::DeleteInstance(CInstance* inst) {
 
 void CRoom::RemoveMarkedInstances() {
   // Nothing marked, nor a marked instance linked in, since the last sweep.
-  const uint64_t marks = g_InstanceMarks;
+  const uint64_t marks = g_Instances.marks;
   if (m_Active.m_marksSwept == marks) return;
   CInstance* inst = m_Active.m_pFirst;
   while (inst != nullptr) {

@@ -373,12 +373,12 @@ bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t su
   g_ViewRect = rect;
   GR_View_Invalidate_Bounds();
   bool performed = false;
-  if (g_pRunRoom == nullptr) return false;
+  if (g_RunState.pRoom == nullptr) return false;
   const EventPassLookup events(kind, subtype);
   if (!events.AnyObjectHasIt()) return false;
   // Instances created by the pass's own events are not visited by it.
   const uint64_t stamp = Instance_TakePassStamp();
-  for (CInstance* inst = g_pRunRoom->m_Active.m_pLast; inst != nullptr;) {
+  for (CInstance* inst = g_RunState.pRoom->m_Active.m_pLast; inst != nullptr;) {
     // The event may destroy the instance; its links stay until the pass ends.
     CInstance* const prev = inst->m_pPrev;
     if (InstanceIsDrawn(inst) && inst->m_creationStamp <= stamp) {
@@ -399,7 +399,7 @@ void Room_PerformDrawEvent(const GR_IntRect& rect, int32_t kind, int32_t subtype
 }
 
 void Room_UpdateViews() {
-  CRoom* const room = g_pRunRoom;
+  CRoom* const room = g_RunState.pRoom;
   if (room == nullptr || !room->m_viewsEnabled) {
     for (int32_t i = 0; i < kRoomViews; i++) GR_View_Region_Clear(i);
     // The whole room is drawn over the application surface: its scales are
@@ -434,7 +434,7 @@ void Room_UpdateViews() {
 
 void Room_DrawView(const GR_IntRect& rect) {
   const ProfiledSection section(kProfileEngine, kProfileRoomView);
-  CRoom* const room = g_pRunRoom;
+  CRoom* const room = g_RunState.pRoom;
   g_ViewRect = rect;
   GR_View_Invalidate_Bounds();
   if (g_3DMode != 0 || room->m_showColour) {
@@ -453,7 +453,7 @@ void Room_DrawView(const GR_IntRect& rect) {
 }
 
 void Room_Draw() {
-  CRoom* const room = g_pRunRoom;
+  CRoom* const room = g_RunState.pRoom;
   if (room == nullptr) return;
   const ProfiledSection section(kProfileEngine, kProfileRoomDraw);
   KeepApplicationSurface();
@@ -474,7 +474,7 @@ void Room_Draw() {
   room->SortTiles();
 
   if (!room->m_viewsEnabled) {
-    g_CurrentView = 0;
+    g_Game.currentView = 0;
     GR_D3D_Flush_Batch();
     GR_D3D_Set_Viewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
     GR_View_Set_2D(0.0f, 0.0f, float(room->m_width), float(room->m_height), 0.0f);
@@ -482,7 +482,7 @@ void Room_Draw() {
   } else {
     if (room->m_clearViewBackground) ClearToWindowColour();
     for (int32_t i = 0; i < kRoomViews; i++) {
-      g_CurrentView = i;
+      g_Game.currentView = i;
       const CView& view = room->m_pViews[i];
       if (!view.visible) continue;
       bool viewTargeted = false;
@@ -532,7 +532,7 @@ void Room_Draw() {
   Room_PerformDrawEvent(gui, eEventDraw, kDrawGUIEnd);
   g_RoomDraw.guiDrawing = false;
 
-  CSprite* const cursor = Sprite_Data(g_CursorSprite);
+  CSprite* const cursor = Sprite_Data(g_Game.cursorSprite);
   if (cursor != nullptr) {
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     view[12] = -float(WindowWidth()) / 2.0f;
@@ -545,7 +545,7 @@ void Room_Draw() {
   }
 
   GR_3D_Set(saved3D);
-  g_CurrentView = 0;
+  g_Game.currentView = 0;
 }
 
 void Room_DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,

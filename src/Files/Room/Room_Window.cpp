@@ -16,7 +16,7 @@ void DevicePositionInRoom(int32_t device, int32_t* x, int32_t* y) {
   if (device < 0 || device >= kPointerDevices) return;
   int32_t wx = 0, wy = 0;
   IO_Mouse_Window_Position(device, &wx, &wy);
-  if (g_pRunRoom == nullptr) {
+  if (g_RunState.pRoom == nullptr) {
     *x = wx;
     *y = wy;
     return;
@@ -30,7 +30,7 @@ void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   int32_t x1, y1, x2, y2;
   GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
   const int32_t px = wx - x1, py = wy - y1;
-  const CRoom* const room = g_pRunRoom;
+  const CRoom* const room = g_RunState.pRoom;
   if (room != nullptr && g_ViewRegionCount > 0) {
     // The screen views of the room, highest index first: the first whose
     // room area holds the converted point wins, else the lowest one tried.

@@ -73,7 +73,7 @@ void Audio_DrawDebug() {
 
 void Audio_DrawOverlay() {
   const int32_t flags = g_CommandLine.debugOverlayFlags;
-  if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_NewAudioOn || g_RunDebuggerPaused != 0 ||
+  if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_NewAudioOn || g_RunState.debuggerPaused != 0 ||
       !GR_D3D_Ready())
     return;
   DebugOverlay_Setup_State();

@@ -410,7 +410,7 @@ int OpenAL_PhoneMixStep(void*) {
       s_MixerAttached.store(false);
       return 1;
     }
-    if (g_PhoneOutput.running.load() != 0 && g_ActiveFlag.load() != 0) {
+    if (g_PhoneOutput.running.load() != 0 && g_Scallenwick.activeFlag.load() != 0) {
       AudioEndpoint* endpoint = nullptr;
       {
         std::lock_guard<std::mutex> lock(s_MixLock);
@@ -466,7 +466,7 @@ void OpenAL_PhoneFrameStep(int32_t speed) {
     discard = s_pOutputName == kNullDeviceName;
     if (!discard && (endpoint == nullptr || g_PhoneOutput.running.load() == 0 || !endpoint->FrameStepped())) return;
   }
-  if (g_ActiveFlag.load() == 0) return;
+  if (g_Scallenwick.activeFlag.load() == 0) return;
   const uint32_t divisor = speed > 0 ? static_cast<uint32_t>(speed) : 1u;
   const uint64_t owed = static_cast<uint64_t>(s_Frequency) + s_FrameRemainder;
   s_FrameRemainder = static_cast<uint32_t>(owed % divisor);

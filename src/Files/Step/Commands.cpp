@@ -31,37 +31,37 @@ void ReportNumber(const char* text, int32_t number, bool fatal) {
 
 }  // namespace
 
-void Command_EndGame() { g_NewRoom = kNewRoomEndGame; }
+void Command_EndGame() { g_Game.newRoom = kNewRoomEndGame; }
 
-void Command_RestartGame() { g_NewRoom = kNewRoomRestart; }
+void Command_RestartGame() { g_Game.newRoom = kNewRoomRestart; }
 
 void Command_RoomGoto(int32_t room) {
-  g_NewRoom = room;
-  g_TransitionKind = 0;
+  g_Game.newRoom = room;
+  g_Game.transitionKind = 0;
   if (Room_Exists(room) == 0) {
     ReportNumber("Unexisting room number: ", room, true);
-    g_NewRoom = kNewRoomEndAtOnce;
+    g_Game.newRoom = kNewRoomEndAtOnce;
   }
 }
 
-void Command_RoomRestart() { Command_RoomGoto(g_CurrentRoom); }
+void Command_RoomRestart() { Command_RoomGoto(g_Game.currentRoom); }
 
 void Command_RoomGotoNext() {
-  if (g_CurrentRoom == Room_Last()) {
+  if (g_Game.currentRoom == Room_Last()) {
     Code_RuntimeError("Moving to next room after the last room.", true);
-    g_NewRoom = kNewRoomEndAtOnce;
+    g_Game.newRoom = kNewRoomEndAtOnce;
     return;
   }
-  Command_RoomGoto(Room_Next(g_CurrentRoom));
+  Command_RoomGoto(Room_Next(g_Game.currentRoom));
 }
 
 void Command_RoomGotoPrevious() {
-  if (g_CurrentRoom == Room_First()) {
+  if (g_Game.currentRoom == Room_First()) {
     Code_RuntimeError("Moving to previous room before the first room.", true);
-    g_NewRoom = kNewRoomEndAtOnce;
+    g_Game.newRoom = kNewRoomEndAtOnce;
     return;
   }
-  Command_RoomGoto(Room_Previous(g_CurrentRoom));
+  Command_RoomGoto(Room_Previous(g_Game.currentRoom));
 }
 
 namespace {
@@ -72,8 +72,8 @@ CInstance* CreateInstance(int32_t object, float x, float y, const float* motion)
     ReportNumber("Creating instance for non-existing object: ", object, false);
     return nullptr;
   }
-  if (g_pRunRoom == nullptr) return nullptr;
-  CInstance* const inst = g_pRunRoom->CreateInstance(object, x, y);
+  if (g_RunState.pRoom == nullptr) return nullptr;
+  CInstance* const inst = g_RunState.pRoom->CreateInstance(object, x, y);
   if (motion != nullptr) {
     Instance_SetSpeed(inst, motion[0]);
     Instance_SetDirection(inst, motion[1]);
@@ -121,7 +121,7 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 }
 
 void Command_PositionDestroy(float x, float y) {
-  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
     if (Run_IsActive(inst) && !inst->m_destroyEventDone && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceDestroy(inst);
     return true;
@@ -133,7 +133,7 @@ void Command_PositionChange(int32_t object, float x, float y, bool performEvents
     ReportNumber("Asking to change into non-existing object: ", object, false);
     return;
   }
-  Run_ForEachInList(*g_pRunInstances, [&](CInstance* inst) {
+  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
     if (Run_IsActive(inst) && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceChange(inst, object, performEvents);
     return true;

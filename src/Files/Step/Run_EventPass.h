@@ -17,7 +17,7 @@ inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {
 // Calls visit(inst) for every visitable instance, with a stamp taken by the
 // caller. An event may delete the object being walked (the deletion lands
 // once the outermost event ends): the walk of that object then stops. Only a
-// change of the object table (which advances g_EventTableChanges) can take
+// change of the object table (which advances g_EventState.tableChanges) can take
 // the object away, so the table is looked at again only after one.
 template <typename Visit>
 void Run_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
@@ -26,15 +26,15 @@ void Run_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visi
   for (int32_t i = 0; i < count; i++) {
     const CObject* const object = Object_FindById(objects[i]);
     if (object == nullptr) continue;
-    uint32_t changes = g_EventTableChanges;
+    uint32_t changes = g_EventState.tableChanges;
     for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
       SLinkedListNode<CInstance>* const next = node->m_pNext;
       CInstance* const inst = node->m_pValue;
       if (Run_Visitable(inst, stamp)) {
         visit(inst);
-        if (g_EventTableChanges != changes) {
+        if (g_EventState.tableChanges != changes) {
           if (Object_FindById(objects[i]) != object) break;
-          changes = g_EventTableChanges;
+          changes = g_EventState.tableChanges;
         }
       }
       node = next;

@@ -1,5 +1,7 @@
 #include "Files/Step/Run_Main.h"
 
+#include <initializer_list>
+
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
@@ -27,35 +29,9 @@
 #include "Files/Sound/Sound_System.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_NewRoom = kNewRoomNone;
-uint8_t g_RunRunning = 0;
-uint8_t g_RunDebuggerPaused = 0;
-uint8_t g_DrawEventsEnabled = 1;
-CRoom* g_pRunRoom = nullptr;
-int32_t g_CurrentRoom = 0;
-CRoom** g_ppStoredRooms = nullptr;
-int32_t g_StoredRoomCount = 0;
-int32_t g_StepCount = 0;
-double g_Score = 0.0;
-double g_Lives = -1.0;
-double g_Health = 100.0;
-int32_t g_CursorSprite = -1;
-int32_t g_TransitionKind = 0;
-int32_t g_CurrentView = 0;
-uint8_t g_ShowScore = 1;
-uint8_t g_ShowLives = 0;
-uint8_t g_ShowHealth = 0;
-uint8_t g_CaptionChanged = 0;
-char* g_pScoreCaption = nullptr;
-char* g_pLivesCaption = nullptr;
-char* g_pHealthCaption = nullptr;
-uint8_t g_AnotherGameRequested = 0;
-int32_t g_DisplayResetCountdown = 0;
-uint8_t g_WindowVisible = 1;
-uint8_t g_CursorVisible = 1;
+RunState g_RunState;
+GameState g_Game;
 RunHooks g_RunHooks = {nullptr, nullptr};
-RunFrameTiming g_FrameTiming = {0, 0, 0, 0, 0, 0, 0, 1};
-int64_t g_StepClock = 0;
 
 namespace {
 
@@ -99,26 +75,26 @@ void Run_SetCaption(char** caption, const char* text) {
 // Frees the stored copy in a slot; the current room never points at a freed
 // copy.
 void Run_FreeStoredRoom(int32_t index) {
-  if (index < 0 || index >= g_StoredRoomCount || g_ppStoredRooms[index] == nullptr) return;
-  CRoom* room = g_ppStoredRooms[index];
-  g_ppStoredRooms[index] = nullptr;
-  if (room == g_pRunRoom) Room_SetCurrent(nullptr);
+  if (index < 0 || index >= g_Game.storedRoomCount || g_Game.ppStoredRooms[index] == nullptr) return;
+  CRoom* room = g_Game.ppStoredRooms[index];
+  g_Game.ppStoredRooms[index] = nullptr;
+  if (room == g_RunState.pRoom) Room_SetCurrent(nullptr);
   Room_FreeRunCopy(room);
 }
 
 // Makes room for index + 1 slots (new slots empty).
 void Run_GrowStoredRooms(int32_t count) {
-  if (count <= g_StoredRoomCount) return;
-  MemoryManager::Resize(&g_ppStoredRooms, uint32_t(count) * sizeof(CRoom*), __FILE__, __LINE__);
-  for (int32_t i = g_StoredRoomCount; i < count; i++) g_ppStoredRooms[i] = nullptr;
-  g_StoredRoomCount = count;
+  if (count <= g_Game.storedRoomCount) return;
+  MemoryManager::Resize(&g_Game.ppStoredRooms, uint32_t(count) * sizeof(CRoom*), __FILE__, __LINE__);
+  for (int32_t i = g_Game.storedRoomCount; i < count; i++) g_Game.ppStoredRooms[i] = nullptr;
+  g_Game.storedRoomCount = count;
 }
 
 void Run_FreeStoredRooms() {
-  for (int32_t i = 0; i < g_StoredRoomCount; i++) Run_FreeStoredRoom(i);
-  MemoryManager::Free(g_ppStoredRooms);
-  g_ppStoredRooms = nullptr;
-  g_StoredRoomCount = 0;
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++) Run_FreeStoredRoom(i);
+  MemoryManager::Free(g_Game.ppStoredRooms);
+  g_Game.ppStoredRooms = nullptr;
+  g_Game.storedRoomCount = 0;
   Room_SetCurrent(nullptr);
 }
 
@@ -131,47 +107,36 @@ void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep) {
 
 int64_t Run_Now() { return g_pClock != nullptr ? g_pClock() : Timing_GameTime(); }
 
-void Run_SetNewRoom(int32_t code) { g_NewRoom = code; }
+void Run_SetNewRoom(int32_t code) { g_Game.newRoom = code; }
 
 void Run_Global_Init() {
-  g_StepCount = 0;
-  g_Score = 0.0;
-  g_Lives = -1.0;
-  g_Health = 100.0;
-  g_ShowScore = 1;
-  g_ShowLives = 0;
-  g_ShowHealth = 0;
-  g_TransitionKind = 0;
-  g_DrawEventsEnabled = 1;
+  Run_FreeStoredRooms();
+  for (char* caption : {g_Game.pScoreCaption, g_Game.pLivesCaption, g_Game.pHealthCaption}) MemoryManager::Free(caption);
+  g_Game = GameState{};
+  g_RunState = RunState{};
   g_GameFile.gameID = 0;
-  g_RunRunning = 0;
-  g_RunDebuggerPaused = 0;
-  g_CurrentView = 0;
-  g_CursorSprite = -1;
   GR_AppSurface_Reset();
-  Run_SetCaption(&g_pHealthCaption, "Health: ");
-  Run_SetCaption(&g_pScoreCaption, nullptr);
-  Run_SetCaption(&g_pLivesCaption, nullptr);
+  Run_SetCaption(&g_Game.pHealthCaption, "Health: ");
 }
 
 int32_t Run_RoomSpeed() {
-  if (g_pRunRoom == nullptr) return kSpeedWithoutRoom;
-  int32_t speed = Room_GetSpeed(g_pRunRoom);
+  if (g_RunState.pRoom == nullptr) return kSpeedWithoutRoom;
+  int32_t speed = Room_GetSpeed(g_RunState.pRoom);
   if (speed < 1) {
     speed = 1;
-    Room_SetSpeed(g_pRunRoom, speed);
+    Room_SetSpeed(g_RunState.pRoom, speed);
   }
   return speed;
 }
 
 namespace {
-int32_t RoomSetSpeed() { return Room_GetSpeed(g_pRunRoom); }
+int32_t RoomSetSpeed() { return Room_GetSpeed(g_RunState.pRoom); }
 }  // namespace
 
 const RunRoomQueries g_RunRoomQueries = {Run_RoomSpeed, RoomSetSpeed};
 
 int64_t Run_PaceFrame(int32_t speed) {
-  RunFrameTiming& t = g_FrameTiming;
+  RunFrameTiming& t = g_Game.frameTiming;
   if (speed < 1) speed = 1;
   t.now = Run_Now();
   if (t.frameTarget > t.now) t.frameTarget = t.now;
@@ -216,13 +181,13 @@ int32_t Run_Frame() {
 
   // Without a current room (start-up failed, or no room yet) the frame only
   // paces, ticks the audio and services the debugger.
-  if (g_RunDebuggerPaused == 0 && g_pRunRoom != nullptr) {
+  if (g_RunState.debuggerPaused == 0 && g_RunState.pRoom != nullptr) {
     // A display reset waits out its countdown.
-    if (g_DisplayResetCountdown > 1) {
-      g_DisplayResetCountdown--;
-    } else if (g_DisplayResetCountdown == 1) {
+    if (g_Game.displayResetCountdown > 1) {
+      g_Game.displayResetCountdown--;
+    } else if (g_Game.displayResetCountdown == 1) {
       GR_Display_Reset();
-      g_DisplayResetCountdown = 0;
+      g_Game.displayResetCountdown = 0;
     }
     // The frame: the game step, the virtual keys over it, the frame's end.
     GR_D3D_Start_Frame();
@@ -232,8 +197,8 @@ int32_t Run_Frame() {
     IO_VirtualKey_Draw();
     // The overlay's game area: the room, or its first view's port when views are on.
     float areaW = 0.0f, areaH = 0.0f;
-    if (g_pRunRoom != nullptr) {
-      const CRoom* room = g_pRunRoom;
+    if (g_RunState.pRoom != nullptr) {
+      const CRoom* room = g_RunState.pRoom;
       areaW = float(room->m_width);
       areaH = float(room->m_height);
       if (room->m_viewsEnabled && room->m_pViews != nullptr && room->m_pViews[0].visible) {
@@ -243,15 +208,15 @@ int32_t Run_Frame() {
     }
     DebugOverlay_Draw(areaW, areaH);
     Audio_DrawOverlay();
-    GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    GR_D3D_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
-    if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
-    switch (g_NewRoom) {
+    if (g_Game.anotherGameRequested != 0) g_Game.newRoom = kNewRoomEndAtOnce;
+    switch (g_Game.newRoom) {
       case kNewRoomNone:
         break;
       case kNewRoomEndGame:
       case kNewRoomEndAtOnce:
-        g_RunRunning = 0;
+        g_RunState.running = 0;
         return kSpeedWithoutRoom;
       case kNewRoomRestart:
         EndGame();
@@ -259,7 +224,7 @@ int32_t Run_Frame() {
         break;
       default:
         Room_End(false);
-        Room_Start(g_NewRoom, false);
+        Room_Start(g_Game.newRoom, false);
         break;
     }
   }
@@ -272,26 +237,26 @@ int32_t Run_Frame() {
 void Run_InitMainLoop() {
   Timing_HoldGameClock();
   const int64_t now = Run_Now();
-  g_FrameTiming.frameTarget = now;
-  g_FrameTiming.secondStart = now;
-  g_FrameTiming.fps = 0;
-  g_FrameTiming.frameCount = 0;
+  g_Game.frameTiming.frameTarget = now;
+  g_Game.frameTiming.secondStart = now;
+  g_Game.frameTiming.fps = 0;
+  g_Game.frameTiming.frameCount = 0;
   DebugConsole->Output("**********************************.\n");
   DebugConsole->Output("Entering main loop.\n");
   DebugConsole->Output("**********************************.\n");
-  g_StepClock = now;
+  g_Game.stepClock = now;
 }
 
 void Run_Start() {
-  if (g_RunRunning == 0) {
-    g_RunRunning = 1;
+  if (g_RunState.running == 0) {
+    g_RunState.running = 1;
     StartGame();
   }
-  g_RunRunning = 1;
-  g_RunDebuggerPaused = 0;
+  g_RunState.running = 1;
+  g_RunState.debuggerPaused = 0;
   Run_InitMainLoop();
   if (g_CommandLine.waitingForDebugger) {
-    g_RunDebuggerPaused = 1;
+    g_RunState.debuggerPaused = 1;
     Profiler_Init(nullptr, 0, true);
     ErrorConsole->Output("...Waiting for debugger to connect...\n");
   } else if (g_CommandLine.pProfileDumpFile != nullptr) {
@@ -302,11 +267,11 @@ void Run_Start() {
 void StartGame() {
   DebugConsole->Output("StartGame()\n");
   Object_Lists_Build();
-  g_Score = 0.0;
-  g_Lives = -1.0;
-  g_CursorSprite = -1;
-  g_StepCount = 0;
-  g_TransitionKind = 0;
+  g_Game.score = 0.0;
+  g_Game.lives = -1.0;
+  g_Game.cursorSprite = -1;
+  g_Game.stepCount = 0;
+  g_Game.transitionKind = 0;
   Event_RunLibraryInit();
   if (Extension_Initialise() == 0) return;
   GR_Window_Set_Cursor(g_GameOptions.showCursor ? -1 : 0);
@@ -323,17 +288,17 @@ void StartGame() {
 }
 
 void Room_SetCurrent(CRoom* room) {
-  g_pRunRoom = room;
+  g_RunState.pRoom = room;
   Instance_SetRunList(room != nullptr ? &room->m_Active : nullptr);
 }
 
 void Room_Start(int32_t index, bool gameStart) {
-  g_NewRoom = kNewRoomNone;
+  g_Game.newRoom = kNewRoomNone;
   if (gameStart) IO_Clear();
   Effect_Clear();
 
   if (index < 0) return;
-  g_CurrentRoom = index;
+  g_Game.currentRoom = index;
   // A room the game does not have (a damaged room order) gives no room: the
   // table of stored copies only ever grows to the rooms that exist.
   if (index >= Room_Count()) {
@@ -341,11 +306,11 @@ void Room_Start(int32_t index, bool gameStart) {
     return;
   }
   Run_GrowStoredRooms(index + 1);
-  CRoom* room = g_ppStoredRooms[index];
+  CRoom* room = g_Game.ppStoredRooms[index];
   const bool firstVisit = room == nullptr;
   if (firstVisit) {
     room = Room_MakeRunCopy(index);
-    g_ppStoredRooms[index] = room;
+    g_Game.ppStoredRooms[index] = room;
   } else {
     Room_EnterStoredCopy(room);
   }
@@ -363,23 +328,23 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_RunCreationCode(room);
   PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
-  if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
+  if (g_Game.newRoom == kNewRoomNone && g_Game.drawEventsEnabled != 0) GR_D3D_Set_Default_View();
 }
 
 void Room_End(bool gameEnd) {
-  CRoom* room = g_pRunRoom;
+  CRoom* room = g_RunState.pRoom;
   if (room == nullptr) return;
 
   Room_RemoveMarkedInstances(room);
-  const int32_t saved = g_NewRoom;
-  g_NewRoom = kNewRoomNone;  // so that the events below run
+  const int32_t saved = g_Game.newRoom;
+  g_Game.newRoom = kNewRoomNone;  // so that the events below run
   PerformEvent_All(eEventOther, kOtherRoomEnd);
   Room_RemoveMarkedInstances(room);
   if (gameEnd) {
     PerformEvent_All(eEventOther, kOtherGameEnd);
     Room_RemoveMarkedInstances(room);
   }
-  g_NewRoom = saved;
+  g_Game.newRoom = saved;
   // Changes the events asked for are applied while the room is still the
   // current one, so that no pending list outlives its room.
   Run_ApplyPendingChanges();
@@ -391,14 +356,14 @@ void Room_End(bool gameEnd) {
   if (Room_IsPersistent(room)) {
     Room_LeaveStoredCopy(room);
   } else {
-    for (int32_t i = 0; i < g_StoredRoomCount; i++) {
-      if (g_ppStoredRooms[i] == room) {
+    for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
+      if (g_Game.ppStoredRooms[i] == room) {
         Run_FreeStoredRoom(i);
         break;
       }
     }
     // A room not held in a slot is freed here; nothing keeps pointing at it.
-    if (g_pRunRoom == room) {
+    if (g_RunState.pRoom == room) {
       Room_SetCurrent(nullptr);
       Room_FreeRunCopy(room);
     }
@@ -412,9 +377,9 @@ void EndGame() {
 }
 
 void Run_FreeCaptions() {
-  Run_SetCaption(&g_pScoreCaption, nullptr);
-  Run_SetCaption(&g_pLivesCaption, nullptr);
-  Run_SetCaption(&g_pHealthCaption, nullptr);
+  Run_SetCaption(&g_Game.pScoreCaption, nullptr);
+  Run_SetCaption(&g_Game.pLivesCaption, nullptr);
+  Run_SetCaption(&g_Game.pHealthCaption, nullptr);
   GR_Window_Free_Caption();
 }
 
@@ -479,14 +444,14 @@ void Run_ApplyPendingChanges() {
   if (Instance_PendingCount(ePendingDepth) > 0) {
     for (int32_t i = 0; i < Instance_PendingCount(ePendingDepth); i++) {
       CInstance* const inst = Instance_PendingAt(ePendingDepth, i);
-      if (inst->m_deactivated || !g_pRunInstances->Holds(inst)) continue;
-      g_pRunInstances->Remove(inst);
-      g_pRunInstances->InsertByDepth(inst);
+      if (inst->m_deactivated || !g_Instances.pRunList->Holds(inst)) continue;
+      g_Instances.pRunList->Remove(inst);
+      g_Instances.pRunList->InsertByDepth(inst);
     }
     Instance_ClearPending(ePendingDepth);
   }
   if (Instance_PendingCount(ePendingActivation) > 0) {
-    if (g_pRunRoom != nullptr) g_pRunRoom->UpdateActiveLists();
+    if (g_RunState.pRoom != nullptr) g_RunState.pRoom->UpdateActiveLists();
     Instance_ClearPending(ePendingActivation);
   }
 }

@@ -19,49 +19,57 @@ constexpr int32_t kNewRoomEndGame = -100;
 constexpr int32_t kNewRoomRestart = -200;
 constexpr int32_t kNewRoomEndAtOnce = -400;
 
-// --- Run globals -----------------------------------------------------------------
-extern int32_t g_NewRoom;              // the room-change code
-extern uint8_t g_DrawEventsEnabled;    // draw_enable_drawevent
-extern int32_t g_CurrentRoom;          // room
-// Stored rooms: one slot per room index holding the live copy of that room
-// while it is kept (memory-manager block of pointers).
-extern CRoom** g_ppStoredRooms;
-extern int32_t g_StoredRoomCount;
-extern int32_t g_StepCount;
-extern double g_Score;
-extern double g_Lives;
-extern double g_Health;
-extern int32_t g_CursorSprite;
-extern int32_t g_TransitionKind;
-extern int32_t g_CurrentView;
-extern uint8_t g_ShowScore;
-extern uint8_t g_ShowLives;
-extern uint8_t g_ShowHealth;
-extern uint8_t g_CaptionChanged;
-extern char* g_pScoreCaption;          // memory-manager texts, or null
-extern char* g_pLivesCaption;
-extern char* g_pHealthCaption;
-// Teardown: the three captions.
-void Run_FreeCaptions();
-extern uint8_t g_AnotherGameRequested; // once set, every frame ends with -400
-extern int32_t g_DisplayResetCountdown;  // display_reset: at 1 the next frame resets
-extern uint8_t g_WindowVisible;          // 1 at start; nothing on this platform clears it
-extern uint8_t g_CursorVisible;          // window_set_cursor: 0 for the kind -1
-
+// --- The game's run state ----------------------------------------------------------
 // Frame timing, microseconds from the run clock.
 struct RunFrameTiming {
-  int64_t frameTarget;  // the time the previous frame's step began
-  int64_t now;
-  int64_t sleepTime;
-  int64_t secondStart;
-  int64_t elapsed;
-  int32_t frameCount;
-  int32_t fps;
-  uint8_t sleepEnabled;  // switched by the debugger link
+  int64_t frameTarget = 0;  // the time the previous frame's step began
+  int64_t now = 0;
+  int64_t sleepTime = 0;
+  int64_t secondStart = 0;
+  int64_t elapsed = 0;
+  int32_t frameCount = 0;
+  int32_t fps = 0;
+  uint8_t sleepEnabled = 1;  // switched by the debugger link
 };
-extern RunFrameTiming g_FrameTiming;
-// The time of the previous game step, read by the step's delta time.
-extern int64_t g_StepClock;
+
+// What the frame driver, the rooms and the game step share while the game
+// runs (the part the areas below the world read is g_RunState). Run_Global_Init
+// resets it whole at the start-up; StartGame resets the game's counters again
+// when the game restarts.
+struct GameState {
+  int32_t newRoom = kNewRoomNone;      // the room-change code
+  uint8_t drawEventsEnabled = 1;       // draw_enable_drawevent
+  int32_t currentRoom = 0;             // room
+  // Stored rooms: one slot per room index holding the live copy of that room
+  // while it is kept (memory-manager block of pointers).
+  CRoom** ppStoredRooms = nullptr;
+  int32_t storedRoomCount = 0;
+  int32_t stepCount = 0;
+  double score = 0.0;
+  double lives = -1.0;
+  double health = 100.0;
+  int32_t cursorSprite = -1;
+  int32_t transitionKind = 0;
+  int32_t currentView = 0;
+  uint8_t showScore = 1;
+  uint8_t showLives = 0;
+  uint8_t showHealth = 0;
+  uint8_t captionChanged = 0;
+  char* pScoreCaption = nullptr;       // memory-manager texts, or null
+  char* pLivesCaption = nullptr;
+  char* pHealthCaption = nullptr;
+  uint8_t anotherGameRequested = 0;    // once set, every frame ends with -400
+  int32_t displayResetCountdown = 0;   // display_reset: at 1 the next frame resets
+  uint8_t windowVisible = 1;           // 1 at start; nothing on this platform clears it
+  RunFrameTiming frameTiming;
+  // The time of the previous game step, read by the step's delta time.
+  int64_t stepClock = 0;
+  // delta_time: microseconds between the last two steps.
+  int64_t deltaTime = 0;
+};
+extern GameState g_Game;
+// Teardown: the three captions.
+void Run_FreeCaptions();
 
 // --- The run clock ---------------------------------------------------------------
 // The frame driver reads the time and sleeps through these; null restores the
@@ -72,7 +80,8 @@ void Run_SetClock(RunClockRoutine clock, RunSleepRoutine sleep);
 int64_t Run_Now();
 
 // --- Operations ------------------------------------------------------------------
-// The run globals' start values (start-up).
+// The run state's start values (start-up): g_Game and g_RunState whole, with
+// the stored rooms and captions freed.
 void Run_Global_Init();
 // One frame; the room speed (at least 1), or 60 without a current room or when
 // the game ended in this frame.

@@ -55,12 +55,12 @@ void Command_MoveSnap(CInstance* inst, float hsnap, float vsnap) {
 }
 
 void Command_MoveWrap(CInstance* inst, bool horizontal, bool vertical) {
-  if (inst == nullptr || g_pRunRoom == nullptr) return;
+  if (inst == nullptr || g_RunState.pRoom == nullptr) return;
   const CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);
   const float width = sprite != nullptr ? float(sprite->m_width) * inst->m_imageXScale : 0.0f;
   const float height = sprite != nullptr ? float(sprite->m_height) * inst->m_imageYScale : 0.0f;
-  const float roomWidth = float(g_pRunRoom->m_width);
-  const float roomHeight = float(g_pRunRoom->m_height);
+  const float roomWidth = float(g_RunState.pRoom->m_width);
+  const float roomHeight = float(g_RunState.pRoom->m_height);
   float x = inst->m_x;
   float y = inst->m_y;
   if (horizontal) {

@@ -25,7 +25,7 @@ int PlaceClear(CInstance* inst, float x, float y, bool all) {
   if (inst == nullptr) return 1;
   return ProbeAt(inst, x, y, [&] {
     int clear = 1;
-    Run_ForEachInList(*g_pRunInstances, [&](CInstance* other) {
+    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* other) {
       if (!Run_IsActive(other) || (!all && !other->m_solid)) return true;
       if (Instance_CollideInstance(inst, other, true) != 0) clear = 0;
       return clear != 0;

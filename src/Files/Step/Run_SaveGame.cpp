@@ -157,35 +157,35 @@ void Run_TakeCaption(char** caption, char** saved) {
 
 void Run_ApplyHeader(RunSaveHeader* h) {
   g_GameFile.gameID = uint32_t(h->gameId);
-  g_CurrentRoom = h->room;
-  g_NewRoom = h->newRoom;
-  g_TransitionKind = h->transition;
-  g_Score = h->score;
-  g_ShowScore = h->showScore ? 1 : 0;
-  g_CaptionChanged = h->captionChanged ? 1 : 0;
-  Run_TakeCaption(&g_pScoreCaption, &h->scoreCaption);
-  g_Lives = h->lives;
-  g_ShowLives = h->showLives ? 1 : 0;
-  Run_TakeCaption(&g_pLivesCaption, &h->livesCaption);
-  g_Health = h->health;
-  g_ShowHealth = h->showHealth ? 1 : 0;
-  Run_TakeCaption(&g_pHealthCaption, &h->healthCaption);
-  g_CursorSprite = h->cursorSprite;
-  g_StepCount = h->stepCount;
-  g_DrawEventsEnabled = h->drawEvents ? 1 : 0;
+  g_Game.currentRoom = h->room;
+  g_Game.newRoom = h->newRoom;
+  g_Game.transitionKind = h->transition;
+  g_Game.score = h->score;
+  g_Game.showScore = h->showScore ? 1 : 0;
+  g_Game.captionChanged = h->captionChanged ? 1 : 0;
+  Run_TakeCaption(&g_Game.pScoreCaption, &h->scoreCaption);
+  g_Game.lives = h->lives;
+  g_Game.showLives = h->showLives ? 1 : 0;
+  Run_TakeCaption(&g_Game.pLivesCaption, &h->livesCaption);
+  g_Game.health = h->health;
+  g_Game.showHealth = h->showHealth ? 1 : 0;
+  Run_TakeCaption(&g_Game.pHealthCaption, &h->healthCaption);
+  g_Game.cursorSprite = h->cursorSprite;
+  g_Game.stepCount = h->stepCount;
+  g_Game.drawEventsEnabled = h->drawEvents ? 1 : 0;
 }
 
 // Every instance goes with its room: the current room's (out of the id table
 // and the object lists), then the kept copies.
 void Run_FreeRunningRooms() {
-  CRoom* const current = g_pRunRoom;
+  CRoom* const current = g_RunState.pRoom;
   bool held = false;
-  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
-    CRoom* const room = g_ppStoredRooms[i];
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
+    CRoom* const room = g_Game.ppStoredRooms[i];
     if (room == nullptr) continue;
     held = held || room == current;
-    g_ppStoredRooms[i] = nullptr;
-    if (room == g_pRunRoom) Room_SetCurrent(nullptr);
+    g_Game.ppStoredRooms[i] = nullptr;
+    if (room == g_RunState.pRoom) Room_SetCurrent(nullptr);
     Room_FreeRunCopy(room);
   }
   if (!held && current != nullptr) {
@@ -193,9 +193,9 @@ void Run_FreeRunningRooms() {
     Room_FreeRunCopy(current);
   }
   Room_SetCurrent(nullptr);
-  MemoryManager::Free(g_ppStoredRooms);
-  g_ppStoredRooms = nullptr;
-  g_StoredRoomCount = 0;
+  MemoryManager::Free(g_Game.ppStoredRooms);
+  g_Game.ppStoredRooms = nullptr;
+  g_Game.storedRoomCount = 0;
   Run_ClearPendingLists();
   Instance_ClearPending(ePendingActivation);
   Object_ClearAllInstanceLists();
@@ -204,15 +204,15 @@ void Run_FreeRunningRooms() {
 
 void Run_ApplyRooms(RunSavedGame* game) {
   Run_FreeRunningRooms();
-  g_ppStoredRooms = game->ppRooms;
-  g_StoredRoomCount = game->roomCount;
+  g_Game.ppStoredRooms = game->ppRooms;
+  g_Game.storedRoomCount = game->roomCount;
   game->ppRooms = nullptr;
   game->roomCount = game->roomCapacity = 0;
 
   // New ids go on after every id the saved game holds.
   uint32_t lastId = uint32_t(game->lastInstanceId);
-  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
-    const CRoom* const room = g_ppStoredRooms[i];
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
+    const CRoom* const room = g_Game.ppStoredRooms[i];
     if (room == nullptr) continue;
     for (const InstanceList* list : {&room->m_Active, &room->m_Deactivated}) {
       for (const CInstance* inst = list->m_pFirst; inst != nullptr; inst = inst->m_pNext) {
@@ -225,7 +225,7 @@ void Run_ApplyRooms(RunSavedGame* game) {
 
   // The current room's instances join the id table; the active ones also
   // their object lists.
-  CRoom* const room = g_ppStoredRooms[g_CurrentRoom];
+  CRoom* const room = g_Game.ppStoredRooms[g_Game.currentRoom];
   for (CInstance* inst = room->m_Active.m_pFirst; inst != nullptr; inst = inst->m_pNext) {
     CObject* const obj = Object_FindById(inst->m_objectIndex);
     if (obj != nullptr) obj->AddInstance(inst);
@@ -253,30 +253,30 @@ void Run_LoadFromBuffer(IBuffer* buffer) {
 void Run_SaveHeader(IValueStream* buffer) {
   buffer->WriteS32(kSaveGameVersion);
   buffer->WriteS32(int32_t(g_GameFile.gameID));
-  buffer->WriteS32(g_CurrentRoom);
-  buffer->WriteS32(g_NewRoom);
-  buffer->WriteS32(g_TransitionKind);
-  buffer->WriteS32(SaveGame_Truncate(g_Score));
-  buffer->WriteS32(g_ShowScore != 0 ? 1 : 0);
-  buffer->WriteS32(g_CaptionChanged != 0 ? 1 : 0);
-  buffer->WriteString(g_pScoreCaption);
-  buffer->WriteS32(SaveGame_Truncate(g_Lives));
-  buffer->WriteS32(g_ShowLives != 0 ? 1 : 0);
-  buffer->WriteString(g_pLivesCaption);
-  buffer->WriteF64(g_Health);
-  buffer->WriteS32(g_ShowHealth != 0 ? 1 : 0);
-  buffer->WriteString(g_pHealthCaption);
-  buffer->WriteS32(g_CursorSprite);
-  buffer->WriteS32(g_StepCount);
-  buffer->WriteS32(g_DrawEventsEnabled != 0 ? 1 : 0);
+  buffer->WriteS32(g_Game.currentRoom);
+  buffer->WriteS32(g_Game.newRoom);
+  buffer->WriteS32(g_Game.transitionKind);
+  buffer->WriteS32(SaveGame_Truncate(g_Game.score));
+  buffer->WriteS32(g_Game.showScore != 0 ? 1 : 0);
+  buffer->WriteS32(g_Game.captionChanged != 0 ? 1 : 0);
+  buffer->WriteString(g_Game.pScoreCaption);
+  buffer->WriteS32(SaveGame_Truncate(g_Game.lives));
+  buffer->WriteS32(g_Game.showLives != 0 ? 1 : 0);
+  buffer->WriteString(g_Game.pLivesCaption);
+  buffer->WriteF64(g_Game.health);
+  buffer->WriteS32(g_Game.showHealth != 0 ? 1 : 0);
+  buffer->WriteString(g_Game.pHealthCaption);
+  buffer->WriteS32(g_Game.cursorSprite);
+  buffer->WriteS32(g_Game.stepCount);
+  buffer->WriteS32(g_Game.drawEventsEnabled != 0 ? 1 : 0);
 }
 
 void Run_SaveRooms(IValueStream* buffer) {
-  buffer->WriteS32(g_StoredRoomCount);
+  buffer->WriteS32(g_Game.storedRoomCount);
   buffer->WriteS32(int32_t(Room_GetLastInstanceID()));
   buffer->WriteS32(int32_t(Room_GetLastTileID()));
-  for (int32_t i = 0; i < g_StoredRoomCount; i++) {
-    const CRoom* const room = g_ppStoredRooms[i];
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
+    const CRoom* const room = g_Game.ppStoredRooms[i];
     if (room == nullptr) {
       buffer->WriteS32(0);
       continue;

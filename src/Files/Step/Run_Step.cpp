@@ -27,13 +27,12 @@
 #include "Files/Step/Run_SaveGame.h"
 #include "Files/timeline/TimeLine_Main.h"
 
-int64_t g_DeltaTime = 0;
-int32_t g_StepMouseX = 0;
-int32_t g_StepMouseY = 0;
-int32_t g_StepMouseXPrevious = 0;
-int32_t g_StepMouseYPrevious = 0;
-
 namespace {
+// The current and previous mouse positions in room coordinates (mouse stage).
+int32_t s_StepMouseX = 0;
+int32_t s_StepMouseY = 0;
+int32_t s_StepMouseXPrevious = 0;
+int32_t s_StepMouseYPrevious = 0;
 
 // Profiler marks of the stages (kind 6).
 constexpr int32_t kProfileStage = 6;
@@ -72,7 +71,7 @@ void EventPass(int32_t kind, int32_t subtype) {
 // Pending changes after a stage; true when the step must end (room change).
 bool AfterStage() {
   Run_ApplyPendingChanges();
-  return g_NewRoom != kNewRoomNone;
+  return g_Game.newRoom != kNewRoomNone;
 }
 
 // The animation stage: previous positions saved, images advanced, animation
@@ -83,7 +82,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   // holds for the whole stage.
   const bool mayFind = animationEnd.MayFind();
   bool timeline = false, path = false;
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     inst->m_xPrevious = inst->m_x;
     inst->m_yPrevious = inst->m_y;
@@ -182,7 +181,7 @@ void Run_HandleKeyboard() {
 
 void Run_MouseEventLocal(int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
-  const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
+  const float mx = float(s_StepMouseX), my = float(s_StepMouseY);
   Run_ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my)) PerformEvent_Instance(inst, inst, eEventMouse, subtype);
   });
@@ -191,8 +190,8 @@ void Run_MouseEventLocal(int32_t subtype) {
 void Run_MouseEventGlobal(int32_t subtype) { EventPass(eEventMouse, subtype); }
 
 void Run_MouseEnterLeave() {
-  const float mx = float(g_StepMouseX), my = float(g_StepMouseY);
-  const float px = float(g_StepMouseXPrevious), py = float(g_StepMouseYPrevious);
+  const float mx = float(s_StepMouseX), my = float(s_StepMouseY);
+  const float px = float(s_StepMouseXPrevious), py = float(s_StepMouseYPrevious);
   uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my) && !Instance_CollidePoint(inst, true, px, py))
@@ -207,10 +206,10 @@ void Run_MouseEnterLeave() {
 
 void Run_HandleMouse() {
   const ProfiledSection section(kProfileStage, kProfileMouse);
-  g_StepMouseXPrevious = g_StepMouseX;
-  g_StepMouseYPrevious = g_StepMouseY;
-  g_StepMouseX = GR_Window_Views_Mouse_Get_X(0);
-  g_StepMouseY = GR_Window_Views_Mouse_Get_Y(0);
+  s_StepMouseXPrevious = s_StepMouseX;
+  s_StepMouseYPrevious = s_StepMouseY;
+  s_StepMouseX = GR_Window_Views_Mouse_Get_X(0);
+  s_StepMouseY = GR_Window_Views_Mouse_Get_Y(0);
 
   bool anyHeld = false;
   for (int32_t button = 1; button <= 3; button++) {
@@ -240,9 +239,9 @@ void Run_HandleMouse() {
 
 int Run_UpdateMotion(bool anyPath) {
   const ProfiledSection section(kProfileStage, kProfileMotion);
-  if (g_pRunRoom != nullptr && Physics_StepRoomWorld(g_pRunRoom, Run_RoomSpeed(), anyPath)) return 1;
+  if (g_RunState.pRoom != nullptr && Physics_StepRoomWorld(g_RunState.pRoom, Run_RoomSpeed(), anyPath)) return 1;
   const uint64_t stamp = Instance_TakePassStamp();
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     // Most instances have no friction, gravity, path or speed: such an
     // instance has nothing to do (with no speed its position stays as it is).
@@ -263,7 +262,7 @@ int Run_UpdateMotion(bool anyPath) {
 
 void Run_HandleOtherEvents() {
   const ProfiledSection section(kProfileStage, kProfileOther);
-  CRoom* const room = g_pRunRoom;
+  CRoom* const room = g_RunState.pRoom;
   if (room == nullptr) return;
   const float width = float(room->m_width);
   const float height = float(room->m_height);
@@ -313,7 +312,7 @@ void Run_HandleCollisions() {
   const ProfiledSection section(kProfileStage, kProfileCollisions);
   int32_t pairCount = 0;
   const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
-  const uint32_t built = g_ObjectListsBuilt;
+  const uint32_t built = g_Objects.listsBuilt;
   for (int32_t p = 0; p < pairCount; p++) {
     const CObject* const objectA = Object_FindById(pairs[p].first);
     if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
@@ -345,7 +344,7 @@ void Run_HandleCollisions() {
             }
             // Events may delete either object, or rebuild the pair table
             // being walked: the collision stage ends for this step.
-            if (g_ObjectListsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
+            if (g_Objects.listsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
                 Object_FindById(pairs[p].second) != objectB)
               return;
           }
@@ -362,8 +361,8 @@ void Run_HandleCollisions() {
 void Run_Step() {
   // Delta time.
   const int64_t now = Run_Now();
-  g_DeltaTime = now - g_StepClock;
-  g_StepClock = now;
+  g_Game.deltaTime = now - g_Game.stepClock;
+  g_Game.stepClock = now;
 
   // A queued game load.
   Run_ProcessQueuedLoad();
@@ -424,8 +423,8 @@ void Run_Step() {
 
   // Drawing the room, when drawing is enabled.
   DebugOverlay_Timing_Push(0xFF00FFFFu, "Draw");
-  if (g_pRunRoom != nullptr) Room_RemoveMarkedInstances(g_pRunRoom);
-  if (g_DrawEventsEnabled != 0) {
+  if (g_RunState.pRoom != nullptr) Room_RemoveMarkedInstances(g_RunState.pRoom);
+  if (g_Game.drawEventsEnabled != 0) {
     Room_Draw();
     Run_ApplyPendingChanges();
   }
@@ -433,8 +432,8 @@ void Run_Step() {
 
   // The backgrounds scroll and the step is counted.
   DebugOverlay_Timing_Push(0xFF008080u, "Scroll");
-  if (g_pRunRoom != nullptr) g_pRunRoom->ScrollBackgrounds();
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->ScrollBackgrounds();
   Run_ApplyPendingChanges();
-  g_StepCount++;
+  g_Game.stepCount++;
   DebugOverlay_Timing_Pop();
 }

@@ -16,14 +16,6 @@
 class CInstance;
 class CRoom;
 
-// delta_time: microseconds between the last two steps.
-extern int64_t g_DeltaTime;
-// The current and previous mouse positions in room coordinates (mouse stage).
-extern int32_t g_StepMouseX;
-extern int32_t g_StepMouseY;
-extern int32_t g_StepMouseXPrevious;
-extern int32_t g_StepMouseYPrevious;
-
 // One step (the frame driver calls it once per frame).
 void Run_Step();
 

@@ -45,7 +45,7 @@ template <typename Visit>
 void Run_ForEachTarget(int32_t target, Visit visit) {
   const auto active = [&](CInstance* inst) { return !Run_IsActive(inst) || visit(inst); };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_pRunInstances, active);
+    Run_ForEachInList(*g_Instances.pRunList, active);
   } else if (target >= kFirstInstanceId) {
     CInstance* const inst = Instance_FindById(target);
     if (Run_IsActive(inst)) visit(inst);

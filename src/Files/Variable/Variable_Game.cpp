@@ -46,21 +46,21 @@ void StoreText(char** slot, const RValue* value) {
 
 }  // namespace
 
-int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ArgumentRelative); }
+int GV_ArgumentRelative(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_EventState.argumentRelative); }
 
 int GV_DebugMode(CInstance*, int32_t, RValue* out) {
   RValue_Free(out);
   return Variable_GiveReal(out, (g_GameFile.flags & 1) == 0 ? 1.0 : 0.0);
 }
 
-int GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_TransitionKind); }
+int GV_TransitionKind(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.transitionKind); }
 
 // Room transitions stay off: the kind goes back to 0 with the runner's note.
 int SV_TransitionKind(CInstance*, int32_t, const RValue* value) {
-  g_TransitionKind = Rounded(value);
+  g_Game.transitionKind = Rounded(value);
   DebugConsole->Output(
       "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-  g_TransitionKind = 0;
+  g_Game.transitionKind = 0;
   return 1;
 }
 
@@ -70,26 +70,26 @@ int SV_TransitionSteps(CInstance*, int32_t, const RValue* value) {
   return 1;
 }
 
-int GV_Score(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Score); }
+int GV_Score(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.score); }
 int SV_Score(CInstance*, int32_t, const RValue* value) {
-  g_Score = Rounded(value);
+  g_Game.score = Rounded(value);
   return 1;
 }
 
 // Lives and health raise their event when they drop from above 0 to 0 or below.
-int GV_Lives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Lives); }
+int GV_Lives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.lives); }
 int SV_Lives(CInstance*, int32_t, const RValue* value) {
-  const double old = g_Lives;
-  g_Lives = Rounded(value);
-  if (old > 0.0 && g_Lives <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreLives);
+  const double old = g_Game.lives;
+  g_Game.lives = Rounded(value);
+  if (old > 0.0 && g_Game.lives <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreLives);
   return 1;
 }
 
-int GV_Health(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Health); }
+int GV_Health(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.health); }
 int SV_Health(CInstance*, int32_t, const RValue* value) {
-  const double old = g_Health;
-  g_Health = RValue_AsReal(value);
-  if (old > 0.0 && g_Health <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreHealth);
+  const double old = g_Game.health;
+  g_Game.health = RValue_AsReal(value);
+  if (old > 0.0 && g_Game.health <= 0.0) PerformEvent_All(eEventOther, kOtherNoMoreHealth);
   return 1;
 }
 
@@ -121,46 +121,46 @@ int GV_ProgramDirectory(CInstance*, int32_t, RValue* out) {
   return 1;
 }
 
-int GV_CursorSprite(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_CursorSprite); }
+int GV_CursorSprite(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.cursorSprite); }
 int SV_CursorSprite(CInstance*, int32_t, const RValue* value) {
-  g_CursorSprite = Rounded(value);
+  g_Game.cursorSprite = Rounded(value);
   return 1;
 }
 
-int GV_ShowScore(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowScore); }
+int GV_ShowScore(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.showScore); }
 int SV_ShowScore(CInstance*, int32_t, const RValue* value) {
-  g_ShowScore = FlagOf(value);
-  g_CaptionChanged = 1;
+  g_Game.showScore = FlagOf(value);
+  g_Game.captionChanged = 1;
   return 1;
 }
-int GV_ShowLives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowLives); }
+int GV_ShowLives(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.showLives); }
 int SV_ShowLives(CInstance*, int32_t, const RValue* value) {
-  g_ShowLives = FlagOf(value);
+  g_Game.showLives = FlagOf(value);
   return 1;
 }
-int GV_ShowHealth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_ShowHealth); }
+int GV_ShowHealth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.showHealth); }
 int SV_ShowHealth(CInstance*, int32_t, const RValue* value) {
-  g_ShowHealth = FlagOf(value);
+  g_Game.showHealth = FlagOf(value);
   return 1;
 }
 
-int GV_CaptionScore(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pScoreCaption); }
+int GV_CaptionScore(CInstance*, int32_t, RValue* out) { return GiveText(out, g_Game.pScoreCaption); }
 int SV_CaptionScore(CInstance*, int32_t, const RValue* value) {
-  StoreText(&g_pScoreCaption, value);
+  StoreText(&g_Game.pScoreCaption, value);
   return 1;
 }
-int GV_CaptionLives(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pLivesCaption); }
+int GV_CaptionLives(CInstance*, int32_t, RValue* out) { return GiveText(out, g_Game.pLivesCaption); }
 int SV_CaptionLives(CInstance*, int32_t, const RValue* value) {
-  StoreText(&g_pLivesCaption, value);
+  StoreText(&g_Game.pLivesCaption, value);
   return 1;
 }
-int GV_CaptionHealth(CInstance*, int32_t, RValue* out) { return GiveText(out, g_pHealthCaption); }
+int GV_CaptionHealth(CInstance*, int32_t, RValue* out) { return GiveText(out, g_Game.pHealthCaption); }
 int SV_CaptionHealth(CInstance*, int32_t, const RValue* value) {
-  StoreText(&g_pHealthCaption, value);
+  StoreText(&g_Game.pHealthCaption, value);
   return 1;
 }
 
-int GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FrameTiming.fps); }
+int GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.frameTiming.fps); }
 int GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FPSReal); }
 // Milliseconds since start-up, in whole numbers.
 int GV_CurrentTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Timing_GameTime() / 1000)); }

@@ -146,7 +146,7 @@ int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
 
 // --- Room flow and the current event ---------------------------------------------------------
 
-int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_CurrentRoom)); }
+int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_Game.currentRoom)); }
 
 int SV_Room(CInstance*, int32_t, const RValue* value) {
   Command_RoomGoto(Code_RoundToInt(RValue_AsReal(value)));
@@ -156,18 +156,18 @@ int SV_Room(CInstance*, int32_t, const RValue* value) {
 int GV_RoomFirst(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Room_First())); }
 int GV_RoomLast(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Room_Last())); }
 int GV_InstanceCount(CInstance*, int32_t, RValue* out) {
-  return Variable_GiveReal(out, double(g_pRunInstances->m_Count));
+  return Variable_GiveReal(out, double(g_Instances.pRunList->m_Count));
 }
 
 // instance_id[n]: the n-th instance of the room's list, noone beyond it.
 int GV_InstanceId(CInstance*, int32_t index, RValue* out) {
-  if (index < 0 || index >= g_pRunInstances->m_Count) return Variable_GiveReal(out, double(kTargetNoone));
-  const CInstance* inst = g_pRunInstances->m_pFirst;
+  if (index < 0 || index >= g_Instances.pRunList->m_Count) return Variable_GiveReal(out, double(kTargetNoone));
+  const CInstance* inst = g_Instances.pRunList->m_pFirst;
   for (int32_t i = 0; i < index && inst != nullptr; i++) inst = inst->m_pNext;
   return Variable_GiveReal(out, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
 }
 
-int GV_EventType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventType)); }
-int GV_EventNumber(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventNumber)); }
-int GV_EventObject(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventObject)); }
-int GV_EventAction(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventAction)); }
+int GV_EventType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventState.type)); }
+int GV_EventNumber(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventState.number)); }
+int GV_EventObject(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventState.object)); }
+int GV_EventAction(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_EventState.action)); }

@@ -5,6 +5,7 @@
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Step/Run_Async.h"
+#include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Variable_BuiltIn.h"
@@ -63,4 +64,4 @@ int GV_SpriteYOffset(CInstance* inst, int32_t, RValue* out) {
 }
 
 int GV_AsyncLoad(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_AsyncLoad)); }
-int GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_DeltaTime)); }
+int GV_DeltaTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_Game.deltaTime)); }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-CPhysicsWorld* World() { return g_pRunRoom != nullptr ? g_pRunRoom->m_pPhysicsWorld : nullptr; }
+CPhysicsWorld* World() { return g_RunState.pRoom != nullptr ? g_RunState.pRoom->m_pPhysicsWorld : nullptr; }
 
 b2Body* Body(const CInstance* inst) {
   return inst != nullptr && inst->m_pPhysicsBody != nullptr ? inst->m_pPhysicsBody->m_pBody : nullptr;

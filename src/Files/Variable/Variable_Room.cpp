@@ -19,7 +19,7 @@ int LayerBackgroundMeasure(int32_t index, RValue* out) {
 
 }  // namespace
 
-CRoom* Variable_CurrentRoom() { return g_pRunRoom; }
+CRoom* Variable_CurrentRoom() { return g_RunState.pRoom; }
 
 int GV_RoomCaption(CInstance*, int32_t, RValue* out) {
   CRoom* const room = Variable_CurrentRoom();
@@ -55,4 +55,4 @@ int GV_BackgroundHeight(CInstance*, int32_t index, RValue* out) {
   return LayerBackgroundMeasure<&CBackground::GetHeight>(index, out);
 }
 
-int GV_ViewCurrent(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_CurrentView); }
+int GV_ViewCurrent(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.currentView); }

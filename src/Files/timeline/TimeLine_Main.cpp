@@ -77,11 +77,11 @@ int CTimeLine::Load(const uint8_t* base, uint32_t record) {
 }
 
 int CTimeLine::CompileMoments() {
-  g_EventType = kEventTimeLine;
+  g_EventState.type = kEventTimeLine;
   for (int32_t k = 0; k < m_count; k++) {
     CEvent* const event = m_pMoments[k].pEvent;
     if (event == nullptr) continue;
-    g_EventNumber = m_pMoments[k].time;
+    g_EventState.number = m_pMoments[k].time;
     if (event->Compile() == 0) return 0;
   }
   return 1;
@@ -175,7 +175,7 @@ int TimeLine_Load(uint8_t* body, uint32_t length, uint8_t* base) {
 int TimeLine_Prepare() {
   for (int32_t i = 0; i < g_TimeLineCount; i++) {
     if (g_ppTimeLines[i] == nullptr) continue;
-    g_EventObject = i;
+    g_EventState.object = i;
     if (g_ppTimeLines[i]->CompileMoments() == 0) return 0;
   }
   return 1;
@@ -240,7 +240,7 @@ void TimeLine_FreeAll() { TimeLine_Free(); }
 // --- Performing moments ---------------------------------------------------------------------------
 
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, int32_t moment) {
-  if (g_NewRoom != kNewRoomNone) return;
+  if (g_Game.newRoom != kNewRoomNone) return;
   const CTimeLine* const timeline = TimeLine_Get(index);
   if (timeline == nullptr) return;
   const TimeLineMoment* const entry = timeline->GetMomentEntry(moment);
@@ -258,7 +258,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, in
 
 void Run_HandleTimelines() {
   const uint64_t stamp = Instance_TakePassStamp();
-  for (CInstance* inst = g_pRunInstances->m_pFirst; inst != nullptr;) {
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     const CTimeLine* timeline = TimeLine_Get(inst->m_timelineIndex);
     if (inst->m_marked || inst->m_deactivated || inst->m_creationStamp > stamp || !inst->m_timelineRunning ||

@@ -485,7 +485,7 @@ void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFli
   // automatic choice waits 30 frames.
   if ((mask & 1) != 0 && (mask & 4) == 0) {
     g_OrientationHold = 30;
-    g_DisplayOrientationFlags.store(1);
+    g_Scallenwick.displayOrientationFlags.store(1);
     g_DisplayOrientation = 1;
   }
 }

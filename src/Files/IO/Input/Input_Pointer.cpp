@@ -60,8 +60,8 @@ void Direct3DBackground_QueuePointerEvent(int32_t kind, float x, float y, int32_
     PointerEvent& event = g_pCurrentBuffer[g_CurrentCount++];
     float dx = 0.0f;
     float dy = 0.0f;
-    Direct3DBackground_TransformPointFor(x, y, g_RenderTargetWidthPublished.load(), g_RenderTargetHeightPublished.load(),
-                                         g_DisplayOrientationFlags.load(), &dx, &dy);
+    Direct3DBackground_TransformPointFor(x, y, g_Scallenwick.renderTargetWidthPublished.load(), g_Scallenwick.renderTargetHeightPublished.load(),
+                                         g_Scallenwick.displayOrientationFlags.load(), &dx, &dy);
     event.x = int32_t(dx);
     event.y = int32_t(dy);
     event.kind = kind;
