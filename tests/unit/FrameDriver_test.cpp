@@ -150,7 +150,7 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   EXPECT_EQ(g_ppStoredRooms[3], nullptr);
   EXPECT_EQ(g_pRunRoom, nullptr);
   Room_SetCurrent(a);
-  EndGame();
+  Run_EndRoomsAndExtensions();
   EXPECT_EQ(g_pRunRoom, nullptr);
   EXPECT_EQ(g_ppStoredRooms, nullptr);
   EXPECT_EQ(g_StoredRoomCount, 0);

@@ -225,7 +225,7 @@ int32_t Run_Frame() {
       g_DisplayResetCountdown = 0;
     }
     // The frame: the game step, the virtual keys over it, the frame's end.
-    GR_D3D_Start_Frame();
+    Device_Start_Frame();
     Profiler_BeginStep();
     Run_Step();
     Profiler_EndStep();
@@ -243,7 +243,7 @@ int32_t Run_Frame() {
     }
     DebugOverlay_Draw(areaW, areaH);
     Audio_DrawOverlay();
-    GR_D3D_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
+    Device_Finish_Frame(g_NewRoom < 0 && g_DrawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
     if (g_AnotherGameRequested != 0) g_NewRoom = kNewRoomEndAtOnce;
     switch (g_NewRoom) {
@@ -254,7 +254,7 @@ int32_t Run_Frame() {
         g_RunRunning = 0;
         return kSpeedWithoutRoom;
       case kNewRoomRestart:
-        EndGame();
+        Run_EndRoomsAndExtensions();
         StartGame();
         break;
       default:
@@ -363,7 +363,7 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_RunCreationCode(room);
   PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
-  if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_D3D_Set_Default_View();
+  if (g_NewRoom == kNewRoomNone && g_DrawEventsEnabled != 0) GR_Set_Default_View();
 }
 
 void Room_End(bool gameEnd) {
@@ -405,7 +405,7 @@ void Room_End(bool gameEnd) {
   }
 }
 
-void EndGame() {
+void Run_EndRoomsAndExtensions() {
   Room_End(true);
   Run_FreeStoredRooms();
   if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);
