@@ -178,21 +178,21 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunnerFreeCommandLine();
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
     g_CommandLine.debuggerRequested = false;
     g_CommandLine.debugMode = false;
-    g_HostDebugOutput = false;
+    g_ConsoleOutput.hostDebugOutput = false;
     Host_SetInterface(&m_host);
     Host_ResetExitNotice();
   }
   void TearDown() override {
     Host_SetInterface(nullptr);
-    g_HostDebugOutput = false;
+    g_ConsoleOutput.hostDebugOutput = false;
     RunnerFreeCommandLine();
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
     g_AllowedOrientations = 15;
     g_OrientationHold = 0;
@@ -213,8 +213,8 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, FixedCommandLineNamesTheGameAndKeepsBothTokens) {
   RunnerParseCommandLine(" -game game.win");
-  ASSERT_NE(g_pGameFileName, nullptr);
-  EXPECT_STREQ(g_pGameFileName, "game.win");
+  ASSERT_NE(g_RunnerPaths.pGameFileName, nullptr);
+  EXPECT_STREQ(g_RunnerPaths.pGameFileName, "game.win");
   EXPECT_EQ(Parameters(), (std::vector<std::string>{"-game", "game.win"}));
 }
 
@@ -227,8 +227,8 @@ TEST_F(StartupTest, DebugCountsOnlyBeforeTheGameIsNamed) {
   RunnerParseCommandLine("-game g.win -debug");
   EXPECT_FALSE(g_CommandLine.debugMode);
   EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
-  MemoryManager::Free(g_pGameFileName);
-  g_pGameFileName = nullptr;
+  MemoryManager::Free(g_RunnerPaths.pGameFileName);
+  g_RunnerPaths.pGameFileName = nullptr;
   RunnerParseCommandLine("-debug -audiodebug -game g.win -noaudio");
   EXPECT_TRUE(g_CommandLine.debugMode);
   EXPECT_EQ(g_CommandLine.debugOverlayFlags, 2 | 16);
@@ -257,7 +257,7 @@ TEST_F(StartupTest, ArgumentSwitchesAndTheParameterLimit) {
   RunnerParseCommandLine((many + " -game last.win").c_str());
   EXPECT_EQ(g_CommandLine.parameterCount, kMaxParameters);
   EXPECT_STREQ(g_CommandLine.pParameters[99], "t99");
-  EXPECT_STREQ(g_pGameFileName, "last.win");  // read and acted on past the limit
+  EXPECT_STREQ(g_RunnerPaths.pGameFileName, "last.win");  // read and acted on past the limit
 }
 
 TEST_F(StartupTest, LongTokenIsCutTo4095Characters) {
@@ -311,14 +311,14 @@ TEST_F(StartupTest, AnalyticsWinsOverTrackingAndRestartsOnReactivation) {
 
 TEST_F(StartupTest, DebugOutputNeedsAddressAndPort) {
   ReadOptions("DebugOutputIP=10.1.2.3\n");
-  EXPECT_FALSE(g_HostDebugOutput);
+  EXPECT_FALSE(g_ConsoleOutput.hostDebugOutput);
   ReadOptions("DebugOutputIP=\"10.1.2.3\"\nDebugOutputPort=6510\n");
-  EXPECT_TRUE(g_HostDebugOutput);
+  EXPECT_TRUE(g_ConsoleOutput.hostDebugOutput);
   EXPECT_EQ(m_host.calls.back(), "SetDebugOutput 10.1.2.3 6510");
 }
 
 TEST_F(StartupTest, DebuggerAddressAndPort) {
-  g_HostDebugOutput = true;
+  g_ConsoleOutput.hostDebugOutput = true;
   ReadOptions("debugIP=192.168.1.20:6502\n");
   EXPECT_TRUE(g_CommandLine.debuggerRequested);
   EXPECT_STREQ(g_HostOptions.pDebuggerAddress, "192.168.1.20");

@@ -457,15 +457,15 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
     int32_t surface = -1, textureId = id;
     CTexture* texture = nullptr;
     uint8_t* pixels = nullptr;
-    if (GR_D3D_Ready()) {
-      GR_D3D_Flush_Batch();
+    if (Device_Ready()) {
+      Device_Flush_Batch();
       if (kind == 0) {
         const Surface* const found = GR_Surface_Find(id);
         surface = found != nullptr ? id : -1;
         textureId = found != nullptr ? found->textureId : -1;
       }
       texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
-      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+      if (texture != nullptr) pixels = Device_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
     }
     if (pixels == nullptr) {
       Debug_WriteS32(reply, -1);

@@ -332,8 +332,8 @@ void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   if (Function_ArgFlag(arg, 1)) {
     Room_Draw();
-    GR_D3D_Finish_Frame(1);
-    GR_D3D_Start_Frame();
+    Device_Finish_Frame(1);
+    Device_Start_Frame();
   }
   Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
 }

@@ -98,25 +98,25 @@ void F_D3DEnd(D3D_ARGS) {
   (void)arg;
   Graphics_ReturnReal(Result, GR_3D_Set(0));
 }
-void F_D3DSetPerspective(D3D_ARGS) { (void)Result; GR_D3D_Set_Perspective(Flag(argc, arg, 0)); }
-void F_D3DSetHidden(D3D_ARGS) { (void)Result; GR_D3D_Set_Hidden(Flag(argc, arg, 0)); }
+void F_D3DSetPerspective(D3D_ARGS) { (void)Result; Device_Set_Perspective(Flag(argc, arg, 0)); }
+void F_D3DSetHidden(D3D_ARGS) { (void)Result; Device_Set_Hidden(Flag(argc, arg, 0)); }
 void F_D3DSetDepth(D3D_ARGS) { (void)Result; GR_3D_SetDepth(N(argc, arg, 0)); }
 void F_D3DSetLighting(D3D_ARGS) {
   (void)Result;
   const bool on = Flag(argc, arg, 0);
   g_ShaderLightBlock.lighting = on ? 1 : 0;
-  GR_D3D_Set_Lighting(on);
+  Device_Set_Lighting(on);
 }
-void F_D3DSetShading(D3D_ARGS) { (void)Result; GR_D3D_Set_Shading(Flag(argc, arg, 0)); }
+void F_D3DSetShading(D3D_ARGS) { (void)Result; Device_Set_Shading(Flag(argc, arg, 0)); }
 void F_D3DSetFog(D3D_ARGS) {
   (void)Result;
   // Start and end keep their low 16 bits, as signed values.
   const int16_t start = int16_t(uint16_t(Graphics_ArgTruncated(argc, arg, 2)));
   const int16_t end = int16_t(uint16_t(Graphics_ArgTruncated(argc, arg, 3)));
-  GR_D3D_Set_Fog(Flag(argc, arg, 0), uint32_t(Graphics_ArgRounded(argc, arg, 1)), float(start), float(end));
+  Device_Set_Fog(Flag(argc, arg, 0), uint32_t(Graphics_ArgRounded(argc, arg, 1)), float(start), float(end));
 }
-void F_D3DSetCulling(D3D_ARGS) { (void)Result; GR_D3D_Set_Culling(Flag(argc, arg, 0)); }
-void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; GR_D3D_Set_ZWrite(Flag(argc, arg, 0)); }
+void F_D3DSetCulling(D3D_ARGS) { (void)Result; Device_Set_Culling(Flag(argc, arg, 0)); }
+void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; Device_Set_ZWrite(Flag(argc, arg, 0)); }
 void F_D3DSetProjection(D3D_ARGS) {
   (void)Result;
   GR_3D_SetProjection(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
@@ -148,7 +148,7 @@ void F_DrawTextureFlush(D3D_ARGS) {
   (void)argc;
   (void)arg;
   RValue_SetReal(&Result, 0.0);
-  GR_D3D_Flush_Batch();
+  Device_Flush_Batch();
   GR_Texture_Flush();
 }
 
@@ -198,7 +198,7 @@ void F_MatrixGet(D3D_ARGS) {
   int type = 0;
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
-  GR_D3D_Get_Matrix(type, m);
+  Device_Get_Matrix(type, m);
   ReturnMatrix(Result, m);
 }
 
@@ -210,7 +210,7 @@ void F_MatrixSet(D3D_ARGS) {
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
   if (!ReadMatrix(arg[1], m)) return Fatal("Illegal matrix");
-  GR_D3D_Set_Matrix(type, m);
+  Device_Set_Matrix(type, m);
   GR_View_Invalidate_Bounds();
 }
 
@@ -240,8 +240,8 @@ void F_FrustumBuild(D3D_ARGS) {
   RValue_SetReal(&Result, 0.0);
   if (argc != 0) return Fatal("Illegal argument count or type");
   float view[16], projection[16], m[16];
-  GR_D3D_Get_Matrix(MATRIX_VIEW, view);
-  GR_D3D_Get_Matrix(MATRIX_PROJECTION, projection);
+  Device_Get_Matrix(MATRIX_VIEW, view);
+  Device_Get_Matrix(MATRIX_PROJECTION, projection);
   Matrix_Multiply(m, view, projection);
   Frustum_BuildPlanes(m);
 }
@@ -275,7 +275,7 @@ void F_LightDefineAmbient(D3D_ARGS) {
   if (argc < 1 || !IsReal(arg[0])) return;
   const uint32_t colour = Graphics_ArgUnsigned(argc, arg, 0);
   g_ShaderLightBlock.ambient = colour;
-  GR_D3D_Light_Set_Ambient(uint32_t(Graphics_ArgTruncated(argc, arg, 0)));
+  Device_Light_Set_Ambient(uint32_t(Graphics_ArgTruncated(argc, arg, 0)));
 }
 
 void F_LightDefineDirection(D3D_ARGS) {
@@ -294,7 +294,7 @@ void F_LightDefineDirection(D3D_ARGS) {
   const float position[4] = {0, 0, 0, 0}, direction[4] = {-dx, -dy, -dz, 1};
   std::memcpy(l.posRange[index], position, 16);
   std::memcpy(l.direction[index], direction, 16);
-  GR_D3D_Light_Define_Direction(index, colour, dx, dy, dz);
+  Device_Light_Define_Direction(index, colour, dx, dy, dz);
 }
 
 void F_LightDefinePoint(D3D_ARGS) {
@@ -306,7 +306,7 @@ void F_LightDefinePoint(D3D_ARGS) {
   const float position[4] = {N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4)}, direction[4] = {0, 0, 0, 0};
   std::memcpy(l.posRange[index], position, 16);
   std::memcpy(l.direction[index], direction, 16);
-  GR_D3D_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
+  Device_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
 }
 
 void F_LightEnable(D3D_ARGS) {
@@ -315,7 +315,7 @@ void F_LightEnable(D3D_ARGS) {
   if (!LightIndex(argc, arg, &index)) return;
   const bool on = Flag(argc, arg, 1);
   g_ShaderLightBlock.enabled[index] = on ? 1.0f : 0.0f;
-  GR_D3D_Light_Enable(index, on);
+  Device_Light_Enable(index, on);
 }
 
 #undef D3D_ARGS

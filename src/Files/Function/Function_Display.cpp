@@ -25,10 +25,10 @@ void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_Ret
 // --- Display ------------------------------------------------------------------------------------
 
 void F_DisplayGetWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_D3D_Get_Display_Width());
+  Graphics_ReturnReal(Result, Device_Get_Display_Width());
 }
 void F_DisplayGetHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_D3D_Get_Display_Height());
+  Graphics_ReturnReal(Result, Device_Get_Display_Height());
 }
 void F_DisplayGetColourDepth(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 32); }
 void F_DisplayGetFrequency(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 60); }

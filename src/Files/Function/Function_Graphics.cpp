@@ -167,26 +167,26 @@ void F_DrawGetAlpha(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Graphics_ReturnReal(Result, static_cast<double>(GR_Get_Alpha()));
 }
 void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Blend_Mode(Graphics_ArgRoundedSingle(argc, arg, 0));
+  Device_Set_Blend_Mode(Graphics_ArgRoundedSingle(argc, arg, 0));
 }
 void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Blend_Ext(Graphics_ArgRoundedSingle(argc, arg, 0), Graphics_ArgRoundedSingle(argc, arg, 1));
+  Device_Set_Blend_Ext(Graphics_ArgRoundedSingle(argc, arg, 0), Graphics_ArgRoundedSingle(argc, arg, 1));
 }
 void F_DrawSetColourWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Colour_Write(Graphics_ArgFlagAbove(argc, arg, 0), Graphics_ArgFlagAbove(argc, arg, 1),
+  Device_Set_Colour_Write(Graphics_ArgFlagAbove(argc, arg, 0), Graphics_ArgFlagAbove(argc, arg, 1),
                           Graphics_ArgFlagAbove(argc, arg, 2), Graphics_ArgFlagAbove(argc, arg, 3));
 }
 void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Alpha_Test(Graphics_ArgFlagAbove(argc, arg, 0));
+  Device_Set_Alpha_Test(Graphics_ArgFlagAbove(argc, arg, 0));
 }
 void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Alpha_Test_Ref(Graphics_ArgRounded(argc, arg, 0));
+  Device_Set_Alpha_Test_Ref(Graphics_ArgRounded(argc, arg, 0));
 }
 void F_DrawGetAlphaTest(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, GR_D3D_Get_Alpha_Test() != 0 ? 1u : 0u);
+  Graphics_ReturnUnsigned(Result, Device_Get_Alpha_Test() != 0 ? 1u : 0u);
 }
 void F_DrawGetAlphaTestRefValue(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_D3D_Get_Alpha_Test_Ref()));
+  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(Device_Get_Alpha_Test_Ref()));
 }
 
 void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -197,8 +197,8 @@ void F_NETWORK_Set_Config(RValue& Result, CInstance*, CInstance*, int argc, RVal
   SetReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
   switch (Code_GetArgInt(arg, 0)) {
-    case 0: g_NetConnectTimeout = Code_GetArgInt(arg, 1); break;
-    case 1: g_NetNonBlockingConnect = Code_GetArgReal(arg, 1) > 0.5; break;
+    case 0: g_NetConnect.timeout = Code_GetArgInt(arg, 1); break;
+    case 1: g_NetConnect.nonBlocking = Code_GetArgReal(arg, 1) > 0.5; break;
     default:
       Code_RuntimeError("network_set_config : unknown parameter", false);
       SetReal(Result, -1.0);

@@ -41,7 +41,7 @@ void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   RValue_SetReal(&Result, double(Room_Previous(room)));
 }
 
-void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(); }
+void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RequestGameEnd(); }
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
 

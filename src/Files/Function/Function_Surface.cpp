@@ -208,7 +208,7 @@ void F_SurfaceCopyPart(SURFACE_ARGS) {
 uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
   CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
   if (texture == nullptr) return 0;
-  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, 1, 1);
+  uint8_t* block = Device_Read_Texture_Pixels(texture, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = PixelOf(block);
   MemoryManager::Free(block);
@@ -234,7 +234,7 @@ void F_SurfaceGetPixelExt(SURFACE_ARGS) {
 void SaveSurfaceRect(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
   CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
   if (texture == nullptr) return;
-  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, w, h);
+  uint8_t* block = Device_Read_Texture_Pixels(texture, x, y, w, h);
   if (block == nullptr) return;
   write_png_file(name, block, w, h);
   MemoryManager::Free(block);

@@ -139,15 +139,15 @@ void F_TextureGetWidth(TEXTURE_ARGS) { Graphics_ReturnReal(Result, GR_Texture_Ge
 void F_TextureGetHeight(TEXTURE_ARGS) { Graphics_ReturnReal(Result, GR_Texture_Get_Height(TextureIdArg(argc, arg, 0))); }
 void F_TexturePreload(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
 void F_TextureSetPriority(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
-void F_TextureSetInterpolation(TEXTURE_ARGS) { GR_D3D_Set_Interpolation_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
+void F_TextureSetInterpolation(TEXTURE_ARGS) { Device_Set_Interpolation_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
 void F_TextureSetInterpolationExt(TEXTURE_ARGS) {
-  GR_D3D_Set_Interpolation_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
+  Device_Set_Interpolation_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
 }
-void F_TextureSetRepeat(TEXTURE_ARGS) { GR_D3D_Set_Repeat_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
+void F_TextureSetRepeat(TEXTURE_ARGS) { Device_Set_Repeat_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
 void F_TextureSetRepeatExt(TEXTURE_ARGS) {
-  GR_D3D_Set_Repeat_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
+  Device_Set_Repeat_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
 }
-void F_TextureSetBlending(TEXTURE_ARGS) { GR_D3D_Set_Texture_Blending(Graphics_ArgFlagAtLeastSingle(argc, arg, 0) ? 1 : 0); }
+void F_TextureSetBlending(TEXTURE_ARGS) { Device_Set_Texture_Blending(Graphics_ArgFlagAtLeastSingle(argc, arg, 0) ? 1 : 0); }
 
 #undef TEXTURE_ARGS
 

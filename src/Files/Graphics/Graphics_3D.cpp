@@ -20,14 +20,14 @@ namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void SetWorld(const float* m) {
-  GR_D3D_Set_Matrix(MATRIX_WORLD, m);
+  Device_Set_Matrix(MATRIX_WORLD, m);
   GR_View_Invalidate_Bounds();
 }
 
 // Add: the new transform applies after those in force (world x m).
 void AddWorld(const float* m) {
   float world[16], result[16];
-  GR_D3D_Get_Matrix(MATRIX_WORLD, world);
+  Device_Get_Matrix(MATRIX_WORLD, world);
   Matrix_Multiply(result, world, m);
   SetWorld(result);
 }
@@ -64,9 +64,9 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
     Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
     Matrix_Perspective(projection, 1.0f, h / w, 1.0f, 32000.0f);
   }
-  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  Device_Set_Matrix(MATRIX_VIEW, view);
   GR_View_Invalidate_Bounds();
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  Device_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
 }
 
@@ -75,10 +75,10 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
 int GR_3D_Set(int on) {
   const uint8_t flag = on ? 1 : 0;
   if (flag != g_3DMode) {
-    GR_D3D_Flush_Batch();
+    Device_Flush_Batch();
     g_3DMode = flag;
-    GR_D3D_Set_Perspective(flag != 0);
-    GR_D3D_Set_Hidden(flag != 0);
+    Device_Set_Perspective(flag != 0);
+    Device_Set_Hidden(flag != 0);
   }
   return 1;
 }
@@ -89,13 +89,13 @@ bool GR_3D_StackEmpty() { return g_WorldStackTop < 0; }
 bool GR_3D_StackPush() {
   if (g_WorldStackTop >= kWorldStackSize - 1) return false;
   ++g_WorldStackTop;
-  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  Device_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
   return true;
 }
 
 bool GR_3D_StackPop() {
   if (g_WorldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
   GR_View_Invalidate_Bounds();
   --g_WorldStackTop;
   return true;
@@ -103,7 +103,7 @@ bool GR_3D_StackPop() {
 
 bool GR_3D_StackTop() {
   if (g_WorldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
   return true;
 }
 
@@ -115,7 +115,7 @@ bool GR_3D_StackDiscard() {
 
 void GR_3D_TransformVertex(float* x, float* y, float* z) {
   float w[16];
-  GR_D3D_Get_Matrix(MATRIX_WORLD, w);
+  Device_Get_Matrix(MATRIX_WORLD, w);
   const float px = *x, py = *y, pz = *z;
   *x = px * w[0] + py * w[4] + pz * w[8] + w[12];
   *y = px * w[1] + py * w[5] + pz * w[9] + w[13];
@@ -188,7 +188,7 @@ void GR_3D_TransformAddRotationAxis(float x, float y, float z, float angle) {
 void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz) {
   float view[16];
   Matrix_LookAt(view, Vector3{fx, fy, fz}, Vector3{tx, ty, tz}, Vector3{ux, uy, uz});
-  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  Device_Set_Matrix(MATRIX_VIEW, view);
   GR_View_Invalidate_Bounds();
 }
 
@@ -197,7 +197,7 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
   GR_3D_SetProjection(fx, fy, fz, tx, ty, tz, ux, uy, uz);
   float projection[16];
   Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
-  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  Device_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
   GR_3D_ProjectionState = {0, znear, zfar};
   g_OrthographicProjection = 0;

@@ -10,30 +10,30 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 
-int GR_D3D_Init(void* window, int width, int height, uint32_t flags) {
+int GR_Init(void* window, int width, int height, uint32_t flags) {
   int w = width < g_DisplayWidth ? width : g_DisplayWidth;
   int h = height < g_DisplayHeight ? height : g_DisplayHeight;
   g_DrawingAreaWidth = w;
   g_DrawingAreaHeight = h;
-  if (GR_D3D_Get_Colour_Depth() != 16 && GR_D3D_Get_Colour_Depth() != 32) {
+  if (Device_Get_Colour_Depth() != 16 && Device_Get_Colour_Depth() != 32) {
     Console_PrintMessage(
         "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display properties and run "
         "again.");
     return 0;
   }
-  const int result = GR_D3D_Create_Device_Objects(window, w, h, flags);
+  const int result = Device_Create_Objects(window, w, h, flags);
   GR_3D_TransformSetIdentity();
   GR_Texture_Reset_Table();
   GR_RenderState_Init();
-  GR_D3D_Reset_States();
-  GR_D3D_Clear(0, 7, 1.0f);
-  if (GR_D3D_Ready()) {
-    GR_D3D_Flush_Batch();
+  Device_Reset_States();
+  Device_Clear(0, 7, 1.0f);
+  if (Device_Ready()) {
+    Device_Flush_Batch();
     g_D3DViewport = {0, 0, g_DisplayWidth, g_DisplayHeight};
-    GR_D3D_Apply_Viewport(0, 0, g_DisplayWidth, g_DisplayHeight);
+    Device_Apply_Viewport(0, 0, g_DisplayWidth, g_DisplayHeight);
   }
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
-  GR_D3D_Create_Pixel_Texture();
+  GR_Create_Pixel_Texture();
   DebugOverlay_Init();
   return result;
 }
@@ -41,7 +41,7 @@ int GR_D3D_Init(void* window, int width, int height, uint32_t flags) {
 int32_t g_PixelTextureID = -1;
 CTexture* g_pPixelTexture = nullptr;
 
-void GR_D3D_Create_Pixel_Texture() {
+void GR_Create_Pixel_Texture() {
   if (g_PixelTextureID >= 0) return;
   const uint32_t white = 0xFFFFFFFFu;
   const int id = GR_Texture_Create_From_Buffer(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
@@ -52,14 +52,14 @@ void GR_D3D_Create_Pixel_Texture() {
 
 int GR_Display_Reset() {
   // The pending batch may draw from a surface about to be freed.
-  GR_D3D_Flush_Batch();
+  Device_Flush_Batch();
   GR_Surface_Free_All();
-  GR_D3D_Clear(0, 7, 1.0f);
-  GR_D3D_Reset_States();
+  Device_Clear(0, 7, 1.0f);
+  Device_Reset_States();
   return 1;
 }
 
-void GR_D3D_End() {
+void GR_End() {
   DebugOverlay_Print_FPS_Stats();
   DebugOverlay_End();
   GR_Surface_Free_All();
@@ -69,5 +69,5 @@ void GR_D3D_End() {
     g_PixelTextureID = -1;
     g_pPixelTexture = nullptr;
   }
-  GR_D3D_Shutdown_Device();
+  Device_Shutdown();
 }

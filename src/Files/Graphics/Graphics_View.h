@@ -30,11 +30,11 @@ void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);
 const GR_IntRect& GR_View_Get_World_Bounds();
 int Matrix_Inverse(float* m);
-void GR_D3D_Set_Viewport(int x, int y, int w, int h);
-void GR_D3D_Set_Window_Size(int w, int h);
-void GR_D3D_Get_Window_Size(int* w, int* h);
+void GR_Set_Viewport(int x, int y, int w, int h);
+void GR_Set_Window_Size(int w, int h);
+void GR_Get_Window_Size(int* w, int* h);
 // The default view: the whole display as a 2-D room rectangle.
-void GR_D3D_Set_Default_View();
+void GR_Set_Default_View();
 // The screen is read in the pixels of the game's picture (the application
 // surface, at its own size), wherever the window shows it: each picture pixel
 // is the window pixel that shows its middle.

@@ -76,7 +76,7 @@ gpu::VertexShader* BuiltinVertex(int shader) {
   if (b.vertexTried[shader]) return b.vertex[shader];
   b.vertexTried[shader] = true;
   uint32_t size = 0;
-  const uint8_t* code = GR_D3D_Find_Shader_File(kVertexFiles[shader], &size);
+  const uint8_t* code = Device_Find_Shader_File(kVertexFiles[shader], &size);
   if (code == nullptr) {
     GR_Check_HRESULT(gpu::E_FAIL);
     return nullptr;
@@ -95,7 +95,7 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
   if (b.pixelTried[shader][variant]) return b.pixel[shader][variant];
   b.pixelTried[shader][variant] = true;
   uint32_t size = 0;
-  const uint8_t* code = GR_D3D_Find_Shader_File(kPixelFiles[shader], &size);
+  const uint8_t* code = Device_Find_Shader_File(kPixelFiles[shader], &size);
   const uint8_t* line = code != nullptr ? static_cast<const uint8_t*>(std::memchr(code, '\n', size)) : nullptr;
   if (line == nullptr) {
     GR_Check_HRESULT(gpu::E_FAIL);
@@ -182,7 +182,7 @@ gpu::InputLayout* FixedLayout(int which) {
   if (BuiltinVertex(shader) == nullptr && b.vertexCode[shader] == nullptr) return nullptr;
   b.layoutTried[which] = true;
   uint32_t count = 0;
-  const gpu::InputElementDesc* elements = GR_D3D_Builtin_Layout(kFixedLayout[which].size, &count);
+  const gpu::InputElementDesc* elements = Device_Builtin_Layout(kFixedLayout[which].size, &count);
   GR_Check_HRESULT(g_D3DState.device->CreateInputLayout(elements, count, b.vertexCode[shader], b.vertexCodeSize[shader], &b.layout[which]));
   return b.layout[which];
 }
@@ -271,7 +271,7 @@ uint64_t DeviceVertices(int kind, int32_t count) {
 
 }  // namespace
 
-void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
+void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
@@ -284,7 +284,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
       return result;
     }
   }
-  GR_D3D_Flush_Batch();
+  Device_Flush_Batch();
   b.kind = kind;
   b.texture = texture;
   b.size = size;
@@ -294,7 +294,7 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
   if (vertices * b.stride > kBatchMaxBytes || (kind == PRIM_QUADLIST && count > kMaxQuadBatchVertices)) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
-    GR_D3D_Reset_Batch();
+    Device_Reset_Batch();
     return nullptr;
   }
   b.quadEnd = 0;
@@ -307,35 +307,35 @@ void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   return g_pBatchStaging;
 }
 
-void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
+void* Device_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
   if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
     DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
     return nullptr;
   }
-  return GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
+  return Device_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
 }
 
-void GR_D3D_Unalloc_Vertices(int n) {
+void Device_Unalloc_Vertices(int n) {
   if (n <= 0) return;  // gives back only what was reserved
   g_Batch.count -= n;
   if (g_Batch.count < 0) g_Batch.count = 0;
 }
 
-int GR_D3D_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
+int Device_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
 
-uint32_t GR_D3D_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
+uint32_t Device_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
 
-void GR_D3D_Reset_Batch() {
+void Device_Reset_Batch() {
   g_Batch.kind = -1;
   g_Batch.count = 0;
   g_Batch.quadEnd = 0;
 }
 
-void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
+void Device_Batch_Forget_Texture(CTexture* texture) {
   if (g_Batch.texture == texture) g_Batch.texture = nullptr;
 }
 
-void GR_D3D_Flush_Batch() {
+void Device_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {
     const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;  // quads stay quads: drawn indexed
@@ -345,7 +345,7 @@ void GR_D3D_Flush_Batch() {
     const uint64_t bytes64 = n64 * stride;
     // Every batch is within kBatchMaxBytes; one that outgrows buffer 0 makes
     // it again larger (or, when the device refuses, is dropped).
-    if (GR_D3D_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= kBatchMaxBytes &&
+    if (Device_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= kBatchMaxBytes &&
         (bytes64 <= ring.capacity[0] || Ring_Grow(bytes64))) {
       const uint32_t n = static_cast<uint32_t>(n64);
       const uint32_t bytes = static_cast<uint32_t>(bytes64);
@@ -376,21 +376,21 @@ void GR_D3D_Flush_Batch() {
           std::memcpy(dest, g_pBatchStaging, bytes);
         }
         g_D3DState.context->Unmap(buffer, 0);
-        GR_D3D_Set_Texture(g_BaseTextureStage, b.texture);
+        Device_Set_Texture(g_BaseTextureStage, b.texture);
         s_BatchWhite = AllWhite(b.size, b.count);
-        GR_D3D_Draw_Vertices(kind, static_cast<int>(n), b.size);
+        Device_Draw_Vertices(kind, static_cast<int>(n), b.size);
         s_BatchWhite = false;
         ring.offset += bytes;
         ++g_BatchDrawCount;
       }
     }
-    GR_D3D_Reset_Batch();
+    Device_Reset_Batch();
   }
   GR_RenderState_Flush();
 }
 
-void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
-  if (!GR_D3D_Ready()) return;
+void Device_Draw_Vertices(int kind, int count, int32_t size) {
+  if (!Device_Ready()) return;
   if (g_pTextureOwedCopy != nullptr) CTexture_BeforeDraw();
   const bool custom = (size & kVertexFormatFlag) != 0;
   const uint32_t stride = (g_Batch.size == size && g_Batch.kind >= 0) ? g_Batch.stride : StrideOf(size, true);
@@ -404,7 +404,7 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
     ps = program->pixelShader;
     GR_Shader_Apply_Constants(program);
     layout = GR_Shader_Get_Input_Layout(program, size);
-    GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
+    Device_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
     builtin = false;
   } else {
     // The lighting, alpha test and fog this batch was built under: the
@@ -438,7 +438,7 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
       if (semantics != nullptr) {
         fixed = -1;
         if (BuiltinVertex(shader) != nullptr) {
-          layout = GR_D3D_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
+          layout = Device_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
                                            s_Shaders.vertexCodeSize[shader]);
         }
       }
@@ -472,7 +472,7 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   context->IASetInputLayout(layout);
   context->VSSetShader(vs);
   context->PSSetShader(ps);
-  GR_D3D_Apply_States(builtin);
+  Device_Apply_States(builtin);
   if (kind == PRIM_QUADLIST) {
     // Six shared indices a quad; the stream's offset places quad 0.
     gpu::Buffer* indices = QuadIndices();
@@ -485,14 +485,14 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   context->Draw(static_cast<uint32_t>(count), 0);
 }
 
-void GR_D3D_Release_Shaders() {
+void Device_Release_Shaders() {
   for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
   ReleaseObject(s_Shaders.quadIndices);
   s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
   if (g_pBatchStaging != s_StagingBase) {
-    GR_D3D_Reset_Batch();
+    Device_Reset_Batch();
     MemoryManager::Free(g_pBatchStaging);
     g_pBatchStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;
@@ -512,8 +512,8 @@ void GR_D3D_Release_Shaders() {
   std::memset(s_Shaders.layoutTried, 0, sizeof s_Shaders.layoutTried);
 }
 
-void GR_D3D_Create_Shaders() {
-  GR_D3D_Release_Shaders();
+void Device_Create_Shaders() {
+  Device_Release_Shaders();
   for (int i = 0; i < kVertexRingBuffers; ++i) g_VertexRing.capacity[i] = kVertexRingBaseBytes[i];
   g_VertexRing.current = 0;
   g_VertexRing.offset = 0;

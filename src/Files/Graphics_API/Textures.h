@@ -52,19 +52,19 @@ void CTexture_ReleaseAllD3DObjects();
 int CTexture_Upload(CTexture* texture, int width, int height, const uint32_t* pixels);
 int CTexture_UpdateRect(CTexture* texture, int x, int y, int w, int h);
 
-void GR_D3D_Create_White_Texture();
-int GR_D3D_Get_Max_Texture_Size();
+void Device_Create_White_Texture();
+int Device_Get_Max_Texture_Size();
 extern CTexture* g_pWhiteTexture;
 
 // Stages: the texture each pixel-shader slot samples (null: the white texture).
 constexpr int kTextureStages = 8;
 extern CTexture* g_TextureStages[kTextureStages];
-void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force);
-void GR_D3D_Set_Texture(int stage, CTexture* texture);
+void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force);
+void Device_Set_Texture(int stage, CTexture* texture);
 // Binds of a texture to a stage since start-up (the debug overlay's texture
 // changes of a frame).
 extern uint32_t g_TextureBindCount;
-void GR_D3D_Unbind_All_Stages();
+void Device_Unbind_All_Stages();
 
 // The render-target stack: 9 entries of four colour targets and a depth target.
 struct RenderTargetEntry {
@@ -74,8 +74,8 @@ struct RenderTargetEntry {
 constexpr int kRenderTargetStackSize = 9;
 extern RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
 extern int g_RenderTargetTop;
-int GR_D3D_Push_Render_Target();
-int GR_D3D_Pop_Render_Target();
-int GR_D3D_Set_Render_Target(int slot, CTexture* texture);
-void GR_D3D_Apply_Render_Targets();
-void GR_D3D_Forget_Render_Target(CTexture* texture);
+int Device_Push_Render_Target();
+int Device_Pop_Render_Target();
+int Device_Set_Render_Target(int slot, CTexture* texture);
+void Device_Apply_Render_Targets();
+void Device_Forget_Render_Target(CTexture* texture);

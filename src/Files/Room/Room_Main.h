@@ -14,8 +14,8 @@
 class CRoom;
 
 // The room order: room indices in the order the game runs them.
-extern int32_t g_RoomOrderCount;
-extern int32_t* g_pRoomOrder;  // memory-manager block, or null
+extern int32_t g_RoomOrder.count;
+extern int32_t* g_RoomOrder.pRooms;  // memory-manager block, or null
 
 // Empties the room table and the room order (before the chunks are loaded).
 void Room_Init();

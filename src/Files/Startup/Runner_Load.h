@@ -11,13 +11,13 @@
 
 // The game file name: set by the command line; becomes the full path once the
 // file is found. Memory-manager text, owned here.
-extern char* g_pGameFileName;
+extern char* g_RunnerPaths.pGameFileName;
 // The path of the first game file loaded (for the player-launch builtins).
 extern char* g_pFirstGamePath;
 // The game file and save folder that game code asked to run next (full
 // paths, memory-manager texts), or null.
-extern char* g_pPendingGamePath;
-extern char* g_pPendingSaveFolder;
+extern char* g_RunnerPaths.pPendingGamePath;
+extern char* g_RunnerPaths.pPendingSaveFolder;
 
 // --- Entry points ----------------------------------------------------------------
 // Finds and reads the game file, options.ini and the debug-information file;

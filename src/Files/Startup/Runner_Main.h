@@ -30,6 +30,7 @@ int PrepareGame();
 void RunnerRegisterFunctions();
 // Re-binds the checking or the fast routines of a few builtins.
 void SetReleaseMode(bool release);
-// The two stages of the teardown.
-void RunnerEndGame();
+// The two stages of the teardown: input, sound and the profiler stop; then
+// everything else is freed.
+void RunnerStopServices();
 void RunnerShutdown();

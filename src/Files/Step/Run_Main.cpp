@@ -190,7 +190,7 @@ int32_t Run_Frame() {
       g_Game.displayResetCountdown = 0;
     }
     // The frame: the game step, the virtual keys over it, the frame's end.
-    GR_D3D_Start_Frame();
+    Device_Start_Frame();
     Profiler_BeginStep();
     Run_Step();
     Profiler_EndStep();
@@ -208,7 +208,7 @@ int32_t Run_Frame() {
     }
     DebugOverlay_Draw(areaW, areaH);
     Audio_DrawOverlay();
-    GR_D3D_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
+    Device_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
     if (g_Game.anotherGameRequested != 0) g_Game.newRoom = kNewRoomEndAtOnce;
     switch (g_Game.newRoom) {
@@ -219,7 +219,7 @@ int32_t Run_Frame() {
         g_RunState.running = 0;
         return kSpeedWithoutRoom;
       case kNewRoomRestart:
-        EndGame();
+        Run_EndRoomsAndExtensions();
         StartGame();
         break;
       default:
@@ -280,8 +280,8 @@ void StartGame() {
   Run_GrowStoredRooms(Room_Count());
   Run_FreeCarriedInstances();
 
-  if (!g_CommandLine.waitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
-    Room_Start(g_pRoomOrder[0], true);
+  if (!g_CommandLine.waitingForDebugger && g_RoomOrder.count > 0 && g_RoomOrder.pRooms != nullptr) {
+    Room_Start(g_RoomOrder.pRooms[0], true);
   }
   DebugConsole->Output("StartGame() - DONE\n");
   MemoryManager::DumpMemory();
@@ -328,7 +328,7 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_RunCreationCode(room);
   PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
-  if (g_Game.newRoom == kNewRoomNone && g_Game.drawEventsEnabled != 0) GR_D3D_Set_Default_View();
+  if (g_Game.newRoom == kNewRoomNone && g_Game.drawEventsEnabled != 0) GR_Set_Default_View();
 }
 
 void Room_End(bool gameEnd) {
@@ -370,7 +370,7 @@ void Room_End(bool gameEnd) {
   }
 }
 
-void EndGame() {
+void Run_EndRoomsAndExtensions() {
   Room_End(true);
   Run_FreeStoredRooms();
   if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);

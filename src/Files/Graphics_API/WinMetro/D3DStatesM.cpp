@@ -57,9 +57,9 @@ void UpdateConstants(gpu::Buffer*& buffer, uint32_t size, const void* data) {
 
 }  // namespace
 
-void GR_D3D_Mark_Dirty(uint32_t groups) { g_D3DStateObjects.dirty |= groups; }
+void Device_Mark_Dirty(uint32_t groups) { g_D3DStateObjects.dirty |= groups; }
 
-void GR_D3D_Apply_Render_State(int n, int32_t value) {
+void Device_Apply_Render_State(int n, int32_t value) {
   D3DStateValues& v = g_D3DStateValues;
   uint32_t groups = 0;
   switch (n) {
@@ -95,7 +95,7 @@ void GR_D3D_Apply_Render_State(int n, int32_t value) {
   g_D3DStateObjects.dirty |= groups;
 }
 
-void GR_D3D_Apply_Sampler_State(int stage, int kind, int32_t value) {
+void Device_Apply_Sampler_State(int stage, int kind, int32_t value) {
   if (stage < 0 || stage > 7) return;
   D3DStateValues& v = g_D3DStateValues;
   switch (kind) {
@@ -108,14 +108,14 @@ void GR_D3D_Apply_Sampler_State(int stage, int kind, int32_t value) {
   g_D3DStateObjects.dirty |= D3D_DIRTY_SAMPLERS;
 }
 
-void GR_D3D_Save_States() { g_D3DStateValuesSaved = g_D3DStateValues; }
+void Device_Save_States() { g_D3DStateValuesSaved = g_D3DStateValues; }
 
-void GR_D3D_Restore_States() {
+void Device_Restore_States() {
   g_D3DStateValues = g_D3DStateValuesSaved;
   g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
-void GR_D3D_Reset_Device_States() {
+void Device_Reset_Device_States() {
   D3DStateValues& v = g_D3DStateValues;
   v.lighting = 1;
   v.depthTest = 1;
@@ -127,7 +127,7 @@ void GR_D3D_Reset_Device_States() {
   g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
-gpu::BlendDesc GR_D3D_Build_Blend_Desc(const D3DStateValues& v) {
+gpu::BlendDesc Device_Build_Blend_Desc(const D3DStateValues& v) {
   gpu::BlendDesc d{};
   d.alphaToCoverageEnable = false;
   d.independentBlendEnable = false;
@@ -145,7 +145,7 @@ gpu::BlendDesc GR_D3D_Build_Blend_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::DepthStencilDesc GR_D3D_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
+gpu::DepthStencilDesc Device_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
   gpu::DepthStencilDesc d{};
   d.depthEnable = v.depthTest != 0;
   d.depthWriteMask = v.depthWrite ? gpu::DepthWriteMask::All : gpu::DepthWriteMask::Zero;
@@ -158,7 +158,7 @@ gpu::DepthStencilDesc GR_D3D_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::RasterizerDesc GR_D3D_Build_Rasteriser_Desc(const D3DStateValues& v) {
+gpu::RasterizerDesc Device_Build_Rasteriser_Desc(const D3DStateValues& v) {
   gpu::RasterizerDesc d{};
   d.fillMode = (v.fillMode == 1 || v.fillMode == 2) ? gpu::FillMode::Wireframe : gpu::FillMode::Solid;
   d.cullMode = v.cullMode == 1 ? gpu::CullMode::Front : v.cullMode == 2 ? gpu::CullMode::Back : gpu::CullMode::None;
@@ -174,7 +174,7 @@ gpu::RasterizerDesc GR_D3D_Build_Rasteriser_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::SamplerDesc GR_D3D_Build_Sampler_Desc(const D3DStateValues& v, int s) {
+gpu::SamplerDesc Device_Build_Sampler_Desc(const D3DStateValues& v, int s) {
   gpu::SamplerDesc d{};
   uint32_t filter = 0;
   if (v.samplerMin[s] == 0) filter |= 0x10;
@@ -191,7 +191,7 @@ gpu::SamplerDesc GR_D3D_Build_Sampler_Desc(const D3DStateValues& v, int s) {
   return d;
 }
 
-void GR_D3D_Fill_Matrix_Buffer(uint8_t out[192]) {
+void Device_Fill_Matrix_Buffer(uint8_t out[192]) {
   float wvp[16];
   Matrix_Multiply(wvp, g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_PROJECTION]);
   std::memcpy(out, g_Matrices[MATRIX_WORLD], 64);
@@ -199,7 +199,7 @@ void GR_D3D_Fill_Matrix_Buffer(uint8_t out[192]) {
   std::memcpy(out + 128, wvp, 64);
 }
 
-void GR_D3D_Fill_Lighting_Buffer(uint8_t out[16]) {
+void Device_Fill_Lighting_Buffer(uint8_t out[16]) {
   const D3DStateValues& v = g_D3DStateValues;
   Put32(out, 0, v.lighting ? 1u : 0u);
   Put32(out, 4, v.fogEnable ? 1u : 0u);
@@ -208,7 +208,7 @@ void GR_D3D_Fill_Lighting_Buffer(uint8_t out[16]) {
   PutFloat(out, 12, span > 0.0f ? 1.0f / span : 1.0f);
 }
 
-void GR_D3D_Fill_Pixel_Buffer(uint8_t out[32]) {
+void Device_Fill_Pixel_Buffer(uint8_t out[32]) {
   const D3DStateValues& v = g_D3DStateValues;
   std::memset(out, 0, 32);
   Put32(out, 0, v.fogEnable ? 1u : 0u);
@@ -219,7 +219,7 @@ void GR_D3D_Fill_Pixel_Buffer(uint8_t out[32]) {
   PutFloat(out, 20, static_cast<float>(v.alphaRef) / 255.0f);
 }
 
-void GR_D3D_Fill_Lights_Buffer(uint8_t out[528]) {
+void Device_Fill_Lights_Buffer(uint8_t out[528]) {
   const D3DLights& l = g_D3DLights;
   std::memcpy(out, l.ambient, 16);
   static const float kNeutral[8] = {0, 1, 0, 1, 0, 0, 0, 0};
@@ -237,7 +237,7 @@ void GR_D3D_Fill_Lights_Buffer(uint8_t out[528]) {
   }
 }
 
-void GR_D3D_Apply_States(bool builtinShaders) {
+void Device_Apply_States(bool builtinShaders) {
   D3DStateObjects& o = g_D3DStateObjects;
   if (o.dirty == 0) return;
   gpu::Device* device = g_D3DState.device;
@@ -246,25 +246,25 @@ void GR_D3D_Apply_States(bool builtinShaders) {
   if (builtinShaders) {
     if (o.dirty & D3D_DIRTY_MATRICES) {
       uint8_t data[192];
-      GR_D3D_Fill_Matrix_Buffer(data);
+      Device_Fill_Matrix_Buffer(data);
       UpdateConstants(o.matrixBuffer, 192, data);
       context->VSSetConstantBuffers(0, 1, &o.matrixBuffer);
     }
     if (o.dirty & D3D_DIRTY_LIGHTING_CONSTANTS) {
       uint8_t data[16];
-      GR_D3D_Fill_Lighting_Buffer(data);
+      Device_Fill_Lighting_Buffer(data);
       UpdateConstants(o.lightingBuffer, 16, data);
       context->VSSetConstantBuffers(1, 1, &o.lightingBuffer);
     }
     if (o.dirty & D3D_DIRTY_LIGHTS) {
       uint8_t data[528];
-      GR_D3D_Fill_Lights_Buffer(data);
+      Device_Fill_Lights_Buffer(data);
       UpdateConstants(o.lightsBuffer, 528, data);
       context->VSSetConstantBuffers(2, 1, &o.lightsBuffer);
     }
     if (o.dirty & D3D_DIRTY_PIXEL_CONSTANTS) {
       uint8_t data[32];
-      GR_D3D_Fill_Pixel_Buffer(data);
+      Device_Fill_Pixel_Buffer(data);
       UpdateConstants(o.pixelBuffer, 32, data);
       context->PSSetConstantBuffers(0, 1, &o.pixelBuffer);
     }
@@ -273,24 +273,24 @@ void GR_D3D_Apply_States(bool builtinShaders) {
   // Each dirty group makes its object afresh from the current values.
   if (o.dirty & D3D_DIRTY_BLEND) {
     ReleaseObject(o.blend);
-    GR_Check_HRESULT(device->CreateBlendState(GR_D3D_Build_Blend_Desc(v), &o.blend));
+    GR_Check_HRESULT(device->CreateBlendState(Device_Build_Blend_Desc(v), &o.blend));
     const float factor[4] = {0, 0, 0, 0};
     context->OMSetBlendState(o.blend, factor, 0xFFFFFFFFu);
   }
   if (o.dirty & D3D_DIRTY_DEPTH_STENCIL) {
     ReleaseObject(o.depthStencil);
-    GR_Check_HRESULT(device->CreateDepthStencilState(GR_D3D_Build_Depth_Stencil_Desc(v), &o.depthStencil));
+    GR_Check_HRESULT(device->CreateDepthStencilState(Device_Build_Depth_Stencil_Desc(v), &o.depthStencil));
     context->OMSetDepthStencilState(o.depthStencil, static_cast<uint32_t>(v.stencilRef));
   }
   if (o.dirty & D3D_DIRTY_RASTERISER) {
     ReleaseObject(o.rasteriser);
-    GR_Check_HRESULT(device->CreateRasterizerState(GR_D3D_Build_Rasteriser_Desc(v), &o.rasteriser));
+    GR_Check_HRESULT(device->CreateRasterizerState(Device_Build_Rasteriser_Desc(v), &o.rasteriser));
     context->RSSetState(o.rasteriser);
   }
   if (o.dirty & D3D_DIRTY_SAMPLERS) {
     for (int s = 0; s < 8; ++s) {
       ReleaseObject(o.samplers[s]);
-      GR_Check_HRESULT(device->CreateSamplerState(GR_D3D_Build_Sampler_Desc(v, s), &o.samplers[s]));
+      GR_Check_HRESULT(device->CreateSamplerState(Device_Build_Sampler_Desc(v, s), &o.samplers[s]));
     }
     context->PSSetSamplers(0, 8, o.samplers);
   }
@@ -301,7 +301,7 @@ void GR_D3D_Apply_States(bool builtinShaders) {
   }
 }
 
-void GR_D3D_Release_State_Objects() {
+void Device_Release_State_Objects() {
   D3DStateObjects& o = g_D3DStateObjects;
   ReleaseObject(o.blend);
   ReleaseObject(o.depthStencil);
@@ -309,21 +309,21 @@ void GR_D3D_Release_State_Objects() {
   for (gpu::SamplerState*& s : o.samplers) ReleaseObject(s);
 }
 
-void GR_D3D_Release_States_And_Buffers() {
+void Device_Release_States_And_Buffers() {
   D3DStateObjects& o = g_D3DStateObjects;
   ReleaseObject(o.matrixBuffer);
-  GR_D3D_Release_State_Objects();
+  Device_Release_State_Objects();
   ReleaseObject(o.pixelBuffer);
   ReleaseObject(o.lightingBuffer);
   ReleaseObject(o.lightsBuffer);
 }
 
-void GR_D3D_Light_Set_Ambient(uint32_t colour) {
+void Device_Light_Set_Ambient(uint32_t colour) {
   ColourToFloats(colour, g_D3DLights.ambient);
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void GR_D3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
+void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
   if (index < 0 || index > 7) return;
   D3DLight& l = g_D3DLights.light[index];
   ColourToFloats(colour, l.colour);
@@ -334,7 +334,7 @@ void GR_D3D_Light_Define_Direction(int index, uint32_t colour, float dx, float d
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void GR_D3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
+void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
   if (index < 0 || index > 7) return;
   D3DLight& l = g_D3DLights.light[index];
   ColourToFloats(colour, l.colour);
@@ -346,7 +346,7 @@ void GR_D3D_Light_Define_Point(int index, uint32_t colour, float x, float y, flo
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void GR_D3D_Light_Enable(int index, bool enable) {
+void Device_Light_Enable(int index, bool enable) {
   if (index < 0 || index > 7) return;
   g_D3DLights.light[index].enabled = enable ? 1 : 0;
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;

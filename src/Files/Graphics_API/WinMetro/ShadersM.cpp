@@ -432,7 +432,7 @@ void GR_Shader_Apply_Constants(ShaderObject* p) {
   }
 }
 
-const gpu::InputElementDesc* GR_D3D_Builtin_Layout(int32_t size, uint32_t* count) {
+const gpu::InputElementDesc* Device_Builtin_Layout(int32_t size, uint32_t* count) {
   switch (size) {
     case 16: *count = 2; return kLayout16;
     case 24: *count = 3; return kLayout24;
@@ -441,7 +441,7 @@ const gpu::InputElementDesc* GR_D3D_Builtin_Layout(int32_t size, uint32_t* count
   }
 }
 
-gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
+gpu::InputLayout* Device_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
                                           const uint8_t* bytecode, uint32_t length) {
   if (cache->last >= 0 && cache->last < cache->count && cache->entries[cache->last].format == format) return cache->entries[cache->last].layout;
   for (int32_t i = 0; i < cache->count; ++i) {
@@ -454,7 +454,7 @@ gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cach
   uint32_t n = 0;
   const VertexFormat* custom = (format & kVertexFormatIdBase) ? VertexFormat_Get(format) : nullptr;
   uint32_t fixedCount = 0;
-  const gpu::InputElementDesc* fixed = custom == nullptr ? GR_D3D_Builtin_Layout(format, &fixedCount) : nullptr;
+  const gpu::InputElementDesc* fixed = custom == nullptr ? Device_Builtin_Layout(format, &fixedCount) : nullptr;
   for (int32_t s = 0; s < semanticCount && n < 32; ++s) {
     const ShaderSemantic& sem = semantics[s];
     gpu::InputElementDesc e = {GR_Shader_Semantic_Name(sem.usage), sem.index, gpu::Format::Unknown, 0, 0, gpu::InputClassification::PerVertex, 0};
@@ -489,7 +489,7 @@ gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cach
 
 gpu::InputLayout* GR_Shader_Get_Input_Layout(ShaderObject* p, int32_t format) {
   if (p == nullptr) return nullptr;
-  return GR_D3D_Get_Input_Layout(format, &p->layouts, p->semantics, p->semanticCount, p->vertex.bytecode, p->vertex.bytecodeLength);
+  return Device_Get_Input_Layout(format, &p->layouts, p->semantics, p->semanticCount, p->vertex.bytecode, p->vertex.bytecodeLength);
 }
 
 int GR_Shader_Compile(ShaderRecord* shader) {
@@ -549,7 +549,7 @@ void GR_Shader_Write_Current_Matrices() {
 ShaderObject* GR_Shader_Current_Program() { return ProgramOf(g_pCurrentShader); }
 
 void GR_Shader_Apply() {
-  GR_D3D_Flush_Batch();
+  Device_Flush_Batch();
   g_pCurrentShader = g_pPendingShader;
   g_ShaderChanged = false;
   if (g_pCurrentShader != nullptr && g_pCurrentShader->errorText != nullptr) GR_Shader_Report_Error(g_pCurrentShader);

@@ -68,8 +68,8 @@ void CTexture_ReleaseD3DRecord(CTexture* t) {
 
 void CTexture_ReleaseD3DObjects(CTexture* t) {
   if (t == nullptr) return;
-  GR_D3D_Batch_Forget_Texture(t);
-  GR_D3D_Forget_Render_Target(t);
+  Device_Batch_Forget_Texture(t);
+  Device_Forget_Render_Target(t);
   CTexture_ReleaseD3DRecord(t);
 }
 
@@ -81,8 +81,8 @@ void CTexture_ReleaseAllD3DObjects() {
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
-  GR_D3D_Batch_Forget_Texture(t);
-  GR_D3D_Forget_Render_Target(t);
+  Device_Batch_Forget_Texture(t);
+  Device_Forget_Render_Target(t);
   for (CTexture*& stage : g_TextureStages) {
     if (stage == t) stage = nullptr;
   }
@@ -222,27 +222,27 @@ int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
   return 1;
 }
 
-void GR_D3D_Create_White_Texture() {
+void Device_Create_White_Texture() {
   g_pWhiteTexture = CTexture_Create(16, 16, 1, 0, TEXTURE_FORMAT_RGBA32);
   uint32_t pixels[256];
   for (uint32_t& p : pixels) p = 0xFFFFFFFFu;
   CTexture_Upload(g_pWhiteTexture, 16, 16, pixels);
 }
 
-int GR_D3D_Get_Max_Texture_Size() { return 4096; }
+int Device_Get_Max_Texture_Size() { return 4096; }
 
 // --- Stages ------------------------------------------------------------------
 
 // The white texture, made when first bound.
 static gpu::ShaderResourceView* WhiteView() {
-  if (g_pWhiteTexture == nullptr) GR_D3D_Create_White_Texture();
+  if (g_pWhiteTexture == nullptr) Device_Create_White_Texture();
   const D3DTextureRecord* r = CTexture_D3DObjects(g_pWhiteTexture);
   return r != nullptr ? r->shaderView : nullptr;
 }
 
 uint32_t g_TextureBindCount = 0;
 
-void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
+void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (stage < 0 || stage >= kTextureStages) return;
   if (!force) {
     if (g_TextureStages[stage] == texture) return;
@@ -255,7 +255,7 @@ void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
       }
     }
   }
-  if (!GR_D3D_Ready()) return;
+  if (!Device_Ready()) return;
   g_TextureStages[stage] = texture;
   gpu::ShaderResourceView* view = nullptr;
   if (texture == nullptr) {
@@ -271,10 +271,10 @@ void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
 }
 
-void GR_D3D_Set_Texture(int stage, CTexture* texture) { GR_D3D_Set_Texture_Stage(stage, texture, false); }
+void Device_Set_Texture(int stage, CTexture* texture) { Device_Set_Texture_Stage(stage, texture, false); }
 
-void GR_D3D_Unbind_All_Stages() {
-  if (!GR_D3D_Ready()) return;
+void Device_Unbind_All_Stages() {
+  if (!Device_Ready()) return;
   gpu::ShaderResourceView* view = WhiteView();
   for (int i = 0; i < kTextureStages; ++i) {
     g_TextureStages[i] = nullptr;
@@ -284,32 +284,32 @@ void GR_D3D_Unbind_All_Stages() {
 
 // --- Render targets ------------------------------------------------------------
 
-int GR_D3D_Push_Render_Target() {
+int Device_Push_Render_Target() {
   if (g_RenderTargetTop >= kRenderTargetStackSize - 1) return 0;
   ++g_RenderTargetTop;
   g_RenderTargetStack[g_RenderTargetTop] = g_RenderTargetStack[g_RenderTargetTop - 1];
   return 1;
 }
 
-int GR_D3D_Pop_Render_Target() {
-  GR_D3D_Flush_Batch();
+int Device_Pop_Render_Target() {
+  Device_Flush_Batch();
   if (g_RenderTargetTop > 0) --g_RenderTargetTop;
-  GR_D3D_Apply_Render_Targets();
+  Device_Apply_Render_Targets();
   return 1;
 }
 
-int GR_D3D_Set_Render_Target(int slot, CTexture* texture) {
-  GR_D3D_Flush_Batch();
+int Device_Set_Render_Target(int slot, CTexture* texture) {
+  Device_Flush_Batch();
   if (slot < 0 || slot > 3) return 0;
   RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
   e.colour[slot] = texture;
   if (slot == 0) e.depth = texture;
-  GR_D3D_Apply_Render_Targets();
+  Device_Apply_Render_Targets();
   return 1;
 }
 
-void GR_D3D_Apply_Render_Targets() {
-  if (!GR_D3D_Ready()) return;
+void Device_Apply_Render_Targets() {
+  if (!Device_Ready()) return;
   const RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
   gpu::RenderTargetView* views[4] = {};
   bool any = false;
@@ -319,7 +319,7 @@ void GR_D3D_Apply_Render_Targets() {
     if (const D3DTextureRecord* r = CTexture_D3DObjects(t)) views[i] = r->targetView;
     any = any || views[i] != nullptr;
     for (int s = 0; s < kTextureStages; ++s) {
-      if (g_TextureStages[s] == t) GR_D3D_Set_Texture_Stage(s, nullptr, true);
+      if (g_TextureStages[s] == t) Device_Set_Texture_Stage(s, nullptr, true);
     }
   }
   gpu::DepthStencilView* depth = nullptr;
@@ -332,7 +332,7 @@ void GR_D3D_Apply_Render_Targets() {
   }
 }
 
-void GR_D3D_Forget_Render_Target(CTexture* texture) {
+void Device_Forget_Render_Target(CTexture* texture) {
   for (int i = 0; i <= g_RenderTargetTop; ++i) {
     RenderTargetEntry& e = g_RenderTargetStack[i];
     for (CTexture*& c : e.colour) {
@@ -403,7 +403,7 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   D3DTextureRecord* const a = CTexture_D3DObjects(source);
   D3DTextureRecord* const b = CTexture_D3DObjects(target);
   if (!Exchangeable(a) || !Exchangeable(b) || !SameStore(a, b)) return false;
-  GR_D3D_Flush_Batch();
+  Device_Flush_Batch();
   // Another pair's copy is made first; this pair's own is moot (the target
   // is overwritten whole).
   CTexture_BeforeRead(source);
@@ -416,12 +416,12 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   s_pOwedFrom = target;
   // The device still holds the views as they were bound.
   for (int s = 0; s < kTextureStages; ++s) {
-    if (g_TextureStages[s] == source || g_TextureStages[s] == target) GR_D3D_Set_Texture_Stage(s, g_TextureStages[s], true);
+    if (g_TextureStages[s] == source || g_TextureStages[s] == target) Device_Set_Texture_Stage(s, g_TextureStages[s], true);
   }
   const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
   for (const CTexture* c : top.colour) {
     if (c == source || c == target) {
-      GR_D3D_Apply_Render_Targets();
+      Device_Apply_Render_Targets();
       break;
     }
   }
