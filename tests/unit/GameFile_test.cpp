@@ -39,7 +39,7 @@ uint8_t* Entry(int32_t index) {
   return Code_GetEntry(index, &name, &code, &length) ? code : nullptr;
 }
 
-std::vector<int32_t> RoomOrder() { return std::vector<int32_t>(g_pRoomOrder, g_pRoomOrder + g_RoomOrderCount); }
+std::vector<int32_t> RoomOrder() { return std::vector<int32_t>(g_RoomOrder.pRooms, g_RoomOrder.pRooms + g_RoomOrder.count); }
 
 // What a failed load prints: the reason line naming the chunk or step, then
 // "Failed to load the game". Gives the reason line.
@@ -707,15 +707,15 @@ class RunnerLoadGameTest : public GameFileTest {
     OS_SetInstalledFolder(nullptr);
     OS_SetLocalFolder(nullptr);
     LoadSave_SetWorkingDirectory(nullptr);
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
     std::filesystem::remove_all(m_Root);
     GameFileTest::TearDown();
   }
   static void SetName(const char* name) {
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = name != nullptr ? MemoryManager_StrDup(name, __FILE__, __LINE__) : nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = name != nullptr ? MemoryManager_StrDup(name, __FILE__, __LINE__) : nullptr;
   }
   void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -753,7 +753,7 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameFromThePackageFirstWithItsOptionsAndDebug
   EXPECT_NE(log.find("IFF wad found\n"), std::string::npos);
   EXPECT_NE(log.find("Checking if INIFile "), std::string::npos);
   EXPECT_EQ(log.find("!!!!No INI File"), std::string::npos);
-  EXPECT_NE(std::string(g_pGameFileName).find("game.win"), std::string::npos);
+  EXPECT_NE(std::string(g_RunnerPaths.pGameFileName).find("game.win"), std::string::npos);
 }
 
 TEST_F(RunnerLoadGameTest, ReadsFromTheLocalFolderWhenThePackageHasNoGame) {

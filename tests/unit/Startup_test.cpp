@@ -178,8 +178,8 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunnerFreeCommandLine();
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
     g_CommandLine.debuggerRequested = false;
     g_CommandLine.debugMode = false;
@@ -191,8 +191,8 @@ class StartupTest : public ::testing::Test {
     Host_SetInterface(nullptr);
     g_HostDebugOutput = false;
     RunnerFreeCommandLine();
-    MemoryManager::Free(g_pGameFileName);
-    g_pGameFileName = nullptr;
+    MemoryManager::Free(g_RunnerPaths.pGameFileName);
+    g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
     g_AllowedOrientations = 15;
     g_OrientationHold = 0;
@@ -213,8 +213,8 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, FixedCommandLineNamesTheGameAndKeepsBothTokens) {
   RunnerParseCommandLine(" -game game.win");
-  ASSERT_NE(g_pGameFileName, nullptr);
-  EXPECT_STREQ(g_pGameFileName, "game.win");
+  ASSERT_NE(g_RunnerPaths.pGameFileName, nullptr);
+  EXPECT_STREQ(g_RunnerPaths.pGameFileName, "game.win");
   EXPECT_EQ(Parameters(), (std::vector<std::string>{"-game", "game.win"}));
 }
 
@@ -227,8 +227,8 @@ TEST_F(StartupTest, DebugCountsOnlyBeforeTheGameIsNamed) {
   RunnerParseCommandLine("-game g.win -debug");
   EXPECT_FALSE(g_CommandLine.debugMode);
   EXPECT_EQ(g_CommandLine.debugOverlayFlags, 0);
-  MemoryManager::Free(g_pGameFileName);
-  g_pGameFileName = nullptr;
+  MemoryManager::Free(g_RunnerPaths.pGameFileName);
+  g_RunnerPaths.pGameFileName = nullptr;
   RunnerParseCommandLine("-debug -audiodebug -game g.win -noaudio");
   EXPECT_TRUE(g_CommandLine.debugMode);
   EXPECT_EQ(g_CommandLine.debugOverlayFlags, 2 | 16);
@@ -257,7 +257,7 @@ TEST_F(StartupTest, ArgumentSwitchesAndTheParameterLimit) {
   RunnerParseCommandLine((many + " -game last.win").c_str());
   EXPECT_EQ(g_CommandLine.parameterCount, kMaxParameters);
   EXPECT_STREQ(g_CommandLine.pParameters[99], "t99");
-  EXPECT_STREQ(g_pGameFileName, "last.win");  // read and acted on past the limit
+  EXPECT_STREQ(g_RunnerPaths.pGameFileName, "last.win");  // read and acted on past the limit
 }
 
 TEST_F(StartupTest, LongTokenIsCutTo4095Characters) {

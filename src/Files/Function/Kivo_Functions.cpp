@@ -70,10 +70,10 @@ void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
   }
   char save[kLoadSavePathSize] = {};
   LoadSave_SavePath(arg[1].pString, save);
-  MemoryManager::Free(g_pPendingGamePath);
-  MemoryManager::Free(g_pPendingSaveFolder);
-  g_pPendingGamePath = MemoryManager_StrDup(game, __FILE__, __LINE__);
-  g_pPendingSaveFolder = MemoryManager_StrDup(save, __FILE__, __LINE__);
+  MemoryManager::Free(g_RunnerPaths.pPendingGamePath);
+  MemoryManager::Free(g_RunnerPaths.pPendingSaveFolder);
+  g_RunnerPaths.pPendingGamePath = MemoryManager_StrDup(game, __FILE__, __LINE__);
+  g_RunnerPaths.pPendingSaveFolder = MemoryManager_StrDup(save, __FILE__, __LINE__);
   g_Game.anotherGameRequested = 1;
 }
 

@@ -14,8 +14,7 @@
 #include "Files/Base/GameFile.h"
 #include "Platform/MemoryManager.h"
 
-int32_t g_RoomOrderCount = 0;
-int32_t* g_pRoomOrder = nullptr;
+RoomOrderState g_RoomOrder;
 
 namespace {
 
@@ -33,9 +32,8 @@ CRoom** g_ppRetiredRooms = nullptr;
 int32_t g_RetiredRoomCount = 0;
 
 void Room_FreeOrder() {
-  MemoryManager::Free(g_pRoomOrder);
-  g_pRoomOrder = nullptr;
-  g_RoomOrderCount = 0;
+  MemoryManager::Free(g_RoomOrder.pRooms);
+  g_RoomOrder = RoomOrderState{};
 }
 
 void Room_FreeTable() {
@@ -125,9 +123,9 @@ void Room_LoadOrder(const uint8_t* header, uint32_t length) {
   if (static_cast<uint64_t>(at) + 4 > length) return;
   const uint32_t count = GameFile_U32(header + at);
   if (count == 0 || static_cast<uint64_t>(at) + 4 + 4ull * count > length) return;
-  g_pRoomOrder = static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true));
-  for (uint32_t i = 0; i < count; i++) g_pRoomOrder[i] = GameFile_I32(header + at + 4 + 4 * i);
-  g_RoomOrderCount = static_cast<int32_t>(count);
+  g_RoomOrder.pRooms = static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true));
+  for (uint32_t i = 0; i < count; i++) g_RoomOrder.pRooms[i] = GameFile_I32(header + at + 4 + 4 * i);
+  g_RoomOrder.count = static_cast<int32_t>(count);
 }
 
 void Room_SetLastInstanceID(uint32_t id) { s_LastInstanceID = id; }
@@ -157,21 +155,21 @@ const char* Room_GetName(int32_t index) {
   return g_ppRoomNames[index];
 }
 
-int32_t Room_First() { return g_RoomOrderCount > 0 ? g_pRoomOrder[0] : -1; }
-int32_t Room_Last() { return g_RoomOrderCount > 0 ? g_pRoomOrder[g_RoomOrderCount - 1] : -1; }
+int32_t Room_First() { return g_RoomOrder.count > 0 ? g_RoomOrder.pRooms[0] : -1; }
+int32_t Room_Last() { return g_RoomOrder.count > 0 ? g_RoomOrder.pRooms[g_RoomOrder.count - 1] : -1; }
 
 int32_t Room_Next(int32_t room) {
-  if (g_RoomOrderCount < 2) return -1;
-  for (int32_t i = g_RoomOrderCount - 2; i >= 0; i--) {
-    if (g_pRoomOrder[i] == room) return g_pRoomOrder[i + 1];
+  if (g_RoomOrder.count < 2) return -1;
+  for (int32_t i = g_RoomOrder.count - 2; i >= 0; i--) {
+    if (g_RoomOrder.pRooms[i] == room) return g_RoomOrder.pRooms[i + 1];
   }
   return -1;
 }
 
 int32_t Room_Previous(int32_t room) {
-  if (g_RoomOrderCount < 2) return -1;
-  for (int32_t i = 1; i < g_RoomOrderCount; i++) {
-    if (g_pRoomOrder[i] == room) return g_pRoomOrder[i - 1];
+  if (g_RoomOrder.count < 2) return -1;
+  for (int32_t i = 1; i < g_RoomOrder.count; i++) {
+    if (g_RoomOrder.pRooms[i] == room) return g_RoomOrder.pRooms[i - 1];
   }
   return -1;
 }

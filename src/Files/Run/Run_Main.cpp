@@ -281,8 +281,8 @@ void StartGame() {
   Run_GrowStoredRooms(Room_Count());
   Run_FreeCarriedInstances();
 
-  if (!g_CommandLine.waitingForDebugger && g_RoomOrderCount > 0 && g_pRoomOrder != nullptr) {
-    Room_Start(g_pRoomOrder[0], true);
+  if (!g_CommandLine.waitingForDebugger && g_RoomOrder.count > 0 && g_RoomOrder.pRooms != nullptr) {
+    Room_Start(g_RoomOrder.pRooms[0], true);
   }
   DebugConsole->Output("StartGame() - DONE\n");
   MemoryManager::DumpMemory();

@@ -97,7 +97,7 @@ void RunnerParseCommandLine(const char* text) {
     position = NextCommandLineToken(position, text, token);
     if (token[0] == '\0') break;
     if (std::strcmp(token, "-debug") == 0) {
-      if (g_pGameFileName == nullptr) {
+      if (g_RunnerPaths.pGameFileName == nullptr) {
         g_CommandLine.debugMode = true;
         g_CommandLine.debugOverlayFlags = 2;
         Physics_Init();
@@ -115,7 +115,7 @@ void RunnerParseCommandLine(const char* text) {
     } else if (std::strcmp(token, "-inawindow") == 0) {
       g_InAWindow = true;
     } else if (std::strcmp(token, "-game") == 0) {
-      CommandLine_Store(&g_pGameFileName, next());
+      CommandLine_Store(&g_RunnerPaths.pGameFileName, next());
     } else if (std::strcmp(token, "-exit") == 0 || std::strcmp(token, "-dir") == 0 ||
                std::strcmp(token, "-output") == 0 || std::strcmp(token, "-debugoutput") == 0) {
       next();  // the argument is taken and not used on this platform

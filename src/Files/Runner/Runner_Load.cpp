@@ -31,10 +31,7 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
-char* g_pGameFileName = nullptr;
-char* g_pFirstGamePath = nullptr;
-char* g_pPendingGamePath = nullptr;
-char* g_pPendingSaveFolder = nullptr;
+RunnerPaths g_RunnerPaths;
 
 RunnerExitHook g_pRunnerExitHook = nullptr;
 
@@ -296,25 +293,25 @@ void Runner_Exit(int code) {
 // --- RunnerLoadGame -------------------------------------------------------------------------
 
 void RunnerLoadGame() {
-  if (g_pGameFileName == nullptr || g_pGameFileName[0] == 0) Runner_Exit(1);
-  DebugConsole->Output("RunnerLoadGame: %s\n", g_pGameFileName);
+  if (g_RunnerPaths.pGameFileName == nullptr || g_RunnerPaths.pGameFileName[0] == 0) Runner_Exit(1);
+  DebugConsole->Output("RunnerLoadGame: %s\n", g_RunnerPaths.pGameFileName);
 
   // The package is searched first.
   char full[kLoadSavePathSize];
   // A game found nowhere is reported by its place in the package, the folder
   // the player named, not by the local folder searched after it.
   char inPackage[kLoadSavePathSize];
-  LoadSave_BundlePath(g_pGameFileName, inPackage, sizeof inPackage);
-  const bool inBundle = LoadSave_BundleFileExists(g_pGameFileName) != 0;
+  LoadSave_BundlePath(g_RunnerPaths.pGameFileName, inPackage, sizeof inPackage);
+  const bool inBundle = LoadSave_BundleFileExists(g_RunnerPaths.pGameFileName) != 0;
   if (inBundle)
     std::memcpy(full, inPackage, sizeof full);
   else
-    LoadSave_SavePath(g_pGameFileName, full, sizeof full);
+    LoadSave_SavePath(g_RunnerPaths.pGameFileName, full, sizeof full);
   // Paths are shown with this system's separators.
   char shown[kLoadSavePathSize];
   DebugConsole->Output("RunnerLoadGame() - %s\n", LoadSave_ShownPath(full, shown));
-  MemoryManager::Free(g_pGameFileName);
-  g_pGameFileName = MemoryManager_StrDup(full, __FILE__, __LINE__);
+  MemoryManager::Free(g_RunnerPaths.pGameFileName);
+  g_RunnerPaths.pGameFileName = MemoryManager_StrDup(full, __FILE__, __LINE__);
   if (LoadSave_GetWorkingDirectory() == nullptr) {
     char* folder = File_GetPath(full);
     LoadSave_SetWorkingDirectory(folder);
@@ -368,13 +365,12 @@ void RunnerLoadGame() {
     char text[kLoadSavePathSize + 64];
     // Named as the player wrote the folder: "/" separators.
     std::snprintf(text, sizeof text, "Unable to find game!!: %s",
-                  inPackage[0] != '\0' ? LoadSave_ShownPath(inPackage, shown) : g_pGameFileName);
+                  inPackage[0] != '\0' ? LoadSave_ShownPath(inPackage, shown) : g_RunnerPaths.pGameFileName);
     Console_PrintMessage(text);
     Runner_Exit(1);
   }
   if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
     DebugConsole->Output("IFF wad found\n");
-  if (g_pFirstGamePath == nullptr) g_pFirstGamePath = MemoryManager_StrDup(full, __FILE__, __LINE__);
   if (mapped)
     GameFile_SetMappedImage(image, static_cast<uint32_t>(size));
   else
@@ -420,14 +416,10 @@ int Header_Scan(uint8_t* file, uint32_t size) {
 // --- The loader pass ----------------------------------------------------------------------------
 
 void RunnerLoad_FreePaths() {
-  MemoryManager::Free(g_pGameFileName);
-  g_pGameFileName = nullptr;
-  MemoryManager::Free(g_pFirstGamePath);
-  g_pFirstGamePath = nullptr;
-  MemoryManager::Free(g_pPendingGamePath);
-  g_pPendingGamePath = nullptr;
-  MemoryManager::Free(g_pPendingSaveFolder);
-  g_pPendingSaveFolder = nullptr;
+  MemoryManager::Free(g_RunnerPaths.pGameFileName);
+  MemoryManager::Free(g_RunnerPaths.pPendingGamePath);
+  MemoryManager::Free(g_RunnerPaths.pPendingSaveFolder);
+  g_RunnerPaths = RunnerPaths{};
 }
 
 void LoadGameData_ReportFailure() {
