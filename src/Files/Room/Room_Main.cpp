@@ -14,8 +14,7 @@
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_RoomOrder.count = 0;
-int32_t* g_RoomOrder.pRooms = nullptr;
+RoomOrderState g_RoomOrder;
 
 namespace {
 
@@ -34,8 +33,7 @@ int32_t g_RetiredRoomCount = 0;
 
 void Room_FreeOrder() {
   MemoryManager::Free(g_RoomOrder.pRooms);
-  g_RoomOrder.pRooms = nullptr;
-  g_RoomOrder.count = 0;
+  g_RoomOrder = RoomOrderState{};
 }
 
 void Room_FreeTable() {

@@ -14,8 +14,11 @@
 class CRoom;
 
 // The room order: room indices in the order the game runs them.
-extern int32_t g_RoomOrder.count;
-extern int32_t* g_RoomOrder.pRooms;  // memory-manager block, or null
+struct RoomOrderState {
+  int32_t count = 0;
+  int32_t* pRooms = nullptr;  // memory-manager block, or null
+};
+extern RoomOrderState g_RoomOrder;
 
 // Empties the room table and the room order (before the chunks are loaded).
 void Room_Init();

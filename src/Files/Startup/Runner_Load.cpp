@@ -31,10 +31,7 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Memory/MemoryManager.h"
 
-char* g_RunnerPaths.pGameFileName = nullptr;
-char* g_pFirstGamePath = nullptr;
-char* g_RunnerPaths.pPendingGamePath = nullptr;
-char* g_RunnerPaths.pPendingSaveFolder = nullptr;
+RunnerPaths g_RunnerPaths;
 
 RunnerExitHook g_pRunnerExitHook = nullptr;
 
@@ -374,7 +371,6 @@ void RunnerLoadGame() {
   }
   if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
     DebugConsole->Output("IFF wad found\n");
-  if (g_pFirstGamePath == nullptr) g_pFirstGamePath = MemoryManager_StrDup(full, __FILE__, __LINE__);
   if (mapped)
     GameFile_SetMappedImage(image, static_cast<uint32_t>(size));
   else
@@ -421,13 +417,9 @@ int Header_Scan(uint8_t* file, uint32_t size) {
 
 void RunnerLoad_FreePaths() {
   MemoryManager::Free(g_RunnerPaths.pGameFileName);
-  g_RunnerPaths.pGameFileName = nullptr;
-  MemoryManager::Free(g_pFirstGamePath);
-  g_pFirstGamePath = nullptr;
   MemoryManager::Free(g_RunnerPaths.pPendingGamePath);
-  g_RunnerPaths.pPendingGamePath = nullptr;
   MemoryManager::Free(g_RunnerPaths.pPendingSaveFolder);
-  g_RunnerPaths.pPendingSaveFolder = nullptr;
+  g_RunnerPaths = RunnerPaths{};
 }
 
 void LoadGameData_ReportFailure() {

@@ -9,15 +9,18 @@
 
 #include "Files/Base/GameFile.h"
 
-// The game file name: set by the command line; becomes the full path once the
-// file is found. Memory-manager text, owned here.
-extern char* g_RunnerPaths.pGameFileName;
-// The path of the first game file loaded (for the player-launch builtins).
-extern char* g_pFirstGamePath;
-// The game file and save folder that game code asked to run next (full
-// paths, memory-manager texts), or null.
-extern char* g_RunnerPaths.pPendingGamePath;
-extern char* g_RunnerPaths.pPendingSaveFolder;
+// The loader's paths, memory-manager texts owned here (RunnerLoad_FreePaths
+// frees them and resets the whole).
+struct RunnerPaths {
+  // The game file name: set by the command line; becomes the full path once
+  // the file is found.
+  char* pGameFileName = nullptr;
+  // The game file and save folder that game code asked to run next (full
+  // paths), or null.
+  char* pPendingGamePath = nullptr;
+  char* pPendingSaveFolder = nullptr;
+};
+extern RunnerPaths g_RunnerPaths;
 
 // --- Entry points ----------------------------------------------------------------
 // Finds and reads the game file, options.ini and the debug-information file;
