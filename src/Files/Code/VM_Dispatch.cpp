@@ -159,10 +159,10 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
 
 // A script call with nothing to trace or profile: the program of the
 // script that op calls, looked up once per call site and kept while no
-// program or code object has gone since; null when the call takes the
-// handler's way (a script not checked yet, or found malformed).
-VM_INLINE const VMProgram* CalleeOf(const VMOp* op, void* const* labels, const LinkedLabels& linked) {
-  if (__builtin_expect(op->calleeGeneration == g_VMPrograms.generation, 1)) return op->calleeProgram;
+// program or code object has gone since (op->calleeGeneration); null when
+// the call takes the handler's way (a script not checked yet, or found
+// malformed).
+const VMProgram* LookUpCallee(const VMOp* op, void* const* labels, const LinkedLabels& linked) {
   CScript* const script = Script_Get(op->id);
   CCode* const code = script != nullptr ? script->GetCode() : nullptr;
   VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
@@ -544,8 +544,11 @@ L_PopEnv:
 L_CallScript: {
   // The call frame is written here and the loop goes on in the script's
   // program.
-  const VMProgram* const callee = CalleeOf(op, kLabels, kLinked);
-  if (callee == nullptr || ctx->callDepth >= fastCallDepth) goto L_Generic;
+  const VMProgram* callee = op->calleeProgram;
+  if (__builtin_expect(op->calleeGeneration != g_VMPrograms.generation, 0)) {
+    if ((callee = LookUpCallee(op, kLabels, kLinked)) == nullptr) goto L_Generic;
+  }
+  if (ctx->callDepth >= fastCallDepth) goto L_Generic;
   if (__builtin_expect(callee->plainCalls, 1)) {
     // Arguments in place, no locals: the entry without its tests.
     sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, true, false, false);
