@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Function.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/VM_Breakpoint.h"

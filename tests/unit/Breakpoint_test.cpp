@@ -57,13 +57,13 @@ TEST_F(BreakpointTest, TheTableHoldsEachAddressOnceAndAtMost255) {
   static uint8_t words[4 * 300];
   VM_Breakpoint_Add(words);
   VM_Breakpoint_Add(words);
-  EXPECT_EQ(g_VMBreakpointCount, 1);
+  EXPECT_EQ(g_VMBreakpoints.count, 1);
   for (int i = 1; i < 256; ++i) VM_Breakpoint_Add(words + 4 * i);
-  EXPECT_EQ(g_VMBreakpointCount, 255);  // the 256th is dropped
-  EXPECT_EQ(g_VMBreakpoints[255].pAddress, nullptr);
+  EXPECT_EQ(g_VMBreakpoints.count, 255);  // the 256th is dropped
+  EXPECT_EQ(g_VMBreakpoints.slots[255].pAddress, nullptr);
   VM_Breakpoint_Remove(words + 4 * 7);
   VM_Breakpoint_Add(words + 4 * 299);
-  EXPECT_EQ(g_VMBreakpoints[7].pAddress, words + 4 * 299);
+  EXPECT_EQ(g_VMBreakpoints.slots[7].pAddress, words + 4 * 299);
 
   // Inserted words cover the instructions; restoring gives them back.
   std::memcpy(words, "\x01\x02\x03\x04", 4);

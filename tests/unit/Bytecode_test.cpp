@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 
 namespace {
 

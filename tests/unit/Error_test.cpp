@@ -7,7 +7,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"

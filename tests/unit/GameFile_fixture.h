@@ -12,7 +12,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_Main.h"
 #include "Files/Startup/Runner_Load.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Main.h"
 #include "GameFile_fixture.h"
 #include "Pack_Code.h"

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "GameFile_fixture.h"
 #include "Pack_Game.h"
 

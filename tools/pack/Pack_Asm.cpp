@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Pack_Code.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // positions of the units are kept for the VARI and FUNC writers, which chain
 // references through the code; texts that push.s names get their STRG index
 // here. A game written as code text has no CODE chunk.
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Pack_Game.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Files/Code/Code_Compile.h"
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Interpret.h"

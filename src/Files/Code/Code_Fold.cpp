@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_TextTable.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

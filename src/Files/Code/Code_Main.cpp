@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/VM_Program.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_RValue.h"
 
 class CInstance;
@@ -57,7 +57,7 @@ class CCode {
   bool m_ownsName = false;
   bool m_ownsSourceText = false;
   // The virtual machine's decoded form of the bytecode, kept while
-  // g_VMProgramGeneration (VM_Program.h) is still m_programGeneration.
+  // g_VMPrograms.generation (VM_Program.h) is still m_programGeneration.
   const VMProgram* m_pProgram = nullptr;
   uint32_t m_programGeneration = 0;
 };

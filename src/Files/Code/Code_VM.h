@@ -96,5 +96,8 @@ using VMBreakTrap = uint8_t* (*)(VMContext* context, uint8_t* sp);
 extern VMBreakTrap g_pVMBreakTrap;
 // The strings of code that the debugger link evaluates (type-7 pushes). An
 // entry may be null. Empty: no such strings (an index is an error).
-extern const char* const* g_ppVMDebugStrings;
-extern int32_t g_VMDebugStringCount;
+struct VMDebugStrings {
+  const char* const* ppTexts;
+  int32_t count;
+};
+extern VMDebugStrings g_VMDebugStrings;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_RValue.h"
 
 class CInstance;

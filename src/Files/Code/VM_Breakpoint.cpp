@@ -7,13 +7,12 @@
 
 #include <cstring>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Context.h"
 
-VMBreakpoint g_VMBreakpoints[kVMBreakpointSlots];
-int32_t g_VMBreakpointCount = 0;
+VMBreakpointTable g_VMBreakpoints{};
 VMDebugHooks g_VMDebugHooks = {false, nullptr, nullptr};
 
 namespace {
@@ -26,8 +25,7 @@ uint32_t LoadWord(const uint8_t* p) {
 void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
 
 void FreeAll() {
-  for (VMBreakpoint& slot : g_VMBreakpoints) slot = VMBreakpoint{0, nullptr};
-  g_VMBreakpointCount = 0;
+  g_VMBreakpoints = VMBreakpointTable{};
 }
 
 // The line of the instruction at position in the running unit; -1 without
@@ -51,43 +49,43 @@ void VM_Breakpoint_Add(uint8_t* address) {
   if (address == nullptr) return;
   int32_t free = -1;
   for (int32_t i = 0; i < kVMBreakpointLimit; ++i) {
-    if (g_VMBreakpoints[i].pAddress == address) return;
-    if (free < 0 && g_VMBreakpoints[i].pAddress == nullptr) free = i;
+    if (g_VMBreakpoints.slots[i].pAddress == address) return;
+    if (free < 0 && g_VMBreakpoints.slots[i].pAddress == nullptr) free = i;
   }
   if (free < 0) return;  // full: the request is dropped
-  g_VMBreakpoints[free] = VMBreakpoint{LoadWord(address), address};
-  ++g_VMBreakpointCount;
+  g_VMBreakpoints.slots[free] = VMBreakpoint{LoadWord(address), address};
+  ++g_VMBreakpoints.count;
 }
 
 void VM_Breakpoint_Remove(uint8_t* address) {
   for (int32_t i = 0; i < kVMBreakpointLimit; ++i) {
-    if (g_VMBreakpoints[i].pAddress == address && address != nullptr) {
-      g_VMBreakpoints[i] = VMBreakpoint{0, nullptr};
-      --g_VMBreakpointCount;
+    if (g_VMBreakpoints.slots[i].pAddress == address && address != nullptr) {
+      g_VMBreakpoints.slots[i] = VMBreakpoint{0, nullptr};
+      --g_VMBreakpoints.count;
       return;
     }
   }
 }
 
 void VM_Breakpoint_InsertAll() {
-  if (g_VMBreakpointCount == 0) return;
-  for (VMBreakpoint& slot : g_VMBreakpoints) {
+  if (g_VMBreakpoints.count == 0) return;
+  for (VMBreakpoint& slot : g_VMBreakpoints.slots) {
     if (slot.pAddress != nullptr) StoreWord(slot.pAddress, kVMBreakpointWord);
   }
   VM_ForgetVerified();
 }
 
 void VM_Breakpoint_RestoreAll() {
-  if (g_VMBreakpointCount == 0) return;
+  if (g_VMBreakpoints.count == 0) return;
   for (int32_t i = kVMBreakpointSlots - 1; i >= 0; --i) {
-    if (g_VMBreakpoints[i].pAddress != nullptr) StoreWord(g_VMBreakpoints[i].pAddress, g_VMBreakpoints[i].savedWord);
+    if (g_VMBreakpoints.slots[i].pAddress != nullptr) StoreWord(g_VMBreakpoints.slots[i].pAddress, g_VMBreakpoints.slots[i].savedWord);
   }
   VM_ForgetVerified();
 }
 
 bool VM_Breakpoint_SavedWord(const uint8_t* address, uint32_t* word) {
-  if (g_VMBreakpointCount == 0) return false;
-  for (const VMBreakpoint& slot : g_VMBreakpoints) {
+  if (g_VMBreakpoints.count == 0) return false;
+  for (const VMBreakpoint& slot : g_VMBreakpoints.slots) {
     if (slot.pAddress == address) {
       *word = slot.savedWord;
       return true;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Code_Bytecode.h"  // kVMBreakpointWord, kVMStepTrapWord
+#include "Files/Code/VM_Bytecode.h"  // kVMBreakpointWord, kVMStepTrapWord
 #include "Files/Code/VMState.h"
 
 struct tagIConsole;
@@ -19,8 +19,11 @@ struct VMBreakpoint {
   uint32_t savedWord;
   uint8_t* pAddress;  // the instruction word in the bytecode; null when free
 };
-extern VMBreakpoint g_VMBreakpoints[kVMBreakpointSlots];
-extern int32_t g_VMBreakpointCount;  // used slots
+struct VMBreakpointTable {
+  VMBreakpoint slots[kVMBreakpointSlots];
+  int32_t count;  // used slots
+};
+extern VMBreakpointTable g_VMBreakpoints;
 
 // All slots free, no step under way (start-up).
 void VM_Breakpoint_Init();

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Program.h"

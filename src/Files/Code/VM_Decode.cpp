@@ -1,6 +1,6 @@
 // Checking and decoding units once: the cache of checked units and their
 // decoded programs (VM_Program.h), keyed by buffer and kept while the buffer
-// keeps its stamp (Code_Bytecode.h), data and size.
+// keeps its stamp (VM_Bytecode.h), data and size.
 #include <cstring>
 #include <unordered_map>
 
@@ -38,9 +38,9 @@ std::vector<Checked*> g_Retired;  // released when no unit runs
 
 void Retire(Checked* entry) {
   VM_AdvanceProgramGeneration();
-  if (g_VMRunsUnderway > 0) {
+  if (g_VMPrograms.runsUnderway > 0) {
     g_Retired.push_back(entry);
-    g_VMProgramsRetired = true;
+    g_VMPrograms.retired = true;
     return;
   }
   delete entry->program;
@@ -50,7 +50,7 @@ void Retire(Checked* entry) {
 void ForgetAll() {
   for (auto& [buffer, entry] : Cache()) Retire(entry);
   Cache().clear();
-  for (VMRecentProgram& recent : g_VMRecentPrograms) recent = VMRecentProgram{};
+  for (VMRecentProgram& recent : g_VMPrograms.recent) recent = VMRecentProgram{};
 }
 
 bool Holds(const Checked* entry, const VMBuffer* buffer) {
@@ -647,11 +647,7 @@ Checked* Lookup(const VMBuffer* bytecode) {
 
 }  // namespace
 
-uint32_t g_VMProgramGeneration = 1;
-
-VMRecentProgram g_VMRecentPrograms[kVMRecentPrograms];
-int32_t g_VMRunsUnderway = 0;
-bool g_VMProgramsRetired = false;
+VMProgramCache g_VMPrograms = {1, 0, false, {}};
 
 const VMProgram* VM_LookupProgram(const VMBuffer* bytecode, int32_t* badOffset, const char** reason) {
   const Checked* const entry = Lookup(bytecode);
@@ -673,5 +669,5 @@ void VM_ReleaseRetiredPrograms() {
     delete entry;
   }
   g_Retired.clear();
-  g_VMProgramsRetired = false;
+  g_VMPrograms.retired = false;
 }

@@ -1,7 +1,7 @@
 // What the files of the dispatch loop and its handlers share: the number and
 // comparison helpers of the value operations, the value made of a popped item,
-// the end of a unit, the underflow check of the handlers and the handlers that
-// the loop's table names. The helpers are static inline: every file that runs
+// the end of a unit, the underflow check of the handlers, the handlers that
+// the loop's table names and the loop itself. The helpers are static inline: every file that runs
 // them keeps them inline.
 #pragma once
 
@@ -159,3 +159,12 @@ uint8_t* DoBf(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* 
 
 // The sink of the fatal errors that values report (VM_Errors.cpp).
 void ReportFatalText(const char* text);
+
+// The handlers of the bytecode by the opcode's low 5 bits (VM_Run.cpp).
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext* ctx);
+extern const VMHandler kVMHandlers[32];
+
+struct VMProgram;
+// Runs the decoded program of the context's unit (VM_Dispatch.cpp); the run's
+// context is set up by its entry (VM_Run.cpp).
+void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result);

@@ -24,6 +24,7 @@
 
 constexpr int32_t kFirstMapId = 10000;
 
+// (Also the forms of VM_ArithForms.h and VM_VariableForms.h.)
 #define VM_INLINE inline __attribute__((always_inline))
 
 // A value written to the stack as two 8-byte stores: the next instruction
@@ -742,4 +743,3 @@ static bool IsMarkedInstance(CInstance* inst) {
   return world != nullptr && world->isMarked(inst);
 }
 
-#undef VM_INLINE

@@ -20,98 +20,28 @@
 
 #include "Files/Code/VMState.h"
 
-// The arithmetic operations come in groups of four, by VMArith: the
-// operation's kind is the group's first kind plus the operation.
+// The operations, in the order of their list (VM_Operations.h). The
+// arithmetic operations come in groups of four, by VMArith: the operation's
+// kind is the group's first kind plus the operation.
 enum VMOpKind : uint16_t {
-  eOp_Generic,     // the instruction's handler
-  eOp_End,         // the end of the code
-  eOp_Push4,       // push .e, .i, .f, .b: the 4 bytes in ki
-  eOp_Push8,       // push .d, .l: the 8 bytes in bits
-  eOp_PushVar,     // push .v of a variable of an instance code, no index
-  eOp_PushElem,    // push .v with an array index from the stack
-  eOp_PopVar,      // pop .v / .i into a variable of an instance code, no index
-  eOp_PopElem,     // pop .v with an array index from the stack
-  eOp_B,
-  eOp_Bt,
-  eOp_Bf,
-  eOp_CmpVV,       // slt .. sgt of two values (sub: the relation)
-  eOp_CmpIV,
-  eOp_CmpII,
-  eOp_ConvVB,      // a value tested as a truth value
-  eOp_ConvIV,      // an integer or truth value made a value
-  eOp_ConvVI,      // a value made an integer
-  eOp_PopzV,
-  eOp_Popz4,
-  eOp_Popz8,
-  eOp_PopEnv,      // popenv, normal form
-  eOp_CallScript,  // call of a script (id: the script's index)
-  eOp_RetV,        // ret .v
-  // Sequences.
-  eOp_VarKCmp,     // push.v x; push k; compare      -> x rel k
-  eOp_VarKCmpBr,   // push.v x; push k; compare; bt/bf
-  eOp_VarSCmp,     // push.v x; push.s s; compare    -> x rel s
-  eOp_ElemRead,    // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
-  eOp_ElemWrite,   // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
-                   // (each conv.v.i of an element operation may be followed
-                   // by the array index check: branchIf 1)
-  eOp_Join3Pop,    // push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
-  // By meaning, whatever the sequence around them.
-  eOp_ModRem,      // mod or rem of two numbers, each a value, a double or an integer
-  eOp_KModRem,     // push k; mod/rem       -> top mod k (sub: the opcode)
-  eOp_VarKModRem,  // push.v x; push k; mod/rem -> x mod k
-  eOp_ArithII,     // add, sub or mul of two integers (sub: VMArith)
-  eOp_VarTextAppend,  // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
-  eOp_SetText,     // push.s s; pop .s x                    -> x = s
-  // The same as eOp_ElemRead / eOp_ElemWrite with two indexes: push inst;
-  // push.v i; conv.v.i; push k; mul.i.i; push.v j; conv.v.i; add.i.i; then
-  // the access of a[] at the packed index i * k + j.
-  eOp_Elem2Read,
-  eOp_Elem2Write,
-  // push.v x; push k; arith; push k2; mod/rem -> (x op k) mod k2 (the
-  // eOp_KModRem of k2 follows the eOp_VarKArith).
-  eOp_VarKArithModRem,
-  // Two operations on three values and a pop: arith; arith; pop t ->
-  // t = a op2 (b op1 c), c on top (an eOp_ArithVV and an eOp_ArithVVPop).
-  eOp_ArithVV2Pop,
-  // x = x + k for a local with a slot, then the loop's test x < k2 (an
-  // eOp_VarUpdateLoop whose test reads x): k2 in id2 / inst2 (VMStepBound),
-  // the test's branchIf in branchIf, its target in target, the operation
-  // after its branch in ki (both distances from the jump back, 4 on).
-  eOp_LocalAddLoopLt,
-  // The array index check of the integer on top (break with the check's
-  // immediate): an index within 0 .. 31999 goes on at once.
-  eOp_IndexCheck,
-  // b to a test of a variable against a constant and its branch (the top
-  // of a loop): the test runs at once.
-  eOp_BTest,
-  // Arithmetic, four kinds each.
-  eOp_ArithVV,     // add, sub, mul, div of two values
-  eOp_ArithIV = eOp_ArithVV + 4,      // the same, an integer on top of a value
-  eOp_VarKArith = eOp_ArithIV + 4,    // push.v x; push k; arith        -> x op k
-  eOp_VarUpdate = eOp_VarKArith + 4,  // push.v x; push k; arith; pop x -> x = x op k
-  eOp_VarVarArith = eOp_VarUpdate + 4,  // push.v x; push.v y; arith  -> x op y
-  eOp_KArith = eOp_VarVarArith + 4,   // push k; arith                  -> top op k
-  eOp_VarArith = eOp_KArith + 4,      // push.v y; arith                -> top op y
-  // The same three followed by a pop into a variable: the result goes
-  // straight to the variable (the pop's operation follows the sequence).
-  eOp_ArithVVPop = eOp_VarArith + 4,
-  eOp_VarVarArithPop = eOp_ArithVVPop + 4,
-  eOp_VarArithPop = eOp_VarVarArithPop + 4,
-  // An element of an array at a variable's index (eOp_ElemRead /
-  // eOp_ElemWrite) with arithmetic: x = x op a[i], and a[i] = x op y.
-  eOp_VarElemUpdate = eOp_VarArithPop + 4,
-  eOp_VarVarArithElem = eOp_VarElemUpdate + 4,
-  // x = x op a[i, j] (the element read by an eOp_Elem2Read after x's).
-  eOp_VarElem2Update = eOp_VarVarArithElem + 4,
-  // top op y stored at once into the element of the eOp_Elem2Write after
-  // it: a[i, j] = top op y.
-  eOp_VarArithElem2 = eOp_VarElem2Update + 4,
-  // x = x op k (an eOp_VarUpdate) followed by a b to its loop's test (an
-  // eOp_BTest): the test runs at once, on the new x when it tests x
-  // (branchIf 1).
-  eOp_VarUpdateLoop = eOp_VarArithElem2 + 4,
-  eOp_Count = eOp_VarUpdateLoop + 4
+#define VM_OPERATION(Name, span) eOp_##Name,
+#define VM_OPERATION4(Name, span) eOp_##Name, eOp_##Name##_SUB, eOp_##Name##_MUL, eOp_##Name##_DIV,
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+  eOp_Count
 };
+
+// The operations that the fast form of each kind's sequence covers (the
+// list's span), by kind.
+constexpr uint8_t kVMOpSpans[eOp_Count] = {
+#define VM_OPERATION(Name, span) span,
+#define VM_OPERATION4(Name, span) span, span, span, span,
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+};
+constexpr int32_t VMSpan(VMOpKind kind) { return kVMOpSpans[kind]; }
 
 // Each local variable (instance code -7) that a unit names gets a slot
 // number when the unit is decoded; the loop keeps, per running call, the
@@ -170,7 +100,7 @@ struct VMOp {
     double k;        // constant of a sequence
     uint64_t bits;   // 8-byte push
     // eOp_CallScript: the program of the script last called from here,
-    // while g_VMProgramGeneration is still calleeGeneration.
+    // while g_VMPrograms.generation is still calleeGeneration.
     const VMProgram* calleeProgram;
     // eOp_VarSCmp, eOp_VarTextAppend, eOp_SetText: the text of string ki and
     // its length, found when the operation first runs and kept while
@@ -248,9 +178,26 @@ struct VMRecentProgram {
   const VMProgram* program;  // null for a malformed unit
 };
 constexpr size_t kVMRecentPrograms = 64;
-extern VMRecentProgram g_VMRecentPrograms[kVMRecentPrograms];
+
+// What the machine keeps of the programs it made (VM_Decode.cpp): their
+// generation, the runs under way that keep them alive, and the programs of
+// the buffers run last.
+struct VMProgramCache {
+  // Advances whenever a program is released or replaced, whenever a code
+  // object goes away, and whenever a buffer's bytes are written after it is
+  // made (VMBuffer_Changed). It is never 0, the generation of an operation
+  // that has found no program yet, so a call site whose generation matches
+  // holds one.
+  uint32_t generation;
+  // Programs are kept alive while any unit runs: a program replaced or
+  // forgotten meanwhile is released when the last run ends.
+  int32_t runsUnderway;
+  bool retired;  // some wait for the end of the runs
+  VMRecentProgram recent[kVMRecentPrograms];
+};
+extern VMProgramCache g_VMPrograms;
 inline VMRecentProgram& VM_RecentProgramSlot(const VMBuffer* bytecode) {
-  return g_VMRecentPrograms[(reinterpret_cast<uintptr_t>(bytecode) >> 4) & (kVMRecentPrograms - 1)];
+  return g_VMPrograms.recent[(reinterpret_cast<uintptr_t>(bytecode) >> 4) & (kVMRecentPrograms - 1)];
 }
 // VM_ProgramOf past the recent programs.
 const VMProgram* VM_LookupProgram(const VMBuffer* bytecode, int32_t* badOffset, const char** reason);
@@ -267,21 +214,13 @@ inline const VMProgram* VM_ProgramOf(const VMBuffer* bytecode, int32_t* badOffse
   return VM_LookupProgram(bytecode, badOffset, reason);
 }
 
-// Advances whenever a program is released or replaced, whenever a code
-// object goes away, and whenever a buffer's bytes are written after it is
-// made (VMBuffer_Changed). It is never 0, the generation of an operation that has
-// found no program yet, so a call site whose generation matches holds one.
-extern uint32_t g_VMProgramGeneration;
 inline void VM_AdvanceProgramGeneration() {
-  if (++g_VMProgramGeneration == 0) g_VMProgramGeneration = 1;
+  if (++g_VMPrograms.generation == 0) g_VMPrograms.generation = 1;
 }
 
-// Programs are kept alive while any unit runs: a program replaced or
-// forgotten meanwhile is released when the last run ends.
-extern int32_t g_VMRunsUnderway;
-extern bool g_VMProgramsRetired;  // some wait for the end of the runs
+// The end of the runs releases the programs retired meanwhile.
 void VM_ReleaseRetiredPrograms();
-inline void VM_ProgramRunBegin() { ++g_VMRunsUnderway; }
+inline void VM_ProgramRunBegin() { ++g_VMPrograms.runsUnderway; }
 inline void VM_ProgramRunEnd() {
-  if (--g_VMRunsUnderway == 0 && g_VMProgramsRetired) VM_ReleaseRetiredPrograms();
+  if (--g_VMPrograms.runsUnderway == 0 && g_VMPrograms.retired) VM_ReleaseRetiredPrograms();
 }

@@ -246,11 +246,11 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRunContext
     }
     case eVMT_DBGSTRING: {
       const uint32_t index = VM_Load<uint32_t>(operand);
-      if (g_ppVMDebugStrings == nullptr || index >= uint32_t(g_VMDebugStringCount)) {
+      if (g_VMDebugStrings.ppTexts == nullptr || index >= uint32_t(g_VMDebugStrings.count)) {
         VM_Malformed(ctx, "debugger string index out of range");
         return sp;
       }
-      return PushString(g_ppVMDebugStrings[index], sp);
+      return PushString(g_VMDebugStrings.ppTexts[index], sp);
     }
     default:
       VM_Malformed(ctx, "push of an unknown type");

@@ -268,10 +268,10 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
 
   bool ran = false;
   if (sound) {
-    const char* const* const savedStrings = g_ppVMDebugStrings;
-    const int32_t savedCount = g_VMDebugStringCount;
-    g_ppVMDebugStrings = strings;
-    g_VMDebugStringCount = stringCount;
+    const char* const* const savedStrings = g_VMDebugStrings.ppTexts;
+    const int32_t savedCount = g_VMDebugStrings.count;
+    g_VMDebugStrings.ppTexts = strings;
+    g_VMDebugStrings.count = stringCount;
     int32_t at = 0;
     const char* why = nullptr;
     VMCodeEnd end = kVMEndHeld;
@@ -301,8 +301,8 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
       g_ErrorState.codeError = savedError;
       VM_ForgetVerified();
     }
-    g_ppVMDebugStrings = savedStrings;
-    g_VMDebugStringCount = savedCount;
+    g_VMDebugStrings.ppTexts = savedStrings;
+    g_VMDebugStrings.count = savedCount;
   }
   for (int32_t k = 0; k < stringCount; ++k) MemoryManager::Free(strings[k]);
   MemoryManager::Free(strings);

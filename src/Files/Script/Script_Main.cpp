@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Main.h"

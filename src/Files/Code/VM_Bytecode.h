@@ -154,8 +154,7 @@ constexpr int32_t VM_StackSize(int type) {
 // and its size. Whatever writes into a buffer's bytes once it is made gives
 // it a new stamp (VMBuffer_Changed); the debugger's breakpoints, which write
 // into units by address, make the machine forget every decoded unit instead.
-extern uint64_t g_VMBufferStamp;  // the last stamp given
-inline uint64_t VMBuffer_NewStamp() { return ++g_VMBufferStamp; }
+uint64_t VMBuffer_NewStamp();
 
 class VMBuffer {
  public:

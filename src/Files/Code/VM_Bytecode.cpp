@@ -1,11 +1,15 @@
-#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/VM_Bytecode.h"
 
 #include <cstring>
 
 #include "Files/Code/VM_Program.h"
 #include "Memory/MemoryManager.h"
 
-uint64_t g_VMBufferStamp = 0;
+namespace {
+uint64_t g_VMBufferStamp = 0;  // the last stamp given
+}  // namespace
+
+uint64_t VMBuffer_NewStamp() { return ++g_VMBufferStamp; }
 
 void VMBuffer_Changed(VMBuffer* buffer) {
   buffer->m_stamp = VMBuffer_NewStamp();
