@@ -1,7 +1,8 @@
 #include "Files/Function/Function_Event.h"
 
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Event.h"
 #include "Files/Object/Object_Main.h"
@@ -16,18 +17,18 @@ constexpr int32_t kDebugOverlayBit = 2;
 
 void F_EventPerform(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 2 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1));
+  PerformEvent_Instance(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1));
 }
 
 void F_EventPerformObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 3 || selfinst == nullptr) return;
-  PerformEvent_Object(selfinst, otherinst, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1),
-                      Function_ArgRound(arg, 2));
+  PerformEvent_Object(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1),
+                      Code_GetArgRounded(arg, 2));
 }
 
 void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, eEventOther, Function_ArgRound(arg, 0) + kUserEventBase);
+  PerformEvent_Instance(selfinst, otherinst, eEventOther, Code_GetArgRounded(arg, 0) + kUserEventBase);
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {

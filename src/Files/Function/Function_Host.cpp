@@ -46,12 +46,6 @@ void F_URLOpenOne(RValue& Result, CInstance* self, CInstance* other, int argc, R
 
 void F_URLGetDomain(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, "localhost"); }
 
-// A host text as the result: the empty string when the host gives none.
-void GiveHostText(RValue& Result, char* text) {
-  RValue_SetString(&Result, text != nullptr ? text : "");
-  MemoryManager::Free(text);
-}
-
 void F_OSIsNetworkConnected(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, Host_IsNetworkConnected() ? 1.0 : 0.0);
 }
@@ -132,8 +126,8 @@ void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* c
   }
 }
 
-void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { GiveHostText(Result, Host_GetLanguage()); }
-void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { GiveHostText(Result, Host_GetRegion()); }
+void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetLanguage()); }
+void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetRegion()); }
 
 void F_DisplayGetDpi(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, double(Host_GetDisplayDpi()));

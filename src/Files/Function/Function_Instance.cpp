@@ -3,7 +3,6 @@
 #include <cfloat>
 
 #include "Files/Code/Code_Arguments.h"
-#include "Files/Function/Function_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -69,7 +68,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   RValue_SetReal(&result, double(kTargetNoone));
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const int32_t target = Function_ArgTrunc(arg, 2);
+  const int32_t target = Code_GetArgInt(arg, 2);
   float best = nearest ? FLT_MAX : -1.0f;
   const CInstance* found = nullptr;
   const auto consider = [&](CInstance* inst) {
@@ -119,13 +118,13 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   }
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const CInstance* const inst = Command_InstanceCreate(Function_ArgTrunc(arg, 2), x, y);
+  const CInstance* const inst = Command_InstanceCreate(Code_GetArgInt(arg, 2), x, y);
   if (inst != nullptr) RValue_SetReal(&Result, double(inst->m_id));
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr || g_pRunRoom == nullptr) return;
-  const bool performEvent = Function_ArgFlag(arg, 0);
+  const bool performEvent = Code_GetArgFlag(arg, 0);
   CInstance* const inst = g_pRunRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
@@ -142,17 +141,17 @@ void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) {
 
 void F_InstanceChange(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Command_InstanceChange(selfinst, Function_ArgTrunc(arg, 0), Function_ArgFlag(arg, 1));
+  Command_InstanceChange(selfinst, Code_GetArgInt(arg, 0), Code_GetArgFlag(arg, 1));
 }
 
 void F_InstanceSprite(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  Command_SetSprite(selfinst, Function_ArgTrunc(arg, 0));
+  Command_SetSprite(selfinst, Code_GetArgInt(arg, 0));
 }
 
 void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgTrunc(arg, 0);
+  const int32_t target = Code_GetArgInt(arg, 0);
   bool exists = false;
   if (target == kTargetSelf) {
     exists = Run_IsActive(selfinst);
@@ -175,7 +174,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 
 void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   int32_t count = 0;
   if (target == kTargetSelf) {
     count = Run_IsActive(selfinst) ? 1 : 0;
@@ -205,8 +204,8 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 2) return;
-  const int32_t target = Function_ArgTrunc(arg, 0);
-  const int32_t n = Function_ArgTrunc(arg, 1);
+  const int32_t target = Code_GetArgInt(arg, 0);
+  const int32_t n = Code_GetArgInt(arg, 1);
   const CInstance* found = nullptr;
   int32_t counted = 0;
   const auto pick = [&](CInstance* inst) {
@@ -240,7 +239,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { Acti
 
 void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr && !inst->m_marked) Activate(inst);
@@ -258,14 +257,14 @@ void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
-  const bool notMe = argc >= 1 && Function_ArgFlag(arg, 0);
+  const bool notMe = argc >= 1 && Code_GetArgFlag(arg, 0);
   DeactivateAll();
   if (notMe && selfinst != nullptr && !selfinst->m_marked) Activate(selfinst);
 }
 
 void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr) Deactivate(inst);
@@ -285,7 +284,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
   const Region region = ArgRegion(arg);
-  const bool inside = Function_ArgFlag(arg, 4);
+  const bool inside = Code_GetArgFlag(arg, 4);
   ForEachInRoom([&](CInstance* inst) {
     if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, region) != inside)
       Activate(inst);
@@ -296,8 +295,8 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue*
 void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
   const Region region = ArgRegion(arg);
-  const bool inside = Function_ArgFlag(arg, 4);
-  const bool notMe = Function_ArgFlag(arg, 5);
+  const bool inside = Code_GetArgFlag(arg, 4);
+  const bool notMe = Code_GetArgFlag(arg, 5);
   ForEachInRoom([&](CInstance* inst) {
     if (Run_IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
     return true;

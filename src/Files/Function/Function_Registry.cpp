@@ -68,58 +68,58 @@ void Registry_Clear() {
 }
 
 void F_RegistryWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  Registry_Write(File_ArgText(arg, 0), File_ArgText(arg, 1));
+  Code_ReturnReal(Result, 0);
+  Registry_Write(Code_LooseArgText(arg, 0), Code_LooseArgText(arg, 1));
 }
 
 void F_RegistryWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   char text[kRegistryRealSize];
-  std::snprintf(text, sizeof text, "%f", File_ArgReal(arg, 1));
-  Registry_Write(File_ArgText(arg, 0), text);
+  std::snprintf(text, sizeof text, "%f", Code_LooseArgReal(arg, 1));
+  Registry_Write(Code_LooseArgText(arg, 0), text);
 }
 
 void F_RegistryReadString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const RegistryEntry* entry = Registry_Find(File_ArgText(arg, 0));
-  File_ReturnString(Result, entry != nullptr ? entry->value : "");
+  const RegistryEntry* entry = Registry_Find(Code_LooseArgText(arg, 0));
+  Code_ReturnString(Result, entry != nullptr ? entry->value : "");
 }
 
 void F_RegistryReadReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const RegistryEntry* entry = Registry_Find(File_ArgText(arg, 0));
-  File_ReturnReal(Result, entry != nullptr && entry->value != nullptr ? std::atof(entry->value) : 0);
+  const RegistryEntry* entry = Registry_Find(Code_LooseArgText(arg, 0));
+  Code_ReturnReal(Result, entry != nullptr && entry->value != nullptr ? std::atof(entry->value) : 0);
 }
 
 void F_RegistryExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, Registry_Find(File_ArgText(arg, 0)) != nullptr ? 1 : 0);
+  Code_ReturnReal(Result, Registry_Find(Code_LooseArgText(arg, 0)) != nullptr ? 1 : 0);
 }
 
 // The *_ext forms and registry_set_root name other keys of a registry the
 // platform does not have: nothing is read or written.
-void F_RegistryWriteStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryWriteRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryReadStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnString(Result, ""); }
-void F_RegistryReadRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryExistsExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistrySetRoot(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
+void F_RegistryWriteStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryWriteRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryReadStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnString(Result, ""); }
+void F_RegistryReadRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryExistsExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistrySetRoot(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
 
 void F_ParameterCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, g_ParameterCount);
+  Code_ReturnReal(Result, g_ParameterCount);
 }
 
 void F_ParameterString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   const int32_t n = File_ArgRounded(arg, 0);
-  File_ReturnString(Result, n >= 0 && n < g_ParameterCount ? g_pParameters[n] : "");
+  Code_ReturnString(Result, n >= 0 && n < g_ParameterCount ? g_pParameters[n] : "");
 }
 
 void F_EnvironmentGetVariable(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   Code_GetArgString(arg, 0);
 }
 
 // No program is ever started from game code.
 void F_ExecuteProgram(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
-  const char* program = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, -1);
+  const char* program = Code_LooseArgText(arg, 0);
   DebugConsole->Output("Cannot execute %s\n", program != nullptr ? program : "");
 }
 
