@@ -19,7 +19,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_Room.h"
-#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
@@ -330,8 +330,7 @@ void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   if (Code_GetArgFlag(arg, 1)) {
     Room_Draw();
-    GR_D3D_Finish_Frame(1);
-    GR_D3D_Start_Frame();
+    GR_Show_Frame();
   }
   Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
 }

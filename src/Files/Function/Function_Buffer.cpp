@@ -17,7 +17,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics/Graphics_Surface.h"
 
 namespace {
@@ -315,7 +314,7 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
   if (vb->vertexCount <= 0 || vb->format == nullptr || vb->data == nullptr)
     return fail(copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
   out->data = vb->data;
-  out->stride = vb->format->stride;
+  out->stride = VertexBuffer_Stride(vb);
   out->first = 0;
   out->count = vb->vertexCount;
   if (first >= 0) {

@@ -13,7 +13,6 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Run/Run_Main.h"
 
 namespace {
@@ -25,10 +24,10 @@ void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnR
 // --- Display ------------------------------------------------------------------------------------
 
 void F_DisplayGetWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Code_ReturnReal(Result, GR_D3D_Get_Display_Width());
+  Code_ReturnReal(Result, GR_Window_Get_Width());
 }
 void F_DisplayGetHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Code_ReturnReal(Result, GR_D3D_Get_Display_Height());
+  Code_ReturnReal(Result, GR_Window_Get_Height());
 }
 void F_DisplayGetColourDepth(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 32); }
 void F_DisplayGetFrequency(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 60); }

@@ -12,7 +12,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Function/Kivo_Functions.h"

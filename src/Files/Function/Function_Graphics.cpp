@@ -21,7 +21,6 @@
 #include "Files/Function/Function_Tile.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -84,26 +83,26 @@ void F_DrawGetAlpha(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, static_cast<double>(GR_Get_Alpha()));
 }
 void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Blend_Mode(Code_GetArgRoundedSingleOrZero(argc, arg, 0));
+  GR_DrawState_Set_Blend_Mode(Code_GetArgRoundedSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Blend_Ext(Code_GetArgRoundedSingleOrZero(argc, arg, 0), Code_GetArgRoundedSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Blend_Ext(Code_GetArgRoundedSingleOrZero(argc, arg, 0), Code_GetArgRoundedSingleOrZero(argc, arg, 1));
 }
 void F_DrawSetColourWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Colour_Write(Code_GetArgFlagAboveOrZero(argc, arg, 0), Code_GetArgFlagAboveOrZero(argc, arg, 1),
+  GR_DrawState_Set_Colour_Write(Code_GetArgFlagAboveOrZero(argc, arg, 0), Code_GetArgFlagAboveOrZero(argc, arg, 1),
                           Code_GetArgFlagAboveOrZero(argc, arg, 2), Code_GetArgFlagAboveOrZero(argc, arg, 3));
 }
 void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Alpha_Test(Code_GetArgFlagAboveOrZero(argc, arg, 0));
+  GR_DrawState_Set_Alpha_Test(Code_GetArgFlagAboveOrZero(argc, arg, 0));
 }
 void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_D3D_Set_Alpha_Test_Ref(Code_GetArgRoundedOrZero(argc, arg, 0));
+  GR_DrawState_Set_Alpha_Test_Ref(Code_GetArgRoundedOrZero(argc, arg, 0));
 }
 void F_DrawGetAlphaTest(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Code_ReturnReal(Result, GR_D3D_Get_Alpha_Test() != 0 ? 1u : 0u);
+  Code_ReturnReal(Result, GR_DrawState_Get_Alpha_Test() != 0 ? 1u : 0u);
 }
 void F_DrawGetAlphaTestRefValue(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Code_ReturnReal(Result, static_cast<uint32_t>(GR_D3D_Get_Alpha_Test_Ref()));
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_DrawState_Get_Alpha_Test_Ref()));
 }
 
 void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

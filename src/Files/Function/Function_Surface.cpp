@@ -17,7 +17,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Platform/MemoryManager.h"
@@ -206,9 +205,7 @@ void F_SurfaceCopyPart(SURFACE_ARGS) {
 
 // The pixel at (x, y) of a surface with its alpha, or 0.
 uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
-  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
-  if (texture == nullptr) return 0;
-  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, 1, 1);
+  uint8_t* block = GR_Surface_Read_Pixels(id, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = PixelOf(block);
   MemoryManager::Free(block);
@@ -232,9 +229,7 @@ void F_SurfaceGetPixelExt(SURFACE_ARGS) {
 // asked for, transparent black where it leaves the surface; nothing when the
 // rectangle misses the surface or is larger than any read-back.
 void SaveSurfaceRect(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
-  if (texture == nullptr) return;
-  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, w, h);
+  uint8_t* block = GR_Surface_Read_Pixels(id, x, y, w, h);
   if (block == nullptr) return;
   write_png_file(name, block, w, h);
   MemoryManager::Free(block);

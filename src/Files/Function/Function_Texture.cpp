@@ -13,8 +13,8 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -139,15 +139,15 @@ void F_TextureGetWidth(TEXTURE_ARGS) { Code_ReturnReal(Result, GR_Texture_Get_Wi
 void F_TextureGetHeight(TEXTURE_ARGS) { Code_ReturnReal(Result, GR_Texture_Get_Height(TextureIdArg(argc, arg, 0))); }
 void F_TexturePreload(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
 void F_TextureSetPriority(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
-void F_TextureSetInterpolation(TEXTURE_ARGS) { GR_D3D_Set_Interpolation_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
+void F_TextureSetInterpolation(TEXTURE_ARGS) { GR_DrawState_Set_Interpolation_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetInterpolationExt(TEXTURE_ARGS) {
-  GR_D3D_Set_Interpolation_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Interpolation_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
-void F_TextureSetRepeat(TEXTURE_ARGS) { GR_D3D_Set_Repeat_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
+void F_TextureSetRepeat(TEXTURE_ARGS) { GR_DrawState_Set_Repeat_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetRepeatExt(TEXTURE_ARGS) {
-  GR_D3D_Set_Repeat_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Repeat_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
-void F_TextureSetBlending(TEXTURE_ARGS) { GR_D3D_Set_Texture_Blending(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0) ? 1 : 0); }
+void F_TextureSetBlending(TEXTURE_ARGS) { GR_DrawState_Set_Texture_Blending(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0) ? 1 : 0); }
 
 #undef TEXTURE_ARGS
 

@@ -71,3 +71,8 @@ void GR_D3D_End() {
   }
   GR_D3D_Shutdown_Device();
 }
+
+void GR_Show_Frame() {
+  GR_D3D_Finish_Frame(1);
+  GR_D3D_Start_Frame();
+}
