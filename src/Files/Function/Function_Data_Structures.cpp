@@ -1,5 +1,4 @@
 #include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_MapSecure.h"
 
 #include <cstring>
 
@@ -7,6 +6,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_MapSecure.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
@@ -1089,8 +1089,10 @@ const BuiltinRecord kDataStructureBuiltins[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    {"ds_map_secure_save", F_DsMapSecureSave, 2},
-    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+};
+
+// The secure maps (Function_MapSecure.cpp) come between the two tables.
+const BuiltinRecord kDataStructureBuiltinsAfterSecureMaps[] = {
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},
@@ -1153,4 +1155,6 @@ const BuiltinRecord kDataStructureBuiltins[] = {
 
 void InitDataStructureFunctions() {
   Code_Function_AddTable(kDataStructureBuiltins);
+  Code_Function_AddTable(g_MapSecureFunctions, g_MapSecureFunctionCount);
+  Code_Function_AddTable(kDataStructureBuiltinsAfterSecureMaps);
 }

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Event.h"
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Fold.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int32_t kUserEventBase = 10;
-constexpr int32_t kDebugOverlayBit = 2;
 
 }  // namespace
 
@@ -38,11 +38,10 @@ void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, R
   PerformEvent_Object(selfinst, otherinst, parent, g_EventType, g_EventNumber);
 }
 
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) return;
-  if (arg[0].val > 0.5) {
-    g_DebugOverlayFlags |= kDebugOverlayBit;
-  } else {
-    g_DebugOverlayFlags &= ~kDebugOverlayBit;
-  }
-}
+const BuiltinRecord g_EventFunctions[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+const size_t g_EventFunctionCount = sizeof g_EventFunctions / sizeof g_EventFunctions[0];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
@@ -166,3 +167,15 @@ void F_FileBinWriteByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg
   const uint8_t byte = uint8_t(File_ArgRounded(arg, 1) & 0xFF);
   BufferedFile::Write(&byte, 1, 1, slot->file);
 }
+
+const BuiltinRecord g_FileBinaryFunctions[] = {
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+};
+const size_t g_FileBinaryFunctionCount = sizeof g_FileBinaryFunctions / sizeof g_FileBinaryFunctions[0];

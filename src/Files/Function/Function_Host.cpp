@@ -126,18 +126,6 @@ void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* c
   }
 }
 
-void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetLanguage()); }
-void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetRegion()); }
-
-void F_DisplayGetDpi(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(Host_GetDisplayDpi()));
-}
-
-void F_KivoGetDevice(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Host_GetDeviceType()));
-}
-
 void Kivo_RegisterURLs() { Code_Function_AddTable(kURLs); }
 void Kivo_RegisterNetworkState() { Code_Function_AddTable(kNetworkState); }
 void Kivo_RegisterAnalytics() { Code_Function_AddTable(kAnalytics); }

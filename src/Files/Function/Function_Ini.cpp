@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/Code_Error.h"
@@ -151,3 +152,18 @@ void F_IniSectionDelete(RValue& Result, CInstance*, CInstance*, int, RValue* arg
   IniFile* ini = Ini_Document(kErrorNoChange);
   if (ini != nullptr) ini->DeleteSection(Ini_Text(arg, 0));
 }
+
+const BuiltinRecord g_IniFunctions[] = {
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
+};
+const size_t g_IniFunctionCount = sizeof g_IniFunctions / sizeof g_IniFunctions[0];

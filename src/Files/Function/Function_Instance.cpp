@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
@@ -303,3 +304,23 @@ void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int ar
   });
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);
 }
+
+const BuiltinRecord g_InstanceFunctions[] = {
+    {"instance_create", F_InstanceCreate, 3},
+    {"instance_copy", F_InstanceCopy, 1},
+    {"instance_destroy", F_InstanceDestroy, 0},
+    {"instance_change", F_InstanceChange, 2},
+    {"instance_sprite", F_InstanceSprite, 1},
+    {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
+    {"instance_find", F_InstanceFind, 2},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
+    {"instance_activate_all", F_InstanceActivateAll, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1},
+    {"instance_activate_region", F_InstanceActivateRegion, 5},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+};
+const size_t g_InstanceFunctionCount = sizeof g_InstanceFunctions / sizeof g_InstanceFunctions[0];

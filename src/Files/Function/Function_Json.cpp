@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
@@ -27,3 +28,9 @@ void F_JsonDecode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   const char* text = Code_LooseArgText(arg, 0);
   Code_ReturnReal(Result, DS_Json_Decode(text != nullptr ? text : ""));
 }
+
+const BuiltinRecord g_JsonFunctions[] = {
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
+};
+const size_t g_JsonFunctionCount = sizeof g_JsonFunctions / sizeof g_JsonFunctions[0];

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_MapSecure.h"
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
@@ -25,3 +26,9 @@ void F_DsMapSecureLoad(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
   Code_ReturnReal(Result, DS_Map_SecureLoad(name, device));
   MemoryManager::Free(device);
 }
+
+const BuiltinRecord g_MapSecureFunctions[] = {
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+};
+const size_t g_MapSecureFunctionCount = sizeof g_MapSecureFunctions / sizeof g_MapSecureFunctions[0];

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Random.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Support/Support_Random.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -171,6 +172,15 @@ void F_Median(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   }
   Code_ReturnReal(Result, values[argc / 2]);
   MemoryManager::Free(values);
+}
+
+// choose (values...): a copy of one argument at random; 0 without arguments.
+void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  int32_t i = int32_t(std::floor(float(Random_Int(argc))));
+  if (i >= argc) i = argc - 1;
+  RValue_Free(&Result);
+  RValue_Copy(&Result, &arg[i]);
 }
 
 void F_Clamp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
@@ -126,3 +127,23 @@ void F_ExecuteProgram(RValue& Result, CInstance*, CInstance*, int, RValue* arg) 
 void F_ExecuteShell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   F_ExecuteProgram(Result, nullptr, nullptr, argc, arg);
 }
+
+const BuiltinRecord g_RegistryFunctions[] = {
+    {"execute_program", F_ExecuteProgram, 3},
+    {"execute_shell", F_ExecuteShell, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+    {"registry_write_string", F_RegistryWriteString, 2},
+    {"registry_write_real", F_RegistryWriteReal, 2},
+    {"registry_read_string", F_RegistryReadString, 1},
+    {"registry_read_real", F_RegistryReadReal, 1},
+    {"registry_exists", F_RegistryExists, 1},
+    {"registry_write_string_ext", F_RegistryWriteStringExt, 3},
+    {"registry_write_real_ext", F_RegistryWriteRealExt, 3},
+    {"registry_read_string_ext", F_RegistryReadStringExt, 2},
+    {"registry_read_real_ext", F_RegistryReadRealExt, 2},
+    {"registry_exists_ext", F_RegistryExistsExt, 2},
+    {"registry_set_root", F_RegistrySetRoot, 1},
+};
+const size_t g_RegistryFunctionCount = sizeof g_RegistryFunctions / sizeof g_RegistryFunctions[0];

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Zip.h"
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -28,3 +29,8 @@ void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (target[0] == '\0') return;
   Code_ReturnReal(Result, Command_Unzip(archivePath, target, nullptr, 0, 0));
 }
+
+const BuiltinRecord g_ZipFunctions[] = {
+    {"zip_unzip", F_ZipUnzip, 2},
+};
+const size_t g_ZipFunctionCount = sizeof g_ZipFunctions / sizeof g_ZipFunctions[0];
