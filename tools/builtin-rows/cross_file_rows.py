@@ -2,8 +2,10 @@
 """Lists the builtin table rows that name a routine defined in another file.
 
 Every builtin family registers, in the table at the end of its file, exactly the
-routines that file defines (a routine template of a header, such as the action
-family's forwarder F_ActionAs<F_X>, is made in the file that names it). This reads every registration table row
+routines that file defines. The one exception is an alias: a second name of a
+builtin whose own file registers the routine too (action_snap is move_snap's
+routine, and the action family must register every action_ name in its own
+order); aliases are listed apart and do not count. This reads every registration table row
 ({"name", routine, count}) under src/ and every routine definition, and prints
 each row whose routine is defined in a different .cpp than its table, then the
 count. Exit status 1 when there is any such row.
@@ -55,22 +57,32 @@ def main():
                 line = text.count('\n', 0, m.start()) + 1
                 rows.append((path, line, m.group(1), m.group(2)))
     cross = []
+    aliases = []
     table_rows = 0
+    registered_in = {}
+    for path, line, name, routine in rows:
+        registered_in.setdefault(routine, set()).add(path)
     for path, line, name, routine in rows:
         where = defined.get(routine)
         table_rows += 1
         if where is None:
             print(f'{os.path.relpath(path, root)}:{line}: {name} -> {routine}: no definition found')
             continue
-        # A routine defined in a header (a template forwarder) is made in the
-        # file whose table names it.
-        if path not in where and not any(w.endswith('.h') for w in where):
+        if path in where:
+            continue
+        if any(w in registered_in.get(routine, ()) for w in where):
+            aliases.append((path, line, name, routine, sorted(where)))
+        else:
             cross.append((path, line, name, routine, sorted(where)))
     if not quiet:
         for path, line, name, routine, where in cross:
             print(f'{os.path.relpath(path, root)}:{line}: {name} -> {routine} in '
                   + ', '.join(os.path.relpath(w, root) for w in where))
-    print(f'{len(cross)} of {table_rows} builtin table rows name a routine of another file')
+        for path, line, name, routine, where in aliases:
+            print(f'alias {os.path.relpath(path, root)}:{line}: {name} -> {routine} of '
+                  + ', '.join(os.path.relpath(w, root) for w in where))
+    print(f'{len(cross)} of {table_rows} builtin table rows name a routine of another file'
+          f' ({len(aliases)} more are aliases of a builtin its own file registers)')
     return 1 if cross else 0
 
 

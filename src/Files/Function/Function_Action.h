@@ -2,10 +2,7 @@
 // comparison that the actions share, and the registrar of every action_ name.
 #pragma once
 
-#include "Files/Code/Code_Function.h"
-
 struct RValue;
-class CInstance;
 
 // Sets the relative flag to false, empties the action particle slots and
 // registers every action builtin (the three families below, in this order).
@@ -23,13 +20,6 @@ void Action_SetRelative(bool relative);
 // ""); any other pair reports "Cannot compare arguments." (not fatal) and
 // gives false.
 bool Action_CompareValues(const RValue& value1, const RValue& value2, int code);
-
-// An action that is another family's builtin under an action's name (the
-// action_ name is registered with the actions, the routine does the work).
-template <TRoutine Routine>
-void F_ActionAs(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
-  Routine(Result, self, other, argc, arg);
-}
 
 // Each family's registration table.
 void Action_RegisterControl();    // movement, instances, alarms, rooms, tests
