@@ -479,7 +479,7 @@ int SetUpHost(const Options& options, tessarine::HostServices& host) {
   host.SetVerbose(options.verbose);
 
   // The console reaches this host always: the terminal and the console file.
-  g_ConsoleOutput.hostDebugOutput = true;
+  g_HostDebugOutput = true;
   Console_SetTraceSink(RunnerTrace);
   Code_SetEndProcessHandler(OnEndProcess);
   gpu::SetMessageSink(DeviceMessage);

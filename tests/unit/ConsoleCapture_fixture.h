@@ -23,21 +23,21 @@ inline std::vector<std::string>& ConsoleTexts() {
 // Host output on, gathered into ConsoleText from empty.
 inline void CaptureConsole() {
   ConsoleText().clear();
-  g_ConsoleOutput.hostDebugOutput = true;
+  g_HostDebugOutput = true;
   Console_SetHostSink([](const char* text) { ConsoleText() += text; });
 }
 
 // Host output on, gathered into ConsoleTexts from empty.
 inline void CaptureConsoleTexts() {
   ConsoleTexts().clear();
-  g_ConsoleOutput.hostDebugOutput = true;
+  g_HostDebugOutput = true;
   Console_SetHostSink([](const char* text) { ConsoleTexts().emplace_back(text); });
 }
 
 // The host sink gone and host output off again.
 inline void ReleaseConsole() {
   Console_SetHostSink(nullptr);
-  g_ConsoleOutput.hostDebugOutput = false;
+  g_HostDebugOutput = false;
 }
 
 }  // namespace console_capture

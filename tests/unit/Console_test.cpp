@@ -20,15 +20,15 @@ class ConsoleTest : public ::testing::Test {
     Console_ResetBuffer();
     Console_SetHostSink(CaptureHost);
     Console_SetDebugSink(CaptureDebugger);
-    g_ConsoleOutput.hostDebugOutput = true;
-    g_ConsoleOutput.debuggerLinkActive = false;
+    g_HostDebugOutput = true;
+    g_DebuggerLinkActive = false;
   }
   void TearDown() override {
     Console_ResetBuffer();
     Console_SetHostSink(nullptr);
     Console_SetDebugSink(nullptr);
-    g_ConsoleOutput.hostDebugOutput = false;
-    g_ConsoleOutput.debuggerLinkActive = false;
+    g_HostDebugOutput = false;
+    g_DebuggerLinkActive = false;
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(ConsoleTest, EmptyTextStillReachesHost) {
 }
 
 TEST_F(ConsoleTest, FlushWithoutHostOutputKeepsText) {
-  g_ConsoleOutput.hostDebugOutput = false;
+  g_HostDebugOutput = false;
   DebugConsole->StartBuffering();
   DebugConsole->Output("kept");
   static_cast<TConsole*>(DebugConsole)->FlushBuffer();
@@ -79,8 +79,8 @@ TEST_F(ConsoleTest, FlushWithoutHostOutputKeepsText) {
 }
 
 TEST_F(ConsoleTest, DebuggerGetsEverythingWhileLinked) {
-  g_ConsoleOutput.hostDebugOutput = false;
-  g_ConsoleOutput.debuggerLinkActive = true;
+  g_HostDebugOutput = false;
+  g_DebuggerLinkActive = true;
   ErrorConsole->Output("one");
   DebugConsole->Output("two");
   EXPECT_TRUE(g_Host.empty());
@@ -94,7 +94,7 @@ TEST_F(ConsoleTest, TraceGoesToTheTraceSinkAndMessagesToTheHost) {
   static std::vector<std::string> trace;
   trace.clear();
   Console_SetTraceSink([](const char* text) { trace.emplace_back(text); });
-  g_ConsoleOutput.debuggerLinkActive = true;
+  g_DebuggerLinkActive = true;
   DebugConsole->Output("step");
   ErrorConsole->Output("error");
   Console_PrintMessage("shown");

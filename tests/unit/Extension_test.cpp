@@ -123,9 +123,9 @@ RValue Text(const char* t) {
 TEST_F(ExtensionTest, PackedPackagesLoadWithTheirFilesFunctionsAndEmptySlots) {
   std::vector<uint8_t> bytes = Pack_WriteGame(ExtensionGame());
   ASSERT_EQ(Load(bytes), 1) << ConsoleText();
-  ASSERT_EQ(g_ExtensionPackages.count, 3);
-  EXPECT_EQ(g_ExtensionPackages.ppSlots[1], nullptr);
-  const CExtensionPackage* main = g_ExtensionPackages.ppSlots[0];
+  ASSERT_EQ(g_ExtensionPackageCount, 3);
+  EXPECT_EQ(g_ppExtensionPackages[1], nullptr);
+  const CExtensionPackage* main = g_ppExtensionPackages[0];
   EXPECT_STREQ(main->m_pName, "Main");
   EXPECT_EQ(main->m_pFirstText, nullptr);
   EXPECT_STREQ(main->m_pThirdText, "third");
@@ -156,7 +156,7 @@ TEST_F(ExtensionTest, PreparedLibraryCallsTakeSixteenRealsAndRefuseSeventeen) {
   std::vector<uint8_t> bytes = Pack_WriteGame(ExtensionGame());
   ASSERT_EQ(Load(bytes), 1);
   ASSERT_EQ(Extension_Prepare(), 1) << ConsoleText();
-  EXPECT_EQ(g_ExtensionPackages.ppSlots[2], nullptr);  // the store package is gone
+  EXPECT_EQ(g_ppExtensionPackages[2], nullptr);  // the store package is gone
   EXPECT_EQ(g_ExtensionTables.count, 4);
   EXPECT_EQ(ConsoleText().find("libkivo.so"), std::string::npos);
   EXPECT_NE(ConsoleText().find("libtessext.so- success!\n"), std::string::npos) << ConsoleText();

@@ -10,6 +10,7 @@
 
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Debug.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"

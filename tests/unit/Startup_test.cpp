@@ -183,13 +183,13 @@ class StartupTest : public ::testing::Test {
     Options_Free();
     g_CommandLine.debuggerRequested = false;
     g_CommandLine.debugMode = false;
-    g_ConsoleOutput.hostDebugOutput = false;
+    g_HostDebugOutput = false;
     Host_SetInterface(&m_host);
     Host_ResetExitNotice();
   }
   void TearDown() override {
     Host_SetInterface(nullptr);
-    g_ConsoleOutput.hostDebugOutput = false;
+    g_HostDebugOutput = false;
     RunnerFreeCommandLine();
     MemoryManager::Free(g_RunnerPaths.pGameFileName);
     g_RunnerPaths.pGameFileName = nullptr;
@@ -311,14 +311,14 @@ TEST_F(StartupTest, AnalyticsWinsOverTrackingAndRestartsOnReactivation) {
 
 TEST_F(StartupTest, DebugOutputNeedsAddressAndPort) {
   ReadOptions("DebugOutputIP=10.1.2.3\n");
-  EXPECT_FALSE(g_ConsoleOutput.hostDebugOutput);
+  EXPECT_FALSE(g_HostDebugOutput);
   ReadOptions("DebugOutputIP=\"10.1.2.3\"\nDebugOutputPort=6510\n");
-  EXPECT_TRUE(g_ConsoleOutput.hostDebugOutput);
+  EXPECT_TRUE(g_HostDebugOutput);
   EXPECT_EQ(m_host.calls.back(), "SetDebugOutput 10.1.2.3 6510");
 }
 
 TEST_F(StartupTest, DebuggerAddressAndPort) {
-  g_ConsoleOutput.hostDebugOutput = true;
+  g_HostDebugOutput = true;
   ReadOptions("debugIP=192.168.1.20:6502\n");
   EXPECT_TRUE(g_CommandLine.debuggerRequested);
   EXPECT_STREQ(g_HostOptions.pDebuggerAddress, "192.168.1.20");

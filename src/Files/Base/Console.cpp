@@ -16,8 +16,8 @@ ConsoleDebugSink g_DebugSink = nullptr;
 
 tagIConsole* DebugConsole = &g_TraceConsole;
 tagIConsole* ErrorConsole = &g_Console;
-bool g_ConsoleOutput.hostDebugOutput = false;
-bool g_ConsoleOutput.debuggerLinkActive = false;
+bool g_HostDebugOutput = false;
+bool g_DebuggerLinkActive = false;
 
 void Console_SetHostSink(ConsoleHostSink sink) { g_HostSink = sink; }
 void Console_SetTraceSink(ConsoleHostSink sink) { g_TraceSink = sink; }
@@ -56,14 +56,14 @@ void TConsole::OutputV(const char* format, va_list args) {
       std::memcpy(g_Buffer + g_BufferedLength, text, size_t(len) + 1);
       g_BufferedLength += len;
     }
-  } else if (g_ConsoleOutput.hostDebugOutput) {
+  } else if (g_HostDebugOutput) {
     Deliver(text);
   }
-  if (g_ConsoleOutput.debuggerLinkActive && g_DebugSink != nullptr) g_DebugSink(text);
+  if (g_DebuggerLinkActive && g_DebugSink != nullptr) g_DebugSink(text);
 }
 
 void TConsole::FlushBuffer() {
-  if (g_Buffering && g_ConsoleOutput.hostDebugOutput) {
+  if (g_Buffering && g_HostDebugOutput) {
     g_Buffer[g_BufferedLength] = '\0';
     Deliver(g_Buffer);
     g_BufferedLength = 0;

@@ -41,9 +41,9 @@ extern tagIConsole* DebugConsole;
 extern tagIConsole* ErrorConsole;
 
 // Set once the start-up options hand the host a debug-output address.
-extern bool g_ConsoleOutput.hostDebugOutput;
+extern bool g_HostDebugOutput;
 // Set when the debug server was started at start-up.
-extern bool g_ConsoleOutput.debuggerLinkActive;
+extern bool g_DebuggerLinkActive;
 
 // Where SendToHost delivers text: the host interface's debug-text operation,
 // wired by the component once the host interface is set. Null sends nothing.

@@ -520,3 +520,7 @@ void Vertex_Register_Builtins() { Code_Function_AddTable(kVertexBuiltins); }
 void Vertex_Register_Fast(bool fast) {
   for (const Rebind& r : kRebinds) Code_Function_Replace(r.name, fast ? r.fast : r.checked);
 }
+
+uint32_t VertexBuffer_Stride(const VertexBuffer* buffer) {
+  return buffer->format != nullptr ? buffer->format->stride : 0;
+}

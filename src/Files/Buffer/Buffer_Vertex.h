@@ -28,6 +28,8 @@ constexpr uint32_t kVertexBufferMaxBytes = 0x7FFFFFFFu - 1024u;
 // A buffer with a data block of size bytes (at least 1): its index, or -1.
 int32_t VertexBuffer_Create(uint32_t size);
 VertexBuffer* VertexBuffer_Get(int32_t index);
+// The bytes of one vertex of a finished buffer (its format's stride); 0 without a format.
+uint32_t VertexBuffer_Stride(const VertexBuffer* buffer);
 // 1, or 0 for an empty slot or an index outside the table.
 int VertexBuffer_Delete(int32_t index);
 // Room for one more vertex of the format being written: false when the block

@@ -1,9 +1,11 @@
 #include "Files/Code/Code_Arguments.h"
 
 #include <cmath>
+#include <cstdarg>
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Function.h"
 
 namespace {
@@ -21,6 +23,10 @@ int64_t TruncateReal(double d) {
   if (d < -9223372036854775808.0) return INT64_MIN;
   return int64_t(d);
 }
+
+// A whole number to 32 bits: saturated to 64 bits, then its low word, so
+// colours above 0x7FFFFFFF keep their bits (NaN gives 0).
+int32_t LowWord(double value) { return int32_t(uint32_t(uint64_t(TruncateReal(value)))); }
 
 }  // namespace
 
@@ -80,4 +86,98 @@ intptr_t Code_GetArgPointer(const RValue* args, int index) {
                          CurrentBuiltinName(), index + 1);
       return -1;
   }
+}
+
+int32_t Code_GetArgRounded(const RValue* args, int index) { return Code_RoundToInt(Code_GetArgReal(args, index)); }
+
+float Code_GetArgSingleOrZero(int argc, const RValue* args, int index) {
+  return float(Code_GetArgRealOrZero(argc, args, index));
+}
+int32_t Code_GetArgTruncatedOrZero(int argc, const RValue* args, int index) {
+  return LowWord(std::trunc(Code_GetArgRealOrZero(argc, args, index)));
+}
+uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index) {
+  const double v = std::trunc(Code_GetArgRealOrZero(argc, args, index));
+  if (!(v > 0.0)) return 0;
+  if (v >= 4294967295.0) return UINT32_MAX;
+  return uint32_t(v);
+}
+// Default rounding of the C library: to the nearest, halves to even.
+int32_t Code_GetArgRoundedOrZero(int argc, const RValue* args, int index) {
+  return LowWord(std::nearbyint(Code_GetArgRealOrZero(argc, args, index)));
+}
+int32_t Code_GetArgRoundedSingleOrZero(int argc, const RValue* args, int index) {
+  return LowWord(std::nearbyint(double(Code_GetArgSingleOrZero(argc, args, index))));
+}
+int32_t Code_GetArgFlooredSingleOrZero(int argc, const RValue* args, int index) {
+  return Code_TruncToInt(std::floor(double(Code_GetArgSingleOrZero(argc, args, index))));
+}
+bool Code_GetArgFlagAtLeastOrZero(int argc, const RValue* args, int index) {
+  return Code_GetArgRealOrZero(argc, args, index) >= 0.5;
+}
+bool Code_GetArgFlagAboveOrZero(int argc, const RValue* args, int index) {
+  return Code_GetArgRealOrZero(argc, args, index) > 0.5;
+}
+bool Code_GetArgFlagAtLeastSingleOrZero(int argc, const RValue* args, int index) {
+  return Code_GetArgSingleOrZero(argc, args, index) >= 0.5f;
+}
+
+int32_t Code_LooseArgRoundedOrZero(int argc, const RValue* args, int index) {
+  return Code_RoundToInt(Code_LooseArgRealOrZero(argc, args, index));
+}
+
+const char* Code_LooseArgText(const RValue* args, int index) {
+  const RValue* const value = &args[index];
+  if (RValue_Kind(value) != VALUE_STRING) return nullptr;
+  return value->pString != nullptr ? value->pString : "";
+}
+
+void Code_ReturnUndefined(RValue& result) {
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+}
+
+void Code_ReturnString(RValue& result, const char* text) {
+  RValue_Free(&result);
+  RValue_SetString(&result, text != nullptr ? text : "");
+}
+
+void Code_ReturnStringBlock(RValue& result, char* text) {
+  Code_ReturnStringBlockOrNone(result, text != nullptr ? text : MemoryManager_StrDup("", __FILE__, __LINE__));
+}
+
+void Code_ReturnStringBlockOrNone(RValue& result, char* text) {
+  RValue_Free(&result);
+  result.pString = text;
+  result.kind = VALUE_STRING;
+}
+
+void Code_ReturnPointer(RValue& result, int64_t handle) {
+  RValue_Free(&result);
+  result.ptr = reinterpret_cast<void*>(intptr_t(handle));
+  result.kind = VALUE_PTR;
+}
+
+void Code_ReturnRealArrayOf(RValue& result, const double* values, int count) {
+  RValue_Free(&result);
+  RValueArray* array = RValueArray_Create(&result);
+  result.pArray = array;
+  result.kind = VALUE_ARRAY;
+  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+  array->rowCount = 1;
+  if (count <= 0) return;
+  RValueArrayRow& row = array->pRows[0];
+  row.pItems = static_cast<RValue*>(MemoryManager::Alloc(uint32_t(count) * sizeof(RValue), __FILE__, __LINE__, true));
+  row.length = count;
+  for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
+}
+
+void Code_ReturnRealArray(RValue& result, int count, ...) {
+  double values[16];
+  if (count > 16) count = 16;
+  va_list list;
+  va_start(list, count);
+  for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
+  va_end(list);
+  Code_ReturnRealArrayOf(result, values, count);
 }

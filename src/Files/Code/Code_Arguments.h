@@ -1,13 +1,25 @@
-// The argument readers of builtin routines: each takes the argument array and
-// a zero-based index, accepts the kinds that can stand for what it reads, and
-// reports any other kind as a fatal run-time error naming the builtin whose
-// call is under way, the virtual machine's current builtin record ("%s
-// argument %d incorrect type expecting a Number").
+// The argument readers and result setters of builtin routines: the one place
+// every builtin family reads its arguments and sets its result through.
+//
+// Readers take the argument array and a zero-based index. The Code_GetArg
+// readers accept the kinds that can stand for what they read and report any
+// other kind as a fatal run-time error naming the builtin whose call is under
+// way, the virtual machine's current builtin record ("%s argument %d incorrect
+// type expecting a Number"); an ...OrZero reader also takes the argument count
+// and reads an argument past it as 0. The Code_LooseArg readers never report:
+// another kind reads as nothing (0 or null).
+//
+// Setters: the virtual machine and the code interpreter hand every builtin a
+// result holding the real 0, but a routine may store a default string and then
+// change its mind, and one routine may call another with its own result. So
+// every setter releases what the result holds first (a string's text, an
+// array reference) and then stores the new value: no text leaks and no array
+// loses a reference.
 #pragma once
 
 #include <cstdint>
 
-struct RValue;
+#include "Files/Code/Code_RValue.h"
 
 // The text of a string argument (not a copy); null for another kind.
 const char* Code_GetArgString(const RValue* args, int index);
@@ -22,8 +34,68 @@ inline double Code_GetArgRealOrZero(int argc, const RValue* args, int index) {
 // or a 64-bit integer, then its low word, so 0xFFFFFFFF keeps its bits; a
 // 32-bit integer as it is. 0 for another kind.
 int32_t Code_GetArgInt(const RValue* args, int index);
+// Rounded to the nearest integer, halves to even (NaN gives 0, saturating).
+int32_t Code_GetArgRounded(const RValue* args, int index);
+// A flag counts as set at 0.5 and above, compared in single precision.
+inline bool Code_GetArgFlag(const RValue* args, int index) { return float(Code_GetArgReal(args, index)) >= 0.5f; }
+// A coordinate or distance, in single precision.
+inline float Code_GetArgFloat(const RValue* args, int index) { return float(Code_GetArgReal(args, index)); }
 // A handle that names a pointer-like resource: a pointer value's address, or a
 // number (truncated toward zero, saturating) as an integer; -1 for another
 // kind. It is never dereferenced here: callers look it up in the table of the
 // resource it names and refuse handles that table does not hold.
 intptr_t Code_GetArgPointer(const RValue* args, int index);
+
+// --- Readers bounded by the argument count (an argument past argc reads as 0)
+float Code_GetArgSingleOrZero(int argc, const RValue* args, int index);
+// Whole numbers keep their low 32 bits (so 0xFF0000FF stays that colour);
+// NaN gives 0.
+// Toward zero.
+int32_t Code_GetArgTruncatedOrZero(int argc, const RValue* args, int index);
+uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index);
+// To the nearest integer, halves to the even neighbour.
+int32_t Code_GetArgRoundedOrZero(int argc, const RValue* args, int index);
+// The same on the value narrowed to a float first.
+int32_t Code_GetArgRoundedSingleOrZero(int argc, const RValue* args, int index);
+// Narrowed, floored and saturated at the 32-bit limits.
+int32_t Code_GetArgFlooredSingleOrZero(int argc, const RValue* args, int index);
+// Flags: at least 0.5, above 0.5, and at least 0.5 after narrowing.
+bool Code_GetArgFlagAtLeastOrZero(int argc, const RValue* args, int index);
+bool Code_GetArgFlagAboveOrZero(int argc, const RValue* args, int index);
+bool Code_GetArgFlagAtLeastSingleOrZero(int argc, const RValue* args, int index);
+
+// --- Loose readers: never reported
+// The text of a string argument ("" for a string without text); null for
+// another kind.
+const char* Code_LooseArgText(const RValue* args, int index);
+// A number of any kind as a double; 0 for another kind.
+inline double Code_LooseArgReal(const RValue* args, int index) { return RValue_AsReal(&args[index]); }
+// The same for argument index of a call with argc arguments (past it: 0).
+inline double Code_LooseArgRealOrZero(int argc, const RValue* args, int index) {
+  return index < argc ? RValue_AsReal(&args[index]) : 0.0;
+}
+// That rounded to the nearest integer, halves to even (NaN gives 0, saturating).
+int32_t Code_LooseArgRoundedOrZero(int argc, const RValue* args, int index);
+
+// --- Result setters (each releases the old value first)
+inline void Code_ReturnReal(RValue& result, double value) {
+  if (RValue_OwnsStorage(&result)) RValue_Free(&result);
+  RValue_SetReal(&result, value);
+}
+// 1 for true, 0 for false.
+inline void Code_ReturnFlag(RValue& result, bool value) { Code_ReturnReal(result, value ? 1.0 : 0.0); }
+void Code_ReturnUndefined(RValue& result);
+// A string with its own copy of text; a null text gives the empty string.
+void Code_ReturnString(RValue& result, const char* text);
+// A string that takes over the memory-manager block text; a null text gives
+// the empty string.
+void Code_ReturnStringBlock(RValue& result, char* text);
+// The same, but a null text gives a string without text (which reads as empty
+// but does not equal "").
+void Code_ReturnStringBlockOrNone(RValue& result, char* text);
+// A pointer value holding handle (a texture id, a page-entry handle, -1).
+void Code_ReturnPointer(RValue& result, int64_t handle);
+// A one-row array of count reals (at most 16 here).
+void Code_ReturnRealArray(RValue& result, int count, ...);
+// The same from an array of any length.
+void Code_ReturnRealArrayOf(RValue& result, const double* values, int count);

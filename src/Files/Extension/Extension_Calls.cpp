@@ -95,8 +95,8 @@ int RunNamed(const CExtensionPackage* package, const char* name, const char* mis
 
 // Initialisation (finalisation) over every package's files in order.
 int RunFileFunctions(bool initialise) {
-  for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-    const CExtensionPackage* package = g_ExtensionPackages.ppSlots[p];
+  for (int32_t p = 0; p < g_ExtensionPackageCount; ++p) {
+    const CExtensionPackage* package = g_ppExtensionPackages[p];
     if (package == nullptr) continue;
     for (int32_t f = 0; f < package->m_fileCount; ++f) {
       const CExtensionFile* file = package->m_ppFiles[f];
@@ -114,8 +114,8 @@ int RunFileFunctions(bool initialise) {
 
 int Extension_Prepare() {
   int32_t largestId = 0;
-  for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-    CExtensionPackage*& package = g_ExtensionPackages.ppSlots[p];
+  for (int32_t p = 0; p < g_ExtensionPackageCount; ++p) {
+    CExtensionPackage*& package = g_ppExtensionPackages[p];
     if (package == nullptr) continue;
     if (package->m_pFirstText != nullptr && std::strcmp(package->m_pFirstText, kSkippedPackage) == 0) {
       delete package;
@@ -135,8 +135,8 @@ int Extension_Prepare() {
   MakeTables(largestId);
 
   const char* folder = WinPhone_GetBundleDirectory();
-  for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-    CExtensionPackage* package = g_ExtensionPackages.ppSlots[p];
+  for (int32_t p = 0; p < g_ExtensionPackageCount; ++p) {
+    CExtensionPackage* package = g_ppExtensionPackages[p];
     if (package == nullptr) continue;
     for (int32_t f = 0; f < package->m_fileCount; ++f) {
       const CExtensionFile* file = package->m_ppFiles[f];

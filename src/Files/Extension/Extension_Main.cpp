@@ -9,8 +9,8 @@
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
-CExtensionPackage** g_ExtensionPackages.ppSlots = nullptr;
-int32_t g_ExtensionPackages.count = 0;
+CExtensionPackage** g_ppExtensionPackages = nullptr;
+int32_t g_ExtensionPackageCount = 0;
 ExtensionTables g_ExtensionTables;
 
 // --- The classes ------------------------------------------------------------------
@@ -156,10 +156,10 @@ void LoadPackage(ExtnReader& in, CExtensionPackage* package, uint32_t offset) {
 }
 
 void FreePackages() {
-  for (int32_t i = 0; i < g_ExtensionPackages.count; ++i) delete g_ExtensionPackages.ppSlots[i];
-  MemoryManager::Free(g_ExtensionPackages.ppSlots);
-  g_ExtensionPackages.ppSlots = nullptr;
-  g_ExtensionPackages.count = 0;
+  for (int32_t i = 0; i < g_ExtensionPackageCount; ++i) delete g_ppExtensionPackages[i];
+  MemoryManager::Free(g_ppExtensionPackages);
+  g_ppExtensionPackages = nullptr;
+  g_ExtensionPackageCount = 0;
 }
 
 void FreeTables() {
@@ -177,8 +177,8 @@ void VMCall(int32_t index, int argc, RValue* args, RValue* result) {
 // order; stops when visit gives true.
 template <typename Visit>
 void ForEachFunction(Visit visit) {
-  for (int32_t p = 0; p < g_ExtensionPackages.count; ++p) {
-    const CExtensionPackage* package = g_ExtensionPackages.ppSlots[p];
+  for (int32_t p = 0; p < g_ExtensionPackageCount; ++p) {
+    const CExtensionPackage* package = g_ppExtensionPackages[p];
     if (package == nullptr) continue;
     for (int32_t f = 0; f < package->m_fileCount; ++f) {
       const CExtensionFile* file = package->m_ppFiles[f];
@@ -206,15 +206,15 @@ int Extension_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   }
   ExtnReader in{base, body, length};
   if (count != 0) {
-    g_ExtensionPackages.ppSlots = static_cast<CExtensionPackage**>(MemoryManager::Alloc(
+    g_ppExtensionPackages = static_cast<CExtensionPackage**>(MemoryManager::Alloc(
         MemoryManager::ArrayBytes<CExtensionPackage*>(int32_t(count)), __FILE__, __LINE__, true));
-    g_ExtensionPackages.count = int32_t(count);
+    g_ExtensionPackageCount = int32_t(count);
   }
   for (uint32_t i = 0; i < count && in.fault == nullptr; ++i) {
     const uint32_t at = GameFile_U32(body + 4 + 4 * i);
     if (at == 0) continue;
-    g_ExtensionPackages.ppSlots[i] = new CExtensionPackage();
-    LoadPackage(in, g_ExtensionPackages.ppSlots[i], at);
+    g_ppExtensionPackages[i] = new CExtensionPackage();
+    LoadPackage(in, g_ppExtensionPackages[i], at);
   }
   if (in.fault != nullptr) {
     // A refused chunk leaves no package behind, nor slots it never filled.

@@ -84,8 +84,8 @@ class CExtensionPackage {
 };
 
 // The package table: slots by package index, an empty slot null.
-extern CExtensionPackage** g_ExtensionPackages.ppSlots;
-extern int32_t g_ExtensionPackages.count;
+extern CExtensionPackage** g_ppExtensionPackages;
+extern int32_t g_ExtensionPackageCount;
 
 // Tables by function id, made at preparation with (largest id + 1) entries.
 struct ExtensionTables {

@@ -13,13 +13,13 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Function/Function_Room.h"
-#include "Files/Graphics_API/D3DDevice.h"
+#include "Files/Graphics/Graphics_Main.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
@@ -42,19 +42,17 @@ constexpr int kActionScriptArguments = 5;
 // The tries of action_move_random (move_random takes 100).
 constexpr int32_t kActionMoveRandomTries = 99;
 
-void SetFlag(RValue& result, bool value) { RValue_SetReal(&result, value ? 1.0 : 0.0); }
-
 // A value argument, added to current while the relative flag is set.
 float RelativeValue(const RValue* arg, int index, float current) {
-  const float value = Function_ArgFloat(arg, index);
+  const float value = Code_GetArgFloat(arg, index);
   return Action_IsRelative() ? current + value : value;
 }
 
 // A point argument (x at index, y after it), taken from the caller's position
 // while the relative flag is set.
 void RelativePoint(const CInstance* self, const RValue* arg, int index, float* x, float* y) {
-  *x = Function_ArgFloat(arg, index);
-  *y = Function_ArgFloat(arg, index + 1);
+  *x = Code_GetArgFloat(arg, index);
+  *y = Code_GetArgFloat(arg, index + 1);
   if (Action_IsRelative() && self != nullptr) {
     *x = self->m_x + *x;
     *y = self->m_y + *y;
@@ -89,8 +87,8 @@ void F_ActionMove(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
 
 void F_ActionSetMotion(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  const float direction = Function_ArgFloat(arg, 0);
-  const float speed = Function_ArgFloat(arg, 1);
+  const float direction = Code_GetArgFloat(arg, 0);
+  const float speed = Code_GetArgFloat(arg, 1);
   if (Action_IsRelative()) {
     Instance_AddMotion(self, direction, speed);
   } else {
@@ -121,7 +119,7 @@ void F_ActionMovePoint(RValue&, CInstance* self, CInstance*, int argc, RValue* a
   if (argc < 3 || self == nullptr) return;
   float x, y;
   RelativePoint(self, arg, 0, &x, &y);
-  Command_MoveTowardsPoint(self, x, y, Function_ArgFloat(arg, 2));
+  Command_MoveTowardsPoint(self, x, y, Code_GetArgFloat(arg, 2));
 }
 
 void F_ActionMoveTo(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -137,13 +135,13 @@ void F_ActionMoveStart(RValue&, CInstance* self, CInstance*, int, RValue*) {
 
 void F_ActionMoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc >= 2)
-    Motion_MoveRandom(self, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), kActionMoveRandomTries);
+    Motion_MoveRandom(self, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), kActionMoveRandomTries);
 }
 
 // 0 horizontal, 1 vertical, 2 both.
 void F_ActionWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || self == nullptr) return;
-  const int32_t direction = Function_ArgRound(arg, 0);
+  const int32_t direction = Code_GetArgRounded(arg, 0);
   Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
 
@@ -157,20 +155,20 @@ void F_ActionReverseYDir(RValue&, CInstance* self, CInstance*, int, RValue*) {
 
 void F_ActionMoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 3 || self == nullptr) return;
-  Command_MoveContact(self, Function_ArgFlag(arg, 2), Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  Command_MoveContact(self, Code_GetArgFlag(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 // Against every instance only for exactly 1; any other value means the solid ones.
 void F_ActionBounce(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  Command_MoveBounce(self, Function_ArgFlag(arg, 0), Code_GetArgReal(arg, 1) == 1.0);
+  Command_MoveBounce(self, Code_GetArgFlag(arg, 0), Code_GetArgReal(arg, 1) == 1.0);
 }
 
 // (path, speed, end action, absolute), as path_start.
 void F_ActionPath(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  Instance_StartPath(self, Function_ArgRound(arg, 0), !Function_ArgFlag(arg, 3), Function_ArgRound(arg, 2),
-                     Function_ArgFloat(arg, 1), 1.0f, 0.0f);
+  Instance_StartPath(self, Code_GetArgRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgRounded(arg, 2),
+                     Code_GetArgFloat(arg, 1), 1.0f, 0.0f);
 }
 
 void F_ActionPathPosition(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -186,8 +184,8 @@ void PlanningStep(CInstance* self, int argc, const RValue* arg, bool potential) 
   if (argc < 4 || self == nullptr) return;
   float x, y;
   RelativePoint(self, arg, 0, &x, &y);
-  const float step = Function_ArgFloat(arg, 2);
-  const bool checkAll = Function_ArgFlag(arg, 3);
+  const float step = Code_GetArgFloat(arg, 2);
+  const bool checkAll = Code_GetArgFlag(arg, 3);
   if (potential) {
     MotionPlanning_PotentialStep(self, kTargetAll, checkAll, x, y, step);
   } else {
@@ -211,14 +209,14 @@ void F_ActionCreateObject(RValue&, CInstance* self, CInstance*, int argc, RValue
   if (argc < 3) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  Command_InstanceCreate(Function_ArgTrunc(arg, 0), x, y);
+  Command_InstanceCreate(Code_GetArgInt(arg, 0), x, y);
 }
 
 void F_ActionCreateObjectMotion(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  Command_InstanceCreateMoving(Function_ArgTrunc(arg, 0), x, y, Function_ArgFloat(arg, 3), Function_ArgFloat(arg, 4));
+  Command_InstanceCreateMoving(Code_GetArgInt(arg, 0), x, y, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4));
 }
 
 // An instance of one of four objects, drawn at random among those that exist.
@@ -227,7 +225,7 @@ void F_ActionCreateObjectRandom(RValue&, CInstance* self, CInstance*, int argc, 
   int32_t objects[4];
   bool any = false;
   for (int i = 0; i < 4; i++) {
-    objects[i] = Function_ArgTrunc(arg, i);
+    objects[i] = Code_GetArgInt(arg, i);
     any = any || Object_Exists(objects[i]) != 0;
   }
   if (!any) return;
@@ -252,22 +250,22 @@ void F_ActionKillPosition(RValue&, CInstance* self, CInstance*, int argc, RValue
 // A relative value is added to a running alarm; an alarm at -1 takes the value.
 void F_ActionSetAlarm(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  const int32_t value = Function_ArgRound(arg, 0);
-  const int32_t alarm = Function_ArgRound(arg, 1);
+  const int32_t value = Code_GetArgRounded(arg, 0);
+  const int32_t alarm = Code_GetArgRounded(arg, 1);
   const int32_t counter = self->GetAlarm(alarm);
   self->SetAlarm(alarm, Action_IsRelative() && counter >= 0 ? counter + value : value);
 }
 
 void F_ActionSetTimeline(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  self->m_timelineIndex = Function_ArgRound(arg, 0);
-  self->m_timelinePosition = float(Function_ArgRound(arg, 1));
+  self->m_timelineIndex = Code_GetArgRounded(arg, 0);
+  self->m_timelinePosition = float(Code_GetArgRounded(arg, 1));
   self->m_timelineRunning = true;
 }
 
 void F_ActionSetTimelinePosition(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || self == nullptr) return;
-  const float position = float(Function_ArgRound(arg, 0));
+  const float position = float(Code_GetArgRounded(arg, 0));
   self->m_timelinePosition = Action_IsRelative() ? self->m_timelinePosition + position : position;
 }
 
@@ -278,10 +276,10 @@ void F_ActionSetTimelineSpeed(RValue&, CInstance* self, CInstance*, int argc, RV
 // (timeline, position, start, loop): start 0 runs it at once, loop 1 repeats it.
 void F_ActionTimelineSet(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  self->m_timelineIndex = Function_ArgRound(arg, 0);
-  self->m_timelinePosition = float(Function_ArgRound(arg, 1));
-  self->m_timelineRunning = Function_ArgRound(arg, 2) == 0;
-  self->m_timelineLoop = Function_ArgRound(arg, 3) == 1;
+  self->m_timelineIndex = Code_GetArgRounded(arg, 0);
+  self->m_timelinePosition = float(Code_GetArgRounded(arg, 1));
+  self->m_timelineRunning = Code_GetArgRounded(arg, 2) == 0;
+  self->m_timelineLoop = Code_GetArgRounded(arg, 3) == 1;
 }
 
 void F_ActionTimelineStart(RValue&, CInstance* self, CInstance*, int, RValue*) {
@@ -302,7 +300,7 @@ void F_ActionTimelineStop(RValue&, CInstance* self, CInstance*, int, RValue*) {
 // The room actions take a transition argument that changes nothing.
 
 void F_ActionAnotherRoom(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_RoomGoto(Function_ArgRound(arg, 0));
+  if (argc >= 1) Command_RoomGoto(Code_GetArgRounded(arg, 0));
 }
 
 void F_ActionCurrentRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomRestart(); }
@@ -312,11 +310,11 @@ void F_ActionNextRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_R
 void F_ActionPreviousRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoPrevious(); }
 
 void F_ActionIfPreviousRoom(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetFlag(Result, g_Game.currentRoom != Room_First());
+  Code_ReturnFlag(Result, g_Game.currentRoom != Room_First());
 }
 
 void F_ActionIfNextRoom(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetFlag(Result, g_Game.currentRoom != Room_Last());
+  Code_ReturnFlag(Result, g_Game.currentRoom != Room_Last());
 }
 
 void F_ActionSaveGame(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -330,10 +328,9 @@ void F_ActionLoadGame(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // (milliseconds, redraw): with redraw the room is drawn and shown first.
 void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  if (Function_ArgFlag(arg, 1)) {
+  if (Code_GetArgFlag(arg, 1)) {
     Room_Draw();
-    Device_Finish_Frame(1);
-    Device_Start_Frame();
+    GR_Show_Frame();
   }
   Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
 }
@@ -347,12 +344,12 @@ void F_ActionIf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_ActionIfVariable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3) SetFlag(Result, Action_CompareValues(arg[0], arg[1], Function_ArgRound(arg, 2)));
+  if (argc >= 3) Code_ReturnFlag(Result, Action_CompareValues(arg[0], arg[1], Code_GetArgRounded(arg, 2)));
 }
 
 // Asks nothing: the answer is always no.
 void F_ActionIfQuestion(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetFlag(Result, false);
+  Code_ReturnFlag(Result, false);
   IO_Clear();
 }
 
@@ -360,18 +357,18 @@ void F_ActionIfQuestion(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_ActionIfDice(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const double sides = Code_GetArgReal(arg, 0);
-  SetFlag(Result, sides <= 1.0 || Random_Int(Code_RoundToInt(sides * 1000.0)) <= 1000);
+  Code_ReturnFlag(Result, sides <= 1.0 || Random_Int(Code_RoundToInt(sides * 1000.0)) <= 1000);
 }
 
 // 1 left, 2 right, 3 middle: held or released in this step; anything else:
 // no button held.
 void F_ActionIfMouse(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t button = Function_ArgRound(arg, 0);
+  const int32_t button = Code_GetArgRounded(arg, 0);
   if (button >= 1 && button <= 3) {
-    SetFlag(Result, IO_MouseButtonDown(button, 0) != 0 || IO_MouseButtonReleased(button, 0) != 0);
+    Code_ReturnFlag(Result, IO_MouseButtonDown(button, 0) != 0 || IO_MouseButtonReleased(button, 0) != 0);
   } else {
-    SetFlag(Result, IO_GetMouseButton(0) == 0);
+    Code_ReturnFlag(Result, IO_GetMouseButton(0) == 0);
   }
 }
 
@@ -379,22 +376,22 @@ void F_ActionIfMouse(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 bool PlaceIsEmpty(CInstance* self, const RValue* arg) {
   float x, y;
   RelativePoint(self, arg, 0, &x, &y);
-  return Function_ArgRound(arg, 2) == 0 ? Command_PlaceFree(self, x, y) != 0 : Command_PlaceEmpty(self, x, y) != 0;
+  return Code_GetArgRounded(arg, 2) == 0 ? Command_PlaceFree(self, x, y) != 0 : Command_PlaceEmpty(self, x, y) != 0;
 }
 
 void F_ActionIfEmpty(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3 && self != nullptr) SetFlag(Result, PlaceIsEmpty(self, arg));
+  if (argc >= 3 && self != nullptr) Code_ReturnFlag(Result, PlaceIsEmpty(self, arg));
 }
 
 void F_ActionIfCollision(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3 && self != nullptr) SetFlag(Result, !PlaceIsEmpty(self, arg));
+  if (argc >= 3 && self != nullptr) Code_ReturnFlag(Result, !PlaceIsEmpty(self, arg));
 }
 
 void F_ActionIfObject(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 3 || self == nullptr) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  SetFlag(Result, Command_InstancePlace(self, Function_ArgRound(arg, 0), x, y) != nullptr);
+  Code_ReturnFlag(Result, Command_InstancePlace(self, Code_GetArgRounded(arg, 0), x, y) != nullptr);
 }
 
 // (obj, number, code): code 1 fewer, 2 more, any other exactly that many.
@@ -402,7 +399,7 @@ void F_ActionIfObject(RValue& Result, CInstance* self, CInstance*, int argc, RVa
 void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
   double count = 0.0;
-  const int32_t object = Function_ArgRound(arg, 0);
+  const int32_t object = Code_GetArgRounded(arg, 0);
   if (object != kTargetSelf && object != kTargetOther) {
     RValue counted{};
     RValue_SetReal(&counted, 0.0);
@@ -412,10 +409,10 @@ void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int arg
     count = RValue_AsReal(&counted);
   }
   const double number = Code_GetArgReal(arg, 1);
-  switch (Function_ArgRound(arg, 2)) {
-    case 1: SetFlag(Result, count < number); break;
-    case 2: SetFlag(Result, count > number); break;
-    default: SetFlag(Result, count == number); break;
+  switch (Code_GetArgRounded(arg, 2)) {
+    case 1: Code_ReturnFlag(Result, count < number); break;
+    case 2: Code_ReturnFlag(Result, count > number); break;
+    default: Code_ReturnFlag(Result, count == number); break;
   }
 }
 
@@ -423,7 +420,7 @@ void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int arg
 // nothing and gives 0.
 void F_ActionExecuteScript(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t index = Function_ArgRound(arg, 0);
+  const int32_t index = Code_GetArgRounded(arg, 0);
   if (Script_Exists(index) == 0) return;
   int passed = argc - 1;
   if (passed > kActionScriptArguments) passed = kActionScriptArguments;
@@ -453,7 +450,7 @@ void F_ActionMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     MemoryManager::Free(message);
   }
   IO_Clear();
-  SetFlag(Result, true);
+  Code_ReturnFlag(Result, true);
 }
 
 void F_ActionShowInfo(RValue&, CInstance*, CInstance*, int, RValue*) { IO_Clear(); }

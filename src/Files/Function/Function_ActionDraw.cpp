@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -46,10 +47,10 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-int32_t Rnd(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-double Real(int argc, const RValue* arg, int i) { return Graphics_ArgReal(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+int32_t Rnd(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+double Real(int argc, const RValue* arg, int i) { return Code_GetArgRealOrZero(argc, arg, i); }
+float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Rnd(argc, arg, i)); }
 
 // The text of a string argument, null for any other value.
@@ -98,28 +99,26 @@ bool CompareWith(double current, double value, int32_t code) {
   }
 }
 
-void ReturnFlag(RValue& Result, bool flag) { RValue_SetReal(&Result, flag ? 1.0 : 0.0); }
-
 // --- Score, lives and health ---------------------------------------------------------------------
 
 void F_ActionSetScore(ACTION_ARGS) {
   const double value = Rnd(argc, arg, 0);
   StoreVariable(SV_Score, Action_IsRelative() ? g_Game.score + value : value);
 }
-void F_ActionIfScore(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Game.score, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfScore(ACTION_ARGS) { Code_ReturnFlag(Result, CompareWith(g_Game.score, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
 
 void F_ActionSetLife(ACTION_ARGS) {
   const double value = Rnd(argc, arg, 0);
   StoreVariable(SV_Lives, Action_IsRelative() ? g_Game.lives + value : value);
 }
-void F_ActionIfLife(ACTION_ARGS) { ReturnFlag(Result, CompareWith(g_Game.lives, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfLife(ACTION_ARGS) { Code_ReturnFlag(Result, CompareWith(g_Game.lives, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
 
 void F_ActionSetHealth(ACTION_ARGS) {
   const double value = Real(argc, arg, 0);
   StoreVariable(SV_Health, Action_IsRelative() ? g_Game.health + value : value);
 }
 void F_ActionIfHealth(ACTION_ARGS) {
-  ReturnFlag(Result, CompareWith(g_Game.health, Real(argc, arg, 0), Rnd(argc, arg, 1)));
+  Code_ReturnFlag(Result, CompareWith(g_Game.health, Real(argc, arg, 0), Rnd(argc, arg, 1)));
 }
 
 // Caption then value, in a block sized to the caption (no fixed limit).
@@ -422,11 +421,11 @@ void F_ActionEndSound(ACTION_ARGS) {
 void F_ActionIfSound(ACTION_ARGS) {
   const int32_t index = Rnd(argc, arg, 0);
   if (g_NewAudioOn) {
-    ReturnFlag(Result, Audio_IsPlaying(index) != 0);
+    Code_ReturnFlag(Result, Audio_IsPlaying(index) != 0);
     return;
   }
   CSound* sound = OlderSound(index, nullptr);
-  ReturnFlag(Result, sound != nullptr && Sound_IsPlaying(sound->m_pFileName, sound->GetSoundId()) != 0);
+  Code_ReturnFlag(Result, sound != nullptr && Sound_IsPlaying(sound->m_pFileName, sound->GetSoundId()) != 0);
 }
 
 // --- Platform actions ----------------------------------------------------------------------------

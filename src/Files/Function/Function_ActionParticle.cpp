@@ -5,7 +5,8 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Object/Instance_Class.h"
@@ -29,7 +30,7 @@ void ForgetSlots() {
 
 // A slot number (rounded), or -1 when it names none of the 16 slots.
 int32_t SlotArg(const RValue* arg, int index) {
-  const int32_t slot = Function_ArgRound(arg, index);
+  const int32_t slot = Code_GetArgRounded(arg, index);
   return slot >= 0 && slot < kActionSlots ? slot : -1;
 }
 
@@ -65,7 +66,7 @@ int32_t EmitterOf(int32_t slot) {
 ACTION_ROUTINE(F_ActionPartSystCreate) {
   const int32_t ps = EnsureSystem();
   ParticleSystem_Clear(ps);
-  ParticleSystem_Depth(ps, float(Function_ArgRound(arg, 0)));
+  ParticleSystem_Depth(ps, float(Code_GetArgRounded(arg, 0)));
   ForgetSlots();
 }
 
@@ -83,18 +84,18 @@ ACTION_ROUTINE(F_ActionPartSystClear) {
 ACTION_ROUTINE(F_ActionPartTypeCreateOld) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  ParticleType_Shape(t, Function_ArgRound(arg, 1));
-  ParticleType_Size(t, Function_ArgFloat(arg, 2), Function_ArgFloat(arg, 3), 0.0f, 0.0f);
-  ParticleType_Colour2(t, Function_ArgRound(arg, 4), Function_ArgRound(arg, 5));
+  ParticleType_Shape(t, Code_GetArgRounded(arg, 1));
+  ParticleType_Size(t, Code_GetArgFloat(arg, 2), Code_GetArgFloat(arg, 3), 0.0f, 0.0f);
+  ParticleType_Colour2(t, Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5));
 }
 
 ACTION_ROUTINE(F_ActionPartTypeCreate) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
   // The shape forgets any sprite, so the sprite comes after it.
-  ParticleType_Shape(t, Function_ArgRound(arg, 1));
-  ParticleType_Sprite(t, Function_ArgRound(arg, 2), true, false, false);
-  ParticleType_Size(t, Function_ArgFloat(arg, 3), Function_ArgFloat(arg, 4), Function_ArgFloat(arg, 5), 0.0f);
+  ParticleType_Shape(t, Code_GetArgRounded(arg, 1));
+  ParticleType_Sprite(t, Code_GetArgRounded(arg, 2), true, false, false);
+  ParticleType_Size(t, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4), Code_GetArgFloat(arg, 5), 0.0f);
 }
 
 // Mode 0 mixes the two colours at random for each particle; any other mode
@@ -102,31 +103,31 @@ ACTION_ROUTINE(F_ActionPartTypeCreate) {
 ACTION_ROUTINE(F_ActionPartTypeColour) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  const int32_t colour1 = Function_ArgRound(arg, 2), colour2 = Function_ArgRound(arg, 3);
-  if (Function_ArgRound(arg, 1) == 0) {
+  const int32_t colour1 = Code_GetArgRounded(arg, 2), colour2 = Code_GetArgRounded(arg, 3);
+  if (Code_GetArgRounded(arg, 1) == 0) {
     ParticleType_ColourMix(t, colour1, colour2);
   } else {
     ParticleType_Colour2(t, colour1, colour2);
   }
-  ParticleType_Alpha2(t, Function_ArgFloat(arg, 4), Function_ArgFloat(arg, 5));
+  ParticleType_Alpha2(t, Code_GetArgFloat(arg, 4), Code_GetArgFloat(arg, 5));
 }
 
 ACTION_ROUTINE(F_ActionPartTypeLife) {
   const int32_t t = SlotType(arg);
-  if (t >= 0) ParticleType_Life(t, Function_ArgRound(arg, 1), Function_ArgRound(arg, 2));
+  if (t >= 0) ParticleType_Life(t, Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
 }
 
 // (type, speed min, speed max, direction min, direction max, friction).
 ACTION_ROUTINE(F_ActionPartTypeSpeed) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  ParticleType_Speed(t, Function_ArgFloat(arg, 1), Function_ArgFloat(arg, 2), -Function_ArgFloat(arg, 5), 0.0f);
-  ParticleType_Direction(t, Function_ArgFloat(arg, 3), Function_ArgFloat(arg, 4), 0.0f, 0.0f);
+  ParticleType_Speed(t, Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2), -Code_GetArgFloat(arg, 5), 0.0f);
+  ParticleType_Direction(t, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4), 0.0f, 0.0f);
 }
 
 ACTION_ROUTINE(F_ActionPartTypeGravity) {
   const int32_t t = SlotType(arg);
-  if (t >= 0) ParticleType_Gravity(t, Function_ArgFloat(arg, 1), Function_ArgFloat(arg, 2));
+  if (t >= 0) ParticleType_Gravity(t, Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2));
 }
 
 // (type, step type, step count, death type, death count). The step and death
@@ -137,8 +138,8 @@ ACTION_ROUTINE(F_ActionPartTypeSecondary) {
   if (stepSlot < 0 || deathSlot < 0) return;
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  ParticleType_Step(t, Function_ArgRound(arg, 2), g_ActionTypes[stepSlot]);
-  ParticleType_Death(t, Function_ArgRound(arg, 4), g_ActionTypes[deathSlot]);
+  ParticleType_Step(t, Code_GetArgRounded(arg, 2), g_ActionTypes[stepSlot]);
+  ParticleType_Death(t, Code_GetArgRounded(arg, 4), g_ActionTypes[deathSlot]);
 }
 
 // --- Emitters ---------------------------------------------------------------------
@@ -150,8 +151,8 @@ ACTION_ROUTINE(F_ActionPartEmitCreate) {
   const int32_t ps = EnsureSystem();
   int32_t em = EmitterOf(slot);
   if (em < 0) em = g_ActionEmitters[slot] = ParticleEmitter_Create(ps);
-  ParticleEmitter_Region(ps, em, Function_ArgFloat(arg, 2), Function_ArgFloat(arg, 3), Function_ArgFloat(arg, 4),
-                         Function_ArgFloat(arg, 5), Function_ArgRound(arg, 1), 0);
+  ParticleEmitter_Region(ps, em, Code_GetArgFloat(arg, 2), Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4),
+                         Code_GetArgFloat(arg, 5), Code_GetArgRounded(arg, 1), 0);
 }
 
 ACTION_ROUTINE(F_ActionPartEmitDestroy) {
@@ -174,7 +175,7 @@ void EmitFromSlot(const RValue* arg, bool stream) {
     Code_RuntimeError("The particle emitter must first be created.", false);
     return;
   }
-  const int32_t type = g_ActionTypes[typeSlot], number = Function_ArgRound(arg, 2);
+  const int32_t type = g_ActionTypes[typeSlot], number = Code_GetArgRounded(arg, 2);
   if (stream) {
     ParticleEmitter_Stream(ps, em, type, number);
   } else {
@@ -191,13 +192,13 @@ ACTION_ROUTINE(F_ActionPartEmitStream) { EmitFromSlot(arg, true); }
 // (kind, x, y, size, colour, where): where below 0.5 puts the effect under the
 // instances, else over them.
 ACTION_ROUTINE(F_ActionEffect) {
-  float x = Function_ArgFloat(arg, 1), y = Function_ArgFloat(arg, 2);
+  float x = Code_GetArgFloat(arg, 1), y = Code_GetArgFloat(arg, 2);
   if (Action_IsRelative() && self != nullptr) {
     x += self->m_x;
     y += self->m_y;
   }
-  Effect_Create(!Function_ArgFlag(arg, 5), Function_ArgRound(arg, 0), Function_ArgRound(arg, 3),
-                Function_ArgRound(arg, 4), x, y, Function_Particle_EffectRoom());
+  Effect_Create(!Code_GetArgFlag(arg, 5), Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 3),
+                Code_GetArgRounded(arg, 4), x, y, Function_Particle_EffectRoom());
 }
 
 #undef ACTION_ROUTINE

@@ -5,6 +5,7 @@
 // keeps its default result and changes nothing.
 #include "Files/Function/Function_Background.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
@@ -25,9 +26,9 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, i)); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, i)); }
 
 // The string of argument i, or null when it is not one.
 const char* StringArg(int argc, const RValue* arg, int i) {
@@ -37,7 +38,7 @@ const char* StringArg(int argc, const RValue* arg, int i) {
 
 // --- Queries ----------------------------------------------------------------------------------
 
-void F_BackgroundExists(BACKGROUND_ARGS) { Graphics_ReturnReal(Result, Background_Exists(Index(argc, arg, 0))); }
+void F_BackgroundExists(BACKGROUND_ARGS) { Code_ReturnReal(Result, Background_Exists(Index(argc, arg, 0))); }
 
 void F_BackgroundGetName(BACKGROUND_ARGS) { RValue_SetString(&Result, Background_GetName(Index(argc, arg, 0))); }
 
@@ -45,7 +46,7 @@ void F_BackgroundGetName(BACKGROUND_ARGS) { RValue_SetString(&Result, Background
 template <int32_t (*Field)(const CBackground*)>
 void F_BackgroundGet(BACKGROUND_ARGS) {
   const CBackground* background = Background_Data(Index(argc, arg, 0));
-  Graphics_ReturnReal(Result, background != nullptr ? Field(background) : -1);
+  Code_ReturnReal(Result, background != nullptr ? Field(background) : -1);
 }
 int32_t WidthOf(const CBackground* b) { return b->GetWidth(); }
 int32_t HeightOf(const CBackground* b) { return b->GetHeight(); }
@@ -60,14 +61,14 @@ int32_t PreloadOf(const CBackground* b) { return b->GetPreload(); }
 constexpr bool kPreloadAdded = false;
 
 void F_BackgroundAdd(BACKGROUND_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const char* name = StringArg(argc, arg, 0);
   if (name == nullptr) {
     Code_RuntimeError("background_add: illegal argument type", false);
     return;
   }
-  Graphics_ReturnReal(Result, Background_Add(name, Graphics_ArgFlagAtLeast(argc, arg, 1),
-                                             Graphics_ArgFlagAtLeast(argc, arg, 2), kPreloadAdded));
+  Code_ReturnReal(Result, Background_Add(name, Code_GetArgFlagAtLeastOrZero(argc, arg, 1),
+                                             Code_GetArgFlagAtLeastOrZero(argc, arg, 2), kPreloadAdded));
 }
 
 void F_BackgroundReplace(BACKGROUND_ARGS) {
@@ -81,15 +82,15 @@ void F_BackgroundReplace(BACKGROUND_ARGS) {
     Code_RuntimeError("background_replace: illegal argument type", false);
     return;
   }
-  Graphics_ReturnReal(Result, Background_Replace(index, name, Graphics_ArgFlagAtLeast(argc, arg, 2),
-                                                 Graphics_ArgFlagAtLeast(argc, arg, 3), true));
+  Code_ReturnReal(Result, Background_Replace(index, name, Code_GetArgFlagAtLeastOrZero(argc, arg, 2),
+                                                 Code_GetArgFlagAtLeastOrZero(argc, arg, 3), true));
 }
 
 void F_BackgroundCreateColour(BACKGROUND_ARGS) {
   const int32_t index = Background_Create();
   CBackground* background = Background_Data(index);
   if (background != nullptr) background->CreateColour(Index(argc, arg, 0), Index(argc, arg, 1), Colour(argc, arg, 2), true);
-  Graphics_ReturnReal(Result, index);
+  Code_ReturnReal(Result, index);
 }
 
 void F_BackgroundCreateGradient(BACKGROUND_ARGS) {
@@ -98,7 +99,7 @@ void F_BackgroundCreateGradient(BACKGROUND_ARGS) {
   if (background != nullptr)
     background->CreateGradient(Index(argc, arg, 0), Index(argc, arg, 1), Colour(argc, arg, 2), Colour(argc, arg, 3),
                                Index(argc, arg, 4), kPreloadAdded);
-  Graphics_ReturnReal(Result, index);
+  Code_ReturnReal(Result, index);
 }
 
 // A new background from a copied rectangle; it stays empty when nothing was
@@ -115,13 +116,13 @@ int32_t CreateFromCopy(TBitmap* copy, bool removeBackground, bool smooth) {
 void F_BackgroundCreateFromSurface(BACKGROUND_ARGS) {
   TBitmap* copy = GR_Surface_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                             Index(argc, arg, 3), Index(argc, arg, 4));
-  Graphics_ReturnReal(Result, CreateFromCopy(copy, Graphics_ArgFlagAbove(argc, arg, 5), Graphics_ArgFlagAbove(argc, arg, 6)));
+  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6)));
 }
 
 void F_BackgroundCreateFromScreen(BACKGROUND_ARGS) {
   TBitmap* copy = GR_Screen_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                            Index(argc, arg, 3));
-  Graphics_ReturnReal(Result, CreateFromCopy(copy, Graphics_ArgFlagAbove(argc, arg, 4), Graphics_ArgFlagAbove(argc, arg, 5)));
+  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5)));
 }
 
 void F_BackgroundSetAlphaFromBackground(BACKGROUND_ARGS) {
@@ -136,7 +137,7 @@ void F_BackgroundDuplicate(BACKGROUND_ARGS) {
     Code_RuntimeError("Trying to duplicate non-existing background.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Background_Duplicate(index));
+  Code_ReturnReal(Result, Background_Duplicate(index));
 }
 
 void F_BackgroundAssign(BACKGROUND_ARGS) {
@@ -150,7 +151,7 @@ void F_BackgroundDelete(BACKGROUND_ARGS) {
     Code_RuntimeError("Trying to delete non-existing background.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Background_Delete(index));
+  Code_ReturnReal(Result, Background_Delete(index));
 }
 
 // Bitmaps hold R, G, B, A bytes already: the pixels go to the PNG writer as
@@ -178,7 +179,7 @@ void F_BackgroundSave(BACKGROUND_ARGS) {
 
 void F_BackgroundUnsupported(BACKGROUND_ARGS) {
   DebugConsole->Output("unsupported function");
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
 }
 
 // --- Drawing ------------------------------------------------------------------------------------

@@ -17,7 +17,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Graphics/Graphics_Surface.h"
 
 namespace {
@@ -54,18 +53,6 @@ IBuffer* ArgBuffer(const RValue* arg, int i, const char* message = kPlain.index)
   return buffer;
 }
 
-void SetReal(RValue& result, double d) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, d);
-}
-
-// A string value with no text.
-void SetNoText(RValue& result) {
-  RValue_Free(&result);
-  result.pString = nullptr;
-  result.kind = VALUE_STRING;
-}
-
 const char* ArgText(const RValue* arg, int i) {
   const char* text = Code_GetArgString(arg, i);
   return text != nullptr ? text : "";
@@ -74,7 +61,7 @@ const char* ArgText(const RValue* arg, int i) {
 }  // namespace
 
 void F_BUFFER_Create(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   static constexpr BufferMessages kText = {"buffer_create: Illegal argument count",
                                            "buffer_create: Illegal argument type", kPlain.index};
   if (!CheckArgs(argc, arg, "nnn", kText)) return;
@@ -89,11 +76,11 @@ void F_BUFFER_Create(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("buffer_create: Illegal alignment size", false);
     return;
   }
-  SetReal(Result, Buffer_Create(int32_t(size), Code_GetArgInt(arg, 1), alignment));
+  Code_ReturnReal(Result, Buffer_Create(int32_t(size), Code_GetArgInt(arg, 1), alignment));
 }
 
 void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "n")) return;
   const int32_t id = Code_GetArgInt(arg, 0);
   IBuffer* const buffer = Buffer_Get(id);
@@ -106,7 +93,7 @@ void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nn*")) return;
   IBuffer* const buffer = ArgBuffer(arg, 0);
   if (buffer == nullptr) return;
@@ -116,75 +103,75 @@ void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     Code_RuntimeError("Wrong tql type for buffer type", false);
     return;
   }
-  SetReal(Result, buffer->Write(type, &arg[2]));
+  Code_ReturnReal(Result, buffer->Write(type, &arg[2]));
 }
 
 void F_BUFFER_Read(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Read(Code_GetArgInt(arg, 1), &Result);
 }
 
 void F_BUFFER_Peek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Peek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &Result);
 }
 
 void F_BUFFER_Poke(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Poke(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &arg[3]);
 }
 
 void F_BUFFER_Seek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    SetReal(Result, buffer->Seek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
+    Code_ReturnReal(Result, buffer->Seek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
 }
 
 void F_BUFFER_Tell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) SetReal(Result, buffer->m_Cursor);
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) Code_ReturnReal(Result, buffer->m_Cursor);
 }
 
 void F_BUFFER_Get_Size(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) SetReal(Result, buffer->m_Size);
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) Code_ReturnReal(Result, buffer->m_Size);
 }
 
 void F_BUFFER_Resize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Resize(Code_GetArgInt(arg, 1));
 }
 
 void F_BUFFER_Sizeof(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  SetReal(Result, Buffer_SizeOf(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Buffer_SizeOf(Code_GetArgInt(arg, 0)));
 }
 
 void F_BUFFER_Save(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "ns")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Save(ArgText(arg, 1), 0, -1);
 }
 
 void F_BUFFER_Save_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Save(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3));
 }
 
 void F_BUFFER_Load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "s")) return;
   const int32_t id = Buffer_CreateEmpty();
   if (!Buffer_Get(id)->Load(ArgText(arg, 0), 0, -1, 0)) {
@@ -192,24 +179,24 @@ void F_BUFFER_Load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
     Code_RuntimeError("Cannot load buffer file", false);
     return;
   }
-  SetReal(Result, id);
+  Code_ReturnReal(Result, id);
 }
 
 void F_BUFFER_Load_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Load(ArgText(arg, 1), 0, -1, Code_GetArgInt(arg, 2));
 }
 
 void F_BUFFER_Load_Partial(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Load(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3), Code_GetArgInt(arg, 4));
 }
 
 void F_BUFFER_Copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnnn")) return;
   IBuffer* const source = ArgBuffer(arg, 0, "Illegal Source Buffer Index");
   if (source == nullptr) return;
@@ -223,34 +210,34 @@ void F_BUFFER_Copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_BUFFER_Fill(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Fill(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 4), Code_GetArgInt(arg, 2), &arg[3], -1, true);
 }
 
 void F_BUFFER_MD5(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetNoText(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->MD5(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
 }
 
 void F_BUFFER_SHA1(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetNoText(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->SHA1(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
 }
 
 void F_BUFFER_Base64_Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
     buffer->Base64Encode(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
 }
 
 void F_BUFFER_Base64_Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "s")) return;
   const int32_t id = Buffer_CreateEmpty();
   if (!Buffer_Get(id)->Base64Decode(ArgText(arg, 0), 0, -1)) {
@@ -258,11 +245,11 @@ void F_BUFFER_Base64_Decode(RValue& Result, CInstance*, CInstance*, int argc, RV
     Code_RuntimeError("Cannot load buffer file", false);
     return;
   }
-  SetReal(Result, id);
+  Code_ReturnReal(Result, id);
 }
 
 void F_BUFFER_Base64_Decode_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Base64Decode(ArgText(arg, 1), Code_GetArgInt(arg, 2), -1);
 }
@@ -279,7 +266,7 @@ void F_BUFFER_Get_Address(RValue& Result, CInstance*, CInstance*, int argc, RVal
 }
 
 void F_BUFFER_Get_Surface(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   static constexpr BufferMessages kText = {"Error in buffer_get_surface(): Illegal argument count",
                                            "Error in buffer_get_surface(): Illegal argument type",
                                            "Error in buffer_get_surface(): Illegal Buffer Index"};
@@ -295,7 +282,7 @@ void F_BUFFER_Get_Surface(RValue& Result, CInstance*, CInstance*, int argc, RVal
 }
 
 void F_BUFFER_Set_Surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   Code_RuntimeError("Error in buffer_set_surface(): Not yet implemented.", false);
 }
 
@@ -327,7 +314,7 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
   if (vb->vertexCount <= 0 || vb->format == nullptr || vb->data == nullptr)
     return fail(copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
   out->data = vb->data;
-  out->stride = vb->format->stride;
+  out->stride = VertexBuffer_Stride(vb);
   out->first = 0;
   out->count = vb->vertexCount;
   if (first >= 0) {
@@ -344,7 +331,7 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
 // buffer_create_from_vertex_buffer(_ext): a new buffer holding the vertices'
 // bytes unchanged.
 void CreateFromVertexBuffer(RValue& Result, const char* name, int argc, RValue* arg, bool ranged) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!Builtin_CheckArguments(argc, arg, ranged ? std::initializer_list<int>{0, 0, 0, 0, 0}
                                                 : std::initializer_list<int>{0, 0, 0}))
     return;
@@ -364,7 +351,7 @@ void CreateFromVertexBuffer(RValue& Result, const char* name, int argc, RValue* 
   }
   buffer->WriteMemoryAt(range.data + range.first * range.stride, static_cast<int32_t>(bytes), 0,
                         static_cast<int32_t>(bytes), 0);
-  SetReal(Result, id);
+  Code_ReturnReal(Result, id);
 }
 
 }  // namespace
@@ -378,7 +365,7 @@ void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& Result, CInstance*, CInstanc
 }
 
 void F_BUFFER_Copy_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!Builtin_CheckArguments(argc, arg, {0, 0, 0, 0, 0})) return;
   static const char kName[] = "buffer_copy_from_vertex_buffer";
   VertexRange range;
@@ -397,27 +384,27 @@ void F_BUFFER_Copy_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, in
 // --- Asynchronous save and load -------------------------------------------------------------
 
 void F_BUFFER_Save_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 4) {
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  SetReal(Result, Buffer_Async_Save(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
+  Code_ReturnReal(Result, Buffer_Async_Save(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
                                     Code_GetArgInt(arg, 3)));
 }
 
 void F_BUFFER_Load_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 4) {
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  SetReal(Result, Buffer_Async_Load(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
+  Code_ReturnReal(Result, Buffer_Async_Load(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
                                     Code_GetArgInt(arg, 3)));
 }
 
 void F_BUFFER_Async_Group_Begin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1) {
     Code_RuntimeError("Illegal argument count", false);
     return;
@@ -426,16 +413,16 @@ void F_BUFFER_Async_Group_Begin(RValue& Result, CInstance*, CInstance*, int argc
 }
 
 void F_BUFFER_Async_Group_End(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetReal(Result, Buffer_Async_GroupEnd());
+  Code_ReturnReal(Result, Buffer_Async_GroupEnd());
 }
 
 void F_BUFFER_Async_Group_Option(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 2) {
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  SetReal(Result, Buffer_Async_GroupOption(Code_GetArgString(arg, 0), &arg[1]));
+  Code_ReturnReal(Result, Buffer_Async_GroupOption(Code_GetArgString(arg, 0), &arg[1]));
 }
 
 namespace {

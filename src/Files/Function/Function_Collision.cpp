@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Step/Commands.h"
@@ -24,16 +25,16 @@ using ShapeCommand = CInstance* (*)(CInstance*, int32_t, bool, bool, float, floa
 void ShapeQuery(RValue& Result, CInstance* self, int argc, RValue* arg, ShapeCommand command) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 7) return;
-  SetId(Result, command(self, Function_ArgRound(arg, 4), Function_ArgFlag(arg, 5), Function_ArgFlag(arg, 6),
-                        Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1), Function_ArgFloat(arg, 2),
-                        Function_ArgFloat(arg, 3)));
+  SetId(Result, command(self, Code_GetArgRounded(arg, 4), Code_GetArgFlag(arg, 5), Code_GetArgFlag(arg, 6),
+                        Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2),
+                        Code_GetArgFloat(arg, 3)));
 }
 
 void F_CollisionPoint(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 5) return;
-  SetId(Result, Command_CollisionPoint(self, Function_ArgRound(arg, 2), Function_ArgFlag(arg, 3),
-                                       Function_ArgFlag(arg, 4), Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1)));
+  SetId(Result, Command_CollisionPoint(self, Code_GetArgRounded(arg, 2), Code_GetArgFlag(arg, 3),
+                                       Code_GetArgFlag(arg, 4), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
 }
 
 void F_CollisionRectangle(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -44,11 +45,11 @@ void F_CollisionRectangle(RValue& Result, CInstance* self, CInstance*, int argc,
 void F_CollisionCircle(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 6) return;
-  const float x = Function_ArgFloat(arg, 0);
-  const float y = Function_ArgFloat(arg, 1);
-  const float r = Function_ArgFloat(arg, 2);
-  SetId(Result, Command_CollisionEllipse(self, Function_ArgRound(arg, 3), Function_ArgFlag(arg, 4),
-                                         Function_ArgFlag(arg, 5), x - r, y - r, x + r, y + r));
+  const float x = Code_GetArgFloat(arg, 0);
+  const float y = Code_GetArgFloat(arg, 1);
+  const float r = Code_GetArgFloat(arg, 2);
+  SetId(Result, Command_CollisionEllipse(self, Code_GetArgRounded(arg, 3), Code_GetArgFlag(arg, 4),
+                                         Code_GetArgFlag(arg, 5), x - r, y - r, x + r, y + r));
 }
 
 void F_CollisionEllipse(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -63,32 +64,32 @@ void F_InstancePosition(RValue& Result, CInstance*, CInstance*, int argc, RValue
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 3) return;
   SetId(Result,
-        Command_InstancePosition(Function_ArgTrunc(arg, 2), Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1)));
+        Command_InstancePosition(Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
 }
 
 void F_PositionMeeting(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
-  int32_t target = Function_ArgTrunc(arg, 2);
+  int32_t target = Code_GetArgInt(arg, 2);
   if (target == kTargetSelf && self != nullptr) target = self->m_id;
   if (target == kTargetOther && other != nullptr) target = other->m_id;
   RValue_SetReal(&Result,
-                 double(Command_PositionMeeting(target, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1))));
+                 double(Command_PositionMeeting(target, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1))));
 }
 
 void F_PositionEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const int meets = Command_PositionMeeting(kTargetAll, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  const int meets = Command_PositionMeeting(kTargetAll, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
   RValue_SetReal(&Result, meets != 0 ? 0.0 : 1.0);
 }
 
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_PositionDestroy(Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_PositionDestroy(Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_PositionChange(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 4) return;
-  Command_PositionChange(Function_ArgTrunc(arg, 2), Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1),
-                         Function_ArgFlag(arg, 3));
+  Command_PositionChange(Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1),
+                         Code_GetArgFlag(arg, 3));
 }
 
 // The distance of a point (x, y) from the box's span on one axis.
@@ -101,8 +102,8 @@ double AxisGap(double v, int32_t low, int32_t high) {
 void F_DistanceToPoint(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
   Instance_UpdateBoundingBox(self);
-  const double dx = AxisGap(double(Function_ArgFloat(arg, 0)), self->m_bboxLeft, self->m_bboxRight);
-  const double dy = AxisGap(double(Function_ArgFloat(arg, 1)), self->m_bboxTop, self->m_bboxBottom);
+  const double dx = AxisGap(double(Code_GetArgFloat(arg, 0)), self->m_bboxLeft, self->m_bboxRight);
+  const double dy = AxisGap(double(Code_GetArgFloat(arg, 1)), self->m_bboxTop, self->m_bboxBottom);
   RValue_SetReal(&Result, std::sqrt(dx * dx + dy * dy));
 }
 
@@ -123,7 +124,7 @@ float BoxDistance(CInstance* candidate, CInstance* self) {
 void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   RValue_SetReal(&Result, kFarAway);
   if (argc < 1 || self == nullptr) return;
-  const int32_t target = Function_ArgTrunc(arg, 0);
+  const int32_t target = Code_GetArgInt(arg, 0);
   float best = float(kFarAway);
   const auto consider = [&](CInstance* inst) {
     best = std::min(best, BoxDistance(inst, self));
@@ -146,22 +147,22 @@ bool InBox(float x, float y, float x1, float y1, float x2, float y2) { return x1
 void F_PointInRectangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
   float a[6];
-  for (int i = 0; i < 6; i++) a[i] = Function_ArgFloat(arg, i);
+  for (int i = 0; i < 6; i++) a[i] = Code_GetArgFloat(arg, i);
   SetHit(Result, InBox(a[0], a[1], a[2], a[3], a[4], a[5]) ? 1 : 0);
 }
 
 void F_PointInTriangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 8) return;
   float a[8];
-  for (int i = 0; i < 8; i++) a[i] = Function_ArgFloat(arg, i);
+  for (int i = 0; i < 8; i++) a[i] = Code_GetArgFloat(arg, i);
   SetHit(Result, Geometry_PointInTriangle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]) ? 1 : 0);
 }
 
 void F_PointInCircle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
-  const float dx = Function_ArgFloat(arg, 0) - Function_ArgFloat(arg, 2);
-  const float dy = Function_ArgFloat(arg, 1) - Function_ArgFloat(arg, 3);
-  SetHit(Result, std::sqrt(dx * dx + dy * dy) <= Function_ArgFloat(arg, 4) ? 1 : 0);
+  const float dx = Code_GetArgFloat(arg, 0) - Code_GetArgFloat(arg, 2);
+  const float dy = Code_GetArgFloat(arg, 1) - Code_GetArgFloat(arg, 3);
+  SetHit(Result, std::sqrt(dx * dx + dy * dy) <= Code_GetArgFloat(arg, 4) ? 1 : 0);
 }
 
 // All four corners of the source pass: 1; some: 2; none: 0.
@@ -174,14 +175,14 @@ int Corners(float sx1, float sy1, float sx2, float sy2, Inside inside) {
 void F_RectangleInRectangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 8) return;
   float a[8];
-  for (int i = 0; i < 8; i++) a[i] = Function_ArgFloat(arg, i);
+  for (int i = 0; i < 8; i++) a[i] = Code_GetArgFloat(arg, i);
   SetHit(Result, Corners(a[0], a[1], a[2], a[3], [&](float x, float y) { return InBox(x, y, a[4], a[5], a[6], a[7]); }));
 }
 
 void F_RectangleInTriangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 10) return;
   float a[10];
-  for (int i = 0; i < 10; i++) a[i] = Function_ArgFloat(arg, i);
+  for (int i = 0; i < 10; i++) a[i] = Code_GetArgFloat(arg, i);
   SetHit(Result, Corners(a[0], a[1], a[2], a[3], [&](float x, float y) {
            return Geometry_PointInTriangle(x, y, a[4], a[5], a[6], a[7], a[8], a[9]);
          }));
@@ -190,7 +191,7 @@ void F_RectangleInTriangle(RValue& Result, CInstance*, CInstance*, int argc, RVa
 void F_RectangleInCircle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 7) return;
   float a[7];
-  for (int i = 0; i < 7; i++) a[i] = Function_ArgFloat(arg, i);
+  for (int i = 0; i < 7; i++) a[i] = Code_GetArgFloat(arg, i);
   SetHit(Result, Geometry_RectangleInCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6]));
 }
 

@@ -1,6 +1,7 @@
 // The colour builtins: colours from red, green and blue or from hue,
 // saturation and value, one channel or HSV component read back, and the merge
 // of two colours. Colours are red + green x 256 + blue x 65536.
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Colour.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -12,46 +13,46 @@ namespace {
 int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 void F_MakeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int64_t r = Graphics_ArgTruncated(argc, arg, 0), g = Graphics_ArgTruncated(argc, arg, 1),
-                b = Graphics_ArgTruncated(argc, arg, 2);
-  Graphics_ReturnReal(Result, Wrap32(r + g * 256 + b * 65536));
+  const int64_t r = Code_GetArgTruncatedOrZero(argc, arg, 0), g = Code_GetArgTruncatedOrZero(argc, arg, 1),
+                b = Code_GetArgTruncatedOrZero(argc, arg, 2);
+  Code_ReturnReal(Result, Wrap32(r + g * 256 + b * 65536));
 }
 
 void F_MakeColourHSV(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const ColourHSV hsv = Colour_MakeHSV(Graphics_ArgRounded(argc, arg, 0), Graphics_ArgRounded(argc, arg, 1),
-                                       Graphics_ArgRounded(argc, arg, 2));
-  Graphics_ReturnUnsigned(Result, Colour_HSVToInt(hsv));
+  const ColourHSV hsv = Colour_MakeHSV(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1),
+                                       Code_GetArgRoundedOrZero(argc, arg, 2));
+  Code_ReturnReal(Result, Colour_HSVToInt(hsv));
 }
 
 // Channels by 32-bit signed division and remainder (a negative colour gives
 // negative channels).
 void F_ColourGetRed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, Graphics_ArgRounded(argc, arg, 0) % 256);
+  Code_ReturnReal(Result, Code_GetArgRoundedOrZero(argc, arg, 0) % 256);
 }
 void F_ColourGetGreen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, (Graphics_ArgRounded(argc, arg, 0) / 256) % 256);
+  Code_ReturnReal(Result, (Code_GetArgRoundedOrZero(argc, arg, 0) / 256) % 256);
 }
 void F_ColourGetBlue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, (Graphics_ArgRounded(argc, arg, 0) / 65536) % 256);
+  Code_ReturnReal(Result, (Code_GetArgRoundedOrZero(argc, arg, 0) / 65536) % 256);
 }
 
 uint32_t HSVOf(int argc, const RValue* arg) {
-  return Colour_IntToHSV(static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 0)));
+  return Colour_IntToHSV(static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 void F_ColourGetHue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnUnsigned(Result, HSVOf(argc, arg) & 0xFF);
+  Code_ReturnReal(Result, HSVOf(argc, arg) & 0xFF);
 }
 void F_ColourGetSaturation(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnUnsigned(Result, (HSVOf(argc, arg) >> 8) & 0xFF);
+  Code_ReturnReal(Result, (HSVOf(argc, arg) >> 8) & 0xFF);
 }
 void F_ColourGetValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnUnsigned(Result, (HSVOf(argc, arg) >> 16) & 0xFF);
+  Code_ReturnReal(Result, (HSVOf(argc, arg) >> 16) & 0xFF);
 }
 
 void F_MergeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnUnsigned(Result, Colour_Merge(static_cast<uint32_t>(Graphics_ArgRoundedSingle(argc, arg, 0)),
-                                               static_cast<uint32_t>(Graphics_ArgRoundedSingle(argc, arg, 1)),
-                                               Graphics_ArgSingle(argc, arg, 2)));
+  Code_ReturnReal(Result, Colour_Merge(static_cast<uint32_t>(Code_GetArgRoundedSingleOrZero(argc, arg, 0)),
+                                               static_cast<uint32_t>(Code_GetArgRoundedSingleOrZero(argc, arg, 1)),
+                                               Code_GetArgSingleOrZero(argc, arg, 2)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -13,12 +14,8 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/D3DDevice.h"
-#include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/RenderState.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
 
 float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
                                {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
@@ -69,13 +66,13 @@ namespace {
 
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-float N(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+float N(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* text) { Code_RuntimeError(text, true); }
 
 void ReturnMatrix(RValue& result, const float m[16]) {
-  Function_ReturnRealArray(result, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),
+  Code_ReturnRealArray(result, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),
                            double(m[6]), double(m[7]), double(m[8]), double(m[9]), double(m[10]), double(m[11]), double(m[12]),
                            double(m[13]), double(m[14]), double(m[15]));
 }
@@ -91,32 +88,30 @@ bool ReadMatrix(const RValue& v, float out[16]) {
 void F_D3DStart(D3D_ARGS) {
   (void)argc;
   (void)arg;
-  Graphics_ReturnReal(Result, GR_3D_Set(1));
+  Code_ReturnReal(Result, GR_3D_Set(1));
 }
 void F_D3DEnd(D3D_ARGS) {
   (void)argc;
   (void)arg;
-  Graphics_ReturnReal(Result, GR_3D_Set(0));
+  Code_ReturnReal(Result, GR_3D_Set(0));
 }
-void F_D3DSetPerspective(D3D_ARGS) { (void)Result; Device_Set_Perspective(Flag(argc, arg, 0)); }
-void F_D3DSetHidden(D3D_ARGS) { (void)Result; Device_Set_Hidden(Flag(argc, arg, 0)); }
+void F_D3DSetPerspective(D3D_ARGS) { (void)Result; GR_3D_Set_Perspective(Flag(argc, arg, 0)); }
+void F_D3DSetHidden(D3D_ARGS) { (void)Result; GR_3D_Set_Hidden(Flag(argc, arg, 0)); }
 void F_D3DSetDepth(D3D_ARGS) { (void)Result; GR_3D_SetDepth(N(argc, arg, 0)); }
 void F_D3DSetLighting(D3D_ARGS) {
   (void)Result;
-  const bool on = Flag(argc, arg, 0);
-  g_ShaderLightBlock.lighting = on ? 1 : 0;
-  Device_Set_Lighting(on);
+  GR_3D_Set_Lighting(Flag(argc, arg, 0));
 }
-void F_D3DSetShading(D3D_ARGS) { (void)Result; Device_Set_Shading(Flag(argc, arg, 0)); }
+void F_D3DSetShading(D3D_ARGS) { (void)Result; GR_3D_Set_Shading(Flag(argc, arg, 0)); }
 void F_D3DSetFog(D3D_ARGS) {
   (void)Result;
   // Start and end keep their low 16 bits, as signed values.
-  const int16_t start = int16_t(uint16_t(Graphics_ArgTruncated(argc, arg, 2)));
-  const int16_t end = int16_t(uint16_t(Graphics_ArgTruncated(argc, arg, 3)));
-  Device_Set_Fog(Flag(argc, arg, 0), uint32_t(Graphics_ArgRounded(argc, arg, 1)), float(start), float(end));
+  const int16_t start = int16_t(uint16_t(Code_GetArgTruncatedOrZero(argc, arg, 2)));
+  const int16_t end = int16_t(uint16_t(Code_GetArgTruncatedOrZero(argc, arg, 3)));
+  GR_3D_Set_Fog(Flag(argc, arg, 0), uint32_t(Code_GetArgRoundedOrZero(argc, arg, 1)), float(start), float(end));
 }
-void F_D3DSetCulling(D3D_ARGS) { (void)Result; Device_Set_Culling(Flag(argc, arg, 0)); }
-void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; Device_Set_ZWrite(Flag(argc, arg, 0)); }
+void F_D3DSetCulling(D3D_ARGS) { (void)Result; GR_3D_Set_Culling(Flag(argc, arg, 0)); }
+void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; GR_3D_Set_ZWrite(Flag(argc, arg, 0)); }
 void F_D3DSetProjection(D3D_ARGS) {
   (void)Result;
   GR_3D_SetProjection(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
@@ -142,14 +137,13 @@ void F_DrawEnableAlphaBlend(D3D_ARGS) {
   RValue_SetReal(&Result, 0.0);
   if (argc != 1) return Code_RuntimeError("Illegal argument count", false);
   if (!IsReal(arg[0])) return Code_RuntimeError("Illegal argument type: true/false expected", false);
-  GR_RenderState_Set(RS_ALPHABLENDENABLE, int32_t(Graphics_ArgUnsigned(argc, arg, 0)));
+  GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgUnsignedOrZero(argc, arg, 0)));
 }
 void F_DrawTextureFlush(D3D_ARGS) {
   (void)argc;
   (void)arg;
   RValue_SetReal(&Result, 0.0);
-  Device_Flush_Batch();
-  GR_Texture_Flush();
+  GR_Texture_Flush_Batch();
 }
 
 void F_TransformSetIdentity(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_3D_TransformSetIdentity(); }
@@ -165,11 +159,11 @@ void F_TransformAddRotationY(D3D_ARGS) { (void)Result; GR_3D_TransformAddRotatio
 void F_TransformSetRotationZ(D3D_ARGS) { (void)Result; GR_3D_TransformSetRotationZ(N(argc, arg, 0)); }
 void F_TransformAddRotationZ(D3D_ARGS) { (void)Result; GR_3D_TransformAddRotationZ(N(argc, arg, 0)); }
 void F_StackClear(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_3D_StackClear(); }
-void F_StackEmpty(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, GR_3D_StackEmpty() ? 1 : 0); }
-void F_StackPush(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, GR_3D_StackPush() ? 1 : 0); }
-void F_StackPop(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, GR_3D_StackPop() ? 1 : 0); }
-void F_StackTop(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, GR_3D_StackTop() ? 1 : 0); }
-void F_StackDiscard(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, GR_3D_StackDiscard() ? 1 : 0); }
+void F_StackEmpty(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackEmpty() ? 1 : 0); }
+void F_StackPush(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackPush() ? 1 : 0); }
+void F_StackPop(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackPop() ? 1 : 0); }
+void F_StackTop(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackTop() ? 1 : 0); }
+void F_StackDiscard(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackDiscard() ? 1 : 0); }
 
 void F_TransformVertex(D3D_ARGS) {
   if (argc != 3) return Fatal("Illegal argument count or type");
@@ -178,7 +172,7 @@ void F_TransformVertex(D3D_ARGS) {
   }
   float x = float(arg[0].val), y = float(arg[1].val), z = float(arg[2].val);
   GR_3D_TransformVertex(&x, &y, &z);
-  Function_ReturnRealArray(Result, 3, double(x), double(y), double(z));
+  Code_ReturnRealArray(Result, 3, double(x), double(y), double(z));
 }
 
 // A matrix type argument: 0 view, 1 projection, 2 world.
@@ -198,7 +192,7 @@ void F_MatrixGet(D3D_ARGS) {
   int type = 0;
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
-  Device_Get_Matrix(type, m);
+  GR_3D_Get_Matrix(type, m);
   ReturnMatrix(Result, m);
 }
 
@@ -210,8 +204,7 @@ void F_MatrixSet(D3D_ARGS) {
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
   if (!ReadMatrix(arg[1], m)) return Fatal("Illegal matrix");
-  Device_Set_Matrix(type, m);
-  GR_View_Invalidate_Bounds();
+  GR_3D_Set_Matrix(type, m);
 }
 
 void F_MatrixMultiply(D3D_ARGS) {
@@ -240,8 +233,8 @@ void F_FrustumBuild(D3D_ARGS) {
   RValue_SetReal(&Result, 0.0);
   if (argc != 0) return Fatal("Illegal argument count or type");
   float view[16], projection[16], m[16];
-  Device_Get_Matrix(MATRIX_VIEW, view);
-  Device_Get_Matrix(MATRIX_PROJECTION, projection);
+  GR_3D_Get_Matrix(MATRIX_VIEW, view);
+  GR_3D_Get_Matrix(MATRIX_PROJECTION, projection);
   Matrix_Multiply(m, view, projection);
   Frustum_BuildPlanes(m);
 }
@@ -249,12 +242,12 @@ void F_FrustumBuild(D3D_ARGS) {
 void F_FrustumTestSphere(D3D_ARGS) {
   if (argc != 4) return Fatal("Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("Illegal argument type");
-  Graphics_ReturnReal(Result, Frustum_TestSphere(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3)));
+  Code_ReturnReal(Result, Frustum_TestSphere(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3)));
 }
 
 // A light index 0..7; the non-fatal index error otherwise.
 bool LightIndex(int argc, const RValue* arg, int* index) {
-  const int32_t i = Graphics_ArgTruncated(argc, arg, 0);
+  const int32_t i = Code_GetArgTruncatedOrZero(argc, arg, 0);
   if (i < 0 || i > 7) {
     Code_RuntimeError("Light index out of range - must be between 0 and 7 (inclusive)", false);
     return false;
@@ -263,59 +256,36 @@ bool LightIndex(int argc, const RValue* arg, int* index) {
   return true;
 }
 
-// The light's colour with alpha 255 into the block, 0..1 per byte.
-uint32_t LightColour(int argc, const RValue* arg, int i, float out[4]) {
-  const uint32_t colour = uint32_t(Graphics_ArgTruncated(argc, arg, i)) | 0xFF000000u;
-  for (int k = 0; k < 4; ++k) out[k] = float((colour >> (8 * k)) & 0xFFu) * 0.003921568859368563f;
-  return colour;
-}
-
 void F_LightDefineAmbient(D3D_ARGS) {
   (void)Result;
   if (argc < 1 || !IsReal(arg[0])) return;
-  const uint32_t colour = Graphics_ArgUnsigned(argc, arg, 0);
-  g_ShaderLightBlock.ambient = colour;
-  Device_Light_Set_Ambient(uint32_t(Graphics_ArgTruncated(argc, arg, 0)));
+  const uint32_t colour = Code_GetArgUnsignedOrZero(argc, arg, 0);
+  GR_3D_Light_Set_Ambient(colour, uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 0)));
 }
 
 void F_LightDefineDirection(D3D_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  ShaderLightBlock& l = g_ShaderLightBlock;
-  const uint32_t colour = LightColour(argc, arg, 4, l.colour[index]);
-  float dx = N(argc, arg, 1), dy = N(argc, arg, 2), dz = N(argc, arg, 3);
-  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (length > 0.0f) {
-    dx /= length;
-    dy /= length;
-    dz /= length;
-  }
-  const float position[4] = {0, 0, 0, 0}, direction[4] = {-dx, -dy, -dz, 1};
-  std::memcpy(l.posRange[index], position, 16);
-  std::memcpy(l.direction[index], direction, 16);
-  Device_Light_Define_Direction(index, colour, dx, dy, dz);
+  const uint32_t colour = uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 4));
+  const float dx = N(argc, arg, 1), dy = N(argc, arg, 2), dz = N(argc, arg, 3);
+  GR_3D_Light_Define_Direction(index, colour, dx, dy, dz);
 }
 
 void F_LightDefinePoint(D3D_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  ShaderLightBlock& l = g_ShaderLightBlock;
-  const uint32_t colour = LightColour(argc, arg, 5, l.colour[index]);
-  const float position[4] = {N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4)}, direction[4] = {0, 0, 0, 0};
-  std::memcpy(l.posRange[index], position, 16);
-  std::memcpy(l.direction[index], direction, 16);
-  Device_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
+  const uint32_t colour = uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 5));
+  const float x = N(argc, arg, 1), y = N(argc, arg, 2), z = N(argc, arg, 3), range = N(argc, arg, 4);
+  GR_3D_Light_Define_Point(index, colour, x, y, z, range);
 }
 
 void F_LightEnable(D3D_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  const bool on = Flag(argc, arg, 1);
-  g_ShaderLightBlock.enabled[index] = on ? 1.0f : 0.0f;
-  Device_Light_Enable(index, on);
+  GR_3D_Light_Enable(index, Flag(argc, arg, 1));
 }
 
 #undef D3D_ARGS

@@ -16,9 +16,9 @@ namespace {
 
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-float N(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+float N(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 int64_t Texture(int argc, const RValue* arg, int i) { return i < argc ? int64_t(Code_GetArgPointer(arg, i)) : 0; }
 
 void F_PrimitiveBegin(D3D_ARGS) { (void)Result; GR_3D_Primitive_Begin(R(argc, arg, 0), -1); }
@@ -64,7 +64,7 @@ void F_DrawCylinder(D3D_ARGS) { (void)Result; GR_3D_Draw_Cylinder(SOLID_ARGS, Fl
 void F_DrawCone(D3D_ARGS) { (void)Result; GR_3D_Draw_Cone(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
 #undef SOLID_ARGS
 
-void F_ModelCreate(D3D_ARGS) { (void)argc; (void)arg; Graphics_ReturnReal(Result, Model_Create()); }
+void F_ModelCreate(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, Model_Create()); }
 void F_ModelDestroy(D3D_ARGS) { (void)Result; Model_Destroy(R(argc, arg, 0)); }
 void F_ModelClear(D3D_ARGS) { (void)Result; Model_Clear(R(argc, arg, 0)); }
 
@@ -73,7 +73,7 @@ bool ModelAndName(int argc, const RValue* arg) {
 }
 
 void F_ModelSave(D3D_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!ModelAndName(argc, arg)) return;
   char path[1024];
   LoadSave_SavePath(arg[1].pString, path, sizeof path);
@@ -83,7 +83,7 @@ void F_ModelSave(D3D_ARGS) {
 }
 
 void F_ModelLoad(D3D_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!ModelAndName(argc, arg)) return;
   const char* name = arg[1].pString;
   char path[1024];

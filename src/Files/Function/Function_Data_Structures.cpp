@@ -1,5 +1,4 @@
 #include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_MapSecure.h"
 
 #include <cstring>
 
@@ -7,6 +6,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_MapSecure.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
@@ -16,33 +16,14 @@
 
 namespace {
 
-// Results: the old payload is released first, so a routine may change its
-// mind about what it returns.
-void ReturnReal(RValue& result, double d) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, d);
-}
-
-void ReturnUndefined(RValue& result) {
-  RValue_Free(&result);
-  RValue_SetUndefined(&result);
-}
-
 // An unmarked copy of a slot, or undefined when there is none.
 void ReturnCopyOr(RValue& result, const RValue* slot, bool undefinedWhenNone) {
   if (slot == nullptr) {
-    if (undefinedWhenNone) ReturnUndefined(result);
+    if (undefinedWhenNone) Code_ReturnUndefined(result);
     return;
   }
   RValue_Free(&result);
   DS_CopyOut(&result, slot);
-}
-
-// Takes a text block made by a structure.
-void ReturnText(RValue& result, char* text) {
-  RValue_Free(&result);
-  result.pString = text;
-  result.kind = VALUE_STRING;
 }
 
 void ReportNoIndex() { Code_RuntimeError(DS_ERROR_NO_INDEX, false); }
@@ -105,7 +86,7 @@ void ReadStructure(const DS_Pool<T>& pool, int argc, const RValue* arg) {
 template <typename T>
 void WriteStructure(RValue& result, const DS_Pool<T>& pool, const RValue* arg) {
   const T* const obj = LookupArg(pool, arg, 0);
-  if (obj != nullptr) ReturnText(result, obj->WriteText());
+  if (obj != nullptr) Code_ReturnStringBlockOrNone(result, obj->WriteText());
 }
 
 // A marked real naming a nested list (or map), or null after the error of an
@@ -137,7 +118,7 @@ void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_DsExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
   if (argc < 2) return;
   const int32_t index = DS_ReadIndex(&arg[0]);
   bool exists = false;
@@ -163,14 +144,14 @@ void F_DsExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
     default:
       break;
   }
-  if (!exists) ReturnReal(Result, 0.0);
+  if (!exists) Code_ReturnReal(Result, 0.0);
 }
 
 // ---------------------------------------------------------------------------
 // Stacks
 
 void F_DsStackCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, DS_Stack_New());
+  Code_ReturnReal(Result, DS_Stack_New());
 }
 
 void F_DsStackDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -192,13 +173,13 @@ void F_DsStackCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsStackSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
-  if (stack != nullptr) ReturnReal(Result, stack->Size());
+  if (stack != nullptr) Code_ReturnReal(Result, stack->Size());
 }
 
 void F_DsStackEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
-  if (stack != nullptr) ReturnReal(Result, stack->Empty());
+  if (stack != nullptr) Code_ReturnReal(Result, stack->Empty());
 }
 
 void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -237,7 +218,7 @@ void F_DsStackRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // Queues
 
 void F_DsQueueCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, DS_Queue_Create());
+  Code_ReturnReal(Result, DS_Queue_Create());
 }
 
 void F_DsQueueDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -259,13 +240,13 @@ void F_DsQueueCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsQueueSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
-  if (queue != nullptr) ReturnReal(Result, queue->Size());
+  if (queue != nullptr) Code_ReturnReal(Result, queue->Size());
 }
 
 void F_DsQueueEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
-  if (queue != nullptr) ReturnReal(Result, queue->Empty());
+  if (queue != nullptr) Code_ReturnReal(Result, queue->Empty());
 }
 
 void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -310,7 +291,7 @@ void F_DsListCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   CDS_List* const list = new CDS_List();
   const int32_t index = g_DSListPool.Store(list);
   if (index < 0) delete list;
-  ReturnReal(Result, index);
+  Code_ReturnReal(Result, index);
 }
 
 void F_DsListDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -332,13 +313,13 @@ void F_DsListCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsListSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
-  if (list != nullptr) ReturnReal(Result, list->Size());
+  if (list != nullptr) Code_ReturnReal(Result, list->Size());
 }
 
 void F_DsListEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
-  if (list != nullptr) ReturnReal(Result, list->Empty());
+  if (list != nullptr) Code_ReturnReal(Result, list->Empty());
 }
 
 void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -370,10 +351,10 @@ void F_DsListDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_DsListFindIndex(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 2) return;
   const CDS_List* const list = Lookup(g_DSListPool, DS_TruncIndex(&arg[0]));
-  if (list != nullptr) ReturnReal(Result, list->FindIndex(&arg[1]));
+  if (list != nullptr) Code_ReturnReal(Result, list->FindIndex(&arg[1]));
 }
 
 void F_DsListFindValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -450,7 +431,7 @@ void F_DsMapCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   CDS_Map* const map = argc >= 1 ? new CDS_Map(DS_ReadIndex(&arg[0])) : new CDS_Map();
   const int32_t index = g_DSMapPool.Store(map);
   if (index < 0) delete map;
-  ReturnReal(Result, index);
+  Code_ReturnReal(Result, index);
 }
 
 void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -472,20 +453,20 @@ void F_DsMapCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsMapSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
-  if (map != nullptr) ReturnReal(Result, map->Size());
+  if (map != nullptr) Code_ReturnReal(Result, map->Size());
 }
 
 void F_DsMapEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
-  if (map != nullptr) ReturnReal(Result, map->Empty());
+  if (map != nullptr) Code_ReturnReal(Result, map->Empty());
 }
 
 void F_DsMapAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 3) return;
   CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
-  if (map != nullptr) ReturnReal(Result, map->Add(&arg[1], &arg[2]));
+  if (map != nullptr) Code_ReturnReal(Result, map->Add(&arg[1], &arg[2]));
 }
 
 void F_DsMapSet(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -519,13 +500,13 @@ namespace {
 
 // add_list, add_map, replace_list and replace_map.
 void MapNested(RValue& result, int argc, const RValue* arg, bool isMap, bool replace) {
-  ReturnReal(result, 0.0);
+  Code_ReturnReal(result, 0.0);
   if (argc < 3) return;
   CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
   if (map == nullptr) return;
   RValue value;
   if (!MakeNestedValue(&arg[2], isMap, &value)) return;
-  ReturnReal(result, replace ? map->Replace(&arg[1], &value) : map->Add(&arg[1], &value));
+  Code_ReturnReal(result, replace ? map->Replace(&arg[1], &value) : map->Add(&arg[1], &value));
 }
 
 }  // namespace
@@ -539,10 +520,10 @@ void F_DsMapAddMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_DsMapReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 3) return;
   CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
-  if (map != nullptr) ReturnReal(Result, map->Replace(&arg[1], &arg[2]));
+  if (map != nullptr) Code_ReturnReal(Result, map->Replace(&arg[1], &arg[2]));
 }
 
 void F_DsMapReplaceList(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -562,7 +543,7 @@ void F_DsMapDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsMapExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
-  if (map != nullptr) ReturnReal(Result, map->Exists(&arg[1]));
+  if (map != nullptr) Code_ReturnReal(Result, map->Exists(&arg[1]));
 }
 
 void F_DsMapFindValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -618,7 +599,7 @@ void F_DsPriorityCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   CDS_Priority* const queue = new CDS_Priority();
   const int32_t index = g_DSPriorityPool.Store(queue);
   if (index < 0) delete queue;
-  ReturnReal(Result, index);
+  Code_ReturnReal(Result, index);
 }
 
 void F_DsPriorityDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -640,13 +621,13 @@ void F_DsPriorityCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsPrioritySize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
-  if (queue != nullptr) ReturnReal(Result, queue->Size());
+  if (queue != nullptr) Code_ReturnReal(Result, queue->Size());
 }
 
 void F_DsPriorityEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
-  if (queue != nullptr) ReturnReal(Result, queue->Empty());
+  if (queue != nullptr) Code_ReturnReal(Result, queue->Empty());
 }
 
 void F_DsPriorityAdd(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -781,9 +762,9 @@ const CDS_Grid* GridDisk(int argc, const RValue* arg, double d[3]) {
 }  // namespace
 
 void F_DsGridCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 2) return;
-  ReturnReal(Result, DS_Grid_New(DS_ReadIndex(&arg[0]), DS_ReadIndex(&arg[1])));
+  Code_ReturnReal(Result, DS_Grid_New(DS_ReadIndex(&arg[0]), DS_ReadIndex(&arg[1])));
 }
 
 void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -810,13 +791,13 @@ void F_DsGridResize(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsGridWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
-  if (grid != nullptr) ReturnReal(Result, grid->m_Width);
+  if (grid != nullptr) Code_ReturnReal(Result, grid->m_Width);
 }
 
 void F_DsGridHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
-  if (grid != nullptr) ReturnReal(Result, grid->m_Height);
+  if (grid != nullptr) Code_ReturnReal(Result, grid->m_Height);
 }
 
 void F_DsGridClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -904,7 +885,7 @@ void F_DsGridGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 void F_DsGridGetSum(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t r[4];
   const CDS_Grid* const grid = GridRect(argc, arg, r);
-  if (grid != nullptr) ReturnReal(Result, grid->GetSum(r[0], r[1], r[2], r[3]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->GetSum(r[0], r[1], r[2], r[3]));
 }
 
 void F_DsGridGetMax(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -922,13 +903,13 @@ void F_DsGridGetMin(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 void F_DsGridGetMean(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t r[4];
   const CDS_Grid* const grid = GridRect(argc, arg, r);
-  if (grid != nullptr) ReturnReal(Result, grid->GetMean(r[0], r[1], r[2], r[3]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->GetMean(r[0], r[1], r[2], r[3]));
 }
 
 void F_DsGridGetDiskSum(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   double d[3];
   const CDS_Grid* const grid = GridDisk(argc, arg, d);
-  if (grid != nullptr) ReturnReal(Result, grid->GetDiskSum(d[0], d[1], d[2]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->GetDiskSum(d[0], d[1], d[2]));
 }
 
 void F_DsGridGetDiskMin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -946,47 +927,47 @@ void F_DsGridGetDiskMax(RValue& Result, CInstance*, CInstance*, int argc, RValue
 void F_DsGridGetDiskMean(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   double d[3];
   const CDS_Grid* const grid = GridDisk(argc, arg, d);
-  if (grid != nullptr) ReturnReal(Result, grid->GetDiskMean(d[0], d[1], d[2]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->GetDiskMean(d[0], d[1], d[2]));
 }
 
 void F_DsGridValueExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t r[4];
   const CDS_Grid* const grid = argc >= 6 ? GridRect(argc, arg, r) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueExists(r[0], r[1], r[2], r[3], &arg[5]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueExists(r[0], r[1], r[2], r[3], &arg[5]));
 }
 
 void F_DsGridValueX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   int32_t r[4];
   const CDS_Grid* const grid = argc >= 6 ? GridRect(argc, arg, r) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueX(r[0], r[1], r[2], r[3], &arg[5]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueX(r[0], r[1], r[2], r[3], &arg[5]));
 }
 
 void F_DsGridValueY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   int32_t r[4];
   const CDS_Grid* const grid = argc >= 6 ? GridRect(argc, arg, r) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueY(r[0], r[1], r[2], r[3], &arg[5]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueY(r[0], r[1], r[2], r[3], &arg[5]));
 }
 
 void F_DsGridValueDiskExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   double d[3];
   const CDS_Grid* const grid = argc >= 5 ? GridDisk(argc, arg, d) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueDiskExists(d[0], d[1], d[2], &arg[4]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueDiskExists(d[0], d[1], d[2], &arg[4]));
 }
 
 void F_DsGridValueDiskX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   double d[3];
   const CDS_Grid* const grid = argc >= 5 ? GridDisk(argc, arg, d) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueDiskX(d[0], d[1], d[2], &arg[4]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueDiskX(d[0], d[1], d[2], &arg[4]));
 }
 
 void F_DsGridValueDiskY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   double d[3];
   const CDS_Grid* const grid = argc >= 5 ? GridDisk(argc, arg, d) : nullptr;
-  if (grid != nullptr) ReturnReal(Result, grid->ValueDiskY(d[0], d[1], d[2], &arg[4]));
+  if (grid != nullptr) Code_ReturnReal(Result, grid->ValueDiskY(d[0], d[1], d[2], &arg[4]));
 }
 
 void F_DsGridShuffle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -1108,8 +1089,10 @@ const BuiltinRecord kDataStructureBuiltins[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    {"ds_map_secure_save", F_DsMapSecureSave, 2},
-    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+};
+
+// The secure maps (Function_MapSecure.cpp) come between the two tables.
+const BuiltinRecord kDataStructureBuiltinsAfterSecureMaps[] = {
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},
@@ -1172,4 +1155,6 @@ const BuiltinRecord kDataStructureBuiltins[] = {
 
 void InitDataStructureFunctions() {
   Code_Function_AddTable(kDataStructureBuiltins);
+  Code_Function_AddTable(g_MapSecureFunctions, g_MapSecureFunctionCount);
+  Code_Function_AddTable(kDataStructureBuiltinsAfterSecureMaps);
 }

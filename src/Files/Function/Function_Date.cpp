@@ -10,8 +10,6 @@
 
 namespace {
 
-double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
-int32_t Rounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(Arg(argc, arg, i)); }
 // Truncation toward zero to 32 bits, saturating; NaN gives 0.
 int32_t Truncated(double v) {
   if (std::isnan(v)) return 0;
@@ -25,11 +23,10 @@ bool Field(int64_t v, int* field) {
   *field = int(v);
   return true;
 }
-void Return(RValue& result, double v) { RValue_SetReal(&result, v); }
 
 // --- Now and dates from parts ----------------------------------------------------------
 
-void F_DateCurrentDateTime(RValue& Result, CInstance*, CInstance*, int, RValue*) { Return(Result, Date_Now()); }
+void F_DateCurrentDateTime(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Date_Now()); }
 
 // Seconds of the broken-down time in the switch's zone, made into a date; a
 // time before 1970 is the fatal error.
@@ -39,36 +36,36 @@ void ReturnComposed(RValue& result, struct tm* fields) {
     RValue_ReportFatal("%s", "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     return;
   }
-  Return(result, Date_FromSeconds(seconds));
+  Code_ReturnReal(result, Date_FromSeconds(seconds));
 }
 
 void F_DateCreateDateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   struct tm fields = {};
-  const int64_t year = int64_t(Rounded(argc, arg, 0)) - 1900;
+  const int64_t year = int64_t(Code_LooseArgRoundedOrZero(argc, arg, 0)) - 1900;
   if (!Field(year < 0 ? 0 : year, &fields.tm_year) ||
-      !Field(int64_t(Truncated(Arg(argc, arg, 1))) - 1, &fields.tm_mon))
+      !Field(int64_t(Truncated(Code_LooseArgRealOrZero(argc, arg, 1))) - 1, &fields.tm_mon))
     return;
-  fields.tm_mday = Truncated(Arg(argc, arg, 2));
-  fields.tm_hour = Truncated(Arg(argc, arg, 3));
-  fields.tm_min = Truncated(Arg(argc, arg, 4));
-  fields.tm_sec = Truncated(Arg(argc, arg, 5));
+  fields.tm_mday = Truncated(Code_LooseArgRealOrZero(argc, arg, 2));
+  fields.tm_hour = Truncated(Code_LooseArgRealOrZero(argc, arg, 3));
+  fields.tm_min = Truncated(Code_LooseArgRealOrZero(argc, arg, 4));
+  fields.tm_sec = Truncated(Code_LooseArgRealOrZero(argc, arg, 5));
   ReturnComposed(Result, &fields);
 }
 
 void F_DateCreateDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   struct tm fields = {};
-  if (!Field(int64_t(Rounded(argc, arg, 0)) - 1900, &fields.tm_year) ||
-      !Field(int64_t(Rounded(argc, arg, 1)) - 1, &fields.tm_mon))
+  if (!Field(int64_t(Code_LooseArgRoundedOrZero(argc, arg, 0)) - 1900, &fields.tm_year) ||
+      !Field(int64_t(Code_LooseArgRoundedOrZero(argc, arg, 1)) - 1, &fields.tm_mon))
     return;
-  fields.tm_mday = Rounded(argc, arg, 2);
+  fields.tm_mday = Code_LooseArgRoundedOrZero(argc, arg, 2);
   ReturnComposed(Result, &fields);
 }
 
 // A time of day on day 0 (30 December 1899), carrying the half second.
 void F_DateCreateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double seconds = double(Rounded(argc, arg, 0)) * 3600.0 + double(Rounded(argc, arg, 1)) * 60.0 +
-                         double(Rounded(argc, arg, 2));
-  Return(Result, (seconds + 0.5) / kDateSecondsPerDay);
+  const double seconds = double(Code_LooseArgRoundedOrZero(argc, arg, 0)) * 3600.0 + double(Code_LooseArgRoundedOrZero(argc, arg, 1)) * 60.0 +
+                         double(Code_LooseArgRoundedOrZero(argc, arg, 2));
+  Code_ReturnReal(Result, (seconds + 0.5) / kDateSecondsPerDay);
 }
 
 // --- Validity ------------------------------------------------------------------------------
@@ -93,15 +90,15 @@ bool ValidTime(const int64_t* p) {
 
 void F_DateValidDateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int64_t p[6];
-  Return(Result, IntegralArgs(argc, arg, 6, p) && ValidDate(p) && ValidTime(p + 3) ? 1.0 : 0.0);
+  Code_ReturnReal(Result, IntegralArgs(argc, arg, 6, p) && ValidDate(p) && ValidTime(p + 3) ? 1.0 : 0.0);
 }
 void F_DateValidDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int64_t p[3];
-  Return(Result, IntegralArgs(argc, arg, 3, p) && ValidDate(p) ? 1.0 : 0.0);
+  Code_ReturnReal(Result, IntegralArgs(argc, arg, 3, p) && ValidDate(p) ? 1.0 : 0.0);
 }
 void F_DateValidTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int64_t p[3];
-  Return(Result, IntegralArgs(argc, arg, 3, p) && ValidTime(p) ? 1.0 : 0.0);
+  Code_ReturnReal(Result, IntegralArgs(argc, arg, 3, p) && ValidTime(p) ? 1.0 : 0.0);
 }
 
 // --- Stepping (always in UTC) ----------------------------------------------------------------
@@ -110,7 +107,7 @@ enum class Step { Year, Month, Day, Hour, Minute, Second };
 
 void Increase(RValue& result, int argc, const RValue* arg, Step step, int64_t n) {
   struct tm fields;
-  if (!Date_BreakDown(Date_ToSeconds(Arg(argc, arg, 0)), true, &fields)) return;
+  if (!Date_BreakDown(Date_ToSeconds(Code_LooseArgRealOrZero(argc, arg, 0)), true, &fields)) return;
   int* field = nullptr;
   switch (step) {
     case Step::Year: field = &fields.tm_year; break;
@@ -124,28 +121,28 @@ void Increase(RValue& result, int argc, const RValue* arg, Step step, int64_t n)
   fields.tm_isdst = -1;
   const time_t t = timegm(&fields);
   if (t == time_t(-1)) return;
-  Return(result, Date_FromSeconds(int64_t(t)));
+  Code_ReturnReal(result, Date_FromSeconds(int64_t(t)));
 }
 void F_DateIncYear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Year, Rounded(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Year, Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncMonth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Month, Rounded(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Month, Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncWeek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Day, int64_t(Rounded(argc, arg, 1)) * 7);
+  Increase(Result, argc, arg, Step::Day, int64_t(Code_LooseArgRoundedOrZero(argc, arg, 1)) * 7);
 }
 void F_DateIncDay(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Day, Truncated(Arg(argc, arg, 1)));
+  Increase(Result, argc, arg, Step::Day, Truncated(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateIncHour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Hour, Rounded(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Hour, Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncMinute(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Minute, Rounded(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Minute, Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncSecond(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Second, Rounded(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Second, Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 
 // --- Parts ---------------------------------------------------------------------------------
@@ -155,7 +152,7 @@ void F_DateIncSecond(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 using Part = int64_t (*)(const struct tm& t);
 void ReturnPart(RValue& result, int argc, const RValue* arg, Part part) {
   struct tm fields;
-  if (Date_BreakDown(Date_ToSeconds(Arg(argc, arg, 0)), g_DateTimezoneUTC, &fields)) Return(result, double(part(fields)));
+  if (Date_BreakDown(Date_ToSeconds(Code_LooseArgRealOrZero(argc, arg, 0)), g_DateTimezoneUTC, &fields)) Code_ReturnReal(result, double(part(fields)));
 }
 int64_t SecondsOfYear(const struct tm& t, int64_t dayShift) {
   return Date_SecondsOfYear(int64_t(t.tm_year) + 1900, t.tm_mon + 1, t.tm_mday + dayShift, t.tm_hour, t.tm_min, t.tm_sec);
@@ -212,55 +209,55 @@ void F_DateIsToday(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   struct tm now;
   if (!Date_GetCurrentTime(&now)) return;
   struct tm fields;
-  if (!Date_BreakDown(Date_ToSeconds(Arg(argc, arg, 0)), g_DateTimezoneUTC, &fields)) return;
-  Return(Result, fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon && fields.tm_yday == now.tm_yday);
+  if (!Date_BreakDown(Date_ToSeconds(Code_LooseArgRealOrZero(argc, arg, 0)), g_DateTimezoneUTC, &fields)) return;
+  Code_ReturnReal(Result, fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon && fields.tm_yday == now.tm_yday);
 }
 
 // --- Spans and comparisons --------------------------------------------------------------------
 
-double Span(int argc, const RValue* arg) { return std::fabs(Arg(argc, arg, 0) - Arg(argc, arg, 1)); }
+double Span(int argc, const RValue* arg) { return std::fabs(Code_LooseArgRealOrZero(argc, arg, 0) - Code_LooseArgRealOrZero(argc, arg, 1)); }
 void F_DateYearSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Span(argc, arg) * 0.0027378507871321013);
+  Code_ReturnReal(Result, Span(argc, arg) * 0.0027378507871321013);
 }
 void F_DateMonthSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Span(argc, arg) * 0.03285420944558522);
+  Code_ReturnReal(Result, Span(argc, arg) * 0.03285420944558522);
 }
-void F_DateWeekSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Span(argc, arg) / 7.0); }
+void F_DateWeekSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Span(argc, arg) / 7.0); }
 void F_DateDaySpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Return(Result, std::fabs(Code_GetArgReal(arg, 0) - Code_GetArgReal(arg, 1)));
+  Code_ReturnReal(Result, std::fabs(Code_GetArgReal(arg, 0) - Code_GetArgReal(arg, 1)));
 }
-void F_DateHourSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Span(argc, arg) * 24.0); }
+void F_DateHourSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Span(argc, arg) * 24.0); }
 void F_DateMinuteSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Span(argc, arg) * 1440.0);
+  Code_ReturnReal(Result, Span(argc, arg) * 1440.0);
 }
 void F_DateSecondSpan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Span(argc, arg) * 86400.0);
+  Code_ReturnReal(Result, Span(argc, arg) * 86400.0);
 }
 
-void ReturnComparison(RValue& result, double a, double b) { Return(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0)); }
+void ReturnComparison(RValue& result, double a, double b) { Code_ReturnReal(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0)); }
 double Fraction(double v) { return v - std::trunc(v); }
 void F_DateCompareDateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnComparison(Result, Arg(argc, arg, 0), Arg(argc, arg, 1));
+  ReturnComparison(Result, Code_LooseArgRealOrZero(argc, arg, 0), Code_LooseArgRealOrZero(argc, arg, 1));
 }
 void F_DateCompareDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnComparison(Result, Truncated(Arg(argc, arg, 0)), Truncated(Arg(argc, arg, 1)));
+  ReturnComparison(Result, Truncated(Code_LooseArgRealOrZero(argc, arg, 0)), Truncated(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateCompareTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnComparison(Result, Fraction(Arg(argc, arg, 0)), Fraction(Arg(argc, arg, 1)));
+  ReturnComparison(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)), Fraction(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateDateOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Truncated(Arg(argc, arg, 0)));
+  Code_ReturnReal(Result, Truncated(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_DateTimeOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Fraction(Arg(argc, arg, 0)));
+  Code_ReturnReal(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 
 // --- Text forms and the timezone switch --------------------------------------------------------
 
 void ReturnFormatted(RValue& result, int argc, const RValue* arg, const char* format) {
   char text[1024];
-  Date_Format(Date_ToSeconds(Arg(argc, arg, 0)), format, text, sizeof text);
+  Date_Format(Date_ToSeconds(Code_LooseArgRealOrZero(argc, arg, 0)), format, text, sizeof text);
   RValue_Free(&result);
   RValue_SetString(&result, text);
 }
@@ -275,9 +272,9 @@ void F_DateTimeString(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_DateSetTimezone(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  g_DateTimezoneUTC = Rounded(argc, arg, 0) != 0;
+  g_DateTimezoneUTC = Code_LooseArgRoundedOrZero(argc, arg, 0) != 0;
 }
-void F_DateGetTimezone(RValue& Result, CInstance*, CInstance*, int, RValue*) { Return(Result, g_DateTimezoneUTC ? 1 : 0); }
+void F_DateGetTimezone(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_DateTimezoneUTC ? 1 : 0); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Debug.h"
 
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Date.h"
@@ -37,11 +38,23 @@ void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
+namespace {
+
+constexpr int32_t kDebugOverlayBit = 2;
+
+}  // namespace
+
+void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) return;
+  if (arg[0].val > 0.5) {
+    g_CommandLine.debugOverlayFlags |= kDebugOverlayBit;
+  } else {
+    g_CommandLine.debugOverlayFlags &= ~kDebugOverlayBit;
+  }
+}
+
 void InitMiscFunctions() {
-  Code_Function_Add("event_inherited", F_EventInherited, 0);
-  Code_Function_Add("event_perform", F_EventPerform, 2);
-  Code_Function_Add("event_user", F_EventUser, 1);
-  Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
+  Code_Function_AddTable(g_EventFunctions, g_EventFunctionCount);
   // A sandboxed game (header flag 0x1000) gets no way to native code.
   if (!g_GameFile.storePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
   Code_Function_Add("window_handle", F_DoNothing, 0);

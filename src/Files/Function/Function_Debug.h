@@ -13,5 +13,9 @@ void F_ShowDebugMessage(RValue& Result, CInstance* selfinst, CInstance* otherins
 // the real 0.
 void F_DoNothing(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
+// show_debug_overlay (flag): one real above 0.5 sets the overlay bit of the
+// debug options, any other real clears it; anything else changes nothing.
+void F_ShowDebugOverlay(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
+
 // Registers the family's builtins in the system's order.
 void InitMiscFunctions();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Base64.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
@@ -25,10 +26,6 @@ const char* OnlyText(RValue& result, int argc, const RValue* arg) {
   RValue_SetString(&result, "");
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_STRING) return nullptr;
   return arg[0].pString != nullptr ? arg[0].pString : "";
-}
-void ReturnText(RValue& result, const char* text) {
-  RValue_Free(&result);
-  RValue_SetString(&result, text);
 }
 
 // The digests, fed piece by piece.
@@ -73,7 +70,7 @@ void DigestUTF8(RValue& result, int argc, const RValue* arg, bool sha1) {
   digest.Feed(text, std::strlen(text));
   char hex[41];
   digest.Finish(hex);
-  ReturnText(result, hex);
+  Code_ReturnString(result, hex);
 }
 
 // The text as UTF-16 little-endian units, two bytes a character.
@@ -92,7 +89,7 @@ void DigestUnicode(RValue& result, int argc, const RValue* arg, bool sha1) {
   MemoryManager::Free(units);
   char hex[41];
   digest.Finish(hex);
-  ReturnText(result, hex);
+  Code_ReturnString(result, hex);
 }
 
 // The file of that name in the local folder, else in the package; false when
@@ -132,7 +129,7 @@ void DigestOfFile(RValue& result, int argc, const RValue* arg, bool sha1) {
   if (!DigestFile(name, &digest)) return;
   char hex[41];
   digest.Finish(hex);
-  ReturnText(result, hex);
+  Code_ReturnString(result, hex);
 }
 
 void F_Base64Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -13,52 +13,51 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Step/Run_Main.h"
 
 namespace {
 
 // Accepted and without effect (the arguments are not used).
-void F_NoEffect(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 0.0); }
-void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 0.0); }
+void F_NoEffect(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
+void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 // --- Display ------------------------------------------------------------------------------------
 
 void F_DisplayGetWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, Device_Get_Display_Width());
+  Code_ReturnReal(Result, GR_Window_Get_Width());
 }
 void F_DisplayGetHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, Device_Get_Display_Height());
+  Code_ReturnReal(Result, GR_Window_Get_Height());
 }
-void F_DisplayGetColourDepth(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 32); }
-void F_DisplayGetFrequency(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, 60); }
+void F_DisplayGetColourDepth(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 32); }
+void F_DisplayGetFrequency(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 60); }
 void F_DisplayGetOrientation(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, Display_GetOrientationFlag());
+  Code_ReturnReal(Result, Display_GetOrientationFlag());
 }
 
 // The display mode cannot change: the setters succeed and reset the display
 // at once (its surfaces are lost), the size stays.
 void F_DisplaySetAndReset(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, 1);
+  Code_ReturnReal(Result, 1);
   GR_Display_Reset();
 }
-void F_DisplayTestAll(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnUnsigned(Result, 1); }
+void F_DisplayTestAll(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1); }
 
 // The frame driver resets the display before the next frame.
 void F_DisplayReset(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   g_Game.displayResetCountdown = 1;
 }
 
 // --- Window -------------------------------------------------------------------------------------
 
 void F_WindowGetVisible(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, g_Game.windowVisible);
+  Code_ReturnReal(Result, g_Game.windowVisible);
 }
-void F_WindowGetFullscreen(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnUnsigned(Result, 1); }
+void F_WindowGetFullscreen(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1); }
 
 void F_WindowSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   GR_Window_Set_Caption(argc > 0 ? Code_GetArgString(arg, 0) : nullptr);
 }
 void F_WindowGetCaption(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -67,71 +66,71 @@ void F_WindowGetCaption(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_WindowSetCursor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  const int32_t kind = Graphics_ArgRounded(argc, arg, 0);
+  Code_ReturnReal(Result, 0.0);
+  const int32_t kind = Code_GetArgRoundedOrZero(argc, arg, 0);
   GR_Window_Set_Cursor(kind);
 }
 
 void F_WindowSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Colour(Graphics_ArgUnsigned(argc, arg, 0));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Colour(Code_GetArgUnsignedOrZero(argc, arg, 0));
 }
 void F_WindowGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, GR_Window_Get_Colour());
+  Code_ReturnReal(Result, GR_Window_Get_Colour());
 }
 
 void F_WindowSetMinWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Min_Width(Graphics_ArgTruncated(argc, arg, 0));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Min_Width(Code_GetArgTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMaxWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Max_Width(Graphics_ArgTruncated(argc, arg, 0));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Max_Width(Code_GetArgTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMinHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Min_Height(Graphics_ArgTruncated(argc, arg, 0));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Min_Height(Code_GetArgTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMaxHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Max_Height(Graphics_ArgTruncated(argc, arg, 0));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Max_Height(Code_GetArgTruncatedOrZero(argc, arg, 0));
 }
 
 void F_WindowSetRectangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0.0);
-  GR_Window_Set_Rectangle(Graphics_ArgRounded(argc, arg, 0), Graphics_ArgRounded(argc, arg, 1),
-                          Graphics_ArgRounded(argc, arg, 2), Graphics_ArgRounded(argc, arg, 3));
+  Code_ReturnReal(Result, 0.0);
+  GR_Window_Set_Rectangle(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1),
+                          Code_GetArgRoundedOrZero(argc, arg, 2), Code_GetArgRoundedOrZero(argc, arg, 3));
 }
 
 void F_WindowGetWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Get_Width());
+  Code_ReturnReal(Result, GR_Window_Get_Width());
 }
 void F_WindowGetHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Get_Height());
+  Code_ReturnReal(Result, GR_Window_Get_Height());
 }
 
 // No window regions here: one row without elements.
 void F_WindowGetVisibleRects(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Function_ReturnRealArray(Result, 0);
+  Code_ReturnRealArray(Result, 0);
 }
 
 void F_WindowMouseGetX(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Mouse_Get_X());
+  Code_ReturnReal(Result, GR_Window_Mouse_Get_X());
 }
 void F_WindowMouseGetY(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Mouse_Get_Y());
+  Code_ReturnReal(Result, GR_Window_Mouse_Get_Y());
 }
 void F_WindowViewMouseGetX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, GR_Window_View_Mouse_Get_X(Graphics_ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_X(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 void F_WindowViewMouseGetY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, GR_Window_View_Mouse_Get_Y(Graphics_ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_Y(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 void F_WindowViewsMouseGetX(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(0));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(0));
 }
 void F_WindowViewsMouseGetY(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, GR_Window_Views_Mouse_Get_Y(0));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_Y(0));
 }
 
 constexpr BuiltinRecord kDisplay[] = {

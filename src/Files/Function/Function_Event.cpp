@@ -1,7 +1,9 @@
 #include "Files/Function/Function_Event.h"
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
@@ -10,24 +12,23 @@
 namespace {
 
 constexpr int32_t kUserEventBase = 10;
-constexpr int32_t kDebugOverlayBit = 2;
 
 }  // namespace
 
 void F_EventPerform(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 2 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1));
+  PerformEvent_Instance(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1));
 }
 
 void F_EventPerformObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 3 || selfinst == nullptr) return;
-  PerformEvent_Object(selfinst, otherinst, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1),
-                      Function_ArgRound(arg, 2));
+  PerformEvent_Object(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1),
+                      Code_GetArgRounded(arg, 2));
 }
 
 void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, eEventOther, Function_ArgRound(arg, 0) + kUserEventBase);
+  PerformEvent_Instance(selfinst, otherinst, eEventOther, Code_GetArgRounded(arg, 0) + kUserEventBase);
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {
@@ -37,11 +38,10 @@ void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, R
   PerformEvent_Object(selfinst, otherinst, parent, g_EventState.type, g_EventState.number);
 }
 
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) return;
-  if (arg[0].val > 0.5) {
-    g_CommandLine.debugOverlayFlags |= kDebugOverlayBit;
-  } else {
-    g_CommandLine.debugOverlayFlags &= ~kDebugOverlayBit;
-  }
-}
+const BuiltinRecord g_EventFunctions[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+};
+const size_t g_EventFunctionCount = sizeof g_EventFunctions / sizeof g_EventFunctions[0];

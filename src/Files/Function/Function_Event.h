@@ -3,8 +3,14 @@
 // overlay.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitMiscFunctions (Function_Debug.h) registers them.
+extern const BuiltinRecord g_EventFunctions[];
+extern const size_t g_EventFunctionCount;
 
 // event_perform (kind, subtype): the event of the caller's object.
 void F_EventPerform(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
@@ -15,6 +21,3 @@ void F_EventUser(RValue& Result, CInstance* selfinst, CInstance* otherinst, int 
 // event_inherited (also action_inherited): the running event of the parent of
 // the object whose event is running; nothing without a parent.
 void F_EventInherited(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
-// show_debug_overlay (flag): one real above 0.5 sets the overlay bit of the
-// debug options, any other real clears it; anything else changes nothing.
-void F_ShowDebugOverlay(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_FileBinary.h"
@@ -38,32 +39,7 @@ char* File_DirectoryPart(const char* name) {
 
 }  // namespace
 
-void File_ReturnReal(RValue& result, double value) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, value);
-}
-
-void File_ReturnString(RValue& result, const char* text) {
-  RValue_Free(&result);
-  RValue_SetString(&result, text != nullptr ? text : "");
-}
-
-void File_ReturnOwnedString(RValue& result, char* text) {
-  RValue_Free(&result);
-  if (text == nullptr) text = MemoryManager_StrDup("", __FILE__, __LINE__);
-  result.pString = text;
-  result.kind = VALUE_STRING;
-}
-
-const char* File_ArgText(const RValue* arg, int index) {
-  const RValue* value = &arg[index];
-  if (RValue_Kind(value) != VALUE_STRING) return nullptr;
-  return value->pString != nullptr ? value->pString : "";
-}
-
-double File_ArgReal(const RValue* arg, int index) { return RValue_AsReal(&arg[index]); }
-
-int32_t File_ArgRounded(const RValue* arg, int index) { return DS_RoundReal(File_ArgReal(arg, index)); }
+int32_t File_ArgRounded(const RValue* arg, int index) { return DS_RoundReal(Code_LooseArgReal(arg, index)); }
 
 void File_ReadPath(const char* name, char* dest) {
   dest[0] = '\0';
@@ -75,36 +51,36 @@ void File_ReadPath(const char* name, char* dest) {
 }
 
 void F_FileExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const char* name = File_ArgText(arg, 0);
-  File_ReturnReal(Result, name != nullptr ? File_Exists(name) : 0);
+  const char* name = Code_LooseArgText(arg, 0);
+  Code_ReturnReal(Result, name != nullptr ? File_Exists(name) : 0);
 }
 
 void F_FileDelete(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr || !LoadSave_SaveFileExists(name)) return;
   char path[kLoadSavePathSize];
   LoadSave_SavePath(name, path);
-  File_ReturnReal(Result, OS_RemoveFile(path));
+  Code_ReturnReal(Result, OS_RemoveFile(path));
 }
 
 void F_FileRename(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* from = File_ArgText(arg, 0);
-  const char* to = File_ArgText(arg, 1);
+  Code_ReturnReal(Result, 0);
+  const char* from = Code_LooseArgText(arg, 0);
+  const char* to = Code_LooseArgText(arg, 1);
   if (from == nullptr || to == nullptr || !LoadSave_SaveFileExists(from)) return;
   char fromPath[kLoadSavePathSize];
   char toPath[kLoadSavePathSize];
   LoadSave_SavePath(from, fromPath);
   LoadSave_SavePath(to, toPath);
   if (toPath[0] == '\0') return;
-  File_ReturnReal(Result, OS_RenameFile(fromPath, toPath));
+  Code_ReturnReal(Result, OS_RenameFile(fromPath, toPath));
 }
 
 void F_FileCopy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
-  const char* source = File_ArgText(arg, 0);
-  const char* destination = File_ArgText(arg, 1);
+  Code_ReturnReal(Result, -1);
+  const char* source = Code_LooseArgText(arg, 0);
+  const char* destination = Code_LooseArgText(arg, 1);
   if (source == nullptr) source = "";
   if (destination == nullptr) destination = "";
   char sourcePath[kLoadSavePathSize];
@@ -114,7 +90,7 @@ void F_FileCopy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   // A file copied onto itself stays as it is (opening the destination would
   // empty the source first).
   if (sourcePath[0] != '\0' && std::strcmp(sourcePath, destinationPath) == 0) {
-    File_ReturnReal(Result, 0);
+    Code_ReturnReal(Result, 0);
     return;
   }
   if (destinationPath[0] != '\0') File_CreatePathDirectory(destinationPath);
@@ -156,26 +132,26 @@ void F_FileCopy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
     if (std::ferror(in) != 0) copied = false;
     std::fclose(in);
   }
-  if (LoadSave_EndSave(&save, copied) == 1) File_ReturnReal(Result, 0);
+  if (LoadSave_EndSave(&save, copied) == 1) Code_ReturnReal(Result, 0);
 }
 
 void F_DirectoryExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr) return;
   char path[kLoadSavePathSize];
   LoadSave_SavePath(name, path);
   if (Directory_Exists(path)) {
-    File_ReturnReal(Result, 1);
+    Code_ReturnReal(Result, 1);
     return;
   }
   LoadSave_BundlePath(name, path);
-  File_ReturnReal(Result, Directory_Exists(path));
+  Code_ReturnReal(Result, Directory_Exists(path));
 }
 
 void F_DirectoryCreate(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr) return;
   char path[kLoadSavePathSize];
   LoadSave_SavePath(name, path);
@@ -184,8 +160,8 @@ void F_DirectoryCreate(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
 
 // The name is mapped, and nothing is removed.
 void F_DirectoryDestroy(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char path[kLoadSavePathSize];
   LoadSave_SavePath(name, path);
 }
@@ -193,7 +169,7 @@ void F_DirectoryDestroy(RValue& Result, CInstance*, CInstance*, int, RValue* arg
 void F_FileFindFirst(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   FileFindList* list = &g_FileFindList;
   FileFind_Clear(list);
-  const char* pattern = File_ArgText(arg, 0);
+  const char* pattern = Code_LooseArgText(arg, 0);
   if (pattern == nullptr) pattern = "";
   char savePattern[kLoadSavePathSize];
   char bundlePattern[kLoadSavePathSize];
@@ -206,116 +182,84 @@ void F_FileFindFirst(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   if (std::strcmp(savePattern, root) == 0) savePattern[0] = '\0';
   LoadSave_BundlePath("", root);
   if (std::strcmp(bundlePattern, root) == 0) bundlePattern[0] = '\0';
-  FileFind_ListMatches(list, savePattern, bundlePattern, File_ArgReal(arg, 1));
+  FileFind_ListMatches(list, savePattern, bundlePattern, Code_LooseArgReal(arg, 1));
   if (list->count > 0) {
     list->active = 1;
-    File_ReturnString(Result, list->names[0]);
+    Code_ReturnString(Result, list->names[0]);
   } else {
-    File_ReturnString(Result, "");
+    Code_ReturnString(Result, "");
   }
 }
 
 void F_FileFindNext(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   FileFindList* list = &g_FileFindList;
   if (!list->active) {
-    File_ReturnString(Result, "");
+    Code_ReturnString(Result, "");
     return;
   }
   if (list->index < INT32_MAX) list->index++;
-  File_ReturnString(Result, list->index < list->count ? list->names[list->index] : "");
+  Code_ReturnString(Result, list->index < list->count ? list->names[list->index] : "");
 }
 
 void F_FileFindClose(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   FileFind_Clear(&g_FileFindList);
 }
 
 void F_FileAttributes(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr) return;
   char path[kLoadSavePathSize];
   File_ReadPath(name, path);
-  File_ReturnReal(Result, FileFind_GetAttributes(path));
+  Code_ReturnReal(Result, FileFind_GetAttributes(path));
 }
 
 void F_FilenameName(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnOwnedString(Result, File_GetName(File_ArgText(arg, 0)));
+  Code_ReturnStringBlock(Result, File_GetName(Code_LooseArgText(arg, 0)));
 }
 
 void F_FilenamePath(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char* part = File_DirectoryPart(name != nullptr ? name : "");
   std::string path = part;
   MemoryManager::Free(part);
   if (!path.empty()) path += '\\';
-  File_ReturnString(Result, path.c_str());
+  Code_ReturnString(Result, path.c_str());
 }
 
 void F_FilenameDir(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char* part = File_DirectoryPart(name != nullptr ? name : "");
   const size_t length = std::strlen(part);
   if (length >= 2 && (part[length - 1] == '\\' || part[length - 1] == '/')) part[length - 1] = '\0';
-  File_ReturnOwnedString(Result, part);
+  Code_ReturnStringBlock(Result, part);
 }
 
 void F_FilenameDrive(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnOwnedString(Result, File_GetDrive(File_ArgText(arg, 0)));
+  Code_ReturnStringBlock(Result, File_GetDrive(Code_LooseArgText(arg, 0)));
 }
 
 void F_FilenameExt(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnOwnedString(Result, File_GetExtension(File_ArgText(arg, 0)));
+  Code_ReturnStringBlock(Result, File_GetExtension(Code_LooseArgText(arg, 0)));
 }
 
 void F_FilenameChangeExt(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const char* name = File_ArgText(arg, 0);
-  const char* ext = File_ArgText(arg, 1);
+  const char* name = Code_LooseArgText(arg, 0);
+  const char* ext = Code_LooseArgText(arg, 1);
   if (name == nullptr || ext == nullptr || name[0] == '\0' || ext[0] == '\0') {
-    File_ReturnString(Result, "");
+    Code_ReturnString(Result, "");
     return;
   }
   const char* dot = std::strrchr(name, '.');
   std::string text = dot != nullptr ? std::string(name, size_t(dot - name)) + ext : std::string(name) + "." + ext;
-  File_ReturnString(Result, text.c_str());
+  Code_ReturnString(Result, text.c_str());
 }
 
 void InitFileFunctions() {
   FileBin_InitTable();
   FileText_InitTable();
-  static const BuiltinRecord kTable[] = {
-      {"file_bin_open", F_FileBinOpen, 2},
-      {"file_bin_rewrite", F_FileBinRewrite, 1},
-      {"file_bin_close", F_FileBinClose, 1},
-      {"file_bin_position", F_FileBinPosition, 1},
-      {"file_bin_size", F_FileBinSize, 1},
-      {"file_bin_seek", F_FileBinSeek, 2},
-      {"file_bin_read_byte", F_FileBinReadByte, 1},
-      {"file_bin_write_byte", F_FileBinWriteByte, 2},
-      {"file_text_open_from_string", F_FileTextOpenFromString, 1},
-      {"file_text_open_read", F_FileTextOpenRead, 1},
-      {"file_text_open_write", F_FileTextOpenWrite, 1},
-      {"file_text_open_append", F_FileTextOpenAppend, 1},
-      {"file_text_close", F_FileTextClose, 1},
-      {"file_text_read_string", F_FileTextReadString, 1},
-      {"file_text_read_real", F_FileTextReadReal, 1},
-      {"file_text_readln", F_FileTextReadln, 1},
-      {"file_text_eof", F_FileTextEof, 1},
-      {"file_text_eoln", F_FileTextEoln, 1},
-      {"file_text_write_string", F_FileTextWriteString, 2},
-      {"file_text_write_real", F_FileTextWriteReal, 2},
-      {"file_text_writeln", F_FileTextWriteln, 1},
-      {"file_open_read", F_FileOpenRead, 1},
-      {"file_open_write", F_FileOpenWrite, 1},
-      {"file_open_append", F_FileOpenAppend, 1},
-      {"file_close", F_FileClose, 0},
-      {"file_read_string", F_FileReadString, 0},
-      {"file_read_real", F_FileReadReal, 0},
-      {"file_readln", F_FileReadln, 0},
-      {"file_eof", F_FileEof, 0},
-      {"file_write_string", F_FileWriteString, 1},
-      {"file_write_real", F_FileWriteReal, 1},
-      {"file_writeln", F_FileWriteln, 0},
+  static const BuiltinRecord kFiles[] = {
       {"file_exists", F_FileExists, 1},
       {"file_delete", F_FileDelete, 1},
       {"file_rename", F_FileRename, 2},
@@ -333,38 +277,14 @@ void InitFileFunctions() {
       {"filename_drive", F_FilenameDrive, 1},
       {"filename_ext", F_FilenameExt, 1},
       {"filename_change_ext", F_FilenameChangeExt, 2},
-      {"execute_program", F_ExecuteProgram, 3},
-      {"execute_shell", F_ExecuteShell, 2},
-      {"parameter_count", F_ParameterCount, 0},
-      {"parameter_string", F_ParameterString, 1},
-      {"environment_get_variable", F_EnvironmentGetVariable, 1},
-      {"registry_write_string", F_RegistryWriteString, 2},
-      {"registry_write_real", F_RegistryWriteReal, 2},
-      {"registry_read_string", F_RegistryReadString, 1},
-      {"registry_read_real", F_RegistryReadReal, 1},
-      {"registry_exists", F_RegistryExists, 1},
-      {"registry_write_string_ext", F_RegistryWriteStringExt, 3},
-      {"registry_write_real_ext", F_RegistryWriteRealExt, 3},
-      {"registry_read_string_ext", F_RegistryReadStringExt, 2},
-      {"registry_read_real_ext", F_RegistryReadRealExt, 2},
-      {"registry_exists_ext", F_RegistryExistsExt, 2},
-      {"registry_set_root", F_RegistrySetRoot, 1},
-      {"ini_open_from_string", F_IniOpenFromString, 1},
-      {"ini_open", F_IniOpen, 1},
-      {"ini_close", F_IniClose, 0},
-      {"ini_read_string", F_IniReadString, 3},
-      {"ini_read_real", F_IniReadReal, 3},
-      {"ini_write_string", F_IniWriteString, 3},
-      {"ini_write_real", F_IniWriteReal, 3},
-      {"ini_key_exists", F_IniKeyExists, 2},
-      {"ini_section_exists", F_IniSectionExists, 1},
-      {"ini_key_delete", F_IniKeyDelete, 2},
-      {"ini_section_delete", F_IniSectionDelete, 1},
-      // http_post_string, http_get, http_get_file and http_request (the HTTP
-      // builtins) register here.
-      {"json_encode", F_JsonEncode, 1},
-      {"json_decode", F_JsonDecode, 1},
-      {"zip_unzip", F_ZipUnzip, 2},
   };
-  Code_Function_AddTable(kTable);
+  Code_Function_AddTable(g_FileBinaryFunctions, g_FileBinaryFunctionCount);
+  Code_Function_AddTable(g_FileTextFunctions, g_FileTextFunctionCount);
+  Code_Function_AddTable(kFiles);
+  Code_Function_AddTable(g_RegistryFunctions, g_RegistryFunctionCount);
+  Code_Function_AddTable(g_IniFunctions, g_IniFunctionCount);
+  // http_post_string, http_get, http_get_file and http_request (the HTTP
+  // builtins) register here.
+  Code_Function_AddTable(g_JsonFunctions, g_JsonFunctionCount);
+  Code_Function_AddTable(g_ZipFunctions, g_ZipFunctionCount);
 }

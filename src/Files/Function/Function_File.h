@@ -20,17 +20,6 @@ void InitFileFunctions();
 // and written back too, so that no write of the game is lost.
 void FileText_CloseAll();
 
-// Results shared by the family's routines: the old payload is released first.
-void File_ReturnReal(RValue& result, double value);
-// A copy of the text (null gives "").
-void File_ReturnString(RValue& result, const char* text);
-// Takes a memory-manager text the routine made.
-void File_ReturnOwnedString(RValue& result, char* text);
-// The text of a string argument ("" for a string without text), or null for
-// any other kind.
-const char* File_ArgText(const RValue* arg, int index);
-// A number argument as a real, without a kind test (0 for a non-number).
-double File_ArgReal(const RValue* arg, int index);
 // A handle or mode argument: the real rounded to the nearest integer, halves
 // to even, saturating.
 int32_t File_ArgRounded(const RValue* arg, int index);

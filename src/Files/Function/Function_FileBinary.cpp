@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -60,7 +62,7 @@ void FileBin_CloseAll() {
 }
 
 void F_FileBinOpen(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   int32_t handle = -1;
   for (int32_t i = 1; i < kFileHandleCount; i++) {
     if (!g_BinFileOpen[i]) {
@@ -74,7 +76,7 @@ void F_FileBinOpen(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   }
   if (g_BinFiles[handle].file != nullptr || g_BinFiles[handle].path != nullptr) FileBin_CloseSlot(handle);
 
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char path[kLoadSavePathSize];
   File_ReadPath(name, path);
   if (path[0] == '\0') LoadSave_SavePath(name, path);
@@ -101,11 +103,11 @@ void F_FileBinOpen(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   g_BinFiles[handle].mode = mode;
   g_BinFiles[handle].file = file;
   g_BinFileOpen[handle] = 1;
-  File_ReturnReal(Result, handle);
+  Code_ReturnReal(Result, handle);
 }
 
 void F_FileBinRewrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, "Trying to rewrite unopened file.");
   if (slot == nullptr) return;
   BufferedFile::Close(slot->file);
@@ -115,39 +117,39 @@ void F_FileBinRewrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) 
 }
 
 void F_FileBinClose(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, "Trying to close unopened file.");
   if (slot != nullptr) FileBin_CloseSlot(int32_t(slot - g_BinFiles));
 }
 
 void F_FileBinPosition(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
-  if (slot != nullptr) File_ReturnReal(Result, double(BufferedFile::GetPosition(slot->file)));
+  if (slot != nullptr) Code_ReturnReal(Result, double(BufferedFile::GetPosition(slot->file)));
 }
 
 void F_FileBinSize(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
   if (slot == nullptr) return;
   const int64_t position = BufferedFile::GetPosition(slot->file);
   const int64_t size = BufferedFile::Seek(slot->file, 0, 2);
   BufferedFile::Seek(slot->file, position, 0);
-  File_ReturnReal(Result, double(size));
+  Code_ReturnReal(Result, double(size));
 }
 
 void F_FileBinSeek(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
   if (slot == nullptr) return;
-  const double position = std::nearbyint(File_ArgReal(arg, 1));
+  const double position = std::nearbyint(Code_LooseArgReal(arg, 1));
   // A position no file can reach is refused; the cursor stays.
   if (std::isnan(position) || position > double(kBufferedFileMaxSize)) return;
   BufferedFile::Seek(slot->file, position < 0 ? 0 : int64_t(position), 0);
 }
 
 void F_FileBinReadByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
   if (slot == nullptr) return;
   uint8_t byte = 0;
@@ -155,13 +157,25 @@ void F_FileBinReadByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
     Code_RuntimeError("Error reading byte.", false);
     return;
   }
-  File_ReturnReal(Result, byte);
+  Code_ReturnReal(Result, byte);
 }
 
 void F_FileBinWriteByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
   if (slot == nullptr || slot->mode == kModeRead || slot->file == nullptr) return;
   const uint8_t byte = uint8_t(File_ArgRounded(arg, 1) & 0xFF);
   BufferedFile::Write(&byte, 1, 1, slot->file);
 }
+
+const BuiltinRecord g_FileBinaryFunctions[] = {
+    {"file_bin_open", F_FileBinOpen, 2},
+    {"file_bin_rewrite", F_FileBinRewrite, 1},
+    {"file_bin_close", F_FileBinClose, 1},
+    {"file_bin_position", F_FileBinPosition, 1},
+    {"file_bin_size", F_FileBinSize, 1},
+    {"file_bin_seek", F_FileBinSeek, 2},
+    {"file_bin_read_byte", F_FileBinReadByte, 1},
+    {"file_bin_write_byte", F_FileBinWriteByte, 2},
+};
+const size_t g_FileBinaryFunctionCount = sizeof g_FileBinaryFunctions / sizeof g_FileBinaryFunctions[0];

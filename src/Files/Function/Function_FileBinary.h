@@ -3,8 +3,14 @@
 // local folder when it is closed, rewritten or closed at shutdown.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
+extern const BuiltinRecord g_FileBinaryFunctions[];
+extern const size_t g_FileBinaryFunctionCount;
 
 // Empties the table (registration).
 void FileBin_InitTable();

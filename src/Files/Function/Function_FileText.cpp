@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -92,7 +94,7 @@ void FileText_Finish(RValue& result, int32_t handle, const char* path, BufferedF
   g_TextFiles[handle].path = MemoryManager_StrDup(path, __FILE__, __LINE__);
   g_TextFiles[handle].file = file;
   g_TextFileState[handle] = state;
-  File_ReturnReal(result, handle);
+  Code_ReturnReal(result, handle);
 }
 
 void FileLegacy_Close() {
@@ -201,10 +203,10 @@ void FileText_CloseAll() {
 }
 
 void F_FileTextOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const int32_t handle = FileText_TakeHandle();
   if (handle < 0) return;
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr) {
     DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
     return;
@@ -219,10 +221,10 @@ void F_FileTextOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg
 }
 
 void F_FileTextOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const int32_t handle = FileText_TakeHandle();
   if (handle < 0) return;
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char path[kLoadSavePathSize];
   if (!FileText_SavePath(name, path)) return;
   File_CreatePathDirectory(path);
@@ -232,10 +234,10 @@ void F_FileTextOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* ar
 }
 
 void F_FileTextOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const int32_t handle = FileText_TakeHandle();
   if (handle < 0) return;
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   char path[kLoadSavePathSize];
   if (!FileText_SavePath(name, path)) return;
   // A file shipped in the package is copied into the local folder first and
@@ -251,10 +253,10 @@ void F_FileTextOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* a
 }
 
 void F_FileTextOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const int32_t handle = FileText_TakeHandle();
   if (handle < 0) return;
-  const char* text = File_ArgText(arg, 0);
+  const char* text = Code_LooseArgText(arg, 0);
   if (text == nullptr) {
     DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
     return;
@@ -265,7 +267,7 @@ void F_FileTextOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValu
 }
 
 void F_FileTextClose(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   const int32_t handle = File_ArgRounded(arg, 0);
   if (handle < 1 || handle >= kFileHandleCount) {
     Code_RuntimeError("Trying to close text file that has not been opened.", false);
@@ -275,7 +277,7 @@ void F_FileTextClose(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
 }
 
 void F_FileTextReadString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
   if (file == nullptr) return;
   std::string text;
@@ -288,11 +290,11 @@ void F_FileTextReadString(RValue& Result, CInstance*, CInstance*, int, RValue* a
     }
     text += c;
   }
-  File_ReturnString(Result, text.c_str());
+  Code_ReturnString(Result, text.c_str());
 }
 
 void F_FileTextReadln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
   if (file == nullptr) return;
   std::string text;
@@ -301,48 +303,48 @@ void F_FileTextReadln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) 
     text += c;
     if (c == '\n') break;
   }
-  File_ReturnString(Result, text.c_str());
+  Code_ReturnString(Result, text.c_str());
 }
 
 void F_FileTextReadReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
   if (file == nullptr) return;
   double value = 0;
   BufferedFile::ReadReal(file, &value);
-  File_ReturnReal(Result, value);
+  Code_ReturnReal(Result, value);
 }
 
 void F_FileTextEof(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
-  if (file != nullptr) File_ReturnReal(Result, BufferedFile::Eof(file));
+  if (file != nullptr) Code_ReturnReal(Result, BufferedFile::Eof(file));
 }
 
 void F_FileTextEoln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kReading, kErrorNotReading);
-  if (file != nullptr) File_ReturnReal(Result, BufferedFile::Eoln(file));
+  if (file != nullptr) Code_ReturnReal(Result, BufferedFile::Eoln(file));
 }
 
 void F_FileTextWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
-  const char* text = File_ArgText(arg, 1);
+  const char* text = Code_LooseArgText(arg, 1);
   if (file != nullptr && text != nullptr) BufferedFile::WriteText(file, text);
 }
 
 void F_FileTextWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
   if (file == nullptr) return;
   char text[64];
-  std::snprintf(text, sizeof text, "%g ", File_ArgReal(arg, 1));
+  std::snprintf(text, sizeof text, "%g ", Code_LooseArgReal(arg, 1));
   BufferedFile::WriteText(file, text);
 }
 
 void F_FileTextWriteln(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   BufferedFile* file = FileText_Get(arg, kWriting, kErrorNotWriting);
   if (file != nullptr) BufferedFile::WriteText(file, "\n");
 }
@@ -352,9 +354,9 @@ void F_FileTextWriteln(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
 // folder only).
 
 void F_FileOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   FileLegacy_Close();
-  const char* name = File_ArgText(arg, 0);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr || !File_Exists(name)) return;
   char path[kLoadSavePathSize];
   File_ReadPath(name, path);
@@ -362,68 +364,96 @@ void F_FileOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
 }
 
 void F_FileOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   FileLegacy_Close();
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(File_ArgText(arg, 0), path);
+  LoadSave_SavePath(Code_LooseArgText(arg, 0), path);
   if (path[0] != '\0') File_CreatePathDirectory(path);
   FileLegacy_Open(path, "w+b", kWriting);
 }
 
 void F_FileOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   FileLegacy_Close();
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(File_ArgText(arg, 0), path);
+  LoadSave_SavePath(Code_LooseArgText(arg, 0), path);
   if (path[0] != '\0') File_CreatePathDirectory(path);
   FileLegacy_Open(path, "a+b", kWriting);
 }
 
 void F_FileClose(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   FileLegacy_Close();
 }
 
 void F_FileReadString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
-  File_ReturnString(Result, FileLegacy_ReadLine(false).c_str());
+  Code_ReturnString(Result, FileLegacy_ReadLine(false).c_str());
 }
 
 void F_FileReadln(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
-  File_ReturnString(Result, FileLegacy_ReadLine(true).c_str());
+  Code_ReturnString(Result, FileLegacy_ReadLine(true).c_str());
 }
 
 void F_FileReadReal(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (!FileLegacy_Check(kReading, kErrorLegacyNotReading)) return;
   double value = 0;
-  if (std::fscanf(g_LegacyFile.stream, "%lf", &value) == 1) File_ReturnReal(Result, value);
+  if (std::fscanf(g_LegacyFile.stream, "%lf", &value) == 1) Code_ReturnReal(Result, value);
 }
 
 void F_FileEof(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (!FileLegacy_Check(kReading, kErrorNotReading)) return;
-  File_ReturnReal(Result, std::feof(g_LegacyFile.stream) ? 1 : 0);
+  Code_ReturnReal(Result, std::feof(g_LegacyFile.stream) ? 1 : 0);
 }
 
 void F_FileWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
-  const char* text = File_ArgText(arg, 0);
+  const char* text = Code_LooseArgText(arg, 0);
   if (text != nullptr) FileLegacy_PutText(text);
 }
 
 void F_FileWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
-  std::fprintf(g_LegacyFile.stream, "%10.4f", File_ArgReal(arg, 0));
+  std::fprintf(g_LegacyFile.stream, "%10.4f", Code_LooseArgReal(arg, 0));
 }
 
 void F_FileWriteln(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (!FileLegacy_Check(kWriting, kErrorNotWriting)) return;
   FileLegacy_PutText("\n");
 }
+
+const BuiltinRecord g_FileTextFunctions[] = {
+    {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+    {"file_text_open_read", F_FileTextOpenRead, 1},
+    {"file_text_open_write", F_FileTextOpenWrite, 1},
+    {"file_text_open_append", F_FileTextOpenAppend, 1},
+    {"file_text_close", F_FileTextClose, 1},
+    {"file_text_read_string", F_FileTextReadString, 1},
+    {"file_text_read_real", F_FileTextReadReal, 1},
+    {"file_text_readln", F_FileTextReadln, 1},
+    {"file_text_eof", F_FileTextEof, 1},
+    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_write_string", F_FileTextWriteString, 2},
+    {"file_text_write_real", F_FileTextWriteReal, 2},
+    {"file_text_writeln", F_FileTextWriteln, 1},
+    {"file_open_read", F_FileOpenRead, 1},
+    {"file_open_write", F_FileOpenWrite, 1},
+    {"file_open_append", F_FileOpenAppend, 1},
+    {"file_close", F_FileClose, 0},
+    {"file_read_string", F_FileReadString, 0},
+    {"file_read_real", F_FileReadReal, 0},
+    {"file_readln", F_FileReadln, 0},
+    {"file_eof", F_FileEof, 0},
+    {"file_write_string", F_FileWriteString, 1},
+    {"file_write_real", F_FileWriteReal, 1},
+    {"file_writeln", F_FileWriteln, 0},
+};
+const size_t g_FileTextFunctionCount = sizeof g_FileTextFunctions / sizeof g_FileTextFunctions[0];

@@ -4,10 +4,16 @@
 // one table of 32 slots; slot 0 is the older family's.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 #include <cstdint>
 
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
+extern const BuiltinRecord g_FileTextFunctions[];
+extern const size_t g_FileTextFunctionCount;
 
 // Handles of text and binary files run from 1 to this, inclusive.
 constexpr int32_t kFileHandleCount = 32;

@@ -4,6 +4,7 @@
 // value is reported and never read as text.
 #include "Files/Function/Function_Font.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Font/Font_Class.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 
 const char* TextArg(int argc, const RValue* arg, int i) { return Resource_ArgText(argc, arg, i); }
 
@@ -24,7 +25,7 @@ const char* TextArg(int argc, const RValue* arg, int i) { return Resource_ArgTex
 CFontTQ* FontArg(int argc, const RValue* arg) { return Font_Exists(Index(argc, arg, 0)) ? Font_Data(Index(argc, arg, 0)) : nullptr; }
 
 void F_FontExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, Font_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Font_Exists(Index(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_FontGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -40,7 +41,7 @@ void F_FontGetFontName(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 template <int32_t (*Field)(const CFontTQ*)>
 void F_FontGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CFontTQ* font = FontArg(argc, arg);
-  Graphics_ReturnReal(Result, font != nullptr ? Field(font) : -1);
+  Code_ReturnReal(Result, font != nullptr ? Field(font) : -1);
 }
 int32_t SizeOf(const CFontTQ* f) { return f->m_size; }
 int32_t BoldOf(const CFontTQ* f) { return f->m_bold; }
@@ -51,7 +52,7 @@ int32_t LastOf(const CFontTQ* f) { return f->m_last; }
 void F_FontAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* name = TextArg(argc, arg, 0);
   if (name == nullptr) return;
-  Graphics_ReturnReal(Result, Font_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2), Flag(argc, arg, 3),
+  Code_ReturnReal(Result, Font_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2), Flag(argc, arg, 3),
                                        Index(argc, arg, 4), Index(argc, arg, 5)));
 }
 
@@ -63,7 +64,7 @@ void F_FontReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   }
   const char* name = TextArg(argc, arg, 1);
   if (name == nullptr) return;
-  Graphics_ReturnReal(Result, Font_Replace(font, name, Index(argc, arg, 2), Flag(argc, arg, 3), Flag(argc, arg, 4),
+  Code_ReturnReal(Result, Font_Replace(font, name, Index(argc, arg, 2), Flag(argc, arg, 3), Flag(argc, arg, 4),
                                            Index(argc, arg, 5), Index(argc, arg, 6)));
 }
 
@@ -73,7 +74,7 @@ void F_FontAddSprite(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("Trying to create font from non-existing sprite.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Font_AddSprite(sprite, Index(argc, arg, 1), Flag(argc, arg, 2), Index(argc, arg, 3)));
+  Code_ReturnReal(Result, Font_AddSprite(sprite, Index(argc, arg, 1), Flag(argc, arg, 2), Index(argc, arg, 3)));
 }
 
 void F_FontAddSpriteExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -84,7 +85,7 @@ void F_FontAddSpriteExt(RValue& Result, CInstance*, CInstance*, int argc, RValue
   }
   const char* characters = TextArg(argc, arg, 1);
   if (characters == nullptr) return;
-  Graphics_ReturnReal(Result, Font_AddSpriteExt(sprite, characters, Flag(argc, arg, 2), Index(argc, arg, 3)));
+  Code_ReturnReal(Result, Font_AddSpriteExt(sprite, characters, Flag(argc, arg, 2), Index(argc, arg, 3)));
 }
 
 // The checks of the sprite replacements, the font first: true when both exist.
@@ -102,7 +103,7 @@ bool ReplaceSpriteChecks(int argc, const RValue* arg) {
 
 void F_FontReplaceSprite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!ReplaceSpriteChecks(argc, arg)) return;
-  Graphics_ReturnReal(Result, Font_ReplaceSprite(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
+  Code_ReturnReal(Result, Font_ReplaceSprite(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                                  Flag(argc, arg, 3), Index(argc, arg, 4)));
 }
 
@@ -110,7 +111,7 @@ void F_FontReplaceSpriteExt(RValue& Result, CInstance*, CInstance*, int argc, RV
   if (!ReplaceSpriteChecks(argc, arg)) return;
   const char* characters = TextArg(argc, arg, 2);
   if (characters == nullptr) return;
-  Graphics_ReturnReal(Result, Font_ReplaceSpriteExt(Index(argc, arg, 0), Index(argc, arg, 1), characters,
+  Code_ReturnReal(Result, Font_ReplaceSpriteExt(Index(argc, arg, 0), Index(argc, arg, 1), characters,
                                                     Flag(argc, arg, 3), Index(argc, arg, 4)));
 }
 
@@ -120,7 +121,7 @@ void F_FontDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
     Code_RuntimeError("Trying to delete non-existing font.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Font_Delete(font));
+  Code_ReturnReal(Result, Font_Delete(font));
 }
 
 constexpr BuiltinRecord kFont[] = {

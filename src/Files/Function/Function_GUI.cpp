@@ -12,7 +12,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Startup/Runner_Options.h"
 #include "Files/Function/Kivo_Functions.h"
@@ -28,8 +27,8 @@ void GUIChanged() {
 
 void F_DisplaySetGUISize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, 0.0);
-  g_RoomDraw.guiWidth = Graphics_ArgTruncated(argc, arg, 0);
-  g_RoomDraw.guiHeight = Graphics_ArgTruncated(argc, arg, 1);
+  g_RoomDraw.guiWidth = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  g_RoomDraw.guiHeight = Code_GetArgTruncatedOrZero(argc, arg, 1);
   g_RoomDraw.guiMaximise = false;
   g_RoomDraw.guiXOffset = kGUIOffsetNone;
   g_RoomDraw.guiYOffset = kGUIOffsetNone;
@@ -70,7 +69,7 @@ void F_DisplayGetGUIHeight(RValue& Result, CInstance*, CInstance*, int, RValue*)
 // orientations the game's options allow.
 void F_OSLockOrientation(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, 0.0);
-  if (Graphics_ArgTruncated(argc, arg, 0) > 0) {
+  if (Code_GetArgTruncatedOrZero(argc, arg, 0) > 0) {
     switch (Display_GetOrientationFlag()) {
       case 0: Display_SetOrientationLock(true, false, false, false); break;
       case 1: Display_SetOrientationLock(false, true, false, false); break;
@@ -93,7 +92,7 @@ void F_ApplicationSurfaceEnable(RValue& Result, CInstance*, CInstance*, int argc
     s.rememberedWidth = s.width;
     s.rememberedHeight = s.height;
   }
-  s.enabled = Graphics_ArgReal(argc, arg, 0) > 0.5;
+  s.enabled = Code_GetArgRealOrZero(argc, arg, 0) > 0.5;
 }
 
 void F_ApplicationSurfaceIsEnabled(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -113,7 +112,7 @@ void F_ApplicationSurfaceDrawEnable(RValue& Result, CInstance*, CInstance*, int 
 void F_ApplicationGetPosition(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
-  Function_ReturnRealArray(Result, 4, double(x1), double(y1), double(x2), double(y2));
+  Code_ReturnRealArray(Result, 4, double(x1), double(y1), double(x2), double(y2));
 }
 
 // display_set_gui_maximise reads up to four arguments, so it takes any number.

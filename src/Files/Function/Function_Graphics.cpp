@@ -12,6 +12,7 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Display.h"
@@ -20,7 +21,6 @@
 #include "Files/Function/Function_Tile.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
@@ -31,95 +31,11 @@
 
 // --- Conversions ------------------------------------------------------------------------------------
 
-namespace {
-
-// A whole number to 32 bits: saturated to 64 bits, then its low word, so
-// colours above 0x7FFFFFFF keep their bits (NaN gives 0).
-int32_t ToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  int64_t v;
-  if (value >= 9223372036854775807.0)
-    v = INT64_MAX;
-  else if (value <= -9223372036854775808.0)
-    v = INT64_MIN;
-  else
-    v = static_cast<int64_t>(value);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-// Frame indices saturate instead, so a huge sub-image stays on its side of 0.
-int32_t SaturateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
-double Graphics_ArgReal(int argc, const RValue* arg, int i) { return Code_GetArgRealOrZero(argc, arg, i); }
-float Graphics_ArgSingle(int argc, const RValue* arg, int i) { return static_cast<float>(Graphics_ArgReal(argc, arg, i)); }
-int32_t Graphics_ArgTruncated(int argc, const RValue* arg, int i) { return ToInt32(std::trunc(Graphics_ArgReal(argc, arg, i))); }
-
-uint32_t Graphics_ArgUnsigned(int argc, const RValue* arg, int i) {
-  const double v = std::trunc(Graphics_ArgReal(argc, arg, i));
-  if (!(v > 0.0)) return 0;
-  if (v >= 4294967295.0) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
-}
-
-// Default rounding of the C library: to the nearest, halves to even.
-int32_t Graphics_ArgRounded(int argc, const RValue* arg, int i) {
-  return ToInt32(std::nearbyint(Graphics_ArgReal(argc, arg, i)));
-}
-int32_t Graphics_ArgRoundedSingle(int argc, const RValue* arg, int i) {
-  return ToInt32(std::nearbyint(static_cast<double>(Graphics_ArgSingle(argc, arg, i))));
-}
-int32_t Graphics_ArgFlooredSingle(int argc, const RValue* arg, int i) {
-  return SaturateToInt(std::floor(static_cast<double>(Graphics_ArgSingle(argc, arg, i))));
-}
-bool Graphics_ArgFlagAtLeast(int argc, const RValue* arg, int i) { return Graphics_ArgReal(argc, arg, i) >= 0.5; }
-bool Graphics_ArgFlagAbove(int argc, const RValue* arg, int i) { return Graphics_ArgReal(argc, arg, i) > 0.5; }
-bool Graphics_ArgFlagAtLeastSingle(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i) >= 0.5f; }
-
-void Graphics_ReturnReal(RValue& result, double value) { RValue_SetReal(&result, value); }
-void Graphics_ReturnUnsigned(RValue& result, uint32_t value) { RValue_SetReal(&result, static_cast<double>(value)); }
-void Graphics_ReturnPointer(RValue& result, int64_t handle) {
-  RValue_Free(&result);
-  result.ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
-  result.kind = VALUE_PTR;
-}
-
-void Function_ReturnRealArrayOf(RValue& result, const double* values, int count) {
-  RValue_Free(&result);
-  RValueArray* array = RValueArray_Create(&result);
-  result.pArray = array;
-  result.kind = VALUE_ARRAY;
-  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, true));
-  array->rowCount = 1;
-  if (count <= 0) return;
-  RValueArrayRow& row = array->pRows[0];
-  row.pItems = static_cast<RValue*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(count) * sizeof(RValue), __FILE__, __LINE__, true));
-  row.length = count;
-  for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
-}
-
-void Function_ReturnRealArray(RValue& result, int count, ...) {
-  double values[16];
-  if (count > 16) count = 16;
-  va_list list;
-  va_start(list, count);
-  for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
-  va_end(list);
-  Function_ReturnRealArrayOf(result, values, count);
-}
-
 bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage) {
-  int32_t image = Graphics_ArgFlooredSingle(argc, arg, 1);
-  if (image < 0 && self != nullptr) image = SaturateToInt(std::floor(static_cast<double>(self->m_imageIndex)));
+  int32_t image = Code_GetArgFlooredSingleOrZero(argc, arg, 1);
+  if (image < 0 && self != nullptr) image = Code_TruncToInt(std::floor(static_cast<double>(self->m_imageIndex)));
   *subImage = image;
-  *sprite = Graphics_ArgTruncated(argc, arg, 0);
+  *sprite = Code_GetArgTruncatedOrZero(argc, arg, 0);
   if (!Sprite_Exists(*sprite)) {
     Code_RuntimeError("Trying to draw non-existing sprite.", false);
     return false;
@@ -154,66 +70,66 @@ bool Checked(int argc, const RValue* arg, int count) {
 }  // namespace
 
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Set_Colour(static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 0)));
+  GR_Set_Colour(static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 
 namespace {
 
 void F_DrawGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, GR_Get_Colour() & 0xFFFFFFu);
+  Code_ReturnReal(Result, GR_Get_Colour() & 0xFFFFFFu);
 }
-void F_DrawSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { GR_Set_Alpha(Graphics_ArgSingle(argc, arg, 0)); }
+void F_DrawSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { GR_Set_Alpha(Code_GetArgSingleOrZero(argc, arg, 0)); }
 void F_DrawGetAlpha(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnReal(Result, static_cast<double>(GR_Get_Alpha()));
+  Code_ReturnReal(Result, static_cast<double>(GR_Get_Alpha()));
 }
 void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Device_Set_Blend_Mode(Graphics_ArgRoundedSingle(argc, arg, 0));
+  GR_DrawState_Set_Blend_Mode(Code_GetArgRoundedSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Device_Set_Blend_Ext(Graphics_ArgRoundedSingle(argc, arg, 0), Graphics_ArgRoundedSingle(argc, arg, 1));
+  GR_DrawState_Set_Blend_Ext(Code_GetArgRoundedSingleOrZero(argc, arg, 0), Code_GetArgRoundedSingleOrZero(argc, arg, 1));
 }
 void F_DrawSetColourWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Device_Set_Colour_Write(Graphics_ArgFlagAbove(argc, arg, 0), Graphics_ArgFlagAbove(argc, arg, 1),
-                          Graphics_ArgFlagAbove(argc, arg, 2), Graphics_ArgFlagAbove(argc, arg, 3));
+  GR_DrawState_Set_Colour_Write(Code_GetArgFlagAboveOrZero(argc, arg, 0), Code_GetArgFlagAboveOrZero(argc, arg, 1),
+                          Code_GetArgFlagAboveOrZero(argc, arg, 2), Code_GetArgFlagAboveOrZero(argc, arg, 3));
 }
 void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Device_Set_Alpha_Test(Graphics_ArgFlagAbove(argc, arg, 0));
+  GR_DrawState_Set_Alpha_Test(Code_GetArgFlagAboveOrZero(argc, arg, 0));
 }
 void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Device_Set_Alpha_Test_Ref(Graphics_ArgRounded(argc, arg, 0));
+  GR_DrawState_Set_Alpha_Test_Ref(Code_GetArgRoundedOrZero(argc, arg, 0));
 }
 void F_DrawGetAlphaTest(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, Device_Get_Alpha_Test() != 0 ? 1u : 0u);
+  Code_ReturnReal(Result, GR_DrawState_Get_Alpha_Test() != 0 ? 1u : 0u);
 }
 void F_DrawGetAlphaTestRefValue(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(Device_Get_Alpha_Test_Ref()));
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_DrawState_Get_Alpha_Test_Ref()));
 }
 
 void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
-  g_Game.drawEventsEnabled = Graphics_ArgFlagAtLeast(argc, arg, 0) ? 1 : 0;
+  g_Game.drawEventsEnabled = Code_GetArgFlagAtLeastOrZero(argc, arg, 0) ? 1 : 0;
 }
 void F_ShaderEnableCornerId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CheckArguments(argc, arg, 1, "draw_enable_corner_id: Illegal argument count",
                       "draw_enable_corner_id: Illegal argument type"))
     return;
-  g_CornerIDEnabled = Graphics_ArgFlagAbove(argc, arg, 0) ? 1 : 0;
+  g_CornerIDEnabled = Code_GetArgFlagAboveOrZero(argc, arg, 0) ? 1 : 0;
 }
 void F_DrawEnableSWFAA(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
-  g_SWFAntiAlias = Graphics_ArgFlagAtLeast(argc, arg, 0) ? 1 : 0;
+  g_SWFAntiAlias = Code_GetArgFlagAtLeastOrZero(argc, arg, 0) ? 1 : 0;
 }
 void F_DrawSetSWFAALevel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
-  float level = Graphics_ArgSingle(argc, arg, 0);
+  float level = Code_GetArgSingleOrZero(argc, arg, 0);
   if (!(level >= 0.0f)) level = 0.0f;
   if (level > 1.0f) level = 1.0f;
   g_SWFAntiAliasLevel = level;
 }
 void F_DrawGetSWFAALevel(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 0)) return;
-  Graphics_ReturnReal(Result, static_cast<double>(g_SWFAntiAliasLevel));
+  Code_ReturnReal(Result, static_cast<double>(g_SWFAntiAliasLevel));
 }
 
 // --- Sprites --------------------------------------------------------------------------------------
@@ -253,7 +169,7 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
     return;
   }
   Instance_SetDrawing(self, sprite);
-  const int32_t image = SaturateToInt(std::floor(static_cast<double>(self->m_imageIndex)));
+  const int32_t image = Code_TruncToInt(std::floor(static_cast<double>(self->m_imageIndex)));
   sprite->DrawExt(image, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
                   self->m_imageBlend, self->m_imageAlpha);
   Instance_SetDrawing(nullptr, nullptr);
@@ -263,65 +179,65 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr) return;
-  sprite->Draw(image, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3));
+  sprite->Draw(image, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr) return;
-  sprite->DrawExt(image, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                  Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5), Graphics_ArgSingle(argc, arg, 6),
-                  static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 7)), Graphics_ArgSingle(argc, arg, 8));
+  sprite->DrawExt(image, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                  Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                  static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 7)), Code_GetArgSingleOrZero(argc, arg, 8));
 }
 
 void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr) return;
-  sprite->DrawStretched(image, kWhite, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                        Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5), GR_Get_Alpha());
+  sprite->DrawStretched(image, kWhite, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                        Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), GR_Get_Alpha());
 }
 
 void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr) return;
-  sprite->DrawStretched(image, static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 6)), Graphics_ArgSingle(argc, arg, 2),
-                        Graphics_ArgSingle(argc, arg, 3), Graphics_ArgSingle(argc, arg, 4),
-                        Graphics_ArgSingle(argc, arg, 5), Graphics_ArgSingle(argc, arg, 7));
+  sprite->DrawStretched(image, static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 2),
+                        Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                        Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 7));
 }
 
 void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr || !BitmapOnly(sprite, "draw_sprite_part")) return;
-  sprite->DrawPart(image, kWhite, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                   Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5), Graphics_ArgSingle(argc, arg, 6),
-                   Graphics_ArgSingle(argc, arg, 7), 1.0f, 1.0f, GR_Get_Alpha());
+  sprite->DrawPart(image, kWhite, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                   Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                   Code_GetArgSingleOrZero(argc, arg, 7), 1.0f, 1.0f, GR_Get_Alpha());
 }
 
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr || !BitmapOnly(sprite, "draw_sprite_part_ext")) return;
-  sprite->DrawPart(image, static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 10)), Graphics_ArgSingle(argc, arg, 2),
-                   Graphics_ArgSingle(argc, arg, 3), Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5),
-                   Graphics_ArgSingle(argc, arg, 6), Graphics_ArgSingle(argc, arg, 7), Graphics_ArgSingle(argc, arg, 8),
-                   Graphics_ArgSingle(argc, arg, 9), Graphics_ArgSingle(argc, arg, 11));
+  sprite->DrawPart(image, static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 10)), Code_GetArgSingleOrZero(argc, arg, 2),
+                   Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                   Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8),
+                   Code_GetArgSingleOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 11));
 }
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr || !BitmapOnly(sprite, "draw_sprite_general")) return;
-  sprite->DrawGeneral(image, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                      Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5), Graphics_ArgSingle(argc, arg, 6),
-                      Graphics_ArgSingle(argc, arg, 7), Graphics_ArgSingle(argc, arg, 8), Graphics_ArgSingle(argc, arg, 9),
-                      Graphics_ArgSingle(argc, arg, 10), static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 11)),
-                      static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 12)),
-                      static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 13)),
-                      static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 14)), Graphics_ArgSingle(argc, arg, 15));
+  sprite->DrawGeneral(image, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                      Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8), Code_GetArgSingleOrZero(argc, arg, 9),
+                      Code_GetArgSingleOrZero(argc, arg, 10), static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 11)),
+                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 12)),
+                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 13)),
+                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 14)), Code_GetArgSingleOrZero(argc, arg, 15));
 }
 
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -330,7 +246,7 @@ void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* a
   if (sprite == nullptr) return;
   float right = 0, bottom = 0;
   RoomRegion(&right, &bottom);
-  sprite->DrawTiled(image, true, true, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3), 1.0f, 1.0f,
+  sprite->DrawTiled(image, true, true, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3), 1.0f, 1.0f,
                     kWhite, GR_Get_Alpha(), 0.0f, 0.0f, right, bottom);
 }
 
@@ -340,16 +256,16 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
   if (sprite == nullptr) return;
   float right = 0, bottom = 0;
   RoomRegion(&right, &bottom);
-  sprite->DrawTiled(image, true, true, Graphics_ArgSingle(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                    Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5),
-                    static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, 6)), Graphics_ArgSingle(argc, arg, 7), 0.0f, 0.0f,
+  sprite->DrawTiled(image, true, true, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                    Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                    static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 7), 0.0f, 0.0f,
                     right, bottom);
 }
 
 // The sprite and sub-image are both truncated here, and a negative sub-image
 // is left to the frame wrap.
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t index = Graphics_ArgTruncated(argc, arg, 0);
+  const int32_t index = Code_GetArgTruncatedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to draw non-existing sprite.", false);
@@ -357,9 +273,9 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   }
   if (!BitmapOnly(sprite, "draw_sprite_pos")) return;
   float c[8];
-  for (int i = 0; i < 8; ++i) c[i] = Graphics_ArgSingle(argc, arg, 2 + i);
-  sprite->DrawPos(Graphics_ArgTruncated(argc, arg, 1), 0xFFFFFFFFu, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
-                  Graphics_ArgSingle(argc, arg, 10));
+  for (int i = 0; i < 8; ++i) c[i] = Code_GetArgSingleOrZero(argc, arg, 2 + i);
+  sprite->DrawPos(Code_GetArgTruncatedOrZero(argc, arg, 1), 0xFFFFFFFFu, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                  Code_GetArgSingleOrZero(argc, arg, 10));
 }
 
 constexpr BuiltinRecord kColourAndAlpha[] = {

@@ -29,34 +29,8 @@ void Function_Surface_Register();
 // page for a page-entry handle.
 void Texture_HandleUVs(int64_t handle, double uvs[4]);
 
-// --- Argument conversions (an argument past argc reads as 0) -------------------------------------
-double Graphics_ArgReal(int argc, const RValue* arg, int i);
-float Graphics_ArgSingle(int argc, const RValue* arg, int i);
-// Whole numbers keep their low 32 bits (so 0xFF0000FF stays that colour);
-// NaN gives 0.
-// Toward zero.
-int32_t Graphics_ArgTruncated(int argc, const RValue* arg, int i);
-uint32_t Graphics_ArgUnsigned(int argc, const RValue* arg, int i);
-// To the nearest integer, halves to the even neighbour.
-int32_t Graphics_ArgRounded(int argc, const RValue* arg, int i);
-// The same on the value narrowed to a float first.
-int32_t Graphics_ArgRoundedSingle(int argc, const RValue* arg, int i);
-// Narrowed, floored and saturated at the 32-bit limits.
-int32_t Graphics_ArgFlooredSingle(int argc, const RValue* arg, int i);
-// Flags: at least 0.5, above 0.5, and at least 0.5 after narrowing.
-bool Graphics_ArgFlagAtLeast(int argc, const RValue* arg, int i);
-bool Graphics_ArgFlagAbove(int argc, const RValue* arg, int i);
-bool Graphics_ArgFlagAtLeastSingle(int argc, const RValue* arg, int i);
-
-// --- Results -----------------------------------------------------------------------------------
-void Graphics_ReturnReal(RValue& result, double value);
-void Graphics_ReturnUnsigned(RValue& result, uint32_t value);
-// A texture value (texture id, page-entry handle or -1) as a pointer value.
-void Graphics_ReturnPointer(RValue& result, int64_t handle);
-// Makes the result a one-row array of count reals (at most 16 here).
-void Function_ReturnRealArray(RValue& result, int count, ...);
-// The same from an array of any length.
-void Function_ReturnRealArrayOf(RValue& result, const double* values, int count);
+// The builtins read their arguments and set their results through
+// Files/Code/Code_Arguments.h.
 
 // The sprite and sub-image of (sprite, sub-image, ...): the sub-image is
 // argument 1 narrowed and floored, or the caller's image_index floored when

@@ -22,11 +22,6 @@ bool HTTP_Accepted(const char* url) {
   return url != nullptr && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
 
-void SetReal(RValue& result, double d) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, d);
-}
-
 const char* const kNone = nullptr;
 
 int32_t HTTP_CompleteText(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
@@ -108,24 +103,24 @@ bool HTTP_HeadersFromMap(int32_t mapIndex, char** out) {
 }  // namespace
 
 void F_HTTP_Get(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 1) return;
   const char* url = Code_GetArgString(arg, 0);
   if (!HTTP_Accepted(url)) return;
-  SetReal(Result, HTTP_Get(url, HTTP_CompleteText, nullptr, nullptr)->m_ID);
+  Code_ReturnReal(Result, HTTP_Get(url, HTTP_CompleteText, nullptr, nullptr)->m_ID);
 }
 
 void F_HTTP_Post_String(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return;
   const char* url = Code_GetArgString(arg, 0);
   const char* body = Code_GetArgString(arg, 1);
   if (!HTTP_Accepted(url)) return;
-  SetReal(Result, HTTP_Post(url, body != nullptr ? body : "", HTTP_CompleteText, nullptr, nullptr)->m_ID);
+  Code_ReturnReal(Result, HTTP_Post(url, body != nullptr ? body : "", HTTP_CompleteText, nullptr, nullptr)->m_ID);
 }
 
 void F_HTTP_Get_File(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return;
   const char* url = Code_GetArgString(arg, 0);
   if (!HTTP_Accepted(url)) return;
@@ -134,11 +129,11 @@ void F_HTTP_Get_File(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   if (path[0] == '\0') return;  // a name outside the local folder
   File_CreatePathDirectory(path);
   char* copy = MemoryManager_StrDup(path, __FILE__, __LINE__);
-  SetReal(Result, HTTP_Get(url, HTTP_CompleteFile, HTTP_FreeUserData, copy)->m_ID);
+  Code_ReturnReal(Result, HTTP_Get(url, HTTP_CompleteFile, HTTP_FreeUserData, copy)->m_ID);
 }
 
 void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 4) return;
   const char* url = Code_GetArgString(arg, 0);
   const char* method = Code_GetArgString(arg, 1);
@@ -152,7 +147,7 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* verb = method != nullptr ? method : "GET";
   const RValue* body = &arg[3];
   if (RValue_Kind(body) == VALUE_STRING) {
-    SetReal(Result, HTTP_Request(url, verb, headers, body->pString != nullptr ? body->pString : "", -1,
+    Code_ReturnReal(Result, HTTP_Request(url, verb, headers, body->pString != nullptr ? body->pString : "", -1,
                                  HTTP_CompleteText, nullptr, nullptr)->m_ID);
   } else if (RValue_Kind(body) == VALUE_REAL) {
     const int32_t id = Code_GetArgInt(arg, 3);
@@ -160,18 +155,18 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     if (buffer != nullptr && buffer->m_Cursor != 0) {
       // The buffer's bytes up to its position, NULs and all.
       const int32_t length = buffer->m_Cursor < buffer->m_Size ? buffer->m_Cursor : buffer->m_Size;
-      SetReal(Result, HTTP_Request(url, verb, headers, reinterpret_cast<const char*>(buffer->m_pData), length,
+      Code_ReturnReal(Result, HTTP_Request(url, verb, headers, reinterpret_cast<const char*>(buffer->m_pData), length,
                                    HTTP_CompleteText, nullptr, nullptr)->m_ID);
     } else if (buffer != nullptr) {
       auto* target = static_cast<HTTP_BufferTarget*>(
           MemoryManager::Alloc(sizeof(HTTP_BufferTarget), __FILE__, __LINE__, true));
       target->bufferId = id;
-      SetReal(Result, HTTP_Request(url, verb, headers, nullptr, 0, HTTP_CompleteBuffer, HTTP_FreeUserData, target)->m_ID);
+      Code_ReturnReal(Result, HTTP_Request(url, verb, headers, nullptr, 0, HTTP_CompleteBuffer, HTTP_FreeUserData, target)->m_ID);
     }
   } else {
     // A body of another kind starts nothing: the result is the id the next
     // request will take.
-    SetReal(Result, HTTP_NextID());
+    Code_ReturnReal(Result, HTTP_NextID());
   }
   MemoryManager::Free(headers);
 }

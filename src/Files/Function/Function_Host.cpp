@@ -46,12 +46,6 @@ void F_URLOpenOne(RValue& Result, CInstance* self, CInstance* other, int argc, R
 
 void F_URLGetDomain(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, "localhost"); }
 
-// A host text as the result: the empty string when the host gives none.
-void GiveHostText(RValue& Result, char* text) {
-  RValue_SetString(&Result, text != nullptr ? text : "");
-  MemoryManager::Free(text);
-}
-
 void F_OSIsNetworkConnected(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, Host_IsNetworkConnected() ? 1.0 : 0.0);
 }
@@ -130,18 +124,6 @@ void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* c
   } else if (g_HostOptions.trackingStarted) {
     Host_LogTrackingEvent(name, keys[0], Code_TruncToInt(values[0]));
   }
-}
-
-void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { GiveHostText(Result, Host_GetLanguage()); }
-void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { GiveHostText(Result, Host_GetRegion()); }
-
-void F_DisplayGetDpi(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(Host_GetDisplayDpi()));
-}
-
-void F_KivoGetDevice(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Host_GetDeviceType()));
 }
 
 void Kivo_RegisterURLs() { Code_Function_AddTable(kURLs); }

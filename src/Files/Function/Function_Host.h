@@ -1,6 +1,5 @@
-// The builtins that are plain calls of the host: opening addresses, the
-// user's language and region, network state, power saving, display density,
-// the device number and analytics events. Each reads its arguments, makes
+// The builtins that are plain calls of the host: opening addresses, network
+// state, power saving and analytics events. Each reads its arguments, makes
 // one host call and returns what the host answered.
 #pragma once
 
@@ -17,12 +16,6 @@ void Analytics_LogEvent(const char* name);
 // value written as a whole number ("%d", toward zero); the second service the
 // first pair only.
 void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* const* keys, const double* values);
-
-// Routines registered in the timer-to-display-density group.
-void F_OSGetLanguage(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
-void F_OSGetRegion(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
-void F_DisplayGetDpi(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
-void F_KivoGetDevice(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
 // url_open and its kin, with url_get_domain.
 void Kivo_RegisterURLs();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -32,7 +34,7 @@ IniFile* Ini_Document(const char* error) {
 
 // A text argument that may be null (read without a kind test).
 const char* Ini_Text(const RValue* arg, int i) {
-  const char* text = File_ArgText(arg, i);
+  const char* text = Code_LooseArgText(arg, i);
   return text != nullptr ? text : "";
 }
 
@@ -47,7 +49,7 @@ char* Ini_CloseDocument() {
 }
 
 void F_IniOpen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (argc != 1 || !IsString(arg, 0)) {
     Code_RuntimeError("invalid parameter", true);
     return;
@@ -57,7 +59,7 @@ void F_IniOpen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_IniOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   MemoryManager::Free(Ini_CloseDocument());
   g_pIniFile = new IniFile();
   g_pIniFile->OpenFromString(Ini_Text(arg, 0));
@@ -65,46 +67,46 @@ void F_IniOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValue* ar
 }
 
 void F_IniClose(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnOwnedString(Result, Ini_CloseDocument());
+  Code_ReturnStringBlock(Result, Ini_CloseDocument());
 }
 
 void F_IniReadString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   const IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !(IsString(arg, 2) || IsReal(arg, 2))) {
     Code_RuntimeError("ini_read_string wrong type of arguments", false);
     return;
   }
   const IniKey* key = ini->FindKey(Ini_Text(arg, 0), Ini_Text(arg, 1));
   if (key != nullptr) {
-    File_ReturnString(Result, key->pValue);
+    Code_ReturnString(Result, key->pValue);
   } else if (IsReal(arg, 2)) {
     // Truncated toward zero; a default beyond the integers saturates.
     char text[16];
     std::snprintf(text, sizeof text, "%d", DS_TruncReal(arg[2].val));
-    File_ReturnString(Result, text);
+    Code_ReturnString(Result, text);
   } else {
-    File_ReturnString(Result, Ini_Text(arg, 2));
+    Code_ReturnString(Result, Ini_Text(arg, 2));
   }
 }
 
 void F_IniReadReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !IsReal(arg, 2)) {
     Code_RuntimeError("ini_read_real wrong type of arguments", false);
     return;
   }
-  File_ReturnReal(Result, arg[2].val);
+  Code_ReturnReal(Result, arg[2].val);
   const IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
   const IniKey* key = ini->FindKey(Ini_Text(arg, 0), Ini_Text(arg, 1));
-  if (key != nullptr) File_ReturnReal(Result, std::atof(key->pValue != nullptr ? key->pValue : ""));
+  if (key != nullptr) Code_ReturnReal(Result, std::atof(key->pValue != nullptr ? key->pValue : ""));
 }
 
 void F_IniWriteString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
   if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !IsString(arg, 2)) {
@@ -115,7 +117,7 @@ void F_IniWriteString(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_IniWriteReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
   if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !IsReal(arg, 2)) {
@@ -128,25 +130,40 @@ void F_IniWriteReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_IniKeyExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   const IniFile* ini = Ini_Document(kErrorNoRead);
-  if (ini != nullptr) File_ReturnReal(Result, ini->FindKey(Ini_Text(arg, 0), Ini_Text(arg, 1)) != nullptr ? 1 : 0);
+  if (ini != nullptr) Code_ReturnReal(Result, ini->FindKey(Ini_Text(arg, 0), Ini_Text(arg, 1)) != nullptr ? 1 : 0);
 }
 
 void F_IniSectionExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   const IniFile* ini = Ini_Document(kErrorNoRead);
-  if (ini != nullptr) File_ReturnReal(Result, ini->FindSection(Ini_Text(arg, 0)) != nullptr ? 1 : 0);
+  if (ini != nullptr) Code_ReturnReal(Result, ini->FindSection(Ini_Text(arg, 0)) != nullptr ? 1 : 0);
 }
 
 void F_IniKeyDelete(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   IniFile* ini = Ini_Document(kErrorNoChange);
   if (ini != nullptr) ini->DeleteKey(Ini_Text(arg, 0), Ini_Text(arg, 1));
 }
 
 void F_IniSectionDelete(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   IniFile* ini = Ini_Document(kErrorNoChange);
   if (ini != nullptr) ini->DeleteSection(Ini_Text(arg, 0));
 }
+
+const BuiltinRecord g_IniFunctions[] = {
+    {"ini_open_from_string", F_IniOpenFromString, 1},
+    {"ini_open", F_IniOpen, 1},
+    {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3},
+    {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3},
+    {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2},
+    {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2},
+    {"ini_section_delete", F_IniSectionDelete, 1},
+};
+const size_t g_IniFunctionCount = sizeof g_IniFunctions / sizeof g_IniFunctions[0];

@@ -2,8 +2,14 @@
 // memory and written back to the local folder when it is closed.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
+extern const BuiltinRecord g_IniFunctions[];
+extern const size_t g_IniFunctionCount;
 
 // Writes the open document back when it changed, destroys it and returns
 // its text (a memory-manager string the caller frees), or null when none was

@@ -2,8 +2,8 @@
 
 #include <cfloat>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Arguments.h"
-#include "Files/Function/Function_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -69,7 +69,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   RValue_SetReal(&result, double(kTargetNoone));
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const int32_t target = Function_ArgTrunc(arg, 2);
+  const int32_t target = Code_GetArgInt(arg, 2);
   float best = nearest ? FLT_MAX : -1.0f;
   const CInstance* found = nullptr;
   const auto consider = [&](CInstance* inst) {
@@ -119,13 +119,13 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   }
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const CInstance* const inst = Command_InstanceCreate(Function_ArgTrunc(arg, 2), x, y);
+  const CInstance* const inst = Command_InstanceCreate(Code_GetArgInt(arg, 2), x, y);
   if (inst != nullptr) RValue_SetReal(&Result, double(inst->m_id));
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr || g_RunState.pRoom == nullptr) return;
-  const bool performEvent = Function_ArgFlag(arg, 0);
+  const bool performEvent = Code_GetArgFlag(arg, 0);
   CInstance* const inst = g_RunState.pRoom->CreateInstance(selfinst->m_objectIndex, selfinst->m_x, selfinst->m_y);
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
@@ -142,17 +142,17 @@ void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) {
 
 void F_InstanceChange(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Command_InstanceChange(selfinst, Function_ArgTrunc(arg, 0), Function_ArgFlag(arg, 1));
+  Command_InstanceChange(selfinst, Code_GetArgInt(arg, 0), Code_GetArgFlag(arg, 1));
 }
 
 void F_InstanceSprite(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  Command_SetSprite(selfinst, Function_ArgTrunc(arg, 0));
+  Command_SetSprite(selfinst, Code_GetArgInt(arg, 0));
 }
 
 void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgTrunc(arg, 0);
+  const int32_t target = Code_GetArgInt(arg, 0);
   bool exists = false;
   if (target == kTargetSelf) {
     exists = Run_IsActive(selfinst);
@@ -175,7 +175,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 
 void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   int32_t count = 0;
   if (target == kTargetSelf) {
     count = Run_IsActive(selfinst) ? 1 : 0;
@@ -205,8 +205,8 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 2) return;
-  const int32_t target = Function_ArgTrunc(arg, 0);
-  const int32_t n = Function_ArgTrunc(arg, 1);
+  const int32_t target = Code_GetArgInt(arg, 0);
+  const int32_t n = Code_GetArgInt(arg, 1);
   const CInstance* found = nullptr;
   int32_t counted = 0;
   const auto pick = [&](CInstance* inst) {
@@ -240,7 +240,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { Acti
 
 void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr && !inst->m_marked) Activate(inst);
@@ -258,14 +258,14 @@ void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
-  const bool notMe = argc >= 1 && Function_ArgFlag(arg, 0);
+  const bool notMe = argc >= 1 && Code_GetArgFlag(arg, 0);
   DeactivateAll();
   if (notMe && selfinst != nullptr && !selfinst->m_marked) Activate(selfinst);
 }
 
 void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Function_ArgRound(arg, 0);
+  const int32_t target = Code_GetArgRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr) Deactivate(inst);
@@ -285,7 +285,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
   const Region region = ArgRegion(arg);
-  const bool inside = Function_ArgFlag(arg, 4);
+  const bool inside = Code_GetArgFlag(arg, 4);
   ForEachInRoom([&](CInstance* inst) {
     if (inst->m_deactivated && !inst->m_marked && OutsideRegion(inst, region) != inside)
       Activate(inst);
@@ -296,11 +296,31 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int argc, RValue*
 void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
   const Region region = ArgRegion(arg);
-  const bool inside = Function_ArgFlag(arg, 4);
-  const bool notMe = Function_ArgFlag(arg, 5);
+  const bool inside = Code_GetArgFlag(arg, 4);
+  const bool notMe = Code_GetArgFlag(arg, 5);
   ForEachInRoom([&](CInstance* inst) {
     if (Run_IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
     return true;
   });
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);
 }
+
+const BuiltinRecord g_InstanceFunctions[] = {
+    {"instance_create", F_InstanceCreate, 3},
+    {"instance_copy", F_InstanceCopy, 1},
+    {"instance_destroy", F_InstanceDestroy, 0},
+    {"instance_change", F_InstanceChange, 2},
+    {"instance_sprite", F_InstanceSprite, 1},
+    {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
+    {"instance_find", F_InstanceFind, 2},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
+    {"instance_activate_all", F_InstanceActivateAll, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1},
+    {"instance_activate_region", F_InstanceActivateRegion, 5},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+};
+const size_t g_InstanceFunctionCount = sizeof g_InstanceFunctions / sizeof g_InstanceFunctions[0];

@@ -4,8 +4,14 @@
 // (Function_Room.h) registers them.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitInstanceFunctions (Function_Room.h) registers them.
+extern const BuiltinRecord g_InstanceFunctions[];
+extern const size_t g_InstanceFunctionCount;
 
 void F_InstanceCreate(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

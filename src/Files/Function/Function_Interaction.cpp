@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
@@ -27,16 +28,11 @@ namespace {
 
 constexpr size_t kNumberTextSize = 64;  // a number's display text, terminator included
 
-// A number argument (any number kind); 0 past the end or for another kind.
-double ArgReal(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
-int32_t ArgRound(int argc, const RValue* arg, int i) { return Code_RoundToInt(ArgReal(argc, arg, i)); }
 bool ArgIsString(int argc, const RValue* arg, int i) { return i < argc && RValue_Kind(&arg[i]) == VALUE_STRING; }
 // A string argument's text; null for another kind.
 const char* ArgText(int argc, const RValue* arg, int i) {
   return ArgIsString(argc, arg, i) ? arg[i].pString : nullptr;
 }
-
-void ReturnReal(RValue& result, double value) { RValue_SetReal(&result, value); }
 
 // A copy of a text with '#' turned into line breaks (the caller frees it).
 char* ConvertedCopy(const char* text) {
@@ -65,7 +61,7 @@ char* DisplayText(int argc, const RValue* arg, int i) {
     if (text == nullptr || *text == '\0') return nullptr;
     return ConvertedCopy(text);
   }
-  return NumberText(ArgReal(argc, arg, i));
+  return NumberText(Code_LooseArgRealOrZero(argc, arg, i));
 }
 
 // The caption every dialog carries: the window caption.
@@ -100,7 +96,7 @@ class InputReset {
 
 void F_ShowMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const InputReset reset;
-  ReturnReal(Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
   char* text = DisplayText(argc, arg, 0);
   if (text == nullptr) return;
   const DebugKeepAlive keepAlive;
@@ -110,30 +106,30 @@ void F_ShowMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_ShowMessageAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const InputReset reset;
-  ReturnReal(Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
   char* text = DisplayText(argc, arg, 0);
   if (text == nullptr) return;
-  ReturnReal(Result, InputQuery_ShowMessageAsync(DialogCaption(), text));
+  Code_ReturnReal(Result, InputQuery_ShowMessageAsync(DialogCaption(), text));
   MemoryManager::Free(text);
 }
 
 void F_ShowQuestion(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const InputReset reset;
   const DebugKeepAlive keepAlive;
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
 }
 
 void F_ShowQuestionAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const InputReset reset;
   char* text = ConvertedCopy(ArgText(argc, arg, 0));
-  ReturnReal(Result, InputQuery_QuestionAsync(DialogCaption(), text));
+  Code_ReturnReal(Result, InputQuery_QuestionAsync(DialogCaption(), text));
   MemoryManager::Free(text);
 }
 
 void F_ShowError(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   const char* text = ArgText(argc, arg, 0);
-  Code_RuntimeError(text != nullptr ? text : "", ArgReal(argc, arg, 1) >= 0.5);
+  Code_RuntimeError(text != nullptr ? text : "", Code_LooseArgRealOrZero(argc, arg, 1) >= 0.5);
 }
 
 void F_GetString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -145,13 +141,13 @@ void F_GetString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_GetInteger(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const InputReset reset;
   const DebugKeepAlive keepAlive;
-  ReturnReal(Result, ArgIsString(argc, arg, 1) ? 0.0 : double(ArgRound(argc, arg, 1)));
+  Code_ReturnReal(Result, ArgIsString(argc, arg, 1) ? 0.0 : double(Code_LooseArgRoundedOrZero(argc, arg, 1)));
 }
 
 // get_string_async and get_integer_async: a string default is shown converted,
 // a number default as its rounded whole number.
 void F_GetInputAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   char* defaultText = nullptr;
   if (ArgIsString(argc, arg, 1)) {
     const char* text = arg[1].pString;
@@ -159,19 +155,19 @@ void F_GetInputAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     defaultText = ConvertedCopy(text);
   } else {
     char number[kNumberTextSize];
-    std::snprintf(number, sizeof number, "%d", ArgRound(argc, arg, 1));
+    std::snprintf(number, sizeof number, "%d", Code_LooseArgRoundedOrZero(argc, arg, 1));
     defaultText = MemoryManager_StrDup(number, __FILE__, __LINE__);
   }
   char* prompt = ConvertedCopy(ArgText(argc, arg, 0));
-  ReturnReal(Result, InputQuery_InputAsync(DialogCaption(), prompt, defaultText));
+  Code_ReturnReal(Result, InputQuery_InputAsync(DialogCaption(), prompt, defaultText));
   MemoryManager::Free(prompt);
   MemoryManager::Free(defaultText);
 }
 
 void F_GetLoginAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 2 || !ArgIsString(argc, arg, 0) || !ArgIsString(argc, arg, 1)) return;
-  ReturnReal(Result, InputQuery_LoginAsync(arg[0].pString, arg[1].pString));
+  Code_ReturnReal(Result, InputQuery_LoginAsync(arg[0].pString, arg[1].pString));
 }
 
 // --- Fixed answers ----------------------------------------------------------------------------
@@ -219,7 +215,7 @@ void F_FixedAnswer(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   if (answer.kind == 2) {
     RValue_SetString(&Result, "");
   } else {
-    ReturnReal(Result, answer.kind);
+    Code_ReturnReal(Result, answer.kind);
   }
   if (answer.text != nullptr) DebugConsole->Output("%s", answer.text);
   if (answer.reset) IO_Clear();
@@ -239,43 +235,43 @@ void SetText(char** slot, const char* text) {
 }
 
 void F_HighscoreShow(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_Clear();
 }
 
 void F_HighscoreShowExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   HighScoreDisplaySettings& s = g_HighScoreDisplay;
-  s.background = ArgRound(argc, arg, 1);
-  s.border = ArgReal(argc, arg, 2) >= 0.5;
-  s.newColour = ArgRound(argc, arg, 3);
-  s.otherColour = ArgRound(argc, arg, 4);
+  s.background = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  s.border = Code_LooseArgRealOrZero(argc, arg, 2) >= 0.5;
+  s.newColour = Code_LooseArgRoundedOrZero(argc, arg, 3);
+  s.otherColour = Code_LooseArgRoundedOrZero(argc, arg, 4);
   SetText(&s.fontName, ArgText(argc, arg, 5));
   s.fontSet = true;
-  s.fontSize = ArgRound(argc, arg, 6);
+  s.fontSize = Code_LooseArgRoundedOrZero(argc, arg, 6);
   IO_Clear();
 }
 
 void F_HighscoreSetBackground(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_HighScoreDisplay.background = ArgRound(argc, arg, 0);
+  Code_ReturnReal(Result, 0.0);
+  g_HighScoreDisplay.background = Code_LooseArgRoundedOrZero(argc, arg, 0);
 }
 
 void F_HighscoreSetBorder(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_HighScoreDisplay.border = ArgReal(argc, arg, 0) >= 0.5;
+  Code_ReturnReal(Result, 0.0);
+  g_HighScoreDisplay.border = Code_LooseArgRealOrZero(argc, arg, 0) >= 0.5;
 }
 
 void F_HighscoreSetFont(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   SetText(&g_HighScoreDisplay.fontName, ArgText(argc, arg, 0));
   g_HighScoreDisplay.fontSet = true;
-  g_HighScoreDisplay.fontSize = ArgRound(argc, arg, 1);
+  g_HighScoreDisplay.fontSize = Code_LooseArgRoundedOrZero(argc, arg, 1);
   DebugConsole->Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
 void F_HighscoreSetStrings(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   HighScoreDisplaySettings& s = g_HighScoreDisplay;
   SetText(&s.caption, ArgText(argc, arg, 0));
   SetText(&s.nobody, ArgText(argc, arg, 1));
@@ -284,51 +280,51 @@ void F_HighscoreSetStrings(RValue& Result, CInstance*, CInstance*, int argc, RVa
 }
 
 void F_HighscoreSetColors(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_HighScoreDisplay.backColour = ArgRound(argc, arg, 0);
-  g_HighScoreDisplay.newColour = ArgRound(argc, arg, 1);
-  g_HighScoreDisplay.otherColour = ArgRound(argc, arg, 2);
+  Code_ReturnReal(Result, 0.0);
+  g_HighScoreDisplay.backColour = Code_LooseArgRoundedOrZero(argc, arg, 0);
+  g_HighScoreDisplay.newColour = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  g_HighScoreDisplay.otherColour = Code_LooseArgRoundedOrZero(argc, arg, 2);
 }
 
 }  // namespace
 
 void F_HighscoreClear(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   HighScore_Clear();
 }
 
 namespace {
 
 void F_HighscoreAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  HighScore_Add(ArgText(argc, arg, 0), ArgRound(argc, arg, 1));
+  Code_ReturnReal(Result, 0.0);
+  HighScore_Add(ArgText(argc, arg, 0), Code_LooseArgRoundedOrZero(argc, arg, 1));
 }
 
 void F_HighscoreAddCurrent(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   HighScore_Add("DEFAULT", Code_RoundToInt(g_Game.score));
   IO_Clear();
 }
 
 void F_HighscoreValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, HighScore_Value(ArgRound(argc, arg, 0)));
+  Code_ReturnReal(Result, HighScore_Value(Code_LooseArgRoundedOrZero(argc, arg, 0)));
 }
 
 void F_HighscoreName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const char* name = HighScore_Name(ArgRound(argc, arg, 0));
+  const char* name = HighScore_Name(Code_LooseArgRoundedOrZero(argc, arg, 0));
   RValue_SetString(&Result, name != nullptr ? name : "");
 }
 
 }  // namespace
 
 void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  const double x1 = ArgReal(argc, arg, 0);
-  const double y1 = ArgReal(argc, arg, 1);
+  Code_ReturnReal(Result, 0.0);
+  const double x1 = Code_LooseArgRealOrZero(argc, arg, 0);
+  const double y1 = Code_LooseArgRealOrZero(argc, arg, 1);
   const int32_t x = Code_RoundToInt(x1);
   int32_t y = Code_RoundToInt(y1);
-  const int32_t w = Code_RoundToInt(ArgReal(argc, arg, 2) - x1);
-  const int32_t step = Code_RoundToInt((ArgReal(argc, arg, 3) - y1) / 10.0);
+  const int32_t w = Code_RoundToInt(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
+  const int32_t step = Code_RoundToInt((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
   for (int32_t place = 1; place <= kHighScoreEntries; place++) {
     const char* name = HighScore_Name(place);
     GR_Text_Draw(name != nullptr ? name : "", -1, -1, float(x), float(y));
@@ -346,58 +342,58 @@ namespace {
 // Each flag builtin stores rnd(argument) > 0.
 template <bool SplashSettings::*Flag>
 void F_SplashFlag(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_SplashSettings.*Flag = ArgRound(argc, arg, 0) > 0;
+  Code_ReturnReal(Result, 0.0);
+  g_SplashSettings.*Flag = Code_LooseArgRoundedOrZero(argc, arg, 0) > 0;
 }
 
 void F_SplashSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   const char* text = ArgText(argc, arg, 0);
   MemoryManager::Free(g_SplashSettings.caption);
   g_SplashSettings.caption = text != nullptr && *text != '\0' ? TextCopy(text) : nullptr;
 }
 
 void F_SplashSetSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_SplashSettings.width = ArgRound(argc, arg, 0);
-  g_SplashSettings.height = ArgRound(argc, arg, 1);
+  Code_ReturnReal(Result, 0.0);
+  g_SplashSettings.width = Code_LooseArgRoundedOrZero(argc, arg, 0);
+  g_SplashSettings.height = Code_LooseArgRoundedOrZero(argc, arg, 1);
 }
 
 void F_SplashSetColor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_SplashSettings.colour = ArgRound(argc, arg, 0);
+  Code_ReturnReal(Result, 0.0);
+  g_SplashSettings.colour = Code_LooseArgRoundedOrZero(argc, arg, 0);
 }
 
 void F_SplashSetScale(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
-  g_SplashSettings.scale = ArgReal(argc, arg, 0);
+  Code_ReturnReal(Result, 0.0);
+  g_SplashSettings.scale = Code_LooseArgRealOrZero(argc, arg, 0);
 }
 
 // splash_show_*: nothing is shown.
 void F_SplashShow(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_Clear();
 }
 
 // show_text, show_video and show_image: full screen and main from the second
 // argument; show_text also takes the colour.
 void SetShowFlags(int argc, const RValue* arg) {
-  const int32_t fullScreen = ArgRound(argc, arg, 1);
+  const int32_t fullScreen = Code_LooseArgRoundedOrZero(argc, arg, 1);
   g_SplashSettings.fullScreen = fullScreen > 0;
   g_SplashSettings.main = fullScreen < 1;
 }
 
 void F_ShowText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   SetShowFlags(argc, arg);
-  g_SplashSettings.colour = ArgRound(argc, arg, 2);
+  g_SplashSettings.colour = Code_LooseArgRoundedOrZero(argc, arg, 2);
   IO_Clear();
 }
 
 }  // namespace
 
 void F_ShowMedia(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   SetShowFlags(argc, arg);
   IO_Clear();
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Support/DS_Json.h"
@@ -10,8 +12,8 @@
 
 void F_JsonEncode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   char* text = nullptr;
-  DS_Map_ToJSON(DS_TruncReal(File_ArgReal(arg, 0)), &text);
-  File_ReturnOwnedString(Result, text);
+  DS_Map_ToJSON(DS_TruncReal(Code_LooseArgReal(arg, 0)), &text);
+  Code_ReturnStringBlock(Result, text);
 }
 
 void F_JsonDecode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
@@ -20,9 +22,15 @@ void F_JsonDecode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
     const int length = std::snprintf(nullptr, 0, "{ \"default\" : \"%.2f\" }", arg[0].val);
     std::string text(size_t(length), '\0');
     std::snprintf(text.data(), text.size() + 1, "{ \"default\" : \"%.2f\" }", arg[0].val);
-    File_ReturnReal(Result, DS_Json_Decode(text.c_str()));
+    Code_ReturnReal(Result, DS_Json_Decode(text.c_str()));
     return;
   }
-  const char* text = File_ArgText(arg, 0);
-  File_ReturnReal(Result, DS_Json_Decode(text != nullptr ? text : ""));
+  const char* text = Code_LooseArgText(arg, 0);
+  Code_ReturnReal(Result, DS_Json_Decode(text != nullptr ? text : ""));
 }
+
+const BuiltinRecord g_JsonFunctions[] = {
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
+};
+const size_t g_JsonFunctionCount = sizeof g_JsonFunctions / sizeof g_JsonFunctions[0];

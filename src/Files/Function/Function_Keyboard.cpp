@@ -15,8 +15,6 @@ namespace {
 // Arguments past argc read as 0.
 int32_t ArgRounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(Code_GetArgRealOrZero(argc, arg, i)); }
 
-void ReturnReal(RValue& result, double value) { RValue_SetReal(&result, value); }
-
 using ButtonQuery = int32_t (*)(int32_t button, int32_t device);
 
 void CheckButton(RValue& result, int32_t button, int32_t device, ButtonQuery query) {
@@ -32,37 +30,37 @@ void CheckButton(RValue& result, int32_t button, int32_t device, ButtonQuery que
   } else if (button >= 1 && button <= kIOButtonCount) {
     value = query(button, device) != 0 ? 1 : 0;
   }
-  ReturnReal(result, value);
+  Code_ReturnReal(result, value);
 }
 
 // --- Keyboard ------------------------------------------------------------------------------
 
 void F_KeyboardCheck(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyDown));
+  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyDown));
 }
 void F_KeyboardCheckPressed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyPressed));
+  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyPressed));
 }
 void F_KeyboardCheckReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyReleased));
+  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyReleased));
 }
 
 // No direct keyboard, num lock, key injection or waiting on this platform.
-void F_Nothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { ReturnReal(Result, 0.0); }
+void F_Nothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 void F_KeyboardSetMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_SetKeyMap(ArgRounded(argc, arg, 0), ArgRounded(argc, arg, 1));
 }
 void F_KeyboardGetMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, IO_GetKeyMap(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, IO_GetKeyMap(ArgRounded(argc, arg, 0)));
 }
 void F_KeyboardUnsetMap(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_ResetKeyMap();
 }
 void F_KeyboardClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_KeyClear(ArgRounded(argc, arg, 0));
 }
 
@@ -77,13 +75,13 @@ void F_MouseCheckButtonPressed(RValue& Result, CInstance*, CInstance*, int argc,
 void F_MouseCheckButtonReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Mouse_CheckButtonReleased(Result, ArgRounded(argc, arg, 0), 0);
 }
-void F_MouseWheelUp(RValue& Result, CInstance*, CInstance*, int, RValue*) { ReturnReal(Result, IO_WheelUp(0)); }
-void F_MouseWheelDown(RValue& Result, CInstance*, CInstance*, int, RValue*) { ReturnReal(Result, IO_WheelDown(0)); }
+void F_MouseWheelUp(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, IO_WheelUp(0)); }
+void F_MouseWheelDown(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, IO_WheelDown(0)); }
 
 // -1 after truncation clears all three buttons; anything else clears the
 // rounded button (outside 1..3 nothing).
 void F_MouseClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   const double value = Code_GetArgRealOrZero(argc, arg, 0);
   if (std::trunc(value) == -1.0) {
     for (int32_t b = 1; b <= kIOButtonCount; b++) IO_MouseButtonClear(b, 0);
@@ -93,12 +91,12 @@ void F_MouseClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 }
 
 void F_IOClear(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IO_Clear();
 }
 
 void F_DeviceMouseDbclickEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) g_MouseDoubleClickEnabled = arg[0].val > 0.5;
 }
 

@@ -1,5 +1,7 @@
 #include "Files/Function/Function_MapSecure.h"
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Support/DS_MapSecure.h"
@@ -8,8 +10,8 @@
 #include "Files/Host/HostInterface.h"
 
 void F_DsMapSecureSave(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  const char* name = File_ArgText(arg, 1);
+  Code_ReturnReal(Result, 0);
+  const char* name = Code_LooseArgText(arg, 1);
   if (name == nullptr) return;
   char* device = Host_GetDeviceString();
   DS_Map_SecureSave(DS_ReadIndex(&arg[0]), name, device);
@@ -17,10 +19,16 @@ void F_DsMapSecureSave(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
 }
 
 void F_DsMapSecureLoad(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
-  const char* name = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, -1);
+  const char* name = Code_LooseArgText(arg, 0);
   if (name == nullptr) return;
   char* device = Host_GetDeviceString();
-  File_ReturnReal(Result, DS_Map_SecureLoad(name, device));
+  Code_ReturnReal(Result, DS_Map_SecureLoad(name, device));
   MemoryManager::Free(device);
 }
+
+const BuiltinRecord g_MapSecureFunctions[] = {
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+};
+const size_t g_MapSecureFunctionCount = sizeof g_MapSecureFunctions / sizeof g_MapSecureFunctions[0];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -9,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Random.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Support/Support_Random.h"
 #include "Memory/MemoryManager.h"
 
 namespace {
@@ -21,59 +23,56 @@ constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precis
 constexpr double kSnap = 0.00001;
 constexpr double kSnapFraction = 0.0001;
 
-// Arguments are taken as reals without a kind test; other kinds read as 0.
-double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
-float ArgF(int argc, const RValue* arg, int i) { return float(Arg(argc, arg, i)); }
+// Arguments are reals read without a kind test (Code_LooseArgRealOrZero).
+float ArgF(int argc, const RValue* arg, int i) { return float(Code_LooseArgRealOrZero(argc, arg, i)); }
 
 // A single-precision result below 0.00001 in size becomes 0 (NaN and infinities stay).
 float Snap(float v) { return std::fabs(double(v)) < kSnap ? 0.0f : v; }
 
-void Return(RValue& result, double v) { RValue_SetReal(&result, v); }
-
 // --- Rounding ------------------------------------------------------------------------------
 
-void F_Abs(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::fabs(Arg(argc, arg, 0))); }
+void F_Abs(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::fabs(Code_LooseArgRealOrZero(argc, arg, 0))); }
 void F_Round(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Code_RoundToInt(Arg(argc, arg, 0)));
+  Code_ReturnReal(Result, Code_RoundToInt(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
-void F_Floor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::floor(Arg(argc, arg, 0))); }
-void F_Ceil(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::ceil(Arg(argc, arg, 0))); }
+void F_Floor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::floor(Code_LooseArgRealOrZero(argc, arg, 0))); }
+void F_Ceil(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::ceil(Code_LooseArgRealOrZero(argc, arg, 0))); }
 void F_Sign(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double x = Arg(argc, arg, 0);
-  Return(Result, x > 0.0 ? 1.0 : (x == 0.0 ? 0.0 : -1.0));
+  const double x = Code_LooseArgRealOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, x > 0.0 ? 1.0 : (x == 0.0 ? 0.0 : -1.0));
 }
 void F_Frac(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double x = Arg(argc, arg, 0);
-  Return(Result, x - std::trunc(x));
+  const double x = Code_LooseArgRealOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, x - std::trunc(x));
 }
 
 // --- Powers and logarithms -------------------------------------------------------------------
 
 void F_Sqrt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double x = Arg(argc, arg, 0);
+  const double x = Code_LooseArgRealOrZero(argc, arg, 0);
   if (x < 0.0) {
     Code_RuntimeError("Cannot apply sqrt to negative number.", false);
     return;
   }
-  Return(Result, std::sqrt(x));
+  Code_ReturnReal(Result, std::sqrt(x));
 }
 void F_Sqr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double x = Arg(argc, arg, 0);
-  Return(Result, x * x);
+  const double x = Code_LooseArgRealOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, x * x);
 }
-void F_Exp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::exp(Arg(argc, arg, 0))); }
-void F_Ln(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, std::log(Arg(argc, arg, 0))); }
+void F_Exp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::exp(Code_LooseArgRealOrZero(argc, arg, 0))); }
+void F_Ln(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::log(Code_LooseArgRealOrZero(argc, arg, 0))); }
 void F_Log2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, std::log(Arg(argc, arg, 0)) / std::log(2.0));
+  Code_ReturnReal(Result, std::log(Code_LooseArgRealOrZero(argc, arg, 0)) / std::log(2.0));
 }
 void F_Log10(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, std::log10(Arg(argc, arg, 0)));
+  Code_ReturnReal(Result, std::log10(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_Power(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, std::pow(Arg(argc, arg, 0), Arg(argc, arg, 1)));
+  Code_ReturnReal(Result, std::pow(Code_LooseArgRealOrZero(argc, arg, 0), Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_Logn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, std::log(Arg(argc, arg, 1)) / std::log(Arg(argc, arg, 0)));
+  Code_ReturnReal(Result, std::log(Code_LooseArgRealOrZero(argc, arg, 1)) / std::log(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 
 // --- Trigonometry ------------------------------------------------------------------------------
@@ -81,17 +80,17 @@ void F_Logn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
 float Degrees(float radians) { return radians * 180.0f / kPi; }
 
-void F_Sin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::sin(ArgF(argc, arg, 0)))); }
-void F_Cos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::cos(ArgF(argc, arg, 0)))); }
-void F_Tan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Return(Result, Snap(std::tan(ArgF(argc, arg, 0)))); }
+void F_Sin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::sin(ArgF(argc, arg, 0)))); }
+void F_Cos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::cos(ArgF(argc, arg, 0)))); }
+void F_Tan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::tan(ArgF(argc, arg, 0)))); }
 void F_DSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(std::sin(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::sin(Radians(ArgF(argc, arg, 0)))));
 }
 void F_DCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(std::cos(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::cos(Radians(ArgF(argc, arg, 0)))));
 }
 void F_DTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(std::tan(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::tan(Radians(ArgF(argc, arg, 0)))));
 }
 
 // The inverse sine or cosine of an argument inside -1 .. 1, in radians or
@@ -103,29 +102,29 @@ void InverseTrig(RValue& result, int argc, const RValue* arg, bool cosine, bool 
     return;
   }
   const float r = cosine ? std::acos(x) : std::asin(x);
-  Return(result, Snap(degrees ? Degrees(r) : r));
+  Code_ReturnReal(result, Snap(degrees ? Degrees(r) : r));
 }
 void F_ArcSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, false, false); }
 void F_ArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, true, false); }
 void F_DArcSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, false, true); }
 void F_DArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, true, true); }
 void F_ArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(std::atan(ArgF(argc, arg, 0))));
+  Code_ReturnReal(Result, Snap(std::atan(ArgF(argc, arg, 0))));
 }
 void F_ArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1))));
+  Code_ReturnReal(Result, Snap(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1))));
 }
 void F_DArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(Degrees(std::atan(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(Degrees(std::atan(ArgF(argc, arg, 0)))));
 }
 void F_DArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Snap(Degrees(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1)))));
+  Code_ReturnReal(Result, Snap(Degrees(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1)))));
 }
 void F_DegToRad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Arg(argc, arg, 0) * kPiSingle / 180.0);
+  Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * kPiSingle / 180.0);
 }
 void F_RadToDeg(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Arg(argc, arg, 0) * 180.0 / kPiSingle);
+  Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * 180.0 / kPiSingle);
 }
 
 // --- Aggregates ----------------------------------------------------------------------------
@@ -145,7 +144,7 @@ void MinMax(RValue& result, int argc, const RValue* arg, bool max) {
   for (int i = 1; i < argc; i++) {
     if (max ? arg[i].val > best : arg[i].val < best) best = arg[i].val;
   }
-  Return(result, best);
+  Code_ReturnReal(result, best);
 }
 void F_Min(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { MinMax(Result, argc, arg, false); }
 void F_Max(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { MinMax(Result, argc, arg, true); }
@@ -154,7 +153,7 @@ void F_Mean(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   double sum = 0.0;
   for (int i = 0; i < argc; i++) sum += RValue_AsReal(&arg[i]);
-  Return(Result, sum / argc);
+  Code_ReturnReal(Result, sum / argc);
 }
 
 // The middle value (the upper middle for an even count) of the sorted arguments.
@@ -171,23 +170,32 @@ void F_Median(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
     values[i] = values[smallest];
     values[smallest] = held;
   }
-  Return(Result, values[argc / 2]);
+  Code_ReturnReal(Result, values[argc / 2]);
   MemoryManager::Free(values);
+}
+
+// choose (values...): a copy of one argument at random; 0 without arguments.
+void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  int32_t i = int32_t(std::floor(float(Random_Int(argc))));
+  if (i >= argc) i = argc - 1;
+  RValue_Free(&Result);
+  RValue_Copy(&Result, &arg[i]);
 }
 
 void F_Clamp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  double v = Arg(argc, arg, 0);
-  const double low = Arg(argc, arg, 1), high = Arg(argc, arg, 2);
+  double v = Code_LooseArgRealOrZero(argc, arg, 0);
+  const double low = Code_LooseArgRealOrZero(argc, arg, 1), high = Code_LooseArgRealOrZero(argc, arg, 2);
   if (v < low) v = low;
   if (v > high) v = high;
-  Return(Result, v);
+  Code_ReturnReal(Result, v);
 }
 
 void F_Lerp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 3) return;
-  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1), t = Arg(argc, arg, 2);
-  Return(Result, std::fma(b - a, t, a));
+  const double a = Code_LooseArgRealOrZero(argc, arg, 0), b = Code_LooseArgRealOrZero(argc, arg, 1), t = Code_LooseArgRealOrZero(argc, arg, 2);
+  Code_ReturnReal(Result, std::fma(b - a, t, a));
 }
 
 // --- Geometry ------------------------------------------------------------------------------
@@ -195,41 +203,41 @@ void F_Lerp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_PointDistance(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const float dx = ArgF(argc, arg, 2) - ArgF(argc, arg, 0);
   const float dy = ArgF(argc, arg, 3) - ArgF(argc, arg, 1);
-  Return(Result, std::sqrt(dx * dx + dy * dy));
+  Code_ReturnReal(Result, std::sqrt(dx * dx + dy * dy));
 }
 void F_PointDistance3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const float dx = ArgF(argc, arg, 3) - ArgF(argc, arg, 0);
   const float dy = ArgF(argc, arg, 4) - ArgF(argc, arg, 1);
   const float dz = ArgF(argc, arg, 5) - ArgF(argc, arg, 2);
-  Return(Result, std::sqrt(dx * dx + dy * dy + dz * dz));
+  Code_ReturnReal(Result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 void F_PointDirection(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Math_PointDirection(ArgF(argc, arg, 0), ArgF(argc, arg, 1), ArgF(argc, arg, 2), ArgF(argc, arg, 3)));
+  Code_ReturnReal(Result, Math_PointDirection(ArgF(argc, arg, 0), ArgF(argc, arg, 1), ArgF(argc, arg, 2), ArgF(argc, arg, 3)));
 }
 void F_LengthDirX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Math_LengthDirX(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+  Code_ReturnReal(Result, Math_LengthDirX(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
 }
 void F_LengthDirY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Math_LengthDirY(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+  Code_ReturnReal(Result, Math_LengthDirY(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
 }
 
 void F_DotProduct(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Arg(argc, arg, 0) * Arg(argc, arg, 2) + Arg(argc, arg, 1) * Arg(argc, arg, 3));
+  Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * Code_LooseArgRealOrZero(argc, arg, 2) + Code_LooseArgRealOrZero(argc, arg, 1) * Code_LooseArgRealOrZero(argc, arg, 3));
 }
 void F_DotProduct3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Return(Result, Arg(argc, arg, 0) * Arg(argc, arg, 3) + Arg(argc, arg, 1) * Arg(argc, arg, 4) +
-                     Arg(argc, arg, 2) * Arg(argc, arg, 5));
+  Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * Code_LooseArgRealOrZero(argc, arg, 3) + Code_LooseArgRealOrZero(argc, arg, 1) * Code_LooseArgRealOrZero(argc, arg, 4) +
+                     Code_LooseArgRealOrZero(argc, arg, 2) * Code_LooseArgRealOrZero(argc, arg, 5));
 }
 void F_DotProductNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), x2 = ArgF(argc, arg, 2), y2 = ArgF(argc, arg, 3);
   const float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
-  Return(Result, (x1 * x2 + y1 * y2) / lengths);
+  Code_ReturnReal(Result, (x1 * x2 + y1 * y2) / lengths);
 }
 void F_DotProduct3DNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), z1 = ArgF(argc, arg, 2);
   const float x2 = ArgF(argc, arg, 3), y2 = ArgF(argc, arg, 4), z2 = ArgF(argc, arg, 5);
   const float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
-  Return(Result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
+  Code_ReturnReal(Result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
 
 void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -249,7 +257,7 @@ void F_AngleDifference(RValue& Result, CInstance*, CInstance*, int argc, RValue*
     return;
   }
   const float d = float(arg[0].val) - float(arg[1].val);
-  Return(Result, std::fmod(std::fmod(d, 360.0f) + 540.0f, 360.0f) - 180.0f);
+  Code_ReturnReal(Result, std::fmod(std::fmod(d, 360.0f) + 540.0f, 360.0f) - 180.0f);
 }
 
 constexpr int kAny = kArgCountAny;

@@ -4,7 +4,8 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Motion/Motion_Planning.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
@@ -17,8 +18,6 @@
 #include "Files/Support/Support_Random.h"
 
 namespace {
-
-void SetFlag(RValue& result, bool value) { RValue_SetReal(&result, value ? 1.0 : 0.0); }
 
 // obj -1 and -2 of the meeting tests name the caller and the other instance.
 int32_t MeetingTarget(int32_t target, const CInstance* selfinst, const CInstance* otherinst) {
@@ -44,31 +43,31 @@ bool RandomIn(int32_t low, int32_t high, int32_t snap, float* out) {
 
 void F_MotionSet(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  Instance_SetDirection(self, Function_ArgFloat(arg, 0));
-  Instance_SetSpeed(self, Function_ArgFloat(arg, 1));
+  Instance_SetDirection(self, Code_GetArgFloat(arg, 0));
+  Instance_SetSpeed(self, Code_GetArgFloat(arg, 1));
 }
 
 void F_MotionAdd(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  Instance_AddMotion(self, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  Instance_AddMotion(self, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  Command_MoveTowardsPoint(self, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1), Function_ArgFloat(arg, 2));
+  Command_MoveTowardsPoint(self, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2));
 }
 
 void F_MoveBounce(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_MoveBounce(self, Function_ArgFlag(arg, 0), false);
+  if (argc >= 1) Command_MoveBounce(self, Code_GetArgFlag(arg, 0), false);
 }
 
 void F_MoveBounceAll(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_MoveBounce(self, Function_ArgFlag(arg, 0), true);
+  if (argc >= 1) Command_MoveBounce(self, Code_GetArgFlag(arg, 0), true);
 }
 
 void F_MoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || self == nullptr) return;
-  const float dir = Function_ArgFloat(arg, 0);
+  const float dir = Code_GetArgFloat(arg, 0);
   if (Command_PlaceFree(self, self->m_x, self->m_y) != 0) {
     Command_MoveContact(self, false, dir, -1.0f);
   } else {
@@ -77,35 +76,35 @@ void F_MoveContact(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) 
 }
 
 void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_MoveContact(self, false, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_MoveContact(self, false, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_MoveContact(self, true, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_MoveContact(self, true, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_MoveOutside(self, false, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_MoveOutside(self, false, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_MoveOutside(self, true, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_MoveOutside(self, true, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 // Leaving the room by more than margin on one side brings the caller in on
 // the other, margin beyond the edge.
 void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 3 || self == nullptr || g_RunState.pRoom == nullptr) return;
-  const float margin = Function_ArgFloat(arg, 2);
+  const float margin = Code_GetArgFloat(arg, 2);
   const float width = float(g_RunState.pRoom->m_width);
   const float height = float(g_RunState.pRoom->m_height);
   float x = self->m_x;
   float y = self->m_y;
-  if (Function_ArgFlag(arg, 0)) {
+  if (Code_GetArgFlag(arg, 0)) {
     if (x < -margin) x = x + width + 2.0f * margin;
     if (x > width + margin) x = x - width - 2.0f * margin;
   }
-  if (Function_ArgFlag(arg, 1)) {
+  if (Code_GetArgFlag(arg, 1)) {
     if (y < -margin) y = y + height + 2.0f * margin;
     if (y > height + margin) y = y - height - 2.0f * margin;
   }
@@ -113,45 +112,45 @@ void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
 }
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Motion_MoveRandom(self, Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), 100);
+  if (argc >= 2) Motion_MoveRandom(self, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), 100);
 }
 
 void F_PlaceFree(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) SetFlag(Result, Command_PlaceFree(self, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1)) != 0);
+  if (argc >= 2) Code_ReturnFlag(Result, Command_PlaceFree(self, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)) != 0);
 }
 
 void F_PlaceEmpty(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) SetFlag(Result, Command_PlaceEmpty(self, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1)) != 0);
+  if (argc >= 2) Code_ReturnFlag(Result, Command_PlaceEmpty(self, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)) != 0);
 }
 
 void F_PlaceMeeting(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
-  const int32_t target = MeetingTarget(Function_ArgRound(arg, 2), self, other);
-  SetFlag(Result, Command_PlaceMeeting(self, target, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1)) != 0);
+  const int32_t target = MeetingTarget(Code_GetArgRounded(arg, 2), self, other);
+  Code_ReturnFlag(Result, Command_PlaceMeeting(self, target, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)) != 0);
 }
 
 void F_InstancePlace(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, double(kTargetNoone));
   if (argc < 3) return;
   const CInstance* const found =
-      Command_InstancePlace(self, Function_ArgTrunc(arg, 2), Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+      Command_InstancePlace(self, Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
   if (found != nullptr) RValue_SetReal(&Result, double(found->m_id));
 }
 
 void F_PathStart(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  Instance_StartPath(self, Function_ArgRound(arg, 0), !Function_ArgFlag(arg, 3), Function_ArgRound(arg, 2),
-                     Function_ArgFloat(arg, 1), 1.0f, 0.0f);
+  Instance_StartPath(self, Code_GetArgRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgRounded(arg, 2),
+                     Code_GetArgFloat(arg, 1), 1.0f, 0.0f);
 }
 
 // The motion-planning steps: (x, y, stepsize, checkall or obj).
 void Step(RValue& Result, CInstance* self, int argc, RValue* arg, bool potential, bool object) {
   if (argc < 4 || self == nullptr) return;
-  const int32_t target = object ? Function_ArgRound(arg, 3) : kTargetAll;
-  const bool checkAll = object || Function_ArgFlag(arg, 3);
-  const float x = Function_ArgFloat(arg, 0);
-  const float y = Function_ArgFloat(arg, 1);
-  const float step = Function_ArgFloat(arg, 2);
+  const int32_t target = object ? Code_GetArgRounded(arg, 3) : kTargetAll;
+  const bool checkAll = object || Code_GetArgFlag(arg, 3);
+  const float x = Code_GetArgFloat(arg, 0);
+  const float y = Code_GetArgFloat(arg, 1);
+  const float step = Code_GetArgFloat(arg, 2);
   const int done = potential ? MotionPlanning_PotentialStep(self, target, checkAll, x, y, step)
                              : MotionPlanning_LinearStep(self, target, checkAll, x, y, step);
   RValue_SetReal(&Result, double(done));
@@ -172,26 +171,26 @@ void F_MpPotentialStepObject(RValue& Result, CInstance* self, CInstance*, int ar
 
 void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 4) return;
-  MotionPlanning_SetSettings(Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1), Function_ArgFloat(arg, 2),
-                             Function_ArgFlag(arg, 3));
+  MotionPlanning_SetSettings(Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2),
+                             Code_GetArgFlag(arg, 3));
 }
 
 // The motion-planning paths: (path, xgoal, ygoal, stepsize, [factor,] checkall or obj).
 void PlanPath(RValue& Result, CInstance* self, int argc, RValue* arg, bool potential, bool object) {
   const int last = potential ? 5 : 4;
   if (argc < last + 1 || self == nullptr) return;
-  CPath* const path = Path_Get(Function_ArgRound(arg, 0));
+  CPath* const path = Path_Get(Code_GetArgRounded(arg, 0));
   if (path == nullptr) {
     Code_RuntimeError("Trying to assign to a non-existing path.", false);
     return;
   }
-  const int32_t target = object ? Function_ArgRound(arg, last) : kTargetAll;
-  const bool checkAll = object || Function_ArgFlag(arg, last);
-  const float x = Function_ArgFloat(arg, 1);
-  const float y = Function_ArgFloat(arg, 2);
-  const float step = Function_ArgFloat(arg, 3);
+  const int32_t target = object ? Code_GetArgRounded(arg, last) : kTargetAll;
+  const bool checkAll = object || Code_GetArgFlag(arg, last);
+  const float x = Code_GetArgFloat(arg, 1);
+  const float y = Code_GetArgFloat(arg, 2);
+  const float step = Code_GetArgFloat(arg, 3);
   const int done =
-      potential ? MotionPlanning_PotentialPath(path, self, target, checkAll, x, y, step, Function_ArgFloat(arg, 4))
+      potential ? MotionPlanning_PotentialPath(path, self, target, checkAll, x, y, step, Code_GetArgFloat(arg, 4))
                 : MotionPlanning_LinearPath(path, self, target, checkAll, x, y, step);
   RValue_SetReal(&Result, double(done));
 }
@@ -234,11 +233,11 @@ void Motion_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tr
 
 void F_PlaceSnapped(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  SetFlag(Result, Aligned(self->m_x, Function_ArgFloat(arg, 0)) && Aligned(self->m_y, Function_ArgFloat(arg, 1)));
+  Code_ReturnFlag(Result, Aligned(self->m_x, Code_GetArgFloat(arg, 0)) && Aligned(self->m_y, Code_GetArgFloat(arg, 1)));
 }
 
 void F_MoveSnap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Command_MoveSnap(self, Function_ArgFloat(arg, 0), Function_ArgFloat(arg, 1));
+  if (argc >= 2) Command_MoveSnap(self, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
 }
 
 void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {

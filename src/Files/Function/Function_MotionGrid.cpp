@@ -2,7 +2,8 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_Fold.h"
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -13,59 +14,59 @@ namespace {
 void F_MpGridCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 6) return;
   const int32_t index =
-      MotionGrid_Create(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2),
-                        Function_ArgRound(arg, 3), Function_ArgRound(arg, 4), Function_ArgRound(arg, 5));
+      MotionGrid_Create(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2),
+                        Code_GetArgRounded(arg, 3), Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5));
   RValue_SetReal(&Result, double(index));
 }
 
 void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) MotionGrid_Destroy(Function_ArgRound(arg, 0));
+  if (argc >= 1) MotionGrid_Destroy(Code_GetArgRounded(arg, 0));
 }
 
 void F_MpGridClearAll(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) MotionGrid_ClearAll(Function_ArgRound(arg, 0));
+  if (argc >= 1) MotionGrid_ClearAll(Code_GetArgRounded(arg, 0));
 }
 
 void F_MpGridClearCell(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3) MotionGrid_ClearCell(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2));
+  if (argc >= 3) MotionGrid_ClearCell(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
 }
 
 void F_MpGridClearRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
-  MotionGrid_ClearRectangle(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2),
-                            Function_ArgRound(arg, 3), Function_ArgRound(arg, 4));
+  MotionGrid_ClearRectangle(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2),
+                            Code_GetArgRounded(arg, 3), Code_GetArgRounded(arg, 4));
 }
 
 void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3) MotionGrid_AddCell(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2));
+  if (argc >= 3) MotionGrid_AddCell(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
 }
 
 void F_MpGridGetCell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
   if (argc < 3) return;
   const int32_t value =
-      MotionGrid_GetCell(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2));
+      MotionGrid_GetCell(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
   RValue_SetReal(&Result, double(value));
 }
 
 void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
-  MotionGrid_AddRectangle(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1), Function_ArgRound(arg, 2),
-                          Function_ArgRound(arg, 3), Function_ArgRound(arg, 4));
+  MotionGrid_AddRectangle(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2),
+                          Code_GetArgRounded(arg, 3), Code_GetArgRounded(arg, 4));
 }
 
 // (id, obj, prec): -1 the caller, -2 the other instance, else the target's
 // instances.
 void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
-  const int32_t target = Function_ArgRound(arg, 1);
-  const bool precise = Function_ArgFlag(arg, 2);
+  const int32_t target = Code_GetArgRounded(arg, 1);
+  const bool precise = Code_GetArgFlag(arg, 2);
   if (target == kTargetSelf || target == kTargetOther) {
-    const int32_t grid = Function_ArgRound(arg, 0);
+    const int32_t grid = Code_GetArgRounded(arg, 0);
     MotionGrid_AddInstance(grid, target == kTargetSelf ? self : other, precise);
     return;
   }
-  const int32_t grid = Function_ArgTrunc(arg, 0);
+  const int32_t grid = Code_GetArgInt(arg, 0);
   if (MotionGrid_Get(grid) == nullptr) return;
   Run_ForEachTarget(target, [&](CInstance* inst) {
     MotionGrid_AddInstance(grid, inst, precise);
@@ -75,23 +76,23 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, 
 
 void F_MpGridPath(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 7) return;
-  CPath* const path = Path_Get(Function_ArgRound(arg, 1));
+  CPath* const path = Path_Get(Code_GetArgRounded(arg, 1));
   if (path == nullptr) {
     Code_RuntimeError("Trying to assign to a non-existing path.", false);
     return;
   }
   const int found =
-      MotionGrid_Path(Function_ArgRound(arg, 0), path, Function_ArgRound(arg, 2), Function_ArgRound(arg, 3),
-                      Function_ArgRound(arg, 4), Function_ArgRound(arg, 5), Function_ArgFlag(arg, 6));
+      MotionGrid_Path(Code_GetArgRounded(arg, 0), path, Code_GetArgRounded(arg, 2), Code_GetArgRounded(arg, 3),
+                      Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5), Code_GetArgFlag(arg, 6));
   RValue_SetReal(&Result, double(found));
 }
 
 void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) MotionGrid_Draw(Function_ArgRound(arg, 0));
+  if (argc >= 1) MotionGrid_Draw(Code_GetArgRounded(arg, 0));
 }
 
 void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) MotionGrid_ToDSGrid(Function_ArgRound(arg, 0), Function_ArgRound(arg, 1));
+  if (argc >= 2) MotionGrid_ToDSGrid(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1));
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
   return Builtin_CheckArguments(argc, arg, list, n < 8 ? n : 8) != 0;
 }
 
-void SetReal(RValue& result, double d) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, d);
-}
-
 // The endpoint of a socket argument: the entry's socket, or its server's
 // listening socket; null for an id out of range or not in use.
 kvSocket* ArgSocket(const RValue* arg, int i) {
@@ -47,7 +42,7 @@ int32_t SendSize(const IBuffer* buffer, int32_t size) {
 }
 
 void CreateServer(RValue& Result, int argc, RValue* arg, bool raw) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   const int32_t type = Code_GetArgInt(arg, 0), port = Code_GetArgInt(arg, 1), limit = Code_GetArgInt(arg, 2);
   if (limit < 1 || limit > kNetDefaultClientLimit) {
@@ -65,13 +60,13 @@ void CreateServer(RValue& Result, int argc, RValue* arg, bool raw) {
   }
   server->SetId(id);
   Network_Slot(id)->pServer = server;
-  SetReal(Result, id);
+  Code_ReturnReal(Result, id);
 }
 
 }  // namespace
 
 void F_NETWORK_Create_Socket(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
   const int32_t type = Code_GetArgInt(arg, 0);
   // Bluetooth is reported, and its socket, which never gets a handle, still
@@ -85,7 +80,7 @@ void F_NETWORK_Create_Socket(RValue& Result, CInstance*, CInstance*, int argc, R
   socket->m_ID = id;
   if (type == kNetTypeUDP) socket->Create();
   Network_Slot(id)->pSocket = socket;
-  SetReal(Result, id);
+  Code_ReturnReal(Result, id);
 }
 
 void F_NETWORK_Create_Server(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -97,41 +92,41 @@ void F_NETWORK_Create_Server_Raw(RValue& Result, CInstance*, CInstance*, int arg
 }
 
 void F_NETWORK_Connect(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
   NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
-  SetReal(Result, slot->pSocket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
+  Code_ReturnReal(Result, slot->pSocket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
 }
 
 void F_NETWORK_Connect_Raw(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
   NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
-  SetReal(Result, slot->pSocket->Connect(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
+  Code_ReturnReal(Result, slot->pSocket->Connect(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
 }
 
 void F_NETWORK_Send_Packet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 1));
   if (socket == nullptr || buffer == nullptr) return;
-  SetReal(Result, socket->SendPacket(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
+  Code_ReturnReal(Result, socket->SendPacket(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
 }
 
 void F_NETWORK_Send_Raw(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 1));
   if (socket == nullptr || buffer == nullptr) return;
-  SetReal(Result, socket->SendRaw(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
+  Code_ReturnReal(Result, socket->SendRaw(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
 }
 
 void F_NETWORK_Send_Broadcast(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 2));
@@ -142,16 +137,16 @@ void F_NETWORK_Send_Broadcast(RValue& Result, CInstance*, CInstance*, int argc, 
   if (socket == nullptr) return;
   const int32_t size = SendSize(buffer, Code_GetArgInt(arg, 3));
   const int32_t result = socket->Broadcast(Code_GetArgInt(arg, 1), buffer->m_pData, size);
-  SetReal(Result, result == 0 ? size : (result > 0 ? -result : result));
+  Code_ReturnReal(Result, result == 0 ? size : (result > 0 ? -result : result));
 }
 
 static void SendUDP(RValue& Result, int argc, RValue* arg, bool framed) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nsnnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 3));
   if (socket == nullptr || buffer == nullptr) return;
-  SetReal(Result, socket->SendTo(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2), buffer->m_pData,
+  Code_ReturnReal(Result, socket->SendTo(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2), buffer->m_pData,
                                  SendSize(buffer, Code_GetArgInt(arg, 4)), framed));
 }
 
@@ -174,34 +169,34 @@ void F_NETWORK_Resolve(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 }
 
 void F_NETWORK_Receive_Packet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (Buffer_Get(Code_GetArgInt(arg, 1)) == nullptr) Code_RuntimeError("Illegal Buffer ID", false);
 }
 
 void F_NETWORK_Destroy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
   Network_Destroy(Code_GetArgInt(arg, 0));
 }
 
 void F_NETWORK_Set_Timeout(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   if (socket == nullptr) return;
-  SetReal(Result, socket->SetTimeouts(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
+  Code_ReturnReal(Result, socket->SetTimeouts(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
 }
 
 void F_NETWORK_Set_Config(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
   switch (Code_GetArgInt(arg, 0)) {
-    case 0: g_NetConnect.timeout = Code_GetArgInt(arg, 1); break;
-    case 1: g_NetConnect.nonBlocking = Code_GetArgReal(arg, 1) > 0.5; break;
+    case 0: g_NetConnectTimeout = Code_GetArgInt(arg, 1); break;
+    case 1: g_NetNonBlockingConnect = Code_GetArgReal(arg, 1) > 0.5; break;
     default:
       Code_RuntimeError("network_set_config : unknown parameter", false);
-      SetReal(Result, -1.0);
+      Code_ReturnReal(Result, -1.0);
       break;
   }
 }

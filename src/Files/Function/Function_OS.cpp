@@ -1,6 +1,7 @@
 #include "Files/Function/Function_OS.h"
 
 #include "Files/Base/Timing.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -10,6 +11,7 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Startup/Runner_Main.h"
+#include "Files/Host/HostInterface.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ void F_OSGetConfig(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
 void F_GetTimer(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
   RValue_SetReal(&Result, 0.0);
   if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Timing_GameTime()));
+}
+
+// The platform facts the host gives.
+void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetLanguage()); }
+void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetRegion()); }
+
+void F_DisplayGetDpi(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&Result, double(Host_GetDisplayDpi()));
+}
+
+void F_KivoGetDevice(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
+  RValue_SetReal(&Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Host_GetDeviceType()));
 }
 
 // Kivo_GetCPUDetails and code_is_compiled: always 0.

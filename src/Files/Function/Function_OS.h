@@ -1,6 +1,7 @@
 // What game code asks of the platform: which one it is, the game's
-// configuration, the timer, the one-step pause notice and the release-mode
-// switch; and the platform's constants.
+// configuration, the timer, the user's language and region, the display
+// density and device number (answered by the host), the one-step pause notice
+// and the release-mode switch; and the platform's constants.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // builtin whose object does not exist does nothing and gives its default.
 #include "Files/Function/Function_Object.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -14,12 +15,12 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
 
 CObject* ObjectArg(int argc, const RValue* arg) { return Object_FindById(Index(argc, arg, 0)); }
 
 void F_ObjectExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, Object_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Object_Exists(Index(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_ObjectGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -30,7 +31,7 @@ void F_ObjectGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 template <double (*Field)(const CObject&)>
 void F_ObjectGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CObject* const obj = ObjectArg(argc, arg);
-  Graphics_ReturnReal(Result, obj != nullptr ? Field(*obj) : -1);
+  Code_ReturnReal(Result, obj != nullptr ? Field(*obj) : -1);
 }
 double SpriteOf(const CObject& o) { return o.m_spriteIndex; }
 double MaskOf(const CObject& o) { return o.m_maskIndex; }
@@ -44,7 +45,7 @@ double FlagOf(const CObject& o) {
 
 void F_ObjectIsAncestor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CObject* const obj = ObjectArg(argc, arg);
-  Graphics_ReturnReal(Result, obj != nullptr ? obj->HasAncestor(Index(argc, arg, 1)) : -1);
+  Code_ReturnReal(Result, obj != nullptr ? obj->HasAncestor(Index(argc, arg, 1)) : -1);
 }
 
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -56,14 +57,14 @@ void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_ObjectSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_depth = Graphics_ArgTruncated(argc, arg, 1);
+  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_depth = Code_GetArgTruncatedOrZero(argc, arg, 1);
 }
 
 template <uint32_t kBit>
 void F_ObjectSetFlag(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CObject* const obj = ObjectArg(argc, arg);
   if (obj == nullptr) return;
-  if (Graphics_ArgFlagAtLeast(argc, arg, 1)) {
+  if (Code_GetArgFlagAtLeastOrZero(argc, arg, 1)) {
     obj->m_flags |= kBit;
   } else {
     obj->m_flags &= ~kBit;
@@ -73,9 +74,9 @@ void F_ObjectSetFlag(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // A parent that has the object on its own chain, or is the object, would
 // close a cycle and is refused.
 void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  CObject* const obj = Object_FindById(Graphics_ArgTruncated(argc, arg, 0));
+  CObject* const obj = Object_FindById(Code_GetArgTruncatedOrZero(argc, arg, 0));
   if (obj == nullptr) return;
-  const int32_t parent = Graphics_ArgTruncated(argc, arg, 1);
+  const int32_t parent = Code_GetArgTruncatedOrZero(argc, arg, 1);
   if (parent >= 0) {
     const CObject* const parentObject = Object_FindById(parent);
     if (parentObject == nullptr) {
@@ -100,7 +101,7 @@ void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
   DebugConsole->Output("object_event_add :: deprecated function\n");
 }
 
-void F_ObjectAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, Object_Add()); }
+void F_ObjectAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Object_Add()); }
 
 void F_ObjectDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t obj = Index(argc, arg, 0);
@@ -109,7 +110,7 @@ void F_ObjectDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return;
   }
   Object_Delete(obj);
-  Graphics_ReturnReal(Result, 1);
+  Code_ReturnReal(Result, 1);
 }
 
 constexpr BuiltinRecord kObject[] = {

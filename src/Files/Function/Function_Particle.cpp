@@ -31,9 +31,6 @@ struct Args {
   bool B(int n) const { return Code_GetArgRealOrZero(argc, arg, n) >= 0.5; }
 };
 
-void SetIndex(RValue& Result, int32_t index) { RValue_SetReal(&Result, double(index)); }
-void SetBool(RValue& Result, bool value) { RValue_SetReal(&Result, value ? 1.0 : 0.0); }
-
 #define PART_ROUTINE(name) void name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 #define PART_ARGS        \
   (void)Result;          \
@@ -41,9 +38,9 @@ void SetBool(RValue& Result, bool value) { RValue_SetReal(&Result, value ? 1.0 :
 
 // --- Types ------------------------------------------------------------------------
 
-PART_ROUTINE(F_PartTypeCreate) { PART_ARGS; SetIndex(Result, ParticleType_Create()); }
+PART_ROUTINE(F_PartTypeCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleType_Create()); }
 PART_ROUTINE(F_PartTypeDestroy) { PART_ARGS; ParticleType_Destroy(a.I(0)); }
-PART_ROUTINE(F_PartTypeExists) { PART_ARGS; SetBool(Result, ParticleType_Exists(a.I(0))); }
+PART_ROUTINE(F_PartTypeExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleType_Exists(a.I(0))); }
 PART_ROUTINE(F_PartTypeClear) { PART_ARGS; ParticleType_Clear(a.I(0)); }
 PART_ROUTINE(F_PartTypeShape) { PART_ARGS; ParticleType_Shape(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartTypeSprite) { PART_ARGS; ParticleType_Sprite(a.I(0), a.I(1), a.B(2), a.B(3), a.B(4)); }
@@ -78,9 +75,9 @@ PART_ROUTINE(F_PartTypeBlend) { PART_ARGS; ParticleType_Blend(a.I(0), a.B(1)); }
 
 // --- Systems and particles --------------------------------------------------------
 
-PART_ROUTINE(F_PartSystemCreate) { PART_ARGS; SetIndex(Result, ParticleSystem_Create()); }
+PART_ROUTINE(F_PartSystemCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleSystem_Create()); }
 PART_ROUTINE(F_PartSystemDestroy) { PART_ARGS; ParticleSystem_Destroy(a.I(0)); }
-PART_ROUTINE(F_PartSystemExists) { PART_ARGS; SetBool(Result, ParticleSystem_Exists(a.I(0))); }
+PART_ROUTINE(F_PartSystemExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleSystem_Exists(a.I(0))); }
 PART_ROUTINE(F_PartSystemClear) { PART_ARGS; ParticleSystem_Clear(a.I(0)); }
 PART_ROUTINE(F_PartSystemDrawOrder) { PART_ARGS; ParticleSystem_DrawOrder(a.I(0), a.B(1)); }
 PART_ROUTINE(F_PartSystemDepth) { PART_ARGS; ParticleSystem_Depth(a.I(0), a.N(1)); }
@@ -102,10 +99,10 @@ PART_ROUTINE(F_PartParticlesCount) { PART_ARGS; RValue_SetReal(&Result, double(P
 
 // --- Emitters ---------------------------------------------------------------------
 
-PART_ROUTINE(F_PartEmitterCreate) { PART_ARGS; SetIndex(Result, ParticleEmitter_Create(a.I(0))); }
+PART_ROUTINE(F_PartEmitterCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleEmitter_Create(a.I(0))); }
 PART_ROUTINE(F_PartEmitterDestroy) { PART_ARGS; ParticleEmitter_Destroy(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartEmitterDestroyAll) { PART_ARGS; ParticleEmitter_DestroyAll(a.I(0)); }
-PART_ROUTINE(F_PartEmitterExists) { PART_ARGS; SetBool(Result, ParticleEmitter_Exists(a.I(0), a.I(1))); }
+PART_ROUTINE(F_PartEmitterExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleEmitter_Exists(a.I(0), a.I(1))); }
 PART_ROUTINE(F_PartEmitterClear) { PART_ARGS; ParticleEmitter_Clear(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartEmitterRegion) {
   PART_ARGS;
@@ -116,10 +113,10 @@ PART_ROUTINE(F_PartEmitterStream) { PART_ARGS; ParticleEmitter_Stream(a.I(0), a.
 
 // --- Attractors, destroyers, deflectors and changers -------------------------------
 
-PART_ROUTINE(F_PartAttractorCreate) { PART_ARGS; SetIndex(Result, ParticleAttractor_Create(a.I(0))); }
+PART_ROUTINE(F_PartAttractorCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleAttractor_Create(a.I(0))); }
 PART_ROUTINE(F_PartAttractorDestroy) { PART_ARGS; ParticleAttractor_Destroy(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartAttractorDestroyAll) { PART_ARGS; ParticleAttractor_DestroyAll(a.I(0)); }
-PART_ROUTINE(F_PartAttractorExists) { PART_ARGS; SetBool(Result, ParticleAttractor_Exists(a.I(0), a.I(1))); }
+PART_ROUTINE(F_PartAttractorExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleAttractor_Exists(a.I(0), a.I(1))); }
 PART_ROUTINE(F_PartAttractorClear) { PART_ARGS; ParticleAttractor_Clear(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartAttractorPosition) { PART_ARGS; ParticleAttractor_Position(a.I(0), a.I(1), a.N(2), a.N(3)); }
 PART_ROUTINE(F_PartAttractorForce) {
@@ -127,20 +124,20 @@ PART_ROUTINE(F_PartAttractorForce) {
   ParticleAttractor_Force(a.I(0), a.I(1), a.N(2), a.N(3), a.I(4), a.B(5));
 }
 
-PART_ROUTINE(F_PartDestroyerCreate) { PART_ARGS; SetIndex(Result, ParticleDestroyer_Create(a.I(0))); }
+PART_ROUTINE(F_PartDestroyerCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleDestroyer_Create(a.I(0))); }
 PART_ROUTINE(F_PartDestroyerDestroy) { PART_ARGS; ParticleDestroyer_Destroy(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartDestroyerDestroyAll) { PART_ARGS; ParticleDestroyer_DestroyAll(a.I(0)); }
-PART_ROUTINE(F_PartDestroyerExists) { PART_ARGS; SetBool(Result, ParticleDestroyer_Exists(a.I(0), a.I(1))); }
+PART_ROUTINE(F_PartDestroyerExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleDestroyer_Exists(a.I(0), a.I(1))); }
 PART_ROUTINE(F_PartDestroyerClear) { PART_ARGS; ParticleDestroyer_Clear(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartDestroyerRegion) {
   PART_ARGS;
   ParticleDestroyer_Region(a.I(0), a.I(1), a.N(2), a.N(3), a.N(4), a.N(5), a.I(6));
 }
 
-PART_ROUTINE(F_PartDeflectorCreate) { PART_ARGS; SetIndex(Result, ParticleDeflector_Create(a.I(0))); }
+PART_ROUTINE(F_PartDeflectorCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleDeflector_Create(a.I(0))); }
 PART_ROUTINE(F_PartDeflectorDestroy) { PART_ARGS; ParticleDeflector_Destroy(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartDeflectorDestroyAll) { PART_ARGS; ParticleDeflector_DestroyAll(a.I(0)); }
-PART_ROUTINE(F_PartDeflectorExists) { PART_ARGS; SetBool(Result, ParticleDeflector_Exists(a.I(0), a.I(1))); }
+PART_ROUTINE(F_PartDeflectorExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleDeflector_Exists(a.I(0), a.I(1))); }
 PART_ROUTINE(F_PartDeflectorClear) { PART_ARGS; ParticleDeflector_Clear(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartDeflectorRegion) {
   PART_ARGS;
@@ -149,10 +146,10 @@ PART_ROUTINE(F_PartDeflectorRegion) {
 PART_ROUTINE(F_PartDeflectorKind) { PART_ARGS; ParticleDeflector_Kind(a.I(0), a.I(1), a.I(2)); }
 PART_ROUTINE(F_PartDeflectorFriction) { PART_ARGS; ParticleDeflector_Friction(a.I(0), a.I(1), a.N(2)); }
 
-PART_ROUTINE(F_PartChangerCreate) { PART_ARGS; SetIndex(Result, ParticleChanger_Create(a.I(0))); }
+PART_ROUTINE(F_PartChangerCreate) { PART_ARGS; Code_ReturnReal(Result, ParticleChanger_Create(a.I(0))); }
 PART_ROUTINE(F_PartChangerDestroy) { PART_ARGS; ParticleChanger_Destroy(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartChangerDestroyAll) { PART_ARGS; ParticleChanger_DestroyAll(a.I(0)); }
-PART_ROUTINE(F_PartChangerExists) { PART_ARGS; SetBool(Result, ParticleChanger_Exists(a.I(0), a.I(1))); }
+PART_ROUTINE(F_PartChangerExists) { PART_ARGS; Code_ReturnFlag(Result, ParticleChanger_Exists(a.I(0), a.I(1))); }
 PART_ROUTINE(F_PartChangerClear) { PART_ARGS; ParticleChanger_Clear(a.I(0), a.I(1)); }
 PART_ROUTINE(F_PartChangerRegion) {
   PART_ARGS;

@@ -5,6 +5,7 @@
 // builtin whose path does not exist does nothing and gives its default.
 #include "Files/Function/Function_Path.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -13,13 +14,13 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
 
 CPath* PathArg(int argc, const RValue* arg) { return Path_Get(Index(argc, arg, 0)); }
 
 void F_PathExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, Path_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Path_Exists(Index(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_PathGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -30,7 +31,7 @@ void F_PathGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 template <double (*Field)(const CPath&)>
 void F_PathGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CPath* const path = PathArg(argc, arg);
-  Graphics_ReturnReal(Result, path != nullptr ? Field(*path) : -1);
+  Code_ReturnReal(Result, path != nullptr ? Field(*path) : -1);
 }
 double LengthOf(const CPath& p) { return p.GetLength(); }
 double KindOf(const CPath& p) { return p.m_Kind; }
@@ -43,14 +44,14 @@ double NumberOf(const CPath& p) { return p.m_PointCount; }
 template <float PathPoint::*Field>
 void F_PathGetPoint(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CPath* const path = PathArg(argc, arg);
-  Graphics_ReturnReal(Result, path != nullptr ? path->GetPoint(Index(argc, arg, 1)).*Field : -1);
+  Code_ReturnReal(Result, path != nullptr ? path->GetPoint(Index(argc, arg, 1)).*Field : -1);
 }
 
 // The queries at a fraction (argument 1) of the length.
 template <float (CPath::*At)(double) const>
 void F_PathGetAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CPath* const path = PathArg(argc, arg);
-  Graphics_ReturnReal(Result, path != nullptr ? (path->*At)(Graphics_ArgReal(argc, arg, 1)) : -1);
+  Code_ReturnReal(Result, path != nullptr ? (path->*At)(Code_GetArgRealOrZero(argc, arg, 1)) : -1);
 }
 
 void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -58,14 +59,14 @@ void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->SetClosed(Graphics_ArgFlagAtLeast(argc, arg, 1));
+  if (CPath* const path = PathArg(argc, arg)) path->SetClosed(Code_GetArgFlagAtLeastOrZero(argc, arg, 1));
 }
 
 void F_PathSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (CPath* const path = PathArg(argc, arg)) path->SetPrecision(Index(argc, arg, 1));
 }
 
-void F_PathAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, Path_Add()); }
+void F_PathAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Path_Add()); }
 
 void F_PathDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t path = Index(argc, arg, 0);
@@ -74,7 +75,7 @@ void F_PathDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("Trying to duplicate non-existing path.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Path_Duplicate(path));
+  Code_ReturnReal(Result, Path_Duplicate(path));
 }
 
 void F_PathAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -101,7 +102,7 @@ void F_PathDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
     Code_RuntimeError("Trying to delete non-existing path.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Path_Delete(path));
+  Code_ReturnReal(Result, Path_Delete(path));
 }
 
 void F_PathAddPoint(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -54,7 +54,6 @@ struct Args {
   }
 };
 
-void SetReal(RValue& Result, double value) { RValue_SetReal(&Result, value); }
 void Error(const char* text) { Code_RuntimeError(text, false); }
 
 void NamedError(const char* name, const char* text) {
@@ -185,7 +184,7 @@ PHY(F_PhysicsWorldDrawDebug) {
 
 PHY(F_PhysicsFixtureCreate) {
   PHY_ARGS;
-  SetReal(Result, CPhysicsFixture::Create()->m_id);
+  Code_ReturnReal(Result, CPhysicsFixture::Create()->m_id);
 }
 
 PHY(F_PhysicsFixtureSetCircleShape) {
@@ -271,7 +270,7 @@ PHY(F_PhysicsFixtureSetKinematic) {
 }
 
 void Bind(RValue& Result, CInstance* self, const Args& a, float ox, float oy) {
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   CPhysicsFixture* const f = NeedFixture(a.I(0));
   if (f == nullptr) return;
   CPhysicsWorld* const w = RoomWorld();
@@ -279,7 +278,7 @@ void Bind(RValue& Result, CInstance* self, const Args& a, float ox, float oy) {
   int32_t result = -1;
   const bool found = ForTargets(self, a.I(1), [&](CInstance* inst) { result = w->BindFixture(f, inst, ox, oy); });
   if (!found) Error(kNotValid);
-  SetReal(Result, result);
+  Code_ReturnReal(Result, result);
 }
 
 PHY(F_PhysicsFixtureBind) {
@@ -351,42 +350,42 @@ PHY(F_PhysicsSetDensity) {
   PHY_ARGS;
   if (CPhysicsObject* const o = NeedBody(self)) {
     o->SetFixtureDensity(a.I(0), a.N(1));
-    SetReal(Result, 0);
+    Code_ReturnReal(Result, 0);
   }
 }
 PHY(F_PhysicsSetFriction) {
   PHY_ARGS;
   if (CPhysicsObject* const o = NeedBody(self)) {
     o->SetFixtureFriction(a.I(0), a.N(1));
-    SetReal(Result, 0);
+    Code_ReturnReal(Result, 0);
   }
 }
 PHY(F_PhysicsSetRestitution) {
   PHY_ARGS;
   if (CPhysicsObject* const o = NeedBody(self)) {
     o->SetFixtureRestitution(a.I(0), a.N(1));
-    SetReal(Result, 0);
+    Code_ReturnReal(Result, 0);
   }
 }
 PHY(F_PhysicsGetDensity) {
   PHY_ARGS;
   const CPhysicsObject* const o = NeedBody(self);
-  SetReal(Result, o != nullptr ? o->GetFixtureDensity(a.I(0)) : -1.0f);
+  Code_ReturnReal(Result, o != nullptr ? o->GetFixtureDensity(a.I(0)) : -1.0f);
 }
 PHY(F_PhysicsGetFriction) {
   PHY_ARGS;
   const CPhysicsObject* const o = NeedBody(self);
-  SetReal(Result, o != nullptr ? o->GetFixtureFriction(a.I(0)) : -1.0f);
+  Code_ReturnReal(Result, o != nullptr ? o->GetFixtureFriction(a.I(0)) : -1.0f);
 }
 PHY(F_PhysicsGetRestitution) {
   PHY_ARGS;
   const CPhysicsObject* const o = NeedBody(self);
-  SetReal(Result, o != nullptr ? o->GetFixtureRestitution(a.I(0)) : -1.0f);
+  Code_ReturnReal(Result, o != nullptr ? o->GetFixtureRestitution(a.I(0)) : -1.0f);
 }
 
 PHY(F_PhysicsRemoveFixture) {
   PHY_ARGS;
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (RoomWorld() == nullptr) return Error(kBindNoWorld);
   const int32_t target = a.I(0);
   const int32_t index = a.I(1);
@@ -395,12 +394,12 @@ PHY(F_PhysicsRemoveFixture) {
     if (inst->m_pPhysicsBody != nullptr) result = inst->m_pPhysicsBody->RemoveFixture(index);
   });
   if (!found) Error(kNotValid);
-  SetReal(Result, result);
+  Code_ReturnReal(Result, result);
 }
 
 PHY(F_PhysicsTestOverlap) {
   PHY_ARGS;
-  SetReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (BodyAndWorld(self) == nullptr) return;
   const CPhysicsWorld* const w = RoomWorld();
   const float x = a.N(0) * w->m_scale, y = a.N(1) * w->m_scale, angle = a.N(2) * kPi / 180.0f;
@@ -409,7 +408,7 @@ PHY(F_PhysicsTestOverlap) {
     if (overlap == 0) overlap = w->TestOverlap(self, inst, x, y, angle);
   });
   if (!found) Error("physics_test_overlap:   is not valid.");
-  SetReal(Result, overlap);
+  Code_ReturnReal(Result, overlap);
 }
 
 PHY(F_PhysicsDrawDebug) {
@@ -469,7 +468,7 @@ bool JointBodies(CInstance* self, CInstance* other, const Args& a, const char* n
 
 #define JOINT_START(name, gear)                                                      \
   PHY_ARGS;                                                                          \
-  SetReal(Result, -1);                                                               \
+  Code_ReturnReal(Result, -1);                                                               \
   CPhysicsObject *A = nullptr, *B = nullptr;                                         \
   if (!JointBodies(self, other, a, name, &A, &B, gear)) return;                      \
   CPhysicsWorld* const w = RoomWorld();                                              \
@@ -477,53 +476,53 @@ bool JointBodies(CInstance* self, CInstance* other, const Args& a, const char* n
 
 PHY(F_PhysicsJointDistanceCreate) {
   JOINT_START("physics_joint_distance_create", false);
-  SetReal(Result, Physics_CreateDistanceJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.B(6)));
+  Code_ReturnReal(Result, Physics_CreateDistanceJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.B(6)));
 }
 PHY(F_PhysicsJointRopeCreate) {
   JOINT_START("physics_rope_distance_create", false);
-  SetReal(Result, Physics_CreateRopeJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.N(6) * s,
+  Code_ReturnReal(Result, Physics_CreateRopeJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.N(6) * s,
                                           a.B(7)));
 }
 PHY(F_PhysicsJointRevoluteCreate) {
   JOINT_START("physics_joint_revolute_create", false);
-  SetReal(Result, Physics_CreateRevoluteJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * kPi / 180.0f,
+  Code_ReturnReal(Result, Physics_CreateRevoluteJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * kPi / 180.0f,
                                               a.N(5) * kPi / 180.0f, a.B(6), a.N(7), a.N(8), a.B(9), a.B(10)));
 }
 PHY(F_PhysicsJointPrismaticCreate) {
   JOINT_START("physics_joint_prismatic_create", false);
-  SetReal(Result, Physics_CreatePrismaticJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.N(6) * s,
+  Code_ReturnReal(Result, Physics_CreatePrismaticJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.N(6) * s,
                                                a.N(7) * s, a.B(8), a.N(9), a.N(10), a.B(11), a.B(12)));
 }
 PHY(F_PhysicsJointPulleyCreate) {
   JOINT_START("physics_joint_pulley_create", false);
-  SetReal(Result, Physics_CreatePulleyJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.N(6),
+  Code_ReturnReal(Result, Physics_CreatePulleyJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * s, a.N(5) * s, a.N(6),
                                             a.N(7), a.N(8), a.N(9), a.N(10), a.B(11)));
 }
 PHY(F_PhysicsJointWheelCreate) {
   JOINT_START("physics_joint_pulley_create", false);
-  SetReal(Result, Physics_CreateWheelJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.B(6), a.N(7), a.N(8),
+  Code_ReturnReal(Result, Physics_CreateWheelJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.B(6), a.N(7), a.N(8),
                                            a.N(9), a.N(10), a.B(11)));
 }
 PHY(F_PhysicsJointGearCreate) {
   JOINT_START("physics_joint_gear_create", true);
   (void)s;
-  SetReal(Result, Physics_CreateGearJoint(w, A, B, a.I(2), a.I(3), a.N(4)));
+  Code_ReturnReal(Result, Physics_CreateGearJoint(w, A, B, a.I(2), a.I(3), a.N(4)));
 }
 PHY(F_PhysicsJointWeldCreate) {
   JOINT_START("physics_joint_pulley_create", false);
-  SetReal(Result, Physics_CreateWeldJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * kPi / 180.0f, a.N(5), a.N(6),
+  Code_ReturnReal(Result, Physics_CreateWeldJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4) * kPi / 180.0f, a.N(5), a.N(6),
                                           a.B(7)));
 }
 PHY(F_PhysicsJointFrictionCreate) {
   JOINT_START("physics_joint_pulley_create", false);
-  SetReal(Result, Physics_CreateFrictionJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.B(6)));
+  Code_ReturnReal(Result, Physics_CreateFrictionJoint(w, A, B, a.N(2) * s, a.N(3) * s, a.N(4), a.N(5), a.B(6)));
 }
 
 PHY(F_PhysicsJointGetValue) {
   PHY_ARGS;
   const CPhysicsJoint* const j = CPhysicsJoint::Find(a.I(0));
   if (j == nullptr) return Error(kNoJoint);
-  SetReal(Result, j->GetValue(a.I(1)));
+  Code_ReturnReal(Result, j->GetValue(a.I(1)));
 }
 PHY(F_PhysicsJointSetValue) {
   PHY_ARGS;
@@ -579,37 +578,37 @@ PHY(F_PhysicsParticleSetMaxCount) {
 PHY(F_PhysicsParticleGetRadius) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_radius");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_radius / w->m_scale : -1.0f);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_radius / w->m_scale : -1.0f);
 }
 PHY(F_PhysicsParticleGetDensity) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_density");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_density : -1.0f);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_density : -1.0f);
 }
 PHY(F_PhysicsParticleGetDamping) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_damping");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_damping : -1.0f);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_damping : -1.0f);
 }
 PHY(F_PhysicsParticleGetGravityScale) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_gravity_scale");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_gravityScale : -1.0f);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_gravityScale : -1.0f);
 }
 PHY(F_PhysicsParticleGetMaxCount) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_max_count");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_maxCount : -1);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_maxCount : -1);
 }
 PHY(F_PhysicsParticleCount) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_count");
-  SetReal(Result, w != nullptr ? w->m_Particles.m_count : -1);
+  Code_ReturnReal(Result, w != nullptr ? w->m_Particles.m_count : -1);
 }
 
 PHY(F_PhysicsParticleCreate) {
   PHY_ARGS;
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_create");
   if (w == nullptr) return;
   const float s = w->m_scale;
@@ -617,7 +616,7 @@ PHY(F_PhysicsParticleCreate) {
   if (!Physics_Finite(at.x, at.y, v.x, v.y)) return Physics_Refuse("position.IsValid()");
   uint8_t colour[4];
   Colour(uint32_t(a.I(5)), a.N(6), colour);
-  SetReal(Result, w->m_Particles.CreateParticle(a.U(0), at, v, colour, a.I(7)));
+  Code_ReturnReal(Result, w->m_Particles.CreateParticle(a.U(0), at, v, colour, a.I(7)));
 }
 PHY(F_PhysicsParticleDelete) {
   PHY_ARGS;
@@ -738,14 +737,14 @@ PHY(F_PhysicsParticleGroupAddPoint) {
 }
 PHY(F_PhysicsParticleGroupEnd) {
   PHY_ARGS;
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_group_end");
   if (w == nullptr) return;
   const PhysicsParticleGroupDef& d = *PendingGroup(w);
   if (d.shape == ParticleShapeKind::Polygon && !Physics_PolygonUsable(d.points, d.pointCount)) {
     Physics_Refuse("3 <= count && count <= b2_maxPolygonVertices");
   }
-  SetReal(Result, w->m_Particles.CreateGroup(d));
+  Code_ReturnReal(Result, w->m_Particles.CreateGroup(d));
 }
 PHY(F_PhysicsParticleGroupJoin) {
   PHY_ARGS;
@@ -758,16 +757,16 @@ PHY(F_PhysicsParticleGroupDelete) {
 PHY(F_PhysicsParticleGroupCount) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_group_count");
-  if (w == nullptr) return SetReal(Result, -1);
+  if (w == nullptr) return Code_ReturnReal(Result, -1);
   const PhysicsParticleGroup* const g = w->m_Particles.Group(a.I(0));
-  SetReal(Result, g != nullptr ? g->last - g->first : 0);
+  Code_ReturnReal(Result, g != nullptr ? g->last - g->first : 0);
 }
 PHY(F_PhysicsParticleGetGroupFlags) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_create");
-  if (w == nullptr) return SetReal(Result, -1);
+  if (w == nullptr) return Code_ReturnReal(Result, -1);
   const PhysicsParticleGroup* const g = w->m_Particles.Group(a.I(0));
-  SetReal(Result, g != nullptr ? double(g->groupFlags) : 0.0);
+  Code_ReturnReal(Result, g != nullptr ? double(g->groupFlags) : 0.0);
 }
 PHY(F_PhysicsParticleSetGroupFlags) {
   PHY_ARGS;
@@ -780,10 +779,10 @@ enum class GroupQuery { X, Y, Angle, AngVel, VelX, VelY, CentreX, CentreY, Mass,
 
 void GroupGet(RValue& Result, const Args& a, const char* name, GroupQuery q) {
   CPhysicsWorld* const w = NeedWorldNamed(name);
-  if (w == nullptr) return SetReal(Result, -1);
+  if (w == nullptr) return Code_ReturnReal(Result, -1);
   const PhysicsParticleLayer& layer = w->m_Particles;
   const PhysicsParticleGroup* const g = layer.Group(a.T(0));
-  if (g == nullptr) return SetReal(Result, 0);
+  if (g == nullptr) return Code_ReturnReal(Result, 0);
   const float k = 1.0f / w->m_scale;
   float v = 0.0f;
   switch (q) {
@@ -798,7 +797,7 @@ void GroupGet(RValue& Result, const Args& a, const char* name, GroupQuery q) {
     case GroupQuery::Mass: v = layer.GroupMass(g); break;
     case GroupQuery::Inertia: v = layer.GroupInertia(g); break;
   }
-  SetReal(Result, v);
+  Code_ReturnReal(Result, v);
 }
 
 #define GROUP_GETTER(fn, name, q) \

@@ -8,9 +8,6 @@
 struct RValue;
 class CInstance;
 
-// choose (values...): a copy of one argument at random; 0 without arguments.
-void F_Choose(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
-
 // The family's rows in the system's order (registered by InitMathFunctions).
 extern const BuiltinRecord g_RandomFunctions[];
 extern const size_t g_RandomFunctionCount;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
@@ -68,61 +69,81 @@ void Registry_Clear() {
 }
 
 void F_RegistryWriteString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
-  Registry_Write(File_ArgText(arg, 0), File_ArgText(arg, 1));
+  Code_ReturnReal(Result, 0);
+  Registry_Write(Code_LooseArgText(arg, 0), Code_LooseArgText(arg, 1));
 }
 
 void F_RegistryWriteReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   char text[kRegistryRealSize];
-  std::snprintf(text, sizeof text, "%f", File_ArgReal(arg, 1));
-  Registry_Write(File_ArgText(arg, 0), text);
+  std::snprintf(text, sizeof text, "%f", Code_LooseArgReal(arg, 1));
+  Registry_Write(Code_LooseArgText(arg, 0), text);
 }
 
 void F_RegistryReadString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const RegistryEntry* entry = Registry_Find(File_ArgText(arg, 0));
-  File_ReturnString(Result, entry != nullptr ? entry->value : "");
+  const RegistryEntry* entry = Registry_Find(Code_LooseArgText(arg, 0));
+  Code_ReturnString(Result, entry != nullptr ? entry->value : "");
 }
 
 void F_RegistryReadReal(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const RegistryEntry* entry = Registry_Find(File_ArgText(arg, 0));
-  File_ReturnReal(Result, entry != nullptr && entry->value != nullptr ? std::atof(entry->value) : 0);
+  const RegistryEntry* entry = Registry_Find(Code_LooseArgText(arg, 0));
+  Code_ReturnReal(Result, entry != nullptr && entry->value != nullptr ? std::atof(entry->value) : 0);
 }
 
 void F_RegistryExists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, Registry_Find(File_ArgText(arg, 0)) != nullptr ? 1 : 0);
+  Code_ReturnReal(Result, Registry_Find(Code_LooseArgText(arg, 0)) != nullptr ? 1 : 0);
 }
 
 // The *_ext forms and registry_set_root name other keys of a registry the
 // platform does not have: nothing is read or written.
-void F_RegistryWriteStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryWriteRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryReadStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnString(Result, ""); }
-void F_RegistryReadRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistryExistsExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
-void F_RegistrySetRoot(RValue& Result, CInstance*, CInstance*, int, RValue*) { File_ReturnReal(Result, 0); }
+void F_RegistryWriteStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryWriteRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryReadStringExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnString(Result, ""); }
+void F_RegistryReadRealExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistryExistsExt(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
+void F_RegistrySetRoot(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0); }
 
 void F_ParameterCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  File_ReturnReal(Result, g_CommandLine.parameterCount);
+  Code_ReturnReal(Result, g_CommandLine.parameterCount);
 }
 
 void F_ParameterString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   const int32_t n = File_ArgRounded(arg, 0);
-  File_ReturnString(Result, n >= 0 && n < g_CommandLine.parameterCount ? g_CommandLine.pParameters[n] : "");
+  Code_ReturnString(Result, n >= 0 && n < g_CommandLine.parameterCount ? g_CommandLine.pParameters[n] : "");
 }
 
 void F_EnvironmentGetVariable(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnString(Result, "");
+  Code_ReturnString(Result, "");
   Code_GetArgString(arg, 0);
 }
 
 // No program is ever started from game code.
 void F_ExecuteProgram(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  File_ReturnReal(Result, -1);
-  const char* program = File_ArgText(arg, 0);
+  Code_ReturnReal(Result, -1);
+  const char* program = Code_LooseArgText(arg, 0);
   DebugConsole->Output("Cannot execute %s\n", program != nullptr ? program : "");
 }
 
 void F_ExecuteShell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   F_ExecuteProgram(Result, nullptr, nullptr, argc, arg);
 }
+
+const BuiltinRecord g_RegistryFunctions[] = {
+    {"execute_program", F_ExecuteProgram, 3},
+    {"execute_shell", F_ExecuteShell, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+    {"registry_write_string", F_RegistryWriteString, 2},
+    {"registry_write_real", F_RegistryWriteReal, 2},
+    {"registry_read_string", F_RegistryReadString, 1},
+    {"registry_read_real", F_RegistryReadReal, 1},
+    {"registry_exists", F_RegistryExists, 1},
+    {"registry_write_string_ext", F_RegistryWriteStringExt, 3},
+    {"registry_write_real_ext", F_RegistryWriteRealExt, 3},
+    {"registry_read_string_ext", F_RegistryReadStringExt, 2},
+    {"registry_read_real_ext", F_RegistryReadRealExt, 2},
+    {"registry_exists_ext", F_RegistryExistsExt, 2},
+    {"registry_set_root", F_RegistrySetRoot, 1},
+};
+const size_t g_RegistryFunctionCount = sizeof g_RegistryFunctions / sizeof g_RegistryFunctions[0];

@@ -5,8 +5,14 @@
 // is available.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
+extern const BuiltinRecord g_RegistryFunctions[];
+extern const size_t g_RegistryFunctionCount;
 
 // Frees the registry (the store is otherwise kept for the whole run).
 void Registry_Clear();

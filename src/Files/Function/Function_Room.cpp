@@ -4,7 +4,6 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Function/Function_Motion.h"
@@ -16,7 +15,7 @@
 #include "Files/Step/Run_SaveGame.h"
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_RoomGoto(Function_ArgRound(arg, 0));
+  if (argc >= 1) Command_RoomGoto(Code_GetArgRounded(arg, 0));
 }
 
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }
@@ -28,7 +27,7 @@ void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_Room
 void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = Function_ArgRound(arg, 0);
+  const int32_t room = Code_GetArgRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_Last()) return;
   RValue_SetReal(&Result, double(Room_Next(room)));
 }
@@ -36,7 +35,7 @@ void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = Function_ArgRound(arg, 0);
+  const int32_t room = Code_GetArgRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_First()) return;
   RValue_SetReal(&Result, double(Room_Previous(room)));
 }
@@ -57,22 +56,22 @@ void F_GameLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_GameSaveBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
-  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Function_ArgRound(arg, 0));
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Code_GetArgRounded(arg, 0));
 }
 
 void F_GameLoadBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, -1.0);
-  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Function_ArgRound(arg, 0));
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Code_GetArgRounded(arg, 0));
 }
 
 void F_TransitionDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const int stored = GR_Transition_Define_By_Name(Function_ArgRound(arg, 0), Code_GetArgString(arg, 1));
+  const int stored = GR_Transition_Define_By_Name(Code_GetArgRounded(arg, 0), Code_GetArgString(arg, 1));
   RValue_SetReal(&Result, double(stored));
 }
 
 void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) RValue_SetReal(&Result, double(TransFunctionExists(Function_ArgRound(arg, 0))));
+  if (argc >= 1) RValue_SetReal(&Result, double(TransFunctionExists(Code_GetArgRounded(arg, 0))));
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -80,22 +79,7 @@ void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void InitInstanceFunctions() {
-  Code_Function_Add("instance_create", F_InstanceCreate, 3);
-  Code_Function_Add("instance_copy", F_InstanceCopy, 1);
-  Code_Function_Add("instance_destroy", F_InstanceDestroy, 0);
-  Code_Function_Add("instance_change", F_InstanceChange, 2);
-  Code_Function_Add("instance_sprite", F_InstanceSprite, 1);
-  Code_Function_Add("instance_exists", F_InstanceExists, 1);
-  Code_Function_Add("instance_number", F_InstanceNumber, 1);
-  Code_Function_Add("instance_find", F_InstanceFind, 2);
-  Code_Function_Add("instance_nearest", F_InstanceNearest, 3);
-  Code_Function_Add("instance_furthest", F_InstanceFurthest, 3);
-  Code_Function_Add("instance_activate_all", F_InstanceActivateAll, 0);
-  Code_Function_Add("instance_activate_object", F_InstanceActivateObject, 1);
-  Code_Function_Add("instance_activate_region", F_InstanceActivateRegion, 5);
-  Code_Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
-  Code_Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
-  Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
+  Code_Function_AddTable(g_InstanceFunctions, g_InstanceFunctionCount);
   Code_Function_AddTable(g_MotionFunctions, g_MotionFunctionCount);
   Code_Function_AddTable(g_CollisionFunctions, g_CollisionFunctionCount);
   Code_Function_AddTable(g_MotionGridFunctions, g_MotionGridFunctionCount);

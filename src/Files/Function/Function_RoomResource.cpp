@@ -5,6 +5,7 @@
 // does nothing and gives its default.
 #include "Files/Function/Function_RoomResource.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -16,14 +17,14 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
+float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
 
 CRoom* RoomArg(int argc, const RValue* arg) { return Room_Get(Index(argc, arg, 0)); }
 
 void F_RoomExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, Room_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Room_Exists(Index(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_RoomGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -106,7 +107,7 @@ void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* arg
   if (CRoom* const room = RoomArg(argc, arg)) room->m_viewsEnabled = Flag(argc, arg, 1);
 }
 
-void F_RoomAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, Room_Add()); }
+void F_RoomAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Room_Add()); }
 
 // A missing room is reported and the result stays the caller's real 0.
 void F_RoomDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -115,7 +116,7 @@ void F_RoomDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("Trying to duplicate non-existing room.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Room_Duplicate(room));
+  Code_ReturnReal(Result, Room_Duplicate(room));
 }
 
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -123,10 +124,10 @@ void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_RoomInstanceAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
-  CRoom* const room = Room_Get(Graphics_ArgTruncated(argc, arg, 0));
+  Code_ReturnReal(Result, -1);
+  CRoom* const room = Room_Get(Code_GetArgTruncatedOrZero(argc, arg, 0));
   if (room == nullptr) return;
-  Graphics_ReturnReal(Result, room->AddInstanceRecord(Graphics_ArgTruncated(argc, arg, 3), Single(argc, arg, 1),
+  Code_ReturnReal(Result, room->AddInstanceRecord(Code_GetArgTruncatedOrZero(argc, arg, 3), Single(argc, arg, 1),
                                                       Single(argc, arg, 2)));
 }
 
@@ -139,7 +140,7 @@ void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // A stored tile of room_tile_add and room_tile_add_ext; the background is
 // checked before the room.
 void AddTileRecord(RValue& Result, int argc, const RValue* arg, float xscale, float yscale, uint32_t colour) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const int32_t background = Index(argc, arg, 1);
   if (!Background_Exists(background)) {
     Code_RuntimeError("Background does not exist.", false);
@@ -147,7 +148,7 @@ void AddTileRecord(RValue& Result, int argc, const RValue* arg, float xscale, fl
   }
   CRoom* const room = RoomArg(argc, arg);
   if (room == nullptr) return;
-  Graphics_ReturnReal(Result, room->AddTileRecord(background, Index(argc, arg, 2), Index(argc, arg, 3),
+  Code_ReturnReal(Result, room->AddTileRecord(background, Index(argc, arg, 2), Index(argc, arg, 3),
                                                   Index(argc, arg, 4), Index(argc, arg, 5), Single(argc, arg, 6),
                                                   Single(argc, arg, 7), Single(argc, arg, 8), xscale, yscale, colour));
 }
@@ -158,7 +159,7 @@ void F_RoomTileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 // White, with the alpha (clamped to 0..1) times 255 in the top byte.
 void F_RoomTileAddExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  double alpha = Graphics_ArgReal(argc, arg, 11);
+  double alpha = Code_GetArgRealOrZero(argc, arg, 11);
   alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
   const uint32_t colour = (uint32_t(alpha * 255.0) << 24) | 0xFFFFFFu;
   AddTileRecord(Result, argc, arg, Single(argc, arg, 9), Single(argc, arg, 10), colour);

@@ -16,15 +16,15 @@ namespace {
 constexpr int kScriptExecuteArguments = 15;
 
 void F_ScriptExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, argc >= 1 && Script_Exists(Code_GetArgInt(arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, argc >= 1 && Script_Exists(Code_GetArgInt(arg, 0)) ? 1 : 0);
 }
 
 void F_ScriptGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Script_GetName(Graphics_ArgRounded(argc, arg, 0)));
+  RValue_SetString(&Result, Script_GetName(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 
 void F_ScriptGetText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CScript* const script = Script_Get(Graphics_ArgRounded(argc, arg, 0));
+  const CScript* const script = Script_Get(Code_GetArgRoundedOrZero(argc, arg, 0));
   RValue_SetString(&Result, script != nullptr ? script->GetText() : "");
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 #define SHADER_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-void Default(RValue& result, double value) { RValue_SetReal(&result, value); }
 void Error(const char* text) { Code_RuntimeError(text, false); }
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 bool IsString(const RValue& v) { return RValue_Kind(&v) == VALUE_STRING; }
@@ -75,7 +74,7 @@ int64_t TextureValue(const RValue& v) {
 }
 
 void F_ShaderSet(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 1) return Error("shader_set: Illegal argument count");
   if (!IsReal(arg[0])) return Error("Illegal argument type");
   int32_t handle = 0;
@@ -90,7 +89,7 @@ void F_ShaderSet(SHADER_ARGS) {
 }
 
 void F_ShaderReset(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   (void)arg;
   if (argc != 0) return Error("shader_set: Illegal argument count");
   GR_Shader_Set_Pending(nullptr);
@@ -98,7 +97,7 @@ void F_ShaderReset(SHADER_ARGS) {
 }
 
 void F_ShaderGetUniform(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_get_uniform: Illegal argument count");
   if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
@@ -107,7 +106,7 @@ void F_ShaderGetUniform(SHADER_ARGS) {
 }
 
 void F_ShaderGetSamplerIndex(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_get_sampler_index: Illegal argument count");
   if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
@@ -132,7 +131,7 @@ bool ReadUniformValues(const char* countError, int argc, const RValue* arg, floa
 }
 
 void F_ShaderSetUniformF(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   float values[4];
   if (!ReadUniformValues("shader_set_uniform_f: Illegal argument count", argc, arg, values)) return;
   PrepareUniformWrite();
@@ -140,7 +139,7 @@ void F_ShaderSetUniformF(SHADER_ARGS) {
 }
 
 void F_ShaderSetUniformI(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   float values[4];
   if (!ReadUniformValues("shader_set_uniform_i: Illegal argument count", argc, arg, values)) return;
   PrepareUniformWrite();
@@ -162,7 +161,7 @@ const RValueArrayRow* ReadArrayArgs(int argc, const RValue* arg) {
 }
 
 void F_ShaderSetUniformFArray(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   const RValueArrayRow* row = ReadArrayArgs(argc, arg);
   if (row == nullptr) return;
   std::vector<float> values(size_t(row->length));
@@ -172,7 +171,7 @@ void F_ShaderSetUniformFArray(SHADER_ARGS) {
 }
 
 void F_ShaderSetUniformIArray(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   const RValueArrayRow* row = ReadArrayArgs(argc, arg);
   if (row == nullptr) return;
   std::vector<int32_t> values(size_t(row->length));
@@ -186,7 +185,7 @@ void F_ShaderSetUniformIArray(SHADER_ARGS) {
 }
 
 void F_ShaderSetUniformMatrix(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 1 || !IsReal(arg[0])) return Error("Illegal argument type");
   float world[16];
   Device_Get_Matrix(MATRIX_WORLD, world);
@@ -195,7 +194,7 @@ void F_ShaderSetUniformMatrix(SHADER_ARGS) {
 }
 
 void F_ShaderSetUniformMatrixArray(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_set_uniform_matrix: Illegal argument count");
   if (!IsReal(arg[0]) || !IsArray(arg[1])) return Error("Illegal argument type");
   const RValueArrayRow* row = FirstRow(arg[1]);
@@ -208,7 +207,7 @@ void F_ShaderSetUniformMatrixArray(SHADER_ARGS) {
 }
 
 void F_ShaderIsCompiled(SHADER_ARGS) {
-  Default(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Error("shader_set: Illegal argument count");
   if (!IsReal(arg[0])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
@@ -217,14 +216,14 @@ void F_ShaderIsCompiled(SHADER_ARGS) {
 }
 
 void F_ShadersAreSupported(SHADER_ARGS) {
-  Default(Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   (void)arg;
   if (argc != 0) return Error("shaders_are_supported: Illegal argument count");
   Result.val = 1.0;
 }
 
 void F_TextureSetStage(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("texture_set_stage: Illegal argument count");
   if (!IsReal(arg[0]) || !IsTextureValue(arg[1])) return Error("Illegal argument type");
   const double stage = std::trunc(arg[0].val);
@@ -235,7 +234,7 @@ void F_TextureSetStage(SHADER_ARGS) {
 }
 
 void TexelSize(RValue& Result, int argc, const RValue* arg, bool width) {
-  Default(Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
   if (argc < 1 || !IsTextureValue(arg[0])) return;
   const CTexture* t = GR_Texture_From_Value(TextureValue(arg[0]));
   if (t == nullptr) return;
@@ -245,7 +244,7 @@ void F_TextureGetTexelWidth(SHADER_ARGS) { TexelSize(Result, argc, arg, true); }
 void F_TextureGetTexelHeight(SHADER_ARGS) { TexelSize(Result, argc, arg, false); }
 
 void F_KVShaderLoad(SHADER_ARGS) {
-  Default(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   DebugConsole->Output("F_KV_Shader_Load\n");
   if (argc != 2) return Error("kv_shader_load: Illegal argument count");
   if (!IsString(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");

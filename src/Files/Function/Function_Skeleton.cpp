@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -52,74 +53,71 @@ CSkeletonAnimation* SkeletonSprite(int32_t index) {
              : nullptr;
 }
 
-// Sets the result once: a text result set twice would lose the first.
-void ReturnText(RValue& result, const char* text) { RValue_SetString(&result, text != nullptr ? text : ""); }
-
 void F_SkeletonAnimationSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_animation_set", argc, 1)) return;
   if (!IsText(argc, arg, 0)) return IllegalType("skeleton_animation_set");
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
   s->SetAnimation(arg[0].pString);
   self->m_imageIndex = 0.0f;
-  Graphics_ReturnReal(Result, 1);
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonAnimationSetExt(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_animation_set", argc, 2)) return;
   if (!IsText(argc, arg, 0) || !IsNumber(argc, arg, 1)) return IllegalType("skeleton_animation_set_ext");
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  s->SetAnimationExt(arg[0].pString, Graphics_ArgRounded(argc, arg, 1));
-  Graphics_ReturnReal(Result, 1);
+  s->SetAnimationExt(arg[0].pString, Code_GetArgRoundedOrZero(argc, arg, 1));
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonAnimationGet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   CSkeletonInstance* s = SkeletonOf(self);
-  ReturnText(Result, s != nullptr ? s->GetAnimation(argc >= 1 ? Graphics_ArgRounded(argc, arg, 0) : 0) : "");
+  Code_ReturnString(Result, s != nullptr ? s->GetAnimation(argc >= 1 ? Code_GetArgRoundedOrZero(argc, arg, 0) : 0) : "");
 }
 
 void F_SkeletonAnimationMix(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_animation_mix", argc, 3)) return;
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  s->SetAnimationMix(Text(argc, arg, 0), Text(argc, arg, 1), Graphics_ArgSingle(argc, arg, 2));
-  Graphics_ReturnReal(Result, 1);
+  s->SetAnimationMix(Text(argc, arg, 0), Text(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonAnimationGetDuration(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  Graphics_ReturnReal(Result, s->GetAnimationDuration(Text(argc, arg, 0)));
+  Code_ReturnReal(Result, s->GetAnimationDuration(Text(argc, arg, 0)));
 }
 
 void F_SkeletonAnimationClear(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   CSkeletonInstance* s = SkeletonOf(self);
-  if (s != nullptr) s->ClearTrack(Graphics_ArgRounded(argc, arg, 0));
+  if (s != nullptr) s->ClearTrack(Code_GetArgRoundedOrZero(argc, arg, 0));
 }
 
 void F_SkeletonSkinSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_skin_set", argc, 1)) return;
   if (!IsText(argc, arg, 0)) return IllegalType("skeleton_skin_set");
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
   s->SetSkin(arg[0].pString);
-  Graphics_ReturnReal(Result, 1);
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonSkinGet(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
   CSkeletonInstance* s = SkeletonOf(self);
-  ReturnText(Result, s != nullptr ? s->GetSkin() : "");
+  Code_ReturnString(Result, s != nullptr ? s->GetSkin() : "");
 }
 
 void F_SkeletonAttachmentSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_attachment_set", argc, 2)) return;
   if (!IsText(argc, arg, 0)) return IllegalType("skeleton_attachment_set");
   CSkeletonInstance* s = SkeletonOf(self);
@@ -127,54 +125,54 @@ void F_SkeletonAttachmentSet(RValue& Result, CInstance* self, CInstance*, int ar
   const char* attachment = nullptr;
   if (IsNumber(argc, arg, 1)) {
     // A sprite index names the attachment made from that sprite.
-    const int32_t sprite = Graphics_ArgRounded(argc, arg, 1);
+    const int32_t sprite = Code_GetArgRoundedOrZero(argc, arg, 1);
     const CSprite* data = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
     attachment = data != nullptr ? data->m_pName : nullptr;
   } else {
     attachment = Text(argc, arg, 1);
   }
   s->SetAttachment(arg[0].pString, attachment);
-  Graphics_ReturnReal(Result, 1);
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonAttachmentGet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   CSkeletonInstance* s = SkeletonOf(self);
-  ReturnText(Result, s != nullptr ? s->GetAttachment(Text(argc, arg, 0)) : "");
+  Code_ReturnString(Result, s != nullptr ? s->GetAttachment(Text(argc, arg, 0)) : "");
 }
 
 void F_SkeletonAttachmentCreate(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_attachment_create", argc, 8)) return;
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  const int32_t sprite = Graphics_ArgRounded(argc, arg, 1), image = Graphics_ArgRounded(argc, arg, 2);
+  const int32_t sprite = Code_GetArgRoundedOrZero(argc, arg, 1), image = Code_GetArgRoundedOrZero(argc, arg, 2);
   const char* name = Text(argc, arg, 0);
   if (name != nullptr && Sprite_Exists(sprite) && image >= 0)
-    s->CreateAttachment(name, Sprite_Data(sprite), image, Graphics_ArgSingle(argc, arg, 3),
-                        Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5),
-                        Graphics_ArgSingle(argc, arg, 6), Graphics_ArgSingle(argc, arg, 7));
-  Graphics_ReturnReal(Result, 1);
+    s->CreateAttachment(name, Sprite_Data(sprite), image, Code_GetArgSingleOrZero(argc, arg, 3),
+                        Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                        Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
+  Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonCollisionDrawSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs("skeleton_collision_draw_set", argc, 1)) return;
   if (!IsNumber(argc, arg, 0)) return IllegalType("skeleton_collision_draw_set");
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  s->m_drawBounds = Graphics_ArgFlagAbove(argc, arg, 0);
-  Graphics_ReturnReal(Result, 1);
+  s->m_drawBounds = Code_GetArgFlagAboveOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, 1);
 }
 
 // The four bone builtins: (bone, map) to one operation.
 template <int Which>
 void F_SkeletonBone(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs((Which == 0 || Which == 2) ? "skeleton_bone_data_get" : "skeleton_bone_data_set", argc, 2)) return;
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
   const char* bone = Text(argc, arg, 0);
-  const int32_t map = Graphics_ArgRounded(argc, arg, 1);
+  const int32_t map = Code_GetArgRoundedOrZero(argc, arg, 1);
   int done = 0;
   switch (Which) {
     case 0: done = s->GetBoneData(bone, map); break;
@@ -182,32 +180,32 @@ void F_SkeletonBone(RValue& Result, CInstance* self, CInstance*, int argc, RValu
     case 2: done = s->GetBoneState(bone, map); break;
     default: done = s->SetBoneState(bone, map); break;
   }
-  Graphics_ReturnReal(Result, done);
+  Code_ReturnReal(Result, done);
 }
 
 // draw_skeleton (0), draw_skeleton_time (1), draw_skeleton_collision (2).
 template <int Which>
 void F_DrawSkeleton(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs(Which == 2 ? "draw_skeleton_collision" : "draw_skeleton", argc, Which == 2 ? 9 : 11)) return;
-  CSkeletonAnimation* data = SkeletonSprite(Graphics_ArgRounded(argc, arg, 0));
+  CSkeletonAnimation* data = SkeletonSprite(Code_GetArgRoundedOrZero(argc, arg, 0));
   if (data == nullptr) return;
   const char* animation = Name(argc, arg, 1);
   if (Which == 2) {
-    data->DrawCollision(animation, Graphics_ArgTruncated(argc, arg, 2), Graphics_ArgSingle(argc, arg, 3),
-                        Graphics_ArgSingle(argc, arg, 4), Graphics_ArgSingle(argc, arg, 5),
-                        Graphics_ArgSingle(argc, arg, 6), Graphics_ArgSingle(argc, arg, 7));
+    data->DrawCollision(animation, Code_GetArgTruncatedOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                        Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                        Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
     return;
   }
   const char* skin = Name(argc, arg, 2);
-  const float x = Graphics_ArgSingle(argc, arg, 4), y = Graphics_ArgSingle(argc, arg, 5);
-  const float xs = Graphics_ArgSingle(argc, arg, 6), ys = Graphics_ArgSingle(argc, arg, 7);
-  const float angle = Graphics_ArgSingle(argc, arg, 8), alpha = Graphics_ArgSingle(argc, arg, 10);
-  const uint32_t colour = Graphics_ArgUnsigned(argc, arg, 9);
+  const float x = Code_GetArgSingleOrZero(argc, arg, 4), y = Code_GetArgSingleOrZero(argc, arg, 5);
+  const float xs = Code_GetArgSingleOrZero(argc, arg, 6), ys = Code_GetArgSingleOrZero(argc, arg, 7);
+  const float angle = Code_GetArgSingleOrZero(argc, arg, 8), alpha = Code_GetArgSingleOrZero(argc, arg, 10);
+  const uint32_t colour = Code_GetArgUnsignedOrZero(argc, arg, 9);
   if (Which == 0) {
-    data->DrawFrame(animation, skin, Graphics_ArgTruncated(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
+    data->DrawFrame(animation, skin, Code_GetArgTruncatedOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
   } else {
-    data->DrawTime(animation, skin, Graphics_ArgSingle(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
+    data->DrawTime(animation, skin, Code_GetArgSingleOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
   }
 }
 
@@ -215,14 +213,14 @@ void F_DrawSkeleton(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 template <int Which>
 void F_SkeletonList(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   static const char* const kNames[3] = {"skeleton_animation_list", "skeleton_skin_list", "skeleton_slot_map"};
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!CountIs(kNames[Which], argc, 2)) return;
-  const CSkeletonAnimation* data = SkeletonSprite(Graphics_ArgRounded(argc, arg, 0));
+  const CSkeletonAnimation* data = SkeletonSprite(Code_GetArgRoundedOrZero(argc, arg, 0));
   if (data == nullptr) {
     Code_RuntimeError((std::string(kNames[Which]) + ": Sprite is not a Skeleton").c_str(), false);
     return;
   }
-  CDS_List* list = g_DSListPool.Get(Graphics_ArgRounded(argc, arg, 1));
+  CDS_List* list = g_DSListPool.Get(Code_GetArgRoundedOrZero(argc, arg, 1));
   if (list == nullptr) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
     return;

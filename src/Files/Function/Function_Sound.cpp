@@ -34,23 +34,21 @@ int32_t Rounded(int argc, const RValue* arg, int i) {
 
 int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgInt(arg, i) : 0; }
 
-void SetReal(RValue& result, double value) { RValue_SetReal(&result, value); }
-
 // --- Playing, stopping and state ----------------------------------------------------------------------
 
 void F_AudioPlaySound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  SetReal(Result, Audio_PlaySimpleSound(Rounded(argc, arg, 0), Rounded(argc, arg, 2), Single(argc, arg, 1)));
+  Code_ReturnReal(Result, Audio_PlaySimpleSound(Rounded(argc, arg, 0), Rounded(argc, arg, 2), Single(argc, arg, 1)));
 }
 
 void F_AudioPlaySoundOn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_PlaySound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+  Code_ReturnReal(Result, Audio_PlaySound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
                                   Single(argc, arg, 3)));
 }
 
 void F_AudioPlaySoundAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_PlaySoundAt(Rounded(argc, arg, 0), Rounded(argc, arg, 7), Single(argc, arg, 1),
+  Code_ReturnReal(Result, Audio_PlaySoundAt(Rounded(argc, arg, 0), Rounded(argc, arg, 7), Single(argc, arg, 1),
                                     Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
                                     Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 8)));
 }
@@ -65,16 +63,16 @@ void F_AudioPauseAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_Paus
 void F_AudioResumeAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_ResumeAll(); }
 
 void F_AudioIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_IsPlaying(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_IsPlaying(Rounded(argc, arg, 0)));
 }
 void F_AudioIsPaused(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_IsPaused(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_IsPaused(Rounded(argc, arg, 0)));
 }
 void F_AudioExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_Exists(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_Exists(Rounded(argc, arg, 0)));
 }
 void F_AudioGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_GetType(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetType(Rounded(argc, arg, 0)));
 }
 void F_AudioGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetString(&Result, Audio_GetName(Rounded(argc, arg, 0)));
@@ -84,25 +82,25 @@ void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1), Rounded(argc, arg, 2));
 }
 void F_AudioSoundGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_GetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetGain(Rounded(argc, arg, 0)));
 }
 void F_AudioSoundPitch(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetPitch(Rounded(argc, arg, 0), Single(argc, arg, 1));
 }
 void F_AudioSoundGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_GetPitch(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetPitch(Rounded(argc, arg, 0)));
 }
 void F_AudioSoundLength(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_SoundLength(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SoundLength(Rounded(argc, arg, 0)));
 }
 void F_AudioSoundGetTrackPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_GetTrackPos(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetTrackPos(Rounded(argc, arg, 0)));
 }
 void F_AudioSoundSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetTrackPos(Rounded(argc, arg, 0), Single(argc, arg, 1));
 }
 void F_AudioSoundGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_GetListenerMaskOfVoice(Integer(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetListenerMaskOfVoice(Integer(argc, arg, 0)));
 }
 void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetListenerMaskOfVoice(Integer(argc, arg, 0), Integer(argc, arg, 1));
@@ -110,17 +108,17 @@ void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RVal
 void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetChannelCount(Rounded(argc, arg, 0));
 }
-void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, g_NewAudioOn ? 1 : 0); }
+void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_NewAudioOn ? 1 : 0); }
 void F_AudioFalloffSetModel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetFalloffModel(Rounded(argc, arg, 0));
 }
 
 // --- Emitters, listener and master gain --------------------------------------------------------------
 
-void F_AudioEmitterCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, Audio_CreateEmitter()); }
+void F_AudioEmitterCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Audio_CreateEmitter()); }
 void F_AudioEmitterFree(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_EmitterFree(Rounded(argc, arg, 0)); }
 void F_AudioEmitterExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_EmitterExists(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterExists(Rounded(argc, arg, 0)));
 }
 void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_EmitterSetPosition(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
@@ -138,27 +136,27 @@ void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int argc, RValue* ar
   Audio_EmitterSetFalloff(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
 }
 void F_AudioEmitterGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_EmitterGetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetGain(Rounded(argc, arg, 0)));
 }
 void F_AudioEmitterGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_EmitterGetPitch(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetPitch(Rounded(argc, arg, 0)));
 }
 
 template <int Component>
 void F_AudioEmitterGetPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   float v[3];
   Audio_EmitterGetPosition(Rounded(argc, arg, 0), v);
-  SetReal(Result, v[Component]);
+  Code_ReturnReal(Result, v[Component]);
 }
 template <int Component>
 void F_AudioEmitterGetVelocity(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   float v[3];
   Audio_EmitterGetVelocity(Rounded(argc, arg, 0), v);
-  SetReal(Result, v[Component]);
+  Code_ReturnReal(Result, v[Component]);
 }
 
 void F_AudioEmitterGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_EmitterGetListenerMask(Integer(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetListenerMask(Integer(argc, arg, 0)));
 }
 void F_AudioEmitterSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_EmitterSetListenerMask(Integer(argc, arg, 0), Integer(argc, arg, 1));
@@ -185,7 +183,7 @@ void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int argc, RV
                                Single(argc, arg, 6));
 }
 void F_AudioListenerGetData(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioListener_GetData(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetData(Rounded(argc, arg, 0)));
 }
 void F_AudioMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   AudioListener_SetGain(0, Single(argc, arg, 0));
@@ -194,40 +192,38 @@ void F_AudioSetMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg
   AudioListener_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1));
 }
 void F_AudioGetMasterGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioListener_GetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetGain(Rounded(argc, arg, 0)));
 }
 void F_AudioGetListenerMask(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetReal(Result, Audio_GetListenerMask());
+  Code_ReturnReal(Result, Audio_GetListenerMask());
 }
 void F_AudioSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetListenerMask(Integer(argc, arg, 0));
 }
 void F_AudioGetListenerInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioListener_GetInfo(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetInfo(Rounded(argc, arg, 0)));
 }
-void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { SetReal(Result, 1); }
+void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1); }
 
 // --- Groups, buffers and queues, recording, streams, sync groups, debug ------------------------------
 
 // The checked builtins of one real argument.
 bool OneReal(int argc, const RValue* arg) { return Builtin_CheckArguments(argc, arg, {ARG_REAL}) != 0; }
 
-void SetName(RValue& Result, const char* name) { RValue_SetString(&Result, name != nullptr ? name : ""); }
-
 void F_AudioGroupLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioGroup_StartLoad(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_StartLoad(Rounded(argc, arg, 0)));
 }
 void F_AudioGroupUnload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioGroup_Unload(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_Unload(Rounded(argc, arg, 0)));
 }
 void F_AudioGroupIsLoaded(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioGroup_IsLoaded(Rounded(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, AudioGroup_IsLoaded(Rounded(argc, arg, 0)) ? 1 : 0);
 }
 void F_AudioGroupLoadProgress(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, AudioGroup_LoadProgress(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_LoadProgress(Rounded(argc, arg, 0)));
 }
 void F_AudioGroupName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetName(Result, AudioGroup_GetName(Rounded(argc, arg, 0)));
+  Code_ReturnString(Result, AudioGroup_GetName(Rounded(argc, arg, 0)));
 }
 void F_AudioGroupStopAll(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_StopGroup(Rounded(argc, arg, 0));
@@ -239,61 +235,61 @@ void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg)
 
 void F_AudioCreateBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  SetReal(Result, Audio_CreateBufferSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+  Code_ReturnReal(Result, Audio_CreateBufferSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
                                           Rounded(argc, arg, 3), Rounded(argc, arg, 4), Rounded(argc, arg, 5)));
 }
 void F_AudioFreeBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, Audio_FreeBufferSound(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_FreeBufferSound(Rounded(argc, arg, 0)));
 }
 void F_AudioCreatePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  SetReal(Result, Audio_CreatePlayQueue(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2)));
+  Code_ReturnReal(Result, Audio_CreatePlayQueue(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2)));
 }
 void F_AudioFreePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_FreePlayQueue(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_FreePlayQueue(Rounded(argc, arg, 0)));
 }
 void F_AudioQueueSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  SetReal(Result, Audio_QueueSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
+  Code_ReturnReal(Result, Audio_QueueSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
                                    Rounded(argc, arg, 3)));
 }
 
 void F_AudioGetRecorderCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  SetReal(Result, Audio_GetRecorderCount());
+  Code_ReturnReal(Result, Audio_GetRecorderCount());
 }
 void F_AudioGetRecorderInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_GetRecorderInfo(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetRecorderInfo(Rounded(argc, arg, 0)));
 }
 void F_AudioStartRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_StartRecording(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_StartRecording(Rounded(argc, arg, 0)));
 }
 void F_AudioStopRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_StopRecording(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_StopRecording(Rounded(argc, arg, 0)));
 }
 
 void F_AudioCreateStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_STRING})) return;
-  SetReal(Result, Audio_CreateStream(Code_GetArgString(arg, 0)));
+  Code_ReturnReal(Result, Audio_CreateStream(Code_GetArgString(arg, 0)));
 }
 void F_AudioDestroyStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_DestroyStream(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_DestroyStream(Rounded(argc, arg, 0)));
 }
 void F_AudioCreateSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_CreateSyncGroup(Rounded(argc, arg, 0) != 0));
+  Code_ReturnReal(Result, Audio_CreateSyncGroup(Rounded(argc, arg, 0) != 0));
 }
 void F_AudioDestroySyncGroup(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (OneReal(argc, arg)) Audio_DestroySyncGroup(Rounded(argc, arg, 0));
 }
 void F_AudioPlayInSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL})) return;
-  SetReal(Result, Audio_PlayInSyncGroup(Rounded(argc, arg, 0), Rounded(argc, arg, 1)));
+  Code_ReturnReal(Result, Audio_PlayInSyncGroup(Rounded(argc, arg, 0), Rounded(argc, arg, 1)));
 }
 template <void (*Op)(int32_t)>
 void F_AudioSyncGroupOp(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -301,11 +297,11 @@ void F_AudioSyncGroupOp(RValue&, CInstance*, CInstance*, int argc, RValue* arg) 
 }
 void F_AudioSyncGroupGetTrackPos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_SyncGroupTrackPos(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SyncGroupTrackPos(Rounded(argc, arg, 0)));
 }
 void F_AudioSyncGroupIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  SetReal(Result, Audio_SyncGroupIsPlaying(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SyncGroupIsPlaying(Rounded(argc, arg, 0)));
 }
 void F_AudioSyncGroupDebug(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (OneReal(argc, arg)) Audio_SetSyncGroupDebug(Rounded(argc, arg, 0));

@@ -5,6 +5,7 @@
 // at 0.5 or more, and a file name must be a string.
 #include "Files/Function/Function_SoundResource.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Graphics_ArgFlagAtLeast(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 
 void F_SoundExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t sound = Index(argc, arg, 0);
   const bool exists = g_NewAudioOn ? Audio_Exists(sound) != 0 : Sound_Exists(sound);
-  Graphics_ReturnReal(Result, exists ? 1 : 0);
+  Code_ReturnReal(Result, exists ? 1 : 0);
 }
 
 void F_SoundGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -34,19 +35,19 @@ void F_SoundGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_SoundGetKind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CSound* const sound = Sound_Get(Index(argc, arg, 0));
-  Graphics_ReturnReal(Result, sound != nullptr ? sound->m_Kind : -1);
+  Code_ReturnReal(Result, sound != nullptr ? sound->m_Kind : -1);
 }
 
 void F_SoundGetPreload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CSound* const sound = Sound_Get(Index(argc, arg, 0));
-  Graphics_ReturnReal(Result, sound != nullptr ? sound->m_Preload : -1);
+  Code_ReturnReal(Result, sound != nullptr ? sound->m_Preload : -1);
 }
 
 void F_SoundAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_NewAudioOn) return;
   const char* const name = Resource_ArgText(argc, arg, 0);
   if (name == nullptr) return;
-  Graphics_ReturnReal(Result, Sound_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2)));
+  Code_ReturnReal(Result, Sound_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2)));
 }
 
 void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -58,7 +59,7 @@ void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   }
   const char* const name = Resource_ArgText(argc, arg, 1);
   if (name == nullptr) return;
-  Graphics_ReturnReal(Result, Sound_Replace(sound, name, Index(argc, arg, 2), Flag(argc, arg, 3)));
+  Code_ReturnReal(Result, Sound_Replace(sound, name, Index(argc, arg, 2), Flag(argc, arg, 3)));
 }
 
 void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -68,7 +69,7 @@ void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
     Code_RuntimeError("Trying to delete non-existing sound.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Sound_Delete(sound));
+  Code_ReturnReal(Result, Sound_Delete(sound));
 }
 
 void F_SoundRestore(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

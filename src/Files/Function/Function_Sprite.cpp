@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
@@ -28,7 +29,7 @@ namespace {
 
 #define SPRITE_ARGS [[maybe_unused]] RValue &Result, CInstance *, CInstance *, [[maybe_unused]] int argc, [[maybe_unused]] RValue *arg
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
 
 // The string of argument i, or null when it is not one.
 const char* StringArg(int argc, const RValue* arg, int i) {
@@ -98,7 +99,7 @@ bool PairChecks(int argc, const RValue* arg, const PairTexts& texts) {
 
 // --- Queries ----------------------------------------------------------------------------------
 
-void F_SpriteExists(SPRITE_ARGS) { Graphics_ReturnReal(Result, Sprite_Exists(Index(argc, arg, 0))); }
+void F_SpriteExists(SPRITE_ARGS) { Code_ReturnReal(Result, Sprite_Exists(Index(argc, arg, 0))); }
 
 void F_SpriteGetName(SPRITE_ARGS) { RValue_SetString(&Result, Sprite_GetName(Index(argc, arg, 0))); }
 
@@ -106,7 +107,7 @@ void F_SpriteGetName(SPRITE_ARGS) { RValue_SetString(&Result, Sprite_GetName(Ind
 template <int32_t (*Field)(const CSprite*)>
 void F_SpriteGet(SPRITE_ARGS) {
   const CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
-  Graphics_ReturnReal(Result, sprite != nullptr ? Field(sprite) : -1);
+  Code_ReturnReal(Result, sprite != nullptr ? Field(sprite) : -1);
 }
 int32_t NumberOf(const CSprite* s) { return s->m_numFrames; }
 int32_t WidthOf(const CSprite* s) { return s->m_width; }
@@ -154,7 +155,7 @@ void F_SpriteSetPrecise(SPRITE_ARGS) {
   const int32_t index = Index(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
-  const bool precise = Graphics_ArgFlagAtLeast(argc, arg, 1);
+  const bool precise = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
   if (precise && sprite->m_kind != kSpriteKindBitmap && !sprite->m_hasMasks) {
     Code_RuntimeError("sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated",
                       false);
@@ -175,7 +176,7 @@ void F_SpriteCollisionMask(SPRITE_ARGS) {
     return;
   }
   sprite->m_precise = 1;
-  sprite->SetCollisionMask(Graphics_ArgFlagAbove(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
+  sprite->SetCollisionMask(Code_GetArgFlagAboveOrZero(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
                            Index(argc, arg, 4), Index(argc, arg, 5), Index(argc, arg, 6), Index(argc, arg, 7),
                            Index(argc, arg, 8));
 }
@@ -202,15 +203,15 @@ void F_SpriteSetAlphaFromSprite(SPRITE_ARGS) {
 // --- Creation, copying and deletion -------------------------------------------------------
 
 void F_SpriteAdd(SPRITE_ARGS) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   const char* name = StringArg(argc, arg, 0);
   if (name == nullptr) {
     Code_RuntimeError("sprite_add: illegal argument type", false);
     return;
   }
-  const bool removeBackground = Graphics_ArgFlagAtLeast(argc, arg, 2);
-  Graphics_ReturnReal(Result, Sprite_Add(name, Index(argc, arg, 1), false, removeBackground,
-                                         Graphics_ArgFlagAbove(argc, arg, 3), false, Index(argc, arg, 4),
+  const bool removeBackground = Code_GetArgFlagAtLeastOrZero(argc, arg, 2);
+  Code_ReturnReal(Result, Sprite_Add(name, Index(argc, arg, 1), false, removeBackground,
+                                         Code_GetArgFlagAboveOrZero(argc, arg, 3), false, Index(argc, arg, 4),
                                          Index(argc, arg, 5)));
 }
 
@@ -227,8 +228,8 @@ void F_SpriteReplace(SPRITE_ARGS) {
     Code_RuntimeError("sprite_replace: illegal argument type", false);
     return;
   }
-  Graphics_ReturnReal(Result, Sprite_Replace(index, name, Index(argc, arg, 2), true, Graphics_ArgFlagAbove(argc, arg, 3),
-                                             Graphics_ArgFlagAbove(argc, arg, 4), true, Index(argc, arg, 5),
+  Code_ReturnReal(Result, Sprite_Replace(index, name, Index(argc, arg, 2), true, Code_GetArgFlagAboveOrZero(argc, arg, 3),
+                                             Code_GetArgFlagAboveOrZero(argc, arg, 4), true, Index(argc, arg, 5),
                                              Index(argc, arg, 6)));
 }
 
@@ -246,14 +247,14 @@ int32_t CreateFromCopy(TBitmap* copy, bool removeBackground, bool smooth, bool p
 void F_SpriteCreateFromSurface(SPRITE_ARGS) {
   TBitmap* copy = GR_Surface_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                             Index(argc, arg, 3), Index(argc, arg, 4));
-  Graphics_ReturnReal(Result, CreateFromCopy(copy, Graphics_ArgFlagAbove(argc, arg, 5), Graphics_ArgFlagAbove(argc, arg, 6),
+  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6),
                                              false, Index(argc, arg, 7), Index(argc, arg, 8)));
 }
 
 void F_SpriteCreateFromScreen(SPRITE_ARGS) {
   TBitmap* copy = GR_Screen_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                            Index(argc, arg, 3));
-  Graphics_ReturnReal(Result, CreateFromCopy(copy, Graphics_ArgFlagAbove(argc, arg, 4), Graphics_ArgFlagAbove(argc, arg, 5),
+  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5),
                                              true, Index(argc, arg, 6), Index(argc, arg, 7)));
 }
 
@@ -282,7 +283,7 @@ void F_SpriteAddFromSurface(SPRITE_ARGS) {
   AppendCopy(sprite,
              GR_Surface_Copy_To_Bitmap(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4),
                                        Index(argc, arg, 5)),
-             Graphics_ArgFlagAbove(argc, arg, 6), Graphics_ArgFlagAbove(argc, arg, 7));
+             Code_GetArgFlagAboveOrZero(argc, arg, 6), Code_GetArgFlagAboveOrZero(argc, arg, 7));
 }
 
 void F_SpriteAddFromScreen(SPRITE_ARGS) {
@@ -290,7 +291,7 @@ void F_SpriteAddFromScreen(SPRITE_ARGS) {
   if (sprite == nullptr) return;
   AppendCopy(sprite,
              GR_Screen_Copy_To_Bitmap(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4)),
-             Graphics_ArgFlagAbove(argc, arg, 5), Graphics_ArgFlagAbove(argc, arg, 6));
+             Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6));
 }
 
 void F_SpriteDuplicate(SPRITE_ARGS) {
@@ -307,7 +308,7 @@ void F_SpriteDuplicate(SPRITE_ARGS) {
     Code_RuntimeError("sprite_duplicate: not supported for skeleton based sprites", false);
     return;
   }
-  Graphics_ReturnReal(Result, Sprite_Duplicate(Index(argc, arg, 0)));
+  Code_ReturnReal(Result, Sprite_Duplicate(Index(argc, arg, 0)));
 }
 
 void F_SpriteAssign(SPRITE_ARGS) {
@@ -326,7 +327,7 @@ void F_SpriteDelete(SPRITE_ARGS) {
     Code_RuntimeError("Trying to delete non-existing sprite.", false);
     return;
   }
-  Graphics_ReturnReal(Result, Sprite_Delete(index));
+  Code_ReturnReal(Result, Sprite_Delete(index));
 }
 
 // --- Saving -------------------------------------------------------------------------------------
@@ -411,12 +412,12 @@ void F_SpriteSaveStrip(SPRITE_ARGS) {
 
 void F_SpriteUnsupported(SPRITE_ARGS) {
   DebugConsole->Output("unsupported function");
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
 }
 
 // sprite_set_cache_size, sprite_set_cache_size_ext, font_set_cache_size and
 // sprite_get_tpe: nothing to do here.
-void F_SpriteNothing(SPRITE_ARGS) { Graphics_ReturnReal(Result, 0); }
+void F_SpriteNothing(SPRITE_ARGS) { Code_ReturnReal(Result, 0); }
 
 #undef SPRITE_ARGS
 

@@ -33,55 +33,55 @@ void F_SteamString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_SteamInitialised(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
 
-constexpr TRoutine F_None = F_SteamReal<kNone, 0>;
-constexpr TRoutine F_Real = F_SteamReal<kReal, 1>;
-constexpr TRoutine F_String = F_SteamReal<kString, 1>;
-constexpr TRoutine F_StringReal = F_SteamReal<kStringReal, 2>;
-constexpr TRoutine F_StringRealReal = F_SteamReal<kStringRealReal, 3>;
+constexpr TRoutine F_SteamOfNone = F_SteamReal<kNone, 0>;
+constexpr TRoutine F_SteamOfReal = F_SteamReal<kReal, 1>;
+constexpr TRoutine F_SteamOfString = F_SteamReal<kString, 1>;
+constexpr TRoutine F_SteamOfStringReal = F_SteamReal<kStringReal, 2>;
+constexpr TRoutine F_SteamOfStringRealReal = F_SteamReal<kStringRealReal, 3>;
 
 constexpr BuiltinRecord kSteam[] = {
-    {"steam_activate_overlay", F_Real, 1},
-    {"steam_is_overlay_enabled", F_None, 0},
-    {"steam_is_overlay_activated", F_None, 0},
+    {"steam_activate_overlay", F_SteamOfReal, 1},
+    {"steam_is_overlay_enabled", F_SteamOfNone, 0},
+    {"steam_is_overlay_activated", F_SteamOfNone, 0},
     {"steam_get_persona_name", F_SteamString<kNone, 0>, 0},
     {"steam_initialised", F_SteamInitialised, 0},
-    {"steam_is_cloud_enabled_for_app", F_None, 0},
-    {"steam_is_cloud_enabled_for_account", F_None, 0},
-    {"steam_file_persisted", F_String, 1},
-    {"steam_get_quota_total", F_None, 0},
-    {"steam_get_quota_free", F_None, 0},
+    {"steam_is_cloud_enabled_for_app", F_SteamOfNone, 0},
+    {"steam_is_cloud_enabled_for_account", F_SteamOfNone, 0},
+    {"steam_file_persisted", F_SteamOfString, 1},
+    {"steam_get_quota_total", F_SteamOfNone, 0},
+    {"steam_get_quota_free", F_SteamOfNone, 0},
     {"steam_file_write", F_SteamReal<kStringStringReal, 3>, 3},
     {"steam_file_write_file", F_SteamReal<kStringString, 2>, 2},
     {"steam_file_read", F_SteamString<kString, 1>, 1},
-    {"steam_file_delete", F_String, 1},
-    {"steam_file_exists", F_String, 1},
-    {"steam_file_size", F_String, 1},
-    {"steam_file_share", F_String, 1},
+    {"steam_file_delete", F_SteamOfString, 1},
+    {"steam_file_exists", F_SteamOfString, 1},
+    {"steam_file_size", F_SteamOfString, 1},
+    {"steam_file_share", F_SteamOfString, 1},
     {"steam_publish_workshop_file", F_SteamReal<kFourStrings, 4>, 4},
-    {"steam_is_screenshot_requested", F_None, 0},
-    {"steam_send_screenshot", F_StringRealReal, 3},
-    {"steam_is_user_logged_on", F_None, 0},
-    {"steam_get_user_steam_id", F_None, 0},
-    {"steam_user_owns_dlc", F_Real, 1},
-    {"steam_user_installed_dlc", F_Real, 1},
-    {"steam_set_achievement", F_String, 1},
-    {"steam_get_achievement", F_String, 1},
-    {"steam_clear_achievement", F_String, 1},
-    {"steam_set_stat_int", F_StringReal, 2},
-    {"steam_set_stat_float", F_StringReal, 2},
-    {"steam_set_stat_avg_rate", F_StringRealReal, 3},
-    {"steam_get_stat_int", F_String, 1},
-    {"steam_get_stat_float", F_String, 1},
-    {"steam_get_stat_avg_rate", F_String, 1},
-    {"steam_reset_all_stats", F_None, 0},
-    {"steam_reset_all_stats_achievements", F_None, 0},
-    {"steam_stats_ready", F_None, 0},
-    {"steam_create_leaderboard", F_StringRealReal, 3},
-    {"steam_upload_score", F_StringReal, 2},
-    {"steam_upload_score_buffer", F_StringRealReal, 3},
-    {"steam_download_scores_around_user", F_StringRealReal, 3},
-    {"steam_download_scores", F_StringRealReal, 3},
-    {"steam_download_friends_scores", F_String, 1},
+    {"steam_is_screenshot_requested", F_SteamOfNone, 0},
+    {"steam_send_screenshot", F_SteamOfStringRealReal, 3},
+    {"steam_is_user_logged_on", F_SteamOfNone, 0},
+    {"steam_get_user_steam_id", F_SteamOfNone, 0},
+    {"steam_user_owns_dlc", F_SteamOfReal, 1},
+    {"steam_user_installed_dlc", F_SteamOfReal, 1},
+    {"steam_set_achievement", F_SteamOfString, 1},
+    {"steam_get_achievement", F_SteamOfString, 1},
+    {"steam_clear_achievement", F_SteamOfString, 1},
+    {"steam_set_stat_int", F_SteamOfStringReal, 2},
+    {"steam_set_stat_float", F_SteamOfStringReal, 2},
+    {"steam_set_stat_avg_rate", F_SteamOfStringRealReal, 3},
+    {"steam_get_stat_int", F_SteamOfString, 1},
+    {"steam_get_stat_float", F_SteamOfString, 1},
+    {"steam_get_stat_avg_rate", F_SteamOfString, 1},
+    {"steam_reset_all_stats", F_SteamOfNone, 0},
+    {"steam_reset_all_stats_achievements", F_SteamOfNone, 0},
+    {"steam_stats_ready", F_SteamOfNone, 0},
+    {"steam_create_leaderboard", F_SteamOfStringRealReal, 3},
+    {"steam_upload_score", F_SteamOfStringReal, 2},
+    {"steam_upload_score_buffer", F_SteamOfStringRealReal, 3},
+    {"steam_download_scores_around_user", F_SteamOfStringRealReal, 3},
+    {"steam_download_scores", F_SteamOfStringRealReal, 3},
+    {"steam_download_friends_scores", F_SteamOfString, 1},
 };
 static_assert(sizeof kSteam / sizeof kSteam[0] == 42, "the overlay has 42 builtins");
 

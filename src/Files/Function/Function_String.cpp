@@ -20,18 +20,6 @@ namespace {
 
 // --- Results and arguments ------------------------------------------------------------
 
-// Makes the result a string that owns text (null: a string without text).
-void ReturnText(RValue& result, char* text) {
-  RValue_Free(&result);
-  result.pString = text;
-  result.kind = VALUE_STRING;
-}
-void ReturnCopy(RValue& result, const char* text) {
-  RValue_Free(&result);
-  RValue_SetString(&result, text);
-}
-void ReturnEmpty(RValue& result) { ReturnText(result, nullptr); }
-
 char* NewText(size_t bytes) {
   return static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes), __FILE__, __LINE__, false));
 }
@@ -40,10 +28,6 @@ char* NewText(size_t bytes) {
 // (and is neither read as text nor reported).
 const char* LooseText(int argc, const RValue* arg, int i) {
   return i < argc && RValue_Kind(&arg[i]) == VALUE_STRING ? arg[i].pString : nullptr;
-}
-// A loose number argument, rounded half to even.
-int32_t RoundedArg(int argc, const RValue* arg, int i) {
-  return i < argc ? Code_RoundToInt(RValue_AsReal(&arg[i])) : 0;
 }
 bool IsString(const RValue* v) { return RValue_Kind(v) == VALUE_STRING; }
 bool IsReal(const RValue* v) { return RValue_Kind(v) == VALUE_REAL; }
@@ -173,17 +157,17 @@ void F_Real(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_String(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) {
-    ReturnEmpty(Result);
+    Code_ReturnStringBlockOrNone(Result, nullptr);
     return;
   }
-  ReturnText(Result, String_FromValue(&arg[0]));
+  Code_ReturnStringBlockOrNone(Result, String_FromValue(&arg[0]));
 }
 
 void F_StringFormat(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnEmpty(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (argc < 3) return;
   if (IsString(&arg[0])) {
-    ReturnCopy(Result, arg[0].pString);
+    Code_ReturnStringBlockOrNone(Result, MemoryManager_StrDup(arg[0].pString, __FILE__, __LINE__));
     return;
   }
   const double x = Code_GetArgReal(arg, 0);
@@ -199,7 +183,7 @@ void F_StringFormat(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (length < 0) return;
   char* text = NewText(size_t(length) + 1);
   std::snprintf(text, size_t(length) + 1, "%*.*f", int(width), int(decimals), x);
-  ReturnText(Result, text);
+  Code_ReturnStringBlockOrNone(Result, text);
 }
 
 // A text of at most one character (empty for the value 0).
@@ -207,7 +191,7 @@ void ReturnChar(RValue& result, uint32_t c) {
   char text[4] = {};
   char* end = text;
   UTF8_PutChar(&end, c);
-  ReturnText(result, text[0] != '\0' ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
+  Code_ReturnStringBlockOrNone(result, text[0] != '\0' ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
 }
 
 void F_Chr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -217,9 +201,9 @@ void F_Chr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_AnsiChar(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const uint8_t byte = uint8_t(RoundedArg(argc, arg, 0));
+  const uint8_t byte = uint8_t(Code_LooseArgRoundedOrZero(argc, arg, 0));
   char text[2] = {char(byte), '\0'};
-  ReturnText(Result, byte != 0 ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
+  Code_ReturnStringBlockOrNone(Result, byte != 0 ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
 }
 
 void F_Ord(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -260,7 +244,7 @@ void F_StringCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 int32_t CharPosition(int32_t index) { return index < 1 ? 0 : index - 1; }
 
 void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnEmpty(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
   const int32_t p = CharPosition(Code_RoundToInt(arg[1].val));
@@ -291,8 +275,8 @@ void F_StringByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_StringSetByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnEmpty(Result);
-  if (argc >= 1 && IsString(&arg[0])) ReturnCopy(Result, arg[0].pString);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
+  if (argc >= 1 && IsString(&arg[0])) Code_ReturnStringBlockOrNone(Result, MemoryManager_StrDup(arg[0].pString, __FILE__, __LINE__));
   if (!StrictArgs(argc, arg, 3)) return;
   const int64_t length = Result.pString != nullptr ? int64_t(std::strlen(Result.pString)) : 0;
   const int64_t p = int64_t(Code_RoundToInt(arg[1].val)) - 1;
@@ -306,7 +290,7 @@ void F_StringSetByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 // --- Copy, insertion, deletion ------------------------------------------------------------
 
 void F_StringCopy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnEmpty(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 3) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
   const int32_t givenIndex = Code_RoundToInt(arg[1].val);
@@ -319,31 +303,31 @@ void F_StringCopy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
     ReportError("string_copy(%s, %d, %d): Index is out of bounds", text, givenIndex, givenCount);
     return;
   }
-  ReturnText(Result, UTF8_Substring(text, int32_t(index - 1), int32_t(count)));
+  Code_ReturnStringBlockOrNone(Result, UTF8_Substring(text, int32_t(index - 1), int32_t(count)));
 }
 
 void F_StringDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
   if (text == nullptr) {
-    ReturnEmpty(Result);
+    Code_ReturnStringBlockOrNone(Result, nullptr);
     return;
   }
   char* copy = MemoryManager_StrDup(text, __FILE__, __LINE__);
-  UTF8_DeleteRange(copy, RoundedArg(argc, arg, 1), RoundedArg(argc, arg, 2));
-  ReturnText(Result, copy);
+  UTF8_DeleteRange(copy, Code_LooseArgRoundedOrZero(argc, arg, 1), Code_LooseArgRoundedOrZero(argc, arg, 2));
+  Code_ReturnStringBlockOrNone(Result, copy);
 }
 
 void F_StringInsert(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnEmpty(Result);
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   const char* insert = LooseText(argc, arg, 0);
   const char* text = LooseText(argc, arg, 1);
   if (insert == nullptr || text == nullptr) return;
   if (insert[0] == '\0') {
-    ReturnCopy(Result, text);
+    Code_ReturnStringBlockOrNone(Result, MemoryManager_StrDup(text, __FILE__, __LINE__));
     return;
   }
   const int32_t length = UTF8_Length(text);
-  int64_t p = int64_t(RoundedArg(argc, arg, 2)) - 1;
+  int64_t p = int64_t(Code_LooseArgRoundedOrZero(argc, arg, 2)) - 1;
   if (p < 0) p = 0;
   if (p > length) p = length;
   const size_t head = size_t(UTF8_ByteOffset(text, int32_t(p)));
@@ -353,7 +337,7 @@ void F_StringInsert(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   std::memcpy(out, text, head);
   std::memcpy(out + head, insert, insertBytes);
   std::memcpy(out + head + insertBytes, text + head, textBytes - head + 1);
-  ReturnText(Result, out);
+  Code_ReturnStringBlockOrNone(Result, out);
 }
 
 // The replacing worker: the first occurrence of sought (all of them, left to
@@ -377,7 +361,7 @@ char* String_Replace(const char* text, const char* sought, const char* replaceme
 
 void StringReplace(RValue& result, int argc, const RValue* arg, bool all) {
   const char* text = LooseText(argc, arg, 0);
-  ReturnText(result, text != nullptr ? String_Replace(text, LooseText(argc, arg, 1), LooseText(argc, arg, 2), all)
+  Code_ReturnStringBlockOrNone(result, text != nullptr ? String_Replace(text, LooseText(argc, arg, 1), LooseText(argc, arg, 2), all)
                                      : nullptr);
 }
 void F_StringReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -389,15 +373,15 @@ void F_StringReplaceAll(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_StringRepeat(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
-  const int32_t count = RoundedArg(argc, arg, 1);
+  const int32_t count = Code_LooseArgRoundedOrZero(argc, arg, 1);
   // A result past the longest string is refused: the empty string.
-  ReturnText(Result, text != nullptr && text[0] != '\0' && count > 0 ? String_Repeat(text, count) : nullptr);
+  Code_ReturnStringBlockOrNone(Result, text != nullptr && text[0] != '\0' && count > 0 ? String_Repeat(text, count) : nullptr);
 }
 
 // --- Case and filters -------------------------------------------------------------------
 
 void ChangeCase(RValue& result, int argc, const RValue* arg, bool upper) {
-  ReturnEmpty(result);
+  Code_ReturnStringBlockOrNone(result, nullptr);
   if (argc < 1 || !IsString(&arg[0]) || arg[0].pString == nullptr) return;
   const locale_t locale = Support_UserLocale();
   const auto map = [&](uint16_t c) -> uint32_t {
@@ -411,7 +395,7 @@ void ChangeCase(RValue& result, int argc, const RValue* arg, bool upper) {
   char* write = out;
   for (const char* read = arg[0].pString; *read != '\0';) UTF8_PutChar(&write, map(UTF8_GetChar(&read)));
   *write = '\0';
-  ReturnText(result, out);
+  Code_ReturnStringBlockOrNone(result, out);
 }
 void F_StringLower(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { ChangeCase(Result, argc, arg, false); }
 void F_StringUpper(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { ChangeCase(Result, argc, arg, true); }
@@ -421,7 +405,7 @@ bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
 // A copy keeping the characters the test accepts (all of them ASCII).
 void Filter(RValue& result, const RValue* value, bool (*keep)(uint16_t)) {
-  ReturnEmpty(result);
+  Code_ReturnStringBlockOrNone(result, nullptr);
   if (!IsString(value) || value->pString == nullptr) return;
   char* out = NewText(std::strlen(value->pString) + 1);
   char* write = out;
@@ -430,18 +414,18 @@ void Filter(RValue& result, const RValue* value, bool (*keep)(uint16_t)) {
     if (keep(c)) *write++ = char(c);
   }
   *write = '\0';
-  ReturnText(result, out);
+  Code_ReturnStringBlockOrNone(result, out);
 }
 void F_StringLetters(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc < 1) return ReturnEmpty(Result);
+  if (argc < 1) return Code_ReturnStringBlockOrNone(Result, nullptr);
   Filter(Result, &arg[0], IsLetter);
 }
 void F_StringDigits(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc != 1) return ReturnEmpty(Result);
+  if (argc != 1) return Code_ReturnStringBlockOrNone(Result, nullptr);
   Filter(Result, &arg[0], IsDigit);
 }
 void F_StringLettersDigits(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc < 1) return ReturnEmpty(Result);
+  if (argc < 1) return Code_ReturnStringBlockOrNone(Result, nullptr);
   Filter(Result, &arg[0], [](uint16_t c) { return IsLetter(c) || IsDigit(c); });
 }
 

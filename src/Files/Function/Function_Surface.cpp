@@ -17,7 +17,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
-#include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
@@ -30,9 +29,9 @@ constexpr double kResizeLimit = 8192.0;
 
 #define SURFACE_ARGS [[maybe_unused]] RValue& Result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* arg
 
-float S(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
-uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, i)); }
+float S(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, i)); }
 
 // The surface of argument i (rounded), or -1 after "Trying to use
 // non-existing surface.".
@@ -71,15 +70,15 @@ uint32_t PixelOf(const uint8_t* p) {
 // --- Lifecycle and targets -----------------------------------------------------------------------
 
 void F_SurfaceCreate(SURFACE_ARGS) {
-  if (!(Graphics_ArgReal(argc, arg, 0) > 0.0) || !(Graphics_ArgReal(argc, arg, 1) > 0.0)) {
+  if (!(Code_GetArgRealOrZero(argc, arg, 0) > 0.0) || !(Code_GetArgRealOrZero(argc, arg, 1) > 0.0)) {
     Code_RuntimeError("Invalid surface dimensions", false);
     return;
   }
-  Graphics_ReturnReal(Result, GR_Surface_Create(R(argc, arg, 0), R(argc, arg, 1), -1));
+  Code_ReturnReal(Result, GR_Surface_Create(R(argc, arg, 0), R(argc, arg, 1), -1));
 }
 
 void F_SurfaceCreateExt(SURFACE_ARGS) {
-  Graphics_ReturnReal(Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   Code_RuntimeError("surface_create_ext() not supported", false);
 }
 
@@ -99,36 +98,36 @@ void F_SurfaceResize(SURFACE_ARGS) {
     Code_RuntimeError("Invalid surface dimensions", false);
     return;
   }
-  const int32_t id = Graphics_ArgTruncated(argc, arg, 0);
+  const int32_t id = Code_GetArgTruncatedOrZero(argc, arg, 0);
   const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
   if (id == g_AppSurface.id) {
     GR_AppSurface_Request_Resize(width, height);
-    Graphics_ReturnReal(Result, 1.0);
+    Code_ReturnReal(Result, 1.0);
     return;
   }
   if (GR_Surface_Exists(id) == 0) {
     Code_RuntimeError("Surface does not exist", false);
     return;
   }
-  Graphics_ReturnReal(Result, GR_Surface_Resize(id, width, height));
+  Code_ReturnReal(Result, GR_Surface_Resize(id, width, height));
 }
 
 void F_SurfaceFree(SURFACE_ARGS) { GR_Surface_Free(R(argc, arg, 0), false); }
-void F_SurfaceExists(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Exists(R(argc, arg, 0)))); }
-void F_SurfaceGetWidth(SURFACE_ARGS) { Graphics_ReturnReal(Result, GR_Surface_Get_Width(R(argc, arg, 0))); }
-void F_SurfaceGetHeight(SURFACE_ARGS) { Graphics_ReturnReal(Result, GR_Surface_Get_Height(R(argc, arg, 0))); }
+void F_SurfaceExists(SURFACE_ARGS) { Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Exists(R(argc, arg, 0)))); }
+void F_SurfaceGetWidth(SURFACE_ARGS) { Code_ReturnReal(Result, GR_Surface_Get_Width(R(argc, arg, 0))); }
+void F_SurfaceGetHeight(SURFACE_ARGS) { Code_ReturnReal(Result, GR_Surface_Get_Height(R(argc, arg, 0))); }
 
 void F_SurfaceGetTexture(SURFACE_ARGS) {
-  Graphics_ReturnPointer(Result, GR_Surface_Get_Texture(R(argc, arg, 0)));
+  Code_ReturnPointer(Result, GR_Surface_Get_Texture(R(argc, arg, 0)));
 }
 
 void F_SurfaceSetTarget(SURFACE_ARGS) {
-  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Set_Target(R(argc, arg, 0))));
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Set_Target(R(argc, arg, 0))));
 }
 void F_SurfaceSetTargetExt(SURFACE_ARGS) {
-  Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Set_Target_Ext(R(argc, arg, 0), R(argc, arg, 1))));
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Set_Target_Ext(R(argc, arg, 0), R(argc, arg, 1))));
 }
-void F_SurfaceResetTarget(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, static_cast<uint32_t>(GR_Surface_Reset_Target())); }
+void F_SurfaceResetTarget(SURFACE_ARGS) { Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Reset_Target())); }
 
 // --- Drawing ---------------------------------------------------------------------------------
 
@@ -206,9 +205,7 @@ void F_SurfaceCopyPart(SURFACE_ARGS) {
 
 // The pixel at (x, y) of a surface with its alpha, or 0.
 uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
-  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
-  if (texture == nullptr) return 0;
-  uint8_t* block = Device_Read_Texture_Pixels(texture, x, y, 1, 1);
+  uint8_t* block = GR_Surface_Read_Pixels(id, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = PixelOf(block);
   MemoryManager::Free(block);
@@ -218,23 +215,21 @@ uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
 void F_SurfaceGetPixel(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  const uint32_t pixel = SurfacePixel(id, Graphics_ArgRoundedSingle(argc, arg, 1), Graphics_ArgRoundedSingle(argc, arg, 2));
-  Graphics_ReturnUnsigned(Result, pixel & 0xFFFFFFu);
+  const uint32_t pixel = SurfacePixel(id, Code_GetArgRoundedSingleOrZero(argc, arg, 1), Code_GetArgRoundedSingleOrZero(argc, arg, 2));
+  Code_ReturnReal(Result, pixel & 0xFFFFFFu);
 }
 
 void F_SurfaceGetPixelExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  Graphics_ReturnUnsigned(Result, SurfacePixel(id, Graphics_ArgRoundedSingle(argc, arg, 1), Graphics_ArgRoundedSingle(argc, arg, 2)));
+  Code_ReturnReal(Result, SurfacePixel(id, Code_GetArgRoundedSingleOrZero(argc, arg, 1), Code_GetArgRoundedSingleOrZero(argc, arg, 2)));
 }
 
 // Writes the rectangle of a surface as a PNG file: the block has the size
 // asked for, transparent black where it leaves the surface; nothing when the
 // rectangle misses the surface or is larger than any read-back.
 void SaveSurfaceRect(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
-  if (texture == nullptr) return;
-  uint8_t* block = Device_Read_Texture_Pixels(texture, x, y, w, h);
+  uint8_t* block = GR_Surface_Read_Pixels(id, x, y, w, h);
   if (block == nullptr) return;
   write_png_file(name, block, w, h);
   MemoryManager::Free(block);
@@ -259,8 +254,8 @@ void F_SurfaceSavePart(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save surface to empty image file name.", false);
     return;
   }
-  SaveSurfaceRect(id, name, Graphics_ArgRoundedSingle(argc, arg, 2), Graphics_ArgRoundedSingle(argc, arg, 3),
-                  Graphics_ArgRoundedSingle(argc, arg, 4), Graphics_ArgRoundedSingle(argc, arg, 5));
+  SaveSurfaceRect(id, name, Code_GetArgRoundedSingleOrZero(argc, arg, 2), Code_GetArgRoundedSingleOrZero(argc, arg, 3),
+                  Code_GetArgRoundedSingleOrZero(argc, arg, 4), Code_GetArgRoundedSingleOrZero(argc, arg, 5));
 }
 
 // --- The screen ----------------------------------------------------------------------------------
@@ -280,10 +275,10 @@ uint32_t ScreenPixelAt(float x, float y) {
 }
 
 void F_DrawGetPixel(SURFACE_ARGS) {
-  Graphics_ReturnUnsigned(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
+  Code_ReturnReal(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
 }
 
-void F_DrawGetPixelExt(SURFACE_ARGS) { Graphics_ReturnUnsigned(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1))); }
+void F_DrawGetPixelExt(SURFACE_ARGS) { Code_ReturnReal(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1))); }
 
 
 void F_ScreenSave(SURFACE_ARGS) {

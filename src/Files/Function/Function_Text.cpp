@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
@@ -39,35 +40,35 @@ class TextArg {
   char* m_pOwned = nullptr;
 };
 
-float Single(int argc, const RValue* arg, int i) { return Graphics_ArgSingle(argc, arg, i); }
-int32_t Separation(int argc, const RValue* arg, int i) { return Graphics_ArgRoundedSingle(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Graphics_ArgRounded(argc, arg, i)); }
+float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
+int32_t Separation(int argc, const RValue* arg, int i) { return Code_GetArgRoundedSingleOrZero(argc, arg, i); }
+uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, i)); }
 
 void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_Font(Graphics_ArgFlooredSingle(argc, arg, 0));
+  GR_Text_Set_Font(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetHAlign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_HAlign(Graphics_ArgFlooredSingle(argc, arg, 0));
+  GR_Text_Set_HAlign(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetVAlign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_VAlign(Graphics_ArgFlooredSingle(argc, arg, 0));
+  GR_Text_Set_VAlign(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
 }
 
 void F_StringWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Graphics_ReturnReal(Result, GR_Text_Width(text.Text(), -1, -1));
+  Code_ReturnReal(Result, GR_Text_Width(text.Text(), -1, -1));
 }
 void F_StringHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Graphics_ReturnReal(Result, GR_Text_Height(text.Text(), -1, -1));
+  Code_ReturnReal(Result, GR_Text_Height(text.Text(), -1, -1));
 }
 void F_StringWidthExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Graphics_ReturnReal(Result, GR_Text_Width(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
+  Code_ReturnReal(Result, GR_Text_Width(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
 }
 void F_StringHeightExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Graphics_ReturnReal(Result, GR_Text_Height(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
+  Code_ReturnReal(Result, GR_Text_Height(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
 }
 
 void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -13,8 +13,8 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/RenderState.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -51,7 +51,7 @@ int32_t SubImage(CInstance* self, int32_t image) {
 void ReturnUVs(RValue& result, int64_t handle) {
   double uvs[4];
   Texture_HandleUVs(handle, uvs);
-  Function_ReturnRealArray(result, 4, uvs[0], uvs[1], uvs[2], uvs[3]);
+  Code_ReturnRealArray(result, 4, uvs[0], uvs[1], uvs[2], uvs[3]);
 }
 
 // A texture argument used as a texture id: the handle narrowed to a float and
@@ -65,44 +65,44 @@ int32_t TextureIdArg(int argc, const RValue* arg, int i) {
 }
 
 void F_SpriteGetTexture(TEXTURE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Graphics_ArgRounded(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing sprite.", false);
     return;
   }
   if (sprite->m_kind == kSpriteKindVector) {
-    Graphics_ReturnReal(Result, -1.0);
+    Code_ReturnReal(Result, -1.0);
     Code_RuntimeError("sprite_get_texture: not supported for vector sprites", false);
     return;
   }
   if (sprite->m_kind == kSpriteKindSkeleton) {
-    Graphics_ReturnReal(Result, -1.0);
+    Code_ReturnReal(Result, -1.0);
     Code_RuntimeError("sprite_get_texture: not supported for skeleton based sprites", false);
     return;
   }
-  Graphics_ReturnPointer(Result, sprite->GetTexture(SubImage(self, Graphics_ArgRoundedSingle(argc, arg, 1))));
+  Code_ReturnPointer(Result, sprite->GetTexture(SubImage(self, Code_GetArgRoundedSingleOrZero(argc, arg, 1))));
 }
 
 void F_BackgroundGetTexture(TEXTURE_ARGS) {
-  const CBackground* background = Background_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing background.", false);
     return;
   }
-  Graphics_ReturnPointer(Result, background->GetTexture());
+  Code_ReturnPointer(Result, background->GetTexture());
 }
 
 void F_FontGetTexture(TEXTURE_ARGS) {
-  CFontTQ* font = Font_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  CFontTQ* font = Font_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
   if (font == nullptr) {
     Code_RuntimeError("trying to get texture from non-existing font", false);
     return;
   }
-  Graphics_ReturnPointer(Result, font->GetTexture());
+  Code_ReturnPointer(Result, font->GetTexture());
 }
 
 void F_SpriteGetUVs(TEXTURE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing sprite.", false);
     return;
@@ -111,11 +111,11 @@ void F_SpriteGetUVs(TEXTURE_ARGS) {
     Code_RuntimeError("sprite_get_uvs: not supported for vector sprites", false);
     return;
   }
-  ReturnUVs(Result, sprite->GetTexture(SubImage(self, Graphics_ArgFlooredSingle(argc, arg, 1))));
+  ReturnUVs(Result, sprite->GetTexture(SubImage(self, Code_GetArgFlooredSingleOrZero(argc, arg, 1))));
 }
 
 void F_BackgroundGetUVs(TEXTURE_ARGS) {
-  const CBackground* background = Background_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing background.", false);
     return;
@@ -124,7 +124,7 @@ void F_BackgroundGetUVs(TEXTURE_ARGS) {
 }
 
 void F_FontGetUVs(TEXTURE_ARGS) {
-  CFontTQ* font = Font_Data(Graphics_ArgFlooredSingle(argc, arg, 0));
+  CFontTQ* font = Font_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
   if (font == nullptr) {
     Code_RuntimeError("trying to get texture from non-existing font", false);
     return;
@@ -133,21 +133,21 @@ void F_FontGetUVs(TEXTURE_ARGS) {
 }
 
 void F_TextureExists(TEXTURE_ARGS) {
-  Graphics_ReturnUnsigned(Result, GR_Texture_Exists(TextureIdArg(argc, arg, 0)) ? 1u : 0u);
+  Code_ReturnReal(Result, GR_Texture_Exists(TextureIdArg(argc, arg, 0)) ? 1u : 0u);
 }
-void F_TextureGetWidth(TEXTURE_ARGS) { Graphics_ReturnReal(Result, GR_Texture_Get_Width(TextureIdArg(argc, arg, 0))); }
-void F_TextureGetHeight(TEXTURE_ARGS) { Graphics_ReturnReal(Result, GR_Texture_Get_Height(TextureIdArg(argc, arg, 0))); }
+void F_TextureGetWidth(TEXTURE_ARGS) { Code_ReturnReal(Result, GR_Texture_Get_Width(TextureIdArg(argc, arg, 0))); }
+void F_TextureGetHeight(TEXTURE_ARGS) { Code_ReturnReal(Result, GR_Texture_Get_Height(TextureIdArg(argc, arg, 0))); }
 void F_TexturePreload(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
 void F_TextureSetPriority(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
-void F_TextureSetInterpolation(TEXTURE_ARGS) { Device_Set_Interpolation_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
+void F_TextureSetInterpolation(TEXTURE_ARGS) { GR_DrawState_Set_Interpolation_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetInterpolationExt(TEXTURE_ARGS) {
-  Device_Set_Interpolation_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
+  GR_DrawState_Set_Interpolation_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
-void F_TextureSetRepeat(TEXTURE_ARGS) { Device_Set_Repeat_All(Graphics_ArgFlagAtLeastSingle(argc, arg, 0)); }
+void F_TextureSetRepeat(TEXTURE_ARGS) { GR_DrawState_Set_Repeat_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetRepeatExt(TEXTURE_ARGS) {
-  Device_Set_Repeat_Stage(Graphics_ArgFlooredSingle(argc, arg, 0), Graphics_ArgFlagAtLeastSingle(argc, arg, 1));
+  GR_DrawState_Set_Repeat_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
-void F_TextureSetBlending(TEXTURE_ARGS) { Device_Set_Texture_Blending(Graphics_ArgFlagAtLeastSingle(argc, arg, 0) ? 1 : 0); }
+void F_TextureSetBlending(TEXTURE_ARGS) { GR_DrawState_Set_Texture_Blending(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0) ? 1 : 0); }
 
 #undef TEXTURE_ARGS
 

@@ -5,6 +5,7 @@
 // whose depth equals the given depth exactly.
 #include "Files/Function/Function_Tile.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
@@ -30,11 +31,11 @@ CTile* FindTile(int32_t id) {
   return &room->m_pTiles[index];
 }
 
-CTile* TileArg(int argc, const RValue* arg) { return FindTile(Graphics_ArgRounded(argc, arg, 0)); }
+CTile* TileArg(int argc, const RValue* arg) { return FindTile(Code_GetArgRoundedOrZero(argc, arg, 0)); }
 
 void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
-  const int32_t background = Graphics_ArgRounded(argc, arg, 0);
+  Code_ReturnReal(Result, -1);
+  const int32_t background = Code_GetArgRoundedOrZero(argc, arg, 0);
   if (!Background_Exists(background)) {
     Code_RuntimeError("Background does not exist.", false);
     return;
@@ -42,29 +43,29 @@ void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_RunState.pRoom == nullptr) return;
   CTile tile{};
   tile.background = background;
-  tile.left = Graphics_ArgRounded(argc, arg, 1);
-  tile.top = Graphics_ArgRounded(argc, arg, 2);
-  tile.width = Graphics_ArgRounded(argc, arg, 3);
-  tile.height = Graphics_ArgRounded(argc, arg, 4);
-  tile.x = Graphics_ArgSingle(argc, arg, 5);
-  tile.y = Graphics_ArgSingle(argc, arg, 6);
-  tile.depth = Graphics_ArgSingle(argc, arg, 7);
+  tile.left = Code_GetArgRoundedOrZero(argc, arg, 1);
+  tile.top = Code_GetArgRoundedOrZero(argc, arg, 2);
+  tile.width = Code_GetArgRoundedOrZero(argc, arg, 3);
+  tile.height = Code_GetArgRoundedOrZero(argc, arg, 4);
+  tile.x = Code_GetArgSingleOrZero(argc, arg, 5);
+  tile.y = Code_GetArgSingleOrZero(argc, arg, 6);
+  tile.depth = Code_GetArgSingleOrZero(argc, arg, 7);
   tile.xscale = 1.0f;
   tile.yscale = 1.0f;
   tile.blend = 0xFFFFFF;
   tile.alpha = 1.0f;
   tile.visible = true;
   const int32_t index = g_RunState.pRoom->AddTile(tile);
-  Graphics_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
+  Code_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
 }
 
 void F_TileExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t id = Graphics_ArgRounded(argc, arg, 0);
-  Graphics_ReturnUnsigned(Result, g_RunState.pRoom != nullptr && g_RunState.pRoom->FindTileIndex(id) >= 0 ? 1 : 0);
+  const int32_t id = Code_GetArgRoundedOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, g_RunState.pRoom != nullptr && g_RunState.pRoom->FindTileIndex(id) >= 0 ? 1 : 0);
 }
 
 void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t id = Graphics_ArgRounded(argc, arg, 0);
+  const int32_t id = Code_GetArgRoundedOrZero(argc, arg, 0);
   const int32_t index = g_RunState.pRoom != nullptr ? g_RunState.pRoom->FindTileIndex(id) : -1;
   if (index < 0) {
     Code_RuntimeError("Tile does not exist.", false);
@@ -75,15 +76,15 @@ void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 int32_t TileCount() { return g_RunState.pRoom != nullptr ? g_RunState.pRoom->m_tileCount : 0; }
 
-void F_TileGetCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, TileCount()); }
+void F_TileGetCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, TileCount()); }
 
 void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 1 || !IsReal(arg[0])) {
     Code_RuntimeError("Incorrect argument type", false);
     return;
   }
-  const int32_t index = Graphics_ArgTruncated(argc, arg, 0);
-  Graphics_ReturnReal(Result, index >= 0 && index < TileCount() ? g_RunState.pRoom->m_pTiles[index].id : -1);
+  const int32_t index = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  Code_ReturnReal(Result, index >= 0 && index < TileCount() ? g_RunState.pRoom->m_pTiles[index].id : -1);
 }
 
 // The ids of the tiles of the room in index order, every tile or only those
@@ -99,7 +100,7 @@ void ReturnTileIds(RValue& Result, bool oneDepth, float depth) {
     if (!oneDepth || tile.depth == depth) ids[found++] = tile.id;
   }
   // A layer without tiles: one element, 0 (the block is zeroed).
-  Function_ReturnRealArrayOf(Result, ids, found > 0 ? found : 1);
+  Code_ReturnRealArrayOf(Result, ids, found > 0 ? found : 1);
   MemoryManager::Free(ids);
 }
 
@@ -116,7 +117,7 @@ void F_TileGetIdsAtDepth(RValue& Result, CInstance*, CInstance*, int argc, RValu
     Code_RuntimeError("Incorrect arguments", false);
     return;
   }
-  ReturnTileIds(Result, true, Graphics_ArgSingle(argc, arg, 0));
+  ReturnTileIds(Result, true, Code_GetArgSingleOrZero(argc, arg, 0));
 }
 
 // --- Getters --------------------------------------------------------------------------------------
@@ -124,9 +125,9 @@ void F_TileGetIdsAtDepth(RValue& Result, CInstance*, CInstance*, int argc, RValu
 // tile_get_x and tile_get_y round the id as a single; the others as a double.
 template <double (*Field)(const CTile&), bool kSingleId = false>
 void F_TileGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CTile* const tile = FindTile(kSingleId ? Graphics_ArgRoundedSingle(argc, arg, 0)
-                                               : Graphics_ArgRounded(argc, arg, 0));
-  Graphics_ReturnReal(Result, tile != nullptr ? Field(*tile) : 0.0);
+  const CTile* const tile = FindTile(kSingleId ? Code_GetArgRoundedSingleOrZero(argc, arg, 0)
+                                               : Code_GetArgRoundedOrZero(argc, arg, 0));
+  Code_ReturnReal(Result, tile != nullptr ? Field(*tile) : 0.0);
 }
 double XOf(const CTile& t) { return t.x; }
 double YOf(const CTile& t) { return t.y; }
@@ -145,87 +146,87 @@ double BackgroundOf(const CTile& t) { return t.background; }
 // --- Setters --------------------------------------------------------------------------------------
 
 void F_TileSetVisible(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->visible = Graphics_ArgFlagAtLeastSingle(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->visible = Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1);
 }
 
 void F_TileSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->background = Graphics_ArgRoundedSingle(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->background = Code_GetArgRoundedSingleOrZero(argc, arg, 1);
 }
 
 void F_TileSetRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CTile* const tile = TileArg(argc, arg);
   if (tile == nullptr) return;
-  tile->left = Graphics_ArgRoundedSingle(argc, arg, 1);
-  tile->top = Graphics_ArgRoundedSingle(argc, arg, 2);
-  tile->width = Graphics_ArgRoundedSingle(argc, arg, 3);
-  tile->height = Graphics_ArgRoundedSingle(argc, arg, 4);
+  tile->left = Code_GetArgRoundedSingleOrZero(argc, arg, 1);
+  tile->top = Code_GetArgRoundedSingleOrZero(argc, arg, 2);
+  tile->width = Code_GetArgRoundedSingleOrZero(argc, arg, 3);
+  tile->height = Code_GetArgRoundedSingleOrZero(argc, arg, 4);
 }
 
 void F_TileSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CTile* const tile = TileArg(argc, arg);
   if (tile == nullptr) return;
-  tile->x = Graphics_ArgSingle(argc, arg, 1);
-  tile->y = Graphics_ArgSingle(argc, arg, 2);
+  tile->x = Code_GetArgSingleOrZero(argc, arg, 1);
+  tile->y = Code_GetArgSingleOrZero(argc, arg, 2);
 }
 
 void F_TileSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->depth = Graphics_ArgSingle(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->depth = Code_GetArgSingleOrZero(argc, arg, 1);
 }
 
 void F_TileSetScale(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CTile* const tile = TileArg(argc, arg);
   if (tile == nullptr) return;
-  tile->xscale = Graphics_ArgSingle(argc, arg, 1);
-  tile->yscale = Graphics_ArgSingle(argc, arg, 2);
+  tile->xscale = Code_GetArgSingleOrZero(argc, arg, 1);
+  tile->yscale = Code_GetArgSingleOrZero(argc, arg, 2);
 }
 
 void F_TileSetBlend(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->blend = Graphics_ArgRounded(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->blend = Code_GetArgRoundedOrZero(argc, arg, 1);
 }
 
 void F_TileSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->alpha = Graphics_ArgSingle(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->alpha = Code_GetArgSingleOrZero(argc, arg, 1);
 }
 
 // --- Layers ---------------------------------------------------------------------------------------
 
 void F_TileLayerHide(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->HideTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->HideTileLayer(Code_GetArgSingleOrZero(argc, arg, 0));
 }
 
 void F_TileLayerShow(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->ShowTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->ShowTileLayer(Code_GetArgSingleOrZero(argc, arg, 0));
 }
 
 void F_TileLayerDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->DeleteTileLayer(Graphics_ArgSingle(argc, arg, 0));
+  if (g_RunState.pRoom != nullptr) g_RunState.pRoom->DeleteTileLayer(Code_GetArgSingleOrZero(argc, arg, 0));
 }
 
 void F_TileLayerShift(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_RunState.pRoom != nullptr) {
-    g_RunState.pRoom->ShiftTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
-                               Graphics_ArgSingle(argc, arg, 2));
+    g_RunState.pRoom->ShiftTileLayer(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                               Code_GetArgSingleOrZero(argc, arg, 2));
   }
 }
 
 void F_TileLayerFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, -1);
+  Code_ReturnReal(Result, -1);
   if (g_RunState.pRoom == nullptr) return;
-  const int32_t index = g_RunState.pRoom->FindTileLayer(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
-                                                  Graphics_ArgSingle(argc, arg, 2));
-  if (index >= 0) Graphics_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
+  const int32_t index = g_RunState.pRoom->FindTileLayer(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                                  Code_GetArgSingleOrZero(argc, arg, 2));
+  if (index >= 0) Code_ReturnReal(Result, g_RunState.pRoom->m_pTiles[index].id);
 }
 
 void F_TileLayerDeleteAt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_RunState.pRoom != nullptr) {
-    g_RunState.pRoom->DeleteTileLayerAt(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1),
-                                  Graphics_ArgSingle(argc, arg, 2));
+    g_RunState.pRoom->DeleteTileLayerAt(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                  Code_GetArgSingleOrZero(argc, arg, 2));
   }
 }
 
 void F_TileLayerDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_RunState.pRoom != nullptr)
-    g_RunState.pRoom->SetTileLayerDepth(Graphics_ArgSingle(argc, arg, 0), Graphics_ArgSingle(argc, arg, 1));
+    g_RunState.pRoom->SetTileLayerDepth(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 
 constexpr BuiltinRecord kTiles[] = {

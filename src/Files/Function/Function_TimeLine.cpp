@@ -2,6 +2,7 @@
 // even); a moment added here runs a script, named by its index.
 #include "Files/Function/Function_TimeLine.h"
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -11,19 +12,19 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Graphics_ArgRounded(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
 
 CTimeLine* TimeLineArg(int argc, const RValue* arg) { return TimeLine_Get(Index(argc, arg, 0)); }
 
 void F_TimeLineExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Graphics_ReturnReal(Result, TimeLine_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, TimeLine_Exists(Index(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_TimeLineGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetString(&Result, TimeLine_Name(Index(argc, arg, 0)));
 }
 
-void F_TimeLineAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Graphics_ReturnReal(Result, TimeLine_Add()); }
+void F_TimeLineAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, TimeLine_Add()); }
 
 void F_TimeLineDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t timeline = Index(argc, arg, 0);
@@ -31,7 +32,7 @@ void F_TimeLineDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
     Code_RuntimeError("Trying to delete non-existing timeline.", false);
     return;
   }
-  Graphics_ReturnReal(Result, TimeLine_Delete(timeline));
+  Code_ReturnReal(Result, TimeLine_Delete(timeline));
 }
 
 // A moment running the script at that step: a new one in step order, or the
@@ -57,12 +58,12 @@ void F_TimeLineClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_TimeLineSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (const CTimeLine* const timeline = TimeLineArg(argc, arg)) Graphics_ReturnReal(Result, timeline->GetMomentCount());
+  if (const CTimeLine* const timeline = TimeLineArg(argc, arg)) Code_ReturnReal(Result, timeline->GetMomentCount());
 }
 
 void F_TimeLineMaxMoment(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (const CTimeLine* const timeline = TimeLineArg(argc, arg))
-    Graphics_ReturnReal(Result, timeline->GetMomentTime(timeline->GetMomentCount() - 1));
+    Code_ReturnReal(Result, timeline->GetMomentTime(timeline->GetMomentCount() - 1));
 }
 
 void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int, RValue*) {

@@ -13,7 +13,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Window.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Host/Scallenwick_State.h"

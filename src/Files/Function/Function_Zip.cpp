@@ -1,5 +1,7 @@
 #include "Files/Function/Function_Zip.h"
 
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
@@ -7,7 +9,7 @@
 #include "Files/Step/Run_Unzip.h"
 
 void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  File_ReturnReal(Result, 0);
+  Code_ReturnReal(Result, 0);
   if (argc != 2) {
     Code_RuntimeError("Wrong number of arguments to function or script.", false);
     return;
@@ -16,8 +18,8 @@ void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
     Code_RuntimeError("Wrong type of arguments to zip_unzip()", false);
     return;
   }
-  const char* archive = File_ArgText(arg, 0);
-  const char* directory = File_ArgText(arg, 1);
+  const char* archive = Code_LooseArgText(arg, 0);
+  const char* directory = Code_LooseArgText(arg, 1);
   char archivePath[kLoadSavePathSize];
   File_ReadPath(archive, archivePath);
   if (archivePath[0] == '\0') LoadSave_SavePath(archive, archivePath);
@@ -25,5 +27,10 @@ void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   LoadSave_SavePath(directory, target);
   // A destination outside the local folder receives nothing.
   if (target[0] == '\0') return;
-  File_ReturnReal(Result, Command_Unzip(archivePath, target, nullptr, 0, 0));
+  Code_ReturnReal(Result, Command_Unzip(archivePath, target, nullptr, 0, 0));
 }
+
+const BuiltinRecord g_ZipFunctions[] = {
+    {"zip_unzip", F_ZipUnzip, 2},
+};
+const size_t g_ZipFunctionCount = sizeof g_ZipFunctions / sizeof g_ZipFunctions[0];

@@ -2,7 +2,13 @@
 // folder of the local folder.
 #pragma once
 
+#include "Files/Code/Code_Function.h"
+
 struct RValue;
 class CInstance;
+
+// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
+extern const BuiltinRecord g_ZipFunctions[];
+extern const size_t g_ZipFunctionCount;
 
 void F_ZipUnzip(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

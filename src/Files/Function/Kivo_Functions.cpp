@@ -22,7 +22,7 @@
 #include "Files/Function/Function_LiveTile.h"
 #include "Files/Function/Function_Touch.h"
 #include "Files/Function/Kivo_Achievement.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Startup/Runner_Load.h"
@@ -49,8 +49,8 @@ int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 
 int GetOSDevice(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetDeviceType()); }
 int GetOSVersion(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetOSVersion()); }
 int GetOSBrowser(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kNotABrowser); }
-int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayWidth); }
-int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayHeight); }
+int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, GR_Window_Get_Width()); }
+int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, GR_Window_Get_Height()); }
 
 // kvw_player_run(game file, save folder, two more): the game file is taken
 // from the game's installed folder only, never from the local folder, which

@@ -8,6 +8,8 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
+#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/WinMetro/ShadersM.h"
 
 float g_DrawingDepth = 0.0f;
 float g_WorldStack[kWorldStackSize][16];
@@ -213,4 +215,66 @@ void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float an
   ViewRectangle(x, y, w, h, angle, false);
   GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
   g_OrthographicProjection = 0;
+}
+
+void GR_3D_Set_Perspective(bool on) { Device_Set_Perspective(on); }
+void GR_3D_Set_Hidden(bool on) { Device_Set_Hidden(on); }
+void GR_3D_Set_Shading(bool smooth) { Device_Set_Shading(smooth); }
+void GR_3D_Set_Culling(bool on) { Device_Set_Culling(on); }
+void GR_3D_Set_ZWrite(bool on) { Device_Set_ZWrite(on); }
+void GR_3D_Set_Fog(bool on, uint32_t colour, float start, float end) { Device_Set_Fog(on, colour, start, end); }
+void GR_3D_Set_Lighting(bool on) {
+  g_ShaderLightBlock.lighting = on ? 1 : 0;
+  Device_Set_Lighting(on);
+}
+
+void GR_3D_Get_Matrix(int type, float m[16]) { Device_Get_Matrix(type, m); }
+void GR_3D_Set_Matrix(int type, const float m[16]) {
+  Device_Set_Matrix(type, m);
+  GR_View_Invalidate_Bounds();
+}
+
+namespace {
+
+// The colour with alpha 255 into the block, 0..1 per byte.
+uint32_t LightColour(uint32_t colour, float out[4]) {
+  colour |= 0xFF000000u;
+  for (int k = 0; k < 4; ++k) out[k] = float((colour >> (8 * k)) & 0xFFu) * 0.003921568859368563f;
+  return colour;
+}
+
+}  // namespace
+
+void GR_3D_Light_Set_Ambient(uint32_t blockColour, uint32_t deviceColour) {
+  g_ShaderLightBlock.ambient = blockColour;
+  Device_Light_Set_Ambient(deviceColour);
+}
+
+void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
+  ShaderLightBlock& l = g_ShaderLightBlock;
+  colour = LightColour(colour, l.colour[index]);
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length > 0.0f) {
+    dx /= length;
+    dy /= length;
+    dz /= length;
+  }
+  const float position[4] = {0, 0, 0, 0}, direction[4] = {-dx, -dy, -dz, 1};
+  std::memcpy(l.posRange[index], position, 16);
+  std::memcpy(l.direction[index], direction, 16);
+  Device_Light_Define_Direction(index, colour, dx, dy, dz);
+}
+
+void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
+  ShaderLightBlock& l = g_ShaderLightBlock;
+  colour = LightColour(colour, l.colour[index]);
+  const float position[4] = {x, y, z, range}, direction[4] = {0, 0, 0, 0};
+  std::memcpy(l.posRange[index], position, 16);
+  std::memcpy(l.direction[index], direction, 16);
+  Device_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
+}
+
+void GR_3D_Light_Enable(int index, bool on) {
+  g_ShaderLightBlock.enabled[index] = on ? 1.0f : 0.0f;
+  Device_Light_Enable(index, on);
 }

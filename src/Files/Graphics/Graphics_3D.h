@@ -8,6 +8,8 @@
 // The 3D mode flag (g_3DMode) lives with the render states, which turn depth
 // testing on and off by it.
 #include "Files/Graphics_API/RenderState.h"
+// The matrix kinds (MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD).
+#include "Files/Graphics_API/D3DDevice.h"
 
 extern float g_DrawingDepth;
 constexpr int kWorldStackSize = 51;
@@ -53,3 +55,27 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
                             float znear, float zfar);
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle);
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle);
+
+// The device's 3D render states as the d3d builtins set them.
+void GR_3D_Set_Perspective(bool on);
+void GR_3D_Set_Hidden(bool on);
+void GR_3D_Set_Shading(bool smooth);
+void GR_3D_Set_Culling(bool on);
+void GR_3D_Set_ZWrite(bool on);
+void GR_3D_Set_Fog(bool on, uint32_t colour, float start, float end);
+// Lighting on or off, in the shaders' light block and the device.
+void GR_3D_Set_Lighting(bool on);
+
+// A matrix of the device (MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD);
+// setting one also makes the view's bounds be worked out again.
+void GR_3D_Get_Matrix(int type, float m[16]);
+void GR_3D_Set_Matrix(int type, const float m[16]);
+
+// The lights: each writes the shaders' light block and the device's light.
+// The ambient colour as the block keeps it and as the device takes it.
+void GR_3D_Light_Set_Ambient(uint32_t blockColour, uint32_t deviceColour);
+// Light index 0..7; the colour gets alpha 255 (0..1 per byte in the block).
+// A direction is normalised; a point light has its range.
+void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz);
+void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range);
+void GR_3D_Light_Enable(int index, bool on);

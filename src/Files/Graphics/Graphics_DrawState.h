@@ -42,3 +42,21 @@ inline uint32_t GR_Alpha_To_Byte(float alpha) {
 // The vertex colour of the textured quads: the colour's low 24 bits with the
 // integer part of alpha x 255 on top (255 from 256 on, 0 when negative).
 inline uint32_t Colour_WithAlpha(uint32_t colour, float alpha) { return GR_Colour_With_Alpha(colour, GR_Alpha_To_Byte(alpha)); }
+
+// The device's render state as the drawing builtins set it: blending, colour
+// writes, the alpha test, and texture filtering, wrapping and blending (all
+// stages, or one sampler stage). Each hands its values to the device.
+void GR_DrawState_Set_Blend_Mode(int mode);
+void GR_DrawState_Set_Blend_Ext(int32_t src, int32_t dst);
+void GR_DrawState_Set_Colour_Write(bool r, bool g, bool b, bool a);
+void GR_DrawState_Set_Alpha_Test(bool on);
+void GR_DrawState_Set_Alpha_Test_Ref(int32_t v);
+int GR_DrawState_Get_Alpha_Test();
+int32_t GR_DrawState_Get_Alpha_Test_Ref();
+void GR_DrawState_Set_Interpolation_All(bool on);
+void GR_DrawState_Set_Interpolation_Stage(int stage, bool on);
+void GR_DrawState_Set_Repeat_All(bool on);
+void GR_DrawState_Set_Repeat_Stage(int stage, bool on);
+void GR_DrawState_Set_Texture_Blending(int x);
+// Alpha blending on (non-zero) or off.
+void GR_DrawState_Set_Alpha_Blend(int32_t on);

@@ -71,3 +71,8 @@ void GR_End() {
   }
   Device_Shutdown();
 }
+
+void GR_Show_Frame() {
+  Device_Finish_Frame(1);
+  Device_Start_Frame();
+}

@@ -20,3 +20,7 @@ int GR_Display_Reset();
 extern int32_t g_PixelTextureID;
 extern CTexture* g_pPixelTexture;
 void GR_Create_Pixel_Texture();
+
+// Ends the frame drawn so far, shows it and starts the next one (a redraw
+// outside the game step).
+void GR_Show_Frame();

@@ -366,3 +366,9 @@ void GR_AppSurface_Request_Resize(int32_t width, int32_t height) {
   g_AppSurface.requestWidth = width;
   g_AppSurface.requestHeight = height;
 }
+
+uint8_t* GR_Surface_Read_Pixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
+  if (texture == nullptr) return nullptr;
+  return Device_Read_Texture_Pixels(texture, x, y, width, height);
+}

@@ -57,6 +57,10 @@ int32_t GR_Surface_Stack_Depth();
 
 // A new 32-bit bitmap of the rectangle of the surface (transparent black
 // where it leaves the surface), or null.
+// The RGBA bytes of a rectangle of surface id as the device reads it back (a
+// memory-manager block the caller frees), or null when the surface has no
+// texture or the device refuses the rectangle.
+uint8_t* GR_Surface_Read_Pixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 TBitmap* GR_Surface_Copy_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Draws the rectangle (sx, sy, sw, sh) of surface src at (x, y) of surface

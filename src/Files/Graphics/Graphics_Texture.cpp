@@ -256,6 +256,11 @@ void GR_Texture_Reset_Table() { Texture_FreeEntries(); }
 
 void GR_Texture_Flush() { CTexture_ReleaseAllD3DObjects(); }
 
+void GR_Texture_Flush_Batch() {
+  Device_Flush_Batch();
+  GR_Texture_Flush();
+}
+
 float GR_Texture_Get_Width(int id) {
   const TextureEntry* e = GR_Texture_Entry(id);
   return e != nullptr ? static_cast<float>(e->imageWidth) * e->uScale : 1.0f;

@@ -107,6 +107,8 @@ void GR_Texture_Free_All();
 void GR_Texture_Reset_Table();
 // Device loss: every texture drops its device objects.
 void GR_Texture_Flush();
+// The pending batch drawn first, then GR_Texture_Flush (draw_texture_flush).
+void GR_Texture_Flush_Batch();
 // The used fraction of the texture (texture_get_width / _height); 1 for an
 // invalid id.
 float GR_Texture_Get_Width(int id);

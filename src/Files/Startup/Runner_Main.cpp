@@ -185,7 +185,7 @@ int RunnerInit() {
     DebugServer_Init();
     g_DebugServerMade = true;
     if (Debug_CreateServer() != 0) {
-      g_ConsoleOutput.debuggerLinkActive = true;
+      g_DebuggerLinkActive = true;
       DebuggerCreateIPSocket();
       g_CommandLine.waitingForDebugger = true;
       Host_SetPowerSave(0);

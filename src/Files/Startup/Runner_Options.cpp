@@ -97,7 +97,7 @@ void Options_ReadHostServices(IniFile* ini) {
     char* address = Options_Unquoted(ini, "DebugOutputIP");
     Host_SetDebugOutput(address, std::atoi(ini->ReadString(kSection, "DebugOutputPort", "0")));
     MemoryManager::Free(address);
-    g_ConsoleOutput.hostDebugOutput = true;
+    g_HostDebugOutput = true;
   }
 }
 

@@ -26,8 +26,8 @@
 #include "Files/Base/CommandLine.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_NetConnect.timeout = 5000;
-bool g_NetConnect.nonBlocking = false;
+int32_t g_NetConnectTimeout = 5000;
+bool g_NetNonBlockingConnect = false;
 
 namespace {
 
@@ -323,12 +323,12 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
       return -1;
     }
   }
-  if (g_NetConnect.nonBlocking) {
+  if (g_NetNonBlockingConnect) {
     m_ConnectPending = true;
     m_ConnectStart = Timing_Time();
     return 0;
   }
-  if (!Net_WaitReady(m_Handle, g_NetConnect.timeout)) {
+  if (!Net_WaitReady(m_Handle, g_NetConnectTimeout)) {
     DebugConsole->Output("Socket timeout connecting\n");
     Close();
     return -1;
@@ -358,7 +358,7 @@ int32_t kvSocket::CheckPendingConnect() {
     }
   }
   // A failed connect is reported once the time is up.
-  if ((Timing_Time() - m_ConnectStart) / 1000 > g_NetConnect.timeout) {
+  if ((Timing_Time() - m_ConnectStart) / 1000 > g_NetConnectTimeout) {
     m_ConnectPending = false;
     Close();
     return 0;

@@ -22,8 +22,8 @@ constexpr int32_t kNetStateConnected = 2;
 constexpr int32_t kNetStateClosed = 3;
 
 // The settings of network_set_config.
-extern int32_t g_NetConnect.timeout;  // milliseconds, 5000 at start
-extern bool g_NetConnect.nonBlocking;
+extern int32_t g_NetConnectTimeout;  // milliseconds, 5000 at start
+extern bool g_NetNonBlockingConnect;
 
 // Starts the socket layer once per run (nothing to do on this system).
 void Net_StartWinsock();
