@@ -375,13 +375,13 @@ TEST_F(VariableTest, DumpNamesEveryEntry) {
 // Globals
 
 TEST_F(VariableTest, DeclaringGlobalsGrowsTheFlagTable) {
-  EXPECT_EQ(GlobalDeclFlagCount, 10000);
+  EXPECT_EQ(g_Globals.declFlagCount, 10000);
   EXPECT_EQ(Variable_IsGlobal(125000), 0);
   Variable_DeclareGlobal(125000);
-  EXPECT_GE(GlobalDeclFlagCount, 25001);
-  EXPECT_EQ(GlobalDeclFlagCount % 1000, 0);
+  EXPECT_GE(g_Globals.declFlagCount, 25001);
+  EXPECT_EQ(g_Globals.declFlagCount % 1000, 0);
   EXPECT_EQ(Variable_IsGlobal(125000), 1);
-  EXPECT_EQ(g_pGlobalVariables->Contains(125000), 1);
+  EXPECT_EQ(g_Globals.pList->Contains(125000), 1);
 
   RValue v = Real(3);
   Variable_SetGlobal(125000, kNoIndex, &v);
@@ -392,7 +392,7 @@ TEST_F(VariableTest, DeclaringGlobalsGrowsTheFlagTable) {
 
   Variable_DeclareGlobal(5);  // a builtin id: left alone
   EXPECT_EQ(Variable_IsGlobal(5), 0);
-  EXPECT_EQ(g_pGlobalVariables->Contains(5), 0);
+  EXPECT_EQ(g_Globals.pList->Contains(5), 0);
 }
 
 TEST_F(VariableTest, GlobalsRoundTripThroughASavedGame) {
@@ -410,7 +410,7 @@ TEST_F(VariableTest, GlobalsRoundTripThroughASavedGame) {
   EXPECT_EQ(out.val, 5);
   EXPECT_EQ(Variable_IsGlobal(100002), 1);
   EXPECT_EQ(Variable_IsGlobal(100001), 0);
-  EXPECT_EQ(GlobalDeclFlagCount, 10000);
+  EXPECT_EQ(g_Globals.declFlagCount, 10000);
 
   // A flag table length the data does not back fails without taking memory
   // for it, and leaves the running table in place.
@@ -511,9 +511,9 @@ TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
 
 TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
   Variable_InitBuiltins();
-  const int32_t savedWidth = g_DisplayWidth, savedHeight = g_DisplayHeight;
-  g_DisplayWidth = 1280;
-  g_DisplayHeight = 720;
+  const int32_t savedWidth = g_Device.displayWidth, savedHeight = g_Device.displayHeight;
+  g_Device.displayWidth = 1280;
+  g_Device.displayHeight = 720;
   // Without a host the device type and the OS version read 0.
   const struct {
     const char* name;
@@ -529,8 +529,8 @@ TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
     EXPECT_EQ(Variable_GetValue(nullptr, id, kNoIndex, &out), 1);
     EXPECT_EQ(out.val, c.value);
   }
-  g_DisplayWidth = savedWidth;
-  g_DisplayHeight = savedHeight;
+  g_Device.displayWidth = savedWidth;
+  g_Device.displayHeight = savedHeight;
 }
 
 TEST_F(VariableTest, AccessorsDispatchByIdRange) {

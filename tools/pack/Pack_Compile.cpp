@@ -210,7 +210,7 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   g_pNames->extensionFunctions = names.extensionFunctions;
 
   Code_Compile_Install();
-  g_fCodeUseVM = true;
+  g_Code.useVM = true;
   if (Builtin_Variable_Count == 0) Variable_InitBuiltins();
   g_ConstantResourceFinders = {FindObject, FindSprite, FindSound,    nullptr,    FindBackground,
                                FindPath,   FindFont,   FindTimeLine, FindScript, FindRoom};

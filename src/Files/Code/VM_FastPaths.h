@@ -54,11 +54,11 @@ static VM_INLINE CVariableList* InstanceMap(CInstance* inst) {
 // instance or map), which the handlers of the bytecode then take.
 static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
   switch (inst) {
-    case eVMI_GLOBAL: return g_pGlobalVariables;
+    case eVMI_GLOBAL: return g_Globals.pList;
     case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
     case eVMI_OTHER: return id >= kFirstMapId ? InstanceMap(ctx->pOther) : nullptr;
     case eVMI_GLOBALVAR:
-      if (Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+      if (Variable_IsGlobal(id) == 1) return g_Globals.pList;
       return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
     case eVMI_LOCALVAR:
       if (ctx->pLocals != nullptr && ctx->pLocals->Find(id) != nullptr) return ctx->pLocals;
@@ -75,7 +75,7 @@ static inline bool IsSelfField(int32_t inst, int32_t id, uint8_t slot) {
   return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= kFirstMapId && slot == kVMNoLocalSlot;
 }
 static VM_INLINE CVariableList* SelfFieldMap(const VMRunContext* ctx, int32_t inst, int32_t id) {
-  if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+  if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_Globals.pList;
   return InstanceMap(ctx->pSelf);
 }
 // The entry of such a variable; null when it is absent or there is no self.

@@ -9,9 +9,7 @@
 #include "Platform/MemoryManager.h"
 
 uint8_t VariableNotFound = 0;
-CVariableList* g_pGlobalVariables = nullptr;
-uint8_t* GlobalDeclFlags = nullptr;
-int32_t GlobalDeclFlagCount = 0;
+GlobalVariables g_Globals;
 VariableNameOfId g_pVariableGetName = nullptr;
 VariableIdOfName g_pVariableFindExisting = nullptr;
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
@@ -343,13 +341,13 @@ int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* 
 }
 
 int Variable_GetGlobal(int32_t id, int32_t index, RValue* out) {
-  if (g_pGlobalVariables == nullptr) return 0;
-  return g_pGlobalVariables->Get(id, index, out);
+  if (g_Globals.pList == nullptr) return 0;
+  return g_Globals.pList->Get(id, index, out);
 }
 
 void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
-  if (g_pGlobalVariables == nullptr) return;
-  g_pGlobalVariables->Set(id, index, value);
+  if (g_Globals.pList == nullptr) return;
+  g_Globals.pList->Set(id, index, value);
 }
 
 int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out) {
@@ -413,33 +411,33 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 void Variable_DeclareGlobal(int32_t id) {
   const int32_t slot = id - kFirstUserId;
   if (slot < 0) return;
-  if (slot >= GlobalDeclFlagCount) {
-    int32_t count = GlobalDeclFlagCount;
+  if (slot >= g_Globals.declFlagCount) {
+    int32_t count = g_Globals.declFlagCount;
     while (slot >= count) count += kGlobalDeclStep;
-    MemoryManager::Resize(&GlobalDeclFlags, uint32_t(count), __FILE__, __LINE__);
-    GlobalDeclFlagCount = count;
+    MemoryManager::Resize(&g_Globals.pDeclFlags, uint32_t(count), __FILE__, __LINE__);
+    g_Globals.declFlagCount = count;
   }
-  GlobalDeclFlags[slot] = 1;
-  if (g_pGlobalVariables != nullptr) g_pGlobalVariables->Ensure(id);
+  g_Globals.pDeclFlags[slot] = 1;
+  if (g_Globals.pList != nullptr) g_Globals.pList->Ensure(id);
 }
 
 void Variable_InitGlobals() {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = new CVariableList;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags =
+  delete g_Globals.pList;
+  g_Globals.pList = new CVariableList;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals.pDeclFlags =
       static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, true));
-  GlobalDeclFlagCount = kGlobalDeclStart;
+  g_Globals.declFlagCount = kGlobalDeclStart;
 }
 
 void Variable_SaveGlobals(IValueStream* buffer) {
-  if (g_pGlobalVariables != nullptr) {
-    g_pGlobalVariables->Save(buffer);
+  if (g_Globals.pList != nullptr) {
+    g_Globals.pList->Save(buffer);
   } else {
     buffer->WriteS32(0);
   }
-  buffer->WriteS32(GlobalDeclFlagCount);
-  for (int32_t i = 0; i < GlobalDeclFlagCount; ++i) buffer->WriteS32(GlobalDeclFlags[i]);
+  buffer->WriteS32(g_Globals.declFlagCount);
+  for (int32_t i = 0; i < g_Globals.declFlagCount; ++i) buffer->WriteS32(g_Globals.pDeclFlags[i]);
 }
 
 int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** flagsOut, int32_t* countOut) {
@@ -472,11 +470,11 @@ int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** fla
 }
 
 void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count) {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = map;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags = flags;
-  GlobalDeclFlagCount = count;
+  delete g_Globals.pList;
+  g_Globals.pList = map;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals.pDeclFlags = flags;
+  g_Globals.declFlagCount = count;
 }
 
 int Variable_LoadGlobals(IValueStream* buffer) {
@@ -492,10 +490,10 @@ int Variable_LoadGlobals(IValueStream* buffer) {
 }
 
 void Variable_Free() {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = nullptr;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags = nullptr;
-  GlobalDeclFlagCount = 0;
+  delete g_Globals.pList;
+  g_Globals.pList = nullptr;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals.pDeclFlags = nullptr;
+  g_Globals.declFlagCount = 0;
   Variable_FreeBuiltins();
 }

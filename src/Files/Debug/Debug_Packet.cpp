@@ -108,7 +108,7 @@ struct DebugRequest {
 // The code unit whose bytecode holds location as the start of an instruction
 // word, or null.
 CCode* UnitHoldingInstruction(uint64_t location) {
-  for (CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+  for (CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     const VMBuffer* const bytecode = code->m_pVMInstructions;
     if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) continue;
     const uintptr_t base = reinterpret_cast<uintptr_t>(bytecode->m_pData);
@@ -139,7 +139,7 @@ bool MapHoldsArray(const CVariableList* map, uint64_t array) {
 
 RValueArray* HeldArray(uint64_t array) {
   if (array == 0) return nullptr;
-  bool held = MapHoldsArray(g_pGlobalVariables, array);
+  bool held = MapHoldsArray(g_Globals.pList, array);
   if (!held && g_VMState.pCurrentContext != nullptr) {
     held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
   }

@@ -20,8 +20,9 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 
-float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
-                               {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
+// Six planes (a, b, c, d): left, right, top, bottom, near, far.
+static float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+                                      {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
 
 void Matrix_BuildTransform(float out[16], float x, float y, float z, float xrot, float yrot, float zrot, float xs, float ys,
                            float zs) {
@@ -104,7 +105,7 @@ void F_D3DSetDepth(D3D_ARGS) { (void)Result; GR_3D_SetDepth(N(argc, arg, 0)); }
 void F_D3DSetLighting(D3D_ARGS) {
   (void)Result;
   const bool on = Flag(argc, arg, 0);
-  g_ShaderLightBlock.lighting = on ? 1 : 0;
+  g_ShaderState.lightBlock.lighting = on ? 1 : 0;
   GR_D3D_Set_Lighting(on);
 }
 void F_D3DSetShading(D3D_ARGS) { (void)Result; GR_D3D_Set_Shading(Flag(argc, arg, 0)); }
@@ -274,7 +275,7 @@ void F_LightDefineAmbient(D3D_ARGS) {
   (void)Result;
   if (argc < 1 || !IsReal(arg[0])) return;
   const uint32_t colour = Graphics_ArgUnsigned(argc, arg, 0);
-  g_ShaderLightBlock.ambient = colour;
+  g_ShaderState.lightBlock.ambient = colour;
   GR_D3D_Light_Set_Ambient(uint32_t(Graphics_ArgTruncated(argc, arg, 0)));
 }
 
@@ -282,7 +283,7 @@ void F_LightDefineDirection(D3D_ARGS) {
   Graphics_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  ShaderLightBlock& l = g_ShaderLightBlock;
+  ShaderLightBlock& l = g_ShaderState.lightBlock;
   const uint32_t colour = LightColour(argc, arg, 4, l.colour[index]);
   float dx = N(argc, arg, 1), dy = N(argc, arg, 2), dz = N(argc, arg, 3);
   const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -301,7 +302,7 @@ void F_LightDefinePoint(D3D_ARGS) {
   Graphics_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  ShaderLightBlock& l = g_ShaderLightBlock;
+  ShaderLightBlock& l = g_ShaderState.lightBlock;
   const uint32_t colour = LightColour(argc, arg, 5, l.colour[index]);
   const float position[4] = {N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4)}, direction[4] = {0, 0, 0, 0};
   std::memcpy(l.posRange[index], position, 16);
@@ -314,7 +315,7 @@ void F_LightEnable(D3D_ARGS) {
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
   const bool on = Flag(argc, arg, 1);
-  g_ShaderLightBlock.enabled[index] = on ? 1.0f : 0.0f;
+  g_ShaderState.lightBlock.enabled[index] = on ? 1.0f : 0.0f;
   GR_D3D_Light_Enable(index, on);
 }
 

@@ -43,16 +43,16 @@ void InitMiscFunctions() {
   Code_Function_Add("event_user", F_EventUser, 1);
   Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
   // A sandboxed game (header flag 0x1000) gets no way to native code.
-  if (!g_StorePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
+  if (!g_StorePlatform) Function_External_Register();
   Code_Function_Add("window_handle", F_DoNothing, 0);
   Code_Function_Add("window_device", F_DoNothing, 0);
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
   Code_Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
   Code_Function_Add("set_program_priority", F_DoNothing, 1);
   Code_Function_Add("set_application_title", F_DoNothing, 1);
-  Code_Function_AddTable(g_VariableFunctions, g_VariableFunctionCount);
+  Function_Variable_Register();
   Code_Function_Add("clipboard_has_text", F_DoNothing, 0);
   Code_Function_Add("clipboard_set_text", F_DoNothing, 1);
   Code_Function_Add("clipboard_get_text", F_DoNothing, 0);
-  Code_Function_AddTable(g_DateFunctions, g_DateFunctionCount);
+  Function_Date_Register();
 }

@@ -21,7 +21,7 @@
 #include "Files/Support/Support_String.h"
 #include "Platform/MemoryManager.h"
 
-SplashSettings g_SplashSettings;
+static SplashSettings g_SplashSettings;
 
 namespace {
 

@@ -77,7 +77,7 @@ void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_Copy(&Result, &arg[i]);
 }
 
-const BuiltinRecord g_RandomFunctions[] = {
+static const BuiltinRecord g_RandomFunctions[] = {
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
     {"irandom", F_IRandom, 1},
@@ -86,4 +86,4 @@ const BuiltinRecord g_RandomFunctions[] = {
     {"random_get_seed", F_RandomGetSeed, 0},
     {"randomize", F_Randomize, 0},
 };
-const size_t g_RandomFunctionCount = sizeof g_RandomFunctions / sizeof g_RandomFunctions[0];
+void Function_Random_Register() { Code_Function_AddTable(g_RandomFunctions); }

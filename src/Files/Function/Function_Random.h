@@ -12,5 +12,5 @@ class CInstance;
 void F_Choose(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
 // The family's rows in the system's order (registered by InitMathFunctions).
-extern const BuiltinRecord g_RandomFunctions[];
-extern const size_t g_RandomFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Random_Register();

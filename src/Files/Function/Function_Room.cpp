@@ -96,9 +96,9 @@ void InitInstanceFunctions() {
   Code_Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
   Code_Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
   Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
-  Code_Function_AddTable(g_MotionFunctions, g_MotionFunctionCount);
-  Code_Function_AddTable(g_CollisionFunctions, g_CollisionFunctionCount);
-  Code_Function_AddTable(g_MotionGridFunctions, g_MotionGridFunctionCount);
+  Function_Motion_Register();
+  Function_Collision_Register();
+  Function_MotionGrid_Register();
 
   Code_Function_Add("room_goto", F_RoomGoto, 1);
   Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);

@@ -49,8 +49,8 @@ int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, 
 int GetOSDevice(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetDeviceType()); }
 int GetOSVersion(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetOSVersion()); }
 int GetOSBrowser(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kNotABrowser); }
-int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayWidth); }
-int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_DisplayHeight); }
+int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Device.displayWidth); }
+int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Device.displayHeight); }
 
 // kvw_player_run(game file, save folder, two more): the game file is taken
 // from the game's installed folder only, never from the local folder, which

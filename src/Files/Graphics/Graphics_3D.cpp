@@ -9,11 +9,8 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 
-float g_DrawingDepth = 0.0f;
-float g_WorldStack[kWorldStackSize][16];
-int32_t g_WorldStackTop = -1;
-GR_3D_ProjectionStateRecord GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
-uint8_t g_OrthographicProjection = 0;
+Draw3DState g_3D;
+static float g_WorldStack[kWorldStackSize][16];
 
 namespace {
 
@@ -74,42 +71,42 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
 
 int GR_3D_Set(int on) {
   const uint8_t flag = on ? 1 : 0;
-  if (flag != g_3DMode) {
+  if (flag != g_RenderSettings.mode3D) {
     GR_D3D_Flush_Batch();
-    g_3DMode = flag;
+    g_RenderSettings.mode3D = flag;
     GR_D3D_Set_Perspective(flag != 0);
     GR_D3D_Set_Hidden(flag != 0);
   }
   return 1;
 }
 
-void GR_3D_StackClear() { g_WorldStackTop = -1; }
-bool GR_3D_StackEmpty() { return g_WorldStackTop < 0; }
+void GR_3D_StackClear() { g_3D.worldStackTop = -1; }
+bool GR_3D_StackEmpty() { return g_3D.worldStackTop < 0; }
 
 bool GR_3D_StackPush() {
-  if (g_WorldStackTop >= kWorldStackSize - 1) return false;
-  ++g_WorldStackTop;
-  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_3D.worldStackTop >= kWorldStackSize - 1) return false;
+  ++g_3D.worldStackTop;
+  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackPop() {
-  if (g_WorldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_3D.worldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
   GR_View_Invalidate_Bounds();
-  --g_WorldStackTop;
+  --g_3D.worldStackTop;
   return true;
 }
 
 bool GR_3D_StackTop() {
-  if (g_WorldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_3D.worldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackDiscard() {
-  if (g_WorldStackTop < 0) return false;
-  --g_WorldStackTop;
+  if (g_3D.worldStackTop < 0) return false;
+  --g_3D.worldStackTop;
   return true;
 }
 
@@ -199,18 +196,18 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
   Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
   GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
-  GR_3D_ProjectionState = {0, znear, zfar};
-  g_OrthographicProjection = 0;
+  g_3D.projection = {0, znear, zfar};
+  g_3D.orthographic = 0;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, true);
-  GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
-  g_OrthographicProjection = 1;
+  g_3D.projection = {1, 1.0f, 32000.0f};
+  g_3D.orthographic = 1;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, false);
-  GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
-  g_OrthographicProjection = 0;
+  g_3D.projection = {0, 1.0f, 32000.0f};
+  g_3D.orthographic = 0;
 }

@@ -28,9 +28,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Base/CommandLine.h"
 
-OverlayStats g_OverlayStats = {0x7FFFFFFF, INT32_MIN, 30, 0};
-float g_FPSReal = 0.0f;
-float g_OverlayLineHeight = 14.0f;
+OverlayState g_Overlay;
 
 namespace {
 
@@ -104,11 +102,11 @@ void Quad(VertexTCP* v, float x0, float y0, float x1, float y1, float z, uint32_
 // span (the display's before the surface has a size).
 float SurfaceWidth() {
   const int32_t w = GR_AppSurface_Get_Width();
-  return float(w > 0 ? w : g_DisplayWidth);
+  return float(w > 0 ? w : g_Device.displayWidth);
 }
 float SurfaceHeight() {
   const int32_t h = GR_AppSurface_Get_Height();
-  return float(h > 0 ? h : g_DisplayHeight);
+  return float(h > 0 ? h : g_Device.displayHeight);
 }
 
 void DrawBars() {
@@ -156,7 +154,7 @@ void DebugOverlay_Init() {
   g_MarkCount = 0;
   g_Started = false;
   LoadFont();
-  if (const uint8_t* at = Glyph('@')) g_OverlayLineHeight = float(at[3]) + 2.0f;
+  if (const uint8_t* at = Glyph('@')) g_Overlay.lineHeight = float(at[3]) + 2.0f;
 }
 
 void DebugOverlay_End() {
@@ -169,8 +167,8 @@ void DebugOverlay_Timing_Reset() {
   g_MarkCount = 0;
   g_Started = true;
   g_FrameStart = Timing_Time();
-  g_TextureBindsAtStart = g_TextureBindCount;
-  g_DrawsAtStart = g_BatchDrawCount;
+  g_TextureBindsAtStart = g_TextureState.bindCount;
+  g_DrawsAtStart = g_Batch.drawCount;
   DebugOverlay_Timing_Push(kRootColour, "Total");
 }
 
@@ -195,9 +193,9 @@ const OverlayMark* DebugOverlay_Marks(int32_t* count) {
 int32_t DebugOverlay_Count_Frame(int64_t frameTime) {
   if (frameTime <= 0) frameTime = 1;
   const float fps = 1000000.0f / float(frameTime);
-  g_FPSReal = fps;
+  g_Overlay.fpsReal = fps;
   const int32_t whole = int32_t(fps);
-  OverlayStats& s = g_OverlayStats;
+  OverlayStats& s = g_Overlay.stats;
   if (s.frames > kFirstCountedFrame - 1) {
     if (whole < s.minFPS) s.minFPS = whole;
     if (whole > s.maxFPS) s.maxFPS = whole;
@@ -215,10 +213,10 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
 
   // The frame: the root mark and the last present, which falls outside it.
   const OverlayMark& root = g_Marks[0];
-  const int64_t frameTime = (root.end != 0 ? root.end : Timing_Time()) - root.start + g_D3DPresentTime;
+  const int64_t frameTime = (root.end != 0 ? root.end : Timing_Time()) - root.start + g_Device.presentTime;
   const int32_t fps = DebugOverlay_Count_Frame(frameTime);
-  const uint32_t textureChanges = g_TextureBindCount - g_TextureBindsAtStart;
-  const uint32_t flushes = g_BatchDrawCount - g_DrawsAtStart;
+  const uint32_t textureChanges = g_TextureState.bindCount - g_TextureBindsAtStart;
+  const uint32_t flushes = g_Batch.drawCount - g_DrawsAtStart;
 
   DebugOverlay_Handle_Input(areaWidth, areaHeight);
   if (GR_D3D_Ready()) {
@@ -239,10 +237,10 @@ void DebugOverlay_Print_FPS_Stats() {
   DebugConsole->Output("---------------------------------------------------------------\n");
   DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
   // Before the first counted frame the figures are only their starting values.
-  if (g_OverlayStats.minFPS > g_OverlayStats.maxFPS) {
+  if (g_Overlay.stats.minFPS > g_Overlay.stats.maxFPS) {
     DebugConsole->Output("none measured (frames from the 102nd on are counted)\n");
   } else {
-    DebugConsole->Output("%d, %d, %d\n", g_OverlayStats.minFPS, g_OverlayStats.maxFPS, g_OverlayStats.avgFPS);
+    DebugConsole->Output("%d, %d, %d\n", g_Overlay.stats.minFPS, g_Overlay.stats.maxFPS, g_Overlay.stats.avgFPS);
   }
   DebugConsole->Output("---------------------------------------------------------------\n");
 }
@@ -260,10 +258,10 @@ void DebugOverlay_Setup_State() {
   GR_D3D_Get_Matrix(MATRIX_VIEW, s.view);
   GR_D3D_Get_Matrix(MATRIX_PROJECTION, s.projection);
   GR_D3D_Get_Matrix(MATRIX_WORLD, s.world);
-  s.viewport = g_D3DViewport;
+  s.viewport = g_Device.viewport;
 
   // Display pixels with y downward over the whole display.
-  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
+  const int32_t displayW = g_Device.displayWidth, displayH = g_Device.displayHeight;
   const float fw = float(displayW > 0 ? displayW : 1);
   const float fh = float(displayH > 0 ? displayH : 1);
   GR_D3D_Set_Viewport(0, 0, displayW, displayH);
@@ -282,13 +280,13 @@ void DebugOverlay_Setup_State() {
   GR_RenderState_Set(RS_LIGHTING, 0);
   GR_RenderState_Set(RS_FOGENABLE, 0);
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
-  GR_D3D_Set_Texture(g_BaseTextureStage, g_pFontTexture);
+  GR_D3D_Set_Texture(g_Batch.baseTextureStage, g_pFontTexture);
 }
 
 void DebugOverlay_Restore_State() {
   GR_D3D_Flush_Batch();
   const SavedState& s = g_Saved;
-  GR_D3D_Set_Texture(g_BaseTextureStage, nullptr);
+  GR_D3D_Set_Texture(g_Batch.baseTextureStage, nullptr);
   // Blending goes back to what the game had: a game that switched it off
   // keeps it off in its next frame.
   GR_RenderState_Set(RS_ALPHABLENDENABLE, s.blend);

@@ -35,12 +35,16 @@ struct OverlayStats {
   int32_t avgFPS;
   int32_t frames;
 };
-extern OverlayStats g_OverlayStats;
-// One million divided by the microseconds of the last frame (fps_real).
-extern float g_FPSReal;
-// Height of a line of overlay text: 14 until the font is measured at
-// DebugOverlay_Init (the glyph of '@' plus 2).
-extern float g_OverlayLineHeight;
+
+struct OverlayState {
+  OverlayStats stats = {0x7FFFFFFF, INT32_MIN, 30, 0};
+  // One million divided by the microseconds of the last frame (fps_real).
+  float fpsReal = 0.0f;
+  // Height of a line of overlay text: 14 until the font is measured at
+  // DebugOverlay_Init (the glyph of '@' plus 2).
+  float lineHeight = 14.0f;
+};
+extern OverlayState g_Overlay;
 
 // Marks emptied, bar scale set, the font texture made (graphics start-up).
 void DebugOverlay_Init();

@@ -13,18 +13,22 @@
 struct GR_ViewParameters {
   float x, y, w, h, angle;
 };
-extern GR_ViewParameters g_ViewParameters;
 
 struct GR_IntRect {
   int32_t left, top, right, bottom;
 };
-extern GR_IntRect g_ViewRect;
-// min x, min y, max x, max y of the view rectangle in world coordinates,
-// valid while g_WorldBoundsValid is set.
-extern GR_IntRect g_WorldBounds;
 
-// +1 or -1, set by the 3-D projection routines.
-extern float g_ProjectionVerticalSign;
+// The 2-D view's state.
+struct ViewState {
+  GR_ViewParameters parameters = {};
+  GR_IntRect rect = {};
+  // min x, min y, max x, max y of the view rectangle in world coordinates,
+  // valid while g_Device.worldBoundsValid is set.
+  GR_IntRect worldBounds = {};
+  // +1 or -1, set by the 3-D projection routines.
+  float projectionVerticalSign = 1.0f;
+};
+extern ViewState g_View;
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);

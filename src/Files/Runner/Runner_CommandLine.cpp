@@ -79,7 +79,7 @@ void RunnerParseCommandLine(const char* text) {
   g_RecordInput = false;
   g_PlaybackInput = false;
   g_ErrorState.showErrors = 1;
-  g_fCodeUseVM = true;
+  g_Code.useVM = true;
   g_AudioOn = true;
   g_InAWindow = false;
   g_DebugOverlayFlags = 0;
@@ -110,7 +110,7 @@ void RunnerParseCommandLine(const char* text) {
     } else if (std::strcmp(token, "-noerrors") == 0) {
       g_ErrorState.showErrors = 0;
     } else if (std::strcmp(token, "-oldexec") == 0) {
-      g_fCodeUseVM = false;
+      g_Code.useVM = false;
     } else if (std::strcmp(token, "-noaudio") == 0) {
       g_AudioOn = false;
     } else if (std::strcmp(token, "-inawindow") == 0) {
