@@ -133,7 +133,7 @@ class ScreenDeviceTest : public ::testing::Test {
     console_capture::CaptureConsole();
     gpu::SetMessageSink([](const char* text) { g_console += text; });
     g_RenderSettings.mode3D = 0;
-    g_3D.drawingDepth = 0.0f;
+    g_View.drawingDepth = 0.0f;
     g_Device.displayOrientation = 4;
     g_Device.allowedOrientations = 15;
     g_Device.orientationHold = 0;

@@ -50,8 +50,8 @@ class GraphicsTest : public ::testing::Test {
     console_capture::CaptureConsole();
     gpu::SetMessageSink(CaptureGpu);
     g_RenderSettings.mode3D = 0;
-    g_3D.drawingDepth = 0.0f;
-    g_3D.worldStackTop = -1;
+    g_View.drawingDepth = 0.0f;
+    g_View.worldStackTop = -1;
     g_Device.drawingAreaWidth = g_Device.drawingAreaHeight = 0;
     g_Device.displayOrientation = 4;
     g_Device.allowedOrientations = 15;
@@ -87,7 +87,7 @@ class GraphicsTest : public ::testing::Test {
   void Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
     VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, 6));
     ASSERT_NE(v, nullptr);
-    const float z = g_3D.drawingDepth;
+    const float z = g_View.drawingDepth;
     v[0] = {x0, y0, z, colour};
     v[1] = {x1, y0, z, colour};
     v[2] = {x0, y1, z, colour};
@@ -855,7 +855,7 @@ TEST_F(GraphicsTest, WorldStackHolds51Matrices) {
 
 TEST_F(GraphicsTest, DepthAnd3DMode) {
   GR_3D_SetDepth(20000.0f);
-  EXPECT_EQ(g_3D.drawingDepth, 0.0f);
+  EXPECT_EQ(g_View.drawingDepth, 0.0f);
   GR_D3D_Start_Frame();
   Rect(0, 0, 1, 1, kRed);
   const uint32_t draws = g_Batch.drawCount;
@@ -863,11 +863,11 @@ TEST_F(GraphicsTest, DepthAnd3DMode) {
   GR_3D_Set(1);
   EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   GR_3D_SetDepth(20000.0f);
-  EXPECT_EQ(g_3D.drawingDepth, 16000.0f);
+  EXPECT_EQ(g_View.drawingDepth, 16000.0f);
   GR_3D_SetDepth(-20000.0f);
-  EXPECT_EQ(g_3D.drawingDepth, -16000.0f);
+  EXPECT_EQ(g_View.drawingDepth, -16000.0f);
   GR_3D_SetDepth(12.5f);
-  EXPECT_EQ(g_3D.drawingDepth, 12.5f);
+  EXPECT_EQ(g_View.drawingDepth, 12.5f);
   GR_3D_Set(0);
   GR_D3D_Finish_Frame(0);
 }

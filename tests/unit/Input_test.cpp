@@ -515,7 +515,7 @@ TEST_F(InputTest, BuiltinVariables) {
   const auto entry = [](const char* name) -> const BuiltinVariable& {
     const int32_t id = Variable_FindBuiltin(name);
     EXPECT_GE(id, 0) << name;
-    return Builtin_Variable_Table[id < 0 ? 0 : id];
+    return g_BuiltinVariables.entries[id < 0 ? 0 : id];
   };
   const auto setReal = [&](const char* name, double v) {
     RValue value{};

@@ -610,7 +610,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   // with the draw alpha, and with corner ids when they are on.
   GR_D3D_Flush_Batch();
   GR_Set_Alpha(0.5f);
-  g_3D.drawingDepth = 7.0f;
+  g_View.drawingDepth = 7.0f;
   for (const bool ids : {false, true}) {
     g_DrawState.cornerIDEnabled = ids ? 1 : 0;
     ASSERT_EQ(GR_Texture_Draw_TPE(&e, 100, 200), 1);
@@ -632,7 +632,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
     GR_D3D_Flush_Batch();
   }
   g_DrawState.cornerIDEnabled = 0;
-  g_3D.drawingDepth = 0.0f;
+  g_View.drawingDepth = 0.0f;
   GR_Set_Alpha(1.0f);
 
   // The plain form draws from the entry's and its page's values of the

@@ -489,7 +489,7 @@ TEST_F(VariableTest, WritingAllWritesEveryLiveInstance) {
 
 TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   Variable_InitBuiltins();
-  EXPECT_EQ(Builtin_Variable_Count, 206);
+  EXPECT_EQ(g_BuiltinVariables.count, 206);
   EXPECT_EQ(Variable_FindBuiltin("x"), 0);
   EXPECT_EQ(Variable_FindBuiltin("webgl_enabled"), 83);
   EXPECT_EQ(Variable_FindBuiltin("argument_relative"), 84);
@@ -500,13 +500,13 @@ TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   EXPECT_STREQ(Variable_GetBuiltinName(14), "id");
   EXPECT_STREQ(Variable_GetBuiltinName(-1), "<unknown built-in variable>");
   EXPECT_STREQ(Variable_GetBuiltinName(206), "<unknown built-in variable>");
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("object_index")].canSet, 0);
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("room_width")].canSet, 1);
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("async_load")].canSet, 0);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("object_index")].canSet, 0);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("room_width")].canSet, 1);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("async_load")].canSet, 0);
 
   // Running the start-up registration again gives the same table.
   Variable_InitBuiltins();
-  EXPECT_EQ(Builtin_Variable_Count, 206);
+  EXPECT_EQ(g_BuiltinVariables.count, 206);
 }
 
 TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
@@ -524,7 +524,7 @@ TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
     SCOPED_TRACE(c.name);
     const int32_t id = Variable_FindBuiltin(c.name);
     ASSERT_GE(id, 0);
-    EXPECT_EQ(Builtin_Variable_Table[id].canSet, 0);
+    EXPECT_EQ(g_BuiltinVariables.entries[id].canSet, 0);
     RValue out = Real(99);
     EXPECT_EQ(Variable_GetValue(nullptr, id, kNoIndex, &out), 1);
     EXPECT_EQ(out.val, c.value);
@@ -604,7 +604,7 @@ TEST_F(VariableTest, FullTableRefusesFurtherEntries) {
   Variable_AddBuiltin("one_too_many", Variable_GetUnavailable, nullptr);
   ErrorConsole = saved;
   EXPECT_EQ(console.text, "Tessarine: INTERNAL ERROR: Adding too many variables\n");
-  EXPECT_EQ(Builtin_Variable_Count, kBuiltinVariableMax);
+  EXPECT_EQ(g_BuiltinVariables.count, kBuiltinVariableMax);
   EXPECT_EQ(Variable_FindBuiltin("one_too_many"), -1);
 }
 

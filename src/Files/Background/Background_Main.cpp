@@ -33,9 +33,7 @@ void Background_ClearTable() {
   }
   MemoryManager::Free(g_Backgrounds.ppItems);
   MemoryManager::Free(g_Backgrounds.ppNames);
-  g_Backgrounds.ppItems = nullptr;
-  g_Backgrounds.ppNames = nullptr;
-  g_Backgrounds.count = 0;
+  g_Backgrounds = {};
 }
 
 bool IsAddress(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }

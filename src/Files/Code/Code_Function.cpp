@@ -105,7 +105,5 @@ const BuiltinFunction* Code_Function_Get(int32_t id) {
 
 void Code_Function_Free() {
   MemoryManager::Free(g_Builtins.pFunctions);
-  g_Builtins.pFunctions = nullptr;
-  g_Builtins.count = 0;
-  g_Builtins.capacity = 0;
+  g_Builtins = {};
 }

@@ -288,7 +288,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
   do {                                                                                                \
     VM_BUILTIN_BEGIN(pop);                                                                            \
     ArrayIndexError.flag = 0;                                                                         \
-    if (!Builtin_Variable_Table[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) ||         \
+    if (!g_BuiltinVariables.entries[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) ||         \
         ArrayIndexError.flag)                                                                         \
       VM_PopFailed(ctx, (pop)->inst, (pop)->id, ARRAY_INDEX_NO_INDEX);                                \
     VM_DropValue(&(value));                                                                           \
@@ -311,7 +311,7 @@ void ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #define VM_STORE_BUILTIN_PLAIN(owner, pop, value)                                             \
   do {                                                                                        \
     ArrayIndexError.flag = 0;                                                                 \
-    if (!Builtin_Variable_Table[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) || \
+    if (!g_BuiltinVariables.entries[(pop)->id].setter((owner), ARRAY_INDEX_NO_INDEX, &(value)) || \
         ArrayIndexError.flag) {                                                               \
       VM_BUILTIN_BEGIN(pop);                                                                  \
       VM_PopFailed(ctx, (pop)->inst, (pop)->id, ARRAY_INDEX_NO_INDEX);                        \
@@ -416,7 +416,7 @@ L_PushVar: {
     // A builtin variable of an instance: its getter, as the handler calls
     // it. A getter that refuses goes to the handler, which reports it.
     CInstance* const owner = BuiltinOwner(ctx, op);
-    const TGetVarRoutine getter = owner != nullptr ? Builtin_Variable_Table[op->id].getter : nullptr;
+    const TGetVarRoutine getter = owner != nullptr ? g_BuiltinVariables.entries[op->id].getter : nullptr;
     if (getter == nullptr) goto L_Generic;
     RValue value;
     VM_PUSH_BUILTIN(owner, getter, value);
@@ -437,7 +437,7 @@ L_ArgPush:
 
 L_SelfBuiltinPush: {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
   if (owner != nullptr && builtin.field != 0) {
     sp -= 16;
     StoreReal(sp, CoordinateOf(owner, builtin));
@@ -455,7 +455,7 @@ L_SelfBuiltinPush: {
 
 L_SelfBuiltinPop: {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
   if (owner == nullptr || builtin.canSet == 0 || builtin.setter == nullptr) goto L_Generic;
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
@@ -482,7 +482,7 @@ L_SelfBuiltinKCmpBr: {
 #define VM_SELF_BUILTIN_KCMPBR(REL)                                                        \
   L_SelfBuiltinKCmpBr_##REL: {                                                             \
     CInstance* const owner = ctx->pSelf;                                                   \
-    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                      \
+    const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];                      \
     if (owner == nullptr || builtin.field == 0) goto L_SelfBuiltinKCmpBr;                  \
     if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf)      \
       VM_JUMP(op->target);                                                                 \
@@ -524,7 +524,7 @@ L_PopVar: {
       // A builtin variable of an instance: its setter, as the handler calls it.
       CInstance* const owner = BuiltinOwner(ctx, op);
       if (owner == nullptr) goto L_Generic;
-      const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];
+      const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
       if (builtin.canSet == 0 || builtin.setter == nullptr) goto L_Generic;
       RValue value;
       MakeValue(uint8_t(op->valueType), sp, &value);
@@ -1110,9 +1110,9 @@ L_ElemWrite: {
 #define VM_SELF_BUILTIN_VAR_UPDATE(OP, Y)                                                                  \
   L_SelfBuiltin##Y##Update_##OP: {                                                                         \
     CInstance* const owner = ctx->pSelf;                                                                   \
-    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];                                      \
     if (owner != nullptr && builtin.field != 0) {                                                          \
-      const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                               \
+      const BuiltinVariable& target = g_BuiltinVariables.entries[(op + 3)->id];                               \
       const RValue* const y = VM_SECOND_##Y(ctx, op);                                                     \
       if (target.field != 0 && y != nullptr && y->kind == VALUE_REAL && VM_FITS_##OP(y->val)) {            \
         StoreCoordinate(owner, target, VM_REAL_##OP(CoordinateOf(owner, builtin), y->val));                \
@@ -1129,7 +1129,7 @@ L_ElemWrite: {
     }                                                                                                      \
     if (x.kind != VALUE_REAL) VM_NEXT(1);                                                                  \
     const RValue* const y = VM_SECOND_##Y(ctx, op);                                                       \
-    const BuiltinVariable& target = Builtin_Variable_Table[(op + 3)->id];                                 \
+    const BuiltinVariable& target = g_BuiltinVariables.entries[(op + 3)->id];                                 \
     if (y == nullptr || y->kind != VALUE_REAL || !VM_FITS_##OP(y->val) || target.canSet == 0 ||            \
         target.setter == nullptr)                                                                          \
       VM_NEXT(1);                                                                                          \
@@ -1151,7 +1151,7 @@ L_ElemWrite: {
 #define VM_SELF_BUILTIN_HANDLERS(OP)                                                                       \
   L_SelfBuiltinKUpdate_##OP: {                                                                             \
     CInstance* const owner = ctx->pSelf;                                                                   \
-    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                                      \
+    const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];                                      \
     if (owner != nullptr && builtin.field != 0 && VM_FITS_##OP(op->k)) {                                   \
       /* (The pop names x too.) */                                                                         \
       StoreCoordinate(owner, builtin, VM_REAL_##OP(CoordinateOf(owner, builtin), op->k));                  \
@@ -1168,7 +1168,7 @@ L_ElemWrite: {
       VM_NEXT(1);                                                                                          \
     sp += 16;                                                                                              \
     RValue value = VM_RealValue(VM_REAL_##OP(x.val, op->k));                                               \
-    if (Builtin_Variable_Table[(op + 3)->id].plain) {                                                      \
+    if (g_BuiltinVariables.entries[(op + 3)->id].plain) {                                                      \
       VM_STORE_BUILTIN_PLAIN(owner, op + 3, value);                                                        \
     } else {                                                                                               \
       VM_STORE_BUILTIN(owner, op + 3, value);                                                              \

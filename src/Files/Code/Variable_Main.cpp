@@ -322,8 +322,8 @@ int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
     CVariableList* const map = InstanceMap(inst);
     return map != nullptr ? map->Get(id, index, out) : 0;
   }
-  if (id < 0 || id >= Builtin_Variable_Count) return 0;
-  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
+  const TGetVarRoutine getter = g_BuiltinVariables.entries[id].getter;
   return getter != nullptr ? getter(inst, index, out) : 0;
 }
 
@@ -334,8 +334,8 @@ int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* 
     map->Set(id, index, value);
     return 1;
   }
-  if (id < 0 || id >= Builtin_Variable_Count) return 0;
-  const BuiltinVariable& entry = Builtin_Variable_Table[id];
+  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
+  const BuiltinVariable& entry = g_BuiltinVariables.entries[id];
   if (entry.canSet == 0 || entry.setter == nullptr) return 0;
   return entry.setter(inst, index, value);
 }
@@ -491,9 +491,7 @@ int Variable_LoadGlobals(IValueStream* buffer) {
 
 void Variable_Free() {
   delete g_Globals.pList;
-  g_Globals.pList = nullptr;
   MemoryManager::Free(g_Globals.pDeclFlags);
-  g_Globals.pDeclFlags = nullptr;
-  g_Globals.declFlagCount = 0;
+  g_Globals = {};
   Variable_FreeBuiltins();
 }

@@ -198,8 +198,8 @@ char* NameCopy(const uint8_t* bytes, int32_t length) {
 // The id of a variable name the game knows; -1 for any other (a name from the
 // debugger never adds to the game's table).
 int32_t KnownVariable(const char* name) {
-  for (int32_t id = 0; id < Builtin_Variable_Count; ++id) {
-    if (Builtin_Variable_Table[id].name != nullptr && std::strcmp(Builtin_Variable_Table[id].name, name) == 0) return id;
+  for (int32_t id = 0; id < g_BuiltinVariables.count; ++id) {
+    if (g_BuiltinVariables.entries[id].name != nullptr && std::strcmp(g_BuiltinVariables.entries[id].name, name) == 0) return id;
   }
   return Code_Variable_FindExisting(name);
 }

@@ -42,9 +42,7 @@ void Font_ClearTable() {
   }
   MemoryManager::Free(g_Fonts.ppItems);
   MemoryManager::Free(g_Fonts.ppNames);
-  g_Fonts.ppItems = nullptr;
-  g_Fonts.ppNames = nullptr;
-  g_Fonts.count = g_Fonts.capacity = 0;
+  g_Fonts = {};
 }
 
 // The checks of one FONT record: the record and its glyph offsets inside the

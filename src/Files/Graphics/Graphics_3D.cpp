@@ -9,7 +9,6 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 
-Draw3DState g_3D;
 static float g_WorldStack[kWorldStackSize][16];
 
 namespace {
@@ -80,33 +79,33 @@ int GR_3D_Set(int on) {
   return 1;
 }
 
-void GR_3D_StackClear() { g_3D.worldStackTop = -1; }
-bool GR_3D_StackEmpty() { return g_3D.worldStackTop < 0; }
+void GR_3D_StackClear() { g_View.worldStackTop = -1; }
+bool GR_3D_StackEmpty() { return g_View.worldStackTop < 0; }
 
 bool GR_3D_StackPush() {
-  if (g_3D.worldStackTop >= kWorldStackSize - 1) return false;
-  ++g_3D.worldStackTop;
-  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
+  if (g_View.worldStackTop >= kWorldStackSize - 1) return false;
+  ++g_View.worldStackTop;
+  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackPop() {
-  if (g_3D.worldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
+  if (g_View.worldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   GR_View_Invalidate_Bounds();
-  --g_3D.worldStackTop;
+  --g_View.worldStackTop;
   return true;
 }
 
 bool GR_3D_StackTop() {
-  if (g_3D.worldStackTop < 0) return false;
-  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_3D.worldStackTop]);
+  if (g_View.worldStackTop < 0) return false;
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackDiscard() {
-  if (g_3D.worldStackTop < 0) return false;
-  --g_3D.worldStackTop;
+  if (g_View.worldStackTop < 0) return false;
+  --g_View.worldStackTop;
   return true;
 }
 
@@ -196,18 +195,18 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
   Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
   GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
-  g_3D.projection = {0, znear, zfar};
-  g_3D.orthographic = 0;
+  g_View.projection = {0, znear, zfar};
+  g_View.orthographic = 0;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, true);
-  g_3D.projection = {1, 1.0f, 32000.0f};
-  g_3D.orthographic = 1;
+  g_View.projection = {1, 1.0f, 32000.0f};
+  g_View.orthographic = 1;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, false);
-  g_3D.projection = {0, 1.0f, 32000.0f};
-  g_3D.orthographic = 0;
+  g_View.projection = {0, 1.0f, 32000.0f};
+  g_View.orthographic = 0;
 }

@@ -5,32 +5,19 @@
 
 #include <cstdint>
 
-// The 3D mode flag (g_RenderSettings.mode3D) lives with the render states, which turn depth
-// testing on and off by it.
+// The 3D mode flag (g_RenderSettings.mode3D) lives with the render states,
+// which turn depth testing on and off by it.
 #include "Files/Graphics_API/RenderState.h"
+// The 3-D drawing state lives with the view's (g_View).
+#include "Files/Graphics/Graphics_View.h"
 
 constexpr int kWorldStackSize = 51;
-
-struct GR_3D_ProjectionStateRecord {
-  uint8_t orthographic;
-  float znear;
-  float zfar;
-};
-
-// The 3-D drawing state beside the device's matrices.
-struct Draw3DState {
-  float drawingDepth = 0.0f;
-  int32_t worldStackTop = -1;  // top of the world-matrix stack, -1: empty
-  GR_3D_ProjectionStateRecord projection = {1, 1.0f, 32000.0f};
-  uint8_t orthographic = 0;
-};
-extern Draw3DState g_3D;
 
 int GR_3D_Set(int on);
 // The drawing depth: 0 outside 3D mode, else z held in -16000 .. 16000.
 // Inline: every instance draw sets it.
 inline void GR_3D_SetDepth(float z) {
-  g_3D.drawingDepth = !g_RenderSettings.mode3D ? 0.0f : z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
+  g_View.drawingDepth = !g_RenderSettings.mode3D ? 0.0f : z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
 }
 void GR_3D_StackClear();
 bool GR_3D_StackEmpty();

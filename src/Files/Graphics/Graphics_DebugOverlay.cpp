@@ -139,15 +139,7 @@ struct SavedState {
 };
 SavedState g_Saved;
 
-// The hidden sequences: corners of the grid, then the centre.
-constexpr OverlayTapStep kOpenSteps[] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, {0, 0, 1}, {9, 9, 1}, {4, 4, 1}};
-constexpr OverlayTapStep kUnlockSteps[] = {{0, 9, 1}, {9, 9, 1}, {0, 9, 1}, {9, 9, 1},
-                                           {4, 4, 1}, {0, 9, 1}, {4, 4, 1}, {9, 9, 1}};
-
 }  // namespace
-
-const OverlayTapSequence kOverlayOpenSequence = {kOpenSteps, int32_t(sizeof kOpenSteps / sizeof kOpenSteps[0])};
-const OverlayTapSequence kOverlayUnlockSequence = {kUnlockSteps, int32_t(sizeof kUnlockSteps / sizeof kUnlockSteps[0])};
 
 void DebugOverlay_Init() {
   g_OpenCount = 0;

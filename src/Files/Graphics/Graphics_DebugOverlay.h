@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // Marks a frame keeps, and marks open at once (deeper pushes are ignored).
 constexpr int32_t kOverlayMaxMarks = 1024;
@@ -103,9 +104,13 @@ struct OverlayTapSequence {
   int32_t count;
 };
 // The one that opens the panel (7 steps) and the one that unlocks its
-// switches (8 steps).
-extern const OverlayTapSequence kOverlayOpenSequence;
-extern const OverlayTapSequence kOverlayUnlockSequence;
+// switches (8 steps): corners of the grid, then the centre.
+constexpr OverlayTapStep kOverlayOpenSteps[] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1},
+                                                {0, 0, 1}, {9, 9, 1}, {4, 4, 1}};
+constexpr OverlayTapStep kOverlayUnlockSteps[] = {{0, 9, 1}, {9, 9, 1}, {0, 9, 1}, {9, 9, 1},
+                                                  {4, 4, 1}, {0, 9, 1}, {4, 4, 1}, {9, 9, 1}};
+constexpr OverlayTapSequence kOverlayOpenSequence = {kOverlayOpenSteps, int32_t(std::size(kOverlayOpenSteps))};
+constexpr OverlayTapSequence kOverlayUnlockSequence = {kOverlayUnlockSteps, int32_t(std::size(kOverlayUnlockSteps))};
 // One tap at (x, y) of a w x h area as a step of the sequence: true when it
 // completes it. Taps outside the grid change nothing; a tap off the expected
 // cell starts the sequence again.

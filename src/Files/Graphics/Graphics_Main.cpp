@@ -65,8 +65,7 @@ void GR_D3D_End() {
   // The teardown may have emptied the texture table already.
   if (g_PixelTexture.id >= 0) {
     if (GR_Texture_Exists(g_PixelTexture.id) && GR_Texture_Get(g_PixelTexture.id) == g_PixelTexture.pTexture) GR_Texture_Free(g_PixelTexture.id);
-    g_PixelTexture.id = -1;
-    g_PixelTexture.pTexture = nullptr;
+    g_PixelTexture = {};
   }
   GR_D3D_Shutdown_Device();
 }

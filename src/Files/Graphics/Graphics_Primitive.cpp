@@ -26,14 +26,14 @@ VertexTCP* AllocTCP(int kind, int count) {
 inline void SetPC(VertexPC& v, float x, float y, uint32_t colour) {
   v.x = x;
   v.y = y;
-  v.z = g_3D.drawingDepth;
+  v.z = g_View.drawingDepth;
   v.colour = colour;
 }
 // The texture coordinates of untextured vertices are left as they are.
 inline void SetTCP(VertexTCP& v, float x, float y, uint32_t colour) {
   v.x = x;
   v.y = y;
-  v.z = g_3D.drawingDepth;
+  v.z = g_View.drawingDepth;
   v.colour = colour;
 }
 inline uint32_t WithAlpha(uint32_t colour) { return GR_Colour_With_Alpha(colour, g_DrawState.alphaByte); }
@@ -330,7 +330,7 @@ void AddVertex(float x, float y, uint32_t colour, float u, float v) {
   VertexTCP& out = g_Primitive.vertices[g_Primitive.count++];
   out.x = x;
   out.y = y;
-  out.z = g_3D.drawingDepth;
+  out.z = g_View.drawingDepth;
   out.colour = colour;
   out.u = u;
   out.v = v;

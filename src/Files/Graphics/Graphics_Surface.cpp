@@ -316,7 +316,7 @@ bool GR_Surface_Copy_Stretched(int32_t id, float x, float y, float width, float 
   if (t == nullptr || t->texture == nullptr || t->imageWidth != t->texture->Width() || t->imageHeight != t->texture->Height()) {
     return false;
   }
-  return GR_D3D_Copy_To_Target(t->texture, x, y, width, height, g_3D.drawingDepth);
+  return GR_D3D_Copy_To_Target(t->texture, x, y, width, height, g_View.drawingDepth);
 }
 
 void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,

@@ -238,8 +238,7 @@ void TPageHandles_Clear() {
 void Texture_FreeEntries() {
   for (int i = 0; i < g_TextureTable.count; ++i) MemoryManager::Free(g_TextureTable.ppEntries[i]);
   MemoryManager::Free(g_TextureTable.ppEntries);
-  g_TextureTable.ppEntries = nullptr;
-  g_TextureTable.count = 0;
+  g_TextureTable = {};
 }
 }  // namespace
 

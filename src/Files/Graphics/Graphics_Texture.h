@@ -187,7 +187,7 @@ inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
   };
   const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
   const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_DrawState.alphaByte & 0xFF);
-  const uint32_t z = bits(g_3D.drawingDepth);
+  const uint32_t z = bits(g_View.drawingDepth);
   const uint64_t cl = pair(colour, bits(l)), cr = pair(colour, bits(r)), tz = pair(bits(t), z), bz = pair(bits(b), z);
   uint8_t* out = reinterpret_cast<uint8_t*>(v);
   const auto put = [&out](uint64_t word) {

@@ -64,7 +64,7 @@ Corners Quad_Corners(float x, float y, float l, float t, float r, float b, float
 int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, const uint32_t colours[4], bool cornerIDs) {
   VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
-  const float z = g_3D.drawingDepth;
+  const float z = g_View.drawingDepth;
   v[0] = {ua, va, colours[0], c.x[0], c.y[0], z};
   v[1] = {ub, va, colours[1], c.x[1], c.y[1], z};
   v[2] = {ub, vb, colours[2], c.x[2], c.y[2], z};
@@ -334,7 +334,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   }
   const uint32_t c = Colour_WithAlpha(colour, alpha);
   const SourceUV uv = PageUV(e, page);
-  const float z = g_3D.drawingDepth;
+  const float z = g_View.drawingDepth;
   const int64_t columns = across.count, rows = down.count;
   // Whole rows per request while they fit the batcher's limit.
   const int64_t total = columns * rows;
@@ -400,7 +400,7 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   const TileRun down = axis(tileDown, y, h, dy, regionTop, static_cast<double>(regionTop) + regionHeight, view.top,
                             view.bottom);
   const float ub = t->imageWidth * t->uScale, vb = t->imageHeight * t->vScale;
-  const float z = g_3D.drawingDepth;
+  const float z = g_View.drawingDepth;
   // Each tile is a fan of its own.
   for (int64_t i = 0; i < across.count; ++i) {
     for (int64_t j = 0; j < down.count; ++j) {
@@ -432,7 +432,7 @@ void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, i
   VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
-    const float z = g_3D.drawingDepth;
+    const float z = g_View.drawingDepth;
     v[0] = {u0, v0, white, x0, y0, z};
     v[1] = {u1, v0, white, x1, y0, z};
     v[2] = {u1, v1, white, x1, y1, z};

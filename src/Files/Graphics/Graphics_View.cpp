@@ -45,12 +45,12 @@ void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
   if (g_RenderSettings.mode3D && g_RenderSettings.perspective) {
     Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
     GR_D3D_Set_Matrix(MATRIX_VIEW, view);
-    g_3D.projection = {0, 1.0f, 32000.0f};
+    g_View.projection = {0, 1.0f, 32000.0f};
     Matrix_Perspective(projection, w / w, (h / w) * g_View.projectionVerticalSign, 1.0f, 32000.0f);
   } else {
     Matrix_LookAt(view, Vector3{cx, cy, -16000.0f}, target, up);
     GR_D3D_Set_Matrix(MATRIX_VIEW, view);
-    g_3D.projection = {1, 1.0f, 32000.0f};
+    g_View.projection = {1, 1.0f, 32000.0f};
     float height = g_View.projectionVerticalSign * h;
     if (!g_RenderSettings.mode3D) height = -height;
     Matrix_Ortho(projection, w, height, 1.0f, 32000.0f);

@@ -18,6 +18,12 @@ struct GR_IntRect {
   int32_t left, top, right, bottom;
 };
 
+struct GR_3D_ProjectionStateRecord {
+  uint8_t orthographic;
+  float znear;
+  float zfar;
+};
+
 // The 2-D view's state.
 struct ViewState {
   GR_ViewParameters parameters = {};
@@ -27,6 +33,12 @@ struct ViewState {
   GR_IntRect worldBounds = {};
   // +1 or -1, set by the 3-D projection routines.
   float projectionVerticalSign = 1.0f;
+  // 3-D drawing (Graphics_3D.h): the drawing depth of 2-D drawing, the top of
+  // the world-matrix stack (-1: empty) and the projection.
+  float drawingDepth = 0.0f;
+  int32_t worldStackTop = -1;
+  GR_3D_ProjectionStateRecord projection = {1, 1.0f, 32000.0f};
+  uint8_t orthographic = 0;
 };
 extern ViewState g_View;
 

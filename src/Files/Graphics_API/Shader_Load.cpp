@@ -168,6 +168,5 @@ void Shader_Free_All() {
   GR_Shader_Free_All();
   for (int32_t i = 0; i < g_ShaderTable.count; ++i) FreeRecord(g_ShaderTable.ppRecords[i]);
   MemoryManager::Free(g_ShaderTable.ppRecords);
-  g_ShaderTable.ppRecords = nullptr;
-  g_ShaderTable.count = 0;
+  g_ShaderTable = {};
 }

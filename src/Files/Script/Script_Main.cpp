@@ -252,8 +252,7 @@ void Script_FreeAll() {
   Script_Clear();
   MemoryManager::Free(g_ScriptTable.ppItems);
   MemoryManager::Free(g_ScriptTable.ppNames);
-  g_ScriptTable.ppItems = nullptr;
-  g_ScriptTable.ppNames = nullptr;
+  g_ScriptTable = {};
 }
 
 namespace {

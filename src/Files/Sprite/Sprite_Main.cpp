@@ -34,9 +34,7 @@ void Sprite_ClearTable() {
   }
   MemoryManager::Free(g_Sprites.ppItems);
   MemoryManager::Free(g_Sprites.ppNames);
-  g_Sprites.ppItems = nullptr;
-  g_Sprites.ppNames = nullptr;
-  g_Sprites.count = 0;
+  g_Sprites = {};
 }
 
 // The slot's sprite gets a new serial: downloads started before stop naming it.

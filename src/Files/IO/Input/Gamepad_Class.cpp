@@ -147,8 +147,7 @@ void Gamepad_Init() {
 void Gamepad_End() {
   for (int32_t i = 0; i < g_Gamepads.count; i++) delete g_Gamepads.ppItems[i];
   MemoryManager::Free(g_Gamepads.ppItems);
-  g_Gamepads.ppItems = nullptr;
-  g_Gamepads.count = 0;
+  g_Gamepads = {};
 }
 
 // The game's pad constants: gp_face1 (32769) to gp_padr (32784) name buttons 0

@@ -314,10 +314,8 @@ void IO_End() {
   IO_FreeKeyEvents();
   IO_CloseInputFile();
   MemoryManager::Free(g_VirtualKeys.pKeys);
-  g_VirtualKeys.pKeys = nullptr;
-  g_VirtualKeys.count = 0;
   MemoryManager::Free(g_VirtualKeys.pTexture);
-  g_VirtualKeys.pTexture = nullptr;
+  g_VirtualKeys = {};
 }
 
 void IO_Update() {

@@ -105,12 +105,12 @@ void WriteVertex(uint8_t* at, bool textured, float x, float y, uint32_t colour, 
     v->colour = colour;
     v->x = x;
     v->y = y;
-    v->z = g_3D.drawingDepth;
+    v->z = g_View.drawingDepth;
   } else {
     VertexPC* v = reinterpret_cast<VertexPC*>(at);
     v->x = x;
     v->y = y;
-    v->z = g_3D.drawingDepth;
+    v->z = g_View.drawingDepth;
     v->colour = colour;
   }
 }
