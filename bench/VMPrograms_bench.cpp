@@ -87,8 +87,8 @@ size_t AddScripts(const Program& program) {
     g_ScriptNames.push_back(name);
     g_Scripts.push_back(new CScript());
   }
-  g_ppScripts = g_Scripts.data();
-  g_ScriptCount = int32_t(g_Scripts.size());
+  g_ScriptTable.ppItems = g_Scripts.data();
+  g_ScriptTable.count = int32_t(g_Scripts.size());
   return first;
 }
 

@@ -61,7 +61,7 @@ struct World {
     Instance_Init();
     VM_Init();
     Variable_InitGlobals();
-    if (g_BuiltinFunctionCount == 0) Code_Function_Add("nothing", F_Nothing, 1);
+    if (g_Builtins.count == 0) Code_Function_Add("nothing", F_Nothing, 1);
   }
 };
 World& TheWorld() {
@@ -190,12 +190,12 @@ void BM_ScriptCalls(benchmark::State& state) {
     script->m_pName = "bench";
     table[0] = script;
   }
-  g_ppScripts = table;
-  g_ScriptCount = 1;
+  g_ScriptTable.ppItems = table;
+  g_ScriptTable.count = 1;
   Code code = CallLoop(int32_t(state.range(0)), kCallableScriptBase);
   Run(state, code, state.range(0));
-  g_ppScripts = nullptr;
-  g_ScriptCount = 0;
+  g_ScriptTable.ppItems = nullptr;
+  g_ScriptTable.count = 0;
 }
 BENCHMARK(BM_ScriptCalls)->Arg(10000);
 

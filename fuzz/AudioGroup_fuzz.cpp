@@ -18,18 +18,18 @@ static int AudioGroup_FuzzOne(const uint8_t* data, size_t size) {
                                                           __LINE__, false));
   if (size > 0) std::memcpy(file, data, size);
   if (AudioGroup_CheckFile(file, static_cast<uint32_t>(size))) {
-    g_AudioGroupCount = 2;
-    g_AudioAssets.SetLength(5);
+    g_Audio.groupCount = 2;
+    g_Audio.assets.SetLength(5);
     for (int32_t i = 0; i < 5; i++) {
       CAudioSound* const sound = new CAudioSound();
       sound->group = 1;
       sound->audioDataIndex = i - 1;  // -1 .. 3: one index outside every table
-      g_AudioAssets.Set(i, sound);
+      g_Audio.assets.Set(i, sound);
     }
     Audio_WAVs(file + 16, GameFile_U32(file + 12), file, 1);
     uint32_t sum = 0;
     for (int32_t i = 0; i < 5; i++) {
-      const CAudioSound* const sound = g_AudioAssets.Get(i);
+      const CAudioSound* const sound = g_Audio.assets.Get(i);
       if (sound->pData == nullptr) continue;
       const uint32_t length = GameFile_U32(sound->pData);
       for (uint32_t b = 0; b < length; b++) sum += sound->pData[4 + b];
@@ -37,8 +37,8 @@ static int AudioGroup_FuzzOne(const uint8_t* data, size_t size) {
     // The sum is kept so that the reads are not optimised away.
     static volatile uint32_t s_Sink = 0;
     s_Sink = s_Sink + sum;
-    g_AudioAssets.Free();
-    g_AudioGroupCount = 0;
+    g_Audio.assets.Free();
+    g_Audio.groupCount = 0;
   }
   MemoryManager::Free(file);
   return 0;

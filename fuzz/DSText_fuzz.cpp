@@ -63,16 +63,16 @@ inline int FuzzOne(const uint8_t* data, size_t size) {
   const auto readLegacy = [legacy](auto* ds, const char* t) { return ds->ReadText(t, legacy); };
   switch (kind) {
     case 0:
-      ReadWriteRead(&g_DSMapPool, &Make<CDS_Map>, [](CDS_Map* ds, const char* t) {
+      ReadWriteRead(&g_DS.maps, &Make<CDS_Map>, [](CDS_Map* ds, const char* t) {
         ds->ReadText(t);
         return true;
       }, text.c_str());
       break;
-    case 1: ReadWriteRead(&g_DSListPool, &Make<CDS_List>, readLegacy, text.c_str()); break;
-    case 2: ReadWriteRead(&g_DSStackPool, &Make<CDS_Stack>, readLegacy, text.c_str()); break;
-    case 3: ReadWriteRead(&g_DSQueuePool, &Make<CDS_Queue>, readLegacy, text.c_str()); break;
-    case 4: ReadWriteRead(&g_DSGridPool, &MakeGrid, readLegacy, text.c_str()); break;
-    default: ReadWriteRead(&g_DSPriorityPool, &Make<CDS_Priority>, readLegacy, text.c_str()); break;
+    case 1: ReadWriteRead(&g_DS.lists, &Make<CDS_List>, readLegacy, text.c_str()); break;
+    case 2: ReadWriteRead(&g_DS.stacks, &Make<CDS_Stack>, readLegacy, text.c_str()); break;
+    case 3: ReadWriteRead(&g_DS.queues, &Make<CDS_Queue>, readLegacy, text.c_str()); break;
+    case 4: ReadWriteRead(&g_DS.grids, &MakeGrid, readLegacy, text.c_str()); break;
+    default: ReadWriteRead(&g_DS.priorities, &Make<CDS_Priority>, readLegacy, text.c_str()); break;
   }
   return 0;
 }

@@ -25,11 +25,11 @@ inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {
   RValue_SetReal(&item, 7.0);
   CDS_List* const list = new CDS_List();
   for (int k = 0; k < 60; ++k) list->Add(&item);
-  const int32_t listIndex = g_DSListPool.Store(list);
-  const int32_t gridIndex = g_DSGridPool.Store(new CDS_Grid(3, 4));
+  const int32_t listIndex = g_DS.lists.Store(list);
+  const int32_t gridIndex = g_DS.grids.Store(new CDS_Grid(3, 4));
   CDS_Map* const map = new CDS_Map();
   map->Add(&item, &item);
-  const int32_t mapIndex = g_DSMapPool.Store(map);
+  const int32_t mapIndex = g_DS.maps.Store(map);
   Buffer_Create(3000, 1, 1);
   RValue array{};
   RValue_SetIndexed(&array, &item, 24 * ARRAY_INDEX_ROW_SIZE + 2);
@@ -40,9 +40,9 @@ inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {
   ProcessDebugPacket(nullptr, packet, data, int32_t(size > 1 << 20 ? 1 << 20 : size));
   delete packet;
 
-  delete g_DSListPool.Detach(listIndex);
-  delete g_DSGridPool.Detach(gridIndex);
-  delete g_DSMapPool.Detach(mapIndex);
+  delete g_DS.lists.Detach(listIndex);
+  delete g_DS.grids.Detach(gridIndex);
+  delete g_DS.maps.Detach(mapIndex);
   Buffer_DeleteAll();
   Variable_Free();
   g_RunState.debuggerPaused = 0;

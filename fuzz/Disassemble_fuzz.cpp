@@ -37,7 +37,7 @@ void NoRoutine(RValue&, CInstance*, CInstance*, int, RValue*) {}
 // A builtin, a builtin variable table, a user variable and a compiled string
 // for the operands to name.
 bool Setup() {
-  if (g_BuiltinFunctionCount == 0) Code_Function_Add("fuzz_builtin", NoRoutine, -1);
+  if (g_Builtins.count == 0) Code_Function_Add("fuzz_builtin", NoRoutine, -1);
   Variable_InitBuiltins();
   Code_Variable_FindOrAdd("fuzz_variable");
   Code_String_Add("fuzz text");

@@ -115,7 +115,7 @@ static int SoundDecode_FuzzOne(const uint8_t* data, size_t size) {
   (void)s_Ready;
   if (size > (1u << 20)) return 0;
   g_CommandLine.audioOn = true;
-  g_AudioGroupCount = 0;
+  g_Audio.groupCount = 0;
   auto* entry = static_cast<uint8_t*>(
       MemoryManager::Alloc(static_cast<uint32_t>(4 + size), __FILE__, __LINE__, false));
   for (int b = 0; b < 4; b++) entry[b] = static_cast<uint8_t>(size >> (8 * b));

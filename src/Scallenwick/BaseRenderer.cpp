@@ -10,21 +10,21 @@ void BaseRenderer::DeviceChanged() { g_D3DState.generation++; }
 
 void BaseRenderer::ChooseOrientation(int32_t hostOrientation) {
   int32_t flags;
-  if ((hostOrientation & g_AllowedOrientations) != 0) {
+  if ((hostOrientation & g_Device.allowedOrientations) != 0) {
     flags = hostOrientation;
   } else if (m_currentOrientation > 0) {
     flags = m_currentOrientation;
-  } else if ((g_AllowedOrientations & 1) != 0) {
+  } else if ((g_Device.allowedOrientations & 1) != 0) {
     flags = 1;
-  } else if ((g_AllowedOrientations & 2) != 0) {
+  } else if ((g_Device.allowedOrientations & 2) != 0) {
     flags = 2;
-  } else if ((g_AllowedOrientations & 4) != 0) {
+  } else if ((g_Device.allowedOrientations & 4) != 0) {
     flags = 4;
   } else {
     flags = 8;
   }
   g_Scallenwick.displayOrientationFlags.store(flags);
-  g_DisplayOrientation = flags;
+  g_Device.displayOrientation = flags;
 }
 
 namespace {
@@ -51,7 +51,7 @@ void BaseRenderer::UpdateFrame() {
   g_Scallenwick.renderTargetHeightPublished.store(h);
 
   const int32_t hostOrientation = g_Scallenwick.hostOrientation.load();
-  if (m_currentOrientation != -1 && g_OrientationHold == 0) ChooseOrientation(hostOrientation);
+  if (m_currentOrientation != -1 && g_Device.orientationHold == 0) ChooseOrientation(hostOrientation);
   BaseRenderer_SetDisplaySize(w, h);
 
   const bool resized = w != m_lastWidth || h != m_lastHeight;
@@ -82,12 +82,12 @@ void BaseRenderer_SetDisplaySize(int32_t w, int32_t h) {
   const int32_t larger = w > h ? w : h;
   const int32_t smaller = w > h ? h : w;
   const int32_t flags = g_Scallenwick.displayOrientationFlags.load();
-  g_DisplayOrientation = flags;
+  g_Device.displayOrientation = flags;
   if ((flags & 3) != 0) {
-    g_DisplayWidth = larger;
-    g_DisplayHeight = smaller;
+    g_Device.displayWidth = larger;
+    g_Device.displayHeight = smaller;
   } else {
-    g_DisplayWidth = smaller;
-    g_DisplayHeight = larger;
+    g_Device.displayWidth = smaller;
+    g_Device.displayHeight = larger;
   }
 }

@@ -26,7 +26,7 @@ class ActionControlTest : public ::testing::Test {
     // The families whose routines some actions share.
     InitInstanceFunctions();
     InitMiscFunctions();
-    m_first = g_BuiltinFunctionCount;
+    m_first = g_Builtins.count;
     Action_SetRelative(false);
     Action_RegisterControl();
   }
@@ -75,9 +75,9 @@ const Row kActions[] = {
 TEST_F(ActionControlTest, RegistersEveryActionInOrderWithItsArgumentCount) {
   const int32_t count = int32_t(sizeof kActions / sizeof kActions[0]);
   ASSERT_EQ(count, 62);
-  ASSERT_EQ(g_BuiltinFunctionCount - m_first, count);
+  ASSERT_EQ(g_Builtins.count - m_first, count);
   for (int32_t i = 0; i < count; i++) {
-    const BuiltinFunction& f = g_pBuiltinFunctions[m_first + i];
+    const BuiltinFunction& f = g_Builtins.pFunctions[m_first + i];
     EXPECT_STREQ(f.name, kActions[i].name) << "row " << i;
     EXPECT_EQ(f.argCount, kActions[i].argCount) << kActions[i].name;
     EXPECT_NE(f.routine, nullptr) << kActions[i].name;

@@ -120,7 +120,7 @@ TEST_F(ActionDrawTest, RegistersEveryNameInOrderWithItsArgumentCount) {
   Action_RegisterDrawing();
   constexpr int32_t count = static_cast<int32_t>(sizeof kExpected / sizeof kExpected[0]);
   ASSERT_EQ(count, 58);
-  ASSERT_EQ(g_BuiltinFunctionCount, count);
+  ASSERT_EQ(g_Builtins.count, count);
   for (int32_t i = 0; i < count; ++i) {
     const BuiltinFunction* f = Code_Function_Get(i);
     ASSERT_NE(f, nullptr) << i;

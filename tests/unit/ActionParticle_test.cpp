@@ -50,15 +50,15 @@ TEST_F(ActionParticleTest, RegistersTheSixteenNamesInOrderWithTheirCounts) {
       {"action_partemit_destroy", 1},    {"action_partemit_burst", 3},     {"action_partemit_stream", 3},
       {"action_effect", 6},
   };
-  ASSERT_EQ(g_BuiltinFunctionCount, int32_t(want.size()));
+  ASSERT_EQ(g_Builtins.count, int32_t(want.size()));
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(g_pBuiltinFunctions[i].name, want[i].first) << i;
-    EXPECT_EQ(g_pBuiltinFunctions[i].argCount, want[i].second) << want[i].first;
+    EXPECT_EQ(g_Builtins.pFunctions[i].name, want[i].first) << i;
+    EXPECT_EQ(g_Builtins.pFunctions[i].argCount, want[i].second) << want[i].first;
   }
-  EXPECT_EQ(g_pBuiltinFunctions[5].routine, g_pBuiltinFunctions[6].routine) << "color and colour share one routine";
+  EXPECT_EQ(g_Builtins.pFunctions[5].routine, g_Builtins.pFunctions[6].routine) << "color and colour share one routine";
   for (size_t i = 0; i + 1 < want.size(); ++i) {
     if (i == 5) continue;
-    EXPECT_NE(g_pBuiltinFunctions[i].routine, g_pBuiltinFunctions[i + 1].routine) << want[i].first;
+    EXPECT_NE(g_Builtins.pFunctions[i].routine, g_Builtins.pFunctions[i + 1].routine) << want[i].first;
   }
 }
 

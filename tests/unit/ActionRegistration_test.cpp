@@ -16,17 +16,17 @@ TEST(ActionRegistrationTest, EveryActionIsRegisteredOnceWithTheFlagClear) {
   Action_SetRelative(true);
   InitActionFunctions();
   EXPECT_FALSE(Action_IsRelative());
-  ASSERT_EQ(g_BuiltinFunctionCount, 136);
+  ASSERT_EQ(g_Builtins.count, 136);
   std::set<std::string> names;
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; i++) {
-    const BuiltinFunction& f = g_pBuiltinFunctions[i];
+  for (int32_t i = 0; i < g_Builtins.count; i++) {
+    const BuiltinFunction& f = g_Builtins.pFunctions[i];
     EXPECT_EQ(std::strncmp(f.name, "action_", 7), 0) << f.name;
     EXPECT_NE(f.routine, nullptr) << f.name;
     names.insert(f.name);
   }
   EXPECT_EQ(names.size(), 136u);
-  EXPECT_STREQ(g_pBuiltinFunctions[0].name, "action_set_relative");
-  EXPECT_STREQ(g_pBuiltinFunctions[135].name, "action_effect");
+  EXPECT_STREQ(g_Builtins.pFunctions[0].name, "action_set_relative");
+  EXPECT_STREQ(g_Builtins.pFunctions[135].name, "action_effect");
   Code_Function_Free();
 }
 

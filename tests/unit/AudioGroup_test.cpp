@@ -63,7 +63,7 @@ class AudioGroupTest : public AudioTest {
     AudioOut_Select(AudioOutKind::WavFile, m_Wav.c_str());
     Sound_PrepareSystems();
     Audio_PrepareSounds();
-    ASSERT_TRUE(g_NewAudioOn) << ConsoleText();
+    ASSERT_TRUE(g_Audio.on) << ConsoleText();
   }
   void TearDown() override {
     AudioTest::TearDown();
@@ -124,7 +124,7 @@ TEST_F(AudioGroupTest, LoadReportsProgressPerSoundAndUnloadUnhooksTheFile) {
 
   // The worker's steps, one sound each.
   ASSERT_EQ(AudioGroup_BeginLoad(1), 1) << ConsoleText();
-  CAudioGroup* const group = g_AudioGroups.Get(1);
+  CAudioGroup* const group = g_Audio.groups.Get(1);
   std::vector<double> progress;
   while (AudioGroup_PrepareNext(group)) progress.push_back(AudioGroup_LoadProgress(1));
   EXPECT_EQ(progress, (std::vector<double>{25, 50, 75, 100}));
@@ -143,10 +143,10 @@ TEST_F(AudioGroupTest, LoadReportsProgressPerSoundAndUnloadUnhooksTheFile) {
   EXPECT_TRUE(Contains(ConsoleText(), "Audio group 1 -> Unloading...\nAudio group 1 -> Unloaded\n")) << ConsoleText();
   EXPECT_EQ(group->pFile, nullptr);
   for (int32_t i = 1; i <= 4; i++) {
-    EXPECT_EQ(g_AudioAssets.Get(i)->pData, nullptr) << i;
-    EXPECT_LT(g_AudioAssets.Get(i)->alBuffer, 1) << i;
+    EXPECT_EQ(g_Audio.assets.Get(i)->pData, nullptr) << i;
+    EXPECT_LT(g_Audio.assets.Get(i)->alBuffer, 1) << i;
   }
-  EXPECT_EQ(g_AudioAssets.Get(0)->pData != nullptr, true);  // group 0 keeps its data
+  EXPECT_EQ(g_Audio.assets.Get(0)->pData != nullptr, true);  // group 0 keeps its data
   // Loaded again on the worker: the tick sees it finished.
   ASSERT_EQ(AudioGroup_StartLoad(1), 1);
   for (int i = 0; i < 200 && !AudioGroup_IsLoaded(1); i++) {
@@ -154,7 +154,7 @@ TEST_F(AudioGroupTest, LoadReportsProgressPerSoundAndUnloadUnhooksTheFile) {
     OS_SleepMilliseconds(2);
   }
   EXPECT_TRUE(AudioGroup_IsLoaded(1));
-  EXPECT_GT(g_AudioAssets.Get(4)->alBuffer, 0);
+  EXPECT_GT(g_Audio.assets.Get(4)->alBuffer, 0);
 }
 
 TEST_F(AudioGroupTest, MissingAndMalformedGroupFilesLeaveTheGroupUnloaded) {
@@ -207,7 +207,7 @@ TEST_F(AudioTest, QueueSoundWithoutAFreeVoiceGivesNothingAndKeepsNoBufferSound) 
   const double queue = CallReal("audio_create_play_queue", {Real(4), Real(22050), Real(0)});
   EXPECT_EQ(queue, 200000);
   EXPECT_EQ(CallReal("audio_queue_sound", {Real(queue), Real(buffer), Real(0), Real(0)}), -1);
-  for (int32_t i = 0; i < g_AudioBufferSounds.m_Length; i++) EXPECT_EQ(g_AudioBufferSounds.Get(i), nullptr) << i;
+  for (int32_t i = 0; i < g_Audio.bufferSounds.m_Length; i++) EXPECT_EQ(g_Audio.bufferSounds.Get(i), nullptr) << i;
   EXPECT_EQ(Buffer_Get(buffer)->m_UseCount, 0);
   EXPECT_EQ(CallReal("audio_queue_sound", {Real(200005), Real(buffer), Real(0), Real(0)}), -1);
   EXPECT_TRUE(Contains(ConsoleText(), "audio_queue_buffer_sound : Invalid queue id: 200005\n"));

@@ -356,7 +356,7 @@ class AudioTest : public ::testing::Test {
     AudioOut_Select(AudioOutKind::WavFile, m_Wav.c_str());
     Sound_PrepareSystems();
     Audio_PrepareSounds();
-    ASSERT_TRUE(g_NewAudioOn) << ConsoleText();
+    ASSERT_TRUE(g_Audio.on) << ConsoleText();
   }
 
   static void Tick(int frames) {

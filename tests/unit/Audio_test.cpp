@@ -27,7 +27,7 @@ void WaitUntilSourcePlays(int32_t handle) {
     const CAudioVoice* voice = Audio_FindVoice(handle);
     if (voice == nullptr) return;
     ALint state = 0;
-    alGetSourcei(g_pAudioSources[voice->sourceIndex], AL_SOURCE_STATE, &state);
+    alGetSourcei(g_Audio.pSources[voice->sourceIndex], AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING) return;
     OS_SleepMilliseconds(5);
   }
@@ -56,7 +56,7 @@ TEST_F(AudioTest, LoadingAnnouncesBothChunksAndDecodesTheKinds) {
   ASSERT_NE(wavs, std::string::npos) << ConsoleText();
   EXPECT_LT(load, wavs);
 
-  ASSERT_EQ(g_AudioAssets.m_Length, 6);
+  ASSERT_EQ(g_Audio.assets.m_Length, 6);
   struct Expect {
     int index;
     uint8_t streamed, compressed, decompress;
@@ -64,7 +64,7 @@ TEST_F(AudioTest, LoadingAnnouncesBothChunksAndDecodesTheKinds) {
   };
   for (const Expect& e : {Expect{0, 0, 0, 0, true}, Expect{1, 0, 1, 0, true}, Expect{2, 0, 0, 1, true},
                           Expect{3, 1, 1, 0, false}}) {
-    const CAudioSound* s = g_AudioAssets.Get(e.index);
+    const CAudioSound* s = g_Audio.assets.Get(e.index);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->streamed, e.streamed) << e.index;
     EXPECT_EQ(s->compressed, e.compressed) << e.index;
@@ -73,12 +73,12 @@ TEST_F(AudioTest, LoadingAnnouncesBothChunksAndDecodesTheKinds) {
     EXPECT_EQ(s->group, 0) << e.index;
     EXPECT_FLOAT_EQ(s->length, -1.0f);
   }
-  EXPECT_FLOAT_EQ(g_AudioAssets.Get(0)->gain, 0.25f);
-  EXPECT_STREQ(g_AudioAssets.Get(3)->pFileName, "music.ogg");
+  EXPECT_FLOAT_EQ(g_Audio.assets.Get(0)->gain, 0.25f);
+  EXPECT_STREQ(g_Audio.assets.Get(3)->pFileName, "music.ogg");
   // The entry of the first sound is its WAV image, length word first.
   const std::vector<uint8_t> wav = SineWav(440, 0.1);
-  ASSERT_EQ(GameFile_U32(g_AudioAssets.Get(0)->pData), wav.size());
-  EXPECT_EQ(std::memcmp(g_AudioAssets.Get(0)->pData + 4, wav.data(), wav.size()), 0);
+  ASSERT_EQ(GameFile_U32(g_Audio.assets.Get(0)->pData), wav.size());
+  EXPECT_EQ(std::memcmp(g_Audio.assets.Get(0)->pData + 4, wav.data(), wav.size()), 0);
   // Name lookups: exact, the last of two equal names.
   EXPECT_EQ(Audio_FindByName("shot"), 5);
   EXPECT_EQ(Audio_FindByName("dec"), 2);
@@ -120,13 +120,13 @@ TEST_F(AudioTest, SoundChunkOffsetsAndLengthsAreCheckedAgainstTheFile) {
     ConsoleText().clear();
     EXPECT_EQ(LoadGame(bytes), 0);
     EXPECT_TRUE(Contains(ConsoleText(), c.message)) << ConsoleText();
-    const CAudioSound* s = g_AudioAssets.Get(0);
+    const CAudioSound* s = g_Audio.assets.Get(0);
     EXPECT_TRUE(s == nullptr || s->pData == nullptr);
     GameFile_Free();
   }
   // The unchanged file loads and keeps its entry.
   ASSERT_EQ(LoadGame(good), 1) << ConsoleText();
-  EXPECT_NE(g_AudioAssets.Get(0)->pData, nullptr);
+  EXPECT_NE(g_Audio.assets.Get(0)->pData, nullptr);
 }
 
 // --- Playing ----------------------------------------------------------------------------------------
@@ -192,7 +192,7 @@ TEST_P(AudioOggTest, OggSoundPlaysAt440HzAndStopSilences) {
   Start({Sound("tone", kind, ogg, "tone.ogg")});
   if (kind == kPackSoundOggDecode) {
     EXPECT_TRUE(Contains(ConsoleText(), "Decoding ogg tone.ogg ...\n"));
-    EXPECT_GT(g_AudioAssets.Get(0)->alBuffer, 0);
+    EXPECT_GT(g_Audio.assets.Get(0)->alBuffer, 0);
   }
   const double handle = CallReal("audio_play_sound", {Real(0), Real(1), Real(0)});
   ASSERT_EQ(handle, 400001) << ConsoleText();
@@ -403,7 +403,7 @@ TEST_F(AudioTest, DecodeOnLoadRefusesASizeTheStreamCannotHave) {
   Start({Sound("huge", kPackSoundOggDecode, ogg)});
   EXPECT_TRUE(Contains(ConsoleText(), "ERROR: failed to allocate buffer of 2199023255552 bytes for sound huge.ogg\n"))
       << ConsoleText();
-  EXPECT_EQ(g_AudioAssets.Get(0)->alBuffer, 0);
+  EXPECT_EQ(g_Audio.assets.Get(0)->alBuffer, 0);
   // It still gives a handle; nothing starts.
   EXPECT_EQ(CallReal("audio_play_sound", {Real(0), Real(1), Real(0)}), 400001);
   EXPECT_EQ(CallReal("audio_is_playing", {Real(0)}), 0);
@@ -439,11 +439,11 @@ TEST_F(AudioTest, PackerReadsSoundsAndWritesStreamedFilesBesideTheGame) {
 
   // The streamed sound has no AUDO entry; the others take 0, 1, 2.
   ASSERT_EQ(LoadGame(SoundGame(sounds)), 1) << ConsoleText();
-  EXPECT_EQ(g_AudioAssets.Get(0)->audioDataIndex, 0);
-  EXPECT_EQ(g_AudioAssets.Get(1)->audioDataIndex, -1);
-  EXPECT_EQ(g_AudioAssets.Get(2)->audioDataIndex, 1);
-  EXPECT_EQ(g_AudioAssets.Get(3)->audioDataIndex, 2);
-  EXPECT_EQ(GameFile_U32(g_AudioAssets.Get(3)->pData), ogg.size());
+  EXPECT_EQ(g_Audio.assets.Get(0)->audioDataIndex, 0);
+  EXPECT_EQ(g_Audio.assets.Get(1)->audioDataIndex, -1);
+  EXPECT_EQ(g_Audio.assets.Get(2)->audioDataIndex, 1);
+  EXPECT_EQ(g_Audio.assets.Get(3)->audioDataIndex, 2);
+  EXPECT_EQ(GameFile_U32(g_Audio.assets.Get(3)->pData), ogg.size());
 
   Pack_WriteSoundFiles(sounds, m_Dir.string());
   EXPECT_TRUE(std::filesystem::exists(m_Dir / "song.ogg"));
@@ -471,7 +471,7 @@ TEST_F(AudioTest, ChannelCountRebuildsThePoolAndForgetsEarlierHandles) {
   const double handle = CallReal("audio_play_sound", {Real(0), Real(1), Real(1)});
   ASSERT_EQ(CallReal("audio_is_playing", {Real(handle)}), 1);
   Call("audio_channel_num", {Real(1)});
-  EXPECT_EQ(g_AudioChannelCount, 2);
+  EXPECT_EQ(g_Audio.channelCount, 2);
   EXPECT_TRUE(Contains(ConsoleText(), "Audio setting channel count to 2\n")) << ConsoleText();
   EXPECT_EQ(CallReal("audio_is_playing", {Real(handle)}), 0);
   const size_t before = ConsoleText().size();
@@ -490,7 +490,7 @@ TEST_F(AudioTest, EmittersAreReusedAndTheListenerIsOne) {
   EXPECT_EQ(CallReal("audio_emitter_create", {}), 1);
   for (int i = 3; i < 8; i++) EXPECT_EQ(CallReal("audio_emitter_create", {}), i);
   EXPECT_EQ(CallReal("audio_emitter_create", {}), 8);
-  EXPECT_EQ(g_AudioEmitters.m_Length, 16);
+  EXPECT_EQ(g_Audio.emitters.m_Length, 16);
   Call("audio_emitter_gain", {Real(0), Real(-0.5)});
   EXPECT_EQ(CallReal("audio_emitter_get_gain", {Real(0)}), 1);
   Call("audio_emitter_position", {Real(0), Real(10), Real(20), Real(30)});

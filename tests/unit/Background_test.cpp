@@ -52,7 +52,7 @@ TEST_F(BackgroundTest, PackedBackgroundsLoadAndTheTableKeepsItsIndices) {
   list.push_back(Background(textures, "bg_sky", 2, 2, std::vector<uint32_t>(4, kRed)));
   ASSERT_EQ(Load(list, textures), 1) << g_console;
 
-  ASSERT_EQ(g_NumberOfBackgrounds, 4);
+  ASSERT_EQ(g_Backgrounds.count, 4);
   const CBackground* sky = Background_Data(0);
   ASSERT_NE(sky, nullptr);
   EXPECT_EQ(sky->GetWidth(), 8);
@@ -85,13 +85,13 @@ TEST_F(BackgroundTest, PackedBackgroundsLoadAndTheTableKeepsItsIndices) {
   EXPECT_TRUE(Background_Exists(1));
   EXPECT_EQ(Background_Assign(4, 2), 0);
   EXPECT_EQ(Background_Assign(2, 0), 0) << "the source was deleted";
-  EXPECT_EQ(g_NumberOfBackgrounds, 4);
+  EXPECT_EQ(g_Backgrounds.count, 4);
 
   // Appended backgrounds are named by their index.
   EXPECT_EQ(Background_Create(), 4);
   EXPECT_STREQ(Background_GetName(4), "__newbackground4");
   EXPECT_EQ(Background_Add("no_such_file.png", false, false, true), -1);
-  EXPECT_EQ(g_NumberOfBackgrounds, 5);
+  EXPECT_EQ(g_Backgrounds.count, 5);
   EXPECT_EQ(Background_Replace(9, "x.png", false, false, true), 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F(BackgroundTest, FilesAreFoundInTheSaveAreaThenTheBundle) {
   EXPECT_TRUE(Background_Data(alpha)->GetTransparent());
   EXPECT_EQ(Background_ReplaceAlpha(alpha, "missing.png", true), 0);
   EXPECT_EQ(Background_AddAlpha("missing.png", true), -1);
-  EXPECT_EQ(g_NumberOfBackgrounds, 2);
+  EXPECT_EQ(g_Backgrounds.count, 2);
 
   OS_SetInstalledFolder(nullptr);
   OS_SetLocalFolder(nullptr);

@@ -24,7 +24,7 @@ class BreakpointTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { SetUpWorld(); }
   void SetUp() override {
-    g_fCodeUseVM = true;
+    g_Code.useVM = true;
     Variable_InitGlobals();
     VM_Init();
     VM_Breakpoint_Init();

@@ -127,9 +127,9 @@ class CodeTest : public ::testing::Test {
     Code_FreeArguments();
     Code_Load(nullptr, 0, nullptr, 0);
     GameFile_Free();
-    g_fCodeBytecode = false;
-    g_fCodeUseVM = true;
-    g_fCodeNative = false;
+    g_Code.bytecode = false;
+    g_Code.useVM = true;
+    g_Code.native = false;
     g_CodeEngines = CodeEngines{};
     g_ErrorState.codeError = 0;
     g_ErrorState.fatalError = 0;
@@ -149,7 +149,7 @@ TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
   uint32_t body, length;
   BuildCode(image, {{"tql_Script_a", {kPush5, kPopz}}, {nullptr, {}}}, &body, &length);
   ASSERT_EQ(Code_Load(&image.bytes[body], length, image.bytes.data(), image.Pos()), 1);
-  EXPECT_TRUE(g_fCodeBytecode);
+  EXPECT_TRUE(g_Code.bytecode);
   EXPECT_EQ(Code_EntryCount(), 2);
 
   EXPECT_EQ(Code_AddEntry(0, 0), 0);
@@ -186,12 +186,12 @@ TEST_F(CodeTest, CodeEntriesBecomeCodeObjectsOverTheFile) {
 
   // The code list holds the three objects made from entries, newest first;
   // destroying one unlinks it.
-  EXPECT_EQ(g_CodeListCount, 3);
-  EXPECT_EQ(g_pCodeList, outside);
+  EXPECT_EQ(g_Code.listCount, 3);
+  EXPECT_EQ(g_Code.pList, outside);
   delete outside;
-  g_ppCodeTable[3] = nullptr;
-  EXPECT_EQ(g_CodeListCount, 2);
-  EXPECT_EQ(g_pCodeList, empty);
+  g_Code.ppTable[3] = nullptr;
+  EXPECT_EQ(g_Code.listCount, 2);
+  EXPECT_EQ(g_Code.pList, empty);
 }
 
 TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
@@ -202,14 +202,14 @@ TEST_F(CodeTest, TableCapacityStartsAtTheEntryCountThenGrowsByHalf) {
   const int32_t expected[] = {2, 2, 3, 5, 5, 8};
   for (int32_t expectedCapacity : expected) {
     Code_AddEntry(0, 0);
-    EXPECT_EQ(g_CodeTableCapacity, expectedCapacity);
+    EXPECT_EQ(g_Code.tableCapacity, expectedCapacity);
   }
   // Without code entries the table still grows.
   Code_FreeTable();
   Code_Load(nullptr, 0, nullptr, 0);
   Code_AddEntry(-1, 0);
-  EXPECT_EQ(g_CodeTableCapacity, 1);
-  EXPECT_EQ(g_CodeTableCount, 1);
+  EXPECT_EQ(g_Code.tableCapacity, 1);
+  EXPECT_EQ(g_Code.tableCount, 1);
 }
 
 // The CODE table points into the game file: freeing the file forgets it, so
@@ -345,7 +345,7 @@ TEST_F(CodeTest, ConstantExpressionRunsWithoutAnInterpreter) {
   RValue result{};
   RValue_SetString(&result, "old");
   for (bool vm : {true, false}) {
-    g_fCodeUseVM = vm;
+    g_Code.useVM = vm;
     EXPECT_EQ(Code_Execute(nullptr, nullptr, &code, &result), 1);
     EXPECT_EQ(RValue_Kind(&result), VALUE_REAL);
     EXPECT_EQ(result.val, 6);
@@ -391,7 +391,7 @@ TEST_F(CodeTest, CompileWithTheVirtualMachineKeepsOnlyNonEmptyBytecode) {
 }
 
 TEST_F(CodeTest, TreeInterpreterPathAndItsErrors) {
-  g_fCodeUseVM = false;
+  g_Code.useVM = false;
   g_CodeEngines.pFrontEnd = FrontEnd;
   g_CodeEngines.pInterpret = FakeInterpret;
   CCode code;
@@ -438,13 +438,13 @@ TEST_F(CodeTest, TextOffsetsWithoutBytecode) {
   EXPECT_EQ(Code_GetByIndex(0)->m_compiled, 0);
   EXPECT_EQ(Code_GetByIndex(1)->m_pText, nullptr);
   EXPECT_EQ(Code_GetByIndex(2)->m_pText, nullptr);
-  EXPECT_EQ(g_CodeListCount, 0);
+  EXPECT_EQ(g_Code.listCount, 0);
 }
 
 TEST_F(CodeTest, NativeEntries) {
   static int ran = 0;
   static const CodeNativeEntry table[] = {{"tql_Script_native", [](CInstance*, CInstance*) { ++ran; }}};
-  g_fCodeNative = true;
+  g_Code.native = true;
   g_CodeEngines.pNativeTable = table;
   g_CodeEngines.nativeCount = 1;
   Code_AddEntry(0, 0);

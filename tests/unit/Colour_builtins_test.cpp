@@ -83,7 +83,7 @@ TEST_F(ColourBuiltinsTest, EveryNameIsRegisteredWithItsAlias) {
                             {"colour_get_green", "color_get_green"}, {"colour_get_blue", "color_get_blue"},
                             {"colour_get_hue", "color_get_hue"},   {"colour_get_saturation", "color_get_saturation"},
                             {"colour_get_value", "color_get_value"}, {"merge_colour", "merge_color"}};
-  EXPECT_EQ(g_BuiltinFunctionCount, 20);
+  EXPECT_EQ(g_Builtins.count, 20);
   for (const auto& pair : pairs) {
     int32_t a = -1, b = -1;
     ASSERT_EQ(Code_Function_Find(pair[0], &a), 1) << pair[0];

@@ -31,7 +31,7 @@ class CompileTest : public ::testing::Test {
   }
   void SetUp() override {
     vm_test::CatchConsoleAndEnd();
-    g_fCodeUseVM = true;
+    g_Code.useVM = true;
     Variable_InitGlobals();
     VM_Init();
   }

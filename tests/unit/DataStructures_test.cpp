@@ -89,13 +89,13 @@ class DataStructures : public ::testing::Test {
   }
   void TearDown() override {
     // Every structure goes, so that each test starts from index 0.
-    for (int32_t i = 0; i < g_DSListPool.count; ++i) delete g_DSListPool.Detach(i);
-    for (int32_t i = 0; i < g_DSMapPool.count; ++i) delete g_DSMapPool.Detach(i);
-    for (int32_t i = 0; i < g_DSStackPool.count; ++i) delete g_DSStackPool.Detach(i);
-    for (int32_t i = 0; i < g_DSQueuePool.count; ++i) delete g_DSQueuePool.Detach(i);
-    for (int32_t i = 0; i < g_DSGridPool.count; ++i) delete g_DSGridPool.Detach(i);
-    for (int32_t i = 0; i < g_DSPriorityPool.count; ++i) delete g_DSPriorityPool.Detach(i);
-    DS_Epsilon = 1e-08;
+    for (int32_t i = 0; i < g_DS.lists.count; ++i) delete g_DS.lists.Detach(i);
+    for (int32_t i = 0; i < g_DS.maps.count; ++i) delete g_DS.maps.Detach(i);
+    for (int32_t i = 0; i < g_DS.stacks.count; ++i) delete g_DS.stacks.Detach(i);
+    for (int32_t i = 0; i < g_DS.queues.count; ++i) delete g_DS.queues.Detach(i);
+    for (int32_t i = 0; i < g_DS.grids.count; ++i) delete g_DS.grids.Detach(i);
+    for (int32_t i = 0; i < g_DS.priorities.count; ++i) delete g_DS.priorities.Detach(i);
+    g_DS.epsilon = 1e-08;
     g_ErrorState.fatalError = 0;
     console_capture::ReleaseConsole();
   }
@@ -129,7 +129,7 @@ TEST_F(DataStructures, LowestFreeIndexIsReusedAndCountStays) {
   EXPECT_TRUE(Call(F_DsListCreate, {}).IsReal(1));
   Call(F_DsListDestroy, {0});
   EXPECT_TRUE(Call(F_DsListCreate, {}).IsReal(0));
-  EXPECT_EQ(g_DSListPool.count, 2);
+  EXPECT_EQ(g_DS.lists.count, 2);
   // Indices are per kind.
   EXPECT_TRUE(Call(F_DsMapCreate, {}).IsReal(0));
 }
@@ -194,7 +194,7 @@ TEST_F(DataStructures, CompareValuesTable) {
   for (const auto& c : cases) EXPECT_EQ(DS_CompareValues(&c.a.v, &c.b.v), c.want);
 
   Call(F_DsSetPrecision, {-0.5});
-  EXPECT_DOUBLE_EQ(DS_Epsilon, 0.5);
+  EXPECT_DOUBLE_EQ(g_DS.epsilon, 0.5);
   const Val one(1.0), more(1.4);
   EXPECT_EQ(DS_CompareValues(&one.v, &more.v), 0);
 }
@@ -386,7 +386,7 @@ TEST_F(DataStructures, DeepChainIsDestroyedWithoutRecursion) {
     holder = next;
   }
   Call(F_DsListDestroy, {root});
-  for (int32_t i = 0; i < g_DSListPool.count; ++i) EXPECT_EQ(g_DSListPool.slots[i], nullptr);
+  for (int32_t i = 0; i < g_DS.lists.count; ++i) EXPECT_EQ(g_DS.lists.slots[i], nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +504,7 @@ TEST_F(DataStructures, GridOutOfBoundsWriteIsAMessage) {
   ASSERT_TRUE(grid.IsReal(0));
   Call(F_DsGridSet, {grid, 5, 0, 7});
   EXPECT_EQ(g_Console, "Grid 0, index out of bounds writing [5,0] - size is [5,4]\n");
-  EXPECT_EQ(g_DSGridPool.Get(0)->GetSum(0, 0, 4, 3), 0.0);
+  EXPECT_EQ(g_DS.grids.Get(0)->GetSum(0, 0, 4, 3), 0.0);
   g_Console.clear();
   EXPECT_TRUE(Call(F_DsGridGet, {grid, -1, 0}).IsReal(0));
   Call(F_DsGridAdd, {grid, 0, 4, 1});
@@ -688,7 +688,7 @@ TEST_F(DataStructures, QueueCompactsItsHead) {
   const Val queue = Call(F_DsQueueCreate, {});
   for (int i = 0; i < 20; ++i) Call(F_DsQueueEnqueue, {queue, i});
   for (int i = 0; i < 17; ++i) EXPECT_TRUE(Call(F_DsQueueDequeue, {queue}).IsReal(i));
-  const CDS_Queue* const q = g_DSQueuePool.Get(0);
+  const CDS_Queue* const q = g_DS.queues.Get(0);
   EXPECT_EQ(q->m_Head, 0);
   EXPECT_EQ(q->m_Tail, 3);
   EXPECT_TRUE(Call(F_DsQueueHead, {queue}).IsReal(17));
@@ -729,8 +729,8 @@ TEST_F(DataStructures, PriorityOrder) {
   Call(F_DsPriorityAdd, {q, "b", 3});
   Call(F_DsPriorityAdd, {q, "c", 2});
   EXPECT_TRUE(Call(F_DsPriorityDeleteMin, {q}).IsString("a"));
-  EXPECT_TRUE(g_DSPriorityPool.Get(0)->m_pValues[0].kind == VALUE_STRING);
-  EXPECT_STREQ(g_DSPriorityPool.Get(0)->m_pValues[0].pString, "c");
+  EXPECT_TRUE(g_DS.priorities.Get(0)->m_pValues[0].kind == VALUE_STRING);
+  EXPECT_STREQ(g_DS.priorities.Get(0)->m_pValues[0].pString, "c");
   EXPECT_TRUE(Call(F_DsPriorityFindMax, {q}).IsString("b"));
   EXPECT_TRUE(Call(F_DsPriorityFindPriority, {q, "c"}).IsReal(2));
   EXPECT_TRUE(Call(F_DsPriorityFindPriority, {q, "z"}).IsUndefined());
@@ -845,14 +845,14 @@ TEST_F(DataStructures, EveryStructureReadsBackEqual) {
     Call(readers[k], {copies[k], text});
     EXPECT_EQ(Call(writers[k], {copies[k]}).Text(), text.Text()) << k;
   }
-  const CDS_List* const a = g_DSListPool.Get(int32_t(list.v.val));
-  const CDS_List* const b = g_DSListPool.Get(int32_t(copies[0].v.val));
+  const CDS_List* const a = g_DS.lists.Get(int32_t(list.v.val));
+  const CDS_List* const b = g_DS.lists.Get(int32_t(copies[0].v.val));
   ASSERT_EQ(a->m_Count, b->m_Count);
   for (int32_t n = 0; n < a->m_Count; ++n) EXPECT_TRUE(sameValue(a->m_pItems[n], b->m_pItems[n])) << n;
-  const CDS_Grid* const g = g_DSGridPool.Get(int32_t(copies[4].v.val));
+  const CDS_Grid* const g = g_DS.grids.Get(int32_t(copies[4].v.val));
   EXPECT_EQ(g->m_Width, 3);
   EXPECT_TRUE(sameValue(*g->Cell(2, 1), array.v));
-  const CDS_Queue* const q = g_DSQueuePool.Get(int32_t(copies[2].v.val));
+  const CDS_Queue* const q = g_DS.queues.Get(int32_t(copies[2].v.val));
   EXPECT_EQ(q->m_Head, 1);
   EXPECT_EQ(q->m_Capacity, 16);
 
@@ -960,7 +960,7 @@ TEST_F(DataStructures, ReadMarkClaimsNoStructure) {
   ASSERT_TRUE(map.IsReal(0));
   const Val list = NewList({});
   Call(F_DsListRead, {list, "2D0100000100000000000080"});  // one value marked as a map, no payload
-  EXPECT_EQ(g_DSListPool.Get(int32_t(list.v.val))->m_pItems[0].kind, VALUE_REAL);
+  EXPECT_EQ(g_DS.lists.Get(int32_t(list.v.val))->m_pItems[0].kind, VALUE_REAL);
   Call(F_DsListDestroy, {list});
   EXPECT_TRUE(Exists(map, 1));
   EXPECT_FALSE(ConsoleHas(kNoIndex));
@@ -982,11 +982,11 @@ TEST_F(DataStructures, SelfContainingArrayIsWrittenBounded) {
 // Registration
 
 TEST_F(DataStructures, RegistersEveryBuiltinInOrder) {
-  const int32_t before = g_BuiltinFunctionCount;
+  const int32_t before = g_Builtins.count;
   InitDataStructureFunctions();
-  const int32_t added = g_BuiltinFunctionCount - before;
+  const int32_t added = g_Builtins.count - before;
   EXPECT_EQ(added, 128);
-  const BuiltinFunction* const first = &g_pBuiltinFunctions[before];
+  const BuiltinFunction* const first = &g_Builtins.pFunctions[before];
   EXPECT_STREQ(first[0].name, "ds_set_precision");
   EXPECT_STREQ(first[1].name, "ds_exists");
   EXPECT_STREQ(first[2].name, "ds_stack_create");

@@ -288,7 +288,7 @@ TEST_F(DrawBuiltinsTest, DrawStateBuiltins) {
 
   // Checked builtins.
   EXPECT_EQ(Real("shader_enable_corner_id", {1}), -1.0);
-  EXPECT_EQ(g_CornerIDEnabled, 1);
+  EXPECT_EQ(g_DrawState.cornerIDEnabled, 1);
   int32_t id = -1;
   ASSERT_EQ(Code_Function_Find("shader_enable_corner_id", &id), 1);
   RValue text{};
@@ -300,9 +300,9 @@ TEST_F(DrawBuiltinsTest, DrawStateBuiltins) {
   RValue_Free(&text);
   EXPECT_EQ(result.val, -1.0);
   EXPECT_NE(g_console.find("draw_enable_corner_id: Illegal argument type"), std::string::npos) << g_console;
-  EXPECT_EQ(g_CornerIDEnabled, 1);
+  EXPECT_EQ(g_DrawState.cornerIDEnabled, 1);
   Call("shader_enable_corner_id", {0});
-  EXPECT_EQ(g_CornerIDEnabled, 0);
+  EXPECT_EQ(g_DrawState.cornerIDEnabled, 0);
 
   Call("draw_set_swf_aa_level", {3});
   EXPECT_EQ(Real("draw_get_swf_aa_level", {}), 1.0);
@@ -315,7 +315,7 @@ TEST_F(DrawBuiltinsTest, DrawStateBuiltins) {
   EXPECT_EQ(result.val, 0.0);
   EXPECT_NE(g_console.find("Illegal argument count"), std::string::npos);
   Call("draw_enable_swf_aa", {0.5});
-  EXPECT_EQ(g_SWFAntiAlias, 1);
+  EXPECT_EQ(g_DrawState.swfAntiAlias, 1);
 }
 
 TEST_F(DrawBuiltinsTest, BitmapFramesDrawThroughTheirOwnTextures) {

@@ -119,8 +119,8 @@ inline void ShutDownEngine(Direct3DBase& renderer) {
   GR_End();
   Device_Release();
   while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-  g_RenderTargetTop = 0;
-  std::memset(g_RenderTargetStack, 0, sizeof(g_RenderTargetStack));
+  g_TextureState.renderTargetTop = 0;
+  std::memset(g_TextureState.renderTargetStack, 0, sizeof(g_TextureState.renderTargetStack));
   renderer.UpdateDevice(nullptr, nullptr, nullptr);
 }
 
@@ -132,12 +132,12 @@ class ScreenDeviceTest : public ::testing::Test {
     if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
     console_capture::CaptureConsole();
     gpu::SetMessageSink([](const char* text) { g_console += text; });
-    g_3DMode = 0;
-    g_DrawingDepth = 0.0f;
-    g_DisplayOrientation = 4;
-    g_AllowedOrientations = 15;
-    g_OrientationHold = 0;
-    g_CornerIDEnabled = 0;
+    g_RenderSettings.mode3D = 0;
+    g_View.drawingDepth = 0.0f;
+    g_Device.displayOrientation = 4;
+    g_Device.allowedOrientations = 15;
+    g_Device.orientationHold = 0;
+    g_DrawState.cornerIDEnabled = 0;
     Prepare();
     ASSERT_TRUE(m_Host.Make(kSize, kSize)) << g_console;
     HandOver(m_Renderer, m_Host);
@@ -168,7 +168,7 @@ class ScreenDeviceTest : public ::testing::Test {
 
   std::vector<uint32_t> Screen() {
     Device_Flush_Batch();
-    uint8_t* block = Device_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
+    uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
     std::vector<uint32_t> out(kSize * kSize);
     if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
     MemoryManager::Free(block);

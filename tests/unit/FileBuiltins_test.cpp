@@ -47,8 +47,8 @@ class FileBuiltins : public ::testing::Test {
   }
   void TearDown() override {
     FileText_CloseAll();
-    for (int32_t i = 0; i < g_DSListPool.count; ++i) delete g_DSListPool.Detach(i);
-    for (int32_t i = 0; i < g_DSMapPool.count; ++i) delete g_DSMapPool.Detach(i);
+    for (int32_t i = 0; i < g_DS.lists.count; ++i) delete g_DS.lists.Detach(i);
+    for (int32_t i = 0; i < g_DS.maps.count; ++i) delete g_DS.maps.Detach(i);
     g_ErrorState.fatalError = 0;
     console_capture::ReleaseConsole();
     m_Folders.Remove();
@@ -68,8 +68,8 @@ class FileBuiltins : public ::testing::Test {
     return text;
   }
 
-  static int32_t NewMap() { return g_DSMapPool.Store(new CDS_Map()); }
-  static int32_t NewList() { return g_DSListPool.Store(new CDS_List()); }
+  static int32_t NewMap() { return g_DS.maps.Store(new CDS_Map()); }
+  static int32_t NewList() { return g_DS.lists.Store(new CDS_List()); }
   static std::string Json(int32_t map) {
     char* text = nullptr;
     DS_Map_ToJSON(map, &text);
@@ -111,7 +111,7 @@ TEST_F(FileBuiltins, JsonTextOfEveryKindOfValue) {
     const int32_t map = NewMap();
     DS_Map_Get(map)->Add(&c.key, &c.value);
     EXPECT_EQ(Json(map), c.text);
-    delete g_DSMapPool.Detach(map);
+    delete g_DS.maps.Detach(map);
   }
   for (const Case& c : cases) {
     RValue key = c.key, value = c.value;
@@ -131,8 +131,8 @@ TEST_F(FileBuiltins, JsonWritesARepeatedStructureAsNullInsteadOfRecursing) {
   DS_Map_Get(outer)->Add(&b, &toInner);
   DS_Map_Get(inner)->Add(&a, &toOuter);
   DS_Map_Get(inner)->Add(&l, &toList);
-  g_DSListPool.Get(list)->Add(&toList);
-  g_DSListPool.Get(list)->Add(&toInner);
+  g_DS.lists.Get(list)->Add(&toList);
+  g_DS.lists.Get(list)->Add(&toInner);
   const std::string text = Json(outer);
   EXPECT_NE(text.find("\"a\": null"), std::string::npos) << text;
   EXPECT_NE(text.find("\"l\": [ null, null ]"), std::string::npos) << text;
@@ -301,11 +301,11 @@ TEST_F(FileBuiltins, FileSearchFiltersByAttributes) {
 }  // namespace
 
 TEST(FileFamily, RegistersItsBuiltinsInTheFamilyOrder) {
-  const int32_t before = g_BuiltinFunctionCount;
+  const int32_t before = g_Builtins.count;
   InitFileFunctions();
-  const BuiltinFunction* const first = &g_pBuiltinFunctions[before];
+  const BuiltinFunction* const first = &g_Builtins.pFunctions[before];
   // 83 names, of which the four HTTP builtins register with the HTTP family.
-  ASSERT_EQ(g_BuiltinFunctionCount - before, 79);
+  ASSERT_EQ(g_Builtins.count - before, 79);
   EXPECT_STREQ(first[0].name, "file_bin_open");
   EXPECT_STREQ(first[8].name, "file_text_open_from_string");
   EXPECT_STREQ(first[32].name, "file_exists");

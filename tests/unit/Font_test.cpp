@@ -192,7 +192,7 @@ TEST_F(FontTest, RunTimeFontsAreAppendedAndSlotsStayPut) {
   EXPECT_EQ(Font_Find("__newfont2"), -1);
   EXPECT_EQ(Font_AddSpriteExt(-1, "x", false, 0), 4);
   EXPECT_EQ(Font_Replace(5, "none.ttf", 12, false, false, 32, 127), 0);
-  EXPECT_EQ(g_FontCount, 5);
+  EXPECT_EQ(g_Fonts.count, 5);
   // Replacing keeps the slot's name.
   EXPECT_EQ(Font_ReplaceSpriteExt(0, -1, "y", false, 0), 1);
   EXPECT_STREQ(Font_GetName(0), "fnt_test");

@@ -37,7 +37,7 @@ class FunctionTest : public ::testing::Test {
     g_pScriptFind = nullptr;
     g_pExtensionFindFunction = nullptr;
     g_pExtensionGetArgCount = nullptr;
-    g_fCodeNative = false;
+    g_Code.native = false;
   }
 };
 
@@ -48,10 +48,10 @@ TEST_F(FunctionTest, FirstRegistrationWinsAndReplaceChangesOnlyIt) {
   ASSERT_EQ(Code_Function_Find("draw_text", &id), 1);
   EXPECT_EQ(id, 0);
   Code_Function_Replace("draw_text", F_Two);
-  EXPECT_EQ(g_pBuiltinFunctions[0].routine, F_Two);
-  EXPECT_EQ(g_pBuiltinFunctions[1].routine, F_One);
+  EXPECT_EQ(g_Builtins.pFunctions[0].routine, F_Two);
+  EXPECT_EQ(g_Builtins.pFunctions[1].routine, F_One);
   Code_Function_Replace("nothing_like_it", F_Two);
-  EXPECT_EQ(g_pBuiltinFunctions[1].routine, F_One);
+  EXPECT_EQ(g_Builtins.pFunctions[1].routine, F_One);
   EXPECT_EQ(Code_Function_ArgCount(1), 5);
   // Names compare byte for byte.
   EXPECT_EQ(Code_Function_Find("Draw_text", &id), 0);
@@ -92,7 +92,7 @@ TEST_F(FunctionTest, LookupOrderScriptsExtensionsScriptExecuteBuiltins) {
   EXPECT_EQ(id, 100007);
 
   // In a native-compiled game script_execute is the builtin of that name.
-  g_fCodeNative = true;
+  g_Code.native = true;
   EXPECT_EQ(Code_Function_Find("script_execute", &id), 1);
   EXPECT_EQ(id, 0);
 
@@ -119,10 +119,10 @@ TEST_F(FunctionTest, ArgCountByIdRange) {
 
 TEST_F(FunctionTest, TableGrowsBy500AndKeepsEarlierRecords) {
   for (int i = 0; i < 500; ++i) Code_Function_Add(("f_" + std::to_string(i)).c_str(), F_One, i % 7);
-  EXPECT_EQ(g_BuiltinFunctionCapacity, 500);
+  EXPECT_EQ(g_Builtins.capacity, 500);
   Code_Function_Add("f_500", F_Two, 1);
-  EXPECT_EQ(g_BuiltinFunctionCapacity, 1000);
-  EXPECT_EQ(g_BuiltinFunctionCount, 501);
+  EXPECT_EQ(g_Builtins.capacity, 1000);
+  EXPECT_EQ(g_Builtins.count, 501);
   int32_t id = 0;
   ASSERT_EQ(Code_Function_Find("f_123", &id), 1);
   EXPECT_EQ(id, 123);
@@ -132,20 +132,20 @@ TEST_F(FunctionTest, TableGrowsBy500AndKeepsEarlierRecords) {
   EXPECT_EQ(Code_Function_Get(501), nullptr);
   EXPECT_EQ(Code_Function_Get(-1), nullptr);
   Code_Function_Free();
-  EXPECT_EQ(g_BuiltinFunctionCount, 0);
-  EXPECT_EQ(g_BuiltinFunctionCapacity, 0);
-  EXPECT_EQ(g_pBuiltinFunctions, nullptr);
+  EXPECT_EQ(g_Builtins.count, 0);
+  EXPECT_EQ(g_Builtins.capacity, 0);
+  EXPECT_EQ(g_Builtins.pFunctions, nullptr);
 }
 
 TEST_F(FunctionTest, NamesAreCheckedAgainstTheFieldSize) {
   const std::string longest(63, 'n');
   Code_Function_Add(longest.c_str(), F_One, 0);
-  EXPECT_EQ(g_BuiltinFunctionCount, 1);
-  EXPECT_EQ(std::strlen(g_pBuiltinFunctions[0].name), 63u);
+  EXPECT_EQ(g_Builtins.count, 1);
+  EXPECT_EQ(std::strlen(g_Builtins.pFunctions[0].name), 63u);
   const std::string tooLong(64, 'n');
   Code_Function_Add(tooLong.c_str(), F_One, 0);
   Code_Function_Add(nullptr, F_One, 0);
-  EXPECT_EQ(g_BuiltinFunctionCount, 1);
+  EXPECT_EQ(g_Builtins.count, 1);
   int32_t id = 0;
   EXPECT_EQ(Code_Function_Find(tooLong.c_str(), &id), 0);
   EXPECT_EQ(Code_Function_Find(longest.c_str(), &id), 1);
@@ -205,9 +205,9 @@ TEST_F(FunctionTest, TransitionDefinitionsAndSteps) {
 TEST_F(FunctionTest, TheBuiltinReferenceListsEveryRegisteredBuiltin) {
   RunnerRegisterFunctions();
   std::vector<std::string> registered;
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
-    registered.push_back(std::string(g_pBuiltinFunctions[i].name) + " " +
-                         std::to_string(g_pBuiltinFunctions[i].argCount));
+  for (int32_t i = 0; i < g_Builtins.count; ++i)
+    registered.push_back(std::string(g_Builtins.pFunctions[i].name) + " " +
+                         std::to_string(g_Builtins.pFunctions[i].argCount));
   HighScore_Free();
   std::ifstream in(TESS_SOURCE_DIR "/docs/builtins.md");
   ASSERT_TRUE(in) << "docs/builtins.md is missing: run tools/builtin-reference";

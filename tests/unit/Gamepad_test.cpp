@@ -15,7 +15,7 @@ class GamepadTest : public ::testing::Test {
 };
 
 TEST_F(GamepadTest, PoolOfFourDisconnectedPadsReadsZero) {
-  ASSERT_EQ(g_GamepadCount, 4);
+  ASSERT_EQ(g_Gamepads.count, 4);
   for (int i = 0; i < 4; i++) {
     CGamepad* pad = Gamepad_Get(i);
     ASSERT_NE(pad, nullptr);
@@ -112,15 +112,15 @@ TEST_F(GamepadTest, ButtonEdgesAndVibrationClamp) {
 TEST_F(GamepadTest, SetCountKeepsPadsAndAddsEmptySlots) {
   CGamepad* first = Gamepad_Get(0);
   Gamepad_SetCount(6);
-  EXPECT_EQ(g_GamepadCount, 6);
+  EXPECT_EQ(g_Gamepads.count, 6);
   EXPECT_EQ(Gamepad_Get(0), first);
   EXPECT_EQ(Gamepad_Get(5), nullptr);
   Gamepad_SetCount(2);
-  EXPECT_EQ(g_GamepadCount, 2);
+  EXPECT_EQ(g_Gamepads.count, 2);
   EXPECT_EQ(Gamepad_Get(0), first);
   Gamepad_End();
-  EXPECT_EQ(g_GamepadCount, 0);
-  EXPECT_EQ(g_ppGamepads, nullptr);
+  EXPECT_EQ(g_Gamepads.count, 0);
+  EXPECT_EQ(g_Gamepads.ppItems, nullptr);
 }
 
 // The host's reports wait for the step: values move to the previous ones

@@ -49,16 +49,16 @@ TEST_F(SurfaceTest, TargetSwitchSavesTheViewAsWholeNumbers) {
   GR_Set_Viewport(5, 6, 70, 80);
   GR_View_Set_2D(10.7f, 3.2f, 90.0f, 60.0f, 0.0f);
   ASSERT_EQ(GR_Surface_Set_Target(s), 1);
-  EXPECT_EQ(g_D3DViewport.w, 20);
-  EXPECT_EQ(g_D3DViewport.h, 10);
-  EXPECT_FLOAT_EQ(g_ViewParameters.w, 20.0f);
+  EXPECT_EQ(g_Device.viewport.w, 20);
+  EXPECT_EQ(g_Device.viewport.h, 10);
+  EXPECT_FLOAT_EQ(g_View.parameters.w, 20.0f);
   EXPECT_EQ(GR_Surface_Set_Target(s), 1);  // already the target: nothing saved
   EXPECT_EQ(GR_Surface_Stack_Depth(), 1);
   EXPECT_EQ(GR_Surface_Reset_Target(), 1);
-  EXPECT_EQ(g_D3DViewport.x, 5);
-  EXPECT_EQ(g_D3DViewport.h, 80);
-  EXPECT_FLOAT_EQ(g_ViewParameters.x, 10.0f);
-  EXPECT_FLOAT_EQ(g_ViewParameters.y, 3.0f);
+  EXPECT_EQ(g_Device.viewport.x, 5);
+  EXPECT_EQ(g_Device.viewport.h, 80);
+  EXPECT_FLOAT_EQ(g_View.parameters.x, 10.0f);
+  EXPECT_FLOAT_EQ(g_View.parameters.y, 3.0f);
   EXPECT_EQ(GR_Surface_Reset_Target(), 0);  // nothing saved
 }
 
@@ -269,26 +269,26 @@ TEST_F(SurfaceTest, StoresExchangedForACopyGiveBackThePictureBeforeItIsRead) {
   auto copy = [&] {
     Clear();
     Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize, false, true);
-    EXPECT_EQ(g_pTextureOwedCopy, texture) << "the surface is owed its picture";
+    EXPECT_EQ(g_TextureState.pOwedCopy, texture) << "the surface is owed its picture";
   };
   // Reading the screen costs nothing; reading the surface makes the copy.
   copy();
   EXPECT_EQ(Screen(), picture);
-  EXPECT_EQ(g_pTextureOwedCopy, texture);
+  EXPECT_EQ(g_TextureState.pOwedCopy, texture);
   EXPECT_EQ(SurfacePixels(noise), picture);
-  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
 
   // The screen target made again (a turned display): the copy is made first.
   copy();
   Device_Recreate_Screen_Target();
-  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
   EXPECT_EQ(SurfacePixels(noise), picture);
 
   // A surface cleared whole needs no copy; the screen keeps the picture.
   copy();
   ASSERT_EQ(GR_Surface_Set_Target(noise), 1);
   Device_Clear(kGreen, 1, 1.0f);
-  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
   ASSERT_EQ(GR_Surface_Reset_Target(), 1);
   EXPECT_EQ(Screen(), picture);
   EXPECT_EQ(SurfacePixels(noise), std::vector<uint32_t>(kSize * kSize, kGreen));
@@ -298,7 +298,7 @@ TEST_F(SurfaceTest, StoresExchangedForACopyGiveBackThePictureBeforeItIsRead) {
   Clear();
   Room_DrawApplicationSurface(again, 0, 0, kSize, kSize, false, true);
   GR_Surface_Free(again, true);
-  EXPECT_EQ(g_pTextureOwedCopy, nullptr);
+  EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
   EXPECT_EQ(Screen(), picture);
 }
 

@@ -49,16 +49,16 @@ class GraphicsTest : public ::testing::Test {
     if (!gpu::HasDisplay()) GTEST_SKIP() << "no EGL display on this machine";
     console_capture::CaptureConsole();
     gpu::SetMessageSink(CaptureGpu);
-    g_3DMode = 0;
-    g_DrawingDepth = 0.0f;
-    g_WorldStackTop = -1;
-    g_DrawingAreaWidth = g_DrawingAreaHeight = 0;
-    g_DisplayOrientation = 4;
-    g_AllowedOrientations = 15;
-    g_OrientationHold = 0;
-    g_ProjectionVerticalSign = 1.0f;
-    std::memset(&g_D3DStateValues, 0, sizeof(g_D3DStateValues));
-    std::memset(&g_D3DLights, 0, sizeof(g_D3DLights));
+    g_RenderSettings.mode3D = 0;
+    g_View.drawingDepth = 0.0f;
+    g_View.worldStackTop = -1;
+    g_Device.drawingAreaWidth = g_Device.drawingAreaHeight = 0;
+    g_Device.displayOrientation = 4;
+    g_Device.allowedOrientations = 15;
+    g_Device.orientationHold = 0;
+    g_View.projectionVerticalSign = 1.0f;
+    std::memset(&g_D3DStates.values, 0, sizeof(g_D3DStates.values));
+    std::memset(&g_D3DStates.lights, 0, sizeof(g_D3DStates.lights));
     ASSERT_TRUE(host.Make(kSize, kSize)) << g_console;
     HandOver();
     g_D3DState.ready = 0;
@@ -76,7 +76,7 @@ class GraphicsTest : public ::testing::Test {
   void HandOver() { draw_fixture::HandOver(renderer, host); }
   // The whole screen target, pixel by pixel (R, G, B, A bytes).
   std::vector<uint8_t> Screen() {
-    uint8_t* block = Device_Read_Texture_Pixels(g_pScreenTarget, 0, 0, kSize, kSize);
+    uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
     std::vector<uint8_t> out(block, block + kSize * kSize * 4);
     MemoryManager::Free(block);
     return out;
@@ -87,7 +87,7 @@ class GraphicsTest : public ::testing::Test {
   void Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
     VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, 6));
     ASSERT_NE(v, nullptr);
-    const float z = g_DrawingDepth;
+    const float z = g_View.drawingDepth;
     v[0] = {x0, y0, z, colour};
     v[1] = {x1, y0, z, colour};
     v[2] = {x0, y1, z, colour};
@@ -116,9 +116,9 @@ const uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, kBlac
 // --- Start-up, frames, clearing, read-back -----------------------------------------
 
 TEST_F(GraphicsTest, InitMakesScreenTargetOfTheDisplaySizeAndReportsDisplayFacts) {
-  ASSERT_NE(g_pScreenTarget, nullptr);
-  EXPECT_EQ(g_pScreenTarget->Width(), kSize);
-  EXPECT_EQ(g_pScreenTarget->Height(), kSize);
+  ASSERT_NE(g_Device.pScreenTarget, nullptr);
+  EXPECT_EQ(g_Device.pScreenTarget->Width(), kSize);
+  EXPECT_EQ(g_Device.pScreenTarget->Height(), kSize);
   EXPECT_EQ(Device_Get_Display_Frequency(), 60);
   EXPECT_EQ(Device_Get_Colour_Depth(), 32);
   int w, h;
@@ -142,22 +142,22 @@ TEST_F(GraphicsTest, FullAndPartialClearsGiveTheSameColour) {
   EXPECT_EQ(PixelAt(px.data(), kSize, 15, 16), kRed);
   EXPECT_EQ(PixelAt(px.data(), kSize, 31, 31), kRed);
   // The states the drawn clear needed are gone again.
-  EXPECT_EQ(g_D3DStateValues.blendEnable, 1);
+  EXPECT_EQ(g_D3DStates.values.blendEnable, 1);
   Device_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, ReadBackClipsToTheTexture) {
   Device_Start_Frame();
   Device_Clear(0xFF00FF00, 7, 1.0f);
-  uint8_t* block = Device_Read_Texture_Pixels(g_pScreenTarget, -2, -2, 4, 4);
+  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(MemoryManager::GetSize(block), 64u);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(block, 4, x, y), (x >= 2 && y >= 2) ? kGreen : 0u) << x << "," << y;
   }
   MemoryManager::Free(block);
-  EXPECT_EQ(Device_Read_Texture_Pixels(g_pScreenTarget, kSize, 0, 4, 4), nullptr);
-  EXPECT_EQ(Device_Read_Texture_Pixels(g_pScreenTarget, -4, 0, 4, 4), nullptr);
+  EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, kSize, 0, 4, 4), nullptr);
+  EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, -4, 0, 4, 4), nullptr);
   EXPECT_EQ(GR_Screen_Get_Pixel(5, 5), kGreen);
   const uint32_t blocks = MemoryManager::BlocksInUse();
   for (int i = 0; i < 20; ++i) GR_Screen_Get_Pixel(1, 1);
@@ -201,17 +201,17 @@ TEST_F(GraphicsTest, RoomTopLeftLandsAtTheTargetsTopLeft) {
 TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
   Device_Start_Frame();
   Device_Clear(0xFF000000, 7, 1.0f);
-  const uint32_t draws = g_BatchDrawCount;
+  const uint32_t draws = g_Batch.drawCount;
   Rect(0, 0, 4, 4, kRed);
   Rect(4, 0, 8, 4, kRed);
   EXPECT_EQ(g_Batch.count, 12);
   Device_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 1u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   // Additive blending set between two rectangles: the first is drawn with
   // the old mode, the second with the new one; as triangle lists and as
   // quads (the sprites' requests).
   for (const bool quads : {false, true}) {
-    const uint32_t before = g_BatchDrawCount;
+    const uint32_t before = g_Batch.drawCount;
     const auto shape = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
       if (quads) Quad(x0, y0, x1, y1, colour);
       else Rect(x0, y0, x1, y1, colour);
@@ -223,7 +223,7 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
     shape(8, 0, 16, 8, 0xFF000080);
     shape(8, 0, 16, 8, 0xFF000080);  // additive: full red
     Device_Flush_Batch();
-    EXPECT_EQ(g_BatchDrawCount - before, 2u) << quads;
+    EXPECT_EQ(g_Batch.drawCount - before, 2u) << quads;
     EXPECT_NEAR(static_cast<int>(ScreenPixel(2, 2) & 0xFF), 0x80, 1) << quads;
     EXPECT_NEAR(static_cast<int>(ScreenPixel(10, 2) & 0xFF), 0xFF, 1) << quads;
     Device_Set_Blend_Mode(0);
@@ -245,7 +245,7 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
 TEST_F(GraphicsTest, StripsAndFansNeverMergeAndFansBecomeLists) {
   Device_Start_Frame();
   Device_Clear(0xFF000000, 7, 1.0f);
-  const uint32_t draws = g_BatchDrawCount;
+  const uint32_t draws = g_Batch.drawCount;
   // A fan of 5 vertices: a square split about its top-left corner.
   VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 5));
   v[0] = {0, 0, 0, kBlue};
@@ -267,7 +267,7 @@ TEST_F(GraphicsTest, StripsAndFansNeverMergeAndFansBecomeLists) {
     v[3] = {24, 4, 0, kRed};
   }
   Device_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 3u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 3u);
   Device_Finish_Frame(0);
 }
 
@@ -275,20 +275,20 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheSplitBound) {
   Device_Start_Frame();
   // 0x4000 vertices is what one request should ask for; merging goes past it.
   EXPECT_EQ(Device_Get_Max_Batch_Vertices(), 0x4000);
-  const uint32_t draws = g_BatchDrawCount;
+  const uint32_t draws = g_Batch.drawCount;
   Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 0x3FFF);
   EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_Batch.count, 0x4001);
-  EXPECT_EQ(g_BatchDrawCount, draws);
+  EXPECT_EQ(g_Batch.drawCount, draws);
   // The split bound: a request that reaches it exactly is merged; one that
   // would pass it submits the pending batch first.
   constexpr int kAtBound = static_cast<int>(kBatchSplitBytes / 16);
   EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtBound - 0x4001), nullptr);
   EXPECT_EQ(g_Batch.count, kAtBound);
-  EXPECT_EQ(g_BatchDrawCount, draws);
+  EXPECT_EQ(g_Batch.drawCount, draws);
   Device_Unalloc_Vertices(1);
   EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
-  EXPECT_EQ(g_BatchDrawCount - draws, 1u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   EXPECT_EQ(g_Batch.count, 2);
   // Merging never grows the staging area or buffer 0.
   EXPECT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
@@ -297,10 +297,10 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheSplitBound) {
   // Quads split at the shared indices' reach, 0x10000 vertices.
   for (int i = 0; i < 4; ++i) ASSERT_NE(Device_Alloc_Quads(nullptr, 24, 0x1000), nullptr);
   EXPECT_EQ(g_Batch.count, 0x10000);
-  EXPECT_EQ(g_BatchDrawCount - draws, 1u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   Device_Alloc_Quads(nullptr, 24, 1);
   EXPECT_EQ(g_Batch.count, 4);
-  EXPECT_EQ(g_BatchDrawCount - draws, 2u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 2u);
   Device_Reset_Batch();
   // A single request beyond the byte limit is refused, as is a quad request
   // beyond the indices' reach; a fan counts as the list it is drawn as.
@@ -465,11 +465,11 @@ TEST_F(GraphicsTest, DirtyStatesReachTheDeviceOnlyAtTheFlush) {
   Device_Start_Frame();
   Rect(0, 0, 4, 4, kRed);
   Device_Set_Blend_Ext(2, 2);
-  EXPECT_EQ(g_D3DStateValues.srcBlend, 5);
+  EXPECT_EQ(g_D3DStates.values.srcBlend, 5);
   EXPECT_EQ(g_Batch.count, 6);  // the pending batch keeps its states
   Rect(4, 0, 8, 4, kRed);       // refused: flushes the first with the old states
-  EXPECT_EQ(g_D3DStateValues.srcBlend, 2);
-  EXPECT_EQ(g_D3DStateValues.destBlend, 2);
+  EXPECT_EQ(g_D3DStates.values.srcBlend, 2);
+  EXPECT_EQ(g_D3DStates.values.destBlend, 2);
   EXPECT_EQ(g_Batch.count, 6);
   Device_Set_Blend_Mode(0);
   Device_Finish_Frame(0);
@@ -539,9 +539,9 @@ TEST_F(GraphicsTest, StateSettersAndTheirNumbers) {
 TEST_F(GraphicsTest, DeviceStateValuesBuildTheirStateObjects) {
   D3DStateValues v{};
   Device_Apply_Render_State(1, 1);
-  EXPECT_EQ(g_D3DStateValues.depthWrite, 1);
+  EXPECT_EQ(g_D3DStates.values.depthWrite, 1);
   Device_Apply_Render_State(1, 0);
-  EXPECT_EQ(g_D3DStateValues.depthWrite, 0);
+  EXPECT_EQ(g_D3DStates.values.depthWrite, 0);
   v.srcBlend = 12;
   v.destBlend = 3;
   v.blendEnable = 1;
@@ -835,7 +835,7 @@ TEST_F(GraphicsTest, WorldStackHolds51Matrices) {
   EXPECT_FALSE(GR_3D_StackPush());
   for (int i = 50; i >= 0; --i) {
     ASSERT_TRUE(GR_3D_StackPop());
-    EXPECT_EQ(g_Matrices[MATRIX_WORLD][12], static_cast<float>(i));
+    EXPECT_EQ(g_Device.matrices[MATRIX_WORLD][12], static_cast<float>(i));
   }
   EXPECT_TRUE(GR_3D_StackEmpty());
   EXPECT_FALSE(GR_3D_StackPop());
@@ -845,29 +845,29 @@ TEST_F(GraphicsTest, WorldStackHolds51Matrices) {
   GR_3D_StackPush();
   GR_3D_TransformSetIdentity();
   EXPECT_TRUE(GR_3D_StackTop());
-  EXPECT_EQ(g_Matrices[MATRIX_WORLD][12], 5.0f);
+  EXPECT_EQ(g_Device.matrices[MATRIX_WORLD][12], 5.0f);
   EXPECT_FALSE(GR_3D_StackEmpty());
   GR_3D_TransformSetIdentity();
   EXPECT_TRUE(GR_3D_StackDiscard());
   EXPECT_TRUE(GR_3D_StackEmpty());
-  EXPECT_EQ(g_Matrices[MATRIX_WORLD][12], 0.0f);
+  EXPECT_EQ(g_Device.matrices[MATRIX_WORLD][12], 0.0f);
 }
 
 TEST_F(GraphicsTest, DepthAnd3DMode) {
   GR_3D_SetDepth(20000.0f);
-  EXPECT_EQ(g_DrawingDepth, 0.0f);
+  EXPECT_EQ(g_View.drawingDepth, 0.0f);
   Device_Start_Frame();
   Rect(0, 0, 1, 1, kRed);
-  const uint32_t draws = g_BatchDrawCount;
+  const uint32_t draws = g_Batch.drawCount;
   GR_3D_Set(1);
   GR_3D_Set(1);
-  EXPECT_EQ(g_BatchDrawCount - draws, 1u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   GR_3D_SetDepth(20000.0f);
-  EXPECT_EQ(g_DrawingDepth, 16000.0f);
+  EXPECT_EQ(g_View.drawingDepth, 16000.0f);
   GR_3D_SetDepth(-20000.0f);
-  EXPECT_EQ(g_DrawingDepth, -16000.0f);
+  EXPECT_EQ(g_View.drawingDepth, -16000.0f);
   GR_3D_SetDepth(12.5f);
-  EXPECT_EQ(g_DrawingDepth, 12.5f);
+  EXPECT_EQ(g_View.drawingDepth, 12.5f);
   GR_3D_Set(0);
   Device_Finish_Frame(0);
 }
@@ -889,13 +889,13 @@ TEST_F(GraphicsTest, TransformsComposeInOrder) {
   // A Set replaces what was there.
   GR_3D_TransformAddTranslation(5, 5, 5);
   GR_3D_TransformSetRotationZ(90);
-  EXPECT_NEAR(g_Matrices[MATRIX_WORLD][12], 0.0f, 1e-6);
+  EXPECT_NEAR(g_Device.matrices[MATRIX_WORLD][12], 0.0f, 1e-6);
   // The axis form about z turns like the z rotation.
   float a[16], b[16];
   GR_3D_TransformSetRotationAxis(0, 0, 1, 30);
-  std::memcpy(a, g_Matrices[MATRIX_WORLD], 64);
+  std::memcpy(a, g_Device.matrices[MATRIX_WORLD], 64);
   GR_3D_TransformSetRotationZ(30);
-  std::memcpy(b, g_Matrices[MATRIX_WORLD], 64);
+  std::memcpy(b, g_Device.matrices[MATRIX_WORLD], 64);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << i;
   GR_3D_TransformSetScaling(2, 3, 4);
   x = y = z = 1;
@@ -924,22 +924,22 @@ TEST_F(GraphicsTest, DepthTestIn3DModeHidesFartherDrawing) {
 
 TEST_F(GraphicsTest, ViewRectangles) {
   GR_View_Compute_Bounds(0, 0, 640, 480, 0);
-  EXPECT_EQ(g_ViewRect.left, 0);
-  EXPECT_EQ(g_ViewRect.top, 0);
-  EXPECT_EQ(g_ViewRect.right, 640);
-  EXPECT_EQ(g_ViewRect.bottom, 480);
+  EXPECT_EQ(g_View.rect.left, 0);
+  EXPECT_EQ(g_View.rect.top, 0);
+  EXPECT_EQ(g_View.rect.right, 640);
+  EXPECT_EQ(g_View.rect.bottom, 480);
   GR_View_Compute_Bounds(10.5f, 20.5f, 100, 50, 0);
-  EXPECT_EQ(g_ViewRect.left, 9);
-  EXPECT_EQ(g_ViewRect.top, 19);
-  EXPECT_EQ(g_ViewRect.right, 111);
-  EXPECT_EQ(g_ViewRect.bottom, 71);
+  EXPECT_EQ(g_View.rect.left, 9);
+  EXPECT_EQ(g_View.rect.top, 19);
+  EXPECT_EQ(g_View.rect.right, 111);
+  EXPECT_EQ(g_View.rect.bottom, 71);
   // Turned by 90 degrees: 50 wide and 100 high about the same centre, give or
   // take the single-precision cosine of a right angle, which is not 0.
   GR_View_Compute_Bounds(0, 0, 100, 50, 90);
-  EXPECT_NEAR(g_ViewRect.right - g_ViewRect.left, 50, 1);
-  EXPECT_NEAR(g_ViewRect.bottom - g_ViewRect.top, 100, 1);
-  EXPECT_NEAR(g_ViewRect.left + g_ViewRect.right, 100, 1);
-  EXPECT_NEAR(g_ViewRect.top + g_ViewRect.bottom, 50, 1);
+  EXPECT_NEAR(g_View.rect.right - g_View.rect.left, 50, 1);
+  EXPECT_NEAR(g_View.rect.bottom - g_View.rect.top, 100, 1);
+  EXPECT_NEAR(g_View.rect.left + g_View.rect.right, 100, 1);
+  EXPECT_NEAR(g_View.rect.top + g_View.rect.bottom, 50, 1);
 }
 
 // A view of absurd size or place, from a damaged room or from game code: its
@@ -958,10 +958,10 @@ TEST_F(GraphicsTest, ViewRectanglesOfAbsurdSizeAreHeldInRange) {
   };
   for (const auto& c : cases) {
     GR_View_Compute_Bounds(c.x, c.y, c.w, c.h, c.angle);
-    EXPECT_EQ(g_ViewRect.left, c.rect.left) << c.x;
-    EXPECT_EQ(g_ViewRect.top, c.rect.top) << c.y;
-    EXPECT_EQ(g_ViewRect.right, c.rect.right) << c.w;
-    EXPECT_EQ(g_ViewRect.bottom, c.rect.bottom) << c.h;
+    EXPECT_EQ(g_View.rect.left, c.rect.left) << c.x;
+    EXPECT_EQ(g_View.rect.top, c.rect.top) << c.y;
+    EXPECT_EQ(g_View.rect.right, c.rect.right) << c.w;
+    EXPECT_EQ(g_View.rect.bottom, c.rect.bottom) << c.h;
   }
   // The world bounds of a view moved far away by the world matrix.
   GR_View_Set_2D(0, 0, 64, 32, 0);
@@ -995,14 +995,14 @@ TEST_F(GraphicsTest, WorldBoundsFollowTheWorldMatrix) {
 
 TEST_F(GraphicsTest, WindowSizeUnchangedLeavesTheViewport) {
   GR_Set_Window_Size(kSize, kSize);
-  g_D3DViewport = {1, 2, 3, 4};
+  g_Device.viewport = {1, 2, 3, 4};
   GR_Set_Window_Size(kSize, kSize);
-  EXPECT_EQ(g_D3DViewport.x, 1);
+  EXPECT_EQ(g_Device.viewport.x, 1);
   GR_Set_Window_Size(100, 8);  // cut to the display
-  EXPECT_EQ(g_DrawingAreaWidth, kSize);
-  EXPECT_EQ(g_DrawingAreaHeight, 8);
-  EXPECT_EQ(g_D3DViewport.w, kSize);
-  EXPECT_EQ(g_D3DViewport.h, 8);
+  EXPECT_EQ(g_Device.drawingAreaWidth, kSize);
+  EXPECT_EQ(g_Device.drawingAreaHeight, 8);
+  EXPECT_EQ(g_Device.viewport.w, kSize);
+  EXPECT_EQ(g_Device.viewport.h, 8);
 }
 
 // --- Presenting -----------------------------------------------------------------------------------
@@ -1014,7 +1014,7 @@ TEST_F(GraphicsTest, PresentTurnsTheScreenTargetForTheOrientation) {
   };
   const Case cases[] = {{4, 0, 0}, {1, 0, kSize - 1}, {2, kSize - 1, 0}, {8, kSize - 1, kSize - 1}};
   for (const Case& c : cases) {
-    g_DisplayOrientation = c.orientation;
+    g_Device.displayOrientation = c.orientation;
     Device_Start_Frame();
     Device_Clear(0xFF000000, 7, 1.0f);
     Rect(0, 0, 1, 1, kRed);
@@ -1025,21 +1025,21 @@ TEST_F(GraphicsTest, PresentTurnsTheScreenTargetForTheOrientation) {
     for (int i = 0; i < kSize * kSize; ++i) red += PixelAt(px.data(), kSize, i % kSize, i / kSize) == kRed;
     EXPECT_EQ(red, 1) << "orientation " << c.orientation;
   }
-  g_DisplayOrientation = 4;
+  g_Device.displayOrientation = 4;
 }
 
 TEST_F(GraphicsTest, OrientationChoice) {
-  g_AllowedOrientations = 1 | 2;
-  g_DisplayOrientation = 4;
+  g_Device.allowedOrientations = 1 | 2;
+  g_Device.displayOrientation = 4;
   Display_ChooseOrientation();
-  EXPECT_EQ(g_DisplayOrientation, 1);
-  EXPECT_EQ(g_OrientationHold, 30);
-  g_AllowedOrientations = 8;
+  EXPECT_EQ(g_Device.displayOrientation, 1);
+  EXPECT_EQ(g_Device.orientationHold, 30);
+  g_Device.allowedOrientations = 8;
   Display_ChooseOrientation();
-  EXPECT_EQ(g_DisplayOrientation, 8);
-  g_AllowedOrientations = 15;
-  g_DisplayOrientation = 4;
-  g_OrientationHold = 0;
+  EXPECT_EQ(g_Device.displayOrientation, 8);
+  g_Device.allowedOrientations = 15;
+  g_Device.displayOrientation = 4;
+  g_Device.orientationHold = 0;
 }
 
 // --- Device loss --------------------------------------------------------------------------------
@@ -1194,7 +1194,7 @@ TEST_F(GraphicsTest, GameShaderUniformsSamplersAndDrawing) {
   std::vector<uint8_t> vs, ps;
   ShaderRecord shader = MakeGameShader(&vs, &ps);
   ASSERT_EQ(GR_Shader_Compile(&shader), 1) << g_console;
-  const ShaderObject* program = g_ShaderPrograms[shader.program];
+  const ShaderObject* program = g_ShaderState.ppPrograms[shader.program];
   EXPECT_EQ(program->uniformCount, 3);  // the variable of a missing buffer is dropped
   EXPECT_EQ(GR_Shader_Find_Uniform(&shader, "tint"), 1);
   EXPECT_EQ(GR_Shader_Find_Uniform(&shader, "nothing"), -1);
@@ -1204,10 +1204,10 @@ TEST_F(GraphicsTest, GameShaderUniformsSamplersAndDrawing) {
   const float red[4] = {1, 0, 0, 1};
   EXPECT_EQ(GR_Shader_Set_Uniform_F(1, 4, red), 0);
   GR_Shader_Set_Pending(&shader);
-  EXPECT_TRUE(g_ShaderChanged);
+  EXPECT_TRUE(g_ShaderState.changed);
   EXPECT_EQ(GR_Shader_Set_Uniform_F(1, 4, red), 1);
-  EXPECT_EQ(g_pCurrentShader, &shader);
-  EXPECT_EQ(g_BaseTextureStage, 0);  // the record's base slot: no tq_BaseTexture
+  EXPECT_EQ(g_ShaderState.pCurrent, &shader);
+  EXPECT_EQ(g_Batch.baseTextureStage, 0);  // the record's base slot: no tq_BaseTexture
   EXPECT_EQ(GR_Shader_Set_Uniform_F(-1, 4, red), 0);
   EXPECT_EQ(GR_Shader_Set_Uniform_F(7, 4, red), 0);
   // A float3 array of four written with 12 floats: one register each, the
@@ -1268,11 +1268,11 @@ TEST_F(GraphicsTest, GameShaderMatricesTransposeOnlyForKindOne) {
   for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i);
   GR_Shader_Set_Uniform_Matrices(0, 1, m);
   float out[16];
-  std::memcpy(out, g_ShaderPrograms[shader.program]->uniforms[0].pData, 64);
+  std::memcpy(out, g_ShaderState.ppPrograms[shader.program]->uniforms[0].pData, 64);
   EXPECT_EQ(out[1], 1.0f);
   shader.kind = 1;
   GR_Shader_Set_Uniform_Matrices(0, 1, m);
-  std::memcpy(out, g_ShaderPrograms[shader.program]->uniforms[0].pData, 64);
+  std::memcpy(out, g_ShaderState.ppPrograms[shader.program]->uniforms[0].pData, 64);
   EXPECT_EQ(out[1], 4.0f);
   EXPECT_EQ(out[4], 1.0f);
   GR_Shader_Set_Pending(nullptr);

@@ -279,9 +279,9 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   EXPECT_EQ(g_console.find("Win32 function failed"), std::string::npos) << g_console;
   EXPECT_EQ(GR_Window_Get_Colour(), 0x00FF00u);
   // The start-up's 1 x 1 white texture is the first of the texture table.
-  EXPECT_EQ(g_PixelTextureID, 0);
-  ASSERT_NE(g_pPixelTexture, nullptr);
-  EXPECT_EQ(g_pPixelTexture->Width(), 1);
+  EXPECT_EQ(g_PixelTexture.id, 0);
+  ASSERT_NE(g_PixelTexture.pTexture, nullptr);
+  EXPECT_EQ(g_PixelTexture.pTexture->Width(), 1);
   {
     const std::vector<uint8_t> px = first.Pixels();
     for (uint32_t i = 0; i < kSurfaceW * kSurfaceH; i += 997) ASSERT_EQ(PixelAt(px.data(), kSurfaceW, i % 480, i / 480), 0xFF00FF00u);
@@ -289,7 +289,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   // The second Draw turns the display to landscape and makes a new screen
   // target; the frame the start-up opened goes on drawing into it.
   ASSERT_EQ(provider->Draw(first.device, first.context, first.view), S_OK);
-  EXPECT_EQ(g_RenderTargetStack[g_RenderTargetTop].colour[0], g_pScreenTarget);
+  EXPECT_EQ(g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].colour[0], g_Device.pScreenTarget);
   EXPECT_EQ(GR_Window_Get_Width(), 800);
   EXPECT_EQ(GR_Window_Get_Height(), 480);
 
@@ -311,7 +311,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   // Read-back of game rectangles: clipped to the screen, zeros elsewhere;
   // sizes and positions no texture can have are refused without harm.
   Device_Start_Frame();
-  uint8_t* block = Device_Read_Texture_Pixels(g_pScreenTarget, -2, -2, 4, 4);
+  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
   ASSERT_NE(block, nullptr);
   for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(block, 4, x, y), (x < 2 || y < 2) ? 0u : 0xFF000000u) << x << "," << y;
@@ -324,7 +324,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   const Rect refused[] = {{0, 0, kMaxReadBackSize + 1, 1}, {0, 0, 1, INT_MAX}, {INT_MIN, INT_MIN, 4, 4}, {INT_MIN, 0, INT_MAX, 1},
                           {0, 0, 0, 5},  {0, 0, -3, 5}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}};
   for (const Rect& r : refused) {
-    EXPECT_EQ(Device_Read_Texture_Pixels(g_pScreenTarget, r.x, r.y, r.w, r.h), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, r.x, r.y, r.w, r.h), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
     // The screen read in the picture's pixels refuses them too, or reads what lies on it.
     MemoryManager::Free(GR_Screen_Read_Picture(r.x, r.y, r.w, r.h));
   }
@@ -377,7 +377,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   background->RequestExit();
   for (int i = 0; i < 4 && !background->IsShutDown(); ++i) ASSERT_EQ(provider->Draw(second.device, second.context, second.view), S_OK);
   EXPECT_TRUE(background->IsShutDown());
-  EXPECT_EQ(g_PixelTextureID, -1);
+  EXPECT_EQ(g_PixelTexture.id, -1);
   provider->Disconnect();
   provider->Release();
   background->Close();

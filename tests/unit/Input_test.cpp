@@ -64,7 +64,7 @@ class InputTest : public ::testing::Test {
   }
   static void Touch(int32_t kind, float x, float y, int32_t id) { Direct3DBackground_QueuePointerEvent(kind, x, y, id); }
   static void AddKey(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, int32_t button = 0) {
-    VirtualKey& vk = g_pVirtualKeys[index];
+    VirtualKey& vk = g_VirtualKeys.pKeys[index];
     vk = VirtualKey{kVirtualKeyInUse, int16_t(index), x, y, x + w, y + h, w, h, 0, 0, key, button};
   }
 };
@@ -260,32 +260,32 @@ TEST_F(InputTest, OptionsDefineVirtualKeysThatOutliveStartUp) {
   IO_ReadOptions(&ini);
   IO_Init();
   Code_Constant_Free();
-  ASSERT_NE(g_pVirtualKeys, nullptr);
-  const VirtualKey& k0 = g_pVirtualKeys[0];
+  ASSERT_NE(g_VirtualKeys.pKeys, nullptr);
+  const VirtualKey& k0 = g_VirtualKeys.pKeys[0];
   EXPECT_EQ(k0.flags, kVirtualKeyInUse);
   EXPECT_EQ(k0.x, 10);
   EXPECT_EQ(k0.right, 40);
   EXPECT_EQ(k0.bottom, 60);
   EXPECT_EQ(k0.u, 5);
   EXPECT_EQ(k0.key, 37);
-  EXPECT_EQ(g_pVirtualKeys[1].key, 'A');
-  EXPECT_EQ(g_pVirtualKeys[2].key, 0);
-  EXPECT_EQ(g_pVirtualKeys[2].button, 2);
-  EXPECT_EQ(g_pVirtualKeys[3].key, 0);
-  EXPECT_EQ(g_pVirtualKeys[3].button, 0);
-  EXPECT_EQ(g_pVirtualKeys[4].flags, 0);
-  EXPECT_STREQ(g_pVirtualKeyTexture, "keys.png");
+  EXPECT_EQ(g_VirtualKeys.pKeys[1].key, 'A');
+  EXPECT_EQ(g_VirtualKeys.pKeys[2].key, 0);
+  EXPECT_EQ(g_VirtualKeys.pKeys[2].button, 2);
+  EXPECT_EQ(g_VirtualKeys.pKeys[3].key, 0);
+  EXPECT_EQ(g_VirtualKeys.pKeys[3].button, 0);
+  EXPECT_EQ(g_VirtualKeys.pKeys[4].flags, 0);
+  EXPECT_STREQ(g_VirtualKeys.pTexture, "keys.png");
   EXPECT_EQ(g_IOState.clickOnTap, 1);
-  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_pVirtualKeys[4]);
+  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_VirtualKeys.pKeys[4]);
   IO_VirtualKey_DeleteAll();
-  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_pVirtualKeys[0]);
+  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_VirtualKeys.pKeys[0]);
 }
 
 // --- Saved virtual keys ---------------------------------------------------------------------------
 
 TEST_F(InputTest, VirtualKeyTableSavesAndLoads) {
   AddKey(3, 1, 2, 3, 4, 'Q');
-  g_pVirtualKeys[3].flags = kVirtualKeyInUse | kVirtualKeyVisible;
+  g_VirtualKeys.pKeys[3].flags = kVirtualKeyInUse | kVirtualKeyVisible;
   MemoryValueStream saved;
   IO_VirtualKey_Save(&saved);
   ASSERT_EQ(saved.bytes.size(), 8u + 128u * 44u);
@@ -293,10 +293,10 @@ TEST_F(InputTest, VirtualKeyTableSavesAndLoads) {
 
   IO_VirtualKey_DeleteAll();
   ASSERT_EQ(IO_VirtualKey_Load(&saved), 1);
-  EXPECT_EQ(g_pVirtualKeys[3].flags, kVirtualKeyInUse | kVirtualKeyVisible);
-  EXPECT_EQ(g_pVirtualKeys[3].key, 'Q');
-  EXPECT_EQ(g_pVirtualKeys[3].bottom, 6);
-  EXPECT_EQ(g_VirtualKeyCount, 128);
+  EXPECT_EQ(g_VirtualKeys.pKeys[3].flags, kVirtualKeyInUse | kVirtualKeyVisible);
+  EXPECT_EQ(g_VirtualKeys.pKeys[3].key, 'Q');
+  EXPECT_EQ(g_VirtualKeys.pKeys[3].bottom, 6);
+  EXPECT_EQ(g_VirtualKeys.count, 128);
 
   // Refused loads change nothing: another version, too many entries, data
   // that ends inside an entry.
@@ -305,8 +305,8 @@ TEST_F(InputTest, VirtualKeyTableSavesAndLoads) {
     MemoryValueStream in;
     in.bytes = std::move(bytes);
     EXPECT_EQ(IO_VirtualKey_Load(&in), 0) << what;
-    EXPECT_EQ(g_pVirtualKeys[3].flags, 0) << what;
-    EXPECT_EQ(g_VirtualKeyCount, 128) << what;
+    EXPECT_EQ(g_VirtualKeys.pKeys[3].flags, 0) << what;
+    EXPECT_EQ(g_VirtualKeys.count, 128) << what;
   };
   std::vector<uint8_t> bytes = saved.bytes;
   bytes[0] = 850 & 0xFF;
@@ -516,7 +516,7 @@ TEST_F(InputTest, BuiltinVariables) {
   const auto entry = [](const char* name) -> const BuiltinVariable& {
     const int32_t id = Variable_FindBuiltin(name);
     EXPECT_GE(id, 0) << name;
-    return Builtin_Variable_Table[id < 0 ? 0 : id];
+    return g_BuiltinVariables.entries[id < 0 ? 0 : id];
   };
   const auto setReal = [&](const char* name, double v) {
     RValue value{};
@@ -596,9 +596,9 @@ class VirtualKeyDrawTest : public draw_fixture::DrawDeviceTest {
 // left as they were.
 TEST_F(VirtualKeyDrawTest, VisibleKeysAreWhiteRectanglesOnTop) {
   using namespace draw_fixture;
-  g_pVirtualKeys[0] = VirtualKey{kVirtualKeyInUse | kVirtualKeyVisible, 0, 10, 20, 40, 60, 30, 40, 0, 0, 'A', 0};
-  g_pVirtualKeys[1] = VirtualKey{kVirtualKeyInUse, 1, 60, 60, 90, 90, 30, 30, 0, 0, 'B', 0};
-  g_pVirtualKeys[40] = VirtualKey{kVirtualKeyVisible, 40, 50, 0, 60, 10, 10, 10, 0, 0, 0, 0};
+  g_VirtualKeys.pKeys[0] = VirtualKey{kVirtualKeyInUse | kVirtualKeyVisible, 0, 10, 20, 40, 60, 30, 40, 0, 0, 'A', 0};
+  g_VirtualKeys.pKeys[1] = VirtualKey{kVirtualKeyInUse, 1, 60, 60, 90, 90, 30, 30, 0, 0, 'B', 0};
+  g_VirtualKeys.pKeys[40] = VirtualKey{kVirtualKeyVisible, 40, 50, 0, 60, 10, 10, 10, 0, 0, 0, 0};
   float view[16], projection[16];
   Device_Get_Matrix(MATRIX_VIEW, view);
   Device_Get_Matrix(MATRIX_PROJECTION, projection);

@@ -26,13 +26,13 @@ class InterpretTest : public ::testing::Test {
     Code_Function_Add("calls_so_far", F_CallsSoFar, 0);
   }
   void SetUp() override {
-    g_fCodeUseVM = false;
+    g_Code.useVM = false;
     g_GameOptions.uninitialisedAreErrors = false;
     Variable_InitGlobals();
     g_Calls = 0;
   }
   void TearDown() override {
-    g_fCodeUseVM = true;
+    g_Code.useVM = true;
     g_GameOptions.uninitialisedAreErrors = false;
   }
 

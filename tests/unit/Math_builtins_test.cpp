@@ -79,7 +79,7 @@ TEST_F(MathBuiltinsTest, RegistersTheFamiliesInTheSystemsOrder) {
     EXPECT_STREQ(f->name, row.name);
     EXPECT_EQ(f->argCount, row.count) << row.name;
   }
-  EXPECT_EQ(g_BuiltinFunctionCount, 103);
+  EXPECT_EQ(g_Builtins.count, 103);
 }
 
 TEST_F(MathBuiltinsTest, RoundingAndSinglePrecisionResults) {

@@ -41,28 +41,28 @@ TEST(OverlayMarks, AFrameKeepsAtMost1024MarksAnd58Open) {
 }
 
 TEST(OverlayStatistics, CountFromThe102ndFrameAndTruncateTheRate) {
-  const OverlayStats saved = g_OverlayStats;
-  g_OverlayStats = {0x7FFFFFFF, INT32_MIN, 30, 0};
+  const OverlayStats saved = g_Overlay.stats;
+  g_Overlay.stats = {0x7FFFFFFF, INT32_MIN, 30, 0};
   // 1/60 second rounded up to whole microseconds: 59.99 frames per second.
   for (int k = 0; k < 101; ++k) EXPECT_EQ(DebugOverlay_Count_Frame(16667), 59);
-  EXPECT_EQ(g_OverlayStats.minFPS, 0x7FFFFFFF);
-  EXPECT_EQ(g_OverlayStats.maxFPS, INT32_MIN);
-  EXPECT_EQ(g_OverlayStats.avgFPS, 30);
-  EXPECT_EQ(g_OverlayStats.frames, 101);
+  EXPECT_EQ(g_Overlay.stats.minFPS, 0x7FFFFFFF);
+  EXPECT_EQ(g_Overlay.stats.maxFPS, INT32_MIN);
+  EXPECT_EQ(g_Overlay.stats.avgFPS, 30);
+  EXPECT_EQ(g_Overlay.stats.frames, 101);
   DebugOverlay_Count_Frame(16667);  // the 102nd
-  EXPECT_EQ(g_OverlayStats.minFPS, 59);
-  EXPECT_EQ(g_OverlayStats.maxFPS, 59);
-  EXPECT_EQ(g_OverlayStats.avgFPS, (30 + 59) / 2);
+  EXPECT_EQ(g_Overlay.stats.minFPS, 59);
+  EXPECT_EQ(g_Overlay.stats.maxFPS, 59);
+  EXPECT_EQ(g_Overlay.stats.avgFPS, (30 + 59) / 2);
   DebugOverlay_Count_Frame(10000);  // 100 fps
-  EXPECT_EQ(g_OverlayStats.minFPS, 59);
-  EXPECT_EQ(g_OverlayStats.maxFPS, 100);
-  EXPECT_EQ(g_OverlayStats.avgFPS, (44 + 100) / 2);
-  EXPECT_FLOAT_EQ(g_FPSReal, 100.0f);
-  g_OverlayStats = saved;
+  EXPECT_EQ(g_Overlay.stats.minFPS, 59);
+  EXPECT_EQ(g_Overlay.stats.maxFPS, 100);
+  EXPECT_EQ(g_Overlay.stats.avgFPS, (44 + 100) / 2);
+  EXPECT_FLOAT_EQ(g_Overlay.fpsReal, 100.0f);
+  g_Overlay.stats = saved;
 }
 
 TEST(OverlayStatistics, TheSummaryGivesFiguresOnlyOnceAFrameWasCounted) {
-  const OverlayStats saved = g_OverlayStats;
+  const OverlayStats saved = g_Overlay.stats;
   const std::string dashes(63, '-');
   const std::pair<OverlayStats, const char*> cases[] = {
       {{0x7FFFFFFF, INT32_MIN, 30, 101}, "none measured (frames from the 102nd on are counted)\n"},
@@ -70,12 +70,12 @@ TEST(OverlayStatistics, TheSummaryGivesFiguresOnlyOnceAFrameWasCounted) {
   };
   for (const auto& [stats, figures] : cases) {
     console_capture::CaptureConsole();
-    g_OverlayStats = stats;
+    g_Overlay.stats = stats;
     DebugOverlay_Print_FPS_Stats();
     EXPECT_EQ(console_capture::ConsoleText(), dashes + "\nminFPS, maxFPS, avgFPS\n" + figures + dashes + "\n");
     console_capture::ReleaseConsole();
   }
-  g_OverlayStats = saved;
+  g_Overlay.stats = saved;
 }
 
 // The width the glyph table gives a character.

@@ -95,10 +95,10 @@ TEST(Ads, GUIPointsMapToThePageAboutItsCentre) {
       {800, 480, 0, 0, 800, 480, 0, 400, 240},    {800, 480, -1, -1, 0, 0, 2, 400, 240},
       {800, 480, -1, -1, 0, 0, 3, -240, 400},
   };
-  const int32_t w = g_DisplayWidth, h = g_DisplayHeight, gw = g_RoomDraw.guiWidth, gh = g_RoomDraw.guiHeight;
+  const int32_t w = g_Device.displayWidth, h = g_Device.displayHeight, gw = g_RoomDraw.guiWidth, gh = g_RoomDraw.guiHeight;
   for (const AdCase& c : cases) {
-    g_DisplayWidth = c.w;
-    g_DisplayHeight = c.h;
+    g_Device.displayWidth = c.w;
+    g_Device.displayHeight = c.h;
     g_RoomDraw.guiWidth = c.gw;
     g_RoomDraw.guiHeight = c.gh;
     int32_t sx = 1, sy = 1;
@@ -106,8 +106,8 @@ TEST(Ads, GUIPointsMapToThePageAboutItsCentre) {
     EXPECT_EQ(sx, c.sx) << c.w << "x" << c.h << " gui " << c.gw << " at " << c.x << "," << c.y << " turns " << c.turns;
     EXPECT_EQ(sy, c.sy) << c.w << "x" << c.h << " gui " << c.gw << " at " << c.x << "," << c.y << " turns " << c.turns;
   }
-  g_DisplayWidth = w;
-  g_DisplayHeight = h;
+  g_Device.displayWidth = w;
+  g_Device.displayHeight = h;
   g_RoomDraw.guiWidth = gw;
   g_RoomDraw.guiHeight = gh;
 }

@@ -50,8 +50,8 @@ const Row kFromSounds[] = {
 };
 
 int32_t IndexOf(const char* name) {
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    if (std::strcmp(g_pBuiltinFunctions[i].name, name) == 0) return i;
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) return i;
   }
   return -1;
 }
@@ -61,9 +61,9 @@ TEST(ResourceRegistration, FamiliesFromSoundsOnHaveTheirNamesOrderAndCounts) {
   Function_Resource_Register();
   const int32_t first = IndexOf("sound_name");
   ASSERT_GE(first, 0);
-  ASSERT_EQ(g_BuiltinFunctionCount - first, int32_t(std::size(kFromSounds)));
+  ASSERT_EQ(g_Builtins.count - first, int32_t(std::size(kFromSounds)));
   for (size_t i = 0; i < std::size(kFromSounds); ++i) {
-    const BuiltinFunction& f = g_pBuiltinFunctions[first + int32_t(i)];
+    const BuiltinFunction& f = g_Builtins.pFunctions[first + int32_t(i)];
     EXPECT_STREQ(f.name, kFromSounds[i].name) << "entry " << i;
     EXPECT_EQ(f.argCount, kFromSounds[i].count) << f.name;
     EXPECT_NE(f.routine, nullptr) << f.name;
@@ -77,7 +77,7 @@ TEST(ResourceRegistration, FamiliesFromSoundsOnHaveTheirNamesOrderAndCounts) {
                                   {"room_name", "room_get_name"},
                                   {"room_set_background_color", "room_set_background_colour"}};
   for (const auto& pair : pairs) {
-    EXPECT_EQ(g_pBuiltinFunctions[IndexOf(pair[0])].routine, g_pBuiltinFunctions[IndexOf(pair[1])].routine) << pair[0];
+    EXPECT_EQ(g_Builtins.pFunctions[IndexOf(pair[0])].routine, g_Builtins.pFunctions[IndexOf(pair[1])].routine) << pair[0];
   }
   Code_Function_Free();
 }
@@ -102,7 +102,7 @@ TEST(ResourceRegistration, DrawingFamiliesTakeTheirOrderAndCounts) {
     at += family.count;
   }
   EXPECT_EQ(at, 282);
-  ASSERT_EQ(g_BuiltinFunctionCount, 282);
+  ASSERT_EQ(g_Builtins.count, 282);
   // The families whose names share a prefix hold only those names.
   const struct {
     const char* first;
@@ -116,8 +116,8 @@ TEST(ResourceRegistration, DrawingFamiliesTakeTheirOrderAndCounts) {
   for (const auto& family : uniform) {
     const int32_t first = IndexOf(family.first);
     ASSERT_GE(first, 0) << family.first;
-    for (int32_t i = first; i < first + family.count && i < g_BuiltinFunctionCount; ++i) {
-      const char* name = g_pBuiltinFunctions[i].name;
+    for (int32_t i = first; i < first + family.count && i < g_Builtins.count; ++i) {
+      const char* name = g_Builtins.pFunctions[i].name;
       EXPECT_TRUE(std::strncmp(name, family.prefixes[0], std::strlen(family.prefixes[0])) == 0 ||
                   std::strncmp(name, family.prefixes[1], std::strlen(family.prefixes[1])) == 0)
           << name << " among the family of " << family.first;
@@ -126,8 +126,8 @@ TEST(ResourceRegistration, DrawingFamiliesTakeTheirOrderAndCounts) {
   // The last three: vector-sprite antialiasing.
   const Row last[] = {{"draw_enable_swf_aa", 1}, {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0}};
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_STREQ(g_pBuiltinFunctions[279 + i].name, last[i].name);
-    EXPECT_EQ(g_pBuiltinFunctions[279 + i].argCount, last[i].count) << last[i].name;
+    EXPECT_STREQ(g_Builtins.pFunctions[279 + i].name, last[i].name);
+    EXPECT_EQ(g_Builtins.pFunctions[279 + i].argCount, last[i].count) << last[i].name;
   }
   Code_Function_Free();
 }

@@ -96,9 +96,9 @@ TEST_F(RoomDrawTest, HiddenViewsAndMissingInstancesDoNotMove) {
 }
 
 TEST_F(RoomDrawTest, WindowSizeComesFromVisiblePortsOrTheRoom) {
-  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
-  g_DisplayWidth = 800;
-  g_DisplayHeight = 480;
+  const int32_t displayW = g_Device.displayWidth, displayH = g_Device.displayHeight;
+  g_Device.displayWidth = 800;
+  g_Device.displayHeight = 480;
   m_room.m_width = 320;
   m_room.m_height = 240;
   Room_SetWindowSize(&m_room);
@@ -130,14 +130,14 @@ TEST_F(RoomDrawTest, WindowSizeComesFromVisiblePortsOrTheRoom) {
   GR_Get_Window_Size(&w, &h);
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
-  g_DisplayWidth = displayW;
-  g_DisplayHeight = displayH;
+  g_Device.displayWidth = displayW;
+  g_Device.displayHeight = displayH;
 }
 
 TEST_F(RoomDrawTest, GUITransformAndItsVisibleRectangle) {
-  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
-  g_DisplayWidth = 800;
-  g_DisplayHeight = 480;
+  const int32_t displayW = g_Device.displayWidth, displayH = g_Device.displayHeight;
+  g_Device.displayWidth = 800;
+  g_Device.displayHeight = 480;
   struct Case {
     int32_t guiW, guiH;
     bool maximise;
@@ -175,14 +175,14 @@ TEST_F(RoomDrawTest, GUITransformAndItsVisibleRectangle) {
     EXPECT_FLOAT_EQ(t.inverse[13], c.invY);
     EXPECT_FLOAT_EQ(t.inverse[14], -1.0f);
     Room_SetupGUIView();
-    EXPECT_EQ(g_ViewRect.left, c.rect.left);
-    EXPECT_EQ(g_ViewRect.top, c.rect.top);
-    EXPECT_EQ(g_ViewRect.right, c.rect.right);
-    EXPECT_EQ(g_ViewRect.bottom, c.rect.bottom);
+    EXPECT_EQ(g_View.rect.left, c.rect.left);
+    EXPECT_EQ(g_View.rect.top, c.rect.top);
+    EXPECT_EQ(g_View.rect.right, c.rect.right);
+    EXPECT_EQ(g_View.rect.bottom, c.rect.bottom);
     EXPECT_EQ(0, std::memcmp(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse));
   }
-  g_DisplayWidth = displayW;
-  g_DisplayHeight = displayH;
+  g_Device.displayWidth = displayW;
+  g_Device.displayHeight = displayH;
 }
 
 }  // namespace

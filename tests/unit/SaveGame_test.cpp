@@ -53,7 +53,7 @@ std::string Snapshot() {
     << (g_Game.pLivesCaption ? g_Game.pLivesCaption : "-") << "/" << (g_Game.pHealthCaption ? g_Game.pHealthCaption : "-") << " step "
     << g_Game.stepCount << " draw " << int(g_Game.drawEventsEnabled) << " slots " << g_Game.storedRoomCount << " last "
     << Room_GetLastInstanceID() << "/" << Room_GetLastTileID() << " globals "
-    << (g_pGlobalVariables ? g_pGlobalVariables->m_Count : -1) << "\n";
+    << (g_Globals.pList ? g_Globals.pList->m_Count : -1) << "\n";
   for (int32_t i = 0; i < g_Game.storedRoomCount; i++) {
     const CRoom* room = g_Game.ppStoredRooms[i];
     if (room == nullptr) continue;
@@ -81,7 +81,7 @@ class SaveGameTest : public GameFileTest {
   void SetUp() override {
     GameFileTest::SetUp();
     Instance_Init();
-    g_fCodeBytecode = false;
+    g_Code.bytecode = false;
     g_pVariableGetName = NameOf;
     g_pVariableFindExisting = FindVariable;
     Variable_InitGlobals();

@@ -183,8 +183,8 @@ TEST_F(ScriptTest, ScriptExecuteBuiltinPassesAtMostFifteenValues) {
   LoadGame({{"tql_Script_scr_inner", kInner}}, {{"scr_inner", 0}});
   Function_Script_Register();
   const BuiltinFunction* execute = nullptr;
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    if (std::strcmp(g_pBuiltinFunctions[i].name, "script_execute") == 0) execute = &g_pBuiltinFunctions[i];
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, "script_execute") == 0) execute = &g_Builtins.pFunctions[i];
   }
   ASSERT_NE(execute, nullptr);
   EXPECT_EQ(execute->argCount, kArgCountAny);
@@ -212,7 +212,7 @@ TEST_F(ScriptTest, ScriptExecuteBuiltinPassesAtMostFifteenValues) {
 TEST_F(ScriptTest, TableLookupsAndGaps) {
   LoadGame({{"tql_Script_scr_a", "push.e 1\nconv.i.v\nret.v\n"}},
            {{"scr_a", 0}, {"Scr_B", 0}, {"", -1}, {"scr_a", 0}});
-  EXPECT_EQ(g_ScriptCount, 4);
+  EXPECT_EQ(g_ScriptTable.count, 4);
   EXPECT_EQ(Script_Find("scr_a"), 0);
   EXPECT_EQ(Script_Find("scr_b"), -1);
   EXPECT_EQ(Script_Find("Scr_B"), 1);

@@ -101,7 +101,7 @@ TEST(ShaderChunk, EntriesBecomeRecordsAndOnesWithoutBlobsAreInvalid) {
   std::vector<uint8_t> image(seed.begin() + 4, seed.end());
   GameFile_SetFrame(image.data(), uint32_t(image.size()));
   Shader_LoadChunk(image.data() + body, uint32_t(image.size()) - body, image.data());
-  ASSERT_EQ(g_ShaderRecordCount, 3);
+  ASSERT_EQ(g_ShaderTable.count, 3);
   const ShaderRecord* flat = Shader_Get(0);
   EXPECT_STREQ(flat->name, "sh_flat");
   EXPECT_EQ(flat->errorText, nullptr);
@@ -116,7 +116,7 @@ TEST(ShaderChunk, EntriesBecomeRecordsAndOnesWithoutBlobsAreInvalid) {
   EXPECT_EQ(Shader_Get(3), nullptr);
   Shader_Free_All();
   GameFile_SetFrame(nullptr, 0);
-  EXPECT_EQ(g_ShaderRecordCount, 0);
+  EXPECT_EQ(g_ShaderTable.count, 0);
 }
 
 TEST(ShaderCorpus, EveryInputLoadsWithoutReadingOutsideIt) {
@@ -124,7 +124,7 @@ TEST(ShaderCorpus, EveryInputLoadsWithoutReadingOutsideIt) {
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   const int inputs = corpus_replay::ForEachInput("Shader", [](const uint8_t* data, size_t size) {
     ShaderFuzz_Run(data, size);
-    EXPECT_EQ(g_ShaderRecordCount, 0);
+    EXPECT_EQ(g_ShaderTable.count, 0);
   });
   EXPECT_GE(inputs, 5);
 }

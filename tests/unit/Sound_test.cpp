@@ -29,7 +29,7 @@ class SoundTest : public AudioTest {
     AudioOut_Select(AudioOutKind::WavFile, m_Wav.c_str());
     Sound_PrepareSystems();
     ASSERT_EQ(Sound_PrepareAll(), 1);
-    ASSERT_FALSE(g_NewAudioOn);
+    ASSERT_FALSE(g_Audio.on);
   }
 };
 

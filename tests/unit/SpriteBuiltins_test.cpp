@@ -47,8 +47,8 @@ const Expected kBackgroundDrawing[] = {
 };
 
 int32_t IndexOf(const char* name) {
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
-    if (std::string(g_pBuiltinFunctions[i].name) == name) return i;
+  for (int32_t i = 0; i < g_Builtins.count; ++i)
+    if (std::string(g_Builtins.pFunctions[i].name) == name) return i;
   return -1;
 }
 
@@ -63,13 +63,13 @@ class SpriteBuiltinsTest : public ::testing::Test {
 TEST_F(SpriteBuiltinsTest, ResourceRegistrationBeginsWithSpritesThenBackgroundsInOrderWithTheirCounts) {
   Function_Resource_Register();
   const int32_t n = static_cast<int32_t>(std::size(kResources));
-  ASSERT_GE(g_BuiltinFunctionCount, n);
+  ASSERT_GE(g_Builtins.count, n);
   for (int32_t i = 0; i < n; ++i) {
-    EXPECT_STREQ(g_pBuiltinFunctions[i].name, kResources[i].name) << i;
-    EXPECT_EQ(g_pBuiltinFunctions[i].argCount, kResources[i].count) << kResources[i].name;
+    EXPECT_STREQ(g_Builtins.pFunctions[i].name, kResources[i].name) << i;
+    EXPECT_EQ(g_Builtins.pFunctions[i].argCount, kResources[i].count) << kResources[i].name;
   }
   // Names that share a routine.
-  auto routine = [](const char* name) { return g_pBuiltinFunctions[IndexOf(name)].routine; };
+  auto routine = [](const char* name) { return g_Builtins.pFunctions[IndexOf(name)].routine; };
   EXPECT_EQ(routine("sprite_name"), routine("sprite_get_name"));
   EXPECT_EQ(routine("background_name"), routine("background_get_name"));
   EXPECT_EQ(routine("background_create_color"), routine("background_create_colour"));
@@ -83,9 +83,9 @@ TEST_F(SpriteBuiltinsTest, BackgroundDrawingFollowsSpriteDrawing) {
   const int32_t first = IndexOf("draw_background");
   ASSERT_EQ(first, IndexOf("draw_sprite_pos") + 1);
   for (size_t i = 0; i < std::size(kBackgroundDrawing); ++i) {
-    const BuiltinFunction& f = g_pBuiltinFunctions[first + static_cast<int32_t>(i)];
+    const BuiltinFunction& f = g_Builtins.pFunctions[first + static_cast<int32_t>(i)];
     EXPECT_STREQ(f.name, kBackgroundDrawing[i].name);
     EXPECT_EQ(f.argCount, kBackgroundDrawing[i].count) << f.name;
   }
-  EXPECT_STREQ(g_pBuiltinFunctions[first + 9].name, "shader_enable_corner_id");
+  EXPECT_STREQ(g_Builtins.pFunctions[first + 9].name, "shader_enable_corner_id");
 }

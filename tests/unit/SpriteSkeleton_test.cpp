@@ -229,7 +229,7 @@ TEST_F(SkeletonPose, GeometryTestsUseTheBoundingBoxPolygons) {
 
 TEST_F(SkeletonPose, ListsNameAnimationsSkinsAndSlots) {
   auto* list = new CDS_List();
-  const int32_t index = g_DSListPool.Store(list);
+  const int32_t index = g_DS.lists.Store(list);
   m_Data.GetAnimationList(list);
   m_Data.GetSkinList(list);
   ASSERT_EQ(list->Size(), 4);
@@ -247,7 +247,7 @@ TEST_F(SkeletonPose, ListsNameAnimationsSkinsAndSlots) {
   EXPECT_STREQ(map->Find(&key)->value.pString, "(none)");
   RValue_Free(&key);
   for (int i = 0; i < 4; ++i) DS_Map_Destroy(static_cast<int32_t>(list->GetItem(i)->val));
-  delete g_DSListPool.Detach(index);
+  delete g_DS.lists.Detach(index);
 }
 
 TEST_F(SkeletonPose, BoneMapsReadAndWriteBones) {

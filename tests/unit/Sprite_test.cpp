@@ -134,7 +134,7 @@ TEST_F(SpriteTest, PackedSpritesLoadWithTheirFieldsMasksAndNames) {
   empty.present = false;
   ASSERT_EQ(Load({dot, big, empty, three}, textures), 1) << g_console;
 
-  ASSERT_EQ(g_NumberOfSprites, 4);
+  ASSERT_EQ(g_Sprites.count, 4);
   CSprite* d = Sprite_Data(0);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(d->m_pName, "spr_dot");
@@ -657,7 +657,7 @@ TEST_F(SpriteFilesTest, FilesAreCutIntoFramesAndFailedAddsAppendNothing) {
     EXPECT_EQ(Sprite_Add(name, 1, false, false, false, false, 0, 0), -1) << name;
   EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, false, 0, 0), -1);
   EXPECT_EQ(Sprite_AddAlpha("missing.png", 1, false, false, 0, 0), -1);
-  EXPECT_EQ(g_NumberOfSprites, 2);
+  EXPECT_EQ(g_Sprites.count, 2);
 
   // A PNG under a GIF name loads; 0 and negative frame counts give one frame.
   for (int32_t frames : {0, -4}) {
@@ -666,7 +666,7 @@ TEST_F(SpriteFilesTest, FilesAreCutIntoFramesAndFailedAddsAppendNothing) {
     EXPECT_EQ(Sprite_Data(gif)->m_numFrames, 1);
     EXPECT_EQ(Sprite_Data(gif)->m_width, 3);
   }
-  EXPECT_EQ(g_NumberOfSprites, 4);
+  EXPECT_EQ(g_Sprites.count, 4);
 
   // Replacing: a missing or undecodable file gives 0 and the frames stay; the
   // local folder's copy comes before the installed one.

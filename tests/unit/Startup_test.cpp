@@ -194,8 +194,8 @@ class StartupTest : public ::testing::Test {
     MemoryManager::Free(g_RunnerPaths.pGameFileName);
     g_RunnerPaths.pGameFileName = nullptr;
     Options_Free();
-    g_AllowedOrientations = 15;
-    g_OrientationHold = 0;
+    g_Device.allowedOrientations = 15;
+    g_Device.orientationHold = 0;
   }
   // Reads a "WinPhone" section made of the given lines.
   void ReadOptions(const std::string& lines) {
@@ -336,16 +336,16 @@ TEST_F(StartupTest, DebuggerAddressAndPort) {
 
 TEST_F(StartupTest, OrientationKeysBuildTheAllowedMask) {
   ReadOptions("OrientPortrait=0\n");
-  EXPECT_EQ(g_AllowedOrientations, 1 | 2 | 8);
+  EXPECT_EQ(g_Device.allowedOrientations, 1 | 2 | 8);
   // Landscape without portrait turns the display to landscape at once.
-  EXPECT_EQ(g_OrientationHold, 30);
+  EXPECT_EQ(g_Device.orientationHold, 30);
   EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 1);
-  g_OrientationHold = 0;
+  g_Device.orientationHold = 0;
   ReadOptions("OrientPortrait=1\nOrientLandscape=0\nOrientLandscapeFlipped=0\nOrientPortraitFlipped=0\n");
-  EXPECT_EQ(g_AllowedOrientations, 4);
-  EXPECT_EQ(g_OrientationHold, 0);
+  EXPECT_EQ(g_Device.allowedOrientations, 4);
+  EXPECT_EQ(g_Device.orientationHold, 0);
   ReadOptions("OrientPortrait=0\nOrientLandscape=0\nOrientLandscapeFlipped=0\nOrientPortraitFlipped=0\n");
-  EXPECT_EQ(g_AllowedOrientations, 15);  // none allowed means all
+  EXPECT_EQ(g_Device.allowedOrientations, 15);  // none allowed means all
 }
 
 // --- Host wrappers ----------------------------------------------------------------------
@@ -452,35 +452,35 @@ TEST_F(StartupTest, DrawWithoutTargetIsRefusedBeforeAnythingChanges) {
 
 TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
   BaseRenderer renderer;
-  g_AllowedOrientations = 15;
+  g_Device.allowedOrientations = 15;
   renderer.ChooseOrientation(4);
   EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 4);
   BaseRenderer_SetDisplaySize(480, 800);
-  EXPECT_EQ(g_DisplayWidth, 480);
-  EXPECT_EQ(g_DisplayHeight, 800);
+  EXPECT_EQ(g_Device.displayWidth, 480);
+  EXPECT_EQ(g_Device.displayHeight, 800);
 
-  g_AllowedOrientations = 3;
+  g_Device.allowedOrientations = 3;
   renderer.m_currentOrientation = 2;
   renderer.ChooseOrientation(4);
   EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 2);  // the current one is kept
   renderer.m_currentOrientation = 0;
   renderer.ChooseOrientation(4);
   EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 1);
-  g_AllowedOrientations = 8;
+  g_Device.allowedOrientations = 8;
   renderer.ChooseOrientation(1);
   EXPECT_EQ(g_Scallenwick.displayOrientationFlags.load(), 8);
 
   for (int32_t flags : {1, 2}) {
     g_Scallenwick.displayOrientationFlags = flags;
     BaseRenderer_SetDisplaySize(480, 800);
-    EXPECT_EQ(g_DisplayWidth, 800);
-    EXPECT_EQ(g_DisplayHeight, 480);
+    EXPECT_EQ(g_Device.displayWidth, 800);
+    EXPECT_EQ(g_Device.displayHeight, 480);
   }
   g_Scallenwick.displayOrientationFlags = 8;
   BaseRenderer_SetDisplaySize(800, 480);
-  EXPECT_EQ(g_DisplayWidth, 480);
-  EXPECT_EQ(g_DisplayHeight, 800);
-  g_AllowedOrientations = 15;
+  EXPECT_EQ(g_Device.displayWidth, 480);
+  EXPECT_EQ(g_Device.displayHeight, 800);
+  g_Device.allowedOrientations = 15;
 }
 
 // The banners are laid out again (the host asked for its ad units) once each
@@ -489,7 +489,7 @@ TEST_F(StartupTest, OrientationChoiceAndDisplaySize) {
 TEST_F(StartupTest, BannersAreLaidOutAgainWhenTheDisplayOrOnlyThePageTurns) {
   const int32_t page = g_Scallenwick.hostOrientation.load(), display = g_Scallenwick.displayOrientationFlags.load();
   BaseRenderer renderer;
-  g_AllowedOrientations = 1 | 2;
+  g_Device.allowedOrientations = 1 | 2;
   const struct {
     int32_t page;
     int relayouts;

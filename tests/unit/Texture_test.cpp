@@ -426,8 +426,8 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   TPageEntry* e = PackAndLoad(textures)[0];
   ASSERT_NE(e, nullptr);
   Device_Flush_Batch();
-  ASSERT_EQ(g_ViewRect.left, 0);
-  ASSERT_EQ(g_ViewRect.right, 100);
+  ASSERT_EQ(g_View.rect.left, 0);
+  ASSERT_EQ(g_View.rect.right, 100);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, false, 0xFFFFFF, 0, 0, 10, 30, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 6 * 4) << "six columns, one row";
   const VertexTCP* v = Pending(GR_Texture_Get(e->texture));
@@ -467,21 +467,21 @@ TEST_F(TextureDrawTest, TilingIsBoundedByWhatIsDrawn) {
   // A region far taller than the view: rows -2, 1, ... while they can reach
   // the view (below 100 and a tile and its margin), three columns over 0..8.
   Device_Flush_Batch();
-  uint32_t draws = g_BatchDrawCount;
+  uint32_t draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
   Device_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 3u * 36u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 3u * 36u);
   // A region starting far beyond the view: nothing to draw.
-  draws = g_BatchDrawCount;
+  draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 1.0e9f, 8, kHuge, 1), 1);
   Device_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 0u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 0u);
   // A view as tall as the room: one stretched row, whatever the form.
   GR_View_Set_2D(0, 0, kSize, kHuge, 0);
-  draws = g_BatchDrawCount;
+  draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
   Device_Flush_Batch();
-  EXPECT_EQ(g_BatchDrawCount - draws, 3u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 3u);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 4 * 6) << "six columns, one row";
   Device_Flush_Batch();
@@ -511,11 +511,11 @@ TEST_F(TextureDrawTest, TextureIdFormsAndTiledById) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(screen[(19 - i) * kSize + 20], picture[i]) << i;
   // Tiled by id over a region: each tile is its own fan.
   Device_Clear(kBlack, 7, 1.0f);
-  const uint32_t draws = g_BatchDrawCount;
+  const uint32_t draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, 6, 1), 1);
   Device_Flush_Batch();
   // x0: 1 - 4 x 0 = 1 > 0, so -3; columns -3, 1, 5; rows -2, 1, 4.
-  EXPECT_EQ(g_BatchDrawCount - draws, 9u);
+  EXPECT_EQ(g_Batch.drawCount - draws, 9u);
   screen = Screen();
   EXPECT_EQ(screen[1 * kSize + 1], picture[0]);
   EXPECT_EQ(screen[0 * kSize + 0], picture[2 * 4 + 3]);
@@ -525,7 +525,7 @@ TEST_F(TextureDrawTest, TextureIdFormsAndTiledById) {
 TEST_F(TextureDrawTest, CornerIdsMarkEachSlot) {
   const std::vector<uint8_t> bytes = Bytes(std::vector<uint32_t>(4, 0xFFFFFFFF));
   const int id = GR_Texture_Create_From_Buffer(2, 2, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  g_CornerIDEnabled = 1;
+  g_DrawState.cornerIDEnabled = 1;
   Device_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw(id, 0, 0), 1);
   const VertexTCP* v = Pending(GR_Texture_Get(id));
@@ -536,7 +536,7 @@ TEST_F(TextureDrawTest, CornerIdsMarkEachSlot) {
   ASSERT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1), 1);
   v = Pending(GR_Texture_Get(id));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
-  g_CornerIDEnabled = 0;
+  g_DrawState.cornerIDEnabled = 0;
 }
 
 TEST_F(TextureDrawTest, RawPagesAndDeviceLoss) {
@@ -610,9 +610,9 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   // with the draw alpha, and with corner ids when they are on.
   Device_Flush_Batch();
   GR_Set_Alpha(0.5f);
-  g_DrawingDepth = 7.0f;
+  g_View.drawingDepth = 7.0f;
   for (const bool ids : {false, true}) {
-    g_CornerIDEnabled = ids ? 1 : 0;
+    g_DrawState.cornerIDEnabled = ids ? 1 : 0;
     ASSERT_EQ(GR_Texture_Draw_TPE(&e, 100, 200), 1);
     ASSERT_EQ(GR_Texture_Draw_TPE(&e, 100, 200), 1) << "merged into the same batch";
     ASSERT_EQ(g_Batch.count, 8);
@@ -631,8 +631,8 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
     }
     Device_Flush_Batch();
   }
-  g_CornerIDEnabled = 0;
-  g_DrawingDepth = 0.0f;
+  g_DrawState.cornerIDEnabled = 0;
+  g_View.drawingDepth = 0.0f;
   GR_Set_Alpha(1.0f);
 
   // The plain form draws from the entry's and its page's values of the

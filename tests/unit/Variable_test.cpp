@@ -376,13 +376,13 @@ TEST_F(VariableTest, DumpNamesEveryEntry) {
 // Globals
 
 TEST_F(VariableTest, DeclaringGlobalsGrowsTheFlagTable) {
-  EXPECT_EQ(GlobalDeclFlagCount, 10000);
+  EXPECT_EQ(g_Globals.declFlagCount, 10000);
   EXPECT_EQ(Variable_IsGlobal(125000), 0);
   Variable_DeclareGlobal(125000);
-  EXPECT_GE(GlobalDeclFlagCount, 25001);
-  EXPECT_EQ(GlobalDeclFlagCount % 1000, 0);
+  EXPECT_GE(g_Globals.declFlagCount, 25001);
+  EXPECT_EQ(g_Globals.declFlagCount % 1000, 0);
   EXPECT_EQ(Variable_IsGlobal(125000), 1);
-  EXPECT_EQ(g_pGlobalVariables->Contains(125000), 1);
+  EXPECT_EQ(g_Globals.pList->Contains(125000), 1);
 
   RValue v = Real(3);
   Variable_SetGlobal(125000, kNoIndex, &v);
@@ -393,7 +393,7 @@ TEST_F(VariableTest, DeclaringGlobalsGrowsTheFlagTable) {
 
   Variable_DeclareGlobal(5);  // a builtin id: left alone
   EXPECT_EQ(Variable_IsGlobal(5), 0);
-  EXPECT_EQ(g_pGlobalVariables->Contains(5), 0);
+  EXPECT_EQ(g_Globals.pList->Contains(5), 0);
 }
 
 TEST_F(VariableTest, GlobalsRoundTripThroughASavedGame) {
@@ -411,7 +411,7 @@ TEST_F(VariableTest, GlobalsRoundTripThroughASavedGame) {
   EXPECT_EQ(out.val, 5);
   EXPECT_EQ(Variable_IsGlobal(100002), 1);
   EXPECT_EQ(Variable_IsGlobal(100001), 0);
-  EXPECT_EQ(GlobalDeclFlagCount, 10000);
+  EXPECT_EQ(g_Globals.declFlagCount, 10000);
 
   // A flag table length the data does not back fails without taking memory
   // for it, and leaves the running table in place.
@@ -490,7 +490,7 @@ TEST_F(VariableTest, WritingAllWritesEveryLiveInstance) {
 
 TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   Variable_InitBuiltins();
-  EXPECT_EQ(Builtin_Variable_Count, 206);
+  EXPECT_EQ(g_BuiltinVariables.count, 206);
   EXPECT_EQ(Variable_FindBuiltin("x"), 0);
   EXPECT_EQ(Variable_FindBuiltin("webgl_enabled"), 83);
   EXPECT_EQ(Variable_FindBuiltin("argument_relative"), 84);
@@ -501,20 +501,20 @@ TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   EXPECT_STREQ(Variable_GetBuiltinName(14), "id");
   EXPECT_STREQ(Variable_GetBuiltinName(-1), "<unknown built-in variable>");
   EXPECT_STREQ(Variable_GetBuiltinName(206), "<unknown built-in variable>");
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("object_index")].canSet, 0);
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("room_width")].canSet, 1);
-  EXPECT_EQ(Builtin_Variable_Table[Variable_FindBuiltin("async_load")].canSet, 0);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("object_index")].canSet, 0);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("room_width")].canSet, 1);
+  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("async_load")].canSet, 0);
 
   // Running the start-up registration again gives the same table.
   Variable_InitBuiltins();
-  EXPECT_EQ(Builtin_Variable_Count, 206);
+  EXPECT_EQ(g_BuiltinVariables.count, 206);
 }
 
 TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
   Variable_InitBuiltins();
-  const int32_t savedWidth = g_DisplayWidth, savedHeight = g_DisplayHeight;
-  g_DisplayWidth = 1280;
-  g_DisplayHeight = 720;
+  const int32_t savedWidth = g_Device.displayWidth, savedHeight = g_Device.displayHeight;
+  g_Device.displayWidth = 1280;
+  g_Device.displayHeight = 720;
   // Without a host the device type and the OS version read 0.
   const struct {
     const char* name;
@@ -525,13 +525,13 @@ TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
     SCOPED_TRACE(c.name);
     const int32_t id = Variable_FindBuiltin(c.name);
     ASSERT_GE(id, 0);
-    EXPECT_EQ(Builtin_Variable_Table[id].canSet, 0);
+    EXPECT_EQ(g_BuiltinVariables.entries[id].canSet, 0);
     RValue out = Real(99);
     EXPECT_EQ(Variable_GetValue(nullptr, id, kNoIndex, &out), 1);
     EXPECT_EQ(out.val, c.value);
   }
-  g_DisplayWidth = savedWidth;
-  g_DisplayHeight = savedHeight;
+  g_Device.displayWidth = savedWidth;
+  g_Device.displayHeight = savedHeight;
 }
 
 TEST_F(VariableTest, AccessorsDispatchByIdRange) {
@@ -605,7 +605,7 @@ TEST_F(VariableTest, FullTableRefusesFurtherEntries) {
   Variable_AddBuiltin("one_too_many", Variable_GetUnavailable, nullptr);
   ErrorConsole = saved;
   EXPECT_EQ(console.text, "Tessarine: INTERNAL ERROR: Adding too many variables\n");
-  EXPECT_EQ(Builtin_Variable_Count, kBuiltinVariableMax);
+  EXPECT_EQ(g_BuiltinVariables.count, kBuiltinVariableMax);
   EXPECT_EQ(Variable_FindBuiltin("one_too_many"), -1);
 }
 

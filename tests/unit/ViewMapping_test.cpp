@@ -16,10 +16,10 @@ namespace {
 class ViewMappingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_savedW = g_DisplayWidth;
-    m_savedH = g_DisplayHeight;
-    g_DisplayWidth = 640;
-    g_DisplayHeight = 480;
+    m_savedW = g_Device.displayWidth;
+    m_savedH = g_Device.displayHeight;
+    g_Device.displayWidth = 640;
+    g_Device.displayHeight = 480;
     // The room is drawn at the window's size.
     m_savedApp = g_AppSurface;
     GR_AppSurface_Set_Create_Size(640, 480);
@@ -30,8 +30,8 @@ class ViewMappingTest : public ::testing::Test {
     GR_View_Region_Clear_All();
     Room_SetCurrent(nullptr);
     m_room.Clear();
-    g_DisplayWidth = m_savedW;
-    g_DisplayHeight = m_savedH;
+    g_Device.displayWidth = m_savedW;
+    g_Device.displayHeight = m_savedH;
     g_AppSurface = m_savedApp;
   }
   CRoom m_room;
@@ -62,11 +62,11 @@ TEST_F(ViewMappingTest, RegionsCountAndIgnoreBadIndices) {
   GR_View_Region_Set(0, 0, 640, 480, 0, 0, 640, 480, 0, 0, -1);  // rewritten, counted once
   GR_View_Region_Set(0, 0, 10, 10, 0, 0, 10, 10, 0, 32, -1);     // no such region
   GR_View_Region_Set(0, 0, 10, 10, 0, 0, 10, 10, 0, 31, -1);
-  EXPECT_EQ(g_ViewRegionCount, 2);
+  EXPECT_EQ(g_ViewRegionTable.count, 2);
   GR_View_Region_Clear(31);
   GR_View_Region_Clear(31);
   GR_View_Region_Clear(-1);
-  EXPECT_EQ(g_ViewRegionCount, 1);
+  EXPECT_EQ(g_ViewRegionTable.count, 1);
 }
 
 TEST_F(ViewMappingTest, WindowToRoomThroughOneRegion) {
@@ -92,7 +92,7 @@ TEST_F(ViewMappingTest, WindowToRoomThroughOneRegion) {
 }
 
 TEST_F(ViewMappingTest, RotatedViewMapsBothWays) {
-  g_DisplayWidth = 480;
+  g_Device.displayWidth = 480;
   GR_AppSurface_Set_Create_Size(480, 480);
   GR_View_Region_Set(0, 0, 480, 480, 0, 0, 480, 480, 90.0f, 0, -1);
   int32_t x, y;

@@ -39,7 +39,7 @@ class WorldTest : public GameFileTest {
   void SetUp() override {
     GameFileTest::SetUp();
     Instance_Init();
-    g_fCodeBytecode = false;  // set by the loader when a game has CODE
+    g_Code.bytecode = false;  // set by the loader when a game has CODE
   }
   void TearDown() override {
     Room_SetCurrent(nullptr);
@@ -759,7 +759,7 @@ TEST_F(WorldTest, TextGameCompilesItsCodeAndReportsErrors) {
   Code_Compile_Install();
   Variable_InitBuiltins();
   g_ErrorState.showErrors = 0;
-  g_fCodeBytecode = false;
+  g_Code.bytecode = false;
 
   ASSERT_EQ(LoadBoth(TextGame("x = 1;", {"y = ;", "y = 2;"}, {"z = 3;", "z = 4;"})), 1) << ConsoleText();
   ASSERT_EQ(Object_Prepare(), 1);
@@ -795,7 +795,7 @@ TEST_F(WorldTest, AGameWithoutCodeAfterOneWithCodeIsReadAsText) {
   PackGame bytecode;
   AddEvent(bytecode, AddObject(bytecode, "o"), 0, 0);
   ASSERT_EQ(LoadBoth(Pack_WriteGame(bytecode)), 1) << ConsoleText();
-  EXPECT_TRUE(g_fCodeBytecode);
+  EXPECT_TRUE(g_Code.bytecode);
   GameFile_Free();
 
   // The CODE table of the freed file is forgotten, not read for the next one.
@@ -806,7 +806,7 @@ TEST_F(WorldTest, AGameWithoutCodeAfterOneWithCodeIsReadAsText) {
   unit.text = "x = 1;";
   AddObject(text, "o").events.push_back(PackEvent{0, 0, 0});
   ASSERT_EQ(LoadBoth(Pack_WriteGame(text)), 1) << ConsoleText();
-  EXPECT_FALSE(g_fCodeBytecode);
+  EXPECT_FALSE(g_Code.bytecode);
   const CCode* code = Object_FindById(0)->GetEvent(0, 0)->m_pCode;
   ASSERT_NE(code, nullptr);
   EXPECT_STREQ(code->m_pText, "x = 1;");

@@ -211,8 +211,8 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   g_pNames->extensionFunctions = names.extensionFunctions;
 
   Code_Compile_Install();
-  g_fCodeUseVM = true;
-  if (Builtin_Variable_Count == 0) Variable_InitBuiltins();
+  g_Code.useVM = true;
+  if (g_BuiltinVariables.count == 0) Variable_InitBuiltins();
   g_ConstantResourceFinders = {FindObject, FindSprite, FindSound,    nullptr,    FindBackground,
                                FindPath,   FindFont,   FindTimeLine, FindScript, FindRoom};
   g_pScriptFind = FindScriptForCalls;

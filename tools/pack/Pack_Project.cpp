@@ -687,7 +687,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     }
     return;
   }
-  const bool registered = g_BuiltinFunctionCount == 0;
+  const bool registered = g_Builtins.count == 0;
   if (registered) RegisterBuiltins();
   PackCompileNames names;
   names.objects = Names(game.objects);

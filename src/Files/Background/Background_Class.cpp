@@ -267,7 +267,7 @@ int CBackground::DrawTiled(bool tileAcross, bool tileDown, uint32_t colour, floa
   if (m_pEntry != nullptr)
     return GR_Texture_Draw_Tiled_TPE(m_pEntry, tileAcross, tileDown, colour, 0, 0, x, y, xScale, yScale, alpha);
   // An image in memory tiles across the current view.
-  const GR_IntRect& v = g_ViewRect;
+  const GR_IntRect& v = g_View.rect;
   return GR_Texture_Draw_Tiled(m_textureId, tileAcross, tileDown, colour, 0, 0, x, y, xScale, yScale,
                                static_cast<float>(v.left), static_cast<float>(v.top),
                                static_cast<float>(v.right - v.left), static_cast<float>(v.bottom - v.top), alpha);

@@ -11,9 +11,7 @@
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
-CBackground** g_ppBackgrounds = nullptr;
-char** g_ppBackgroundNames = nullptr;
-int32_t g_NumberOfBackgrounds = 0;
+BackgroundResources g_Backgrounds;
 
 namespace {
 
@@ -23,21 +21,19 @@ constexpr int32_t kAsyncImageLoaded = 60;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Background_Resize(int32_t count) {
-  MemoryManager::ResizeArray(&g_ppBackgrounds, g_NumberOfBackgrounds, count, __FILE__, __LINE__);
-  MemoryManager::ResizeArray(&g_ppBackgroundNames, g_NumberOfBackgrounds, count, __FILE__, __LINE__);
-  g_NumberOfBackgrounds = count;
+  MemoryManager::ResizeArray(&g_Backgrounds.ppItems, g_Backgrounds.count, count, __FILE__, __LINE__);
+  MemoryManager::ResizeArray(&g_Backgrounds.ppNames, g_Backgrounds.count, count, __FILE__, __LINE__);
+  g_Backgrounds.count = count;
 }
 
 void Background_ClearTable() {
-  for (int32_t i = 0; i < g_NumberOfBackgrounds; ++i) {
-    MemoryManager::Free(g_ppBackgroundNames[i]);
-    delete g_ppBackgrounds[i];
+  for (int32_t i = 0; i < g_Backgrounds.count; ++i) {
+    MemoryManager::Free(g_Backgrounds.ppNames[i]);
+    delete g_Backgrounds.ppItems[i];
   }
-  MemoryManager::Free(g_ppBackgrounds);
-  MemoryManager::Free(g_ppBackgroundNames);
-  g_ppBackgrounds = nullptr;
-  g_ppBackgroundNames = nullptr;
-  g_NumberOfBackgrounds = 0;
+  MemoryManager::Free(g_Backgrounds.ppItems);
+  MemoryManager::Free(g_Backgrounds.ppNames);
+  g_Backgrounds = {};
 }
 
 bool IsAddress(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
@@ -56,15 +52,15 @@ int32_t Background_AddFromFile(const char* name, bool removeBackground, bool smo
   if (!FileFound(name)) return -1;
   const int32_t index = Background_AddEmpty();
   if (index < 0) return -1;
-  g_ppBackgrounds[index]->LoadFromFile(name, removeBackground, smooth, preload, keepAlpha);
+  g_Backgrounds.ppItems[index]->LoadFromFile(name, removeBackground, smooth, preload, keepAlpha);
   return index;
 }
 
 int Background_ReplaceFromFile(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload,
                                bool keepAlpha) {
-  if (index < 0 || index >= g_NumberOfBackgrounds || !FileFound(name)) return 0;
-  if (g_ppBackgrounds[index] == nullptr) g_ppBackgrounds[index] = new CBackground();
-  return g_ppBackgrounds[index]->LoadFromFile(name, removeBackground, smooth, preload, keepAlpha);
+  if (index < 0 || index >= g_Backgrounds.count || !FileFound(name)) return 0;
+  if (g_Backgrounds.ppItems[index] == nullptr) g_Backgrounds.ppItems[index] = new CBackground();
+  return g_Backgrounds.ppItems[index]->LoadFromFile(name, removeBackground, smooth, preload, keepAlpha);
 }
 
 }  // namespace
@@ -101,21 +97,21 @@ int Background_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     }
     CBackground* background = new CBackground();
     background->LoadFromChunk(record);
-    delete g_ppBackgrounds[i];
-    g_ppBackgrounds[i] = background;
-    MemoryManager::Free(g_ppBackgroundNames[i]);
-    g_ppBackgroundNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+    delete g_Backgrounds.ppItems[i];
+    g_Backgrounds.ppItems[i] = background;
+    MemoryManager::Free(g_Backgrounds.ppNames[i]);
+    g_Backgrounds.ppNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
   }
   return 1;
 }
 
 void Background_InitTextures() {
-  for (int32_t i = 0; i < g_NumberOfBackgrounds; ++i)
-    if (g_ppBackgrounds[i] != nullptr) g_ppBackgrounds[i]->InitTexture();
+  for (int32_t i = 0; i < g_Backgrounds.count; ++i)
+    if (g_Backgrounds.ppItems[i] != nullptr) g_Backgrounds.ppItems[i]->InitTexture();
 }
 
 int Background_Exists(int32_t index) {
-  return (index >= 0 && index < g_NumberOfBackgrounds && g_ppBackgrounds[index] != nullptr) ? 1 : 0;
+  return (index >= 0 && index < g_Backgrounds.count && g_Backgrounds.ppItems[index] != nullptr) ? 1 : 0;
 }
 
 int Background_GetSize(int32_t index, int32_t* width, int32_t* height) {
@@ -126,30 +122,30 @@ int Background_GetSize(int32_t index, int32_t* width, int32_t* height) {
   return 1;
 }
 
-CBackground* Background_Data(int32_t index) { return Background_Exists(index) ? g_ppBackgrounds[index] : nullptr; }
+CBackground* Background_Data(int32_t index) { return Background_Exists(index) ? g_Backgrounds.ppItems[index] : nullptr; }
 
 const char* Background_GetName(int32_t index) {
-  if (!Background_Exists(index) || g_ppBackgroundNames[index] == nullptr) return "<undefined>";
-  return g_ppBackgroundNames[index];
+  if (!Background_Exists(index) || g_Backgrounds.ppNames[index] == nullptr) return "<undefined>";
+  return g_Backgrounds.ppNames[index];
 }
 
 int32_t Background_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_NumberOfBackgrounds; ++i) {
-    if (g_ppBackgrounds[i] != nullptr && g_ppBackgroundNames[i] != nullptr && std::strcmp(g_ppBackgroundNames[i], name) == 0)
+  for (int32_t i = 0; i < g_Backgrounds.count; ++i) {
+    if (g_Backgrounds.ppItems[i] != nullptr && g_Backgrounds.ppNames[i] != nullptr && std::strcmp(g_Backgrounds.ppNames[i], name) == 0)
       return i;
   }
   return -1;
 }
 
 int32_t Background_AddEmpty() {
-  if (g_NumberOfBackgrounds >= static_cast<int32_t>(kMaxBackgrounds)) return -1;
-  const int32_t index = g_NumberOfBackgrounds;
+  if (g_Backgrounds.count >= static_cast<int32_t>(kMaxBackgrounds)) return -1;
+  const int32_t index = g_Backgrounds.count;
   Background_Resize(index + 1);
   char name[40];
   std::snprintf(name, sizeof name, "__newbackground%d", index);
-  g_ppBackgroundNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
-  g_ppBackgrounds[index] = new CBackground();
+  g_Backgrounds.ppNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  g_Backgrounds.ppItems[index] = new CBackground();
   return index;
 }
 
@@ -166,9 +162,9 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
 }
 
 int Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
-  if (name == nullptr || index < 0 || index >= g_NumberOfBackgrounds) return 0;
+  if (name == nullptr || index < 0 || index >= g_Backgrounds.count) return 0;
   if (IsAddress(name)) {
-    if (g_ppBackgrounds[index] == nullptr) g_ppBackgrounds[index] = new CBackground();
+    if (g_Backgrounds.ppItems[index] == nullptr) g_Backgrounds.ppItems[index] = new CBackground();
     StartDownload(name, index, removeBackground, smooth, preload);
     return 0;
   }
@@ -186,9 +182,9 @@ int Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
 }
 
 int Background_Assign(int32_t destination, int32_t source) {
-  if (!Background_Exists(source) || destination < 0 || destination >= g_NumberOfBackgrounds) return 0;
-  if (g_ppBackgrounds[destination] == nullptr) g_ppBackgrounds[destination] = new CBackground();
-  g_ppBackgrounds[destination]->Assign(*g_ppBackgrounds[source]);
+  if (!Background_Exists(source) || destination < 0 || destination >= g_Backgrounds.count) return 0;
+  if (g_Backgrounds.ppItems[destination] == nullptr) g_Backgrounds.ppItems[destination] = new CBackground();
+  g_Backgrounds.ppItems[destination]->Assign(*g_Backgrounds.ppItems[source]);
   return 1;
 }
 
@@ -196,17 +192,17 @@ int32_t Background_Duplicate(int32_t index) {
   if (!Background_Exists(index)) return -1;
   const int32_t copy = Background_AddEmpty();
   if (copy < 0) return -1;
-  g_ppBackgrounds[copy]->Assign(*g_ppBackgrounds[index]);
-  g_ppBackgrounds[copy]->MakeBitmapFromTexturePage();
+  g_Backgrounds.ppItems[copy]->Assign(*g_Backgrounds.ppItems[index]);
+  g_Backgrounds.ppItems[copy]->MakeBitmapFromTexturePage();
   return copy;
 }
 
 int Background_Delete(int32_t index) {
   if (!Background_Exists(index)) return 0;
-  delete g_ppBackgrounds[index];
-  g_ppBackgrounds[index] = nullptr;
-  MemoryManager::Free(g_ppBackgroundNames[index]);
-  g_ppBackgroundNames[index] = nullptr;
+  delete g_Backgrounds.ppItems[index];
+  g_Backgrounds.ppItems[index] = nullptr;
+  MemoryManager::Free(g_Backgrounds.ppNames[index]);
+  g_Backgrounds.ppNames[index] = nullptr;
   return 1;
 }
 

@@ -11,9 +11,12 @@
 class CBackground;
 class HTTP_REQ_CONTEXT;
 
-extern CBackground** g_ppBackgrounds;   // memory-manager block of g_NumberOfBackgrounds references
-extern char** g_ppBackgroundNames;      // memory-manager block (null for empty slots)
-extern int32_t g_NumberOfBackgrounds;
+struct BackgroundResources {
+  CBackground** ppItems = nullptr;  // memory-manager block of count references
+  char** ppNames = nullptr;         // memory-manager block (null for empty slots)
+  int32_t count = 0;
+};
+extern BackgroundResources g_Backgrounds;
 
 // The data of a download into a background slot.
 struct BackgroundRequestData {

@@ -14,7 +14,6 @@
 #include "Memory/MemoryManager.h"
 
 ErrorState g_ErrorState = {0, 0, 0, nullptr, nullptr, nullptr, 1, 0};
-std::atomic<bool> g_CodeGameEnded{false};
 CodeErrorHooks g_CodeErrorHooks = {};
 
 const char* Code_ObjectName(int32_t index) {
@@ -331,7 +330,7 @@ void Code_RuntimeError(const char* message, bool fatal) {
       if (g_pVariableWorld != nullptr && g_pVariableWorld->instanceVariables != nullptr && context->pSelf != nullptr)
         DumpVariables("Self Variables : \n", g_pVariableWorld->instanceVariables(context->pSelf));
     }
-    if (g_ErrorState.showErrors) DumpVariables("Global Variables : \n", g_pGlobalVariables);
+    if (g_ErrorState.showErrors) DumpVariables("Global Variables : \n", g_Globals.pList);
   }
 }
 
@@ -364,12 +363,12 @@ void Code_EndProcess(int exitCode) {
 
 void Code_EndGame(int exitCode) {
   if (g_EndProcessHandler != nullptr) g_EndProcessHandler(exitCode);
-  if (!g_CodeGameEnded) g_EndExitCode = exitCode;
-  g_CodeGameEnded = true;
+  if (!g_ErrorState.gameEnded) g_EndExitCode = exitCode;
+  g_ErrorState.gameEnded = true;
   // Also when the error came with the fatal-error flag already set.
   if (g_CodeErrorHooks.setNewRoom != nullptr) g_CodeErrorHooks.setNewRoom(-400);
 }
 
 int Code_EndExitCode() { return g_EndExitCode; }
 
-void Code_Interrupt() { g_CodeGameEnded.store(true); }
+void Code_Interrupt() { g_ErrorState.gameEnded.store(true); }

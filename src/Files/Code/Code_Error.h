@@ -35,6 +35,9 @@ struct ErrorState {
   char* pLastError;         // error_last
   uint8_t showErrors;       // 0: no box and no variable dumps ("-noerrors")
   uint8_t errorCapture;     // the debugger evaluates code: no "ERROR!!! :: " line
+  // The game has ended (Code_EndGame or Code_Interrupt): no game code runs
+  // any more. Atomic: Code_Interrupt may come from another thread.
+  std::atomic<bool> gameEnded{false};
 };
 extern ErrorState g_ErrorState;
 
@@ -95,8 +98,7 @@ void Code_SetEndProcessHandler(CodeEndProcessHandler handler);
 void Code_EndGame(int exitCode);
 // Whether Code_EndGame or Code_Interrupt ended the game (read before each
 // run of game code); the code Code_EndGame kept (0 when none).
-extern std::atomic<bool> g_CodeGameEnded;
-inline bool Code_GameEnded() { return g_CodeGameEnded.load(std::memory_order_relaxed); }
+inline bool Code_GameEnded() { return g_ErrorState.gameEnded.load(std::memory_order_relaxed); }
 int Code_EndExitCode();
 // From any thread: the game code under way stops at its next call or branch
 // and no more game code runs, with no exit code kept and no room change. The

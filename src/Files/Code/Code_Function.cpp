@@ -6,9 +6,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Memory/MemoryManager.h"
 
-BuiltinFunction* g_pBuiltinFunctions = nullptr;
-int32_t g_BuiltinFunctionCount = 0;
-int32_t g_BuiltinFunctionCapacity = 0;
+BuiltinTable g_Builtins;
 
 FunctionFindByName g_pScriptFind = nullptr;
 FunctionFindByName g_pExtensionFindFunction = nullptr;
@@ -24,12 +22,12 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount) {
     ErrorConsole->Output("Code_Function_Add: name too long for the table: %s\n", name);
     return;
   }
-  if (g_BuiltinFunctionCount >= g_BuiltinFunctionCapacity) {
-    g_BuiltinFunctionCapacity += kBuiltinTableStep;
-    MemoryManager::Resize(&g_pBuiltinFunctions, uint32_t(g_BuiltinFunctionCapacity) * sizeof(BuiltinFunction),
+  if (g_Builtins.count >= g_Builtins.capacity) {
+    g_Builtins.capacity += kBuiltinTableStep;
+    MemoryManager::Resize(&g_Builtins.pFunctions, uint32_t(g_Builtins.capacity) * sizeof(BuiltinFunction),
                           __FILE__, __LINE__);
   }
-  BuiltinFunction& record = g_pBuiltinFunctions[g_BuiltinFunctionCount++];
+  BuiltinFunction& record = g_Builtins.pFunctions[g_Builtins.count++];
   std::memset(record.name, 0, sizeof record.name);
   std::memcpy(record.name, name, length + 1);
   record.routine = routine;
@@ -42,9 +40,9 @@ void Code_Function_AddTable(const BuiltinRecord* table, size_t count) {
 
 void Code_Function_Replace(const char* name, TRoutine routine) {
   if (name == nullptr) return;
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    if (std::strcmp(g_pBuiltinFunctions[i].name, name) == 0) {
-      g_pBuiltinFunctions[i].routine = routine;
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) {
+      g_Builtins.pFunctions[i].routine = routine;
       return;
     }
   }
@@ -55,8 +53,8 @@ int32_t Code_Function_ArgCount(int32_t id) {
     return g_pExtensionGetArgCount != nullptr ? g_pExtensionGetArgCount(id - kCallableExtensionBase) : kArgCountNone;
   }
   if (id >= kCallableScriptBase) return kArgCountAny;
-  if (id < 0 || id >= g_BuiltinFunctionCount) return kArgCountNone;
-  return g_pBuiltinFunctions[id].argCount;
+  if (id < 0 || id >= g_Builtins.count) return kArgCountNone;
+  return g_Builtins.pFunctions[id].argCount;
 }
 
 int Code_Function_Find(const char* name, int32_t* id) {
@@ -77,12 +75,12 @@ int Code_Function_Find(const char* name, int32_t* id) {
       return 1;
     }
   }
-  if (!g_fCodeNative && std::strcmp(name, "script_execute") == 0) {
+  if (!g_Code.native && std::strcmp(name, "script_execute") == 0) {
     *id = kCallableScriptExecute;
     return 1;
   }
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
-    if (std::strcmp(g_pBuiltinFunctions[i].name, name) == 0) {
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) {
       *id = i;
       return 1;
     }
@@ -93,21 +91,19 @@ int Code_Function_Find(const char* name, int32_t* id) {
 int32_t Code_Function_WithArgCount(int32_t id, int32_t count) {
   const BuiltinFunction* named = Code_Function_Get(id);
   if (named == nullptr || named->argCount == count || named->argCount < 0) return id;
-  for (int32_t i = id + 1; i < g_BuiltinFunctionCount; ++i) {
-    const BuiltinFunction& f = g_pBuiltinFunctions[i];
+  for (int32_t i = id + 1; i < g_Builtins.count; ++i) {
+    const BuiltinFunction& f = g_Builtins.pFunctions[i];
     if (f.argCount == count && std::strcmp(f.name, named->name) == 0) return i;
   }
   return id;
 }
 
 const BuiltinFunction* Code_Function_Get(int32_t id) {
-  if (id < 0 || id >= g_BuiltinFunctionCount) return nullptr;
-  return &g_pBuiltinFunctions[id];
+  if (id < 0 || id >= g_Builtins.count) return nullptr;
+  return &g_Builtins.pFunctions[id];
 }
 
 void Code_Function_Free() {
-  MemoryManager::Free(g_pBuiltinFunctions);
-  g_pBuiltinFunctions = nullptr;
-  g_BuiltinFunctionCount = 0;
-  g_BuiltinFunctionCapacity = 0;
+  MemoryManager::Free(g_Builtins.pFunctions);
+  g_Builtins = {};
 }

@@ -32,9 +32,12 @@ struct BuiltinFunction {
 };
 
 // The table: a memory-manager block of records, its count and capacity.
-extern BuiltinFunction* g_pBuiltinFunctions;
-extern int32_t g_BuiltinFunctionCount;
-extern int32_t g_BuiltinFunctionCapacity;
+struct BuiltinTable {
+  BuiltinFunction* pFunctions = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+extern BuiltinTable g_Builtins;
 
 // Appends a record; the table grows by 500 records when full. A null name, or
 // one that does not fit the 64-byte name field, is refused with a message on

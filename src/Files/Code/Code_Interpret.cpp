@@ -489,8 +489,8 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
       if (RunScript(context, id - kCallableScriptBase, argc, args, result) != 1) {
         status = eEXEC_ERROR;
       }
-    } else if (id >= 0 && id < g_BuiltinFunctionCount) {
-      const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+    } else if (id >= 0 && id < g_Builtins.count) {
+      const BuiltinFunction* const function = &g_Builtins.pFunctions[id];
       // The argument readers name this builtin, also after code that it ran
       // called others; the caller's record comes back when it returns.
       const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;

@@ -11,15 +11,7 @@
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
-bool g_fCodeBytecode = false;
-bool g_fCodeUseVM = true;
-bool g_fCodeNative = false;
-
-CCode** g_ppCodeTable = nullptr;
-int32_t g_CodeTableCount = 0;
-int32_t g_CodeTableCapacity = 0;
-CCode* g_pCodeList = nullptr;
-int32_t g_CodeListCount = 0;
+CodeState g_Code;
 
 CodeEngines g_CodeEngines = {};
 
@@ -108,7 +100,7 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
   g_GameFile.codeCount = int32_t(count);
   g_GameFile.pCodeFile = file;
   g_GameFile.codeFileSize = fileSize;
-  g_fCodeBytecode = true;
+  g_Code.bytecode = true;
 
   int sound = 1;
   for (int32_t i = 0; i < g_GameFile.codeCount; ++i) {
@@ -141,10 +133,10 @@ CCode::~CCode() {
   // going away makes them look it up again.
   VM_AdvanceProgramGeneration();
   if (m_madeFromText == 0) {
-    for (CCode** link = &g_pCodeList; *link != nullptr; link = &(*link)->m_pNext) {
+    for (CCode** link = &g_Code.pList; *link != nullptr; link = &(*link)->m_pNext) {
       if (*link == this) {
         *link = m_pNext;
-        --g_CodeListCount;
+        --g_Code.listCount;
         break;
       }
     }
@@ -169,7 +161,7 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
 
   CodeEntry entry;
   const char* reason = nullptr;
-  if (g_fCodeNative) {
+  if (g_Code.native) {
     if (index >= 0 && index < g_CodeEngines.nativeCount && g_CodeEngines.pNativeTable != nullptr) {
       m_pNativeEntry = &g_CodeEngines.pNativeTable[index];
       m_pName = m_pNativeEntry->name;
@@ -198,9 +190,9 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
   m_pTree = nullptr;
   m_constant = RValue{};
   if (index >= 0) {
-    m_pNext = g_pCodeList;
-    g_pCodeList = this;
-    ++g_CodeListCount;
+    m_pNext = g_Code.pList;
+    g_Code.pList = this;
+    ++g_Code.listCount;
   }
 }
 
@@ -252,12 +244,12 @@ int CCode::Compile(const char* name) {
   if (g_CodeEngines.pFrontEnd(this) == 0) return 0;
   m_compiled = 1;
 
-  if (g_fCodeUseVM && g_CodeEngines.pGenerate != nullptr) {
+  if (g_Code.useVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
     // Text from a game written as code text has its source text (with the
     // names of the actions joined in it, and its project files) in the
     // debug-information file when the packer wrote one.
-    const char* debugText = g_fCodeBytecode ? nullptr : Debug_SourceTextOf(m_pText);
+    const char* debugText = g_Code.bytecode ? nullptr : Debug_SourceTextOf(m_pText);
     m_ownsSourceText = debugText == nullptr;
     m_pSourceText = debugText != nullptr ? debugText
                                          : MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
@@ -280,15 +272,15 @@ int CCode::Compile(const char* name) {
 // --- The code table ----------------------------------------------------------
 
 int32_t Code_AddEntry(int32_t entry, int isExpression) {
-  if (g_CodeTableCount + 1 > g_CodeTableCapacity) {
-    int32_t capacity = (3 * g_CodeTableCapacity + 1) / 2;
+  if (g_Code.tableCount + 1 > g_Code.tableCapacity) {
+    int32_t capacity = (3 * g_Code.tableCapacity + 1) / 2;
     if (capacity == 0) capacity = g_GameFile.codeCount;
-    if (capacity < g_CodeTableCount + 1) capacity = g_CodeTableCount + 1;
-    MemoryManager::Resize(&g_ppCodeTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
-    g_CodeTableCapacity = capacity;
+    if (capacity < g_Code.tableCount + 1) capacity = g_Code.tableCount + 1;
+    MemoryManager::Resize(&g_Code.ppTable, uint32_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
+    g_Code.tableCapacity = capacity;
   }
   CCode* code = nullptr;
-  if (g_fCodeBytecode || g_fCodeNative) {
+  if (g_Code.bytecode || g_Code.native) {
     if (entry != -1) {
       code = new CCode();
       code->InitFromIndex(entry, isExpression);
@@ -297,21 +289,21 @@ int32_t Code_AddEntry(int32_t entry, int isExpression) {
     code = new CCode();
     code->InitFromText(GameFile_Text(uint32_t(entry), nullptr), isExpression);
   }
-  g_ppCodeTable[g_CodeTableCount] = code;
-  return g_CodeTableCount++;
+  g_Code.ppTable[g_Code.tableCount] = code;
+  return g_Code.tableCount++;
 }
 
 CCode* Code_GetByIndex(int32_t index) {
-  if (index < 0 || index >= g_CodeTableCount) return nullptr;
-  return g_ppCodeTable[index];
+  if (index < 0 || index >= g_Code.tableCount) return nullptr;
+  return g_Code.ppTable[index];
 }
 
 void Code_FreeTable() {
-  for (int32_t i = 0; i < g_CodeTableCount; ++i) delete g_ppCodeTable[i];
-  MemoryManager::Free(g_ppCodeTable);
-  g_ppCodeTable = nullptr;
-  g_CodeTableCount = 0;
-  g_CodeTableCapacity = 0;
+  for (int32_t i = 0; i < g_Code.tableCount; ++i) delete g_Code.ppTable[i];
+  MemoryManager::Free(g_Code.ppTable);
+  g_Code.ppTable = nullptr;
+  g_Code.tableCount = 0;
+  g_Code.tableCapacity = 0;
 }
 
 // --- Running code --------------------------------------------------------------
@@ -370,7 +362,7 @@ int Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result)
   g_ErrorState.codeError = 0;
   if (code == nullptr) return 1;
   if (Code_GameEnded()) return 1;  // no game code runs after a fatal error
-  return g_fCodeUseVM ? ExecuteOnVM(self, other, code, result) : ExecuteOnTree(self, other, code, result);
+  return g_Code.useVM ? ExecuteOnVM(self, other, code, result) : ExecuteOnTree(self, other, code, result);
 }
 
 int Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result) {
@@ -398,7 +390,7 @@ __attribute__((noinline)) int ExecuteOnTreeReportErrors(CInstance* self, CInstan
 
 int Code_ExecuteReportErrors(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   // Code run through the virtual machine reports its own errors and gives 1.
-  if (g_fCodeUseVM) return Code_Execute(self, other, code, result);
+  if (g_Code.useVM) return Code_Execute(self, other, code, result);
   return ExecuteOnTreeReportErrors(self, other, code, result);
 }
 

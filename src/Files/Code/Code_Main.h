@@ -62,18 +62,21 @@ class CCode {
   uint32_t m_programGeneration = 0;
 };
 
-// The switches that decide how code is made and run.
-extern bool g_fCodeBytecode;  // the game data file carries bytecode (a CODE chunk was seen)
-extern bool g_fCodeUseVM;     // the virtual machine runs code (off with "-oldexec")
-extern bool g_fCodeNative;    // native-compiled game
-
-// The code table: entry i is the code object of the i-th Code_AddEntry.
-extern CCode** g_ppCodeTable;
-extern int32_t g_CodeTableCount;
-extern int32_t g_CodeTableCapacity;
-// Every code object made from a code entry with index >= 0, newest first.
-extern CCode* g_pCodeList;
-extern int32_t g_CodeListCount;
+// The code's state: the switches that decide how code is made and run, and
+// the code table.
+struct CodeState {
+  bool bytecode = false;  // the game data file carries bytecode (a CODE chunk was seen)
+  bool useVM = true;      // the virtual machine runs code (off with "-oldexec")
+  bool native = false;    // native-compiled game
+  // The code table: entry i is the code object of the i-th Code_AddEntry.
+  CCode** ppTable = nullptr;
+  int32_t tableCount = 0;
+  int32_t tableCapacity = 0;
+  // Every code object made from a code entry with index >= 0, newest first.
+  CCode* pList = nullptr;
+  int32_t listCount = 0;
+};
+extern CodeState g_Code;
 
 // --- The CODE chunk ------------------------------------------------------------
 // Header pass: checks and stores the CODE table (count and entry offsets) and

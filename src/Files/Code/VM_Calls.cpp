@@ -34,7 +34,7 @@ RValue* ArgumentArray(uint8_t* sp, int n, RValue* scratch) {
 }
 
 uint8_t* CallBuiltin(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
-  const BuiltinFunction* const function = &g_pBuiltinFunctions[id];
+  const BuiltinFunction* const function = &g_Builtins.pFunctions[id];
   // The argument readers name this builtin, also after code that it ran
   // called others; the caller's record comes back when it returns.
   const BuiltinFunction* const caller = g_VMState.pCurrentBuiltin;

@@ -252,7 +252,7 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
 #define VM_SELF_BUILTIN_KCMPBR(REL)                                                   \
 L_SelfBuiltinKCmpBr_##REL: {                                                        \
     CInstance* const owner = ctx->pSelf;                                              \
-    const BuiltinVariable& builtin = Builtin_Variable_Table[op->id];                 \
+    const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];                 \
     if (owner == nullptr || builtin.field == 0) goto L_SelfBuiltinKCmpBr;             \
     if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf) \
       VM_JUMP(op->target);                                                            \

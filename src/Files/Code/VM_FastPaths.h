@@ -55,11 +55,11 @@ static VM_INLINE CVariableList* InstanceMap(CInstance* inst) {
 // instance or map), which the handlers of the bytecode then take.
 static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
   switch (inst) {
-    case eVMI_GLOBAL: return g_pGlobalVariables;
+    case eVMI_GLOBAL: return g_Globals.pList;
     case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
     case eVMI_OTHER: return id >= kFirstMapId ? InstanceMap(ctx->pOther) : nullptr;
     case eVMI_GLOBALVAR:
-      if (Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+      if (Variable_IsGlobal(id) == 1) return g_Globals.pList;
       return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
     case eVMI_LOCALVAR:
       if (ctx->pLocals != nullptr && ctx->pLocals->Find(id) != nullptr) return ctx->pLocals;
@@ -76,7 +76,7 @@ static inline bool IsSelfField(int32_t inst, int32_t id, uint8_t slot) {
   return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= kFirstMapId && slot == kVMNoLocalSlot;
 }
 static VM_INLINE CVariableList* SelfFieldMap(const VMRunContext* ctx, int32_t inst, int32_t id) {
-  if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_pGlobalVariables;
+  if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_Globals.pList;
   return InstanceMap(ctx->pSelf);
 }
 // The entry of such a variable; null when it is absent or there is no self.
@@ -191,7 +191,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
 // for a missing instance, which the handlers report or skip.
 static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op) {
   const int32_t id = op->id;
-  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Count) return nullptr;
+  if (id < 0 || id >= kFirstMapId || id >= g_BuiltinVariables.count) return nullptr;
   switch (op->inst) {
     // (No builtin id is ever declared globalvar.)
     case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: return ctx->pSelf;
@@ -206,13 +206,13 @@ static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op
 // instance code at run time. Its owner is the running self.
 static inline bool IsSelfBuiltin(int32_t inst, int32_t id) {
   return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= 0 && id < kFirstMapId &&
-         id < Builtin_Variable_Count;
+         id < g_BuiltinVariables.count;
 }
 
 // Reads builtin variable id of owner (not null) through its getter when it
 // gives a real; false otherwise (no getter, refused, another kind).
 static VM_INLINE bool BuiltinReal(CInstance* owner, int32_t id, double* out) {
-  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  const TGetVarRoutine getter = g_BuiltinVariables.entries[id].getter;
   if (getter == nullptr) return false;
   RValue value = VM_RealValue(0.0);
   ArrayIndexError.flag = 0;

@@ -269,7 +269,7 @@ bool IsKnownString(uint32_t operand) {
 
 bool IsKnownVariable(uint32_t ref) {
   const int32_t id = int32_t(ref & kVarRefIdMask);
-  return id < Builtin_Variable_Count || id >= kFirstUserVariable;
+  return id < g_BuiltinVariables.count || id >= kFirstUserVariable;
 }
 
 }  // namespace
@@ -318,10 +318,10 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
       const int32_t argc = VM_Immediate(word);
       if (argc < 0 || argc > kVMMaxArguments) return fail(pos, "bad argument count");
       const int32_t id = VM_Load<int32_t>(operand);
-      const bool builtin = id >= 0 && id < g_BuiltinFunctionCount;
+      const bool builtin = id >= 0 && id < g_Builtins.count;
       if (!builtin && id < kCallableScriptBase) return fail(pos, "bad function id");
       // A builtin of a fixed count reads exactly that many arguments.
-      if (builtin && g_pBuiltinFunctions[id].argCount >= 0 && argc != g_pBuiltinFunctions[id].argCount)
+      if (builtin && g_Builtins.pFunctions[id].argCount >= 0 && argc != g_Builtins.pFunctions[id].argCount)
         return fail(pos, "wrong argument count for the builtin");
     }
     pos += 4 + (VM_HasOperand(op) ? g_VMOperandSizes[type] : 0);

@@ -7,18 +7,17 @@
 #include "Files/Base/Console.h"
 #include "Memory/MemoryManager.h"
 
-BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
-int32_t Builtin_Variable_Count = 0;
+BuiltinVariableTable g_BuiltinVariables;
 
 int Variable_GetUnavailable(CInstance*, int32_t, RValue*) { return 0; }
 int Variable_SetUnavailable(CInstance*, int32_t, const RValue*) { return 0; }
 
 void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
-  if (Builtin_Variable_Count >= kBuiltinVariableMax) {
+  if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
     Console_PrintMessage("INTERNAL ERROR: Adding too many variables");
     return;
   }
-  BuiltinVariable* const entry = &Builtin_Variable_Table[Builtin_Variable_Count];
+  BuiltinVariable* const entry = &g_BuiltinVariables.entries[g_BuiltinVariables.count];
   MemoryManager::Free(entry->name);
   entry->name = name != nullptr ? MemoryManager_StrDup(name, __FILE__, __LINE__) : nullptr;
   entry->getter = getter;
@@ -28,27 +27,27 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
   entry->field = 0;
   entry->otherField = 0;
   entry->dirtyField = 0;
-  ++Builtin_Variable_Count;
+  ++g_BuiltinVariables.count;
 }
 
 int32_t Variable_FindBuiltin(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < Builtin_Variable_Count; ++i) {
-    const char* const entryName = Builtin_Variable_Table[i].name;
+  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) {
+    const char* const entryName = g_BuiltinVariables.entries[i].name;
     if (entryName != nullptr && std::strcmp(entryName, name) == 0) return i;
   }
   return -1;
 }
 
 const char* Variable_GetBuiltinName(int32_t index) {
-  if (index < 0 || index >= Builtin_Variable_Count) return "<unknown built-in variable>";
-  return Builtin_Variable_Table[index].name;
+  if (index < 0 || index >= g_BuiltinVariables.count) return "<unknown built-in variable>";
+  return g_BuiltinVariables.entries[index].name;
 }
 
 void Variable_FreeBuiltins() {
-  for (BuiltinVariable& entry : Builtin_Variable_Table) {
+  for (BuiltinVariable& entry : g_BuiltinVariables.entries) {
     MemoryManager::Free(entry.name);
     entry = BuiltinVariable{};
   }
-  Builtin_Variable_Count = 0;
+  g_BuiltinVariables.count = 0;
 }

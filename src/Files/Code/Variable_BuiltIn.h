@@ -39,8 +39,11 @@ struct BuiltinVariable {
 };
 
 constexpr int32_t kBuiltinVariableMax = 500;
-extern BuiltinVariable Builtin_Variable_Table[kBuiltinVariableMax];
-extern int32_t Builtin_Variable_Count;
+struct BuiltinVariableTable {
+  BuiltinVariable entries[kBuiltinVariableMax];
+  int32_t count;
+};
+extern BuiltinVariableTable g_BuiltinVariables;
 
 // Appends an entry at index = count. A full table prints "INTERNAL ERROR:
 // Adding too many variables" and adds nothing.

@@ -9,9 +9,7 @@
 #include "Memory/MemoryManager.h"
 
 uint8_t VariableNotFound = 0;
-CVariableList* g_pGlobalVariables = nullptr;
-uint8_t* GlobalDeclFlags = nullptr;
-int32_t GlobalDeclFlagCount = 0;
+GlobalVariables g_Globals;
 VariableNameOfId g_pVariableGetName = nullptr;
 VariableIdOfName g_pVariableFindExisting = nullptr;
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
@@ -324,8 +322,8 @@ int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
     CVariableList* const map = InstanceMap(inst);
     return map != nullptr ? map->Get(id, index, out) : 0;
   }
-  if (id < 0 || id >= Builtin_Variable_Count) return 0;
-  const TGetVarRoutine getter = Builtin_Variable_Table[id].getter;
+  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
+  const TGetVarRoutine getter = g_BuiltinVariables.entries[id].getter;
   return getter != nullptr ? getter(inst, index, out) : 0;
 }
 
@@ -336,20 +334,20 @@ int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* 
     map->Set(id, index, value);
     return 1;
   }
-  if (id < 0 || id >= Builtin_Variable_Count) return 0;
-  const BuiltinVariable& entry = Builtin_Variable_Table[id];
+  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
+  const BuiltinVariable& entry = g_BuiltinVariables.entries[id];
   if (entry.canSet == 0 || entry.setter == nullptr) return 0;
   return entry.setter(inst, index, value);
 }
 
 int Variable_GetGlobal(int32_t id, int32_t index, RValue* out) {
-  if (g_pGlobalVariables == nullptr) return 0;
-  return g_pGlobalVariables->Get(id, index, out);
+  if (g_Globals.pList == nullptr) return 0;
+  return g_Globals.pList->Get(id, index, out);
 }
 
 void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
-  if (g_pGlobalVariables == nullptr) return;
-  g_pGlobalVariables->Set(id, index, value);
+  if (g_Globals.pList == nullptr) return;
+  g_Globals.pList->Set(id, index, value);
 }
 
 int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out) {
@@ -413,33 +411,33 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 void Variable_DeclareGlobal(int32_t id) {
   const int32_t slot = id - kFirstUserId;
   if (slot < 0) return;
-  if (slot >= GlobalDeclFlagCount) {
-    int32_t count = GlobalDeclFlagCount;
+  if (slot >= g_Globals.declFlagCount) {
+    int32_t count = g_Globals.declFlagCount;
     while (slot >= count) count += kGlobalDeclStep;
-    MemoryManager::Resize(&GlobalDeclFlags, uint32_t(count), __FILE__, __LINE__);
-    GlobalDeclFlagCount = count;
+    MemoryManager::Resize(&g_Globals.pDeclFlags, uint32_t(count), __FILE__, __LINE__);
+    g_Globals.declFlagCount = count;
   }
-  GlobalDeclFlags[slot] = 1;
-  if (g_pGlobalVariables != nullptr) g_pGlobalVariables->Ensure(id);
+  g_Globals.pDeclFlags[slot] = 1;
+  if (g_Globals.pList != nullptr) g_Globals.pList->Ensure(id);
 }
 
 void Variable_InitGlobals() {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = new CVariableList;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags =
+  delete g_Globals.pList;
+  g_Globals.pList = new CVariableList;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals.pDeclFlags =
       static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, true));
-  GlobalDeclFlagCount = kGlobalDeclStart;
+  g_Globals.declFlagCount = kGlobalDeclStart;
 }
 
 void Variable_SaveGlobals(IValueStream* buffer) {
-  if (g_pGlobalVariables != nullptr) {
-    g_pGlobalVariables->Save(buffer);
+  if (g_Globals.pList != nullptr) {
+    g_Globals.pList->Save(buffer);
   } else {
     buffer->WriteS32(0);
   }
-  buffer->WriteS32(GlobalDeclFlagCount);
-  for (int32_t i = 0; i < GlobalDeclFlagCount; ++i) buffer->WriteS32(GlobalDeclFlags[i]);
+  buffer->WriteS32(g_Globals.declFlagCount);
+  for (int32_t i = 0; i < g_Globals.declFlagCount; ++i) buffer->WriteS32(g_Globals.pDeclFlags[i]);
 }
 
 int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** flagsOut, int32_t* countOut) {
@@ -472,11 +470,11 @@ int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** fla
 }
 
 void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count) {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = map;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags = flags;
-  GlobalDeclFlagCount = count;
+  delete g_Globals.pList;
+  g_Globals.pList = map;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals.pDeclFlags = flags;
+  g_Globals.declFlagCount = count;
 }
 
 int Variable_LoadGlobals(IValueStream* buffer) {
@@ -492,10 +490,8 @@ int Variable_LoadGlobals(IValueStream* buffer) {
 }
 
 void Variable_Free() {
-  delete g_pGlobalVariables;
-  g_pGlobalVariables = nullptr;
-  MemoryManager::Free(GlobalDeclFlags);
-  GlobalDeclFlags = nullptr;
-  GlobalDeclFlagCount = 0;
+  delete g_Globals.pList;
+  MemoryManager::Free(g_Globals.pDeclFlags);
+  g_Globals = {};
   Variable_FreeBuiltins();
 }

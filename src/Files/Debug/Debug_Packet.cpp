@@ -108,7 +108,7 @@ struct DebugRequest {
 // The code unit whose bytecode holds location as the start of an instruction
 // word, or null.
 CCode* UnitHoldingInstruction(uint64_t location) {
-  for (CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+  for (CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     const VMBuffer* const bytecode = code->m_pVMInstructions;
     if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) continue;
     const uintptr_t base = reinterpret_cast<uintptr_t>(bytecode->m_pData);
@@ -139,7 +139,7 @@ bool MapHoldsArray(const CVariableList* map, uint64_t array) {
 
 RValueArray* HeldArray(uint64_t array) {
   if (array == 0) return nullptr;
-  bool held = MapHoldsArray(g_pGlobalVariables, array);
+  bool held = MapHoldsArray(g_Globals.pList, array);
   if (!held && g_VMState.pCurrentContext != nullptr) {
     held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
   }
@@ -198,8 +198,8 @@ char* NameCopy(const uint8_t* bytes, int32_t length) {
 // The id of a variable name the game knows; -1 for any other (a name from the
 // debugger never adds to the game's table).
 int32_t KnownVariable(const char* name) {
-  for (int32_t id = 0; id < Builtin_Variable_Count; ++id) {
-    if (Builtin_Variable_Table[id].name != nullptr && std::strcmp(Builtin_Variable_Table[id].name, name) == 0) return id;
+  for (int32_t id = 0; id < g_BuiltinVariables.count; ++id) {
+    if (g_BuiltinVariables.entries[id].name != nullptr && std::strcmp(g_BuiltinVariables.entries[id].name, name) == 0) return id;
   }
   return Code_Variable_FindExisting(name);
 }

@@ -58,7 +58,7 @@ struct Count {
 void WriteCodeUnits(IBuffer* b) {
   Debug_WriteU32(b, kTagCode);
   Count count(b);
-  for (const CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     Debug_WriteU32(b, CodeIndex(code));
     Debug_WriteString(b, code->m_pName);
     const VMBuffer* const bytecode = code->m_pVMInstructions;
@@ -106,8 +106,8 @@ void WriteObjects(IBuffer* b) {
 void WriteScripts(IBuffer* b) {
   Debug_WriteU32(b, kTagScripts);
   Count count(b);
-  for (int32_t i = 0; i < g_ScriptCount; ++i) {
-    const CScript* const script = g_ppScripts != nullptr ? g_ppScripts[i] : nullptr;
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    const CScript* const script = g_ScriptTable.ppItems != nullptr ? g_ScriptTable.ppItems[i] : nullptr;
     if (script == nullptr || script->m_codeIndex < 0) continue;
     ++count.n;
     Debug_WriteU32(b, uint32_t(script->m_codeIndex));
@@ -119,10 +119,10 @@ void WriteScripts(IBuffer* b) {
 
 void WriteNames(IBuffer* b) {
   Debug_WriteU32(b, kTagNames);
-  Debug_WriteU32(b, uint32_t(g_BuiltinFunctionCount));
-  for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) Debug_WriteString(b, g_pBuiltinFunctions[i].name);
-  Debug_WriteU32(b, uint32_t(Builtin_Variable_Count));
-  for (int32_t i = 0; i < Builtin_Variable_Count; ++i) Debug_WriteString(b, Builtin_Variable_Table[i].name);
+  Debug_WriteU32(b, uint32_t(g_Builtins.count));
+  for (int32_t i = 0; i < g_Builtins.count; ++i) Debug_WriteString(b, g_Builtins.pFunctions[i].name);
+  Debug_WriteU32(b, uint32_t(g_BuiltinVariables.count));
+  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) Debug_WriteString(b, g_BuiltinVariables.entries[i].name);
   const int32_t names = Code_Variable_Count();
   Debug_WriteU32(b, uint32_t(names));
   for (int32_t i = 0; i < names; ++i) {

@@ -39,8 +39,8 @@ void Raw(IBuffer* b, T v) {
 // A builtin variable of an instance by name: its value, or the real 0 when
 // the runner has no such variable.
 double BuiltinReal(CInstance* inst, const char* name, int32_t index = ARRAY_INDEX_NO_INDEX) {
-  for (int32_t id = 0; id < Builtin_Variable_Count; ++id) {
-    const BuiltinVariable& v = Builtin_Variable_Table[id];
+  for (int32_t id = 0; id < g_BuiltinVariables.count; ++id) {
+    const BuiltinVariable& v = g_BuiltinVariables.entries[id];
     if (v.name == nullptr || std::strcmp(v.name, name) != 0) continue;
     RValue value{};
     value.kind = VALUE_REAL;
@@ -163,12 +163,12 @@ void Debug_WriteInstanceList(IBuffer* b, bool wanted) {
 }
 
 void Debug_WritePoolSizes(IBuffer* b) {
-  Raw(b, uint32_t(g_DSListPool.count));
-  Raw(b, uint32_t(g_DSStackPool.count));
-  Raw(b, uint32_t(g_DSMapPool.count));
-  Raw(b, uint32_t(g_DSQueuePool.count));
-  Raw(b, uint32_t(g_DSPriorityPool.count));
-  Raw(b, uint32_t(g_DSGridPool.count));
+  Raw(b, uint32_t(g_DS.lists.count));
+  Raw(b, uint32_t(g_DS.stacks.count));
+  Raw(b, uint32_t(g_DS.maps.count));
+  Raw(b, uint32_t(g_DS.queues.count));
+  Raw(b, uint32_t(g_DS.priorities.count));
+  Raw(b, uint32_t(g_DS.grids.count));
 }
 
 void Debug_WriteDrawState(IBuffer* b, bool wanted) {
@@ -180,9 +180,9 @@ void Debug_WriteDrawState(IBuffer* b, bool wanted) {
   uint8_t states[128];
   GR_RenderState_Write(states);
   b->WriteRaw(states, 1, int32_t(sizeof states));
-  Raw(b, g_GR_Colour);
-  Raw(b, g_GR_AlphaByte);
-  Raw(b, uint32_t(g_3DMode));
+  Raw(b, g_DrawState.colour);
+  Raw(b, g_DrawState.alphaByte);
+  Raw(b, uint32_t(g_RenderSettings.mode3D));
 }
 
 void Debug_WriteSurfaces(IBuffer* b, bool wanted) {
@@ -294,7 +294,7 @@ void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst) {
 }
 
 void Debug_WriteGlobalState(IBuffer* b, int32_t flags) {
-  Debug_WriteVariableList(b, g_pGlobalVariables, (flags & 8) != 0);
+  Debug_WriteVariableList(b, g_Globals.pList, (flags & 8) != 0);
   Debug_WritePoolSizes(b);
   Debug_WriteInstanceList(b, (flags & 1) != 0);
 }
@@ -317,7 +317,7 @@ void Debug_WriteVMState(IBuffer* b, int32_t flags) {
   } else {
     Raw(b, uint64_t(0xFFFFFFFFFFFFFFFFull));
   }
-  Debug_WriteVariableList(b, g_pGlobalVariables, (flags & 8) != 0);
+  Debug_WriteVariableList(b, g_Globals.pList, (flags & 8) != 0);
   Debug_WriteOutput(b);
   Debug_WritePoolSizes(b);
   Debug_WriteInstanceList(b, (flags & 1) != 0);
@@ -329,7 +329,7 @@ void Debug_WriteVMState(IBuffer* b, int32_t flags) {
 // --- Data structures ---------------------------------------------------------------
 
 void Debug_WriteListData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_List* const list = g_DSListPool.Get(index);
+  const CDS_List* const list = g_DS.lists.Get(index);
   if (list == nullptr) return Raw(b, kNothing);
   int32_t count = 0;
   RangeHeader(b, list->m_Count, &start, &count);
@@ -337,7 +337,7 @@ void Debug_WriteListData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 void Debug_WriteStackData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_Stack* const stack = g_DSStackPool.Get(index);
+  const CDS_Stack* const stack = g_DS.stacks.Get(index);
   if (stack == nullptr) return Raw(b, kNothing);
   int32_t count = 0;
   RangeHeader(b, stack->m_Count, &start, &count);
@@ -345,7 +345,7 @@ void Debug_WriteStackData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 void Debug_WriteQueueData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  const CDS_Queue* const queue = g_DS.queues.Get(index);
   if (queue == nullptr) return Raw(b, kNothing);
   int32_t count = 0;
   RangeHeader(b, queue->Size(), &start, &count);
@@ -353,7 +353,7 @@ void Debug_WriteQueueData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 void Debug_WritePriorityData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_Priority* const priority = g_DSPriorityPool.Get(index);
+  const CDS_Priority* const priority = g_DS.priorities.Get(index);
   if (priority == nullptr) return Raw(b, kNothing);
   int32_t count = 0;
   RangeHeader(b, priority->m_Count, &start, &count);
@@ -364,7 +364,7 @@ void Debug_WritePriorityData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 void Debug_WriteMapData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_Map* const map = g_DSMapPool.Get(index);
+  const CDS_Map* const map = g_DS.maps.Get(index);
   if (map == nullptr) return Raw(b, kNothing);
   int32_t count = 0;
   RangeHeader(b, map->Size(), &start, &count);
@@ -380,7 +380,7 @@ void Debug_WriteMapData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 void Debug_WriteGridData(IBuffer* b, int32_t index, int32_t start) {
-  const CDS_Grid* const grid = g_DSGridPool.Get(index);
+  const CDS_Grid* const grid = g_DS.grids.Get(index);
   if (grid == nullptr) return Raw(b, kNothing);
   Raw(b, uint32_t(grid->m_Width));
   Raw(b, uint32_t(grid->m_Height));
@@ -398,35 +398,35 @@ void Debug_WriteGridData(IBuffer* b, int32_t index, int32_t start) {
 }
 
 int Debug_SetListValue(int32_t index, int32_t position, const RValue* value) {
-  CDS_List* const list = g_DSListPool.Get(index);
+  CDS_List* const list = g_DS.lists.Get(index);
   if (list == nullptr || position < 0 || position >= list->m_Count) return 0;
   Store(&list->m_pItems[position], value);
   return 1;
 }
 
 int Debug_SetStackValue(int32_t index, int32_t position, const RValue* value) {
-  CDS_Stack* const stack = g_DSStackPool.Get(index);
+  CDS_Stack* const stack = g_DS.stacks.Get(index);
   if (stack == nullptr || position < 0 || position >= stack->m_Count) return 0;
   Store(&stack->m_pItems[stack->m_Count - 1 - position], value);
   return 1;
 }
 
 int Debug_SetQueueValue(int32_t index, int32_t position, const RValue* value) {
-  CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  CDS_Queue* const queue = g_DS.queues.Get(index);
   if (queue == nullptr || position < 0 || position >= queue->Size()) return 0;
   Store(&queue->m_pItems[queue->m_Head + position], value);
   return 1;
 }
 
 int Debug_SetPriorityValue(int32_t index, int32_t position, const RValue* value) {
-  CDS_Priority* const priority = g_DSPriorityPool.Get(index);
+  CDS_Priority* const priority = g_DS.priorities.Get(index);
   if (priority == nullptr || position < 0 || position >= priority->m_Count) return 0;
   Store(&priority->m_pValues[position], value);
   return 1;
 }
 
 int Debug_SetMapValue(int32_t index, int32_t position, const RValue* value) {
-  CDS_Map* const map = g_DSMapPool.Get(index);
+  CDS_Map* const map = g_DS.maps.Get(index);
   if (map == nullptr || position < 0) return 0;
   const std::vector<DS_MapEntry*> entries = MapEntries(map);
   if (size_t(position) >= entries.size()) return 0;
@@ -435,7 +435,7 @@ int Debug_SetMapValue(int32_t index, int32_t position, const RValue* value) {
 }
 
 int Debug_SetGridValue(int32_t index, int32_t column, int32_t row, const RValue* value) {
-  CDS_Grid* const grid = g_DSGridPool.Get(index);
+  CDS_Grid* const grid = g_DS.grids.Get(index);
   if (grid == nullptr || !grid->Inside(column, row)) return 0;
   grid->SetValue(column, row, value);
   return 1;

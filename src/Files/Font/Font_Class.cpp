@@ -343,8 +343,8 @@ void CFontTQ::DrawLine(const uint16_t* text, uint32_t colour, float x, float y, 
   if (!TextureFor(&texture, &px0, &py0, &ru, &rv)) return;
   const uint32_t word = GR_Colour_With_Alpha(colour, GR_Alpha_To_Byte(alpha));
   uint32_t colours[6];
-  for (int k = 0; k < 6; ++k) colours[k] = g_CornerIDEnabled ? ((word & ~0x00010001u) | kCornerBits[k]) : word;
-  const float z = g_DrawingDepth, b = m_edgeBias;
+  for (int k = 0; k < 6; ++k) colours[k] = g_DrawState.cornerIDEnabled ? ((word & ~0x00010001u) | kCornerBits[k]) : word;
+  const float z = g_View.drawingDepth, b = m_edgeBias;
   const bool rotated = std::fabs(angle) >= 0.001f;
   const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
   const bool fileFont = m_glyphCache.face != nullptr;

@@ -15,10 +15,7 @@
 #include "Files/Support/Support_UTF8.h"
 #include "Memory/MemoryManager.h"
 
-CFontTQ** g_ppFonts = nullptr;
-char** g_ppFontNames = nullptr;
-int32_t g_FontCount = 0;
-int32_t g_FontCapacity = 0;
+FontResources g_Fonts;
 
 namespace {
 
@@ -33,21 +30,19 @@ FT_Library s_FreeType = nullptr;
 const uint8_t* s_pCharacterTable = nullptr;
 
 void Font_Resize(int32_t capacity) {
-  MemoryManager::ResizeArray(&g_ppFonts, g_FontCapacity, capacity, __FILE__, __LINE__);
-  MemoryManager::ResizeArray(&g_ppFontNames, g_FontCapacity, capacity, __FILE__, __LINE__);
-  g_FontCapacity = capacity;
+  MemoryManager::ResizeArray(&g_Fonts.ppItems, g_Fonts.capacity, capacity, __FILE__, __LINE__);
+  MemoryManager::ResizeArray(&g_Fonts.ppNames, g_Fonts.capacity, capacity, __FILE__, __LINE__);
+  g_Fonts.capacity = capacity;
 }
 
 void Font_ClearTable() {
-  for (int32_t i = 0; i < g_FontCapacity; ++i) {
-    delete g_ppFonts[i];
-    MemoryManager::Free(g_ppFontNames[i]);
+  for (int32_t i = 0; i < g_Fonts.capacity; ++i) {
+    delete g_Fonts.ppItems[i];
+    MemoryManager::Free(g_Fonts.ppNames[i]);
   }
-  MemoryManager::Free(g_ppFonts);
-  MemoryManager::Free(g_ppFontNames);
-  g_ppFonts = nullptr;
-  g_ppFontNames = nullptr;
-  g_FontCount = g_FontCapacity = 0;
+  MemoryManager::Free(g_Fonts.ppItems);
+  MemoryManager::Free(g_Fonts.ppNames);
+  g_Fonts = {};
 }
 
 // The checks of one FONT record: the record and its glyph offsets inside the
@@ -74,25 +69,25 @@ const char* Font_CheckRecord(const uint8_t* base, const uint8_t* body, uint32_t 
 
 // A new slot at the end, named "__newfont" + its index, for the font.
 int32_t Font_Append(CFontTQ* font) {
-  if (g_FontCount >= static_cast<int32_t>(kMaxFonts)) {
+  if (g_Fonts.count >= static_cast<int32_t>(kMaxFonts)) {
     delete font;
     return -1;
   }
-  if (g_FontCount == g_FontCapacity) Font_Resize(g_FontCount + 5);
-  const int32_t index = g_FontCount++;
-  g_ppFonts[index] = font;
+  if (g_Fonts.count == g_Fonts.capacity) Font_Resize(g_Fonts.count + 5);
+  const int32_t index = g_Fonts.count++;
+  g_Fonts.ppItems[index] = font;
   char name[40];
   std::snprintf(name, sizeof name, "__newfont%d", index);
-  MemoryManager::Free(g_ppFontNames[index]);
-  g_ppFontNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  MemoryManager::Free(g_Fonts.ppNames[index]);
+  g_Fonts.ppNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
   return index;
 }
 
 // Puts the font in the slot (keeping the slot's name); the old font goes
 // after the new one was made.
 int Font_Put(int32_t index, CFontTQ* font) {
-  CFontTQ* old = g_ppFonts[index];
-  g_ppFonts[index] = font;
+  CFontTQ* old = g_Fonts.ppItems[index];
+  g_Fonts.ppItems[index] = font;
   delete old;
   return 1;
 }
@@ -166,35 +161,35 @@ int Font_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   s_pCharacterTable = body + length - kCharacterTableBytes;
   if (count == 0) return 1;
   Font_Resize(static_cast<int32_t>(count));
-  g_FontCount = static_cast<int32_t>(count);
+  g_Fonts.count = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
     const uint8_t* record = base + offset;
     CFontTQ* font = new CFontTQ();
     font->LoadFromChunk(record, base);
-    g_ppFonts[i] = font;
+    g_Fonts.ppItems[i] = font;
     bool bad = false;
     const char* name = GameFile_Text(GameFile_U32(record), &bad);
-    MemoryManager::Free(g_ppFontNames[i]);
-    g_ppFontNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+    MemoryManager::Free(g_Fonts.ppNames[i]);
+    g_Fonts.ppNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
   }
   return 1;
 }
 
-bool Font_Exists(int32_t index) { return index >= 0 && index < g_FontCount && g_ppFonts[index] != nullptr; }
+bool Font_Exists(int32_t index) { return index >= 0 && index < g_Fonts.count && g_Fonts.ppItems[index] != nullptr; }
 
-CFontTQ* Font_Data(int32_t index) { return (index >= 0 && index < g_FontCount) ? g_ppFonts[index] : nullptr; }
+CFontTQ* Font_Data(int32_t index) { return (index >= 0 && index < g_Fonts.count) ? g_Fonts.ppItems[index] : nullptr; }
 
 const char* Font_GetName(int32_t index) {
-  if (!Font_Exists(index) || g_ppFontNames[index] == nullptr) return "<undefined>";
-  return g_ppFontNames[index];
+  if (!Font_Exists(index) || g_Fonts.ppNames[index] == nullptr) return "<undefined>";
+  return g_Fonts.ppNames[index];
 }
 
 int32_t Font_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_FontCount; ++i) {
-    if (g_ppFonts[i] != nullptr && g_ppFontNames[i] != nullptr && std::strcmp(g_ppFontNames[i], name) == 0) return i;
+  for (int32_t i = 0; i < g_Fonts.count; ++i) {
+    if (g_Fonts.ppItems[i] != nullptr && g_Fonts.ppNames[i] != nullptr && std::strcmp(g_Fonts.ppNames[i], name) == 0) return i;
   }
   return -1;
 }
@@ -217,14 +212,14 @@ int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportio
 }
 
 int Font_Replace(int32_t index, const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
-  if (index < 0 || index >= g_FontCount) return 0;
+  if (index < 0 || index >= g_Fonts.count) return 0;
   CFontTQ* font = new CFontTQ();
   font->CreateFromFile(fileName, size, bold, italic, first, last);
   return Font_Put(index, font);
 }
 
 int Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
-  if (index < 0 || index >= g_FontCount) return 0;
+  if (index < 0 || index >= g_Fonts.count) return 0;
   char* characters = SpriteCharacters(sprite, first, false);
   const int result = Font_Put(index, NewSpriteFont(sprite, characters, proportional, separation));
   MemoryManager::Free(characters);
@@ -232,27 +227,27 @@ int Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool propor
 }
 
 int Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional, int32_t separation) {
-  if (index < 0 || index >= g_FontCount) return 0;
+  if (index < 0 || index >= g_Fonts.count) return 0;
   return Font_Put(index, NewSpriteFont(sprite, characters, proportional, separation));
 }
 
 int Font_Delete(int32_t index) {
   if (!Font_Exists(index)) return 0;
-  delete g_ppFonts[index];
-  g_ppFonts[index] = nullptr;
-  MemoryManager::Free(g_ppFontNames[index]);
-  g_ppFontNames[index] = nullptr;
+  delete g_Fonts.ppItems[index];
+  g_Fonts.ppItems[index] = nullptr;
+  MemoryManager::Free(g_Fonts.ppNames[index]);
+  g_Fonts.ppNames[index] = nullptr;
   return 1;
 }
 
 void Font_InitTextures() {
-  for (int32_t i = 0; i < g_FontCount; ++i)
-    if (g_ppFonts[i] != nullptr) g_ppFonts[i]->InitTexture();
+  for (int32_t i = 0; i < g_Fonts.count; ++i)
+    if (g_Fonts.ppItems[i] != nullptr) g_Fonts.ppItems[i]->InitTexture();
 }
 
 void Font_FreeTextures() {
-  for (int32_t i = 0; i < g_FontCount; ++i)
-    if (g_ppFonts[i] != nullptr) g_ppFonts[i]->FreeTexture();
+  for (int32_t i = 0; i < g_Fonts.count; ++i)
+    if (g_Fonts.ppItems[i] != nullptr) g_Fonts.ppItems[i]->FreeTexture();
 }
 
 void Font_Free() {

@@ -12,10 +12,13 @@
 class CFontTQ;
 struct FT_LibraryRec_;
 
-extern CFontTQ** g_ppFonts;    // memory-manager block of g_FontCapacity entries
-extern char** g_ppFontNames;   // parallel; null with an empty slot
-extern int32_t g_FontCount;    // entries in use
-extern int32_t g_FontCapacity;
+struct FontResources {
+  CFontTQ** ppItems = nullptr;  // memory-manager block of capacity entries
+  char** ppNames = nullptr;     // parallel; null with an empty slot
+  int32_t count = 0;            // entries in use
+  int32_t capacity = 0;
+};
+extern FontResources g_Fonts;
 
 // Starts FreeType when it is not running ("Error while initialising FreeType
 // %d\n" on failure), then empties the table.

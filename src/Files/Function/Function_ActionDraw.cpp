@@ -400,7 +400,7 @@ CSound* OlderSound(int32_t index, const char* message) {
 void F_ActionSound(ACTION_ARGS) {
   const int32_t index = Rnd(argc, arg, 0);
   const bool loop = Flag(argc, arg, 1);
-  if (g_NewAudioOn) {
+  if (g_Audio.on) {
     Audio_PlaySimpleSound(index, loop ? 1 : 0, 1.0f);
     return;
   }
@@ -410,7 +410,7 @@ void F_ActionSound(ACTION_ARGS) {
 
 void F_ActionEndSound(ACTION_ARGS) {
   const int32_t index = Rnd(argc, arg, 0);
-  if (g_NewAudioOn) {
+  if (g_Audio.on) {
     Audio_StopSound(index);
     return;
   }
@@ -420,7 +420,7 @@ void F_ActionEndSound(ACTION_ARGS) {
 
 void F_ActionIfSound(ACTION_ARGS) {
   const int32_t index = Rnd(argc, arg, 0);
-  if (g_NewAudioOn) {
+  if (g_Audio.on) {
     Code_ReturnFlag(Result, Audio_IsPlaying(index) != 0);
     return;
   }

@@ -118,7 +118,7 @@ void F_ArraySet2DPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 
 }  // namespace
 
-const BuiltinRecord g_ArrayFunctions[] = {
+static const BuiltinRecord g_ArrayFunctions[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"is_array", F_IsArray, 1},
@@ -141,4 +141,4 @@ const BuiltinRecord g_ArrayFunctions[] = {
     {"array_set_2D_pre", F_ArraySet2DPre, 4},
     {"array_set_2D_post", F_ArraySet2DPost, 4},
 };
-const size_t g_ArrayFunctionCount = sizeof g_ArrayFunctions / sizeof g_ArrayFunctions[0];
+void Function_Array_Register() { Code_Function_AddTable(g_ArrayFunctions); }

@@ -8,5 +8,5 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMathFunctions).
-extern const BuiltinRecord g_ArrayFunctions[];
-extern const size_t g_ArrayFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Array_Register();

@@ -221,7 +221,7 @@ int Geometry_RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float
   return Corners(sx1, sy1, sx2, sy2, within) == 1 ? 1 : 2;
 }
 
-const BuiltinRecord g_CollisionFunctions[] = {
+static const BuiltinRecord g_CollisionFunctions[] = {
     {"collision_point", F_CollisionPoint, 5},
     {"collision_rectangle", F_CollisionRectangle, 7},
     {"collision_circle", F_CollisionCircle, 6},
@@ -241,4 +241,4 @@ const BuiltinRecord g_CollisionFunctions[] = {
     {"rectangle_in_triangle", F_RectangleInTriangle, 10},
     {"rectangle_in_circle", F_RectangleInCircle, 7},
 };
-const size_t g_CollisionFunctionCount = sizeof g_CollisionFunctions / sizeof g_CollisionFunctions[0];
+void Function_Collision_Register() { Code_Function_AddTable(g_CollisionFunctions); }

@@ -7,8 +7,8 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order.
-extern const BuiltinRecord g_CollisionFunctions[];
-extern const size_t g_CollisionFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Collision_Register();
 
 // 1 when p lies in the triangle p1 p2 p3: points on the sides p1p2 and p1p3
 // count, points on p2p3 do not.

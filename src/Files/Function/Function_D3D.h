@@ -7,8 +7,6 @@
 
 void Function_D3D_Register();
 
-// Six planes (a, b, c, d): left, right, top, bottom, near, far.
-extern float g_FrustumPlanes[6][4];
 // The transform of matrix_build: rotations in degrees, applied negated.
 void Matrix_BuildTransform(float out[16], float x, float y, float z, float xrot, float yrot, float zrot, float xs, float ys,
                            float zs);

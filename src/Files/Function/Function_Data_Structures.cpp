@@ -95,7 +95,7 @@ bool MakeNestedValue(const RValue* value, bool isMap, RValue* out) {
   bool valid = false;
   if (value->kind == VALUE_REAL) {
     const int32_t index = DS_TruncReal(value->val);
-    valid = isMap ? g_DSMapPool.Get(index) != nullptr : g_DSListPool.Get(index) != nullptr;
+    valid = isMap ? g_DS.maps.Get(index) != nullptr : g_DS.lists.Get(index) != nullptr;
   }
   if (!valid) {
     Code_RuntimeError(isMap ? "Invalid map index for value" : "Invalid list index for value", false);
@@ -124,22 +124,22 @@ void F_DsExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   bool exists = false;
   switch (DS_ReadIndex(&arg[1])) {
     case DS_TYPE_MAP:
-      exists = g_DSMapPool.Get(index) != nullptr;
+      exists = g_DS.maps.Get(index) != nullptr;
       break;
     case DS_TYPE_LIST:
-      exists = g_DSListPool.Get(index) != nullptr;
+      exists = g_DS.lists.Get(index) != nullptr;
       break;
     case DS_TYPE_STACK:
-      exists = g_DSStackPool.Get(index) != nullptr;
+      exists = g_DS.stacks.Get(index) != nullptr;
       break;
     case DS_TYPE_QUEUE:
-      exists = g_DSQueuePool.Get(index) != nullptr;
+      exists = g_DS.queues.Get(index) != nullptr;
       break;
     case DS_TYPE_GRID:
-      exists = g_DSGridPool.Get(index) != nullptr;
+      exists = g_DS.grids.Get(index) != nullptr;
       break;
     case DS_TYPE_PRIORITY:
-      exists = g_DSPriorityPool.Get(index) != nullptr;
+      exists = g_DS.priorities.Get(index) != nullptr;
       break;
     default:
       break;
@@ -156,29 +156,29 @@ void F_DsStackCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 void F_DsStackDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyChecked(g_DSStackPool, DS_ReadIndex(&arg[0]));
+  DestroyChecked(g_DS.stacks, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsStackClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
+  CDS_Stack* const stack = LookupArg(g_DS.stacks, arg, 0);
   if (stack != nullptr) stack->Clear();
 }
 
 void F_DsStackCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSStackPool, arg);
+  CopyStructure(g_DS.stacks, arg);
 }
 
 void F_DsStackSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
+  const CDS_Stack* const stack = LookupArg(g_DS.stacks, arg, 0);
   if (stack != nullptr) Code_ReturnReal(Result, stack->Size());
 }
 
 void F_DsStackEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
+  const CDS_Stack* const stack = LookupArg(g_DS.stacks, arg, 0);
   if (stack != nullptr) Code_ReturnReal(Result, stack->Empty());
 }
 
@@ -187,31 +187,31 @@ void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     ReportNoIndex();
     return;
   }
-  CDS_Stack* const stack = Lookup(g_DSStackPool, DS_TruncIndex(&arg[0]));
+  CDS_Stack* const stack = Lookup(g_DS.stacks, DS_TruncIndex(&arg[0]));
   if (stack == nullptr) return;
   for (int i = 1; i < argc; ++i) stack->Push(&arg[i]);
 }
 
 void F_DsStackPop(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
+  CDS_Stack* const stack = LookupArg(g_DS.stacks, arg, 0);
   if (stack != nullptr) ReturnCopyOr(Result, stack->Pop(), false);
 }
 
 void F_DsStackTop(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Stack* const stack = LookupArg(g_DSStackPool, arg, 0);
+  const CDS_Stack* const stack = LookupArg(g_DS.stacks, arg, 0);
   if (stack != nullptr) ReturnCopyOr(Result, stack->Top(), false);
 }
 
 void F_DsStackWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSStackPool, arg);
+  WriteStructure(Result, g_DS.stacks, arg);
 }
 
 void F_DsStackRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DSStackPool, argc, arg);
+  ReadStructure(g_DS.stacks, argc, arg);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,65 +223,65 @@ void F_DsQueueCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 void F_DsQueueDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyChecked(g_DSQueuePool, DS_ReadIndex(&arg[0]));
+  DestroyChecked(g_DS.queues, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsQueueClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) queue->Clear();
 }
 
 void F_DsQueueCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSQueuePool, arg);
+  CopyStructure(g_DS.queues, arg);
 }
 
 void F_DsQueueSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  const CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) Code_ReturnReal(Result, queue->Size());
 }
 
 void F_DsQueueEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  const CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) Code_ReturnReal(Result, queue->Empty());
 }
 
 void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue == nullptr) return;
   for (int i = 1; i < argc; ++i) queue->Enqueue(&arg[i]);
 }
 
 void F_DsQueueDequeue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->Dequeue(), false);
 }
 
 void F_DsQueueHead(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  const CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->Head(), false);
 }
 
 void F_DsQueueTail(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Queue* const queue = LookupArg(g_DSQueuePool, arg, 0);
+  const CDS_Queue* const queue = LookupArg(g_DS.queues, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->Tail(), false);
 }
 
 void F_DsQueueWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSQueuePool, arg);
+  WriteStructure(Result, g_DS.queues, arg);
 }
 
 void F_DsQueueRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DSQueuePool, argc, arg);
+  ReadStructure(g_DS.queues, argc, arg);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,36 +289,36 @@ void F_DsQueueRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_DsListCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   CDS_List* const list = new CDS_List();
-  const int32_t index = g_DSListPool.Store(list);
+  const int32_t index = g_DS.lists.Store(list);
   if (index < 0) delete list;
   Code_ReturnReal(Result, index);
 }
 
 void F_DsListDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyOwned(g_DSListPool, DS_ReadIndex(&arg[0]));
+  DestroyOwned(g_DS.lists, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsListClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Clear();
 }
 
 void F_DsListCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSListPool, arg);
+  CopyStructure(g_DS.lists, arg);
 }
 
 void F_DsListSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  const CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) Code_ReturnReal(Result, list->Size());
 }
 
 void F_DsListEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  const CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) Code_ReturnReal(Result, list->Empty());
 }
 
@@ -327,85 +327,85 @@ void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     ReportNoIndex();
     return;
   }
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list == nullptr) return;
   for (int i = 1; i < argc; ++i) list->Add(&arg[i]);
 }
 
 void F_DsListInsert(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Insert(DS_ReadIndex(&arg[1]), &arg[2]);
 }
 
 void F_DsListReplace(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Replace(DS_ReadIndex(&arg[1]), &arg[2]);
 }
 
 void F_DsListDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Delete(DS_ReadIndex(&arg[1]));
 }
 
 void F_DsListFindIndex(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (argc < 2) return;
-  const CDS_List* const list = Lookup(g_DSListPool, DS_TruncIndex(&arg[0]));
+  const CDS_List* const list = Lookup(g_DS.lists, DS_TruncIndex(&arg[0]));
   if (list != nullptr) Code_ReturnReal(Result, list->FindIndex(&arg[1]));
 }
 
 void F_DsListFindValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  const CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) ReturnCopyOr(Result, list->GetItem(DS_ReadIndex(&arg[1])), true);
 }
 
 void F_DsListMarkAsList(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) ReturnCopyOr(Result, list->Mark(DS_ReadIndex(&arg[1]), DS_MARK_LIST), true);
 }
 
 void F_DsListMarkAsMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) ReturnCopyOr(Result, list->Mark(DS_ReadIndex(&arg[1]), DS_MARK_MAP), true);
 }
 
 void F_DsListSort(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Sort(DS_ArgReal(&arg[1]) >= 0.5);
 }
 
 void F_DsListShuffle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->Shuffle();
 }
 
 void F_DsListWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSListPool, arg);
+  WriteStructure(Result, g_DS.lists, arg);
 }
 
 void F_DsListRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DSListPool, argc, arg);
+  ReadStructure(g_DS.lists, argc, arg);
 }
 
 void F_DsListSet(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list != nullptr) list->SetAt(DS_ReadIndex(&arg[1]), &arg[2], nullptr);
 }
 
 void F_DsListSetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list == nullptr) return;
   RValue previous;
   previous.flags = 0;
@@ -418,7 +418,7 @@ void F_DsListSetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 
 void F_DsListSetPre(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_List* const list = LookupArg(g_DSListPool, arg, 0);
+  CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list == nullptr) return;
   list->SetAt(DS_ReadIndex(&arg[1]), &arg[2], nullptr);
   ReturnCopyOr(Result, &arg[2], false);
@@ -429,49 +429,49 @@ void F_DsListSetPre(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_DsMapCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   CDS_Map* const map = argc >= 1 ? new CDS_Map(DS_ReadIndex(&arg[0])) : new CDS_Map();
-  const int32_t index = g_DSMapPool.Store(map);
+  const int32_t index = g_DS.maps.Store(map);
   if (index < 0) delete map;
   Code_ReturnReal(Result, index);
 }
 
 void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyOwned(g_DSMapPool, DS_ReadIndex(&arg[0]));
+  DestroyOwned(g_DS.maps, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsMapClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) map->DestroyNested();
 }
 
 void F_DsMapCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSMapPool, arg);
+  CopyStructure(g_DS.maps, arg);
 }
 
 void F_DsMapSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) Code_ReturnReal(Result, map->Size());
 }
 
 void F_DsMapEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) Code_ReturnReal(Result, map->Empty());
 }
 
 void F_DsMapAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (argc < 3) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) Code_ReturnReal(Result, map->Add(&arg[1], &arg[2]));
 }
 
 void F_DsMapSet(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) map->Set(&arg[1], &arg[2], nullptr);
 }
 
@@ -479,13 +479,13 @@ void F_DsMapSetPre(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   if (argc < 3) return;
   // The new value is the result even when the map index names nothing.
   ReturnCopyOr(Result, &arg[2], false);
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) map->Set(&arg[1], &arg[2], nullptr);
 }
 
 void F_DsMapSetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
   RValue previous;
   previous.flags = 0;
@@ -502,7 +502,7 @@ namespace {
 void MapNested(RValue& result, int argc, const RValue* arg, bool isMap, bool replace) {
   Code_ReturnReal(result, 0.0);
   if (argc < 3) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
   RValue value;
   if (!MakeNestedValue(&arg[2], isMap, &value)) return;
@@ -522,7 +522,7 @@ void F_DsMapAddMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 void F_DsMapReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (argc < 3) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) Code_ReturnReal(Result, map->Replace(&arg[1], &arg[2]));
 }
 
@@ -536,19 +536,19 @@ void F_DsMapReplaceMap(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 
 void F_DsMapDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) map->Delete(&arg[1]);
 }
 
 void F_DsMapExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) Code_ReturnReal(Result, map->Exists(&arg[1]));
 }
 
 void F_DsMapFindValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
   const DS_MapEntry* const entry = map->Find(&arg[1]);
   ReturnCopyOr(Result, entry != nullptr ? &entry->value : nullptr, true);
@@ -556,37 +556,37 @@ void F_DsMapFindValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 
 void F_DsMapFindPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) ReturnCopyOr(Result, map->FindPrevious(&arg[1]), true);
 }
 
 void F_DsMapFindNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) ReturnCopyOr(Result, map->FindNext(&arg[1]), true);
 }
 
 void F_DsMapFindFirst(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) ReturnCopyOr(Result, map->FindFirst(), true);
 }
 
 void F_DsMapFindLast(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  const CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map != nullptr) ReturnCopyOr(Result, map->FindLast(), true);
 }
 
 void F_DsMapWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSMapPool, arg);
+  WriteStructure(Result, g_DS.maps, arg);
 }
 
 void F_DsMapRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   Code_GetArgInt(arg, 0);  // the kind check of the integer reader
-  CDS_Map* const map = LookupArg(g_DSMapPool, arg, 0);
+  CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
   const char* const text = Code_GetArgString(arg, 1);
   if (text != nullptr) map->ReadText(text);
@@ -597,66 +597,66 @@ void F_DsMapRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_DsPriorityCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   CDS_Priority* const queue = new CDS_Priority();
-  const int32_t index = g_DSPriorityPool.Store(queue);
+  const int32_t index = g_DS.priorities.Store(queue);
   if (index < 0) delete queue;
   Code_ReturnReal(Result, index);
 }
 
 void F_DsPriorityDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyChecked(g_DSPriorityPool, DS_ReadIndex(&arg[0]));
+  DestroyChecked(g_DS.priorities, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsPriorityClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) queue->Clear();
 }
 
 void F_DsPriorityCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSPriorityPool, arg);
+  CopyStructure(g_DS.priorities, arg);
 }
 
 void F_DsPrioritySize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  const CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) Code_ReturnReal(Result, queue->Size());
 }
 
 void F_DsPriorityEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  const CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) Code_ReturnReal(Result, queue->Empty());
 }
 
 void F_DsPriorityAdd(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) queue->Add(&arg[1], &arg[2]);
 }
 
 void F_DsPriorityChangePriority(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) queue->ChangePriority(&arg[1], &arg[2]);
 }
 
 void F_DsPriorityFindPriority(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  const CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->FindPriority(&arg[1]), true);
 }
 
 void F_DsPriorityDeleteValue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) queue->DeleteValue(&arg[1]);
 }
 
 void F_DsPriorityDeleteMin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue == nullptr) return;
   RValue_Free(&Result);
   queue->DeleteMin(&Result);
@@ -664,13 +664,13 @@ void F_DsPriorityDeleteMin(RValue& Result, CInstance*, CInstance*, int argc, RVa
 
 void F_DsPriorityFindMin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  const CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->FindMin(), true);
 }
 
 void F_DsPriorityDeleteMax(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue == nullptr) return;
   RValue_Free(&Result);
   queue->DeleteMax(&Result);
@@ -678,18 +678,18 @@ void F_DsPriorityDeleteMax(RValue& Result, CInstance*, CInstance*, int argc, RVa
 
 void F_DsPriorityFindMax(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Priority* const queue = LookupArg(g_DSPriorityPool, arg, 0);
+  const CDS_Priority* const queue = LookupArg(g_DS.priorities, arg, 0);
   if (queue != nullptr) ReturnCopyOr(Result, queue->FindMax(), true);
 }
 
 void F_DsPriorityWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSPriorityPool, arg);
+  WriteStructure(Result, g_DS.priorities, arg);
 }
 
 void F_DsPriorityRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DSPriorityPool, argc, arg);
+  ReadStructure(g_DS.priorities, argc, arg);
 }
 
 // ---------------------------------------------------------------------------
@@ -703,7 +703,7 @@ RValue* GridWriteCell(CDS_Grid** grid, int argc, const RValue* arg) {
   *grid = nullptr;
   if (argc < 4) return nullptr;
   const int32_t index = DS_ReadIndex(&arg[0]);
-  CDS_Grid* const g = Lookup(g_DSGridPool, index);
+  CDS_Grid* const g = Lookup(g_DS.grids, index);
   if (g == nullptr) return nullptr;
   *grid = g;
   const int32_t x = DS_ReadIndex(&arg[1]);
@@ -718,7 +718,7 @@ RValue* GridWriteCell(CDS_Grid** grid, int argc, const RValue* arg) {
 
 void GridRegionOp(int op, int argc, const RValue* arg) {
   if (argc < 6) return;
-  CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid == nullptr) return;
   grid->OpRegion(op, DS_ReadIndex(&arg[1]), DS_ReadIndex(&arg[2]), DS_ReadIndex(&arg[3]),
                  DS_ReadIndex(&arg[4]), &arg[5]);
@@ -726,15 +726,15 @@ void GridRegionOp(int op, int argc, const RValue* arg) {
 
 void GridDiskOp(int op, int argc, const RValue* arg) {
   if (argc < 5) return;
-  CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid == nullptr) return;
   grid->OpDisk(op, DS_ArgReal(&arg[1]), DS_ArgReal(&arg[2]), DS_ArgReal(&arg[3]), &arg[4]);
 }
 
 void GridGridRegionOp(int op, int argc, const RValue* arg) {
   if (argc < 8) return;
-  CDS_Grid* const dest = g_DSGridPool.Get(DS_ReadIndex(&arg[0]));
-  const CDS_Grid* const source = g_DSGridPool.Get(DS_ReadIndex(&arg[1]));
+  CDS_Grid* const dest = g_DS.grids.Get(DS_ReadIndex(&arg[0]));
+  const CDS_Grid* const source = g_DS.grids.Get(DS_ReadIndex(&arg[1]));
   if (dest == nullptr || source == nullptr) {
     ReportNoIndex();
     return;
@@ -746,7 +746,7 @@ void GridGridRegionOp(int op, int argc, const RValue* arg) {
 // The grid and the rectangle of arguments 0 to 4, or null after the error.
 const CDS_Grid* GridRect(int argc, const RValue* arg, int32_t r[4]) {
   if (argc < 5) return nullptr;
-  const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  const CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   for (int i = 0; i < 4; ++i) r[i] = DS_ReadIndex(&arg[1 + i]);
   return grid;
 }
@@ -754,7 +754,7 @@ const CDS_Grid* GridRect(int argc, const RValue* arg, int32_t r[4]) {
 // The grid and the disk of arguments 0 to 3, or null after the error.
 const CDS_Grid* GridDisk(int argc, const RValue* arg, double d[3]) {
   if (argc < 4) return nullptr;
-  const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  const CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   for (int i = 0; i < 3; ++i) d[i] = DS_ArgReal(&arg[1 + i]);
   return grid;
 }
@@ -769,17 +769,17 @@ void F_DsGridCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  DestroyChecked(g_DSGridPool, DS_ReadIndex(&arg[0]));
+  DestroyChecked(g_DS.grids, DS_ReadIndex(&arg[0]));
 }
 
 void F_DsGridCopy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CopyStructure(g_DSGridPool, arg);
+  CopyStructure(g_DS.grids, arg);
 }
 
 void F_DsGridResize(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid == nullptr) return;
   if (!(DS_ArgReal(&arg[1]) > 0.0) || !(DS_ArgReal(&arg[2]) > 0.0)) {
     Code_RuntimeError("Error: Can not resize a grid with a dimension of 0\n", true);
@@ -790,19 +790,19 @@ void F_DsGridResize(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_DsGridWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  const CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid != nullptr) Code_ReturnReal(Result, grid->m_Width);
 }
 
 void F_DsGridHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  const CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid != nullptr) Code_ReturnReal(Result, grid->m_Height);
 }
 
 void F_DsGridClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid != nullptr) grid->Clear(&arg[1]);
 }
 
@@ -878,7 +878,7 @@ void F_DsGridMultiplyGridRegion(RValue&, CInstance*, CInstance*, int argc, RValu
 
 void F_DsGridGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  const CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  const CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid != nullptr) ReturnCopyOr(Result, grid->Cell(DS_ReadIndex(&arg[1]), DS_ReadIndex(&arg[2])), false);
 }
 
@@ -972,38 +972,38 @@ void F_DsGridValueDiskY(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_DsGridShuffle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  CDS_Grid* const grid = LookupArg(g_DSGridPool, arg, 0);
+  CDS_Grid* const grid = LookupArg(g_DS.grids, arg, 0);
   if (grid != nullptr) grid->Shuffle();
 }
 
 void F_DsGridWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  WriteStructure(Result, g_DSGridPool, arg);
+  WriteStructure(Result, g_DS.grids, arg);
 }
 
 void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DSGridPool, argc, arg);
+  ReadStructure(g_DS.grids, argc, arg);
 }
 
 void F_DsGridSort(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 3) return;
   if (arg[0].kind != VALUE_REAL || arg[1].kind != VALUE_REAL || arg[2].kind != VALUE_REAL) return;
-  CDS_Grid* const grid = Lookup(g_DSGridPool, DS_TruncReal(arg[0].val));
+  CDS_Grid* const grid = Lookup(g_DS.grids, DS_TruncReal(arg[0].val));
   if (grid == nullptr) return;
   grid->Sort(DS_TruncReal(arg[1].val), arg[2].val > 0.5 ? 1 : -1);
 }
 
 void F_DsGridSet_Release(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 4) return;
-  CDS_Grid* const grid = g_DSGridPool.Get(DS_ReadIndex(&arg[0]));
+  CDS_Grid* const grid = g_DS.grids.Get(DS_ReadIndex(&arg[0]));
   if (grid == nullptr) return;
   grid->SetValue(DS_ReadIndex(&arg[1]), DS_ReadIndex(&arg[2]), &arg[3]);
 }
 
 void F_DsGridGet_Release(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 3) return;
-  const CDS_Grid* const grid = g_DSGridPool.Get(DS_ReadIndex(&arg[0]));
+  const CDS_Grid* const grid = g_DS.grids.Get(DS_ReadIndex(&arg[0]));
   if (grid == nullptr) return;
   ReturnCopyOr(Result, grid->Cell(DS_ReadIndex(&arg[1]), DS_ReadIndex(&arg[2])), false);
 }

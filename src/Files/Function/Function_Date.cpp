@@ -278,7 +278,7 @@ void F_DateGetTimezone(RValue& Result, CInstance*, CInstance*, int, RValue*) { C
 
 }  // namespace
 
-const BuiltinRecord g_DateFunctions[] = {
+static const BuiltinRecord g_DateFunctions[] = {
     {"date_current_datetime", F_DateCurrentDateTime, 0},
     {"date_current_date", F_DateCurrentDateTime, 0},
     {"date_current_time", F_DateCurrentDateTime, 0},
@@ -329,4 +329,4 @@ const BuiltinRecord g_DateFunctions[] = {
     {"date_set_timezone", F_DateSetTimezone, 1},
     {"date_get_timezone", F_DateGetTimezone, 0},
 };
-const size_t g_DateFunctionCount = sizeof g_DateFunctions / sizeof g_DateFunctions[0];
+void Function_Date_Register() { Code_Function_AddTable(g_DateFunctions); }

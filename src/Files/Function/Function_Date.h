@@ -6,5 +6,5 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMiscFunctions).
-extern const BuiltinRecord g_DateFunctions[];
-extern const size_t g_DateFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Date_Register();

@@ -56,16 +56,16 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) 
 void InitMiscFunctions() {
   Code_Function_AddTable(g_EventFunctions, g_EventFunctionCount);
   // A sandboxed game (header flag 0x1000) gets no way to native code.
-  if (!g_GameFile.storePlatform) Code_Function_AddTable(g_ExternalFunctions, g_ExternalFunctionCount);
+  if (!g_GameFile.storePlatform) Function_External_Register();
   Code_Function_Add("window_handle", F_DoNothing, 0);
   Code_Function_Add("window_device", F_DoNothing, 0);
   Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
   Code_Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
   Code_Function_Add("set_program_priority", F_DoNothing, 1);
   Code_Function_Add("set_application_title", F_DoNothing, 1);
-  Code_Function_AddTable(g_VariableFunctions, g_VariableFunctionCount);
+  Function_Variable_Register();
   Code_Function_Add("clipboard_has_text", F_DoNothing, 0);
   Code_Function_Add("clipboard_set_text", F_DoNothing, 1);
   Code_Function_Add("clipboard_get_text", F_DoNothing, 0);
-  Code_Function_AddTable(g_DateFunctions, g_DateFunctionCount);
+  Function_Date_Register();
 }

@@ -78,7 +78,7 @@ void F_ExternalFree(RValue&, CInstance*, CInstance*, int, RValue* arg) { DLL_Fre
 
 }  // namespace
 
-const BuiltinRecord g_ExternalFunctions[] = {
+static const BuiltinRecord g_ExternalFunctions[] = {
     {"external_define", F_ExternalDefine, -1},
     {"external_call", F_ExternalCall, -1},
     {"external_free", F_ExternalFree, 1},
@@ -101,4 +101,4 @@ const BuiltinRecord g_ExternalFunctions[] = {
     {"external_define8", F_ExternalDefineReals<8>, 3},
     {"external_call8", F_ExternalCall, 9},
 };
-const size_t g_ExternalFunctionCount = sizeof g_ExternalFunctions / sizeof g_ExternalFunctions[0];
+void Function_External_Register() { Code_Function_AddTable(g_ExternalFunctions); }

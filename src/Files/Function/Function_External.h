@@ -7,5 +7,5 @@
 
 // The family's rows in the system's order (registered by InitMiscFunctions
 // unless the game file's header asks for the sandbox).
-extern const BuiltinRecord g_ExternalFunctions[];
-extern const size_t g_ExternalFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_External_Register();

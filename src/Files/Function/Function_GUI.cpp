@@ -132,7 +132,7 @@ constexpr BuiltinRecord kApplicationSurface[] = {
 
 }  // namespace
 
-int32_t Display_GetOrientationFlag() { return (g_DisplayOrientation & (4 | 8)) != 0 ? 1 : 0; }
+int32_t Display_GetOrientationFlag() { return (g_Device.displayOrientation & (4 | 8)) != 0 ? 1 : 0; }
 
 void Kivo_RegisterGUISize() { Code_Function_AddTable(kGUISize); }
 void Kivo_RegisterFocus() { Code_Function_Add("window_has_focus", F_WindowHasFocus, 0); }

@@ -30,7 +30,7 @@ int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(Code_GetArgRou
 void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
 
 void F_GamepadGetDeviceCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_GamepadCount);
+  RValue_SetReal(&Result, g_Gamepads.count);
 }
 
 void F_GamepadIsConnected(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

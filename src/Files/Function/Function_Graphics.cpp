@@ -114,22 +114,22 @@ void F_ShaderEnableCornerId(RValue& Result, CInstance*, CInstance*, int argc, RV
   if (!CheckArguments(argc, arg, 1, "draw_enable_corner_id: Illegal argument count",
                       "draw_enable_corner_id: Illegal argument type"))
     return;
-  g_CornerIDEnabled = Code_GetArgFlagAboveOrZero(argc, arg, 0) ? 1 : 0;
+  g_DrawState.cornerIDEnabled = Code_GetArgFlagAboveOrZero(argc, arg, 0) ? 1 : 0;
 }
 void F_DrawEnableSWFAA(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
-  g_SWFAntiAlias = Code_GetArgFlagAtLeastOrZero(argc, arg, 0) ? 1 : 0;
+  g_DrawState.swfAntiAlias = Code_GetArgFlagAtLeastOrZero(argc, arg, 0) ? 1 : 0;
 }
 void F_DrawSetSWFAALevel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 1)) return;
   float level = Code_GetArgSingleOrZero(argc, arg, 0);
   if (!(level >= 0.0f)) level = 0.0f;
   if (level > 1.0f) level = 1.0f;
-  g_SWFAntiAliasLevel = level;
+  g_DrawState.swfAntiAliasLevel = level;
 }
 void F_DrawGetSWFAALevel(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Checked(argc, arg, 0)) return;
-  Code_ReturnReal(Result, static_cast<double>(g_SWFAntiAliasLevel));
+  Code_ReturnReal(Result, static_cast<double>(g_DrawState.swfAntiAliasLevel));
 }
 
 // --- Sprites --------------------------------------------------------------------------------------

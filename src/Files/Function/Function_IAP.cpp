@@ -81,7 +81,7 @@ void F_IAPIsPurchased(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 void F_IAPEnumerateProducts(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 1)) return;
   RValue_SetReal(&Result, 0.0);
-  CDS_List* list = g_DSListPool.Get(StructureIndex(&arg[0]));
+  CDS_List* list = g_DS.lists.Get(StructureIndex(&arg[0]));
   if (list == nullptr) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
     return;

@@ -22,7 +22,7 @@
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
 
-SplashSettings g_SplashSettings;
+static SplashSettings g_SplashSettings;
 
 namespace {
 

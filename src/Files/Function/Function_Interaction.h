@@ -27,7 +27,6 @@ struct SplashSettings {
   bool fullScreen = false;
   char* caption = nullptr;  // memory-manager copy, or null
 };
-extern SplashSettings g_SplashSettings;
 
 // Registers the interaction builtins and sets the dialogs' caption (the window
 // caption) to the game's display name.

@@ -308,9 +308,9 @@ float Math_LengthDirX(float len, float dir) { return SnapFraction(len * std::cos
 float Math_LengthDirY(float len, float dir) { return SnapFraction(-(len * std::sin(Radians(dir)))); }
 
 void InitMathFunctions() {
-  Code_Function_AddTable(g_ArrayFunctions, g_ArrayFunctionCount);
-  Code_Function_AddTable(g_RandomFunctions, g_RandomFunctionCount);
+  Function_Array_Register();
+  Function_Random_Register();
   Code_Function_AddTable(kMathFunctions);
-  Code_Function_AddTable(g_StringFunctions, g_StringFunctionCount);
+  Function_String_Register();
   Code_Function_AddTable(kGeometryFunctions);
 }

@@ -244,7 +244,7 @@ void F_PathEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
   if (self != nullptr) Instance_StartPath(self, -1, true, 0, 0.0f, 1.0f, 0.0f);
 }
 
-const BuiltinRecord g_MotionFunctions[] = {
+static const BuiltinRecord g_MotionFunctions[] = {
     {"motion_set", F_MotionSet, 2},
     {"motion_add", F_MotionAdd, 2},
     {"move_towards_point", F_MoveTowardsPoint, 3},
@@ -276,4 +276,4 @@ const BuiltinRecord g_MotionFunctions[] = {
     {"mp_potential_path", F_MpPotentialPath, 6},
     {"mp_potential_path_object", F_MpPotentialPathObject, 6},
 };
-const size_t g_MotionFunctionCount = sizeof g_MotionFunctions / sizeof g_MotionFunctions[0];
+void Function_Motion_Register() { Code_Function_AddTable(g_MotionFunctions); }

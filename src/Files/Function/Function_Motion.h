@@ -7,8 +7,8 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order.
-extern const BuiltinRecord g_MotionFunctions[];
-extern const size_t g_MotionFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Motion_Register();
 
 // Up to tries random spots, snapped, until one is free; the box stays in the
 // room (move_random: 100 tries).

@@ -97,7 +97,7 @@ void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 }  // namespace
 
-const BuiltinRecord g_MotionGridFunctions[] = {
+static const BuiltinRecord g_MotionGridFunctions[] = {
     {"mp_grid_create", F_MpGridCreate, 6},
     {"mp_grid_destroy", F_MpGridDestroy, 1},
     {"mp_grid_clear_all", F_MpGridClearAll, 1},
@@ -111,4 +111,4 @@ const BuiltinRecord g_MotionGridFunctions[] = {
     {"mp_grid_draw", F_MpGridDraw, 1},
     {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},
 };
-const size_t g_MotionGridFunctionCount = sizeof g_MotionGridFunctions / sizeof g_MotionGridFunctions[0];
+void Function_MotionGrid_Register() { Code_Function_AddTable(g_MotionGridFunctions); }

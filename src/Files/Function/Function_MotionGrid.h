@@ -6,5 +6,5 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order.
-extern const BuiltinRecord g_MotionGridFunctions[];
-extern const size_t g_MotionGridFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_MotionGrid_Register();

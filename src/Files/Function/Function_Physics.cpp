@@ -644,7 +644,7 @@ PHY(F_PhysicsParticleDeleteRegionPoly) {
   PHY_ARGS;
   CPhysicsWorld* const w = NeedWorldNamed("physics_particle_delete_region_poly");
   if (w == nullptr) return;
-  const CDS_List* const list = g_DSListPool.Get(a.I(0));
+  const CDS_List* const list = g_DS.lists.Get(a.I(0));
   if (list == nullptr) return Error("Data structure with index does not exist.");
   int32_t n = list->Size() / 2;
   if (n == 0) return;

@@ -69,7 +69,15 @@ void F_Randomize(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 }  // namespace
 
-const BuiltinRecord g_RandomFunctions[] = {
+void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  if (argc < 1) return;
+  int32_t i = int32_t(std::floor(float(Random_Int(argc))));
+  if (i >= argc) i = argc - 1;
+  RValue_Free(&Result);
+  RValue_Copy(&Result, &arg[i]);
+}
+
+static const BuiltinRecord g_RandomFunctions[] = {
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
     {"irandom", F_IRandom, 1},
@@ -78,4 +86,4 @@ const BuiltinRecord g_RandomFunctions[] = {
     {"random_get_seed", F_RandomGetSeed, 0},
     {"randomize", F_Randomize, 0},
 };
-const size_t g_RandomFunctionCount = sizeof g_RandomFunctions / sizeof g_RandomFunctions[0];
+void Function_Random_Register() { Code_Function_AddTable(g_RandomFunctions); }

@@ -9,5 +9,5 @@ struct RValue;
 class CInstance;
 
 // The family's rows in the system's order (registered by InitMathFunctions).
-extern const BuiltinRecord g_RandomFunctions[];
-extern const size_t g_RandomFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Random_Register();

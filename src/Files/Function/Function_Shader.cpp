@@ -51,7 +51,7 @@ int32_t UniformHandle(const RValue& v) {
 // first, and a pending shader change takes effect.
 void PrepareUniformWrite() {
   Device_Flush_Batch();
-  if (g_ShaderChanged) GR_Shader_Apply();
+  if (g_ShaderState.changed) GR_Shader_Apply();
 }
 
 // The first row of an array value (null when there is none).
@@ -85,7 +85,7 @@ void F_ShaderSet(SHADER_ARGS) {
     if (shader == nullptr) return Error("Illegal shader handle");
   }
   GR_Shader_Set_Pending(shader);
-  if (g_ShaderChanged) GR_Shader_Apply();
+  if (g_ShaderState.changed) GR_Shader_Apply();
 }
 
 void F_ShaderReset(SHADER_ARGS) {
@@ -93,7 +93,7 @@ void F_ShaderReset(SHADER_ARGS) {
   (void)arg;
   if (argc != 0) return Error("shader_set: Illegal argument count");
   GR_Shader_Set_Pending(nullptr);
-  if (g_ShaderChanged) GR_Shader_Apply();
+  if (g_ShaderState.changed) GR_Shader_Apply();
 }
 
 void F_ShaderGetUniform(SHADER_ARGS) {

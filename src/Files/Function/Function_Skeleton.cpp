@@ -220,7 +220,7 @@ void F_SkeletonList(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     Code_RuntimeError((std::string(kNames[Which]) + ": Sprite is not a Skeleton").c_str(), false);
     return;
   }
-  CDS_List* list = g_DSListPool.Get(Code_GetArgRoundedOrZero(argc, arg, 1));
+  CDS_List* list = g_DS.lists.Get(Code_GetArgRoundedOrZero(argc, arg, 1));
   if (list == nullptr) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
     return;

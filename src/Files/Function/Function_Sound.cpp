@@ -108,7 +108,7 @@ void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RVal
 void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetChannelCount(Rounded(argc, arg, 0));
 }
-void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_NewAudioOn ? 1 : 0); }
+void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_Audio.on ? 1 : 0); }
 void F_AudioFalloffSetModel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetFalloffModel(Rounded(argc, arg, 0));
 }

@@ -25,7 +25,7 @@ int32_t SoundIndex(int argc, const RValue* arg) {
 }
 
 // The older system is in use: no audio system, audio not switched off.
-bool OlderSystemOn() { return !g_NewAudioOn && !Audio_NoAudio(); }
+bool OlderSystemOn() { return !g_Audio.on && !Audio_NoAudio(); }
 
 // The sound of the first argument, or none (with the error reported).
 CSound* SoundArgument(RValue& Result, int argc, const RValue* arg) {

@@ -23,7 +23,7 @@ bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZ
 
 void F_SoundExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t sound = Index(argc, arg, 0);
-  const bool exists = g_NewAudioOn ? Audio_Exists(sound) != 0 : Sound_Exists(sound);
+  const bool exists = g_Audio.on ? Audio_Exists(sound) != 0 : Sound_Exists(sound);
   Code_ReturnReal(Result, exists ? 1 : 0);
 }
 
@@ -44,14 +44,14 @@ void F_SoundGetPreload(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 }
 
 void F_SoundAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_NewAudioOn) return;
+  if (g_Audio.on) return;
   const char* const name = Resource_ArgText(argc, arg, 0);
   if (name == nullptr) return;
   Code_ReturnReal(Result, Sound_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2)));
 }
 
 void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_NewAudioOn) return;
+  if (g_Audio.on) return;
   const int32_t sound = Index(argc, arg, 0);
   if (!Sound_Exists(sound)) {
     Code_RuntimeError("Trying to replace non-existing sound.", false);
@@ -63,7 +63,7 @@ void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_NewAudioOn) return;
+  if (g_Audio.on) return;
   const int32_t sound = Index(argc, arg, 0);
   if (!Sound_Exists(sound)) {
     Code_RuntimeError("Trying to delete non-existing sound.", false);
@@ -73,12 +73,12 @@ void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_SoundRestore(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_NewAudioOn) return;
+  if (g_Audio.on) return;
   if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Load();
 }
 
 void F_SoundDiscard(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (g_NewAudioOn) return;
+  if (g_Audio.on) return;
   if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Discard();
 }
 

@@ -441,7 +441,7 @@ char* String_FromValue(const RValue* value) {
   return start;
 }
 
-const BuiltinRecord g_StringFunctions[] = {
+static const BuiltinRecord g_StringFunctions[] = {
     {"real", F_Real, 1},
     {"string", F_String, 1},
     {"string_format", F_StringFormat, 3},
@@ -468,4 +468,4 @@ const BuiltinRecord g_StringFunctions[] = {
     {"string_replace_all", F_StringReplaceAll, 3},
     {"string_count", F_StringCount, 2},
 };
-const size_t g_StringFunctionCount = sizeof g_StringFunctions / sizeof g_StringFunctions[0];
+void Function_String_Register() { Code_Function_AddTable(g_StringFunctions); }

@@ -13,5 +13,5 @@ struct RValue;
 char* String_FromValue(const RValue* value);
 
 // The family's rows in the system's order (registered by InitMathFunctions).
-extern const BuiltinRecord g_StringFunctions[];
-extern const size_t g_StringFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_String_Register();

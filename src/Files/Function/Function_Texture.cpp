@@ -25,7 +25,7 @@ void Texture_HandleUVs(int64_t handle, double uvs[4]) {
   uvs[2] = 1.0;
   uvs[3] = 1.0;
   // Texture ids and -1 are whole textures; only a page entry has a place.
-  if (handle <= static_cast<int64_t>(g_TextureEntryCount)) return;
+  if (handle <= static_cast<int64_t>(g_TextureTable.count)) return;
   const TPageEntry* entry = GR_TPageEntry_FromHandle(handle);
   if (entry == nullptr) return;
   const CTexture* page = GR_Texture_Get(entry->texture);

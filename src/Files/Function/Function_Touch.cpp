@@ -158,7 +158,7 @@ int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
     return -1;
   }
   const int32_t index = ArgTruncated(argc, arg, 0) - 1;
-  if (index < 0 || index >= kVirtualKeyCount || g_pVirtualKeys == nullptr) {
+  if (index < 0 || index >= kVirtualKeyCount || g_VirtualKeys.pKeys == nullptr) {
     Code_RuntimeError("Illegal virtual key handle", false);
     return -1;
   }
@@ -172,12 +172,12 @@ void F_VirtualKeyDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_VirtualKeyShow(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t index = VirtualKeyIndex(Result, argc, arg);
-  if (index >= 0) g_pVirtualKeys[index].flags = int16_t(g_pVirtualKeys[index].flags | kVirtualKeyVisible);
+  if (index >= 0) g_VirtualKeys.pKeys[index].flags = int16_t(g_VirtualKeys.pKeys[index].flags | kVirtualKeyVisible);
 }
 
 void F_VirtualKeyHide(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t index = VirtualKeyIndex(Result, argc, arg);
-  if (index >= 0) g_pVirtualKeys[index].flags = int16_t(g_pVirtualKeys[index].flags & ~kVirtualKeyVisible);
+  if (index >= 0) g_VirtualKeys.pKeys[index].flags = int16_t(g_VirtualKeys.pKeys[index].flags & ~kVirtualKeyVisible);
 }
 
 constexpr BuiltinRecord kVirtualKeys[] = {

@@ -104,7 +104,7 @@ void F_LocalArray2Set(RValue&, CInstance* self, CInstance*, int argc, RValue* ar
 
 }  // namespace
 
-const BuiltinRecord g_VariableFunctions[] = {
+static const BuiltinRecord g_VariableFunctions[] = {
     {"variable_global_exists", F_GlobalExists, 1},
     {"variable_global_get", F_GlobalGet, 1},
     {"variable_global_array_get", F_GlobalArrayGet, 2},
@@ -120,4 +120,4 @@ const BuiltinRecord g_VariableFunctions[] = {
     {"variable_local_array_set", F_LocalArraySet, 3},
     {"variable_local_array2_set", F_LocalArray2Set, 4},
 };
-const size_t g_VariableFunctionCount = sizeof g_VariableFunctions / sizeof g_VariableFunctions[0];
+void Function_Variable_Register() { Code_Function_AddTable(g_VariableFunctions); }

@@ -6,5 +6,5 @@
 #include "Files/Code/Code_Function.h"
 
 // The family's rows in the system's order (registered by InitMiscFunctions).
-extern const BuiltinRecord g_VariableFunctions[];
-extern const size_t g_VariableFunctionCount;
+// Adds the family's builtins to the builtin table.
+void Function_Variable_Register();

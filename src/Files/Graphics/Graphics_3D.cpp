@@ -11,11 +11,7 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 
-float g_DrawingDepth = 0.0f;
-float g_WorldStack[kWorldStackSize][16];
-int32_t g_WorldStackTop = -1;
-GR_3D_ProjectionStateRecord GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
-uint8_t g_OrthographicProjection = 0;
+static float g_WorldStack[kWorldStackSize][16];
 
 namespace {
 
@@ -76,42 +72,42 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
 
 int GR_3D_Set(int on) {
   const uint8_t flag = on ? 1 : 0;
-  if (flag != g_3DMode) {
+  if (flag != g_RenderSettings.mode3D) {
     Device_Flush_Batch();
-    g_3DMode = flag;
+    g_RenderSettings.mode3D = flag;
     Device_Set_Perspective(flag != 0);
     Device_Set_Hidden(flag != 0);
   }
   return 1;
 }
 
-void GR_3D_StackClear() { g_WorldStackTop = -1; }
-bool GR_3D_StackEmpty() { return g_WorldStackTop < 0; }
+void GR_3D_StackClear() { g_View.worldStackTop = -1; }
+bool GR_3D_StackEmpty() { return g_View.worldStackTop < 0; }
 
 bool GR_3D_StackPush() {
-  if (g_WorldStackTop >= kWorldStackSize - 1) return false;
-  ++g_WorldStackTop;
-  Device_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_View.worldStackTop >= kWorldStackSize - 1) return false;
+  ++g_View.worldStackTop;
+  Device_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackPop() {
-  if (g_WorldStackTop < 0) return false;
-  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_View.worldStackTop < 0) return false;
+  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   GR_View_Invalidate_Bounds();
-  --g_WorldStackTop;
+  --g_View.worldStackTop;
   return true;
 }
 
 bool GR_3D_StackTop() {
-  if (g_WorldStackTop < 0) return false;
-  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_WorldStackTop]);
+  if (g_View.worldStackTop < 0) return false;
+  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackDiscard() {
-  if (g_WorldStackTop < 0) return false;
-  --g_WorldStackTop;
+  if (g_View.worldStackTop < 0) return false;
+  --g_View.worldStackTop;
   return true;
 }
 
@@ -201,20 +197,20 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
   Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
   Device_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
-  GR_3D_ProjectionState = {0, znear, zfar};
-  g_OrthographicProjection = 0;
+  g_View.projection = {0, znear, zfar};
+  g_View.orthographic = 0;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, true);
-  GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
-  g_OrthographicProjection = 1;
+  g_View.projection = {1, 1.0f, 32000.0f};
+  g_View.orthographic = 1;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, false);
-  GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
-  g_OrthographicProjection = 0;
+  g_View.projection = {0, 1.0f, 32000.0f};
+  g_View.orthographic = 0;
 }
 
 void GR_3D_Set_Perspective(bool on) { Device_Set_Perspective(on); }
@@ -224,7 +220,7 @@ void GR_3D_Set_Culling(bool on) { Device_Set_Culling(on); }
 void GR_3D_Set_ZWrite(bool on) { Device_Set_ZWrite(on); }
 void GR_3D_Set_Fog(bool on, uint32_t colour, float start, float end) { Device_Set_Fog(on, colour, start, end); }
 void GR_3D_Set_Lighting(bool on) {
-  g_ShaderLightBlock.lighting = on ? 1 : 0;
+  g_ShaderState.lightBlock.lighting = on ? 1 : 0;
   Device_Set_Lighting(on);
 }
 
@@ -246,12 +242,12 @@ uint32_t LightColour(uint32_t colour, float out[4]) {
 }  // namespace
 
 void GR_3D_Light_Set_Ambient(uint32_t blockColour, uint32_t deviceColour) {
-  g_ShaderLightBlock.ambient = blockColour;
+  g_ShaderState.lightBlock.ambient = blockColour;
   Device_Light_Set_Ambient(deviceColour);
 }
 
 void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
-  ShaderLightBlock& l = g_ShaderLightBlock;
+  ShaderLightBlock& l = g_ShaderState.lightBlock;
   colour = LightColour(colour, l.colour[index]);
   const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (length > 0.0f) {
@@ -266,7 +262,7 @@ void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy
 }
 
 void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
-  ShaderLightBlock& l = g_ShaderLightBlock;
+  ShaderLightBlock& l = g_ShaderState.lightBlock;
   colour = LightColour(colour, l.colour[index]);
   const float position[4] = {x, y, z, range}, direction[4] = {0, 0, 0, 0};
   std::memcpy(l.posRange[index], position, 16);
@@ -275,6 +271,6 @@ void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, floa
 }
 
 void GR_3D_Light_Enable(int index, bool on) {
-  g_ShaderLightBlock.enabled[index] = on ? 1.0f : 0.0f;
+  g_ShaderState.lightBlock.enabled[index] = on ? 1.0f : 0.0f;
   Device_Light_Enable(index, on);
 }

@@ -5,30 +5,21 @@
 
 #include <cstdint>
 
-// The 3D mode flag (g_3DMode) lives with the render states, which turn depth
-// testing on and off by it.
+// The 3D mode flag (g_RenderSettings.mode3D) lives with the render states,
+// which turn depth testing on and off by it.
 #include "Files/Graphics_API/RenderState.h"
 // The matrix kinds (MATRIX_VIEW, MATRIX_PROJECTION, MATRIX_WORLD).
 #include "Files/Graphics_API/D3DDevice.h"
+// The 3-D drawing state lives with the view's (g_View).
+#include "Files/Graphics/Graphics_View.h"
 
-extern float g_DrawingDepth;
 constexpr int kWorldStackSize = 51;
-extern float g_WorldStack[kWorldStackSize][16];
-extern int32_t g_WorldStackTop;
-
-struct GR_3D_ProjectionStateRecord {
-  uint8_t orthographic;
-  float znear;
-  float zfar;
-};
-extern GR_3D_ProjectionStateRecord GR_3D_ProjectionState;
-extern uint8_t g_OrthographicProjection;
 
 int GR_3D_Set(int on);
 // The drawing depth: 0 outside 3D mode, else z held in -16000 .. 16000.
 // Inline: every instance draw sets it.
 inline void GR_3D_SetDepth(float z) {
-  g_DrawingDepth = !g_3DMode ? 0.0f : z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
+  g_View.drawingDepth = !g_RenderSettings.mode3D ? 0.0f : z < -16000.0f ? -16000.0f : z > 16000.0f ? 16000.0f : z;
 }
 void GR_3D_StackClear();
 bool GR_3D_StackEmpty();

@@ -28,9 +28,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Base/CommandLine.h"
 
-OverlayStats g_OverlayStats = {0x7FFFFFFF, INT32_MIN, 30, 0};
-float g_FPSReal = 0.0f;
-float g_OverlayLineHeight = 14.0f;
+OverlayState g_Overlay;
 
 namespace {
 
@@ -104,11 +102,11 @@ void Quad(VertexTCP* v, float x0, float y0, float x1, float y1, float z, uint32_
 // span (the display's before the surface has a size).
 float SurfaceWidth() {
   const int32_t w = GR_AppSurface_Get_Width();
-  return float(w > 0 ? w : g_DisplayWidth);
+  return float(w > 0 ? w : g_Device.displayWidth);
 }
 float SurfaceHeight() {
   const int32_t h = GR_AppSurface_Get_Height();
-  return float(h > 0 ? h : g_DisplayHeight);
+  return float(h > 0 ? h : g_Device.displayHeight);
 }
 
 void DrawBars() {
@@ -141,22 +139,14 @@ struct SavedState {
 };
 SavedState g_Saved;
 
-// The hidden sequences: corners of the grid, then the centre.
-constexpr OverlayTapStep kOpenSteps[] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, {0, 0, 1}, {9, 9, 1}, {4, 4, 1}};
-constexpr OverlayTapStep kUnlockSteps[] = {{0, 9, 1}, {9, 9, 1}, {0, 9, 1}, {9, 9, 1},
-                                           {4, 4, 1}, {0, 9, 1}, {4, 4, 1}, {9, 9, 1}};
-
 }  // namespace
-
-const OverlayTapSequence kOverlayOpenSequence = {kOpenSteps, int32_t(sizeof kOpenSteps / sizeof kOpenSteps[0])};
-const OverlayTapSequence kOverlayUnlockSequence = {kUnlockSteps, int32_t(sizeof kUnlockSteps / sizeof kUnlockSteps[0])};
 
 void DebugOverlay_Init() {
   g_OpenCount = 0;
   g_MarkCount = 0;
   g_Started = false;
   LoadFont();
-  if (const uint8_t* at = Glyph('@')) g_OverlayLineHeight = float(at[3]) + 2.0f;
+  if (const uint8_t* at = Glyph('@')) g_Overlay.lineHeight = float(at[3]) + 2.0f;
 }
 
 void DebugOverlay_End() {
@@ -169,8 +159,8 @@ void DebugOverlay_Timing_Reset() {
   g_MarkCount = 0;
   g_Started = true;
   g_FrameStart = Timing_Time();
-  g_TextureBindsAtStart = g_TextureBindCount;
-  g_DrawsAtStart = g_BatchDrawCount;
+  g_TextureBindsAtStart = g_TextureState.bindCount;
+  g_DrawsAtStart = g_Batch.drawCount;
   DebugOverlay_Timing_Push(kRootColour, "Total");
 }
 
@@ -195,9 +185,9 @@ const OverlayMark* DebugOverlay_Marks(int32_t* count) {
 int32_t DebugOverlay_Count_Frame(int64_t frameTime) {
   if (frameTime <= 0) frameTime = 1;
   const float fps = 1000000.0f / float(frameTime);
-  g_FPSReal = fps;
+  g_Overlay.fpsReal = fps;
   const int32_t whole = int32_t(fps);
-  OverlayStats& s = g_OverlayStats;
+  OverlayStats& s = g_Overlay.stats;
   if (s.frames > kFirstCountedFrame - 1) {
     if (whole < s.minFPS) s.minFPS = whole;
     if (whole > s.maxFPS) s.maxFPS = whole;
@@ -215,10 +205,10 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
 
   // The frame: the root mark and the last present, which falls outside it.
   const OverlayMark& root = g_Marks[0];
-  const int64_t frameTime = (root.end != 0 ? root.end : Timing_Time()) - root.start + g_D3DPresentTime;
+  const int64_t frameTime = (root.end != 0 ? root.end : Timing_Time()) - root.start + g_Device.presentTime;
   const int32_t fps = DebugOverlay_Count_Frame(frameTime);
-  const uint32_t textureChanges = g_TextureBindCount - g_TextureBindsAtStart;
-  const uint32_t flushes = g_BatchDrawCount - g_DrawsAtStart;
+  const uint32_t textureChanges = g_TextureState.bindCount - g_TextureBindsAtStart;
+  const uint32_t flushes = g_Batch.drawCount - g_DrawsAtStart;
 
   DebugOverlay_Handle_Input(areaWidth, areaHeight);
   if (Device_Ready()) {
@@ -239,10 +229,10 @@ void DebugOverlay_Print_FPS_Stats() {
   DebugConsole->Output("---------------------------------------------------------------\n");
   DebugConsole->Output("minFPS, maxFPS, avgFPS\n");
   // Before the first counted frame the figures are only their starting values.
-  if (g_OverlayStats.minFPS > g_OverlayStats.maxFPS) {
+  if (g_Overlay.stats.minFPS > g_Overlay.stats.maxFPS) {
     DebugConsole->Output("none measured (frames from the 102nd on are counted)\n");
   } else {
-    DebugConsole->Output("%d, %d, %d\n", g_OverlayStats.minFPS, g_OverlayStats.maxFPS, g_OverlayStats.avgFPS);
+    DebugConsole->Output("%d, %d, %d\n", g_Overlay.stats.minFPS, g_Overlay.stats.maxFPS, g_Overlay.stats.avgFPS);
   }
   DebugConsole->Output("---------------------------------------------------------------\n");
 }
@@ -260,10 +250,10 @@ void DebugOverlay_Setup_State() {
   Device_Get_Matrix(MATRIX_VIEW, s.view);
   Device_Get_Matrix(MATRIX_PROJECTION, s.projection);
   Device_Get_Matrix(MATRIX_WORLD, s.world);
-  s.viewport = g_D3DViewport;
+  s.viewport = g_Device.viewport;
 
   // Display pixels with y downward over the whole display.
-  const int32_t displayW = g_DisplayWidth, displayH = g_DisplayHeight;
+  const int32_t displayW = g_Device.displayWidth, displayH = g_Device.displayHeight;
   const float fw = float(displayW > 0 ? displayW : 1);
   const float fh = float(displayH > 0 ? displayH : 1);
   GR_Set_Viewport(0, 0, displayW, displayH);
@@ -282,13 +272,13 @@ void DebugOverlay_Setup_State() {
   GR_RenderState_Set(RS_LIGHTING, 0);
   GR_RenderState_Set(RS_FOGENABLE, 0);
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
-  Device_Set_Texture(g_BaseTextureStage, g_pFontTexture);
+  Device_Set_Texture(g_Batch.baseTextureStage, g_pFontTexture);
 }
 
 void DebugOverlay_Restore_State() {
   Device_Flush_Batch();
   const SavedState& s = g_Saved;
-  Device_Set_Texture(g_BaseTextureStage, nullptr);
+  Device_Set_Texture(g_Batch.baseTextureStage, nullptr);
   // Blending goes back to what the game had: a game that switched it off
   // keeps it off in its next frame.
   GR_RenderState_Set(RS_ALPHABLENDENABLE, s.blend);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // Marks a frame keeps, and marks open at once (deeper pushes are ignored).
 constexpr int32_t kOverlayMaxMarks = 1024;
@@ -35,12 +36,16 @@ struct OverlayStats {
   int32_t avgFPS;
   int32_t frames;
 };
-extern OverlayStats g_OverlayStats;
-// One million divided by the microseconds of the last frame (fps_real).
-extern float g_FPSReal;
-// Height of a line of overlay text: 14 until the font is measured at
-// DebugOverlay_Init (the glyph of '@' plus 2).
-extern float g_OverlayLineHeight;
+
+struct OverlayState {
+  OverlayStats stats = {0x7FFFFFFF, INT32_MIN, 30, 0};
+  // One million divided by the microseconds of the last frame (fps_real).
+  float fpsReal = 0.0f;
+  // Height of a line of overlay text: 14 until the font is measured at
+  // DebugOverlay_Init (the glyph of '@' plus 2).
+  float lineHeight = 14.0f;
+};
+extern OverlayState g_Overlay;
 
 // Marks emptied, bar scale set, the font texture made (graphics start-up).
 void DebugOverlay_Init();
@@ -99,9 +104,13 @@ struct OverlayTapSequence {
   int32_t count;
 };
 // The one that opens the panel (7 steps) and the one that unlocks its
-// switches (8 steps).
-extern const OverlayTapSequence kOverlayOpenSequence;
-extern const OverlayTapSequence kOverlayUnlockSequence;
+// switches (8 steps): corners of the grid, then the centre.
+constexpr OverlayTapStep kOverlayOpenSteps[] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1},
+                                                {0, 0, 1}, {9, 9, 1}, {4, 4, 1}};
+constexpr OverlayTapStep kOverlayUnlockSteps[] = {{0, 9, 1}, {9, 9, 1}, {0, 9, 1}, {9, 9, 1},
+                                                  {4, 4, 1}, {0, 9, 1}, {4, 4, 1}, {9, 9, 1}};
+constexpr OverlayTapSequence kOverlayOpenSequence = {kOverlayOpenSteps, int32_t(std::size(kOverlayOpenSteps))};
+constexpr OverlayTapSequence kOverlayUnlockSequence = {kOverlayUnlockSteps, int32_t(std::size(kOverlayUnlockSteps))};
 // One tap at (x, y) of a w x h area as a step of the sequence: true when it
 // completes it. Taps outside the grid change nothing; a tap off the expected
 // cell starts the sequence again.

@@ -3,26 +3,23 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/RenderState.h"
 
-uint32_t g_GR_Colour = 0xFF000000u;
-uint32_t g_GR_AlphaByte = 255;
-uint8_t g_SWFAntiAlias = 0;
-float g_SWFAntiAliasLevel = 1.0f;
+DrawState g_DrawState;
 
 void GR_DrawState_Reset() {
-  g_GR_AlphaByte = 255;
-  g_GR_Colour = 0xFF000000u;
+  g_DrawState.alphaByte = 255;
+  g_DrawState.colour = 0xFF000000u;
 }
 
-void GR_Set_Colour(uint32_t colour) { g_GR_Colour = GR_Colour_With_Alpha(colour, g_GR_AlphaByte); }
-uint32_t GR_Get_Colour() { return g_GR_Colour; }
+void GR_Set_Colour(uint32_t colour) { g_DrawState.colour = GR_Colour_With_Alpha(colour, g_DrawState.alphaByte); }
+uint32_t GR_Get_Colour() { return g_DrawState.colour; }
 
 void GR_Set_Alpha(float alpha) {
-  g_GR_AlphaByte = GR_Alpha_To_Byte(alpha);
-  g_GR_Colour = GR_Colour_With_Alpha(g_GR_Colour, g_GR_AlphaByte);
+  g_DrawState.alphaByte = GR_Alpha_To_Byte(alpha);
+  g_DrawState.colour = GR_Colour_With_Alpha(g_DrawState.colour, g_DrawState.alphaByte);
 }
 
-float GR_Get_Alpha() { return static_cast<float>(g_GR_AlphaByte) / 255.0f; }
-uint32_t GR_Get_Alpha_Byte() { return g_GR_AlphaByte; }
+float GR_Get_Alpha() { return static_cast<float>(g_DrawState.alphaByte) / 255.0f; }
+uint32_t GR_Get_Alpha_Byte() { return g_DrawState.alphaByte; }
 
 uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue) {
   return (static_cast<uint32_t>(red) & 0xFF) | ((static_cast<uint32_t>(green) & 0xFF) << 8) |

@@ -6,14 +6,19 @@
 
 #include <cstdint>
 
-// 0xFF000000 (opaque black) and 255 at start and after GR_DrawState_Reset.
-extern uint32_t g_GR_Colour;
-extern uint32_t g_GR_AlphaByte;
-
-// Vector-sprite antialiasing: off, level 1 at start (draw_enable_swf_aa,
-// draw_set_swf_aa_level).
-extern uint8_t g_SWFAntiAlias;
-extern float g_SWFAntiAliasLevel;
+struct DrawState {
+  // 0xFF000000 (opaque black) and 255 at start and after GR_DrawState_Reset.
+  uint32_t colour = 0xFF000000u;
+  uint32_t alphaByte = 255;
+  // Vector-sprite antialiasing: off, level 1 at start (draw_enable_swf_aa,
+  // draw_set_swf_aa_level).
+  uint8_t swfAntiAlias = 0;
+  float swfAntiAliasLevel = 1.0f;
+  // Set by shader_enable_corner_id: the corner of each vertex goes into the
+  // low bits of its red and blue bytes.
+  uint8_t cornerIDEnabled = 0;
+};
+extern DrawState g_DrawState;
 
 // Colour and alpha back to opaque black.
 void GR_DrawState_Reset();

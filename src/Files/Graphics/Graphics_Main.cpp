@@ -11,10 +11,10 @@
 #include "Files/Graphics_API/RenderState.h"
 
 int GR_Init(void* window, int width, int height, uint32_t flags) {
-  int w = width < g_DisplayWidth ? width : g_DisplayWidth;
-  int h = height < g_DisplayHeight ? height : g_DisplayHeight;
-  g_DrawingAreaWidth = w;
-  g_DrawingAreaHeight = h;
+  int w = width < g_Device.displayWidth ? width : g_Device.displayWidth;
+  int h = height < g_Device.displayHeight ? height : g_Device.displayHeight;
+  g_Device.drawingAreaWidth = w;
+  g_Device.drawingAreaHeight = h;
   if (Device_Get_Colour_Depth() != 16 && Device_Get_Colour_Depth() != 32) {
     Console_PrintMessage(
         "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display properties and run "
@@ -29,25 +29,24 @@ int GR_Init(void* window, int width, int height, uint32_t flags) {
   Device_Clear(0, 7, 1.0f);
   if (Device_Ready()) {
     Device_Flush_Batch();
-    g_D3DViewport = {0, 0, g_DisplayWidth, g_DisplayHeight};
-    Device_Apply_Viewport(0, 0, g_DisplayWidth, g_DisplayHeight);
+    g_Device.viewport = {0, 0, g_Device.displayWidth, g_Device.displayHeight};
+    Device_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
   }
-  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
+  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_Device.displayWidth), static_cast<float>(g_Device.displayHeight), 0.0f);
   GR_Create_Pixel_Texture();
   DebugOverlay_Init();
   return result;
 }
 
-int32_t g_PixelTextureID = -1;
-CTexture* g_pPixelTexture = nullptr;
+PixelTexture g_PixelTexture;
 
 void GR_Create_Pixel_Texture() {
-  if (g_PixelTextureID >= 0) return;
+  if (g_PixelTexture.id >= 0) return;
   const uint32_t white = 0xFFFFFFFFu;
   const int id = GR_Texture_Create_From_Buffer(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
   if (!GR_Texture_Exists(id)) return;
-  g_PixelTextureID = id;
-  g_pPixelTexture = GR_Texture_Get(id);
+  g_PixelTexture.id = id;
+  g_PixelTexture.pTexture = GR_Texture_Get(id);
 }
 
 int GR_Display_Reset() {
@@ -64,10 +63,9 @@ void GR_End() {
   DebugOverlay_End();
   GR_Surface_Free_All();
   // The teardown may have emptied the texture table already.
-  if (g_PixelTextureID >= 0) {
-    if (GR_Texture_Exists(g_PixelTextureID) && GR_Texture_Get(g_PixelTextureID) == g_pPixelTexture) GR_Texture_Free(g_PixelTextureID);
-    g_PixelTextureID = -1;
-    g_pPixelTexture = nullptr;
+  if (g_PixelTexture.id >= 0) {
+    if (GR_Texture_Exists(g_PixelTexture.id) && GR_Texture_Get(g_PixelTexture.id) == g_PixelTexture.pTexture) GR_Texture_Free(g_PixelTexture.id);
+    g_PixelTexture = {};
   }
   Device_Shutdown();
 }

@@ -17,8 +17,11 @@ int GR_Display_Reset();
 
 // The 1 x 1 white texture of the texture table that vector sprites draw
 // with: made once by the start-up, freed by the shutdown (id -1: none).
-extern int32_t g_PixelTextureID;
-extern CTexture* g_pPixelTexture;
+struct PixelTexture {
+  int32_t id = -1;
+  CTexture* pTexture = nullptr;
+};
+extern PixelTexture g_PixelTexture;
 void GR_Create_Pixel_Texture();
 
 // Ends the frame drawn so far, shows it and starts the next one (a redraw

@@ -26,17 +26,17 @@ VertexTCP* AllocTCP(int kind, int count) {
 inline void SetPC(VertexPC& v, float x, float y, uint32_t colour) {
   v.x = x;
   v.y = y;
-  v.z = g_DrawingDepth;
+  v.z = g_View.drawingDepth;
   v.colour = colour;
 }
 // The texture coordinates of untextured vertices are left as they are.
 inline void SetTCP(VertexTCP& v, float x, float y, uint32_t colour) {
   v.x = x;
   v.y = y;
-  v.z = g_DrawingDepth;
+  v.z = g_View.drawingDepth;
   v.colour = colour;
 }
-inline uint32_t WithAlpha(uint32_t colour) { return GR_Colour_With_Alpha(colour, g_GR_AlphaByte); }
+inline uint32_t WithAlpha(uint32_t colour) { return GR_Colour_With_Alpha(colour, g_DrawState.alphaByte); }
 inline bool IsWhole(float v) { return std::floor(v) == v; }
 
 }  // namespace
@@ -67,7 +67,7 @@ void GR_Draw_Clear_Alpha(uint32_t colour, float alpha) { Device_Clear(colour | (
 
 // --- Points and lines ------------------------------------------------------------------------
 
-void GR_Draw_Point(float x, float y) { GR_Draw_Point_Colour(g_GR_Colour, x, y); }
+void GR_Draw_Point(float x, float y) { GR_Draw_Point_Colour(g_DrawState.colour, x, y); }
 
 void GR_Draw_Point_Colour(uint32_t colour, float x, float y) {
   colour = WithAlpha(colour);
@@ -77,7 +77,7 @@ void GR_Draw_Point_Colour(uint32_t colour, float x, float y) {
 }
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2) {
-  GR_Draw_Line_Colour(g_GR_Colour, g_GR_Colour, x1, y1, x2, y2);
+  GR_Draw_Line_Colour(g_DrawState.colour, g_DrawState.colour, x1, y1, x2, y2);
 }
 
 void GR_Draw_Line_Colour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2) {
@@ -90,7 +90,7 @@ void GR_Draw_Line_Colour(uint32_t colour1, uint32_t colour2, float x1, float y1,
 }
 
 void GR_Draw_Line_Width(float x1, float y1, float x2, float y2, float width) {
-  GR_Draw_Line_Width_Colour(g_GR_Colour, g_GR_Colour, x1, y1, x2, y2, width);
+  GR_Draw_Line_Width_Colour(g_DrawState.colour, g_DrawState.colour, x1, y1, x2, y2, width);
 }
 
 void GR_Draw_Line_Width_Colour(uint32_t colour1, uint32_t colour2, float x1, float y1, float x2, float y2, float width) {
@@ -112,7 +112,7 @@ void GR_Draw_Line_Width_Colour(uint32_t colour1, uint32_t colour2, float x1, flo
 // --- Triangles and rectangles ----------------------------------------------------------------
 
 void GR_Draw_Triangle(int outline, float x1, float y1, float x2, float y2, float x3, float y3) {
-  GR_Draw_Triangle_Colour(g_GR_Colour, g_GR_Colour, g_GR_Colour, outline, x1, y1, x2, y2, x3, y3);
+  GR_Draw_Triangle_Colour(g_DrawState.colour, g_DrawState.colour, g_DrawState.colour, outline, x1, y1, x2, y2, x3, y3);
 }
 
 void GR_Draw_Triangle_Colour(uint32_t colour1, uint32_t colour2, uint32_t colour3, int outline, float x1, float y1,
@@ -132,7 +132,7 @@ void GR_Draw_Triangle_Colour(uint32_t colour1, uint32_t colour2, uint32_t colour
 void GR_Draw_Rectangle(int outline, float x1, float y1, float x2, float y2) {
   const float minX = std::fmin(x1, x2), maxX = std::fmax(x1, x2);
   const float minY = std::fmin(y1, y2), maxY = std::fmax(y1, y2);
-  const uint32_t c = g_GR_Colour;
+  const uint32_t c = g_DrawState.colour;
   if (outline != 0) {
     VertexTCP* v = AllocTCP(PRIM_LINESTRIP, 5);
     if (v == nullptr) return;
@@ -203,7 +203,7 @@ void GR_Draw_Ellipse_Gradient(uint32_t centre, uint32_t edge, int outline, float
 }
 
 void GR_Draw_Ellipse(int outline, float x1, float y1, float x2, float y2) {
-  GR_Draw_Ellipse_Gradient(g_GR_Colour, g_GR_Colour, outline, x1, y1, x2, y2);
+  GR_Draw_Ellipse_Gradient(g_DrawState.colour, g_DrawState.colour, outline, x1, y1, x2, y2);
 }
 
 void GR_Draw_Ellipse_Colour(uint32_t centre, uint32_t edge, int outline, float x1, float y1, float x2, float y2) {
@@ -259,7 +259,7 @@ void RoundRectOrdered(uint32_t centre, uint32_t edge, int outline, float x1, flo
 }  // namespace
 
 void GR_Draw_RoundRect(int outline, float x1, float y1, float x2, float y2, float rx, float ry) {
-  RoundRectOrdered(g_GR_Colour, g_GR_Colour, outline, x1, y1, x2, y2, rx, ry);
+  RoundRectOrdered(g_DrawState.colour, g_DrawState.colour, outline, x1, y1, x2, y2, rx, ry);
 }
 
 void GR_Draw_RoundRect_Colour(uint32_t centre, uint32_t edge, int outline, float x1, float y1, float x2, float y2,
@@ -330,7 +330,7 @@ void AddVertex(float x, float y, uint32_t colour, float u, float v) {
   VertexTCP& out = g_Primitive.vertices[g_Primitive.count++];
   out.x = x;
   out.y = y;
-  out.z = g_DrawingDepth;
+  out.z = g_View.drawingDepth;
   out.colour = colour;
   out.u = u;
   out.v = v;
@@ -371,7 +371,7 @@ void GR_Primitive_Begin(int32_t kind, int64_t texture) {
   }
 }
 
-void GR_Primitive_Vertex(float x, float y) { AddVertex(x, y, g_GR_Colour, 0.0f, 0.0f); }
+void GR_Primitive_Vertex(float x, float y) { AddVertex(x, y, g_DrawState.colour, 0.0f, 0.0f); }
 
 void GR_Primitive_Vertex_Colour(uint32_t colour, float x, float y, float alpha) {
   AddVertex(x, y, GR_Colour_With_Alpha(colour, GR_Alpha_To_Byte(alpha)), 0.0f, 0.0f);
@@ -379,7 +379,7 @@ void GR_Primitive_Vertex_Colour(uint32_t colour, float x, float y, float alpha) 
 
 void GR_Primitive_Vertex_Texture(float x, float y, float u, float v) {
   MapUV(&u, &v);
-  AddVertex(x, y, g_GR_Colour, u, v);
+  AddVertex(x, y, g_DrawState.colour, u, v);
 }
 
 void GR_Primitive_Vertex_Texture_Colour(uint32_t colour, float x, float y, float u, float v, float alpha) {

@@ -99,17 +99,17 @@ void Room_SetupGUIView() {
   Device_Set_Matrix(MATRIX_VIEW, t.matrix);
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
   // A scale of 0 or an absurd offset from game code: edges held in range.
-  g_ViewRect.left = Code_TruncToInt(std::floor((-ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.right = Code_TruncToInt(std::ceil((ww / 2.0f - t.ox) / t.sx));
-  g_ViewRect.top = Code_TruncToInt(std::floor((-wh / 2.0f - t.oy) / t.sy));
-  g_ViewRect.bottom = Code_TruncToInt(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.left = Code_TruncToInt(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.right = Code_TruncToInt(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.top = Code_TruncToInt(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.bottom = Code_TruncToInt(std::ceil((wh / 2.0f - t.oy) / t.sy));
   GR_View_Invalidate_Bounds();
 }
 
 void Room_SetGUIProjection() {
   GR_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   float projection[16];
-  Matrix_Ortho(projection, float(WindowWidth()), -(g_ProjectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
+  Matrix_Ortho(projection, float(WindowWidth()), -(g_View.projectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
   Device_Set_Matrix(MATRIX_PROJECTION, projection);
   Room_SetupGUIView();
   g_RoomDraw.guiViewReady = true;

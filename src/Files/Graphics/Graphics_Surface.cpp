@@ -195,16 +195,16 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
     return Device_Set_Render_Target(slot, texture);
   }
   SurfaceStackEntry& e = s_Stack[s_StackTop++];
-  e.viewport[0] = g_D3DViewport.x;
-  e.viewport[1] = g_D3DViewport.y;
-  e.viewport[2] = g_D3DViewport.w;
-  e.viewport[3] = g_D3DViewport.h;
-  e.view[0] = static_cast<int32_t>(g_ViewParameters.x);
-  e.view[1] = static_cast<int32_t>(g_ViewParameters.y);
-  e.view[2] = static_cast<int32_t>(g_ViewParameters.w);
-  e.view[3] = static_cast<int32_t>(g_ViewParameters.h);
-  e.view[4] = static_cast<int32_t>(g_ViewParameters.angle);
-  e.flipY = g_ProjectionVerticalSign < 0.0f ? 1 : 0;
+  e.viewport[0] = g_Device.viewport.x;
+  e.viewport[1] = g_Device.viewport.y;
+  e.viewport[2] = g_Device.viewport.w;
+  e.viewport[3] = g_Device.viewport.h;
+  e.view[0] = static_cast<int32_t>(g_View.parameters.x);
+  e.view[1] = static_cast<int32_t>(g_View.parameters.y);
+  e.view[2] = static_cast<int32_t>(g_View.parameters.w);
+  e.view[3] = static_cast<int32_t>(g_View.parameters.h);
+  e.view[4] = static_cast<int32_t>(g_View.parameters.angle);
+  e.flipY = g_View.projectionVerticalSign < 0.0f ? 1 : 0;
   std::memcpy(e.slots, s_TargetSlots, sizeof e.slots);
   if (Device_Push_Render_Target() == 0) {
     --s_StackTop;
@@ -228,7 +228,7 @@ int32_t GR_Surface_Reset_Target() {
   }
   const SurfaceStackEntry& e = s_Stack[--s_StackTop];
   std::memcpy(s_TargetSlots, e.slots, sizeof e.slots);
-  g_ProjectionVerticalSign = e.flipY != 0 ? -1.0f : 1.0f;
+  g_View.projectionVerticalSign = e.flipY != 0 ? -1.0f : 1.0f;
   if (g_RoomDraw.guiDrawing) {
     Room_SetGUIProjection();
   } else {
@@ -279,7 +279,7 @@ void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int
   // The copy draws into the current target: the destination becomes it for
   // the copy, on a level of its own.
   if (Device_Push_Render_Target() == 0) return;
-  const D3DViewportRecord saved = g_D3DViewport;
+  const D3DViewportRecord saved = g_Device.viewport;
   Device_Set_Render_Target(0, destTexture);
   GR_Set_Viewport(0, 0, d->width, d->height);
   GR_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
@@ -316,7 +316,7 @@ bool GR_Surface_Copy_Stretched(int32_t id, float x, float y, float width, float 
   if (t == nullptr || t->texture == nullptr || t->imageWidth != t->texture->Width() || t->imageHeight != t->texture->Height()) {
     return false;
   }
-  return Device_Copy_To_Target(t->texture, x, y, width, height, g_DrawingDepth);
+  return Device_Copy_To_Target(t->texture, x, y, width, height, g_View.drawingDepth);
 }
 
 void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,

@@ -112,20 +112,19 @@ TPageEntry* TPageEntry_FromOffset(uint32_t offset) {
 
 // --- The texture table ---------------------------------------------------------------------
 
-TextureEntry** g_ppTextureEntries = nullptr;
-int32_t g_TextureEntryCount = 0;
+TextureTable g_TextureTable;
 
 int GR_Texture_New_Slot() {
-  for (int i = 0; i < g_TextureEntryCount; ++i) {
-    if (!g_ppTextureEntries[i]->inUse) {
-      *g_ppTextureEntries[i] = TextureEntry{};
+  for (int i = 0; i < g_TextureTable.count; ++i) {
+    if (!g_TextureTable.ppEntries[i]->inUse) {
+      *g_TextureTable.ppEntries[i] = TextureEntry{};
       return i;
     }
   }
-  MemoryManager::Resize(&g_ppTextureEntries, static_cast<uint32_t>(g_TextureEntryCount + 1) * sizeof(TextureEntry*), kTableTag, __LINE__);
-  g_ppTextureEntries[g_TextureEntryCount] =
+  MemoryManager::Resize(&g_TextureTable.ppEntries, static_cast<uint32_t>(g_TextureTable.count + 1) * sizeof(TextureEntry*), kTableTag, __LINE__);
+  g_TextureTable.ppEntries[g_TextureTable.count] =
       static_cast<TextureEntry*>(MemoryManager::Alloc(sizeof(TextureEntry), kTableTag, __LINE__, true));
-  return g_TextureEntryCount++;
+  return g_TextureTable.count++;
 }
 
 bool GR_Texture_Exists(int id) { return GR_Texture_Entry(id) != nullptr; }
@@ -138,7 +137,7 @@ CTexture* GR_Texture_Get(int id) {
 namespace {
 TextureEntry* Texture_NewEntry(int* id) {
   *id = GR_Texture_New_Slot();
-  TextureEntry* e = g_ppTextureEntries[*id];
+  TextureEntry* e = g_TextureTable.ppEntries[*id];
   e->inUse = 1;
   e->uScale = e->vScale = 1.0f;
   return e;
@@ -237,16 +236,15 @@ void TPageHandles_Clear() {
 }
 
 void Texture_FreeEntries() {
-  for (int i = 0; i < g_TextureEntryCount; ++i) MemoryManager::Free(g_ppTextureEntries[i]);
-  MemoryManager::Free(g_ppTextureEntries);
-  g_ppTextureEntries = nullptr;
-  g_TextureEntryCount = 0;
+  for (int i = 0; i < g_TextureTable.count; ++i) MemoryManager::Free(g_TextureTable.ppEntries[i]);
+  MemoryManager::Free(g_TextureTable.ppEntries);
+  g_TextureTable = {};
 }
 }  // namespace
 
 void GR_Texture_Free_All() {
-  for (int i = 0; i < g_TextureEntryCount; ++i) {
-    if (g_ppTextureEntries[i]->inUse) CTexture_Free(g_ppTextureEntries[i]->texture);
+  for (int i = 0; i < g_TextureTable.count; ++i) {
+    if (g_TextureTable.ppEntries[i]->inUse) CTexture_Free(g_TextureTable.ppEntries[i]->texture);
   }
   Texture_FreeEntries();
   TPageHandles_Clear();
@@ -309,7 +307,7 @@ TextureValueKind GR_Texture_Classify(int64_t value, int32_t* id, TPageEntry** en
   if (id != nullptr) *id = -1;
   if (entry != nullptr) *entry = nullptr;
   if (value == -1) return TEXVALUE_NONE;
-  if (value >= 0 && value < g_TextureEntryCount && GR_Texture_Exists(static_cast<int>(value))) {
+  if (value >= 0 && value < g_TextureTable.count && GR_Texture_Exists(static_cast<int>(value))) {
     if (id != nullptr) *id = static_cast<int32_t>(value);
     return TEXVALUE_ID;
   }

@@ -77,8 +77,12 @@ struct TextureEntry {
   uint8_t inUse;
 };
 
-extern TextureEntry** g_ppTextureEntries;
-extern int32_t g_TextureEntryCount;
+// The texture table: entries by id.
+struct TextureTable {
+  TextureEntry** ppEntries = nullptr;
+  int32_t count = 0;
+};
+extern TextureTable g_TextureTable;
 
 int GR_Texture_New_Slot();
 bool GR_Texture_Exists(int id);
@@ -86,8 +90,8 @@ CTexture* GR_Texture_Get(int id);
 // The entry of a valid id, or null. Inline: every textured quad looks its
 // texture up.
 inline TextureEntry* GR_Texture_Entry(int id) {
-  if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_TextureEntryCount)) return nullptr;
-  TextureEntry* const e = g_ppTextureEntries[id];
+  if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_TextureTable.count)) return nullptr;
+  TextureEntry* const e = g_TextureTable.ppEntries[id];
   return e->inUse ? e : nullptr;
 }
 // A game-file page (data borrowed for the whole game). Returns the id.
@@ -144,10 +148,6 @@ CTexture* GR_Texture_From_Value(int64_t value);
 // Each returns 1 when drawn, 0 for an invalid id or entry. Angles are radians,
 // positive counter-clockwise on screen; alphas 0..1; colours 0xBBGGRR.
 
-// Set by shader_enable_corner_id: the corner of each vertex goes into the low
-// bits of its red and blue bytes.
-extern uint8_t g_CornerIDEnabled;
-
 int GR_Texture_Draw(int id, float x, float y);
 
 // The last page entry drawn in the plain page-entry form, as its values and
@@ -188,8 +188,8 @@ inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
     return static_cast<uint64_t>(first) << 32 | second;
   };
   const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_GR_AlphaByte & 0xFF);
-  const uint32_t z = bits(g_DrawingDepth);
+  const uint32_t colour = GR_Colour_With_Alpha(0xFFFFFF, g_DrawState.alphaByte & 0xFF);
+  const uint32_t z = bits(g_View.drawingDepth);
   const uint64_t cl = pair(colour, bits(l)), cr = pair(colour, bits(r)), tz = pair(bits(t), z), bz = pair(bits(b), z);
   uint8_t* out = reinterpret_cast<uint8_t*>(v);
   const auto put = [&out](uint64_t word) {
@@ -206,7 +206,7 @@ inline void GR_Texture_Plain_Write(VertexTCP* v, float x, float y) {
 // its page are valid, the entry is the memo's, the pending batch takes the
 // quad and no corner ids are asked for; false otherwise, nothing written.
 inline bool GR_Texture_Draw_TPE_Pending(const TPageEntry* entry, float x, float y) {
-  if (entry == nullptr || g_CornerIDEnabled) return false;
+  if (entry == nullptr || g_DrawState.cornerIDEnabled) return false;
   const TextureEntry* page = GR_Texture_Entry(entry->texture);
   if (page == nullptr || !GR_Texture_Plain_Is_Memo(entry, page)) return false;
   VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads_Pending(page->texture, sizeof(VertexTCP), 1));

@@ -13,8 +13,6 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 
-uint8_t g_CornerIDEnabled = 0;
-
 namespace {
 
 // Alpha 0..1 to a byte rounded to the nearest integer (halves to even); the
@@ -26,7 +24,7 @@ uint32_t AlphaByteNearest(float alpha) {
 }
 
 // The plain forms draw with the drawing state's alpha byte.
-uint32_t DrawAlphaByte() { return g_GR_AlphaByte & 0xFF; }
+uint32_t DrawAlphaByte() { return g_DrawState.alphaByte & 0xFF; }
 
 // The corner of each of a quad's four vertices in bit 0 (red) and bit 16
 // (blue).
@@ -66,12 +64,12 @@ Corners Quad_Corners(float x, float y, float l, float t, float r, float b, float
 int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, const uint32_t colours[4], bool cornerIDs) {
   VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
-  const float z = g_DrawingDepth;
+  const float z = g_View.drawingDepth;
   v[0] = {ua, va, colours[0], c.x[0], c.y[0], z};
   v[1] = {ub, va, colours[1], c.x[1], c.y[1], z};
   v[2] = {ub, vb, colours[2], c.x[2], c.y[2], z};
   v[3] = {ua, vb, colours[3], c.x[3], c.y[3], z};
-  if (cornerIDs && g_CornerIDEnabled) CornerIDs(v, 4);
+  if (cornerIDs && g_DrawState.cornerIDEnabled) CornerIDs(v, 4);
   return 1;
 }
 
@@ -174,7 +172,7 @@ int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
   VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
   GR_Texture_Plain_Write(v, x, y);
-  if (g_CornerIDEnabled) CornerIDs(v, 4);
+  if (g_DrawState.cornerIDEnabled) CornerIDs(v, 4);
   return 1;
 }
 
@@ -283,7 +281,7 @@ int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float 
 // --- Tiled -------------------------------------------------------------------------------------
 
 int64_t GR_Tile_Limit() {
-  const int32_t w = g_D3DViewport.w > 0 ? g_D3DViewport.w : 1, h = g_D3DViewport.h > 0 ? g_D3DViewport.h : 1;
+  const int32_t w = g_Device.viewport.w > 0 ? g_Device.viewport.w : 1, h = g_Device.viewport.h > 0 ? g_Device.viewport.h : 1;
   return 2 * static_cast<int64_t>(w > h ? w : h) + 4;
 }
 
@@ -314,7 +312,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   if (!tileAcross && !tileDown) return GR_Texture_Draw_Ext_TPE(e, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
   // An untrimmed frame of no size gives no step to tile by.
   if ((tileAcross && e->untrimmedWidth < 1) || (tileDown && e->untrimmedHeight < 1)) return 0;
-  const GR_IntRect& view = g_ViewRect;
+  const GR_IntRect& view = g_View.rect;
   const float sx = e->untrimmedWidth * xScale, sy = e->untrimmedHeight * yScale;
   const float w = e->targetWidth * xScale, h = e->targetHeight * yScale;
   TileRun across = {x, sx, e->targetX * xScale, w, 1, false};
@@ -336,7 +334,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   }
   const uint32_t c = Colour_WithAlpha(colour, alpha);
   const SourceUV uv = PageUV(e, page);
-  const float z = g_DrawingDepth;
+  const float z = g_View.drawingDepth;
   const int64_t columns = across.count, rows = down.count;
   // Whole rows per request while they fit the batcher's limit.
   const int64_t total = columns * rows;
@@ -357,7 +355,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
       v[1] = {uv.ua, uv.va, c, left, top, z};
       v[2] = {uv.ub, uv.va, c, left + cw, top, z};
       v[3] = {uv.ub, uv.vb, c, left + cw, top + ch, z};
-      if (g_CornerIDEnabled) CornerIDs(v, 4);
+      if (g_DrawState.cornerIDEnabled) CornerIDs(v, 4);
     }
     done += n;
   }
@@ -377,7 +375,7 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
     return 0;
   const uint32_t c = GR_Colour_With_Alpha(colour, AlphaByteNearest(alpha));
   const float dx = xOrigin * xScale, dy = yOrigin * yScale;
-  const GR_IntRect& view = g_ViewRect;
+  const GR_IntRect& view = g_View.rect;
   // One axis: the tiles on the lattice through `at` (step `size`) that start
   // before the region's end, from the last one starting at or before its start;
   // the region is first narrowed to the view, widened by what a tile's origin
@@ -402,7 +400,7 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   const TileRun down = axis(tileDown, y, h, dy, regionTop, static_cast<double>(regionTop) + regionHeight, view.top,
                             view.bottom);
   const float ub = t->imageWidth * t->uScale, vb = t->imageHeight * t->vScale;
-  const float z = g_DrawingDepth;
+  const float z = g_View.drawingDepth;
   // Each tile is a fan of its own.
   for (int64_t i = 0; i < across.count; ++i) {
     for (int64_t j = 0; j < down.count; ++j) {
@@ -424,7 +422,7 @@ void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int s
   if (dest == nullptr || src == nullptr) return;
   Device_Flush_Batch();
   float saved[5][16];
-  std::memcpy(saved, g_Matrices, sizeof(saved));
+  std::memcpy(saved, g_Device.matrices, sizeof(saved));
   GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
   const float srcW = static_cast<float>(src->Width()), srcH = static_cast<float>(src->Height());
   const float u0 = static_cast<float>(sx) / srcW, v0 = static_cast<float>(sy) / srcH;
@@ -434,7 +432,7 @@ void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int s
   VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
-    const float z = g_DrawingDepth;
+    const float z = g_View.drawingDepth;
     v[0] = {u0, v0, white, x0, y0, z};
     v[1] = {u1, v0, white, x1, y0, z};
     v[2] = {u1, v1, white, x1, y1, z};
@@ -443,10 +441,10 @@ void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int s
     v[5] = {u0, v0, white, x0, y0, z};
   }
   Device_Flush_Batch();
-  std::memcpy(g_Matrices, saved, sizeof(saved));
+  std::memcpy(g_Device.matrices, saved, sizeof(saved));
   Device_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
   Device_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
   Device_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
-  const D3DViewportRecord vp = g_D3DViewport;
+  const D3DViewportRecord vp = g_Device.viewport;
   Device_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
 }

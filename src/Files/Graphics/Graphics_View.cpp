@@ -16,16 +16,13 @@
 #include "Files/Bitmap/TBitmap.h"
 #include "Memory/MemoryManager.h"
 
-GR_ViewParameters g_ViewParameters;
-GR_IntRect g_ViewRect;
-GR_IntRect g_WorldBounds;
-float g_ProjectionVerticalSign = 1.0f;
+ViewState g_View;
 
 // A view of absurd size or place (from a room or from game code) gives edges
 // beyond the 32-bit range: they are held at its ends, NaN at 0.
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
   if (std::fabs(angle) < 0.001f) {
-    g_ViewRect = {Code_TruncToInt(x - 0.999f), Code_TruncToInt(y - 0.999f), Code_TruncToInt(x + w + 0.999f),
+    g_View.rect = {Code_TruncToInt(x - 0.999f), Code_TruncToInt(y - 0.999f), Code_TruncToInt(x + w + 0.999f),
                   Code_TruncToInt(y + h + 0.999f)};
     return;
   }
@@ -33,29 +30,29 @@ void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
   const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
   const float bw = c * w + s * h;
   const float bh = s * w + c * h;
-  g_ViewRect = {Code_TruncToInt(x + (w - bw) * 0.5f), Code_TruncToInt(y + (h - bh) * 0.5f), Code_TruncToInt(x + (w + bw) * 0.5f),
+  g_View.rect = {Code_TruncToInt(x + (w - bw) * 0.5f), Code_TruncToInt(y + (h - bh) * 0.5f), Code_TruncToInt(x + (w + bw) * 0.5f),
                 Code_TruncToInt(y + (h + bh) * 0.5f)};
 }
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
-  g_ViewParameters = {x, y, w, h, angle};
+  g_View.parameters = {x, y, w, h, angle};
   GR_View_Compute_Bounds(x, y, w, h, angle);
   const float cx = x + w / 2.0f, cy = y + h / 2.0f;
   const float r = -angle * kDegToRad;
   const Vector3 up = {std::sin(r), std::cos(r), 0.0f};
   const Vector3 target = {cx, cy, 0.0f};
   float view[16], projection[16];
-  if (g_3DMode && g_RenderSettings.perspective) {
+  if (g_RenderSettings.mode3D && g_RenderSettings.perspective) {
     Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
     Device_Set_Matrix(MATRIX_VIEW, view);
-    GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
-    Matrix_Perspective(projection, w / w, (h / w) * g_ProjectionVerticalSign, 1.0f, 32000.0f);
+    g_View.projection = {0, 1.0f, 32000.0f};
+    Matrix_Perspective(projection, w / w, (h / w) * g_View.projectionVerticalSign, 1.0f, 32000.0f);
   } else {
     Matrix_LookAt(view, Vector3{cx, cy, -16000.0f}, target, up);
     Device_Set_Matrix(MATRIX_VIEW, view);
-    GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
-    float height = g_ProjectionVerticalSign * h;
-    if (!g_3DMode) height = -height;
+    g_View.projection = {1, 1.0f, 32000.0f};
+    float height = g_View.projectionVerticalSign * h;
+    if (!g_RenderSettings.mode3D) height = -height;
     Matrix_Ortho(projection, w, height, 1.0f, 32000.0f);
   }
   Device_Set_Matrix(MATRIX_PROJECTION, projection);
@@ -88,11 +85,11 @@ int Matrix_Inverse(float* m) {
 }
 
 const GR_IntRect& GR_View_Get_World_Bounds() {
-  if (g_WorldBoundsValid) return g_WorldBounds;
+  if (g_Device.worldBoundsValid) return g_View.worldBounds;
   float m[16];
-  std::memcpy(m, g_Matrices[MATRIX_WORLD], 64);
+  std::memcpy(m, g_Device.matrices[MATRIX_WORLD], 64);
   Matrix_Inverse(m);  // a singular world maps the corners itself
-  const GR_IntRect& v = g_ViewRect;
+  const GR_IntRect& v = g_View.rect;
   const float corners[4][2] = {{static_cast<float>(v.left), static_cast<float>(v.top)},
                                {static_cast<float>(v.right), static_cast<float>(v.top)},
                                {static_cast<float>(v.right), static_cast<float>(v.bottom)},
@@ -106,9 +103,9 @@ const GR_IntRect& GR_View_Get_World_Bounds() {
     if (x > b.right) b.right = x;
     if (y > b.bottom) b.bottom = y;
   }
-  g_WorldBounds = b;
-  g_WorldBoundsValid = 1;
-  return g_WorldBounds;
+  g_View.worldBounds = b;
+  g_Device.worldBoundsValid = 1;
+  return g_View.worldBounds;
 }
 
 void GR_Set_Viewport(int x, int y, int w, int h) {
@@ -118,11 +115,11 @@ void GR_Set_Viewport(int x, int y, int w, int h) {
 }
 
 void GR_Set_Window_Size(int w, int h) {
-  if (w > g_DisplayWidth) w = g_DisplayWidth;
-  if (h > g_DisplayHeight) h = g_DisplayHeight;
-  if (w == g_DrawingAreaWidth && h == g_DrawingAreaHeight) return;
-  g_DrawingAreaWidth = w;
-  g_DrawingAreaHeight = h;
+  if (w > g_Device.displayWidth) w = g_Device.displayWidth;
+  if (h > g_Device.displayHeight) h = g_Device.displayHeight;
+  if (w == g_Device.drawingAreaWidth && h == g_Device.drawingAreaHeight) return;
+  g_Device.drawingAreaWidth = w;
+  g_Device.drawingAreaHeight = h;
   if (Device_Ready()) {
     Device_Flush_Batch();
     Device_Apply_Viewport(0, 0, w, h);
@@ -131,12 +128,12 @@ void GR_Set_Window_Size(int w, int h) {
 }
 
 void GR_Get_Window_Size(int* w, int* h) {
-  *w = g_DrawingAreaWidth;
-  *h = g_DrawingAreaHeight;
+  *w = g_Device.drawingAreaWidth;
+  *h = g_Device.drawingAreaHeight;
 }
 
 void GR_Set_Default_View() {
-  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_DisplayWidth), static_cast<float>(g_DisplayHeight), 0.0f);
+  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_Device.displayWidth), static_cast<float>(g_Device.displayHeight), 0.0f);
 }
 
 // --- Screen read-back ----------------------------------------------------------------------
@@ -169,7 +166,7 @@ uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
   if (!PictureToWindow(float(x) + 0.5f, float(y) + 0.5f, &left, &top)) return nullptr;
   if (!PictureToWindow(float(x) + float(w) - 0.5f, float(y) + float(h) - 0.5f, &right, &bottom)) return nullptr;
   const int shownW = right - left + 1, shownH = bottom - top + 1;
-  uint8_t* shown = Device_Read_Texture_Pixels(g_pScreenTarget, left, top, shownW, shownH);
+  uint8_t* shown = Device_Read_Texture_Pixels(g_Device.pScreenTarget, left, top, shownW, shownH);
   if (shown == nullptr) return nullptr;
   if (shownW == w && shownH == h) return shown;
   // The window column of each picture column, the window row of each row.
@@ -189,8 +186,8 @@ uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
 }
 
 TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
-  const int64_t viewW = static_cast<int64_t>(g_ViewRect.right) - g_ViewRect.left;
-  const int64_t viewH = static_cast<int64_t>(g_ViewRect.bottom) - g_ViewRect.top;
+  const int64_t viewW = static_cast<int64_t>(g_View.rect.right) - g_View.rect.left;
+  const int64_t viewH = static_cast<int64_t>(g_View.rect.bottom) - g_View.rect.top;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   int64_t cw = w, ch = h;
@@ -221,7 +218,7 @@ TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
 }
 
 uint32_t GR_Screen_Get_Window_Pixel(int x, int y) {
-  uint8_t* block = Device_Read_Texture_Pixels(g_pScreenTarget, x, y, 1, 1);
+  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<uint32_t>(block[3]) << 24);
   MemoryManager::Free(block);

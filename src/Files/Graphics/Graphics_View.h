@@ -13,18 +13,34 @@
 struct GR_ViewParameters {
   float x, y, w, h, angle;
 };
-extern GR_ViewParameters g_ViewParameters;
 
 struct GR_IntRect {
   int32_t left, top, right, bottom;
 };
-extern GR_IntRect g_ViewRect;
-// min x, min y, max x, max y of the view rectangle in world coordinates,
-// valid while g_WorldBoundsValid is set.
-extern GR_IntRect g_WorldBounds;
 
-// +1 or -1, set by the 3-D projection routines.
-extern float g_ProjectionVerticalSign;
+struct GR_3D_ProjectionStateRecord {
+  uint8_t orthographic;
+  float znear;
+  float zfar;
+};
+
+// The 2-D view's state.
+struct ViewState {
+  GR_ViewParameters parameters = {};
+  GR_IntRect rect = {};
+  // min x, min y, max x, max y of the view rectangle in world coordinates,
+  // valid while g_Device.worldBoundsValid is set.
+  GR_IntRect worldBounds = {};
+  // +1 or -1, set by the 3-D projection routines.
+  float projectionVerticalSign = 1.0f;
+  // 3-D drawing (Graphics_3D.h): the drawing depth of 2-D drawing, the top of
+  // the world-matrix stack (-1: empty) and the projection.
+  float drawingDepth = 0.0f;
+  int32_t worldStackTop = -1;
+  GR_3D_ProjectionStateRecord projection = {1, 1.0f, 32000.0f};
+  uint8_t orthographic = 0;
+};
+extern ViewState g_View;
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);

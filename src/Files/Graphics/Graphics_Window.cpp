@@ -15,12 +15,12 @@ GR_WindowState g_GRWindow = {0xFF000000u, nullptr, 0, -1, -1, -1, -1};
 
 void GR_Window_Create(int32_t width, int32_t height) {
   GR_AppSurface_Set_Create_Size(width, height);
-  g_DrawingAreaWidth = (g_DisplayWidth > 0 && width > g_DisplayWidth) ? g_DisplayWidth : width;
-  g_DrawingAreaHeight = (g_DisplayHeight > 0 && height > g_DisplayHeight) ? g_DisplayHeight : height;
+  g_Device.drawingAreaWidth = (g_Device.displayWidth > 0 && width > g_Device.displayWidth) ? g_Device.displayWidth : width;
+  g_Device.drawingAreaHeight = (g_Device.displayHeight > 0 && height > g_Device.displayHeight) ? g_Device.displayHeight : height;
 }
 
-int32_t GR_Window_Get_Width() { return g_DisplayWidth; }
-int32_t GR_Window_Get_Height() { return g_DisplayHeight; }
+int32_t GR_Window_Get_Width() { return g_Device.displayWidth; }
+int32_t GR_Window_Get_Height() { return g_Device.displayHeight; }
 
 void GR_Window_Set_Min_Width(int32_t value) { g_GRWindow.minWidth = value; }
 void GR_Window_Set_Max_Width(int32_t value) { g_GRWindow.maxWidth = value; }
@@ -57,8 +57,7 @@ void GR_Window_Set_Cursor(int32_t value) { g_GRWindow.cursor = value; }
 
 // --- Letterbox and view mapping ----------------------------------------------------------
 
-ViewRegion g_ViewRegions[kViewRegionCount];
-int32_t g_ViewRegionCount = 0;
+ViewRegionTable g_ViewRegionTable;
 
 namespace {
 
@@ -70,7 +69,7 @@ int32_t RoundEven(double v) { return Code_RoundToInt(v); }
 bool AppSurfaceInUse() { return g_AppSurface.inUse; }
 
 bool RegionUsable(int32_t region) {
-  return region >= 0 && region < kViewRegionCount && g_ViewRegions[region].inUse;
+  return region >= 0 && region < kViewRegionCount && g_ViewRegionTable.regions[region].inUse;
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
   // one is placed as the size it will be made with: the game's first events
   // see the picture where it will be shown.
   const bool pending = !AppSurfaceInUse() && g_AppSurface.enabled && g_AppSurface.width < 0;
-  if (!g_GraphicsKeepAspect || (!AppSurfaceInUse() && !pending)) {
+  if (!g_Device.keepAspect || (!AppSurfaceInUse() && !pending)) {
     *x1 = 0;
     *y1 = 0;
     *x2 = GR_Window_Get_Width();
@@ -135,25 +134,25 @@ int32_t GR_Window_Mouse_Get_Y() {
 void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
                         float viewW, float viewH, float angle, int32_t region, int32_t surfaceId) {
   if (region < 0 || region >= kViewRegionCount) return;
-  ViewRegion& r = g_ViewRegions[region];
-  if (!r.inUse) g_ViewRegionCount++;
+  ViewRegion& r = g_ViewRegionTable.regions[region];
+  if (!r.inUse) g_ViewRegionTable.count++;
   r = {true, viewX, viewY, viewW, viewH, float(portX), float(portY), float(portW), float(portH), angle, surfaceId};
 }
 
 void GR_View_Region_Clear(int32_t region) {
   if (region < 0 || region >= kViewRegionCount) return;
-  if (g_ViewRegions[region].inUse) g_ViewRegionCount--;
-  g_ViewRegions[region].inUse = false;
+  if (g_ViewRegionTable.regions[region].inUse) g_ViewRegionTable.count--;
+  g_ViewRegionTable.regions[region].inUse = false;
 }
 
 void GR_View_Region_Clear_All() {
-  for (ViewRegion& r : g_ViewRegions) r.inUse = false;
-  g_ViewRegionCount = 0;
+  for (ViewRegion& r : g_ViewRegionTable.regions) r.inUse = false;
+  g_ViewRegionTable.count = 0;
 }
 
 void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   if (!RegionUsable(region)) return;
-  const ViewRegion& r = g_ViewRegions[region];
+  const ViewRegion& r = g_ViewRegionTable.regions[region];
   if (r.portW == 0.0f || r.portH == 0.0f) return;
   int32_t x1, y1, x2, y2;
   GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
@@ -183,7 +182,7 @@ void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int3
   *x = RoundEven(double(rx));
   *y = RoundEven(double(ry));
   if (!RegionUsable(region)) return;
-  const ViewRegion& r = g_ViewRegions[region];
+  const ViewRegion& r = g_ViewRegionTable.regions[region];
   if (r.viewW == 0.0f || r.viewH == 0.0f) return;
   const float px = (rx - r.viewX) * r.portW / r.viewW;
   const float py = (ry - r.viewY) * r.portH / r.viewH;

@@ -65,8 +65,12 @@ struct ViewRegion {
   float angle;                       // degrees
   int32_t surfaceId;                 // -1: drawn to the screen
 };
-extern ViewRegion g_ViewRegions[kViewRegionCount];
-extern int32_t g_ViewRegionCount;
+// The views' regions of the window and how many are in use.
+struct ViewRegionTable {
+  ViewRegion regions[kViewRegionCount];
+  int32_t count;
+};
+extern ViewRegionTable g_ViewRegionTable;
 
 void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
                         float viewW, float viewH, float angle, int32_t region, int32_t surfaceId);

@@ -11,9 +11,9 @@
 #include "Files/Base/LoadSave.h"
 #include "Memory/MemoryManager.h"
 
-C3DModel** g_Models = nullptr;
-int32_t g_ModelCapacity = 0;
-int32_t g_ModelCount = 0;
+static C3DModel** g_Models = nullptr;
+static int32_t g_ModelCapacity = 0;
+static int32_t g_ModelCount = 0;
 
 namespace {
 

@@ -68,10 +68,6 @@ class C3DModel {
 // Which values of a kind are integers: bit i set for value i + 1.
 uint32_t Model_IntegerValues(int32_t kind);
 
-extern C3DModel** g_Models;
-extern int32_t g_ModelCapacity;
-extern int32_t g_ModelCount;
-
 C3DModel* Model_Get(int32_t index);
 int32_t Model_Create();
 void Model_Destroy(int32_t index);

@@ -15,47 +15,58 @@ bool Device_Ready();
 // True between the start of a frame and its present.
 bool Device_In_Frame();
 
-// Display size and orientation, written by the runner core's renderer each
-// host frame. Orientations: 1 landscape-left, 2 landscape-right, 4 portrait,
-// 8 portrait upside down.
-extern int32_t g_DisplayWidth;
-extern int32_t g_DisplayHeight;
-extern int32_t g_DisplayOrientation;
-extern int32_t g_AllowedOrientations;
-extern int32_t g_OrientationHold;
 // Display size for a host surface size in the current orientation: landscape
 // takes the larger side as width, portrait the smaller.
 void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight);
 // The allowed orientations from the four flags (none set allows all).
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
-// Options kept from the start-up flags.
-extern bool g_GraphicsInterpolate;    // flags bit 3
-extern bool g_GraphicsKeepAspect;     // flags bit 4
-
-// The drawing area (window) size, at most the display size.
-extern int32_t g_DrawingAreaWidth;
-extern int32_t g_DrawingAreaHeight;
-
-// The world rectangle the 2-D view covers (GR_View_Get_World_Bounds) is kept
-// while this is set; whoever changes the world or the view clears it, the
-// device too after drawing with matrices of its own.
-extern uint8_t g_WorldBoundsValid;
 void GR_View_Invalidate_Bounds();
-
-extern CTexture* g_pScreenTarget;
 
 // Matrix slots: 0 view, 1 projection, 2 world, 3 world x view,
 // 4 world x view x projection; 16 floats each, row-major.
 enum { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
-extern float g_Matrices[5][16];
-void Device_Get_Matrix(int slot, float* out);
-void Device_Set_Matrix(int slot, const float* m);
 
 struct D3DViewportRecord {
   int32_t x, y, w, h;
 };
-extern D3DViewportRecord g_D3DViewport;
+
+// The device's state as the rest of the runner sees it.
+struct DeviceState {
+  // Display size and orientation, written by the runner core's renderer each
+  // host frame. Orientations: 1 landscape-left, 2 landscape-right, 4 portrait,
+  // 8 portrait upside down.
+  int32_t displayWidth = 0;
+  int32_t displayHeight = 0;
+  int32_t displayOrientation = 1;
+  int32_t allowedOrientations = 15;
+  int32_t orientationHold = 0;
+  // Options kept from the start-up flags.
+  bool interpolate = false;  // flags bit 3
+  bool keepAspect = false;   // flags bit 4
+  // The drawing area (window) size, at most the display size.
+  int32_t drawingAreaWidth = 0;
+  int32_t drawingAreaHeight = 0;
+  // The world rectangle the 2-D view covers (GR_View_Get_World_Bounds) is
+  // kept while this is set; whoever changes the world or the view clears it
+  // (GR_View_Invalidate_Bounds), the device too after drawing with matrices
+  // of its own.
+  uint8_t worldBoundsValid = 0;
+  CTexture* pScreenTarget = nullptr;
+  // The matrix slots (MATRIX_*), identity at start.
+  float matrices[5][16] = {
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  D3DViewportRecord viewport = {};
+  // Microseconds the last present took (the debug overlay adds it to the frame).
+  int64_t presentTime = 0;
+};
+extern DeviceState g_Device;
+
+void Device_Get_Matrix(int slot, float* out);
+void Device_Set_Matrix(int slot, const float* m);
+
 
 // Frames.
 int Device_Start_Frame();
@@ -63,8 +74,6 @@ void Device_Begin_Frame();
 int Device_Finish_Frame(int present);
 void Device_End_Frame();
 int Device_Present();
-// Microseconds the last present took (the debug overlay adds it to the frame).
-extern int64_t g_D3DPresentTime;
 
 // Device objects.
 int Device_Create_Objects(void* window, int width, int height, uint32_t flags);

@@ -13,17 +13,11 @@
 #include "Files/Graphics_API/WinMetro/TexturesM.h"
 #include "Memory/MemoryManager.h"
 
-BatchState g_Batch = {-1, 0, 0, nullptr, 0, 0};
 namespace {
 alignas(16) uint8_t s_StagingBase[kBatchStagingBytes];
 }  // namespace
 
-// Callers write their vertices here; a batch is copied out at its flush. The
-// fixed area serves until a batch outgrows it; then a memory-manager block
-// takes its place, grown by doubling and freed with the device objects.
-uint8_t* g_pBatchStaging = s_StagingBase;
-int g_BaseTextureStage = 0;
-uint32_t g_BatchDrawCount = 0;
+BatchState g_Batch = {-1, 0, 0, nullptr, 0, 0, s_StagingBase, 0, 0};
 VertexRing g_VertexRing = {{kVertexRingBaseBytes[0], kVertexRingBaseBytes[1], kVertexRingBaseBytes[2], kVertexRingBaseBytes[3]}, 0, 0};
 
 namespace {
@@ -141,7 +135,7 @@ bool AllWhiteOf(int count) {
   constexpr int kWords = kVertices * Size / 16;  // in a block
   constexpr int kRun = 32;                        // blocks between the checks
   static_assert(Size % 2 == 0 && At % 4 == 0 && At + 4 <= Size, "colours are whole words inside a vertex");
-  const uint8_t* p = g_pBatchStaging;
+  const uint8_t* p = g_Batch.pStaging;
   const int blocks = count / kVertices;
   for (int i = 0; i < blocks;) {
     const int end = blocks - i > kRun ? i + kRun : blocks;
@@ -233,11 +227,11 @@ uint32_t GrownSize(uint32_t current, uint64_t bytes) {
 void Staging_Reserve(uint64_t bytes) {
   if (bytes <= s_StagingBytes) return;
   const uint32_t grown = GrownSize(s_StagingBytes, bytes);
-  if (g_pBatchStaging == s_StagingBase) {
-    g_pBatchStaging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
-    std::memcpy(g_pBatchStaging, s_StagingBase, kBatchStagingBytes);
+  if (g_Batch.pStaging == s_StagingBase) {
+    g_Batch.pStaging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    std::memcpy(g_Batch.pStaging, s_StagingBase, kBatchStagingBytes);
   } else {
-    g_pBatchStaging = static_cast<uint8_t*>(MemoryManager_Grow(g_pBatchStaging, grown, __FILE__, __LINE__));
+    g_Batch.pStaging = static_cast<uint8_t*>(MemoryManager_Grow(g_Batch.pStaging, grown, __FILE__, __LINE__));
   }
   s_StagingBytes = grown;
 }
@@ -279,7 +273,7 @@ void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
     const uint64_t bytes = (static_cast<uint64_t>(b.count) + static_cast<uint64_t>(count)) * b.stride;
     if (bytes <= kBatchSplitBytes) {
       Staging_Reserve(bytes);
-      void* result = g_pBatchStaging + static_cast<size_t>(b.stride) * b.count;
+      void* result = g_Batch.pStaging + static_cast<size_t>(b.stride) * b.count;
       b.count += count;
       return result;
     }
@@ -304,7 +298,7 @@ void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   }
   Staging_Reserve(static_cast<uint64_t>(count) * b.stride);
   b.count = count;
-  return g_pBatchStaging;
+  return g_Batch.pStaging;
 }
 
 void* Device_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
@@ -368,20 +362,20 @@ void Device_Flush_Batch() {
         if (b.kind == PRIM_TRIANGLEFAN) {
           // A fan becomes a list: 0 i i+1 for each inner vertex.
           for (int i = 1; i + 1 < b.count; ++i) {
-            std::memcpy(dest, g_pBatchStaging, stride);
-            std::memcpy(dest + stride, g_pBatchStaging + static_cast<size_t>(i) * stride, static_cast<size_t>(stride) * 2);
+            std::memcpy(dest, g_Batch.pStaging, stride);
+            std::memcpy(dest + stride, g_Batch.pStaging + static_cast<size_t>(i) * stride, static_cast<size_t>(stride) * 2);
             dest += stride * 3;
           }
         } else {
-          std::memcpy(dest, g_pBatchStaging, bytes);
+          std::memcpy(dest, g_Batch.pStaging, bytes);
         }
         g_D3DState.context->Unmap(buffer, 0);
-        Device_Set_Texture(g_BaseTextureStage, b.texture);
+        Device_Set_Texture(g_Batch.baseTextureStage, b.texture);
         s_BatchWhite = AllWhite(b.size, b.count);
         Device_Draw_Vertices(kind, static_cast<int>(n), b.size);
         s_BatchWhite = false;
         ring.offset += bytes;
-        ++g_BatchDrawCount;
+        ++g_Batch.drawCount;
       }
     }
     Device_Reset_Batch();
@@ -391,7 +385,7 @@ void Device_Flush_Batch() {
 
 void Device_Draw_Vertices(int kind, int count, int32_t size) {
   if (!Device_Ready()) return;
-  if (g_pTextureOwedCopy != nullptr) CTexture_BeforeDraw();
+  if (g_TextureState.pOwedCopy != nullptr) CTexture_BeforeDraw();
   const bool custom = (size & kVertexFormatFlag) != 0;
   const uint32_t stride = (g_Batch.size == size && g_Batch.kind >= 0) ? g_Batch.stride : StrideOf(size, true);
   gpu::InputLayout* layout = nullptr;
@@ -409,7 +403,7 @@ void Device_Draw_Vertices(int kind, int count, int32_t size) {
   } else {
     // The lighting, alpha test and fog this batch was built under: the
     // cache's values reach the device values only after the batch is drawn.
-    const D3DStateValues& states = g_D3DStateValues;
+    const D3DStateValues& states = g_D3DStates.values;
     const bool lit = states.lighting != 0;
     int shader = SHADER_SV;
     int fixed = LAYOUT_36;
@@ -491,10 +485,10 @@ void Device_Release_Shaders() {
   s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
-  if (g_pBatchStaging != s_StagingBase) {
+  if (g_Batch.pStaging != s_StagingBase) {
     Device_Reset_Batch();
-    MemoryManager::Free(g_pBatchStaging);
-    g_pBatchStaging = s_StagingBase;
+    MemoryManager::Free(g_Batch.pStaging);
+    g_Batch.pStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;
   }
   for (gpu::InputLayout*& layout : s_Shaders.layout) ReleaseObject(layout);

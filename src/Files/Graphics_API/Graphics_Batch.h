@@ -75,12 +75,18 @@ struct BatchState {
   // check than its texture, size and render states: both of its bounds for
   // a quad batch, 0 for any other (or none).
   int32_t quadEnd;
+  // The staging area the pending batch is written into; it never holds less
+  // than a batch may merge up to. Callers write their vertices here; a batch
+  // is copied out at its flush. A fixed area serves until a batch outgrows
+  // it; then a memory-manager block takes its place, grown by doubling and
+  // freed with the device objects.
+  uint8_t* pStaging;
+  // The texture stage at which a batch's texture is bound.
+  int baseTextureStage;
+  // Draw calls submitted (for the debug overlay and tests).
+  uint32_t drawCount;
 };
 extern BatchState g_Batch;
-// The texture stage at which a batch's texture is bound.
-extern int g_BaseTextureStage;
-// Draw calls submitted (for the debug overlay and tests).
-extern uint32_t g_BatchDrawCount;
 
 // The ring of dynamic vertex buffers. Each device starts it at the base sizes
 // (0xC000 and 3 x 1024 vertices of 36 bytes); buffer 0, the largest, is made
@@ -97,9 +103,6 @@ extern VertexRing g_VertexRing;
 // Room for count vertices; null only when a single request would take more
 // than kBatchMaxBytes.
 void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
-// The staging area the pending batch is written into; it never holds less
-// than a batch may merge up to.
-extern uint8_t* g_pBatchStaging;
 static_assert(kBatchStagingBytes >= kBatchSplitBytes, "a merged batch always fits the staging area");
 // Device_Alloc_Quads beyond its common case.
 void* Device_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads);
@@ -114,7 +117,7 @@ inline void* Device_Alloc_Quads_Pending(CTexture* texture, int32_t size, int qua
       b.count + quads * 4 > b.quadEnd || GR_RenderState_Any_Dirty())
     return nullptr;
   const uint32_t stride = (size & kVertexFormatFlag) != 0 || size <= 0 ? b.stride : static_cast<uint32_t>(size);
-  void* result = g_pBatchStaging + static_cast<size_t>(stride) * static_cast<uint32_t>(b.count);
+  void* result = g_Batch.pStaging + static_cast<size_t>(stride) * static_cast<uint32_t>(b.count);
   if (result == nullptr) __builtin_unreachable();  // the staging area is never null
   b.count += quads * 4;
   return result;

@@ -9,7 +9,6 @@
 
 RenderStateBlock g_RenderStates;
 RenderStateSettings g_RenderSettings;
-uint8_t g_3DMode = 0;
 
 namespace {
 
@@ -159,7 +158,7 @@ void Device_Set_Lighting(bool on) { GR_RenderState_Set(RS_LIGHTING, on ? 1 : 0);
 
 void Device_Set_Hidden(bool on) {
   g_RenderSettings.hidden = on ? 1 : 0;
-  GR_RenderState_Set(RS_ZENABLE, (g_3DMode && on) ? 1 : 0);
+  GR_RenderState_Set(RS_ZENABLE, (g_RenderSettings.mode3D && on) ? 1 : 0);
 }
 
 void Device_Set_Culling(bool on) { GR_RenderState_Set(RS_CULLMODE, on ? 2 : 0); }
@@ -232,14 +231,14 @@ void Device_Set_Fog(bool on, uint32_t colour, float start, float end) {
 
 void Device_Reset_States() {
   if (!Device_Ready()) return;
-  g_BaseTextureStage = 0;
+  g_Batch.baseTextureStage = 0;
   Device_Reset_Device_States();
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
-  GR_RenderState_Set(RS_ZENABLE, (g_3DMode && g_RenderSettings.hidden) ? 1 : 0);
+  GR_RenderState_Set(RS_ZENABLE, (g_RenderSettings.mode3D && g_RenderSettings.hidden) ? 1 : 0);
   const RenderStateSettings s = g_RenderSettings;
   Device_Set_Fog(s.fog != 0, s.fogColour, s.fogStart, s.fogEnd);
   Device_Set_Texture(0, nullptr);
-  Device_Set_Interpolation_All(g_GraphicsInterpolate);
+  Device_Set_Interpolation_All(g_Device.interpolate);
   Device_Flush_Batch();
   Device_Set_Repeat_All(g_RenderSettings.repeat[0] != 0);
   GR_RenderState_Apply_All();

@@ -65,11 +65,11 @@ struct RenderStateSettings {
   uint32_t fogColour;
   float fogStart;
   float fogEnd;
+  // 3D mode: set by GR_3D_Set; hidden-surface removal takes effect only in
+  // it. GR_RenderState_Init leaves it as it is.
+  uint8_t mode3D;
 };
 extern RenderStateSettings g_RenderSettings;
-
-// 3D mode: set by GR_3D_Set; hidden-surface removal takes effect only in it.
-extern uint8_t g_3DMode;
 
 void GR_RenderState_Init();
 void GR_RenderState_Set(int n, int32_t value);

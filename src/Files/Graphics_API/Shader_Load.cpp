@@ -15,8 +15,7 @@
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
-ShaderRecord** g_ShaderRecords = nullptr;
-int32_t g_ShaderRecordCount = 0;
+ShaderTable g_ShaderTable;
 
 namespace {
 
@@ -99,7 +98,7 @@ ShaderRecord* GR_Shader_Add_Record(const char* name, int32_t kind, const char* c
                                    const uint8_t* const extraBlobs[6], const uint32_t extraSizes[4], int32_t attributeCount,
                                    const char* const* attributes) {
   ShaderRecord* s = static_cast<ShaderRecord*>(MemoryManager::Alloc(sizeof(ShaderRecord), __FILE__, __LINE__, true));
-  s->index = g_ShaderRecordCount;
+  s->index = g_ShaderTable.count;
   s->name = name;
   s->kind = kind;
   for (int i = 0; i < 6; ++i) {
@@ -121,8 +120,8 @@ ShaderRecord* GR_Shader_Add_Record(const char* name, int32_t kind, const char* c
     std::memcpy(s->attributes, attributes, size_t(attributeCount) * sizeof(char*));
     s->attributeCount = attributeCount;
   }
-  MemoryManager::Resize(&g_ShaderRecords, uint32_t(g_ShaderRecordCount + 1) * uint32_t(sizeof(ShaderRecord*)), __FILE__, __LINE__);
-  g_ShaderRecords[g_ShaderRecordCount++] = s;
+  MemoryManager::Resize(&g_ShaderTable.ppRecords, uint32_t(g_ShaderTable.count + 1) * uint32_t(sizeof(ShaderRecord*)), __FILE__, __LINE__);
+  g_ShaderTable.ppRecords[g_ShaderTable.count++] = s;
   return s;
 }
 
@@ -141,8 +140,8 @@ int Shader_LoadChunk(uint8_t* body, uint32_t length, uint8_t* base) {
 }
 
 ShaderRecord* Shader_Get(int32_t handle) {
-  if (handle < 0 || handle >= g_ShaderRecordCount) return nullptr;
-  return g_ShaderRecords[handle];
+  if (handle < 0 || handle >= g_ShaderTable.count) return nullptr;
+  return g_ShaderTable.ppRecords[handle];
 }
 
 int32_t Shader_Load_Files(const char* vertexName, const char* pixelName) {
@@ -163,12 +162,11 @@ int32_t Shader_Load_Files(const char* vertexName, const char* pixelName) {
 }
 
 void Shader_Free_All() {
-  g_pCurrentShader = nullptr;
-  g_pPendingShader = nullptr;
-  g_ShaderChanged = false;
+  g_ShaderState.pCurrent = nullptr;
+  g_ShaderState.pPending = nullptr;
+  g_ShaderState.changed = false;
   GR_Shader_Free_All();
-  for (int32_t i = 0; i < g_ShaderRecordCount; ++i) FreeRecord(g_ShaderRecords[i]);
-  MemoryManager::Free(g_ShaderRecords);
-  g_ShaderRecords = nullptr;
-  g_ShaderRecordCount = 0;
+  for (int32_t i = 0; i < g_ShaderTable.count; ++i) FreeRecord(g_ShaderTable.ppRecords[i]);
+  MemoryManager::Free(g_ShaderTable.ppRecords);
+  g_ShaderTable = {};
 }

@@ -8,8 +8,11 @@
 
 struct ShaderRecord;
 
-extern ShaderRecord** g_ShaderRecords;
-extern int32_t g_ShaderRecordCount;
+struct ShaderTable {
+  ShaderRecord** ppRecords = nullptr;
+  int32_t count = 0;
+};
+extern ShaderTable g_ShaderTable;
 
 // The SHDR chunk loader (body, length, file base): every entry becomes a
 // record and is compiled. A shader without blobs for this target, or whose

@@ -54,16 +54,11 @@ int CTexture_UpdateRect(CTexture* texture, int x, int y, int w, int h);
 
 void Device_Create_White_Texture();
 int Device_Get_Max_Texture_Size();
-extern CTexture* g_pWhiteTexture;
 
 // Stages: the texture each pixel-shader slot samples (null: the white texture).
 constexpr int kTextureStages = 8;
-extern CTexture* g_TextureStages[kTextureStages];
 void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force);
 void Device_Set_Texture(int stage, CTexture* texture);
-// Binds of a texture to a stage since start-up (the debug overlay's texture
-// changes of a frame).
-extern uint32_t g_TextureBindCount;
 void Device_Unbind_All_Stages();
 
 // The render-target stack: 9 entries of four colour targets and a depth target.
@@ -72,8 +67,21 @@ struct RenderTargetEntry {
   CTexture* depth;
 };
 constexpr int kRenderTargetStackSize = 9;
-extern RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
-extern int g_RenderTargetTop;
+
+// The textures' device state.
+struct TextureState {
+  CTexture* pWhite = nullptr;  // Device_Create_White_Texture's
+  CTexture* stages[kTextureStages] = {};
+  // Binds of a texture to a stage since start-up (the debug overlay's texture
+  // changes of a frame).
+  uint32_t bindCount = 0;
+  RenderTargetEntry renderTargetStack[kRenderTargetStackSize] = {};
+  int renderTargetTop = 0;
+  // The texture owed a copy, if any (CTexture_PayOwedCopy): the draw's cheap
+  // test before it looks at its targets and stages.
+  CTexture* pOwedCopy = nullptr;
+};
+extern TextureState g_TextureState;
 int Device_Push_Render_Target();
 int Device_Pop_Render_Target();
 int Device_Set_Render_Target(int slot, CTexture* texture);

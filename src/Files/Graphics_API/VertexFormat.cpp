@@ -8,8 +8,9 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Memory/MemoryManager.h"
 
-VertexFormat** g_VertexFormats = nullptr;
-int32_t g_VertexFormatCount = 0;
+// The table of ended formats.
+static VertexFormat** g_VertexFormats = nullptr;
+static int32_t g_VertexFormatCount = 0;
 
 namespace {
 // The format being built by the builtins (none when no format is open) and

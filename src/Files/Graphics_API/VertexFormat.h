@@ -43,10 +43,6 @@ struct VertexFormat {
   uint32_t stride;
 };
 
-// The table of ended formats.
-extern VertexFormat** g_VertexFormats;
-extern int32_t g_VertexFormatCount;
-
 // Bytes of an element type; 0 for a type outside 1..6.
 uint32_t VertexFormat_Type_Size(int32_t type);
 // A new, empty, open format (not yet in the table).

@@ -616,7 +616,7 @@ int32_t IAP_NewPurchase() {
 }
 
 void IAP_AddProductsFromList(int32_t listIndex) {
-  const CDS_List* list = g_DSListPool.Get(listIndex);
+  const CDS_List* list = g_DS.lists.Get(listIndex);
   if (list == nullptr) return;
   for (int32_t i = 0; i < list->Size(); i++) {
     const RValue* value = list->GetItem(i);

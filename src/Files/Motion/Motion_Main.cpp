@@ -339,7 +339,7 @@ void MotionGrid_Draw(int32_t index) {
 
 void MotionGrid_ToDSGrid(int32_t index, int32_t dsGrid) {
   CGrid* const grid = Slot(index);
-  CDS_Grid* const target = g_DSGridPool.Get(dsGrid);
+  CDS_Grid* const target = g_DS.grids.Get(dsGrid);
   if (grid == nullptr || target == nullptr) {
     Code_RuntimeError("Invalid source or destination grid", false);
     return;

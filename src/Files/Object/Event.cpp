@@ -118,7 +118,7 @@ int CEvent::Load(const uint8_t* base, uint32_t list) {
   delete m_pCode;
   m_pCode = nullptr;
   m_pText = nullptr;
-  if (g_fCodeBytecode || g_fCodeNative) {
+  if (g_Code.bytecode || g_Code.native) {
     const int32_t index = file.I32(uint64_t(action) + kActionCodeIndex);
     if (file.bad) return 0;
     m_pText = "";
@@ -137,7 +137,7 @@ int CEvent::Load(const uint8_t* base, uint32_t list) {
 }
 
 int CEvent::Compile() {
-  if (g_fCodeBytecode || g_fCodeNative || m_pCode == nullptr || m_pCode->m_compiled) return 1;
+  if (g_Code.bytecode || g_Code.native || m_pCode == nullptr || m_pCode->m_compiled) return 1;
   char name[1024];
   std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventState.object),
                 Event_GetName(g_EventState.type, g_EventState.number), g_EventState.action);

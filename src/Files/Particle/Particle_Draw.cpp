@@ -57,7 +57,7 @@ void DrawShape(CTexture* texture, const CParticleSystem& system, const CParticle
     }
   }
   const uint32_t colour = VertexColour(p);
-  const float z = g_DrawingDepth;
+  const float z = g_View.drawingDepth;
   static constexpr int kCorner[6] = {0, 1, 2, 2, 3, 0};
   for (int i = 0; i < 6; ++i) {
     const int k = kCorner[i];

@@ -122,7 +122,7 @@ void Quad(VertexTCP* v, const ParticleFrame& f, uint32_t colour, const b2Vec2 c[
   const float u0 = e->sourceX * f.page->uScale, v0 = e->sourceY * f.page->vScale;
   const float u1 = (e->sourceX + e->sourceWidth) * f.page->uScale;
   const float v1 = (e->sourceY + e->sourceHeight) * f.page->vScale;
-  const float z = g_DrawingDepth;
+  const float z = g_View.drawingDepth;
   // (left-top, right-top, right-bottom), (right-bottom, left-bottom, left-top)
   v[0] = {u0, v0, colour, c[0].x, c[0].y, z};
   v[1] = {u1, v0, colour, c[1].x, c[1].y, z};

@@ -132,7 +132,7 @@ const char* NameOf(uint32_t id) {
   if (kind == kKindCode && index < g_Profiler.codeNameCount && g_Profiler.ppCodeNames[index] != nullptr) {
     return g_Profiler.ppCodeNames[index];
   }
-  if (kind == kKindBuiltin && index < g_BuiltinFunctionCount) return g_pBuiltinFunctions[index].name;
+  if (kind == kKindBuiltin && index < g_Builtins.count) return g_Builtins.pFunctions[index].name;
   return "<?>";
 }
 
@@ -141,14 +141,14 @@ void BuildCodeNames() {
   Profiler& p = g_Profiler;
   if (p.ppCodeNames != nullptr) return;
   int32_t count = 0;
-  for (const CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     if (code->m_index >= count) count = code->m_index + 1;
   }
   if (count <= 0) return;
   p.codeNameCount = count;
   p.ppCodeNames = static_cast<char**>(
       MemoryManager::Alloc(uint32_t(sizeof(char*)) * uint32_t(count), __FILE__, __LINE__, true));
-  for (const CCode* code = g_pCodeList; code != nullptr; code = code->m_pNext) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     if (code->m_index >= 0) p.ppCodeNames[code->m_index] = const_cast<char*>(code->m_pName);
   }
 }

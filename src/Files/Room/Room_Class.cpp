@@ -139,7 +139,7 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   m_colour = file.I32(at + 24);
   m_showColour = file.U32(at + 28) != 0;
   const uint32_t code = file.U32(at + 32);
-  if (g_fCodeBytecode || g_fCodeNative) {
+  if (g_Code.bytecode || g_Code.native) {
     if (int32_t(code) != -1) {
       m_pCode = new CCode();
       m_pCode->InitFromIndex(int32_t(code), 0);

@@ -182,7 +182,7 @@ void DrawTile(const CTile& tile) {
   float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const GR_IntRect& room = g_ViewRect;
+  const GR_IntRect& room = g_View.rect;
   if (left > float(room.right) || top > float(room.bottom) || right < float(room.left) || bottom < float(room.top))
     return;
   SetDrawingDepth(tile.depth);
@@ -361,7 +361,7 @@ void DrawApplicationSurface(int32_t surface, float x, float y, float width, floa
 
 GR_IntRect WindowRect() {
   GR_View_Set_2D(0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()), 0.0f);
-  return g_ViewRect;
+  return g_View.rect;
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ int32_t g_CursorImage = 0;
 
 
 bool Room_PerformDrawEventClear(const GR_IntRect& rect, int32_t kind, int32_t subtype, bool clear) {
-  g_ViewRect = rect;
+  g_View.rect = rect;
   GR_View_Invalidate_Bounds();
   bool performed = false;
   if (g_RunState.pRoom == nullptr) return false;
@@ -435,9 +435,9 @@ void Room_UpdateViews() {
 void Room_DrawView(const GR_IntRect& rect) {
   const ProfiledSection section(kProfileEngine, kProfileRoomView);
   CRoom* const room = g_RunState.pRoom;
-  g_ViewRect = rect;
+  g_View.rect = rect;
   GR_View_Invalidate_Bounds();
-  if (g_3DMode != 0 || room->m_showColour) {
+  if (g_RenderSettings.mode3D != 0 || room->m_showColour) {
     const uint32_t flags = 2u | 4u | (room->m_showColour ? 1u : 0u);
     Device_Clear(OpaqueColour(uint32_t(room->m_colour)), flags, 1.0f);
   }
@@ -478,7 +478,7 @@ void Room_Draw() {
     Device_Flush_Batch();
     GR_Set_Viewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
     GR_View_Set_2D(0.0f, 0.0f, float(room->m_width), float(room->m_height), 0.0f);
-    Room_DrawView(g_ViewRect);
+    Room_DrawView(g_View.rect);
   } else {
     if (room->m_clearViewBackground) ClearToWindowColour();
     for (int32_t i = 0; i < kRoomViews; i++) {
@@ -495,7 +495,7 @@ void Room_Draw() {
                             int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
       }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
-      Room_DrawView(g_ViewRect);
+      Room_DrawView(g_View.rect);
       if (viewTargeted) GR_Surface_Reset_Target();
     }
     Device_Flush_Batch();
@@ -506,7 +506,7 @@ void Room_Draw() {
     Code_RuntimeError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
     return;
   }
-  const uint8_t saved3D = g_3DMode;
+  const uint8_t saved3D = g_RenderSettings.mode3D;
   GR_3D_Set(0);
   GR_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   const GR_IntRect post = WindowRect();
@@ -520,13 +520,13 @@ void Room_Draw() {
 
   if (drawSurface) {
     DrawApplicationSurface(g_AppSurface.id, 0.0f, 0.0f, float(WindowWidth()), float(WindowHeight()),
-                           g_GraphicsKeepAspect, true, clearUnder);
+                           g_Device.keepAspect, true, clearUnder);
   }
 
   GR_3D_SetDepth(0.0f);
   g_RoomDraw.guiDrawing = true;
   Room_SetGUIProjection();
-  const GR_IntRect gui = g_ViewRect;
+  const GR_IntRect gui = g_View.rect;
   Room_PerformDrawEvent(gui, eEventDraw, kDrawGUIBegin);
   Room_PerformDrawEvent(gui, eEventDraw, kDrawGUI);
   Room_PerformDrawEvent(gui, eEventDraw, kDrawGUIEnd);

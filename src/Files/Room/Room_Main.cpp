@@ -204,7 +204,7 @@ int Room_Assign(int32_t destination, int32_t source) {
 }
 
 int Room_Prepare() {
-  if (g_fCodeBytecode || g_fCodeNative) return 1;
+  if (g_Code.bytecode || g_Code.native) return 1;
   int result = 1;
   char name[1024];
   for (int32_t i = 0; i < g_RoomCount; i++) {

@@ -31,7 +31,7 @@ void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
   const int32_t px = wx - x1, py = wy - y1;
   const CRoom* const room = g_RunState.pRoom;
-  if (room != nullptr && g_ViewRegionCount > 0) {
+  if (room != nullptr && g_ViewRegionTable.count > 0) {
     // The screen views of the room, highest index first: the first whose
     // room area holds the converted point wins, else the lowest one tried.
     // A region without a port size converts nothing: the point stays as is.
@@ -39,7 +39,7 @@ void GR_Window_To_Room(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
     *y = py;
     bool tried = false;
     for (int32_t i = kViewRegionCount - 1; i >= 0; i--) {
-      const ViewRegion& r = g_ViewRegions[i];
+      const ViewRegion& r = g_ViewRegionTable.regions[i];
       if (!r.inUse || r.surfaceId != -1 || i >= kRoomViews || !room->m_pViews[i].visible) continue;
       GR_View_Region_Window_To_Room(i, px, py, x, y);
       tried = true;

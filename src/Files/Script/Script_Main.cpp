@@ -16,9 +16,7 @@
 #include "Files/Support/DS_Queue.h"
 #include "Memory/MemoryManager.h"
 
-CScript** g_ppScripts = nullptr;
-char** g_ppScriptNames = nullptr;
-int32_t g_ScriptCount = 0;
+ScriptResources g_ScriptTable;
 
 namespace {
 
@@ -27,12 +25,12 @@ constexpr int kRunErrorSize = 1024;
 
 // Scripts carry their code index with bytecode and native games, their code
 // text otherwise.
-bool CodeByIndex() { return g_fCodeBytecode || g_fCodeNative; }
+bool CodeByIndex() { return g_Code.bytecode || g_Code.native; }
 
 void DestroyScripts() {
-  for (int32_t i = 0; i < g_ScriptCount; ++i) {
-    delete g_ppScripts[i];
-    g_ppScripts[i] = nullptr;
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    delete g_ScriptTable.ppItems[i];
+    g_ScriptTable.ppItems[i] = nullptr;
   }
 }
 
@@ -66,7 +64,7 @@ int CScript::LoadFromChunk(const uint8_t* base, uint32_t record) {
 const char* CScript::GetText() const { return m_pText != nullptr ? m_pText : ""; }
 
 int CScript::Compile() {
-  if (g_fCodeNative) {
+  if (g_Code.native) {
     const CodeNativeEntry* const table = g_CodeEngines.pNativeTable;
     m_pNativeLink = (table != nullptr && m_codeIndex >= 0 && m_codeIndex < g_CodeEngines.nativeCount)
                         ? &table[m_codeIndex]
@@ -76,7 +74,7 @@ int CScript::Compile() {
   delete m_pCode;
   m_pCode = new CCode();
   m_verified = 0;
-  if (g_fCodeBytecode) {
+  if (g_Code.bytecode) {
     m_pCode->InitFromIndex(m_codeIndex, 0);
     return 1;
   }
@@ -102,17 +100,17 @@ int Script_LoadChunk(uint8_t* body, uint32_t length, uint8_t* base) {
   }
   DestroyScripts();
   if (count > 0) {
-    g_ppScripts = static_cast<CScript**>(
-        MemoryManager::ReAlloc(g_ppScripts, uint32_t(sizeof(CScript*) * count), __FILE__, __LINE__));
-    g_ppScriptNames = static_cast<char**>(
-        MemoryManager::ReAlloc(g_ppScriptNames, uint32_t(sizeof(char*) * count), __FILE__, __LINE__));
+    g_ScriptTable.ppItems = static_cast<CScript**>(
+        MemoryManager::ReAlloc(g_ScriptTable.ppItems, uint32_t(sizeof(CScript*) * count), __FILE__, __LINE__));
+    g_ScriptTable.ppNames = static_cast<char**>(
+        MemoryManager::ReAlloc(g_ScriptTable.ppNames, uint32_t(sizeof(char*) * count), __FILE__, __LINE__));
   }
   // Entries beyond the new count keep no script.
-  for (int32_t i = int32_t(count); i < g_ScriptCount; ++i) {
-    MemoryManager::Free(g_ppScriptNames[i]);
-    g_ppScriptNames[i] = nullptr;
+  for (int32_t i = int32_t(count); i < g_ScriptTable.count; ++i) {
+    MemoryManager::Free(g_ScriptTable.ppNames[i]);
+    g_ScriptTable.ppNames[i] = nullptr;
   }
-  g_ScriptCount = int32_t(count);
+  g_ScriptTable.count = int32_t(count);
 
   int result = 1;
   for (uint32_t i = 0; i < count; ++i) {
@@ -126,17 +124,17 @@ int Script_LoadChunk(uint8_t* body, uint32_t length, uint8_t* base) {
         result = 0;
       }
     }
-    g_ppScripts[i] = script;
-    MemoryManager::Free(g_ppScriptNames[i]);
-    g_ppScriptNames[i] = script != nullptr ? MemoryManager_StrDup(script->m_pName, __FILE__, __LINE__) : nullptr;
+    g_ScriptTable.ppItems[i] = script;
+    MemoryManager::Free(g_ScriptTable.ppNames[i]);
+    g_ScriptTable.ppNames[i] = script != nullptr ? MemoryManager_StrDup(script->m_pName, __FILE__, __LINE__) : nullptr;
   }
   if (!result) GameFile_Corrupt("a SCPT record lies outside the file");
   return result;
 }
 
 int Script_Prepare() {
-  for (int32_t i = 0; i < g_ScriptCount; ++i) {
-    CScript* const script = g_ppScripts[i];
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    CScript* const script = g_ScriptTable.ppItems[i];
     if (script == nullptr || script->Compile()) continue;
     const char* const detail = g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "";
     const size_t size = std::strlen(script->m_pName) + std::strlen(detail) + 64;
@@ -156,7 +154,7 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
   if (code != nullptr && (code->m_pNativeEntry != nullptr || code->m_pVMInstructions == nullptr ||
                           code->m_pVMInstructions->m_size == 0)) {
     // Text made code runs on the tree interpreter without bytecode.
-    if (code->m_pNativeEntry != nullptr || g_fCodeUseVM) return 1;
+    if (code->m_pNativeEntry != nullptr || g_Code.useVM) return 1;
   }
 
   // The call holds 16 slots of its own, its arguments copies; the caller's
@@ -203,7 +201,7 @@ int Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, const
 }
 
 int Script_Exists(int32_t index) {
-  return (index >= 0 && index < g_ScriptCount && g_ppScripts[index] != nullptr) ? 1 : 0;
+  return (index >= 0 && index < g_ScriptTable.count && g_ScriptTable.ppItems[index] != nullptr) ? 1 : 0;
 }
 
 int32_t Script_ExecuteTarget(int argc, const RValue* args) {
@@ -219,31 +217,31 @@ int32_t Script_ExecuteTarget(int argc, const RValue* args) {
 }
 
 const char* Script_GetName(int32_t index) {
-  if (!Script_Exists(index) || g_ppScriptNames[index] == nullptr) return "<undefined>";
-  return g_ppScriptNames[index];
+  if (!Script_Exists(index) || g_ScriptTable.ppNames[index] == nullptr) return "<undefined>";
+  return g_ScriptTable.ppNames[index];
 }
 
 int Script_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_ScriptCount; ++i) {
-    if (g_ppScripts[i] != nullptr && g_ppScriptNames[i] != nullptr && std::strcmp(g_ppScriptNames[i], name) == 0)
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    if (g_ScriptTable.ppItems[i] != nullptr && g_ScriptTable.ppNames[i] != nullptr && std::strcmp(g_ScriptTable.ppNames[i], name) == 0)
       return i;
   }
   return -1;
 }
 
 CScript* Script_Get(int32_t index) {
-  if (index < 0 || index >= g_ScriptCount) return nullptr;
-  return g_ppScripts[index];
+  if (index < 0 || index >= g_ScriptTable.count) return nullptr;
+  return g_ScriptTable.ppItems[index];
 }
 
 void Script_Clear() {
   DestroyScripts();
-  for (int32_t i = 0; i < g_ScriptCount; ++i) {
-    MemoryManager::Free(g_ppScriptNames[i]);
-    g_ppScriptNames[i] = nullptr;
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    MemoryManager::Free(g_ScriptTable.ppNames[i]);
+    g_ScriptTable.ppNames[i] = nullptr;
   }
-  g_ScriptCount = 0;
+  g_ScriptTable.count = 0;
   // Script names take part in function lookup; checked units of the previous
   // game file are forgotten.
   g_pScriptFind = Script_Find;
@@ -252,10 +250,9 @@ void Script_Clear() {
 
 void Script_FreeAll() {
   Script_Clear();
-  MemoryManager::Free(g_ppScripts);
-  MemoryManager::Free(g_ppScriptNames);
-  g_ppScripts = nullptr;
-  g_ppScriptNames = nullptr;
+  MemoryManager::Free(g_ScriptTable.ppItems);
+  MemoryManager::Free(g_ScriptTable.ppNames);
+  g_ScriptTable = {};
 }
 
 namespace {

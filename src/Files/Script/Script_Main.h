@@ -43,9 +43,12 @@ class CScript {
 
 // The script table: scripts (null where the chunk has none) and owned copies
 // of their names.
-extern CScript** g_ppScripts;
-extern char** g_ppScriptNames;
-extern int32_t g_ScriptCount;
+struct ScriptResources {
+  CScript** ppItems = nullptr;
+  char** ppNames = nullptr;
+  int32_t count = 0;
+};
+extern ScriptResources g_ScriptTable;
 
 // Builds the table from the SCPT chunk. 1; 0 when the chunk does not fit its
 // records or a record points outside the image (the file is marked damaged).

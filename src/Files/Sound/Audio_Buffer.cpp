@@ -31,8 +31,8 @@ ALenum AlFormat(int32_t type, int32_t channels) {
 
 // Frees the buffer sound that owns the AL buffer; its binary buffer id, or -1.
 int32_t FreeBufferSoundOf(ALuint alBuffer) {
-  for (int32_t i = 0; i < g_AudioBufferSounds.m_Length; i++) {
-    const CAudioSound* const sound = g_AudioBufferSounds.Get(i);
+  for (int32_t i = 0; i < g_Audio.bufferSounds.m_Length; i++) {
+    const CAudioSound* const sound = g_Audio.bufferSounds.Get(i);
     if (sound != nullptr && sound->alBuffer > 0 && static_cast<ALuint>(sound->alBuffer) == alBuffer) {
       const int32_t bufferId = sound->bufferId;
       Audio_FreeBufferSound(kAudioBufferSoundBase + i);
@@ -92,9 +92,9 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
   if (length == 0) length = static_cast<int32_t>(size - offset);
   if (Audio_IsOff()) return -1;
 
-  const int32_t slot = Audio_FreeSlot(g_AudioBufferSounds, 16);
+  const int32_t slot = Audio_FreeSlot(g_Audio.bufferSounds, 16);
   CAudioSound* const sound = new CAudioSound();
-  g_AudioBufferSounds.Set(slot, sound);
+  g_Audio.bufferSounds.Set(slot, sound);
   ALuint al = 0;
   alGenBuffers(1, &al);
   Audio_CheckError("Audio_CreateBufferSound(1)");
@@ -112,9 +112,9 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
 
 int32_t Audio_FreeBufferSound(int32_t id) {
   const int32_t slot = id - kAudioBufferSoundBase;
-  if (id < kAudioBufferSoundBase || slot >= g_AudioBufferSounds.m_Length || g_AudioBufferSounds.Get(slot) == nullptr)
+  if (id < kAudioBufferSoundBase || slot >= g_Audio.bufferSounds.m_Length || g_Audio.bufferSounds.Get(slot) == nullptr)
     return 0;
-  CAudioSound* const sound = g_AudioBufferSounds.Get(slot);
+  CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
     if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
@@ -123,7 +123,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
     buffer->m_UseCount--;
   // The record's destructor deletes its AL buffer; a queue still holding it
   // would refuse the delete, so it is taken off by the queue's report first.
-  g_AudioBufferSounds.Set(slot, nullptr);
+  g_Audio.bufferSounds.Set(slot, nullptr);
   delete sound;
   return 1;
 }
@@ -139,14 +139,14 @@ int32_t Audio_CreatePlayQueue(int32_t type, int32_t rate, int32_t channels) {
     return -1;
   }
   if (Audio_IsOff()) return -1;
-  const int32_t slot = Audio_FreeSlot(g_AudioQueues, 1);
+  const int32_t slot = Audio_FreeSlot(g_Audio.queues, 1);
   CAudioSound* const queue = new CAudioSound();
   queue->isQueue = 1;
   queue->alBuffer = 0;
   queue->sampleRate = rate;
   queue->queueFormat = type;
   queue->queueChannels = channels;
-  g_AudioQueues.Set(slot, queue);
+  g_Audio.queues.Set(slot, queue);
   DebugConsole->Output("create queue %d\n", kAudioQueueBase + slot);
   return kAudioQueueBase + slot;
 }
@@ -155,7 +155,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
   if (Audio_IsOff()) return -1;
   const int32_t slot = queueId - kAudioQueueBase;
   CAudioSound* const queue =
-      Audio_IsQueueId(queueId) && slot < g_AudioQueues.m_Length ? g_AudioQueues.Get(slot) : nullptr;
+      Audio_IsQueueId(queueId) && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
   if (queue == nullptr || !queue->isQueue) {
     DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
     return -1;
@@ -174,12 +174,12 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
       Audio_FreeBufferSound(soundId);
       return -1;
     }
-    voice->handle = g_NextVoiceHandle++;
+    voice->handle = g_Audio.nextVoiceHandle++;
     voice->soundId = queueId;
     voice->gain = 1.0f;
     voice->gainStep = 0.0f;
     voice->fadeFramesLeft = 0;
-    voice->listenerMask = g_AudioListenerMask;
+    voice->listenerMask = g_Audio.listenerMask;
     voice->loop = 0;
     voice->priority = kQueuePriority;
     Audio_SetRelativeSource(Audio_SourceOf(voice), queue->gain, queue->pitch);
@@ -205,7 +205,7 @@ void Audio_ReportQueueBuffers(CAudioVoice* voice, int32_t id, bool shutdown) {
 
 int32_t Audio_FreePlayQueue(int32_t id) {
   const int32_t slot = id - kAudioQueueBase;
-  CAudioSound* const queue = Audio_IsQueueId(id) && slot < g_AudioQueues.m_Length ? g_AudioQueues.Get(slot) : nullptr;
+  CAudioSound* const queue = Audio_IsQueueId(id) && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
   if (queue == nullptr || !queue->isQueue) return 0;
   if (CAudioVoice* const voice = queue->pQueueVoice) {
     const ALuint source = Audio_SourceOf(voice);
@@ -215,14 +215,14 @@ int32_t Audio_FreePlayQueue(int32_t id) {
     ReportProcessed(source, Audio_IsQueueId(voice->soundId) ? id : -1, true);
     Audio_StopVoice(voice, true);
   }
-  g_AudioQueues.Set(slot, nullptr);
+  g_Audio.queues.Set(slot, nullptr);
   delete queue;
   return 1;
 }
 
 void Audio_TickQueues() {
-  for (int32_t i = 0; i < g_AudioQueues.m_Length; i++) {
-    if (g_AudioQueues.Get(i) == nullptr) continue;
+  for (int32_t i = 0; i < g_Audio.queues.m_Length; i++) {
+    if (g_Audio.queues.Get(i) == nullptr) continue;
     const int32_t id = kAudioQueueBase + i;
     for (int32_t v = 0; v < Audio_VoiceCount(); v++) {
       CAudioVoice* const voice = Audio_Voice(v);

@@ -227,7 +227,7 @@ int32_t Audio_IsPaused(int32_t id) { return Audio_IsOff() ? 0 : AnyVoiceOf(id, A
 int32_t Audio_Exists(int32_t id) {
   if (Audio_NoAudio()) return 0;
   if (id >= kAudioHandleBase) return Audio_VoiceIsPlaying(Audio_FindVoice(id)) ? 1 : 0;
-  return id >= 0 && id < g_AudioAssets.m_Length && g_AudioAssets.Get(id) != nullptr ? 1 : 0;
+  return id >= 0 && id < g_Audio.assets.m_Length && g_Audio.assets.Get(id) != nullptr ? 1 : 0;
 }
 
 int32_t Audio_GetType(int32_t id) {
@@ -238,13 +238,13 @@ int32_t Audio_GetType(int32_t id) {
 }
 
 const char* Audio_GetName(int32_t id) {
-  if (!g_NewAudioOn) return "<undefined>";
+  if (!g_Audio.on) return "<undefined>";
   if (id >= kAudioHandleBase) {
     const CAudioVoice* const voice = Audio_FindVoice(id);
     id = voice != nullptr ? voice->soundId : -1;
   }
-  if (id >= 0 && id < g_AudioAssets.m_Length && id < g_AudioNameCount && g_ppAudioNames[id] != nullptr)
-    return g_ppAudioNames[id];
+  if (id >= 0 && id < g_Audio.assets.m_Length && id < g_Audio.nameCount && g_Audio.ppNames[id] != nullptr)
+    return g_Audio.ppNames[id];
   return "<undefined>";
 }
 

@@ -27,7 +27,7 @@ void Audio_SetSyncGroupDebug(int32_t group) {
 }
 
 void Audio_DrawDebug() {
-  if (g_pAudioSources == nullptr) return;
+  if (g_Audio.pSources == nullptr) return;
   // Columns wide enough for eight-, five- and three-character numbers.
   const float w3 = static_cast<float>(DebugOverlay_Text_Width("MMM", 3));
   const float w5 = static_cast<float>(DebugOverlay_Text_Width("MMMMM", 5));
@@ -35,11 +35,11 @@ void Audio_DrawDebug() {
   const float c1 = 10.0f, c2 = w8 + 10.0f, c3 = 2.0f * w8 + 10.0f, c4 = 2.0f * w8 + w3 + 10.0f;
   const float c5 = 2.0f * w8 + 2.0f * w3 + 10.0f, c6 = 2.0f * w8 + 2.0f * w3 + w5 + 10.0f;
   const float barsX = 3.0f * w8 + 2.0f * w3 + w5 + 10.0f;
-  const float line = g_OverlayLineHeight;
+  const float line = g_Overlay.lineHeight;
   const uint32_t white = Audio_OverlayColour(kWhite), red = Audio_OverlayColour(kRed), shadow = Audio_OverlayColour(kShadow);
   float y = 100.0f;
-  for (int32_t i = 0; i < g_AudioChannelCount; i++) {
-    const ALuint source = g_pAudioSources[i];
+  for (int32_t i = 0; i < g_Audio.channelCount; i++) {
+    const ALuint source = g_Audio.pSources[i];
     if (Audio_SourceState(source) != AL_PLAYING) continue;
     ALint queued = 0, processed = 0, buffer = -1, size = 0, offset = 0, bits = 16, channels = 1;
     ALfloat gain = 0.0f;
@@ -73,7 +73,7 @@ void Audio_DrawDebug() {
 
 void Audio_DrawOverlay() {
   const int32_t flags = g_CommandLine.debugOverlayFlags;
-  if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_NewAudioOn || g_RunState.debuggerPaused != 0 ||
+  if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_Audio.on || g_RunState.debuggerPaused != 0 ||
       !Device_Ready())
     return;
   DebugOverlay_Setup_State();

@@ -8,8 +8,6 @@
 #include "Files/Support/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
-cARRAY_CLASS<CAudioEmitter> g_AudioEmitters;
-CAudioListener* g_pAudioListener = nullptr;
 
 namespace {
 
@@ -22,7 +20,7 @@ CAudioEmitter* Valid(int32_t index) {
 
 }  // namespace
 
-CAudioEmitter::CAudioEmitter() : listenerMask(g_AudioListenerMask) {}
+CAudioEmitter::CAudioEmitter() : listenerMask(g_Audio.listenerMask) {}
 
 CAudioEmitter::~CAudioEmitter() { ClearVoices(); }
 
@@ -32,26 +30,26 @@ void CAudioEmitter::ClearVoices() {
   voiceCount = 0;
 }
 
-CAudioEmitter* Audio_GetEmitter(int32_t index) { return g_AudioEmitters.Get(index); }
+CAudioEmitter* Audio_GetEmitter(int32_t index) { return g_Audio.emitters.Get(index); }
 
 int32_t Audio_CreateEmitter() {
   if (Audio_IsOff()) return -1;
-  for (int32_t i = 0; i < g_AudioEmitters.m_Length; i++) {
-    CAudioEmitter* emitter = g_AudioEmitters.Get(i);
+  for (int32_t i = 0; i < g_Audio.emitters.m_Length; i++) {
+    CAudioEmitter* emitter = g_Audio.emitters.Get(i);
     if (emitter == nullptr) {
       emitter = new CAudioEmitter();
-      g_AudioEmitters.Set(i, emitter);
+      g_Audio.emitters.Set(i, emitter);
     }
     if (!emitter->active) {
       emitter->active = 1;
       return i;
     }
   }
-  const int32_t index = g_AudioEmitters.m_Length;
-  g_AudioEmitters.SetLength(index + kEmitterGrowStep);
+  const int32_t index = g_Audio.emitters.m_Length;
+  g_Audio.emitters.SetLength(index + kEmitterGrowStep);
   CAudioEmitter* const emitter = new CAudioEmitter();
   emitter->active = 1;
-  g_AudioEmitters.Set(index, emitter);
+  g_Audio.emitters.Set(index, emitter);
   return index;
 }
 
@@ -182,8 +180,8 @@ void Audio_EmitterRemoveVoice(CAudioEmitter* emitter, CAudioVoice* voice) {
 }
 
 void Audio_ClearEmitterVoices() {
-  for (int32_t e = 0; e < g_AudioEmitters.m_Length; e++) {
-    if (CAudioEmitter* const emitter = g_AudioEmitters.Get(e)) emitter->ClearVoices();
+  for (int32_t e = 0; e < g_Audio.emitters.m_Length; e++) {
+    if (CAudioEmitter* const emitter = g_Audio.emitters.Get(e)) emitter->ClearVoices();
   }
 }
 
@@ -191,7 +189,7 @@ void Audio_ClearEmitterVoices() {
 
 namespace {
 
-CAudioListener* Listener(int32_t index) { return index == 0 ? g_pAudioListener : nullptr; }
+CAudioListener* Listener(int32_t index) { return index == 0 ? g_Audio.pListener : nullptr; }
 
 }  // namespace
 
@@ -233,9 +231,9 @@ int32_t AudioListener_GetData(int32_t index) {
 }
 
 void AudioListener_SetGain(int32_t index, float gain) {
-  if (Audio_IsOff() || index != 0 || g_pAudioListener == nullptr) return;
+  if (Audio_IsOff() || index != 0 || g_Audio.pListener == nullptr) return;
   if (gain < 0.0f) gain = 0.0f;
-  g_pAudioListener->gain = gain;
+  g_Audio.pListener->gain = gain;
   alListenerf(AL_GAIN, gain);
 }
 
@@ -250,12 +248,12 @@ int32_t AudioListener_GetInfo(int32_t index) {
                                 nullptr);
 }
 
-int32_t Audio_GetListenerMask() { return g_AudioListenerMask; }
+int32_t Audio_GetListenerMask() { return g_Audio.listenerMask; }
 
-void Audio_SetListenerMask(int32_t mask) { g_AudioListenerMask = mask; }
+void Audio_SetListenerMask(int32_t mask) { g_Audio.listenerMask = mask; }
 
 void AudioListener_Apply() {
-  const CAudioListener* const l = g_pAudioListener;
+  const CAudioListener* const l = g_Audio.pListener;
   if (l == nullptr || alcGetCurrentContext() == nullptr) return;
   alListener3f(AL_POSITION, l->x, l->y, l->z);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)

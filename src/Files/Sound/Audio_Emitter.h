@@ -38,9 +38,6 @@ struct CAudioListener {
   float gain = 1.0f;
 };
 
-extern cARRAY_CLASS<CAudioEmitter> g_AudioEmitters;
-extern CAudioListener* g_pAudioListener;
-
 // The emitter at index when the slot holds one (active or not), else null.
 CAudioEmitter* Audio_GetEmitter(int32_t index);
 int32_t Audio_CreateEmitter();

@@ -20,7 +20,6 @@
 #include "Files/Support/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
-cARRAY_CLASS<CAudioGroup> g_AudioGroups;
 
 namespace {
 
@@ -28,7 +27,7 @@ constexpr int32_t kAsyncAudioGroup = 72;
 const char* const kStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
 CAudioGroup* GroupAt(int32_t index) {
-  return index >= 0 && index < g_AudioGroups.m_Length ? g_AudioGroups.Get(index) : nullptr;
+  return index >= 0 && index < g_Audio.groups.m_Length ? g_Audio.groups.Get(index) : nullptr;
 }
 
 void SetState(CAudioGroup* group, int32_t state) {
@@ -97,20 +96,20 @@ bool AudioGroup_CheckFile(const uint8_t* file, uint32_t size) {
 
 int AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   DebugConsole->Output("AudioGroup_Load()\n");
-  g_AudioGroups.Free();
-  g_AudioGroupCount = 0;
+  g_Audio.groups.Free();
+  g_Audio.groupCount = 0;
   uint32_t count = 0;
   if (!GameFile_TableCount(body, length, &count)) {
     if (length >= 4) GameFile_Corrupt("AGRP: the record table does not fit the chunk");
     return 1;
   }
   if (count == 0) return 1;
-  g_AudioGroups.SetLength(static_cast<int32_t>(count));
-  g_AudioGroupCount = static_cast<int32_t>(count);
+  g_Audio.groups.SetLength(static_cast<int32_t>(count));
+  g_Audio.groupCount = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; i++) {
     CAudioGroup* const group = new CAudioGroup();
     group->index = static_cast<int32_t>(i);
-    g_AudioGroups.Set(static_cast<int32_t>(i), group);
+    g_Audio.groups.Set(static_cast<int32_t>(i), group);
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
     if (offset == 0) continue;
     if (!GameFile_InRange(offset, 4)) {
@@ -129,14 +128,14 @@ int AudioGroup_Load(uint8_t* body, uint32_t length, uint8_t* base) {
 }
 
 void AudioGroup_AssignSounds() {
-  if (g_AudioGroups.m_Length == 0) return;
-  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
-    const CAudioSound* const sound = g_AudioAssets.Get(i);
+  if (g_Audio.groups.m_Length == 0) return;
+  for (int32_t i = 0; i < g_Audio.assets.m_Length; i++) {
+    const CAudioSound* const sound = g_Audio.assets.Get(i);
     if (sound == nullptr) continue;
     if (CAudioGroup* const group = GroupAt(sound->group)) group->soundCount++;
   }
-  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
-    CAudioSound* const sound = g_AudioAssets.Get(i);
+  for (int32_t i = 0; i < g_Audio.assets.m_Length; i++) {
+    CAudioSound* const sound = g_Audio.assets.Get(i);
     CAudioGroup* const group = sound != nullptr ? GroupAt(sound->group) : nullptr;
     if (group == nullptr) continue;
     if (group->ppSounds == nullptr)
@@ -226,8 +225,8 @@ const char* AudioGroup_GetName(int32_t index) {
 }
 
 void AudioGroup_Tick() {
-  for (int32_t i = 1; i < g_AudioGroups.m_Length; i++) {
-    CAudioGroup* const group = g_AudioGroups.Get(i);
+  for (int32_t i = 1; i < g_Audio.groups.m_Length; i++) {
+    CAudioGroup* const group = g_Audio.groups.Get(i);
     if (group == nullptr) continue;
     if (group->state == kAudioGroupUnloading) {
       if (Audio_VoicesOfGroupPlaying(i) != 1) continue;
@@ -274,6 +273,6 @@ int32_t Audio_VoicesOfGroupPlaying(int32_t index) {
 }
 
 void AudioGroup_Free() {
-  g_AudioGroups.Free();
-  g_AudioGroupCount = 0;
+  g_Audio.groups.Free();
+  g_Audio.groupCount = 0;
 }

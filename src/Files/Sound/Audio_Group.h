@@ -39,8 +39,6 @@ struct CAudioGroup {
   CAudioGroup& operator=(const CAudioGroup&) = delete;
 };
 
-extern cARRAY_CLASS<CAudioGroup> g_AudioGroups;
-
 // 1 when the bytes are a group file whose AUDO table and entries all lie
 // inside it: "AUDO" at offset 8, a chunk length other than 0 that fits, and
 // every entry's length word and bytes inside the file.

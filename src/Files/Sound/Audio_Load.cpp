@@ -50,10 +50,10 @@ void SetKindFlags(CAudioSound* sound, int32_t kind) {
 }
 
 void FreeNameTable() {
-  for (int32_t i = 0; i < g_AudioNameCount; i++) MemoryManager::Free(g_ppAudioNames[i]);
-  MemoryManager::Free(g_ppAudioNames);
-  g_ppAudioNames = nullptr;
-  g_AudioNameCount = 0;
+  for (int32_t i = 0; i < g_Audio.nameCount; i++) MemoryManager::Free(g_Audio.ppNames[i]);
+  MemoryManager::Free(g_Audio.ppNames);
+  g_Audio.ppNames = nullptr;
+  g_Audio.nameCount = 0;
 }
 
 }  // namespace
@@ -67,13 +67,13 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     Fault(base, "SOND: the record table does not fit the chunk");
     count = 0;
   }
-  g_AudioAssets.Free();
+  g_Audio.assets.Free();
   FreeNameTable();
   if (count == 0) return 1;
-  g_AudioAssets.SetLength(static_cast<int32_t>(count));
-  g_ppAudioNames = static_cast<char**>(
+  g_Audio.assets.SetLength(static_cast<int32_t>(count));
+  g_Audio.ppNames = static_cast<char**>(
       MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(char*)), __FILE__, __LINE__, true));
-  g_AudioNameCount = static_cast<int32_t>(count);
+  g_Audio.nameCount = static_cast<int32_t>(count);
 
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t offset = GameFile_U32(body + 4 + 4 * i);
@@ -99,8 +99,8 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
     sound->length = -1.0f;
     sound->group = GameFile_I32(record + 28);
     SetKindFlags(sound, GameFile_I32(record + 4));
-    g_AudioAssets.Set(static_cast<int32_t>(i), sound);
-    g_ppAudioNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+    g_Audio.assets.Set(static_cast<int32_t>(i), sound);
+    g_Audio.ppNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
   }
   return 1;
 }
@@ -118,10 +118,10 @@ int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
     Fault(base, "AUDO: the entry table does not fit the chunk");
     count = 0;
   }
-  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
-    CAudioSound* const sound = g_AudioAssets.Get(i);
+  for (int32_t i = 0; i < g_Audio.assets.m_Length; i++) {
+    CAudioSound* const sound = g_Audio.assets.Get(i);
     if (sound == nullptr) continue;
-    if (g_AudioGroupCount == 0) sound->group = 0;
+    if (g_Audio.groupCount == 0) sound->group = 0;
     if (sound->group != group) continue;
     sound->pData = nullptr;
     const int32_t index = sound->audioDataIndex;
@@ -139,16 +139,16 @@ int Audio_WAVs(uint8_t* body, uint32_t length, uint8_t* base, int group) {
 }
 
 void Audio_PrepareSounds() {
-  if (Audio_NoAudio() || !g_NewAudioOn) return;
+  if (Audio_NoAudio() || !g_Audio.on) return;
   AudioGroup_AssignSounds();
-  for (int32_t i = 0; i < g_AudioAssets.m_Length; i++) {
-    if (CAudioSound* const sound = g_AudioAssets.Get(i)) Audio_PrepareSound(sound, 0);
+  for (int32_t i = 0; i < g_Audio.assets.m_Length; i++) {
+    if (CAudioSound* const sound = g_Audio.assets.Get(i)) Audio_PrepareSound(sound, 0);
   }
 }
 
 void Audio_PrepareSound(CAudioSound* sound, int32_t group) {
   if (Audio_NoAudio() || sound == nullptr || sound->pData == nullptr) return;
-  if (g_AudioGroupCount == 0)
+  if (g_Audio.groupCount == 0)
     sound->group = 0;
   else if (sound->group != group)
     return;
@@ -212,8 +212,8 @@ bool Audio_ImageHoldsItsClaims(const uint8_t* image, uint32_t bytes) {
 int32_t Audio_FindByName(const char* name) {
   if (name == nullptr) return -1;
   int32_t found = -1;
-  for (int32_t i = 0; i < g_AudioNameCount; i++)
-    if (g_ppAudioNames[i] != nullptr && std::strcmp(g_ppAudioNames[i], name) == 0) found = i;
+  for (int32_t i = 0; i < g_Audio.nameCount; i++)
+    if (g_Audio.ppNames[i] != nullptr && std::strcmp(g_Audio.ppNames[i], name) == 0) found = i;
   return found;
 }
 

@@ -14,20 +14,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Memory/MemoryManager.h"
 
-bool g_NewAudioOn = false;
-uint32_t* g_pAudioSources = nullptr;
-int32_t g_AudioChannelCount = kAudioDefaultChannels;
-int32_t g_AudioVoiceLimit = 0;
-cARRAY_CLASS<CAudioVoice> g_AudioVoices;
-int32_t g_NextVoiceHandle = kAudioFirstHandle;
-cARRAY_CLASS<CAudioSound> g_AudioAssets;
-cARRAY_CLASS<CAudioSound> g_AudioBufferSounds;
-cARRAY_CLASS<CAudioSound> g_AudioQueues;
-cARRAY_CLASS<CAudioSound> g_AudioStreams;
-char** g_ppAudioNames = nullptr;
-int32_t g_AudioNameCount = 0;
-int32_t g_AudioListenerMask = 1;
-int32_t g_AudioGroupCount = 0;
+AudioState g_Audio;
 
 CAudioSound::~CAudioSound() { Audio_FreeSoundData(this); }
 
@@ -36,7 +23,7 @@ bool Audio_NoAudio() { return !g_CommandLine.audioOn; }
 namespace {
 
 const char* SoundName(int32_t id, const CAudioSound* sound) {
-  if (id >= 0 && id < g_AudioNameCount && g_ppAudioNames[id] != nullptr) return g_ppAudioNames[id];
+  if (id >= 0 && id < g_Audio.nameCount && g_Audio.ppNames[id] != nullptr) return g_Audio.ppNames[id];
   return sound->pFileName != nullptr ? sound->pFileName : "";
 }
 
@@ -45,9 +32,9 @@ CAudioVoice* NewVoice() {
   const int32_t index = Audio_VoiceCount();
   CAudioVoice* const voice = new CAudioVoice();
   voice->sourceIndex = index;
-  voice->listenerMask = g_AudioListenerMask;
-  g_AudioVoices.SetLength(index + 1);
-  g_AudioVoices.Set(index, voice);
+  voice->listenerMask = g_Audio.listenerMask;
+  g_Audio.voices.SetLength(index + 1);
+  g_Audio.voices.Set(index, voice);
   return voice;
 }
 
@@ -75,7 +62,7 @@ CAudioVoice* BeginPlay(int32_t id, float priority, int32_t groupFailure, CAudioS
 }
 
 void AssignVoice(CAudioVoice* voice, int32_t id, int32_t loop, float priority) {
-  voice->handle = g_NextVoiceHandle++;
+  voice->handle = g_Audio.nextVoiceHandle++;
   voice->soundId = id;
   voice->loop = loop > 0 ? 1 : 0;
   voice->priority = priority;
@@ -87,19 +74,19 @@ void AssignVoice(CAudioVoice* voice, int32_t id, int32_t loop, float priority) {
 void FreeSoundList(cARRAY_CLASS<CAudioSound>& list) { list.Free(); }
 
 void FreeNames() {
-  for (int32_t i = 0; i < g_AudioNameCount; i++) MemoryManager::Free(g_ppAudioNames[i]);
-  MemoryManager::Free(g_ppAudioNames);
-  g_ppAudioNames = nullptr;
-  g_AudioNameCount = 0;
+  for (int32_t i = 0; i < g_Audio.nameCount; i++) MemoryManager::Free(g_Audio.ppNames[i]);
+  MemoryManager::Free(g_Audio.ppNames);
+  g_Audio.ppNames = nullptr;
+  g_Audio.nameCount = 0;
 }
 
 // Detaches every source from its buffer, deletes the pool and frees it.
 void DeleteSources() {
-  if (g_pAudioSources == nullptr) return;
-  for (int32_t i = 0; i < g_AudioChannelCount; i++) alSourcei(g_pAudioSources[i], AL_BUFFER, 0);
-  alDeleteSources(g_AudioChannelCount, g_pAudioSources);
-  MemoryManager::Free(g_pAudioSources);
-  g_pAudioSources = nullptr;
+  if (g_Audio.pSources == nullptr) return;
+  for (int32_t i = 0; i < g_Audio.channelCount; i++) alSourcei(g_Audio.pSources[i], AL_BUFFER, 0);
+  alDeleteSources(g_Audio.channelCount, g_Audio.pSources);
+  MemoryManager::Free(g_Audio.pSources);
+  g_Audio.pSources = nullptr;
 }
 
 }  // namespace
@@ -122,20 +109,20 @@ int32_t Audio_SourceState(uint32_t source) {
 }
 
 void Audio_Init() {
-  g_NewAudioOn = g_GameOptions.newAudio;
-  if (Audio_NoAudio()) g_NewAudioOn = false;
-  if (!g_NewAudioOn) return;
+  g_Audio.on = g_GameOptions.newAudio;
+  if (Audio_NoAudio()) g_Audio.on = false;
+  if (!g_Audio.on) return;
   // Without a current context (the device could not be opened) nothing can
   // play: the system stays off rather than call OpenAL without one.
   if (alcGetCurrentContext() == nullptr) {
     DebugConsole->Output("Audio_Init: no audio device\n");
-    g_NewAudioOn = false;
+    g_Audio.on = false;
     return;
   }
-  if (g_pAudioListener == nullptr) g_pAudioListener = new CAudioListener();
+  if (g_Audio.pListener == nullptr) g_Audio.pListener = new CAudioListener();
   Audio_CreateSources(kAudioDefaultChannels);
   alDistanceModel(AL_INVERSE_DISTANCE);
-  CAudioListener* const listener = g_pAudioListener;
+  CAudioListener* const listener = g_Audio.pListener;
   listener->x = listener->y = listener->z = 0.0f;
   listener->lookX = 0.0f;
   listener->lookY = 0.0f;
@@ -148,41 +135,41 @@ void Audio_Init() {
 
 void Audio_CreateSources(int32_t count) {
   if (count < 0) count = 0;
-  g_AudioChannelCount = count;
-  g_pAudioSources = static_cast<uint32_t*>(
+  g_Audio.channelCount = count;
+  g_Audio.pSources = static_cast<uint32_t*>(
       MemoryManager::Alloc(static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(uint32_t)), __FILE__, __LINE__,
                            true));
-  if (count > 0) alGenSources(count, g_pAudioSources);
+  if (count > 0) alGenSources(count, g_Audio.pSources);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error creating audio sources %d\n", error);
   g_OggAudio.Init(4, count);
-  g_AudioVoiceLimit = count;
+  g_Audio.voiceLimit = count;
   Audio_CheckError("Audio_CreateSources");
 }
 
 void Audio_SetChannelCount(int32_t count) {
-  if (!g_NewAudioOn) return;
+  if (!g_Audio.on) return;
   if (count < 2) count = 2;
-  if (count == g_AudioChannelCount) return;
+  if (count == g_Audio.channelCount) return;
   DebugConsole->Output("Audio setting channel count to %d\n", count);
   Audio_StopAll(true);
   g_OggAudio.Destroy();
   Audio_ClearEmitterVoices();
   DeleteSources();
-  g_AudioVoices.Free();
+  g_Audio.voices.Free();
   Audio_CreateSources(count);
 }
 
 // --- Lookups --------------------------------------------------------------------------------------
 
 CAudioSound* Audio_GetSound(int32_t id) {
-  if (id >= 0 && id < g_AudioAssets.m_Length) return g_AudioAssets.Get(id);
-  if (id >= kAudioBufferSoundBase && id - kAudioBufferSoundBase < g_AudioBufferSounds.m_Length)
-    return g_AudioBufferSounds.Get(id - kAudioBufferSoundBase);
-  if (id >= kAudioQueueBase && id - kAudioQueueBase < g_AudioQueues.m_Length)
-    return g_AudioQueues.Get(id - kAudioQueueBase);
-  if (id >= kAudioStreamBase && id - kAudioStreamBase < g_AudioStreams.m_Length)
-    return g_AudioStreams.Get(id - kAudioStreamBase);
+  if (id >= 0 && id < g_Audio.assets.m_Length) return g_Audio.assets.Get(id);
+  if (id >= kAudioBufferSoundBase && id - kAudioBufferSoundBase < g_Audio.bufferSounds.m_Length)
+    return g_Audio.bufferSounds.Get(id - kAudioBufferSoundBase);
+  if (id >= kAudioQueueBase && id - kAudioQueueBase < g_Audio.queues.m_Length)
+    return g_Audio.queues.Get(id - kAudioQueueBase);
+  if (id >= kAudioStreamBase && id - kAudioStreamBase < g_Audio.streams.m_Length)
+    return g_Audio.streams.Get(id - kAudioStreamBase);
   return nullptr;
 }
 
@@ -232,7 +219,7 @@ CAudioVoice* Audio_AllocVoice(int32_t id, float priority) {
       return voice;
     }
   }
-  if (Audio_VoiceCount() < g_AudioVoiceLimit) return NewVoice();
+  if (Audio_VoiceCount() < g_Audio.voiceLimit) return NewVoice();
   // Every voice is busy: take the one of lowest priority below the new one.
   CAudioVoice* chosen = nullptr;
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
@@ -266,7 +253,7 @@ int32_t Audio_PlaySimpleSound(int32_t id, int32_t loop, float priority) {
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error before playing sample %d\n", error);
   AssignVoice(voice, id, loop, priority);
-  voice->listenerMask = g_AudioListenerMask;
+  voice->listenerMask = g_Audio.listenerMask;
   Audio_SetRelativeSource(source, sound->gain, sound->pitch);
   Audio_StartVoice(sound, voice);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
@@ -278,8 +265,8 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t id, int32_t loop, float pr
   if (Audio_IsOff()) return -1;
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
-  if (emitterIndex < 0 || emitterIndex >= g_AudioEmitters.m_Length) return -1;
-  CAudioEmitter* const emitter = g_AudioEmitters.Get(emitterIndex);
+  if (emitterIndex < 0 || emitterIndex >= g_Audio.emitters.m_Length) return -1;
+  CAudioEmitter* const emitter = g_Audio.emitters.Get(emitterIndex);
   if (emitter == nullptr || !emitter->active) {
     DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterIndex);
     return -1;
@@ -496,15 +483,15 @@ void FadeSounds(cARRAY_CLASS<CAudioSound>& list) {
 }  // namespace
 
 void Audio_Tick() {
-  if (!g_NewAudioOn) return;
+  if (!g_Audio.on) return;
   AudioGroup_Tick();
-  if (g_pAudioListener != nullptr) AudioListener_Apply();
+  if (g_Audio.pListener != nullptr) AudioListener_Apply();
   Audio_CheckError("Audio_Tick Start");
   g_OggAudio.Update();
 
-  FadeSounds(g_AudioAssets);
-  FadeSounds(g_AudioBufferSounds);
-  FadeSounds(g_AudioQueues);
+  FadeSounds(g_Audio.assets);
+  FadeSounds(g_Audio.bufferSounds);
+  FadeSounds(g_Audio.queues);
 
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
@@ -521,8 +508,8 @@ void Audio_Tick() {
     }
   }
 
-  for (int32_t e = 0; e < g_AudioEmitters.m_Length; e++) {
-    CAudioEmitter* const emitter = g_AudioEmitters.Get(e);
+  for (int32_t e = 0; e < g_Audio.emitters.m_Length; e++) {
+    CAudioEmitter* const emitter = g_Audio.emitters.Get(e);
     if (emitter == nullptr || !emitter->active) continue;
     for (int32_t v = 0; v < emitter->voiceCount; v++) {
       CAudioVoice* const voice = emitter->ppVoices[v];
@@ -549,7 +536,7 @@ void Audio_Tick() {
 // --- Shut-down --------------------------------------------------------------------------------------
 
 void Audio_End() {
-  if (!g_NewAudioOn) return;
+  if (!g_Audio.on) return;
   Audio_StopAll(true);
   g_OggAudio.Destroy();
   AudioGroup_Free();
@@ -557,7 +544,7 @@ void Audio_End() {
   Audio_ClearEmitterVoices();
   DeleteSources();
   Audio_FreeAll();
-  g_NewAudioOn = false;
+  g_Audio.on = false;
 }
 
 void Audio_FreeAll() {
@@ -565,17 +552,17 @@ void Audio_FreeAll() {
   g_OggAudio.Destroy();
   AudioGroup_Free();
   Audio_FreeRecordings();
-  FreeSoundList(g_AudioAssets);
-  g_AudioVoices.Free();
+  FreeSoundList(g_Audio.assets);
+  g_Audio.voices.Free();
   FreeNames();
-  FreeSoundList(g_AudioBufferSounds);
-  FreeSoundList(g_AudioQueues);
-  FreeSoundList(g_AudioStreams);
-  g_AudioEmitters.Free();
-  delete g_pAudioListener;
-  g_pAudioListener = nullptr;
-  g_AudioListenerMask = 1;
-  g_AudioChannelCount = kAudioDefaultChannels;
-  g_AudioVoiceLimit = 0;
-  g_NextVoiceHandle = kAudioFirstHandle;
+  FreeSoundList(g_Audio.bufferSounds);
+  FreeSoundList(g_Audio.queues);
+  FreeSoundList(g_Audio.streams);
+  g_Audio.emitters.Free();
+  delete g_Audio.pListener;
+  g_Audio.pListener = nullptr;
+  g_Audio.listenerMask = 1;
+  g_Audio.channelCount = kAudioDefaultChannels;
+  g_Audio.voiceLimit = 0;
+  g_Audio.nextVoiceHandle = kAudioFirstHandle;
 }

@@ -83,37 +83,51 @@ struct CAudioVoice {
 };
 
 // --- Global state ---------------------------------------------------------------------------------
-// Audio on: the game uses this system and the "-noaudio" switch is not set.
-extern bool g_NewAudioOn;
+struct CAudioListener;
+struct CAudioGroup;
+
+// The audio system's state.
+struct AudioState {
+  // Audio on: the game uses this system and the "-noaudio" switch is not set.
+  bool on = false;
+  // The source pool (memory-manager block of AL source names) and its length.
+  uint32_t* pSources = nullptr;
+  int32_t channelCount = kAudioDefaultChannels;
+  int32_t voiceLimit = 0;
+  // Voice i owns source i; records are appended only.
+  cARRAY_CLASS<CAudioVoice> voices;
+  int32_t nextVoiceHandle = kAudioFirstHandle;
+  cARRAY_CLASS<CAudioSound> assets;
+  cARRAY_CLASS<CAudioSound> bufferSounds;
+  cARRAY_CLASS<CAudioSound> queues;
+  cARRAY_CLASS<CAudioSound> streams;
+  // The asset names, parallel to the assets (memory-manager texts, null for a
+  // missing record).
+  char** ppNames = nullptr;
+  int32_t nameCount = 0;
+  // The global listener mask (1 at start).
+  int32_t listenerMask = 1;
+  // Audio groups (Audio_Group.h): group 0 always counts as loaded. Without
+  // groups in the AGRP chunk every sound belongs to group 0.
+  int32_t groupCount = 0;
+  cARRAY_CLASS<CAudioGroup> groups;
+  // Emitters (Audio_Emitter.h) and the one listener.
+  cARRAY_CLASS<CAudioEmitter> emitters;
+  CAudioListener* pListener = nullptr;
+};
+extern AudioState g_Audio;
 // The "-noaudio" switch of the command line.
 bool Audio_NoAudio();
-// The source pool (memory-manager block of AL source names) and its length.
-extern uint32_t* g_pAudioSources;
-extern int32_t g_AudioChannelCount;
-extern int32_t g_AudioVoiceLimit;
-// Voice i owns source i; records are appended only.
-extern cARRAY_CLASS<CAudioVoice> g_AudioVoices;
-extern int32_t g_NextVoiceHandle;
-extern cARRAY_CLASS<CAudioSound> g_AudioAssets;
-extern cARRAY_CLASS<CAudioSound> g_AudioBufferSounds;
-extern cARRAY_CLASS<CAudioSound> g_AudioQueues;
-extern cARRAY_CLASS<CAudioSound> g_AudioStreams;
-// The asset names, parallel to the assets (memory-manager texts, null for a
-// missing record).
-extern char** g_ppAudioNames;
-extern int32_t g_AudioNameCount;
-// The global listener mask (1 at start).
-extern int32_t g_AudioListenerMask;
 
-inline int32_t Audio_VoiceCount() { return g_AudioVoices.m_Length; }
-inline CAudioVoice* Audio_Voice(int32_t i) { return g_AudioVoices.Get(i); }
+inline int32_t Audio_VoiceCount() { return g_Audio.voices.m_Length; }
+inline CAudioVoice* Audio_Voice(int32_t i) { return g_Audio.voices.Get(i); }
 // The system is off: "-noaudio", or the game does not use this system.
-inline bool Audio_IsOff() { return Audio_NoAudio() || !g_NewAudioOn; }
+inline bool Audio_IsOff() { return Audio_NoAudio() || !g_Audio.on; }
 // The AL source of the voice's pool slot; 0 (no source) for a slot outside
 // the pool.
 inline uint32_t Audio_SourceOf(const CAudioVoice* voice) {
-  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_AudioChannelCount || g_pAudioSources == nullptr) return 0;
-  return g_pAudioSources[voice->sourceIndex];
+  if (voice->sourceIndex < 0 || voice->sourceIndex >= g_Audio.channelCount || g_Audio.pSources == nullptr) return 0;
+  return g_Audio.pSources[voice->sourceIndex];
 }
 inline bool Audio_IsQueueId(int32_t id) { return id >= kAudioQueueBase && id < kAudioStreamBase; }
 // The first null slot of one of the system's lists, or the first of `grow`
@@ -130,9 +144,6 @@ int32_t Audio_FreeSlot(cARRAY_CLASS<T>& list, int32_t grow) {
 // and play queues).
 void Audio_SetRelativeSource(uint32_t source, float gain, float pitch);
 
-// Audio groups (Audio_Group.h): group 0 always counts as loaded. Without
-// groups in the AGRP chunk every sound belongs to group 0.
-extern int32_t g_AudioGroupCount;
 bool AudioGroup_IsLoaded(int32_t group);
 
 // --- Core ---------------------------------------------------------------------------------------

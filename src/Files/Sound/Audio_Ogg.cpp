@@ -435,7 +435,7 @@ SOggThread* COggAudio::ThreadOf(int32_t channel, bool make) {
     const int32_t slot = t + i * m_ThreadCount;
     alGenBuffers(2, c.buffers);
     c.buffersMade = alGetError() == AL_NO_ERROR ? 1 : 0;
-    c.source = slot < g_AudioChannelCount && g_pAudioSources != nullptr ? static_cast<int32_t>(g_pAudioSources[slot]) : -1;
+    c.source = slot < g_Audio.channelCount && g_Audio.pSources != nullptr ? static_cast<int32_t>(g_Audio.pSources[slot]) : -1;
     c.voiceSlot = slot;
   }
   thread->pDecodeBuffer =
@@ -608,8 +608,8 @@ void COggAudio::SetTrackPosition(int32_t channel, float seconds) {
 }
 
 void COggAudio::PauseSound(int32_t channel) {
-  if (channel < 0 || channel >= g_AudioChannelCount || g_pAudioSources == nullptr) return;
-  const ALuint source = g_pAudioSources[channel];
+  if (channel < 0 || channel >= g_Audio.channelCount || g_Audio.pSources == nullptr) return;
+  const ALuint source = g_Audio.pSources[channel];
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   if (state == AL_PLAYING) {
@@ -626,8 +626,8 @@ void COggAudio::PauseSound(int32_t channel) {
 }
 
 void COggAudio::ResumeSound(int32_t channel) {
-  if (channel < 0 || channel >= g_AudioChannelCount || g_pAudioSources == nullptr) return;
-  const ALuint source = g_pAudioSources[channel];
+  if (channel < 0 || channel >= g_Audio.channelCount || g_Audio.pSources == nullptr) return;
+  const ALuint source = g_Audio.pSources[channel];
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   if (state == AL_PAUSED) {

@@ -518,7 +518,7 @@ void COggAudio::DestroySyncGroups() {
 void COggAudio::DrawSyncGroupDebug() {
   SOggSyncGroup* const group = SyncGroup(m_DebugGroup);
   if (group == nullptr) return;
-  const float line = g_OverlayLineHeight;
+  const float line = g_Overlay.lineHeight;
   const uint32_t white = Audio_OverlayColour(0xffffffff), shadow = Audio_OverlayColour(0xff000000);
   DebugOverlay_Printf(10.0f, 100.0f, shadow, white, "Audio Sync Debug %d, %d channels, %d fails", m_DebugGroup,
                       group->soundsAdded, group->underruns);

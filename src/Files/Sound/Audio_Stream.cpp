@@ -10,13 +10,13 @@
 #include "Memory/MemoryManager.h"
 
 int32_t Audio_CreateStream(const char* fileName) {
-  const int32_t slot = Audio_FreeSlot(g_AudioStreams, 1);
+  const int32_t slot = Audio_FreeSlot(g_Audio.streams, 1);
   CAudioSound* const sound = new CAudioSound();
   sound->pFileName = MemoryManager_StrDup(fileName != nullptr ? fileName : "", __FILE__, __LINE__);
   sound->streamed = 1;
   sound->compressed = 1;
   sound->alBuffer = 0;
-  g_AudioStreams.Set(slot, sound);
+  g_Audio.streams.Set(slot, sound);
   DebugConsole->Output("create stream %d\n", kAudioStreamBase + slot);
   return kAudioStreamBase + slot;
 }
@@ -27,14 +27,14 @@ int32_t Audio_DestroyStream(int32_t id) {
     return -1;
   }
   const int32_t slot = id - kAudioStreamBase;
-  if (slot >= g_AudioStreams.m_Length || g_AudioStreams.Get(slot) == nullptr) return -1;
+  if (slot >= g_Audio.streams.m_Length || g_Audio.streams.Get(slot) == nullptr) return -1;
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
     if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
   }
-  CAudioSound* const sound = g_AudioStreams.Get(slot);
+  CAudioSound* const sound = g_Audio.streams.Get(slot);
   if (!Audio_IsOff()) g_OggAudio.ForgetSyncSound(sound);
-  g_AudioStreams.Set(slot, nullptr);
+  g_Audio.streams.Set(slot, nullptr);
   delete sound;
   return 1;
 }

@@ -14,10 +14,7 @@
 #include "Files/Host/Scallenwick_State.h"
 #include "port/os/OS.h"
 
-const char* const kPhoneDeviceName = "Windows Phone 8 Default";
-const char* const kNullDeviceName = "Null Output";
-
-PhoneOutputState g_PhoneOutput;
+static PhoneOutputState g_PhoneOutput;
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "port/audio/Audio.h"
 
 // The device names of the two outputs.
-extern const char* const kPhoneDeviceName;  // "Windows Phone 8 Default"
-extern const char* const kNullDeviceName;   // "Null Output"
+constexpr const char* kPhoneDeviceName = "Windows Phone 8 Default";
+constexpr const char* kNullDeviceName = "Null Output";
 
 // One for the process. The endpoint objects pass between the game thread and
 // the audio thread only through running and closing.
@@ -25,7 +25,6 @@ struct PhoneOutputState {
   std::atomic<int32_t> running{0};
   std::atomic<int32_t> closing{0};
 };
-extern PhoneOutputState g_PhoneOutput;
 
 // The mixer format (an AL format constant) for an endpoint's mix format.
 int32_t OpenAL_PhoneFormat(const AudioEndpointFormat& format);

@@ -22,7 +22,7 @@
 
 // Surfaces are set as render targets by pushing the render-target stack, so
 // a surface is the target exactly while that stack is above its base.
-bool Sprite_SurfaceIsTarget() { return g_RenderTargetTop > 0; }
+bool Sprite_SurfaceIsTarget() { return g_TextureState.renderTargetTop > 0; }
 
 int32_t Sprite_FloorFrameFar(float imageIndex) { return Code_TruncToInt(std::floor(imageIndex)); }
 
@@ -51,7 +51,7 @@ void CSprite::Draw(int32_t frame, float x, float y) {
   if (!Profiler_IsRecording() && m_kind == kSpriteKindBitmap && m_ppEntries != nullptr &&
       static_cast<uint32_t>(frame) < static_cast<uint32_t>(m_numFrames)) {
     const float r = static_cast<float>(m_radius);
-    if ((Sprite_SurfaceIsTarget() || g_OrthographicProjection || (g_WorldBoundsValid && !Outside(g_WorldBounds, x, y, r, r))) &&
+    if ((Sprite_SurfaceIsTarget() || g_View.orthographic || (g_Device.worldBoundsValid && !Outside(g_View.worldBounds, x, y, r, r))) &&
         GR_Texture_Draw_TPE_Pending(m_ppEntries[frame], x - static_cast<float>(m_xOrigin), y - static_cast<float>(m_yOrigin)))
       return;
   }
@@ -62,7 +62,7 @@ __attribute__((noinline)) void CSprite::DrawAny(int32_t frame, float x, float y)
   const ProfiledSection section(6, 16);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
-  if (m_kind != kSpriteKindSkeleton && !Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
+  if (m_kind != kSpriteKindSkeleton && !Sprite_SurfaceIsTarget() && !g_View.orthographic) {
     const float r = static_cast<float>(m_radius);
     if (Culled(x, y, r, r)) return;
   }
@@ -92,7 +92,7 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xScale, float yScal
   const ProfiledSection section(6, 15);
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
-  if (m_kind != kSpriteKindSkeleton && !g_3DMode && !g_OrthographicProjection) {
+  if (m_kind != kSpriteKindSkeleton && !g_RenderSettings.mode3D && !g_View.orthographic) {
     const float r = std::fmax(std::fabs(static_cast<float>(m_radius) * xScale), std::fabs(static_cast<float>(m_radius) * yScale));
     if (Culled(x, y, r, r)) return;
   }
@@ -139,7 +139,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
   if (m_numFrames < 1) return;
   const int32_t f = WrapFrame(frame);
   if (m_kind != kSpriteKindBitmap) return;
-  if (!Sprite_SurfaceIsTarget() && !g_OrthographicProjection) {
+  if (!Sprite_SurfaceIsTarget() && !g_View.orthographic) {
     const float r = static_cast<float>(m_radius);
     if (Culled(x, y, std::fabs(r * xScale), std::fabs(r * yScale))) return;
   }

@@ -11,9 +11,7 @@
 #include "Files/Sprite/Vector/Sprite_Vector.h"
 #include "Memory/MemoryManager.h"
 
-CSprite** g_ppSprites = nullptr;
-char** g_ppSpriteNames = nullptr;
-int32_t g_NumberOfSprites = 0;
+SpriteResources g_Sprites;
 
 namespace {
 
@@ -24,21 +22,19 @@ uint32_t g_SpriteFillSerial = 0;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Sprite_Resize(int32_t count) {
-  MemoryManager::ResizeArray(&g_ppSprites, g_NumberOfSprites, count, __FILE__, __LINE__);
-  MemoryManager::ResizeArray(&g_ppSpriteNames, g_NumberOfSprites, count, __FILE__, __LINE__);
-  g_NumberOfSprites = count;
+  MemoryManager::ResizeArray(&g_Sprites.ppItems, g_Sprites.count, count, __FILE__, __LINE__);
+  MemoryManager::ResizeArray(&g_Sprites.ppNames, g_Sprites.count, count, __FILE__, __LINE__);
+  g_Sprites.count = count;
 }
 
 void Sprite_ClearTable() {
-  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
-    MemoryManager::Free(g_ppSpriteNames[i]);
-    delete g_ppSprites[i];
+  for (int32_t i = 0; i < g_Sprites.count; ++i) {
+    MemoryManager::Free(g_Sprites.ppNames[i]);
+    delete g_Sprites.ppItems[i];
   }
-  MemoryManager::Free(g_ppSprites);
-  MemoryManager::Free(g_ppSpriteNames);
-  g_ppSprites = nullptr;
-  g_ppSpriteNames = nullptr;
-  g_NumberOfSprites = 0;
+  MemoryManager::Free(g_Sprites.ppItems);
+  MemoryManager::Free(g_Sprites.ppNames);
+  g_Sprites = {};
 }
 
 // The slot's sprite gets a new serial: downloads started before stop naming it.
@@ -46,32 +42,32 @@ void Sprite_MarkRefilled(CSprite* sprite) { sprite->m_fillSerial = ++g_SpriteFil
 
 // A sprite's index and name follow its slot.
 void Sprite_Bind(int32_t index) {
-  g_ppSprites[index]->m_index = index;
-  g_ppSprites[index]->m_pName = g_ppSpriteNames[index];
+  g_Sprites.ppItems[index]->m_index = index;
+  g_Sprites.ppItems[index]->m_pName = g_Sprites.ppNames[index];
 }
 
 // Appends a new empty sprite named "__newsprite" + index; -1 when the table is
 // full.
 int32_t Sprite_Append() {
-  if (g_NumberOfSprites >= static_cast<int32_t>(kMaxSprites)) return -1;
-  const int32_t index = g_NumberOfSprites;
+  if (g_Sprites.count >= static_cast<int32_t>(kMaxSprites)) return -1;
+  const int32_t index = g_Sprites.count;
   Sprite_Resize(index + 1);
   char name[32];
   std::snprintf(name, sizeof name, "__newsprite%d", index);
-  g_ppSpriteNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
-  g_ppSprites[index] = new CSprite();
-  Sprite_MarkRefilled(g_ppSprites[index]);
+  g_Sprites.ppNames[index] = MemoryManager_StrDup(name, __FILE__, __LINE__);
+  g_Sprites.ppItems[index] = new CSprite();
+  Sprite_MarkRefilled(g_Sprites.ppItems[index]);
   Sprite_Bind(index);
   return index;
 }
 
 // Takes back the slot a failed add appended (always the last one).
 void Sprite_RemoveLast() {
-  const int32_t index = g_NumberOfSprites - 1;
-  delete g_ppSprites[index];
-  g_ppSprites[index] = nullptr;
-  MemoryManager::Free(g_ppSpriteNames[index]);
-  g_ppSpriteNames[index] = nullptr;
+  const int32_t index = g_Sprites.count - 1;
+  delete g_Sprites.ppItems[index];
+  g_Sprites.ppItems[index] = nullptr;
+  MemoryManager::Free(g_Sprites.ppNames[index]);
+  g_Sprites.ppNames[index] = nullptr;
   Sprite_Resize(index);
 }
 
@@ -100,7 +96,7 @@ void StartDownload(const char* url, int32_t index, int32_t frames, bool precise,
   data->xOrigin = xOrigin;
   data->yOrigin = yOrigin;
   data->flags = (precise ? 1 : 0) | (removeBackground ? 2 : 0) | (smooth ? 4 : 0) | (preload ? 8 : 0);
-  data->fillSerial = g_ppSprites[index]->m_fillSerial;
+  data->fillSerial = g_Sprites.ppItems[index]->m_fillSerial;
   HTTP_Get(url, Sprite_HttpLoadCallback, Sprite_FreeRequestData, data);
 }
 
@@ -110,7 +106,7 @@ int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool 
   if (!FileFound(name)) return -1;
   const int32_t index = Sprite_Append();
   if (index < 0) return -1;
-  CSprite* sprite = g_ppSprites[index];
+  CSprite* sprite = g_Sprites.ppItems[index];
   const int loaded = vectorFiles && IsVectorName(name)
                          ? Sprite_LoadVectorFile(sprite, name, xOrigin, yOrigin)
                          : sprite->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin,
@@ -125,12 +121,12 @@ int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool 
 // The file paths of the replace workers.
 int Sprite_ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground,
                            bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  if (index < 0 || index >= g_NumberOfSprites || !FileFound(name)) return 0;
-  if (g_ppSprites[index] == nullptr) {
-    g_ppSprites[index] = new CSprite();
+  if (index < 0 || index >= g_Sprites.count || !FileFound(name)) return 0;
+  if (g_Sprites.ppItems[index] == nullptr) {
+    g_Sprites.ppItems[index] = new CSprite();
     Sprite_Bind(index);
   }
-  CSprite* sprite = g_ppSprites[index];
+  CSprite* sprite = g_Sprites.ppItems[index];
   const int loaded =
       sprite->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin, keepAlpha);
   if (loaded) Sprite_MarkRefilled(sprite);
@@ -171,43 +167,43 @@ int Sprite_Load(uint8_t* body, uint32_t length, uint8_t* base) {
       GameFile_Corrupt("a SPRT record does not fit its chunk");
       return 0;
     }
-    MemoryManager::Free(g_ppSpriteNames[i]);
-    g_ppSpriteNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
-    delete g_ppSprites[i];
-    g_ppSprites[i] = sprite;
+    MemoryManager::Free(g_Sprites.ppNames[i]);
+    g_Sprites.ppNames[i] = MemoryManager_StrDup(name != nullptr ? name : "", __FILE__, __LINE__);
+    delete g_Sprites.ppItems[i];
+    g_Sprites.ppItems[i] = sprite;
     sprite->m_index = static_cast<int32_t>(i);
-    sprite->m_pName = g_ppSpriteNames[i];
+    sprite->m_pName = g_Sprites.ppNames[i];
   }
   return 1;
 }
 
 void Sprite_InitTextures() {
-  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
-    if (g_ppSprites[i] == nullptr) continue;
-    g_ppSprites[i]->InitTexture();
-    g_ppSprites[i]->InitLocalTPE();
+  for (int32_t i = 0; i < g_Sprites.count; ++i) {
+    if (g_Sprites.ppItems[i] == nullptr) continue;
+    g_Sprites.ppItems[i]->InitTexture();
+    g_Sprites.ppItems[i]->InitLocalTPE();
   }
 }
 
 const char* Sprite_GetName(int32_t index) {
-  if (!Sprite_Exists(index) || g_ppSpriteNames[index] == nullptr) return "<undefined>";
-  return g_ppSpriteNames[index];
+  if (!Sprite_Exists(index) || g_Sprites.ppNames[index] == nullptr) return "<undefined>";
+  return g_Sprites.ppNames[index];
 }
 
 int32_t Sprite_Find(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_NumberOfSprites; ++i) {
-    if (g_ppSprites[i] != nullptr && g_ppSpriteNames[i] != nullptr && std::strcmp(g_ppSpriteNames[i], name) == 0) return i;
+  for (int32_t i = 0; i < g_Sprites.count; ++i) {
+    if (g_Sprites.ppItems[i] != nullptr && g_Sprites.ppNames[i] != nullptr && std::strcmp(g_Sprites.ppNames[i], name) == 0) return i;
   }
   return -1;
 }
 
 int Sprite_Delete(int32_t index) {
   if (!Sprite_Exists(index)) return 0;
-  delete g_ppSprites[index];
-  g_ppSprites[index] = nullptr;
-  MemoryManager::Free(g_ppSpriteNames[index]);
-  g_ppSpriteNames[index] = nullptr;
+  delete g_Sprites.ppItems[index];
+  g_Sprites.ppItems[index] = nullptr;
+  MemoryManager::Free(g_Sprites.ppNames[index]);
+  g_Sprites.ppNames[index] = nullptr;
   return 1;
 }
 
@@ -227,14 +223,14 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
 
 int Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                    bool preload, int32_t xOrigin, int32_t yOrigin) {
-  if (name == nullptr || index < 0 || index >= g_NumberOfSprites) return 0;
+  if (name == nullptr || index < 0 || index >= g_Sprites.count) return 0;
   if (IsAddress(name)) {
-    if (g_ppSprites[index] == nullptr) {
-      g_ppSprites[index] = new CSprite();
+    if (g_Sprites.ppItems[index] == nullptr) {
+      g_Sprites.ppItems[index] = new CSprite();
       Sprite_Bind(index);
     }
     // The latest request owns the slot: an earlier download is dropped.
-    Sprite_MarkRefilled(g_ppSprites[index]);
+    Sprite_MarkRefilled(g_Sprites.ppItems[index]);
     StartDownload(name, index, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin);
     return 0;
   }
@@ -254,14 +250,14 @@ int Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool pr
 }
 
 int Sprite_Assign(int32_t destination, int32_t source) {
-  if (!Sprite_Exists(source) || destination < 0 || destination >= g_NumberOfSprites) return 0;
-  if (g_ppSprites[destination] == nullptr) {
-    g_ppSprites[destination] = new CSprite();
+  if (!Sprite_Exists(source) || destination < 0 || destination >= g_Sprites.count) return 0;
+  if (g_Sprites.ppItems[destination] == nullptr) {
+    g_Sprites.ppItems[destination] = new CSprite();
     Sprite_Bind(destination);
   }
-  CSprite* sprite = g_ppSprites[destination];
+  CSprite* sprite = g_Sprites.ppItems[destination];
   Sprite_MarkRefilled(sprite);
-  sprite->Assign(*g_ppSprites[source]);
+  sprite->Assign(*g_Sprites.ppItems[source]);
   return 1;
 }
 
@@ -269,8 +265,8 @@ int32_t Sprite_Duplicate(int32_t index) {
   if (!Sprite_Exists(index)) return -1;
   const int32_t copy = Sprite_Append();
   if (copy < 0) return -1;
-  CSprite* sprite = g_ppSprites[copy];
-  sprite->Assign(*g_ppSprites[index]);
+  CSprite* sprite = g_Sprites.ppItems[copy];
+  sprite->Assign(*g_Sprites.ppItems[index]);
   // The copy's own pixels, read from the pages; its masks wait for
   // sprite_collision_mask or sprite_set_precise.
   if (sprite->m_bitmapCount == 0) sprite->OwnTexturePageFrames();

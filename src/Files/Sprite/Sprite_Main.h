@@ -10,9 +10,12 @@
 class CSprite;
 class HTTP_REQ_CONTEXT;
 
-extern CSprite** g_ppSprites;   // memory-manager block of g_NumberOfSprites references
-extern char** g_ppSpriteNames;  // memory-manager block of names (null for empty slots)
-extern int32_t g_NumberOfSprites;
+struct SpriteResources {
+  CSprite** ppItems = nullptr;  // memory-manager block of count references
+  char** ppNames = nullptr;     // memory-manager block of names (null for empty slots)
+  int32_t count = 0;
+};
+extern SpriteResources g_Sprites;
 
 // Deletes every sprite and name; count 0 (first step of a load).
 void Sprite_Init();
@@ -25,7 +28,7 @@ void Sprite_InitTextures();
 // The sprite, or null when out of range or empty. Inline: every instance
 // draw and animation step looks its sprite up.
 inline CSprite* Sprite_Data(int32_t index) {
-  return static_cast<uint32_t>(index) < static_cast<uint32_t>(g_NumberOfSprites) ? g_ppSprites[index] : nullptr;
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(g_Sprites.count) ? g_Sprites.ppItems[index] : nullptr;
 }
 // 1 when the index names a sprite, else 0.
 inline int Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr ? 1 : 0; }

@@ -78,7 +78,7 @@ void RunnerParseCommandLine(const char* text) {
   g_CommandLine.recordInput = false;
   g_CommandLine.playbackInput = false;
   g_ErrorState.showErrors = 1;
-  g_fCodeUseVM = true;
+  g_Code.useVM = true;
   g_CommandLine.audioOn = true;
   g_InAWindow = false;
   g_CommandLine.debugOverlayFlags = 0;
@@ -109,7 +109,7 @@ void RunnerParseCommandLine(const char* text) {
     } else if (std::strcmp(token, "-noerrors") == 0) {
       g_ErrorState.showErrors = 0;
     } else if (std::strcmp(token, "-oldexec") == 0) {
-      g_fCodeUseVM = false;
+      g_Code.useVM = false;
     } else if (std::strcmp(token, "-noaudio") == 0) {
       g_CommandLine.audioOn = false;
     } else if (std::strcmp(token, "-inawindow") == 0) {

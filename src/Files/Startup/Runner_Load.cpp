@@ -382,7 +382,7 @@ void RunnerLoadGame() {
 int Header_Scan(uint8_t* file, uint32_t size) {
   // A file holds bytecode only when its own CODE chunk says so: an earlier
   // file's switch is not carried over.
-  g_fCodeBytecode = false;
+  g_Code.bytecode = false;
   if (!Frame_Check(file, size)) return 0;
   for (uint32_t at = kChunkHeader; at < size && !GameFile_IsCorrupt();) {
     uint8_t* tag = file + at;

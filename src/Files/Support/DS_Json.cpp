@@ -94,11 +94,11 @@ json_object* Json_FromArray(const RValueArray* values, JsonPath* path) {
 
 json_object* Json_FromValue(const RValue* value, JsonPath* path) {
   if (RValue_Kind(value) == VALUE_REAL && (value->kind & DS_MARK_MAP) != 0) {
-    const CDS_Map* map = g_DSMapPool.Get(DS_TruncReal(value->val));
+    const CDS_Map* map = g_DS.maps.Get(DS_TruncReal(value->val));
     return map != nullptr ? Json_FromMap(map, path) : nullptr;
   }
   if (RValue_Kind(value) == VALUE_REAL && (value->kind & DS_MARK_LIST) != 0) {
-    const CDS_List* list = g_DSListPool.Get(DS_TruncReal(value->val));
+    const CDS_List* list = g_DS.lists.Get(DS_TruncReal(value->val));
     return list != nullptr ? Json_FromList(list, path) : nullptr;
   }
   if (value->kind == VALUE_REAL) return Json_NewDouble(value->val);
@@ -161,7 +161,7 @@ void Json_FillMap(json_object* object, CDS_Map* map) {
 int32_t Json_ToNewMap(json_object* object) {
   CDS_Map* map = new CDS_Map();
   Json_FillMap(object, map);
-  const int32_t index = g_DSMapPool.Store(map);
+  const int32_t index = g_DS.maps.Store(map);
   if (index < 0) delete map;
   return index;
 }
@@ -175,7 +175,7 @@ int32_t Json_ToNewList(json_object* array) {
     list->Add(&value);
     RValue_Free(&value);
   }
-  const int32_t index = g_DSListPool.Store(list);
+  const int32_t index = g_DS.lists.Store(list);
   if (index < 0) delete list;
   return index;
 }
@@ -193,7 +193,7 @@ json_object* Json_ParseObject(const std::string& text) {
 }  // namespace
 
 void DS_Map_ToJSON(int32_t index, char** out) {
-  const CDS_Map* map = g_DSMapPool.Get(index);
+  const CDS_Map* map = g_DS.maps.Get(index);
   if (map == nullptr || out == nullptr) return;
   JsonPath path;
   json_object* object = Json_FromMap(map, &path);
@@ -210,7 +210,7 @@ int32_t DS_Map_FromJSON(const char* text, int32_t index) {
   int32_t result = -1;
   if (index < 0) {
     result = Json_ToNewMap(object);
-  } else if (CDS_Map* map = g_DSMapPool.Get(index)) {
+  } else if (CDS_Map* map = g_DS.maps.Get(index)) {
     Json_FillMap(object, map);
   }
   json_object_put(object);

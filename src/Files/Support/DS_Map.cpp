@@ -314,20 +314,20 @@ int32_t DS_Map_CreateFromPairs(int count, ...) {
     CDS_Map::AddKeyValue(map, key, text, real);
   }
   va_end(args);
-  const int32_t index = g_DSMapPool.Store(map);
+  const int32_t index = g_DS.maps.Store(map);
   if (index < 0) delete map;
   return index;
 }
 
-CDS_Map* DS_Map_Get(int32_t index) { return g_DSMapPool.Get(index); }
+CDS_Map* DS_Map_Get(int32_t index) { return g_DS.maps.Get(index); }
 
 void DS_Map_AddReal(int32_t index, const char* key, double value) {
-  CDS_Map* const map = g_DSMapPool.Get(index);
+  CDS_Map* const map = g_DS.maps.Get(index);
   if (map != nullptr) CDS_Map::AddKeyValue(map, key, nullptr, value);
 }
 
 void DS_Map_AddString(int32_t index, const char* key, const char* value) {
-  CDS_Map* const map = g_DSMapPool.Get(index);
+  CDS_Map* const map = g_DS.maps.Get(index);
   if (map == nullptr) return;
   if (value != nullptr) {
     CDS_Map::AddKeyValue(map, key, value, 0.0);
@@ -345,9 +345,9 @@ void DS_Map_AddString(int32_t index, const char* key, const char* value) {
 }
 
 void DS_Map_Destroy(int32_t index) {
-  if (!g_DSMapPool.InRange(index)) {
+  if (!g_DS.maps.InRange(index)) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
     return;
   }
-  delete g_DSMapPool.Detach(index);
+  delete g_DS.maps.Detach(index);
 }

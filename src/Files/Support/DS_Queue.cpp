@@ -103,13 +103,13 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
 
 int32_t DS_Queue_Create() {
   CDS_Queue* const queue = new CDS_Queue();
-  const int32_t index = g_DSQueuePool.Store(queue);
+  const int32_t index = g_DS.queues.Store(queue);
   if (index < 0) delete queue;
   return index;
 }
 
 void DS_Queue_Enqueue(int32_t index, int n, ...) {
-  CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  CDS_Queue* const queue = g_DS.queues.Get(index);
   va_list args;
   va_start(args, n);
   for (int i = 0; i < n; ++i) {
@@ -131,18 +131,18 @@ void DS_Queue_Enqueue(int32_t index, int n, ...) {
 
 void DS_Queue_Dequeue(int32_t index, RValue* value) {
   RValue_SetReal(value, 0.0);
-  CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  CDS_Queue* const queue = g_DS.queues.Get(index);
   if (queue == nullptr) return;
   const RValue* const taken = queue->Dequeue();
   if (taken != nullptr) DS_CopyOut(value, taken);
 }
 
 void DS_Queue_Clear(int32_t index) {
-  CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  CDS_Queue* const queue = g_DS.queues.Get(index);
   if (queue != nullptr) queue->Clear();
 }
 
 int32_t DS_Queue_Size(int32_t index) {
-  const CDS_Queue* const queue = g_DSQueuePool.Get(index);
+  const CDS_Queue* const queue = g_DS.queues.Get(index);
   return queue != nullptr ? queue->Size() : 0;
 }

@@ -13,16 +13,7 @@
 #include "Files/Support/DS_Stack.h"
 #include "Memory/MemoryManager.h"
 
-const char* const DS_ERROR_NO_INDEX = "Data structure with index does not exist.";
-
-DS_Pool<CDS_Map> g_DSMapPool = {0, nullptr, 0};
-DS_Pool<CDS_List> g_DSListPool = {0, nullptr, 0};
-DS_Pool<CDS_Stack> g_DSStackPool = {0, nullptr, 0};
-DS_Pool<CDS_Queue> g_DSQueuePool = {0, nullptr, 0};
-DS_Pool<CDS_Grid> g_DSGridPool = {0, nullptr, 0};
-DS_Pool<CDS_Priority> g_DSPriorityPool = {0, nullptr, 0};
-
-double DS_Epsilon = 1e-08;
+DSState g_DS = {{0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, 1e-08};
 
 namespace {
 
@@ -90,12 +81,12 @@ void FreePool(DS_Pool<T>& pool) {
 }  // namespace
 
 void DS_FreeAll() {
-  FreePool(g_DSMapPool);
-  FreePool(g_DSListPool);
-  FreePool(g_DSStackPool);
-  FreePool(g_DSQueuePool);
-  FreePool(g_DSGridPool);
-  FreePool(g_DSPriorityPool);
+  FreePool(g_DS.maps);
+  FreePool(g_DS.lists);
+  FreePool(g_DS.stacks);
+  FreePool(g_DS.queues);
+  FreePool(g_DS.grids);
+  FreePool(g_DS.priorities);
 }
 
 template struct DS_Pool<CDS_Map>;
@@ -107,50 +98,50 @@ template struct DS_Pool<CDS_Priority>;
 
 int32_t DS_Stack_New() {
   CDS_Stack* const stack = new CDS_Stack();
-  const int32_t index = g_DSStackPool.Store(stack);
+  const int32_t index = g_DS.stacks.Store(stack);
   if (index < 0) delete stack;
   return index;
 }
 
 int32_t DS_Grid_New(int32_t width, int32_t height) {
   CDS_Grid* const grid = new CDS_Grid(width, height);
-  const int32_t index = g_DSGridPool.Store(grid);
+  const int32_t index = g_DS.grids.Store(grid);
   if (index < 0) delete grid;
   return index;
 }
 
-int32_t DS_List_NewIndex() { return g_DSListPool.TakeIndex(); }
-int32_t DS_Map_NewIndex() { return g_DSMapPool.TakeIndex(); }
+int32_t DS_List_NewIndex() { return g_DS.lists.TakeIndex(); }
+int32_t DS_Map_NewIndex() { return g_DS.maps.TakeIndex(); }
 
 CDS_Stack** DS_Stack_GetPool(int32_t* count) {
-  *count = g_DSStackPool.count;
-  return g_DSStackPool.slots;
+  *count = g_DS.stacks.count;
+  return g_DS.stacks.slots;
 }
 
 CDS_Queue** DS_Queue_GetPool(int32_t* count) {
-  *count = g_DSQueuePool.count;
-  return g_DSQueuePool.slots;
+  *count = g_DS.queues.count;
+  return g_DS.queues.slots;
 }
 
 CDS_Priority** DS_Priority_GetPool(int32_t* count) {
-  *count = g_DSPriorityPool.count;
-  return g_DSPriorityPool.slots;
+  *count = g_DS.priorities.count;
+  return g_DS.priorities.slots;
 }
 
 CDS_Grid** DS_Grid_GetPool(int32_t* count) {
-  *count = g_DSGridPool.count;
-  return g_DSGridPool.slots;
+  *count = g_DS.grids.count;
+  return g_DS.grids.slots;
 }
 
 // ---------------------------------------------------------------------------
 // Comparison
 
-void DS_SetEpsilon(double x) { DS_Epsilon = std::fabs(x); }
+void DS_SetEpsilon(double x) { g_DS.epsilon = std::fabs(x); }
 
 int DS_CompareValues(const RValue* a, const RValue* b) {
   if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
     const float d = ToSingle(a->val) - ToSingle(b->val);
-    if (double(std::fabs(d)) < DS_Epsilon) return 0;
+    if (double(std::fabs(d)) < g_DS.epsilon) return 0;
     return d < 0.0f ? -1 : 1;
   }
   if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
@@ -164,7 +155,7 @@ int DS_CompareValues(const RValue* a, const RValue* b) {
 bool DS_ValuesEqual(const RValue* a, const RValue* b) {
   if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
     const float d = ToSingle(a->val) - ToSingle(b->val);
-    return DS_Epsilon > double(std::fabs(d));
+    return g_DS.epsilon > double(std::fabs(d));
   }
   if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
     return a->pString != nullptr && b->pString != nullptr && std::strcmp(a->pString, b->pString) == 0;
@@ -270,10 +261,10 @@ void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
   const int32_t index = DS_TruncReal(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
-    CDS_Map* const map = g_DSMapPool.Get(index);
+    CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr) map->m_OwnerSerial = holderSerial;
   } else {
-    CDS_List* const list = g_DSListPool.Get(index);
+    CDS_List* const list = g_DS.lists.Get(index);
     if (list != nullptr) list->m_OwnerSerial = holderSerial;
   }
 }
@@ -282,14 +273,14 @@ void DS_NestedReleaser::Collect(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
   const int32_t index = DS_TruncReal(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
-    CDS_Map* const map = g_DSMapPool.Get(index);
+    CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr && map->m_OwnerSerial == holderSerial && !map->m_Busy) {
-      m_maps.push_back(g_DSMapPool.Detach(index));
+      m_maps.push_back(g_DS.maps.Detach(index));
     }
   } else {
-    CDS_List* const list = g_DSListPool.Get(index);
+    CDS_List* const list = g_DS.lists.Get(index);
     if (list != nullptr && list->m_OwnerSerial == holderSerial && !list->m_Busy) {
-      m_lists.push_back(g_DSListPool.Detach(index));
+      m_lists.push_back(g_DS.lists.Detach(index));
     }
   }
 }

@@ -1,6 +1,6 @@
 // What the six data structures of game code share: the pools that turn an
 // index into a structure, the rule that reads an index argument, value
-// comparison and equality with DS_Epsilon, how values are copied into and out
+// comparison and equality with g_DS.epsilon, how values are copied into and out
 // of structure slots, the marks by which a list or map owns a nested list or
 // map, and the value encoding of the hexadecimal text forms.
 //
@@ -40,7 +40,7 @@ enum : int32_t {
 };
 
 // The run-time error of every builtin handed an index that names nothing.
-extern const char* const DS_ERROR_NO_INDEX;  // "Data structure with index does not exist."
+constexpr const char* DS_ERROR_NO_INDEX = "Data structure with index does not exist.";
 
 // One storage block holds at most this many slots, so its size stays below the
 // memory manager's 2 GiB limit. Growth past it is refused.
@@ -86,12 +86,19 @@ struct DS_Pool {
   }
 };
 
-extern DS_Pool<CDS_Map> g_DSMapPool;
-extern DS_Pool<CDS_List> g_DSListPool;
-extern DS_Pool<CDS_Stack> g_DSStackPool;
-extern DS_Pool<CDS_Queue> g_DSQueuePool;
-extern DS_Pool<CDS_Grid> g_DSGridPool;
-extern DS_Pool<CDS_Priority> g_DSPriorityPool;
+// The data structures' state: a pool of each kind and the comparison
+// epsilon, shared by every structure: 1e-08 at start, set only by
+// ds_set_precision (DS_SetEpsilon), never reset.
+struct DSState {
+  DS_Pool<CDS_Map> maps;
+  DS_Pool<CDS_List> lists;
+  DS_Pool<CDS_Stack> stacks;
+  DS_Pool<CDS_Queue> queues;
+  DS_Pool<CDS_Grid> grids;
+  DS_Pool<CDS_Priority> priorities;
+  double epsilon;
+};
+extern DSState g_DS;
 // Teardown: every structure of every pool, and the slot arrays.
 void DS_FreeAll();
 
@@ -114,16 +121,13 @@ CDS_Grid** DS_Grid_GetPool(int32_t* count);
 // ---------------------------------------------------------------------------
 // Comparison
 
-// Shared by every structure: 1e-08 at start, set only by ds_set_precision,
-// never reset.
-extern double DS_Epsilon;
 void DS_SetEpsilon(double x);
 
 // -1, 0 or 1: two reals by their single-precision difference against
-// DS_Epsilon; two strings by strcmp (a null text gives 1); any other pair -1
+// g_DS.epsilon; two strings by strcmp (a null text gives 1); any other pair -1
 // when a is a real, else 1. Only a whole kind word of 0 is a real.
 int DS_CompareValues(const RValue* a, const RValue* b);
-// The equality of searches: two reals within DS_Epsilon (single precision), or
+// The equality of searches: two reals within g_DS.epsilon (single precision), or
 // two non-null strings equal by strcmp. Nothing else is ever equal.
 bool DS_ValuesEqual(const RValue* a, const RValue* b);
 

@@ -161,7 +161,7 @@ int SV_CaptionHealth(CInstance*, int32_t, const RValue* value) {
 }
 
 int GV_Fps(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Game.frameTiming.fps); }
-int GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_FPSReal); }
+int GV_FpsReal(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_Overlay.fpsReal); }
 // Milliseconds since start-up, in whole numbers.
 int GV_CurrentTime(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(Timing_GameTime() / 1000)); }
 

@@ -18,22 +18,7 @@
 #include "Memory/MemoryManager.h"
 
 D3DDeviceState g_D3DState;
-int32_t g_DisplayWidth = 0;
-int32_t g_DisplayHeight = 0;
-int32_t g_DisplayOrientation = 1;
-int32_t g_AllowedOrientations = 15;
-int32_t g_OrientationHold = 0;
-bool g_GraphicsInterpolate = false;
-bool g_GraphicsKeepAspect = false;
-int32_t g_DrawingAreaWidth = 0;
-int32_t g_DrawingAreaHeight = 0;
-uint8_t g_WorldBoundsValid = 0;
-CTexture* g_pScreenTarget = nullptr;
-float g_Matrices[5][16] = {
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-    {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-D3DViewportRecord g_D3DViewport;
+DeviceState g_Device;
 
 namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -56,30 +41,30 @@ bool GR_Check_HRESULT(gpu::HRESULT hr) {
 void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
   const int32_t larger = hostWidth > hostHeight ? hostWidth : hostHeight;
   const int32_t smaller = hostWidth > hostHeight ? hostHeight : hostWidth;
-  if (g_DisplayOrientation == 1 || g_DisplayOrientation == 2) {
-    g_DisplayWidth = larger;
-    g_DisplayHeight = smaller;
+  if (g_Device.displayOrientation == 1 || g_Device.displayOrientation == 2) {
+    g_Device.displayWidth = larger;
+    g_Device.displayHeight = smaller;
   } else {
-    g_DisplayWidth = smaller;
-    g_DisplayHeight = larger;
+    g_Device.displayWidth = smaller;
+    g_Device.displayHeight = larger;
   }
 }
 
 // --- Matrices --------------------------------------------------------------------
 
-void GR_View_Invalidate_Bounds() { g_WorldBoundsValid = 0; }
+void GR_View_Invalidate_Bounds() { g_Device.worldBoundsValid = 0; }
 
 void Device_Get_Matrix(int slot, float* out) {
   if (slot < 0 || slot > 2) return;
-  std::memcpy(out, g_Matrices[slot], 64);
+  std::memcpy(out, g_Device.matrices[slot], 64);
 }
 
 void Device_Set_Matrix(int slot, const float* m) {
   if (!Device_Ready() || slot < 0 || slot > 2) return;
   Device_Flush_Batch();
-  std::memcpy(g_Matrices[slot], m, 64);
-  Matrix_Multiply(g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW]);
-  Matrix_Multiply(g_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_PROJECTION]);
+  std::memcpy(g_Device.matrices[slot], m, 64);
+  Matrix_Multiply(g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_WORLD], g_Device.matrices[MATRIX_VIEW]);
+  Matrix_Multiply(g_Device.matrices[MATRIX_WORLD_VIEW_PROJECTION], g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_PROJECTION]);
   GR_Shader_Write_Current_Matrices();
   Device_Mark_Dirty(D3D_DIRTY_MATRICES);
 }
@@ -101,11 +86,10 @@ int Device_Start_Frame() {
 void Device_Begin_Frame() {
   if (g_D3DState.inFrame || !Device_Ready()) return;
   Device_Unbind_All_Stages();
-  Device_Set_Render_Target(0, g_pScreenTarget);
+  Device_Set_Render_Target(0, g_Device.pScreenTarget);
   g_D3DState.inFrame = 1;
 }
 
-int64_t g_D3DPresentTime = 0;
 
 int Device_Finish_Frame(int present) {
   if (!Device_Ready()) return 0;
@@ -113,7 +97,7 @@ int Device_Finish_Frame(int present) {
   Device_End_Frame();
   const int64_t presentStart = Timing_Time();
   if (present) Device_Present();
-  g_D3DPresentTime = Timing_Time() - presentStart;
+  g_Device.presentTime = Timing_Time() - presentStart;
   return 1;
 }
 
@@ -133,8 +117,8 @@ int Device_Present() {
 
 int Device_Create_Objects(void*, int, int, uint32_t flags) {
   Device_Recreate_Objects();
-  g_GraphicsInterpolate = (flags & 0x8) != 0;
-  g_GraphicsKeepAspect = (flags & kGraphicsFlagKeepAspect) != 0;
+  g_Device.interpolate = (flags & 0x8) != 0;
+  g_Device.keepAspect = (flags & kGraphicsFlagKeepAspect) != 0;
   return 1;
 }
 
@@ -148,7 +132,7 @@ int Device_Recreate_Objects() {
   Device_Mark_Dirty(D3D_DIRTY_ALL);
   g_D3DState.ready = 1;
   // A new context starts with nothing bound: give it the last viewport.
-  const D3DViewportRecord v = g_D3DViewport;
+  const D3DViewportRecord v = g_Device.viewport;
   Device_Apply_Viewport(v.x, v.y, v.w, v.h);
   return 1;
 }
@@ -163,7 +147,7 @@ void Device_Release() {
   GR_Shader_Release_All();
   CTexture_ReleaseAllD3DObjects();
   Device_Release_States_And_Buffers();
-  for (CTexture*& stage : g_TextureStages) stage = nullptr;
+  for (CTexture*& stage : g_TextureState.stages) stage = nullptr;
   g_D3DState.ready = 0;
   g_D3DState.inFrame = 0;
 }
@@ -190,38 +174,38 @@ void Device_Recreate_Screen_Target() {
   // takes the old one's places in the render-target stack.
   bool bound[kRenderTargetStackSize][5] = {};
   bool any = false;
-  if (g_pScreenTarget != nullptr) {
-    for (int i = 0; i <= g_RenderTargetTop; ++i) {
-      for (int slot = 0; slot < 4; ++slot) bound[i][slot] = g_RenderTargetStack[i].colour[slot] == g_pScreenTarget;
-      bound[i][4] = g_RenderTargetStack[i].depth == g_pScreenTarget;
+  if (g_Device.pScreenTarget != nullptr) {
+    for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
+      for (int slot = 0; slot < 4; ++slot) bound[i][slot] = g_TextureState.renderTargetStack[i].colour[slot] == g_Device.pScreenTarget;
+      bound[i][4] = g_TextureState.renderTargetStack[i].depth == g_Device.pScreenTarget;
       for (const bool b : bound[i]) any = any || b;
     }
-    CTexture_Free(g_pScreenTarget);
-    g_pScreenTarget = nullptr;
+    CTexture_Free(g_Device.pScreenTarget);
+    g_Device.pScreenTarget = nullptr;
   }
-  g_pScreenTarget = CTexture_Create(g_DisplayWidth, g_DisplayHeight, 1, TEXTURE_FLAG_RENDER_TARGET, TEXTURE_FORMAT_RGBA32);
-  CTexture_EnsureD3DObjects(g_pScreenTarget);
+  g_Device.pScreenTarget = CTexture_Create(g_Device.displayWidth, g_Device.displayHeight, 1, TEXTURE_FLAG_RENDER_TARGET, TEXTURE_FORMAT_RGBA32);
+  CTexture_EnsureD3DObjects(g_Device.pScreenTarget);
   if (!any) return;
-  for (int i = 0; i <= g_RenderTargetTop; ++i) {
+  for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
     for (int slot = 0; slot < 4; ++slot) {
-      if (bound[i][slot]) g_RenderTargetStack[i].colour[slot] = g_pScreenTarget;
+      if (bound[i][slot]) g_TextureState.renderTargetStack[i].colour[slot] = g_Device.pScreenTarget;
     }
-    if (bound[i][4]) g_RenderTargetStack[i].depth = g_pScreenTarget;
+    if (bound[i][4]) g_TextureState.renderTargetStack[i].depth = g_Device.pScreenTarget;
   }
   Device_Apply_Render_Targets();
 }
 
 void Device_Free_Screen_Targets() {
-  if (g_pWhiteTexture != nullptr) CTexture_Free(g_pWhiteTexture);
-  g_pWhiteTexture = nullptr;
-  if (g_pScreenTarget != nullptr) CTexture_Free(g_pScreenTarget);
-  g_pScreenTarget = nullptr;
+  if (g_TextureState.pWhite != nullptr) CTexture_Free(g_TextureState.pWhite);
+  g_TextureState.pWhite = nullptr;
+  if (g_Device.pScreenTarget != nullptr) CTexture_Free(g_Device.pScreenTarget);
+  g_Device.pScreenTarget = nullptr;
 }
 
 // --- Viewport and clearing -------------------------------------------------------------
 
 void Device_Apply_Viewport(int x, int y, int w, int h) {
-  g_D3DViewport = {x, y, w, h};
+  g_Device.viewport = {x, y, w, h};
   if (!Device_Ready()) return;
   const gpu::Viewport vp = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f};
   g_D3DState.context->RSSetViewports(1, &vp);
@@ -231,11 +215,11 @@ void Device_Apply_Viewport(int x, int y, int w, int h) {
 
 void Device_Clear(uint32_t colour, uint32_t flags, float depth) {
   if (!Device_Ready() || flags == 0) return;
-  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   gpu::RenderTargetView* views[4] = {};
   CTexture* targets[4] = {};
   int count = 0;
-  int tw = g_DisplayWidth, th = g_DisplayHeight;
+  int tw = g_Device.displayWidth, th = g_Device.displayHeight;
   for (CTexture* t : top.colour) {
     if (t == nullptr) continue;
     const D3DTextureRecord* r = CTexture_D3DObjects(t);
@@ -253,7 +237,7 @@ void Device_Clear(uint32_t colour, uint32_t flags, float depth) {
     depthView = g_D3DState.hostDepthView;
     count = 1;
   }
-  const D3DViewportRecord& vp = g_D3DViewport;
+  const D3DViewportRecord& vp = g_Device.viewport;
   if (vp.x == 0 && vp.y == 0 && vp.w == tw && vp.h == th) {
     Device_Flush_Batch();
     if (flags & 1) {
@@ -312,7 +296,7 @@ namespace {
 // it. A corner may sit a small part of a pixel off: the pixel centres and the
 // texels they pick stay the same.
 bool CoversClipSpace(float x, float y, float w, float h, float z, int tw, int th) {
-  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+  const float* m = g_Device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
   const float corners[4][4] = {{x, y, -1, 1}, {x + w, y, 1, 1}, {x, y + h, -1, -1}, {x + w, y + h, 1, -1}};
   const double slackX = 1.0 / (16.0 * tw), slackY = 1.0 / (16.0 * th);
   for (const auto& c : corners) {
@@ -331,18 +315,18 @@ bool CoversClipSpace(float x, float y, float w, float h, float z, int tw, int th
 bool Device_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z) {
   Device_Flush_Batch();
   if (texture == nullptr || !Device_Ready()) return false;
-  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   CTexture* const target = top.colour[0];
   if (target == nullptr || target == texture || top.colour[1] != nullptr || top.colour[2] != nullptr || top.colour[3] != nullptr) return false;
   const int tw = target->Width(), th = target->Height();
   if (texture->Width() != tw || texture->Height() != th || texture->format != target->format) return false;
-  const D3DViewportRecord& vp = g_D3DViewport;
+  const D3DViewportRecord& vp = g_Device.viewport;
   if (vp.x != 0 || vp.y != 0 || vp.w != tw || vp.h != th) return false;
   // The quad's pixels unchanged: no game shader, nothing mixed with what is
   // there, every channel written, and texels picked, not filtered.
-  if (g_pCurrentShader != nullptr || g_pPendingShader != nullptr) return false;
-  const D3DStateValues& v = g_D3DStateValues;
-  const int stage = g_BaseTextureStage;
+  if (g_ShaderState.pCurrent != nullptr || g_ShaderState.pPending != nullptr) return false;
+  const D3DStateValues& v = g_D3DStates.values;
+  const int stage = g_Batch.baseTextureStage;
   if (v.blendEnable != 0 || v.alphaTest != 0 || v.fogEnable != 0 || v.stencilEnable != 0 || v.depthTest != 0 ||
       v.colourWriteMask != 15 || v.fillMode == 1 || v.fillMode == 2 || v.samplerMagMip[stage] == 0 || v.samplerMin[stage] == 0) {
     return false;
@@ -373,7 +357,7 @@ void Device_Present_Screen() {
   // The display orientation turns the picture on the host's surface.
   float projection[16];
   std::memcpy(projection, kIdentity, 64);
-  switch (g_DisplayOrientation) {
+  switch (g_Device.displayOrientation) {
     case 1: projection[0] = 0; projection[1] = 1; projection[4] = -1; projection[5] = 0; break;
     case 2: projection[0] = 0; projection[1] = -1; projection[4] = 1; projection[5] = 0; break;
     case 8: projection[0] = -1; projection[1] = 0; projection[4] = 0; projection[5] = -1; break;
@@ -385,7 +369,7 @@ void Device_Present_Screen() {
   Device_Apply_Render_State(24, 15);
   Device_Apply_Render_State(5, 0);
   Device_Apply_Viewport(0, 0, g_D3DState.hostWidth, g_D3DState.hostHeight);
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, g_pScreenTarget, 24, 4));
+  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, g_Device.pScreenTarget, 24, 4));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     v[0] = {0, 1, white, -1, -1, 0};
@@ -397,8 +381,8 @@ void Device_Present_Screen() {
   for (int s = 0; s < 3; ++s) Device_Set_Matrix(s, saved[s]);
   Device_Restore_States();
   Device_Apply_Render_State(12, 1);
-  if (g_OrientationHold >= 1) --g_OrientationHold;
-  Device_Apply_Viewport(0, 0, g_DisplayWidth, g_DisplayHeight);
+  if (g_Device.orientationHold >= 1) --g_Device.orientationHold;
+  Device_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
   Device_Pop_Render_Target();
   GR_View_Invalidate_Bounds();
 }
@@ -457,18 +441,18 @@ uint8_t* Device_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h)
 
 // --- Display -------------------------------------------------------------------------------
 
-int Device_Get_Display_Width() { return g_DisplayWidth; }
-int Device_Get_Display_Height() { return g_DisplayHeight; }
+int Device_Get_Display_Width() { return g_Device.displayWidth; }
+int Device_Get_Display_Height() { return g_Device.displayHeight; }
 int Device_Get_Display_Frequency() { return 60; }
 int Device_Get_Colour_Depth() { return 32; }
 
 void Display_ChooseOrientation() {
-  if ((g_AllowedOrientations & 1) && !(g_AllowedOrientations & 4)) {
-    g_DisplayOrientation = 1;
-    g_OrientationHold = 30;
+  if ((g_Device.allowedOrientations & 1) && !(g_Device.allowedOrientations & 4)) {
+    g_Device.displayOrientation = 1;
+    g_Device.orientationHold = 30;
   }
-  if (!(g_AllowedOrientations & g_DisplayOrientation)) {
-    g_DisplayOrientation = (g_AllowedOrientations & 1) ? 1 : (g_AllowedOrientations & 2) ? 2 : (g_AllowedOrientations & 4) ? 4 : 8;
+  if (!(g_Device.allowedOrientations & g_Device.displayOrientation)) {
+    g_Device.displayOrientation = (g_Device.allowedOrientations & 1) ? 1 : (g_Device.allowedOrientations & 2) ? 2 : (g_Device.allowedOrientations & 4) ? 4 : 8;
   }
   Display_SetSizeFromHost(g_D3DState.hostWidth, g_D3DState.hostHeight);
 }
@@ -480,12 +464,12 @@ void Display_OrientationChanged(int turned) {
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {
   int32_t mask = (landscape ? 1 : 0) | (landscapeFlipped ? 2 : 0) | (portrait ? 4 : 0) | (portraitFlipped ? 8 : 0);
   if (mask == 0) mask = 15;
-  g_AllowedOrientations = mask;
+  g_Device.allowedOrientations = mask;
   // Landscape without portrait: the display turns to landscape now and the
   // automatic choice waits 30 frames.
   if ((mask & 1) != 0 && (mask & 4) == 0) {
-    g_OrientationHold = 30;
+    g_Device.orientationHold = 30;
     g_Scallenwick.displayOrientationFlags.store(1);
-    g_DisplayOrientation = 1;
+    g_Device.displayOrientation = 1;
   }
 }

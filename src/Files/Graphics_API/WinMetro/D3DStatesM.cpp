@@ -5,10 +5,9 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 
-D3DStateValues g_D3DStateValues;
-D3DStateValues g_D3DStateValuesSaved;
-D3DLights g_D3DLights;
-D3DStateObjects g_D3DStateObjects = {D3D_DIRTY_ALL, nullptr, nullptr, nullptr, {}, nullptr, nullptr, nullptr, nullptr};
+D3DStates g_D3DStates;
+static D3DStateValues g_D3DStateValuesSaved;
+static D3DStateObjects g_D3DStateObjects = {D3D_DIRTY_ALL, nullptr, nullptr, nullptr, {}, nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -60,7 +59,7 @@ void UpdateConstants(gpu::Buffer*& buffer, uint32_t size, const void* data) {
 void Device_Mark_Dirty(uint32_t groups) { g_D3DStateObjects.dirty |= groups; }
 
 void Device_Apply_Render_State(int n, int32_t value) {
-  D3DStateValues& v = g_D3DStateValues;
+  D3DStateValues& v = g_D3DStates.values;
   uint32_t groups = 0;
   switch (n) {
     case 1:
@@ -97,7 +96,7 @@ void Device_Apply_Render_State(int n, int32_t value) {
 
 void Device_Apply_Sampler_State(int stage, int kind, int32_t value) {
   if (stage < 0 || stage > 7) return;
-  D3DStateValues& v = g_D3DStateValues;
+  D3DStateValues& v = g_D3DStates.values;
   switch (kind) {
     case 0: v.samplerMagMip[stage] = value; break;
     case 1: v.samplerMin[stage] = value; break;
@@ -108,15 +107,15 @@ void Device_Apply_Sampler_State(int stage, int kind, int32_t value) {
   g_D3DStateObjects.dirty |= D3D_DIRTY_SAMPLERS;
 }
 
-void Device_Save_States() { g_D3DStateValuesSaved = g_D3DStateValues; }
+void Device_Save_States() { g_D3DStateValuesSaved = g_D3DStates.values; }
 
 void Device_Restore_States() {
-  g_D3DStateValues = g_D3DStateValuesSaved;
+  g_D3DStates.values = g_D3DStateValuesSaved;
   g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
 void Device_Reset_Device_States() {
-  D3DStateValues& v = g_D3DStateValues;
+  D3DStateValues& v = g_D3DStates.values;
   v.lighting = 1;
   v.depthTest = 1;
   v.fillMode = 3;
@@ -193,14 +192,14 @@ gpu::SamplerDesc Device_Build_Sampler_Desc(const D3DStateValues& v, int s) {
 
 void Device_Fill_Matrix_Buffer(uint8_t out[192]) {
   float wvp[16];
-  Matrix_Multiply(wvp, g_Matrices[MATRIX_WORLD_VIEW], g_Matrices[MATRIX_PROJECTION]);
-  std::memcpy(out, g_Matrices[MATRIX_WORLD], 64);
-  std::memcpy(out + 64, g_Matrices[MATRIX_WORLD_VIEW], 64);
+  Matrix_Multiply(wvp, g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_PROJECTION]);
+  std::memcpy(out, g_Device.matrices[MATRIX_WORLD], 64);
+  std::memcpy(out + 64, g_Device.matrices[MATRIX_WORLD_VIEW], 64);
   std::memcpy(out + 128, wvp, 64);
 }
 
 void Device_Fill_Lighting_Buffer(uint8_t out[16]) {
-  const D3DStateValues& v = g_D3DStateValues;
+  const D3DStateValues& v = g_D3DStates.values;
   Put32(out, 0, v.lighting ? 1u : 0u);
   Put32(out, 4, v.fogEnable ? 1u : 0u);
   PutFloat(out, 8, v.fogStart);
@@ -209,7 +208,7 @@ void Device_Fill_Lighting_Buffer(uint8_t out[16]) {
 }
 
 void Device_Fill_Pixel_Buffer(uint8_t out[32]) {
-  const D3DStateValues& v = g_D3DStateValues;
+  const D3DStateValues& v = g_D3DStates.values;
   std::memset(out, 0, 32);
   Put32(out, 0, v.fogEnable ? 1u : 0u);
   float fog[4];
@@ -220,7 +219,7 @@ void Device_Fill_Pixel_Buffer(uint8_t out[32]) {
 }
 
 void Device_Fill_Lights_Buffer(uint8_t out[528]) {
-  const D3DLights& l = g_D3DLights;
+  const D3DLights& l = g_D3DStates.lights;
   std::memcpy(out, l.ambient, 16);
   static const float kNeutral[8] = {0, 1, 0, 1, 0, 0, 0, 0};
   for (int i = 0; i < 8; ++i) {
@@ -269,7 +268,7 @@ void Device_Apply_States(bool builtinShaders) {
       context->PSSetConstantBuffers(0, 1, &o.pixelBuffer);
     }
   }
-  const D3DStateValues& v = g_D3DStateValues;
+  const D3DStateValues& v = g_D3DStates.values;
   // Each dirty group makes its object afresh from the current values.
   if (o.dirty & D3D_DIRTY_BLEND) {
     ReleaseObject(o.blend);
@@ -319,13 +318,13 @@ void Device_Release_States_And_Buffers() {
 }
 
 void Device_Light_Set_Ambient(uint32_t colour) {
-  ColourToFloats(colour, g_D3DLights.ambient);
+  ColourToFloats(colour, g_D3DStates.lights.ambient);
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
 void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
   if (index < 0 || index > 7) return;
-  D3DLight& l = g_D3DLights.light[index];
+  D3DLight& l = g_D3DStates.lights.light[index];
   ColourToFloats(colour, l.colour);
   l.position[0] = dx;
   l.position[1] = dy;
@@ -336,7 +335,7 @@ void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float d
 
 void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
   if (index < 0 || index > 7) return;
-  D3DLight& l = g_D3DLights.light[index];
+  D3DLight& l = g_D3DStates.lights.light[index];
   ColourToFloats(colour, l.colour);
   l.position[0] = x;
   l.position[1] = y;
@@ -348,6 +347,6 @@ void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, flo
 
 void Device_Light_Enable(int index, bool enable) {
   if (index < 0 || index > 7) return;
-  g_D3DLights.light[index].enabled = enable ? 1 : 0;
+  g_D3DStates.lights.light[index].enabled = enable ? 1 : 0;
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }

@@ -38,8 +38,6 @@ struct D3DStateValues {
   int32_t stencilDepthFail;
   int32_t stencilPass;
 };
-extern D3DStateValues g_D3DStateValues;
-extern D3DStateValues g_D3DStateValuesSaved;
 
 struct D3DLight {
   float colour[4];
@@ -52,7 +50,13 @@ struct D3DLights {
   float ambient[4];
   D3DLight light[8];
 };
-extern D3DLights g_D3DLights;
+
+// The render-state values the device applies and the lights.
+struct D3DStates {
+  D3DStateValues values;
+  D3DLights lights;
+};
+extern D3DStates g_D3DStates;
 
 enum : uint32_t {
   D3D_DIRTY_MATRICES = 0x01,
@@ -77,7 +81,6 @@ struct D3DStateObjects {
   gpu::Buffer* pixelBuffer;     // 32 bytes, pixel slot 0
   gpu::Buffer* lightingBuffer;  // 16 bytes, vertex slot 1
 };
-extern D3DStateObjects g_D3DStateObjects;
 
 void Device_Mark_Dirty(uint32_t groups);
 void Device_Apply_Render_State(int n, int32_t value);

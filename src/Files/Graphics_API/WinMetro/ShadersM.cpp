@@ -12,12 +12,7 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Memory/MemoryManager.h"
 
-ShaderObject** g_ShaderPrograms = nullptr;
-int32_t g_ShaderProgramCount = 0;
-ShaderRecord* g_pCurrentShader = nullptr;
-ShaderRecord* g_pPendingShader = nullptr;
-bool g_ShaderChanged = false;
-ShaderLightBlock g_ShaderLightBlock = {{}, {}, {}, {}, 0, 0xFFFFFFFFu};
+ShaderState g_ShaderState;
 
 namespace {
 
@@ -225,8 +220,8 @@ void MakeTables(ShaderObject* p) {
 }
 
 ShaderObject* ProgramOf(const ShaderRecord* shader) {
-  if (shader == nullptr || shader->program < 0 || shader->program >= g_ShaderProgramCount) return nullptr;
-  return g_ShaderPrograms[shader->program];
+  if (shader == nullptr || shader->program < 0 || shader->program >= g_ShaderState.programCount) return nullptr;
+  return g_ShaderState.ppPrograms[shader->program];
 }
 
 }  // namespace
@@ -264,9 +259,9 @@ int32_t GR_Shader_Create_Program(const uint8_t* vertexBlob, uint32_t vertexSize,
   p->layouts.last = -1;
   MakeBuffers(p);
   GR_Shader_Create_Device_Objects(p);
-  MemoryManager::Resize(&g_ShaderPrograms, static_cast<uint32_t>((g_ShaderProgramCount + 1) * sizeof(ShaderObject*)), __FILE__, __LINE__);
-  g_ShaderPrograms[g_ShaderProgramCount] = p;
-  return g_ShaderProgramCount++;
+  MemoryManager::Resize(&g_ShaderState.ppPrograms, static_cast<uint32_t>((g_ShaderState.programCount + 1) * sizeof(ShaderObject*)), __FILE__, __LINE__);
+  g_ShaderState.ppPrograms[g_ShaderState.programCount] = p;
+  return g_ShaderState.programCount++;
 }
 
 void GR_Shader_Create_Device_Objects(ShaderObject* p) {
@@ -282,12 +277,12 @@ void GR_Shader_Create_Device_Objects(ShaderObject* p) {
 }
 
 void GR_Shader_Restore_All() {
-  for (int32_t i = 0; i < g_ShaderProgramCount; ++i) GR_Shader_Create_Device_Objects(g_ShaderPrograms[i]);
+  for (int32_t i = 0; i < g_ShaderState.programCount; ++i) GR_Shader_Create_Device_Objects(g_ShaderState.ppPrograms[i]);
 }
 
 void GR_Shader_Release_All() {
-  for (int32_t i = 0; i < g_ShaderProgramCount; ++i) {
-    ShaderObject* p = g_ShaderPrograms[i];
+  for (int32_t i = 0; i < g_ShaderState.programCount; ++i) {
+    ShaderObject* p = g_ShaderState.ppPrograms[i];
     ReleaseObject(p->vertexShader);
     ReleaseObject(p->pixelShader);
     for (int32_t b = 0; b < p->bufferCount; ++b) ReleaseObject(p->buffers[b].buffer);
@@ -298,19 +293,19 @@ void GR_Shader_Release_All() {
 
 void GR_Shader_Free_All() {
   GR_Shader_Release_All();
-  for (int32_t i = 0; i < g_ShaderProgramCount; ++i) {
-    ShaderObject* p = g_ShaderPrograms[i];
+  for (int32_t i = 0; i < g_ShaderState.programCount; ++i) {
+    ShaderObject* p = g_ShaderState.ppPrograms[i];
     FreeReflection(p->vertex);
     FreeReflection(p->pixel);
     for (int32_t b = 0; b < p->bufferCount; ++b) MemoryManager::Free(p->buffers[b].data);
     MemoryManager::Free(p->buffers);
     MemoryManager::Free(p);
   }
-  MemoryManager::Free(g_ShaderPrograms);
-  g_ShaderPrograms = nullptr;
-  g_ShaderProgramCount = 0;
-  g_pCurrentShader = g_pPendingShader = nullptr;
-  g_ShaderChanged = false;
+  MemoryManager::Free(g_ShaderState.ppPrograms);
+  g_ShaderState.ppPrograms = nullptr;
+  g_ShaderState.programCount = 0;
+  g_ShaderState.pCurrent = g_ShaderState.pPending = nullptr;
+  g_ShaderState.changed = false;
 }
 
 int32_t GR_Shader_Find_Uniform(const ShaderRecord* shader, const char* name) {
@@ -354,7 +349,7 @@ void GR_Shader_Write_Uniform(ShaderObject* p, int32_t handle, const void* data, 
       const uint32_t room = u.size - r * 16;
       std::memcpy(u.pData + r * 16, src + whole * elementBytes, rest < room ? rest : room);
     }
-  } else if (g_pCurrentShader != nullptr && g_pCurrentShader->kind == 1 && u.columns == 4 && u.rows == 4 && u.kind == 5) {
+  } else if (g_ShaderState.pCurrent != nullptr && g_ShaderState.pCurrent->kind == 1 && u.columns == 4 && u.rows == 4 && u.kind == 5) {
     // 4 x 4 matrices arrive transposed.
     for (uint32_t m = 0; (m + 1) * 64 <= n && (m + 1) * 64 <= u.size; ++m) {
       float in[16], out[16];
@@ -372,8 +367,8 @@ void GR_Shader_Write_Uniform(ShaderObject* p, int32_t handle, const void* data, 
 
 static ShaderObject* CurrentProgramForWrite(int32_t handle) {
   if (handle < 0) return nullptr;
-  if (g_ShaderChanged) GR_Shader_Apply();
-  ShaderObject* p = ProgramOf(g_pCurrentShader);
+  if (g_ShaderState.changed) GR_Shader_Apply();
+  ShaderObject* p = ProgramOf(g_ShaderState.pCurrent);
   if (p == nullptr || handle >= p->uniformCount) return nullptr;
   return p;
 }
@@ -541,28 +536,28 @@ void GR_Shader_Report_Error(const ShaderRecord* shader) {
 }
 
 void GR_Shader_Write_Current_Matrices() {
-  ShaderObject* p = ProgramOf(g_pCurrentShader);
+  ShaderObject* p = ProgramOf(g_ShaderState.pCurrent);
   if (p == nullptr) return;
-  GR_Shader_Write_Uniform(p, g_pCurrentShader->uMatrices, g_Matrices, sizeof(g_Matrices));
+  GR_Shader_Write_Uniform(p, g_ShaderState.pCurrent->uMatrices, g_Device.matrices, sizeof(g_Device.matrices));
 }
 
-ShaderObject* GR_Shader_Current_Program() { return ProgramOf(g_pCurrentShader); }
+ShaderObject* GR_Shader_Current_Program() { return ProgramOf(g_ShaderState.pCurrent); }
 
 void GR_Shader_Apply() {
   Device_Flush_Batch();
-  g_pCurrentShader = g_pPendingShader;
-  g_ShaderChanged = false;
-  if (g_pCurrentShader != nullptr && g_pCurrentShader->errorText != nullptr) GR_Shader_Report_Error(g_pCurrentShader);
-  ShaderObject* p = ProgramOf(g_pCurrentShader);
-  if (g_pCurrentShader == nullptr) {
-    g_BaseTextureStage = 0;
+  g_ShaderState.pCurrent = g_ShaderState.pPending;
+  g_ShaderState.changed = false;
+  if (g_ShaderState.pCurrent != nullptr && g_ShaderState.pCurrent->errorText != nullptr) GR_Shader_Report_Error(g_ShaderState.pCurrent);
+  ShaderObject* p = ProgramOf(g_ShaderState.pCurrent);
+  if (g_ShaderState.pCurrent == nullptr) {
+    g_Batch.baseTextureStage = 0;
     return;
   }
   if (p == nullptr) return;
-  const ShaderRecord& s = *g_pCurrentShader;
-  GR_Shader_Write_Uniform(p, s.uMatrices, g_Matrices, sizeof(g_Matrices));
-  g_BaseTextureStage = (s.baseTextureSlot >= 0 && s.baseTextureSlot < 8) ? s.baseTextureSlot : 0;
-  const ShaderLightBlock& l = g_ShaderLightBlock;
+  const ShaderRecord& s = *g_ShaderState.pCurrent;
+  GR_Shader_Write_Uniform(p, s.uMatrices, g_Device.matrices, sizeof(g_Device.matrices));
+  g_Batch.baseTextureStage = (s.baseTextureSlot >= 0 && s.baseTextureSlot < 8) ? s.baseTextureSlot : 0;
+  const ShaderLightBlock& l = g_ShaderState.lightBlock;
   float ambient[4];
   for (int k = 0; k < 4; ++k) ambient[k] = float((l.ambient >> (8 * k)) & 0xFFu) / 255.0f;
   GR_Shader_Write_Uniform(p, s.uAmbientColour, ambient, 16);
@@ -578,7 +573,7 @@ void GR_Shader_Apply() {
 }
 
 void GR_Shader_Set_Pending(ShaderRecord* shader) {
-  if (shader == g_pPendingShader) return;
-  g_ShaderChanged = shader != g_pCurrentShader;
-  g_pPendingShader = shader;
+  if (shader == g_ShaderState.pPending) return;
+  g_ShaderState.changed = shader != g_ShaderState.pCurrent;
+  g_ShaderState.pPending = shader;
 }

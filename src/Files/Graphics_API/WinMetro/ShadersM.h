@@ -137,13 +137,17 @@ struct ShaderLightBlock {
   uint8_t lighting;
   uint32_t ambient;
 };
-extern ShaderLightBlock g_ShaderLightBlock;
 
-extern ShaderObject** g_ShaderPrograms;
-extern int32_t g_ShaderProgramCount;
-extern ShaderRecord* g_pCurrentShader;
-extern ShaderRecord* g_pPendingShader;
-extern bool g_ShaderChanged;
+// The shaders' device state.
+struct ShaderState {
+  ShaderObject** ppPrograms = nullptr;
+  int32_t programCount = 0;
+  ShaderRecord* pCurrent = nullptr;
+  ShaderRecord* pPending = nullptr;
+  bool changed = false;
+  ShaderLightBlock lightBlock = {{}, {}, {}, {}, 0, 0xFFFFFFFFu};
+};
+extern ShaderState g_ShaderState;
 
 // Usage codes of vertex semantics.
 uint8_t GR_Shader_Usage_From_Name(const char* name);

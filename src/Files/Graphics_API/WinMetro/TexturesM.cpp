@@ -11,14 +11,12 @@
 namespace {
 CTexture* s_pTextures = nullptr;
 D3DTextureRecord s_FreedRecord;
+// The marker a freed texture's record holds.
+D3DTextureRecord* const kFreedTextureRecord = &s_FreedRecord;
 
 }  // namespace
 
-D3DTextureRecord* const kFreedTextureRecord = &s_FreedRecord;
-CTexture* g_pWhiteTexture = nullptr;
-CTexture* g_TextureStages[kTextureStages];
-RenderTargetEntry g_RenderTargetStack[kRenderTargetStackSize];
-int g_RenderTargetTop = 0;
+TextureState g_TextureState;
 
 CTexture* CTexture_First() { return s_pTextures; }
 
@@ -75,7 +73,7 @@ void CTexture_ReleaseD3DObjects(CTexture* t) {
 
 void CTexture_ReleaseAllD3DObjects() {
   // The pixels go with the device: no copy is owed any more.
-  g_pTextureOwedCopy = nullptr;
+  g_TextureState.pOwedCopy = nullptr;
   for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
 }
 
@@ -83,7 +81,7 @@ void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
   Device_Batch_Forget_Texture(t);
   Device_Forget_Render_Target(t);
-  for (CTexture*& stage : g_TextureStages) {
+  for (CTexture*& stage : g_TextureState.stages) {
     if (stage == t) stage = nullptr;
   }
   CTexture_ReleaseD3DRecord(t);
@@ -97,7 +95,7 @@ void CTexture_Free(CTexture* t) {
       break;
     }
   }
-  if (g_pWhiteTexture == t) g_pWhiteTexture = nullptr;
+  if (g_TextureState.pWhite == t) g_TextureState.pWhite = nullptr;
   delete t;
 }
 
@@ -223,10 +221,10 @@ int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
 }
 
 void Device_Create_White_Texture() {
-  g_pWhiteTexture = CTexture_Create(16, 16, 1, 0, TEXTURE_FORMAT_RGBA32);
+  g_TextureState.pWhite = CTexture_Create(16, 16, 1, 0, TEXTURE_FORMAT_RGBA32);
   uint32_t pixels[256];
   for (uint32_t& p : pixels) p = 0xFFFFFFFFu;
-  CTexture_Upload(g_pWhiteTexture, 16, 16, pixels);
+  CTexture_Upload(g_TextureState.pWhite, 16, 16, pixels);
 }
 
 int Device_Get_Max_Texture_Size() { return 4096; }
@@ -235,20 +233,18 @@ int Device_Get_Max_Texture_Size() { return 4096; }
 
 // The white texture, made when first bound.
 static gpu::ShaderResourceView* WhiteView() {
-  if (g_pWhiteTexture == nullptr) Device_Create_White_Texture();
-  const D3DTextureRecord* r = CTexture_D3DObjects(g_pWhiteTexture);
+  if (g_TextureState.pWhite == nullptr) Device_Create_White_Texture();
+  const D3DTextureRecord* r = CTexture_D3DObjects(g_TextureState.pWhite);
   return r != nullptr ? r->shaderView : nullptr;
 }
-
-uint32_t g_TextureBindCount = 0;
 
 void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (stage < 0 || stage >= kTextureStages) return;
   if (!force) {
-    if (g_TextureStages[stage] == texture) return;
+    if (g_TextureState.stages[stage] == texture) return;
     // A texture being drawn into is not sampled at the same time.
-    if (texture != nullptr && g_RenderTargetTop >= 1) {
-      const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+    if (texture != nullptr && g_TextureState.renderTargetTop >= 1) {
+      const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
       if (top.depth == texture) return;
       for (CTexture* c : top.colour) {
         if (c == texture) return;
@@ -256,16 +252,16 @@ void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
     }
   }
   if (!Device_Ready()) return;
-  g_TextureStages[stage] = texture;
+  g_TextureState.stages[stage] = texture;
   gpu::ShaderResourceView* view = nullptr;
   if (texture == nullptr) {
     view = WhiteView();
   } else {
-    ++g_TextureBindCount;
+    ++g_TextureState.bindCount;
     if (const D3DTextureRecord* r = CTexture_D3DObjects(texture)) view = r->shaderView;
     if (view == nullptr) {
       view = WhiteView();
-      g_TextureStages[stage] = nullptr;
+      g_TextureState.stages[stage] = nullptr;
     }
   }
   g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
@@ -277,7 +273,7 @@ void Device_Unbind_All_Stages() {
   if (!Device_Ready()) return;
   gpu::ShaderResourceView* view = WhiteView();
   for (int i = 0; i < kTextureStages; ++i) {
-    g_TextureStages[i] = nullptr;
+    g_TextureState.stages[i] = nullptr;
     g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(i), 1, &view);
   }
 }
@@ -285,15 +281,15 @@ void Device_Unbind_All_Stages() {
 // --- Render targets ------------------------------------------------------------
 
 int Device_Push_Render_Target() {
-  if (g_RenderTargetTop >= kRenderTargetStackSize - 1) return 0;
-  ++g_RenderTargetTop;
-  g_RenderTargetStack[g_RenderTargetTop] = g_RenderTargetStack[g_RenderTargetTop - 1];
+  if (g_TextureState.renderTargetTop >= kRenderTargetStackSize - 1) return 0;
+  ++g_TextureState.renderTargetTop;
+  g_TextureState.renderTargetStack[g_TextureState.renderTargetTop] = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop - 1];
   return 1;
 }
 
 int Device_Pop_Render_Target() {
   Device_Flush_Batch();
-  if (g_RenderTargetTop > 0) --g_RenderTargetTop;
+  if (g_TextureState.renderTargetTop > 0) --g_TextureState.renderTargetTop;
   Device_Apply_Render_Targets();
   return 1;
 }
@@ -301,7 +297,7 @@ int Device_Pop_Render_Target() {
 int Device_Set_Render_Target(int slot, CTexture* texture) {
   Device_Flush_Batch();
   if (slot < 0 || slot > 3) return 0;
-  RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
+  RenderTargetEntry& e = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   e.colour[slot] = texture;
   if (slot == 0) e.depth = texture;
   Device_Apply_Render_Targets();
@@ -310,7 +306,7 @@ int Device_Set_Render_Target(int slot, CTexture* texture) {
 
 void Device_Apply_Render_Targets() {
   if (!Device_Ready()) return;
-  const RenderTargetEntry& e = g_RenderTargetStack[g_RenderTargetTop];
+  const RenderTargetEntry& e = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   gpu::RenderTargetView* views[4] = {};
   bool any = false;
   for (int i = 0; i < 4; ++i) {
@@ -319,7 +315,7 @@ void Device_Apply_Render_Targets() {
     if (const D3DTextureRecord* r = CTexture_D3DObjects(t)) views[i] = r->targetView;
     any = any || views[i] != nullptr;
     for (int s = 0; s < kTextureStages; ++s) {
-      if (g_TextureStages[s] == t) Device_Set_Texture_Stage(s, nullptr, true);
+      if (g_TextureState.stages[s] == t) Device_Set_Texture_Stage(s, nullptr, true);
     }
   }
   gpu::DepthStencilView* depth = nullptr;
@@ -333,8 +329,8 @@ void Device_Apply_Render_Targets() {
 }
 
 void Device_Forget_Render_Target(CTexture* texture) {
-  for (int i = 0; i <= g_RenderTargetTop; ++i) {
-    RenderTargetEntry& e = g_RenderTargetStack[i];
+  for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
+    RenderTargetEntry& e = g_TextureState.renderTargetStack[i];
     for (CTexture*& c : e.colour) {
       if (c == texture) c = nullptr;
     }
@@ -343,8 +339,6 @@ void Device_Forget_Render_Target(CTexture* texture) {
 }
 
 // --- Owed copies -----------------------------------------------------------------
-
-CTexture* g_pTextureOwedCopy = nullptr;  // the texture owed a copy
 
 namespace {
 CTexture* s_pOwedFrom = nullptr;  // the texture holding the pixels it is owed
@@ -361,9 +355,9 @@ bool Exchangeable(const D3DTextureRecord* r) {
 }  // namespace
 
 void CTexture_PayOwedCopy() {
-  CTexture* const to = g_pTextureOwedCopy;
+  CTexture* const to = g_TextureState.pOwedCopy;
   CTexture* const from = s_pOwedFrom;
-  g_pTextureOwedCopy = s_pOwedFrom = nullptr;
+  g_TextureState.pOwedCopy = s_pOwedFrom = nullptr;
   if (to == nullptr || g_D3DState.context == nullptr) return;
   const D3DTextureRecord* const t = to->pD3D;
   const D3DTextureRecord* const f = from->pD3D;
@@ -372,16 +366,16 @@ void CTexture_PayOwedCopy() {
 }
 
 void CTexture_BeforeRead(CTexture* t) {
-  if (t != nullptr && t == g_pTextureOwedCopy) CTexture_PayOwedCopy();
+  if (t != nullptr && t == g_TextureState.pOwedCopy) CTexture_PayOwedCopy();
 }
 
 void CTexture_BeforeWrite(CTexture* t, bool whole) {
-  if (t == nullptr || g_pTextureOwedCopy == nullptr) return;
+  if (t == nullptr || g_TextureState.pOwedCopy == nullptr) return;
   if (t == s_pOwedFrom) {
     CTexture_PayOwedCopy();
-  } else if (t == g_pTextureOwedCopy) {
+  } else if (t == g_TextureState.pOwedCopy) {
     if (whole) {
-      g_pTextureOwedCopy = s_pOwedFrom = nullptr;
+      g_TextureState.pOwedCopy = s_pOwedFrom = nullptr;
     } else {
       CTexture_PayOwedCopy();
     }
@@ -391,8 +385,8 @@ void CTexture_BeforeWrite(CTexture* t, bool whole) {
 void CTexture_BeforeRelease(CTexture* t) { CTexture_BeforeWrite(t, true); }
 
 void CTexture_BeforeDraw() {
-  for (CTexture* stage : g_TextureStages) CTexture_BeforeRead(stage);
-  for (CTexture* c : g_RenderTargetStack[g_RenderTargetTop].colour) CTexture_BeforeWrite(c, false);
+  for (CTexture* stage : g_TextureState.stages) CTexture_BeforeRead(stage);
+  for (CTexture* c : g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].colour) CTexture_BeforeWrite(c, false);
 }
 
 bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
@@ -412,13 +406,13 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   std::swap(a->texture, b->texture);
   std::swap(a->shaderView, b->shaderView);
   std::swap(a->targetView, b->targetView);
-  g_pTextureOwedCopy = source;
+  g_TextureState.pOwedCopy = source;
   s_pOwedFrom = target;
   // The device still holds the views as they were bound.
   for (int s = 0; s < kTextureStages; ++s) {
-    if (g_TextureStages[s] == source || g_TextureStages[s] == target) Device_Set_Texture_Stage(s, g_TextureStages[s], true);
+    if (g_TextureState.stages[s] == source || g_TextureState.stages[s] == target) Device_Set_Texture_Stage(s, g_TextureState.stages[s], true);
   }
-  const RenderTargetEntry& top = g_RenderTargetStack[g_RenderTargetTop];
+  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   for (const CTexture* c : top.colour) {
     if (c == source || c == target) {
       Device_Apply_Render_Targets();

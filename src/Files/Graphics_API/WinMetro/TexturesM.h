@@ -19,9 +19,6 @@ struct D3DTextureRecord {
   int32_t generation;                  // device generation they were made for
 };
 
-// The marker a freed texture's record holds.
-extern D3DTextureRecord* const kFreedTextureRecord;
-
 void CTexture_EnsureD3DObjects(CTexture* texture);
 // The texture's device objects, made first when missing or stale; null for no
 // texture, a freed one, or one whose objects the device refused.
@@ -48,6 +45,3 @@ void CTexture_BeforeRelease(CTexture* texture);
 void CTexture_BeforeDraw();
 // Makes the owed copy now, if one is owed.
 void CTexture_PayOwedCopy();
-// Whether a copy is owed (the draw's cheap test before it looks at its
-// targets and stages).
-extern CTexture* g_pTextureOwedCopy;

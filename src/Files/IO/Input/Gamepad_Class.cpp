@@ -6,8 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Memory/MemoryManager.h"
 
-int32_t g_GamepadCount = 0;
-CGamepad** g_ppGamepads = nullptr;
+GamepadPool g_Gamepads;
 
 namespace {
 
@@ -125,31 +124,30 @@ bool CGamepad::ButtonReleased(int32_t s) const {
 
 void Gamepad_SetCount(int32_t count) {
   if (count < 0) count = 0;
-  if (count == g_GamepadCount) return;
+  if (count == g_Gamepads.count) return;
   CGamepad** pads = nullptr;
   if (count > 0) {
     pads = static_cast<CGamepad**>(MemoryManager::Alloc(uint32_t(count) * sizeof(CGamepad*), __FILE__, __LINE__, true));
   }
-  const int32_t keep = count < g_GamepadCount ? count : g_GamepadCount;
-  for (int32_t i = 0; i < keep; i++) pads[i] = g_ppGamepads[i];
+  const int32_t keep = count < g_Gamepads.count ? count : g_Gamepads.count;
+  for (int32_t i = 0; i < keep; i++) pads[i] = g_Gamepads.ppItems[i];
   // Pads beyond the new count are freed.
-  for (int32_t i = keep; i < g_GamepadCount; i++) delete g_ppGamepads[i];
-  MemoryManager::Free(g_ppGamepads);
-  g_ppGamepads = pads;
-  g_GamepadCount = count;
+  for (int32_t i = keep; i < g_Gamepads.count; i++) delete g_Gamepads.ppItems[i];
+  MemoryManager::Free(g_Gamepads.ppItems);
+  g_Gamepads.ppItems = pads;
+  g_Gamepads.count = count;
 }
 
 void Gamepad_Init() {
   Gamepad_End();
   Gamepad_SetCount(4);
-  for (int32_t i = 0; i < g_GamepadCount; i++) g_ppGamepads[i] = new CGamepad(16, 4);
+  for (int32_t i = 0; i < g_Gamepads.count; i++) g_Gamepads.ppItems[i] = new CGamepad(16, 4);
 }
 
 void Gamepad_End() {
-  for (int32_t i = 0; i < g_GamepadCount; i++) delete g_ppGamepads[i];
-  MemoryManager::Free(g_ppGamepads);
-  g_ppGamepads = nullptr;
-  g_GamepadCount = 0;
+  for (int32_t i = 0; i < g_Gamepads.count; i++) delete g_Gamepads.ppItems[i];
+  MemoryManager::Free(g_Gamepads.ppItems);
+  g_Gamepads = {};
 }
 
 // The game's pad constants: gp_face1 (32769) to gp_padr (32784) name buttons 0
@@ -163,6 +161,6 @@ int32_t Gamepad_MapButton(int32_t constant) {
 }
 
 CGamepad* Gamepad_Get(int32_t index) {
-  if (index < 0 || index >= g_GamepadCount) return nullptr;
-  return g_ppGamepads[index];
+  if (index < 0 || index >= g_Gamepads.count) return nullptr;
+  return g_Gamepads.ppItems[index];
 }

@@ -53,8 +53,11 @@ class CGamepad {
 };
 
 // The pool: its count and an array of pads (entries may be null).
-extern int32_t g_GamepadCount;
-extern CGamepad** g_ppGamepads;
+struct GamepadPool {
+  int32_t count = 0;
+  CGamepad** ppItems = nullptr;
+};
+extern GamepadPool g_Gamepads;
 
 // Creates the pool of four pads with 16 buttons and 4 axes each.
 void Gamepad_Init();

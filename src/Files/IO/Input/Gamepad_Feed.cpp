@@ -106,8 +106,8 @@ void Gamepad_QueueEvent(int32_t pad, int32_t kind, int32_t index, float value, c
 }
 
 void Gamepad_Update() {
-  for (int32_t i = 0; i < g_GamepadCount; i++) {
-    if (g_ppGamepads[i] != nullptr) Gamepad_CopyToPrevious(g_ppGamepads[i]);
+  for (int32_t i = 0; i < g_Gamepads.count; i++) {
+    if (g_Gamepads.ppItems[i] != nullptr) Gamepad_CopyToPrevious(g_Gamepads.ppItems[i]);
   }
   Direct3DBackground_LockInput();
   GamepadEventNode* node = g_pHead;

@@ -24,9 +24,7 @@
 #include "port/os/OS.h"
 
 IOInputState g_IOState;
-VirtualKey* g_pVirtualKeys = nullptr;
-int32_t g_VirtualKeyCount = 0;
-char* g_pVirtualKeyTexture = nullptr;
+VirtualKeyTable g_VirtualKeys;
 
 namespace {
 
@@ -172,11 +170,11 @@ void IO_OpenInputFile() {
 void IO_ClearTouchSamples() { std::memset(g_IOState.samples, 0, sizeof(g_IOState.samples)); }
 
 void IO_CreateVirtualKeys() {
-  if (g_pVirtualKeys != nullptr) return;
-  g_pVirtualKeys = static_cast<VirtualKey*>(
+  if (g_VirtualKeys.pKeys != nullptr) return;
+  g_VirtualKeys.pKeys = static_cast<VirtualKey*>(
       MemoryManager::Alloc(sizeof(VirtualKey) * kVirtualKeyCount, __FILE__, __LINE__, true));
-  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_pVirtualKeys[i].index = static_cast<int16_t>(i);
-  g_VirtualKeyCount = kVirtualKeyCount;
+  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_VirtualKeys.pKeys[i].index = static_cast<int16_t>(i);
+  g_VirtualKeys.count = kVirtualKeyCount;
 }
 
 // The Back key reads as key 8, a host keyboard's key as its own code, any
@@ -276,8 +274,8 @@ void IO_ReadOptions(IniFile* ini) {
   const int32_t n = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
   const char* texture = ini->ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr);
   if (texture != nullptr) {
-    MemoryManager::Free(g_pVirtualKeyTexture);
-    g_pVirtualKeyTexture = MemoryManager_StrDup(texture, __FILE__, __LINE__);
+    MemoryManager::Free(g_VirtualKeys.pTexture);
+    g_VirtualKeys.pTexture = MemoryManager_StrDup(texture, __FILE__, __LINE__);
   }
   for (int32_t i = 0; i < n; i++) {
     VirtualKey* vk = IO_VirtualKey_FindFree();
@@ -315,11 +313,9 @@ void IO_End() {
   Gamepad_FreeEvents();
   IO_FreeKeyEvents();
   IO_CloseInputFile();
-  MemoryManager::Free(g_pVirtualKeys);
-  g_pVirtualKeys = nullptr;
-  g_VirtualKeyCount = 0;
-  MemoryManager::Free(g_pVirtualKeyTexture);
-  g_pVirtualKeyTexture = nullptr;
+  MemoryManager::Free(g_VirtualKeys.pKeys);
+  MemoryManager::Free(g_VirtualKeys.pTexture);
+  g_VirtualKeys = {};
 }
 
 void IO_Update() {
@@ -401,15 +397,15 @@ void IO_ProcessTouchInput() {
 void IO_VirtualKey_Update() {
   IOInputState& s = g_IOState;
   const float* m = g_RoomDraw.guiInverse;
-  const int32_t tested = g_VirtualKeyCount < kVirtualKeyHitLimit ? g_VirtualKeyCount : kVirtualKeyHitLimit;
+  const int32_t tested = g_VirtualKeys.count < kVirtualKeyHitLimit ? g_VirtualKeys.count : kVirtualKeyHitLimit;
   uint32_t hits = 0;
   for (TouchSample& sample : s.samples) {
     if ((sample.flags & kTouchSampleValid) == 0) continue;
     const float fx = static_cast<float>(sample.x), fy = static_cast<float>(sample.y);
     const int32_t X = static_cast<int32_t>(m[0] * fx + m[4] * fy + m[12]);
     const int32_t Y = static_cast<int32_t>(m[1] * fx + m[5] * fy + m[13]);
-    for (int32_t i = 0; i < tested && g_pVirtualKeys != nullptr; i++) {
-      const VirtualKey& vk = g_pVirtualKeys[i];
+    for (int32_t i = 0; i < tested && g_VirtualKeys.pKeys != nullptr; i++) {
+      const VirtualKey& vk = g_VirtualKeys.pKeys[i];
       if ((vk.flags & kVirtualKeyInUse) == 0) continue;
       if (vk.x <= X && X < vk.right && vk.y <= Y && Y < vk.bottom) hits |= 1u << i;
     }
@@ -417,18 +413,18 @@ void IO_VirtualKey_Update() {
   }
   const uint32_t changed = s.virtualKeyHitsPrevious ^ hits;
   s.virtualKeyHitsPrevious = hits;
-  for (int32_t i = 0; i < tested && g_pVirtualKeys != nullptr; i++) {
-    const VirtualKey& vk = g_pVirtualKeys[i];
+  for (int32_t i = 0; i < tested && g_VirtualKeys.pKeys != nullptr; i++) {
+    const VirtualKey& vk = g_VirtualKeys.pKeys[i];
     if ((vk.flags & kVirtualKeyInUse) == 0) continue;
     IO_VirtualKey_Apply(vk, ((hits >> i) & 1) != 0, ((changed >> i) & 1) != 0);
   }
 }
 
 void IO_VirtualKey_Draw() {
-  if (g_pVirtualKeys == nullptr) return;
+  if (g_VirtualKeys.pKeys == nullptr) return;
   int32_t visible = 0;
-  for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
-    if ((g_pVirtualKeys[i].flags & kVirtualKeyVisible) != 0) visible++;
+  for (int32_t i = 0; i < g_VirtualKeys.count; i++) {
+    if ((g_VirtualKeys.pKeys[i].flags & kVirtualKeyVisible) != 0) visible++;
   }
   if (visible == 0) return;
 
@@ -438,8 +434,8 @@ void IO_VirtualKey_Draw() {
   // transform its hits are tested through).
   auto* out = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, sizeof(VertexTCP), visible * 6));
   if (out != nullptr) {
-    for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
-      const VirtualKey& vk = g_pVirtualKeys[i];
+    for (int32_t i = 0; i < g_VirtualKeys.count; i++) {
+      const VirtualKey& vk = g_VirtualKeys.pKeys[i];
       if ((vk.flags & kVirtualKeyVisible) == 0) continue;
       float l, t, r, b;
       Room_GUIToWindow(float(vk.x), float(vk.y), &l, &t);
@@ -468,20 +464,20 @@ void IO_Clear() {
 // --- Virtual keys ----------------------------------------------------------------------------
 
 VirtualKey* IO_VirtualKey_FindFree() {
-  if (g_pVirtualKeys == nullptr) return nullptr;
-  for (int32_t i = 0; i < g_VirtualKeyCount; i++) {
-    if (g_pVirtualKeys[i].flags == 0) return &g_pVirtualKeys[i];
+  if (g_VirtualKeys.pKeys == nullptr) return nullptr;
+  for (int32_t i = 0; i < g_VirtualKeys.count; i++) {
+    if (g_VirtualKeys.pKeys[i].flags == 0) return &g_VirtualKeys.pKeys[i];
   }
   return nullptr;
 }
 
 void IO_VirtualKey_Delete(int32_t index) {
-  if (g_pVirtualKeys != nullptr && index >= 0 && index < g_VirtualKeyCount) g_pVirtualKeys[index].flags = 0;
+  if (g_VirtualKeys.pKeys != nullptr && index >= 0 && index < g_VirtualKeys.count) g_VirtualKeys.pKeys[index].flags = 0;
 }
 
 void IO_VirtualKey_DeleteAll() {
-  if (g_pVirtualKeys == nullptr) return;
-  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_pVirtualKeys[i].flags = 0;
+  if (g_VirtualKeys.pKeys == nullptr) return;
+  for (int32_t i = 0; i < kVirtualKeyCount; i++) g_VirtualKeys.pKeys[i].flags = 0;
 }
 
 namespace {
@@ -503,11 +499,11 @@ bool ReadS16(IValueStream* buffer, int16_t* out) {
 
 void IO_VirtualKey_Save(IValueStream* buffer) {
   if (buffer == nullptr) return;
-  const int32_t count = g_pVirtualKeys != nullptr ? g_VirtualKeyCount : 0;
+  const int32_t count = g_VirtualKeys.pKeys != nullptr ? g_VirtualKeys.count : 0;
   buffer->WriteS32(kVirtualKeyVersion);
   buffer->WriteS32(count);
   for (int32_t i = 0; i < count; i++) {
-    const VirtualKey& vk = g_pVirtualKeys[i];
+    const VirtualKey& vk = g_VirtualKeys.pKeys[i];
     WriteS16(buffer, vk.flags);
     WriteS16(buffer, vk.index);
     const int32_t fields[] = {vk.x, vk.y, vk.right, vk.bottom, vk.width, vk.height, vk.u, vk.v, vk.key, vk.button};
@@ -535,8 +531,8 @@ int IO_VirtualKey_Read(IValueStream* buffer, VirtualKey* loaded, int32_t* countO
 void IO_VirtualKey_Set(const VirtualKey* loaded, int32_t count) {
   if (count < 0 || count > kVirtualKeyCount) return;
   IO_CreateVirtualKeys();
-  std::memcpy(g_pVirtualKeys, loaded, sizeof(VirtualKey) * static_cast<size_t>(count));
-  g_VirtualKeyCount = count;
+  std::memcpy(g_VirtualKeys.pKeys, loaded, sizeof(VirtualKey) * static_cast<size_t>(count));
+  g_VirtualKeys.count = count;
 }
 
 // The entries are read into a copy first: a table that does not load whole

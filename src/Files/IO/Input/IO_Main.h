@@ -86,9 +86,12 @@ extern IOInputState g_IOState;
 // The virtual-key table: a memory-manager block of kVirtualKeyCount entries
 // (null before IO_Init and after IO_End), the entries in use by the table,
 // and the texture name from the options (memory-manager text, or null).
-extern VirtualKey* g_pVirtualKeys;
-extern int32_t g_VirtualKeyCount;
-extern char* g_pVirtualKeyTexture;
+struct VirtualKeyTable {
+  VirtualKey* pKeys = nullptr;
+  int32_t count = 0;
+  char* pTexture = nullptr;
+};
+extern VirtualKeyTable g_VirtualKeys;
 
 // --- Life cycle and the step ---------------------------------------------------------------
 // Reads the virtual buttons and the click-on-tap flag of options.ini.

@@ -200,7 +200,7 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
       static const int kCorners[6] = {1, 2, 3, 3, 0, 1};
       for (int i = 0; i < 6; ++i) {
         const int c = kCorners[i];
-        v[i] = VertexTCP{a->uvs[2 * c] * fu, a->uvs[2 * c + 1] * fv, word, world[2 * c], world[2 * c + 1], g_DrawingDepth};
+        v[i] = VertexTCP{a->uvs[2 * c] * fu, a->uvs[2 * c + 1] * fv, word, world[2 * c], world[2 * c + 1], g_View.drawingDepth};
       }
     } else if (a->type == skel::ATTACHMENT_MESH || a->type == skel::ATTACHMENT_SKINNED_MESH) {
       skeleton.ComputeWorldVertices(slot, *a, &world);
@@ -214,7 +214,7 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
           const size_t i = static_cast<size_t>(a->triangles[first + k]);
           const bool inside = 2 * i + 1 < world.size() && 2 * i + 1 < a->meshUVs.size();
           v[k] = VertexTCP{inside ? a->meshUVs[2 * i] * fu : 0.0f, inside ? a->meshUVs[2 * i + 1] * fv : 0.0f, word,
-                           inside ? world[2 * i] : 0.0f, inside ? world[2 * i + 1] : 0.0f, g_DrawingDepth};
+                           inside ? world[2 * i] : 0.0f, inside ? world[2 * i + 1] : 0.0f, g_View.drawingDepth};
         }
       }
     }

@@ -105,12 +105,12 @@ void WriteVertex(uint8_t* at, bool textured, float x, float y, uint32_t colour, 
     v->colour = colour;
     v->x = x;
     v->y = y;
-    v->z = g_DrawingDepth;
+    v->z = g_View.drawingDepth;
   } else {
     VertexPC* v = reinterpret_cast<VertexPC*>(at);
     v->x = x;
     v->y = y;
-    v->z = g_DrawingDepth;
+    v->z = g_View.drawingDepth;
     v->colour = colour;
   }
 }
@@ -183,12 +183,12 @@ int32_t TransformPoints(const float* in, int32_t count, const float* objectMatri
 // The pixel length of a room-space vector at a point through the world,
 // view and projection matrices.
 float ScreenLength(float x, float y, float dx, float dy) {
-  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+  const float* m = g_Device.matrices[MATRIX_WORLD_VIEW_PROJECTION];
   auto project = [m](float px, float py, float* sx, float* sy) {
     const float w = px * m[3] + py * m[7] + m[15];
     const float iw = (w != 0.0f) ? 1.0f / w : 1.0f;
-    *sx = (px * m[0] + py * m[4] + m[12]) * iw * 0.5f * static_cast<float>(g_D3DViewport.w);
-    *sy = (px * m[1] + py * m[5] + m[13]) * iw * 0.5f * static_cast<float>(g_D3DViewport.h);
+    *sx = (px * m[0] + py * m[4] + m[12]) * iw * 0.5f * static_cast<float>(g_Device.viewport.w);
+    *sy = (px * m[1] + py * m[5] + m[13]) * iw * 0.5f * static_cast<float>(g_Device.viewport.h);
   };
   float ax, ay, bx, by;
   project(x, y, &ax, &ay);
@@ -215,7 +215,7 @@ int32_t CSprite::DrawVectorObject(const VectorObject& o, const float* transform,
     a->Apply(0.0f, 0.0f, &ox, &oy);
     const float lx = ScreenLength(ox, oy, full[0], full[1]), ly = ScreenLength(ox, oy, full[4], full[5]);
     const float half = std::max(lx, ly) * 0.5f;
-    push = half > 0.0f ? g_SWFAntiAliasLevel / half : 0.0f;
+    push = half > 0.0f ? g_DrawState.swfAntiAliasLevel / half : 0.0f;
   }
   int32_t written = 0;
   for (int32_t g = 0; g < item.groupCount; ++g) {
@@ -353,7 +353,7 @@ void CSprite::DrawVector(int32_t frame, uint32_t colour, float xOrigin, float yO
       layers[depth++] = &o;
       afterStencilDraw();
     } else {
-      DrawVectorObject(o, transform, gradient, drawColour, fringeColour, g_SWFAntiAlias != 0);
+      DrawVectorObject(o, transform, gradient, drawColour, fringeColour, g_DrawState.swfAntiAlias != 0);
     }
   }
   while (depth > 0) pop();
@@ -377,7 +377,7 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xScale, flo
   const float oy = static_cast<float>(m_yOrigin) * yScale + (yScale < 0.0f ? h : 0.0f);
   // Only the part of the area in the current view (and a copy's size around
   // it) can be seen.
-  const GR_IntRect& view = g_ViewRect;
+  const GR_IntRect& view = g_View.rect;
   const float areaRight = std::fmin(areaLeft + areaWidth, static_cast<float>(view.right) + w);
   const float areaBottom = std::fmin(areaTop + areaHeight, static_cast<float>(view.bottom) + h);
   areaLeft = std::fmax(areaLeft, static_cast<float>(view.left) - w);
