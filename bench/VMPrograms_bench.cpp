@@ -119,7 +119,7 @@ void MakeStringTable(const std::vector<CCode*>& compiled, const std::vector<std:
   }
   VM_WriteWord(&image[4], uint32_t(image.size() - 8));
   VM_WriteWord(&image[12], uint32_t(image.size() - 16));
-  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(image.size()), __FILE__, __LINE__, false));
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(image.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(block, image.data(), image.size());
   GameFile_SetImage(block, uint32_t(image.size()));
   Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);
@@ -216,7 +216,7 @@ CCode* AssembleUnit(const std::string& name, const std::string& text, const Prog
     if (at == strings.end()) at = strings.insert(strings.end(), ref.name);
     put(ref.offset + 4, stringBase + uint32_t(at - strings.begin()));
   }
-  auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(unit.code.size()), __FILE__, __LINE__, false));
+  auto* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(unit.code.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(data, unit.code.data(), unit.code.size());
   CCode* code = new CCode();
   code->m_pVMInstructions = new VMBuffer(data, int32_t(unit.code.size()), true);

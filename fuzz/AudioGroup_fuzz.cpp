@@ -15,7 +15,7 @@
 static int AudioGroup_FuzzOne(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size > 0 ? size : 1), __FILE__,
-                                                          __LINE__, false));
+                                                          __LINE__, MemoryFill::Uninitialised));
   if (size > 0) std::memcpy(file, data, size);
   if (AudioGroup_CheckFile(file, static_cast<uint32_t>(size))) {
     g_Audio.groupCount = 2;

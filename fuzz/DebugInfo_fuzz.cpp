@@ -46,7 +46,7 @@ static int DebugInfo_FuzzOne(const uint8_t* data, size_t size) {
   Code_Load(s_Code.bytes, sizeof s_Code.bytes, s_Code.bytes, sizeof s_Code.bytes);
   // The loader takes the image over, as it does the one read from the package.
   auto* image = static_cast<uint8_t*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(size > 0 ? size : 1), __FILE__, __LINE__, false));
+      MemoryManager::Alloc(static_cast<uint32_t>(size > 0 ? size : 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (size > 0) std::memcpy(image, data, size);
   Debug_File_Load(image, static_cast<uint32_t>(size));
 

@@ -19,7 +19,7 @@ static int32_t FontFile_Open(const uint8_t* data, size_t size) {
   if (Font_FreeTypeLibrary() == nullptr) Font_Init();
   const int32_t sizes[] = {1, 12, 16, 64, 400};
   const size_t fileSize = size - 1;
-  auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(fileSize), __FILE__, __LINE__, false));
+  auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(fileSize), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(file, data + 1, fileSize);
   CFontTQ* font = new CFontTQ();
   font->m_size = sizes[data[0] % 5];

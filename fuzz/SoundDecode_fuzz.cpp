@@ -117,7 +117,7 @@ static int SoundDecode_FuzzOne(const uint8_t* data, size_t size) {
   g_CommandLine.audioOn = true;
   g_Audio.groupCount = 0;
   auto* entry = static_cast<uint8_t*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(4 + size), __FILE__, __LINE__, false));
+      MemoryManager::Alloc(static_cast<uint32_t>(4 + size), __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (int b = 0; b < 4; b++) entry[b] = static_cast<uint8_t>(size >> (8 * b));
   if (size > 0) std::memcpy(entry + 4, data, size);
   for (const int32_t kind : {0, 102, 103}) SoundDecode_Asset(entry, kind);

@@ -40,7 +40,7 @@ class Hash {
     assert(bucketCount > 0 && (bucketCount & (bucketCount - 1)) == 0);
     // A count beyond what one block can hold is refused by the memory manager.
     m_pBuckets = static_cast<HashBucket<T>*>(MemoryManager::Alloc(
-        MemoryManager::ArrayBytes<HashBucket<T>>(bucketCount), __FILE__, __LINE__, true));
+        MemoryManager::ArrayBytes<HashBucket<T>>(bucketCount), __FILE__, __LINE__, MemoryFill::Zero));
     m_Mask = bucketCount - 1;
     m_Count = 0;
   }
@@ -64,7 +64,7 @@ class Hash {
   // gets a second node behind the first.
   HashNode<T>* Insert(int32_t key, T* value) {
     auto* node = static_cast<HashNode<T>*>(
-        MemoryManager::Alloc(sizeof(HashNode<T>), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(sizeof(HashNode<T>), __FILE__, __LINE__, MemoryFill::Zero));
     node->m_Key = key;
     node->m_pValue = value;
     HashBucket<T>* bucket = BucketOf(key);

@@ -18,7 +18,7 @@ class List {
 
   List()
       : m_pItems(static_cast<T**>(
-            MemoryManager::Alloc(kStartCapacity * sizeof(T*), __FILE__, __LINE__, true))),
+            MemoryManager::Alloc(kStartCapacity * sizeof(T*), __FILE__, __LINE__, MemoryFill::Zero))),
         m_Capacity(kStartCapacity),
         m_Count(0) {}
 

@@ -242,7 +242,7 @@ void MemoryManager::Free(void* p) {
 }
 
 void* MemoryManager::ReAlloc(void* p, uint32_t size, const char* file, int line) {
-  if (p == nullptr) return Alloc(size, file, line, true);
+  if (p == nullptr) return Alloc(size, file, line, MemoryFill::Zero);
   switch (Classify(p)) {
     case Kind::Piece:
       return p;
@@ -254,7 +254,7 @@ void* MemoryManager::ReAlloc(void* p, uint32_t size, const char* file, int line)
   }
   const uint32_t old = GetSize(p);
   if (size <= old) return p;
-  void* grown = Alloc(size, file, line, true);
+  void* grown = Alloc(size, file, line, MemoryFill::Zero);
   std::memcpy(grown, p, old);
   Free(p);
   return grown;
@@ -325,13 +325,13 @@ uint32_t MemoryManager::ListSince(const MemoryMark& mark, MemoryBlockVisitor vis
 char* MemoryManager_StrDup(const char* text, const char* file, int line) {
   if (text == nullptr) return nullptr;
   const size_t len = std::strlen(text);
-  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(len + 1), file, line, false));
+  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(len + 1), file, line, MemoryFill::Uninitialised));
   std::memcpy(copy, text, len + 1);
   return copy;
 }
 
 char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, int line) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, file, line, false));
+  char* copy = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, file, line, MemoryFill::Uninitialised));
   if (length > 0) std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -357,7 +357,7 @@ uint32_t MemoryManager_OwnSize(const void* p) {
 }
 
 void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line) {
-  if (p == nullptr) return MemoryManager::Alloc(size, file, line, true);
+  if (p == nullptr) return MemoryManager::Alloc(size, file, line, MemoryFill::Zero);
   const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
   if (!IsBlock(addr)) return MemoryManager::ReAlloc(p, size, file, line);
   const uint32_t old = MemoryManager::GetSize(p);

@@ -41,9 +41,6 @@ class MemoryManager {
   // Size 0 gives null and changes nothing. fill says whether the block is
   // zeroed.
   static void* Alloc(uint32_t size, const char* file, int line, MemoryFill fill);
-  static void* Alloc(uint32_t size, const char* file, int line, bool clear) {  // bool-fill: until the conversion
-    return Alloc(size, file, line, clear ? MemoryFill::Zero : MemoryFill::Uninitialised);
-  }  // bool-fill: until the conversion
   // Grow only: a request not larger than the block returns the block itself;
   // a larger one moves the contents into a new zero-filled block.
   static void* ReAlloc(void* p, uint32_t size, const char* file, int line);

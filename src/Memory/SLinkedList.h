@@ -31,7 +31,7 @@ class SLinkedList {
 
   void Add(T* value) {
     auto* node = static_cast<SLinkedListNode<T>*>(
-        MemoryManager::Alloc(sizeof(SLinkedListNode<T>), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(sizeof(SLinkedListNode<T>), __FILE__, __LINE__, MemoryFill::Zero));
     node->m_pValue = value;
     ++m_Count;
     if (m_pLast == nullptr) {

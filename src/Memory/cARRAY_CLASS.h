@@ -33,7 +33,7 @@ class cARRAY_CLASS {
   explicit cARRAY_CLASS(int32_t capacity, int32_t growStep = kGrowStep) : m_GrowStep(growStep) {
     if (capacity > 0) {
       m_pArray = static_cast<T**>(
-          MemoryManager::Alloc(MemoryManager::ArrayBytes<T*>(capacity), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(MemoryManager::ArrayBytes<T*>(capacity), __FILE__, __LINE__, MemoryFill::Zero));
       m_Length = capacity;
     }
   }

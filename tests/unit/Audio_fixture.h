@@ -223,7 +223,7 @@ inline std::vector<uint8_t> SoundGame(const std::vector<PackSound>& sounds, bool
 
 // Takes the bytes as the game file and runs both loading passes.
 inline int LoadGame(const std::vector<uint8_t>& bytes) {
-  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(image, bytes.data(), bytes.size());
   GameFile_SetImage(image, static_cast<uint32_t>(bytes.size()));
   const int scanned = Header_Scan(g_GameFile.pImage, g_GameFile.imageSize);

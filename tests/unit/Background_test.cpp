@@ -288,13 +288,13 @@ void Dispatch(int32_t kind) {
 
 // A finished download of data with the status, as the host completes it.
 void Complete(const char* url, int32_t index, int32_t status, const std::vector<uint8_t>& data) {
-  auto* info = static_cast<BackgroundRequestData*>(MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, true));
+  auto* info = static_cast<BackgroundRequestData*>(MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, MemoryFill::Zero));
   info->index = index;
   info->flags = 4;
   auto* r = new HTTP_REQ_CONTEXT(url, 0, Background_HttpLoadCallback, Background_FreeRequestData, info, kHTTPComplete);
   r->m_Status = status;
   if (!data.empty()) {
-    r->m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(data.size()), __FILE__, __LINE__, false));
+    r->m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(data.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(r->m_pData, data.data(), data.size());
     r->m_DataSize = static_cast<int32_t>(data.size());
   }

@@ -289,7 +289,7 @@ TEST_F(CodeTest, DebugInformationGivesTextAndLineTable) {
   debug.PatchU32(dbgi, lines);
   debug.PatchU32(scpt, record);
   debug.PatchU32(dbgi + 4, 0x7FFFFFF0);  // entry 1: a line table outside the image
-  uint8_t* const file = static_cast<uint8_t*>(MemoryManager::Alloc(debug.Pos(), __FILE__, __LINE__, false));
+  uint8_t* const file = static_cast<uint8_t*>(MemoryManager::Alloc(debug.Pos(), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(file, debug.bytes.data(), debug.Pos());
   GameFile_SetDebugImage(file, debug.Pos());
   g_GameFile.pDebugDBGI = file + dbgi;

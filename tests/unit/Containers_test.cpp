@@ -410,7 +410,7 @@ TEST(ContainersDeathTest, ArrayLengthNoBlockCanHoldStops) {
 
 TEST_F(Containers, ArrayMemoryFreesOnlyManagedBlocks) {
   void* foreign = std::malloc(16);
-  auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+  auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, MemoryFill::Zero));
   // An aligned piece inside the block: the word in front holds bit 31 and
   // the distance.
   const uint32_t mark = 0x80000000u | 32u;
@@ -422,7 +422,7 @@ TEST_F(Containers, ArrayMemoryFreesOnlyManagedBlocks) {
   names.Set(0, MemoryManager_StrDup("managed", __FILE__, __LINE__));
   names.Set(1, foreign);
   names.Set(3, block + 32);
-  names.Set(4, MemoryManager::Alloc(8, __FILE__, __LINE__, true));
+  names.Set(4, MemoryManager::Alloc(8, __FILE__, __LINE__, MemoryFill::Zero));
   names.Clear();
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);  // the two managed ones freed
   EXPECT_EQ(MemoryManager::IsAllocated(block), 1);  // the piece's block lives
@@ -439,7 +439,7 @@ TEST_F(Containers, ArrayMemoryFreesOnlyManagedBlocks) {
 TEST_F(Containers, StringListWalksLinesAndRefillsAfterClear) {
   TStringList lines;
   for (int round = 0; round < 2; ++round) {
-    auto* text = static_cast<uint16_t*>(MemoryManager::Alloc(8 * 2, __FILE__, __LINE__, true));
+    auto* text = static_cast<uint16_t*>(MemoryManager::Alloc(8 * 2, __FILE__, __LINE__, MemoryFill::Zero));
     const uint16_t chars[8] = {'a', 'b', 0, 0, 'c', 'd', 'e', 0};  // "ab", "", "cde"
     std::memcpy(text, chars, sizeof chars);
     lines.m_pText = text;

@@ -324,7 +324,7 @@ TEST_F(DrawBuiltinsTest, BitmapFramesDrawThroughTheirOwnTextures) {
   CSprite* pic = Sprite_Data(0);
   CSprite copy;
   copy.m_numFrames = 1;
-  copy.m_ppEntries = static_cast<TPageEntry**>(MemoryManager::Alloc(sizeof(TPageEntry*), __FILE__, __LINE__, true));
+  copy.m_ppEntries = static_cast<TPageEntry**>(MemoryManager::Alloc(sizeof(TPageEntry*), __FILE__, __LINE__, MemoryFill::Zero));
   copy.m_ppEntries[0] = pic->m_ppEntries[0];
   ASSERT_EQ(copy.MakeBitmapsFromTexturePages(), 1);
   ASSERT_EQ(copy.m_bitmapCount, 1);

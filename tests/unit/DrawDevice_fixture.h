@@ -210,7 +210,7 @@ class DrawDeviceTest : public ScreenDeviceTest {
     textures.WriteTXTR(image);
     PackChunk_STRG(image, PackGame{});
     image.PatchU32(4, image.Pos() - 8);
-    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(file, image.bytes.data(), image.bytes.size());
     GameFile_SetImage(file, image.Pos());
     const int result = Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize);

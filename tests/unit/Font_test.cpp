@@ -89,7 +89,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 CFontTQ* MonoFont(int32_t size) {
   const std::vector<uint8_t> face = ReadFile(kMonoFace);
   if (face.empty()) return nullptr;
-  auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(face.size()), __FILE__, __LINE__, false));
+  auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(face.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(file, face.data(), face.size());
   CFontTQ* font = new CFontTQ();
   font->m_size = size;

@@ -140,7 +140,7 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   Room_Start(3, false);  // no definition: no room, and no table grown for it
   EXPECT_EQ(g_Game.storedRoomCount, 0);
   EXPECT_EQ(g_RunState.pRoom, nullptr);
-  g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(4 * sizeof(CRoom*), __FILE__, __LINE__, true));
+  g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(4 * sizeof(CRoom*), __FILE__, __LINE__, MemoryFill::Zero));
   g_Game.storedRoomCount = 4;
   g_Game.ppStoredRooms[1] = a;
   g_Game.ppStoredRooms[3] = b;
@@ -178,7 +178,7 @@ TEST_F(FrameDriverTest, GlobalStartValues) {
   g_AppSurface.height = 240;
   g_AppSurface.resizeRequested = true;
   g_AppSurface.drawEnabled = false;
-  char* const old = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, true));
+  char* const old = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, MemoryFill::Zero));
   std::memcpy(old, "Lives", 6);
   MemoryManager::Free(g_Game.pLivesCaption);
   g_Game.pLivesCaption = old;

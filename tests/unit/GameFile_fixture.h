@@ -211,7 +211,7 @@ inline std::vector<uint8_t> HandGameBytes() {
 // Copies bytes into a memory-manager block of exactly that size and makes it
 // the game file image.
 inline uint8_t* UseImage(const std::vector<uint8_t>& bytes) {
-  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (image != nullptr) std::memcpy(image, bytes.data(), bytes.size());
   GameFile_SetImage(image, static_cast<uint32_t>(bytes.size()));
   return image;

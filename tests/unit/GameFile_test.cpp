@@ -397,7 +397,7 @@ std::vector<uint8_t> DebugImage() {
 }
 
 uint8_t* ManagedCopy(const std::vector<uint8_t>& bytes) {
-  auto* p = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+  auto* p = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(p, bytes.data(), bytes.size());
   return p;
 }

@@ -70,7 +70,7 @@ class GameStepTest : public ::testing::Test {
     if (obj->m_eventCount[kind] <= subtype) {
       const int32_t count = subtype + 1;
       auto** const events =
-          static_cast<CEvent**>(MemoryManager::Alloc(uint32_t(count) * sizeof(CEvent*), __FILE__, __LINE__, true));
+          static_cast<CEvent**>(MemoryManager::Alloc(uint32_t(count) * sizeof(CEvent*), __FILE__, __LINE__, MemoryFill::Zero));
       for (int32_t i = 0; i < obj->m_eventCount[kind]; i++) events[i] = obj->m_ppEvents[kind][i];
       MemoryManager::Free(obj->m_ppEvents[kind]);
       obj->m_ppEvents[kind] = events;

@@ -15,7 +15,7 @@ std::string& g_Host = console_capture::ConsoleText();
 
 TEST(MemoryManager, ZeroSizeAndNull) {
   const uint32_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
-  EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__, true), nullptr);
+  EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__, MemoryFill::Zero), nullptr);
   MemoryManager::Free(nullptr);
   EXPECT_EQ(MemoryManager::BytesInUse(), bytes);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
@@ -25,7 +25,7 @@ TEST(MemoryManager, ZeroSizeAndNull) {
 
 TEST(MemoryManager, HeaderTotalsAndClear) {
   const uint32_t bytes = MemoryManager::BytesInUse(), blocks = MemoryManager::BlocksInUse();
-  auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(40, __FILE__, __LINE__, true));
+  auto* p = static_cast<unsigned char*>(MemoryManager::Alloc(40, __FILE__, __LINE__, MemoryFill::Zero));
   ASSERT_NE(p, nullptr);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(p[i], 0);
   EXPECT_EQ(MemoryManager::GetSize(p), 40u);
@@ -57,7 +57,7 @@ TEST(MemoryManager, StrNDupCopiesExactlyLengthCharacters) {
 }
 
 TEST(MemoryManager, ReAllocGrowsOnly) {
-  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, false));
+  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(p, "abcdefg", 8);
   EXPECT_EQ(MemoryManager::ReAlloc(p, 4, __FILE__, __LINE__), p);
   EXPECT_EQ(MemoryManager::ReAlloc(p, 0, __FILE__, __LINE__), p);
@@ -88,7 +88,7 @@ TEST(MemoryManager, ForeignPointersAndAlignedPieces) {
   MemoryManager::Free(foreign);  // released through free; leak checker would tell otherwise
 
   // An aligned piece: the word before it carries bit 31 and the distance.
-  auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(256, __FILE__, __LINE__, true));
+  auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(256, __FILE__, __LINE__, MemoryFill::Zero));
   const uint32_t distance = 64;
   const uint32_t mark = 0x80000000u | distance;
   std::memcpy(block + distance - 4, &mark, 4);
@@ -111,7 +111,7 @@ TEST(MemoryManager, OwnSizeForgetsFreedAndMovedBlocks) {
   EXPECT_EQ(MemoryManager_OwnSize(foreign), 0u);
   std::free(foreign);
 
-  void* p = MemoryManager::Alloc(40, __FILE__, __LINE__, false);
+  void* p = MemoryManager::Alloc(40, __FILE__, __LINE__, MemoryFill::Uninitialised);
   EXPECT_EQ(MemoryManager_OwnSize(p), 40u);
   EXPECT_EQ(MemoryManager_OwnSize(p), 40u);
   MemoryManager::Free(p);
@@ -121,7 +121,7 @@ TEST(MemoryManager, OwnSizeForgetsFreedAndMovedBlocks) {
   EXPECT_EQ(MemoryManager_OwnSize(p), 0u);
   std::free(reused);
 
-  void* q = MemoryManager::Alloc(40, __FILE__, __LINE__, false);
+  void* q = MemoryManager::Alloc(40, __FILE__, __LINE__, MemoryFill::Uninitialised);
   EXPECT_EQ(MemoryManager_OwnSize(q), 40u);
   void* grown = MemoryManager_Grow(q, 1u << 20, __FILE__, __LINE__);
   EXPECT_EQ(MemoryManager_OwnSize(grown), 1u << 20);
@@ -140,8 +140,8 @@ TEST(MemoryManagerDeathTest, ReAllocOfForeignPointerStops) {
 TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
   // Only the two blocks of this test may be live for the exact total.
   const uint32_t before = MemoryManager::BytesInUse();
-  void* a = MemoryManager::Alloc(100, __FILE__, __LINE__, false);
-  void* b = MemoryManager::Alloc(28, __FILE__, __LINE__, false);
+  void* a = MemoryManager::Alloc(100, __FILE__, __LINE__, MemoryFill::Uninitialised);
+  void* b = MemoryManager::Alloc(28, __FILE__, __LINE__, MemoryFill::Uninitialised);
   console_capture::CaptureConsole();
   MemoryManager::DumpMemory();
   console_capture::ReleaseConsole();
@@ -161,12 +161,12 @@ TEST(MemoryManager, DumpMemoryPrintsDecimalAndHex) {
 // and nothing once it is freed; blocks made before the mark are not its
 // business.
 TEST(MemoryManager, TheTeardownCheckNamesALeakedBlockByFileAndLine) {
-  void* before = MemoryManager::Alloc(8, __FILE__, __LINE__, false);
+  void* before = MemoryManager::Alloc(8, __FILE__, __LINE__, MemoryFill::Uninitialised);
   const MemoryMark mark = MemoryManager::Mark();
   EXPECT_EQ(memory_check::BlocksLeftSince(mark), "");
   const int line = __LINE__ + 1;
-  void* leaked = MemoryManager::Alloc(24, __FILE__, line, true);
-  void* grown = MemoryManager_Grow(MemoryManager::Alloc(4, "grown.cpp", 7, true), 64, "grown.cpp", 8);
+  void* leaked = MemoryManager::Alloc(24, __FILE__, line, MemoryFill::Zero);
+  void* grown = MemoryManager_Grow(MemoryManager::Alloc(4, "grown.cpp", 7, MemoryFill::Zero), 64, "grown.cpp", 8);
   const std::string left = memory_check::BlocksLeftSince(mark);
   EXPECT_NE(left.find(std::string(__FILE__) + ":" + std::to_string(line) + " (24 bytes)\n"), std::string::npos) << left;
   EXPECT_NE(left.find("grown.cpp:7 (64 bytes)\n"), std::string::npos) << left;

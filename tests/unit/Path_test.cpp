@@ -383,7 +383,7 @@ class PathTableTest : public ::testing::Test {
     image.PatchU32(4, image.Pos() - 8);
     if (edit != nullptr) edit(image.bytes, pathBody);
     const uint32_t size = uint32_t(image.bytes.size());
-    uint8_t* file = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    uint8_t* file = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(file, image.bytes.data(), size);
     GameFile_SetImage(file, size);
     if (!Header_Scan(g_GameFile.pImage, g_GameFile.imageSize)) return 0;

@@ -54,7 +54,7 @@ class ResourceLoadTest : public ::testing::Test {
     return LoadBytes(m_Image);
   }
   int LoadBytes(const std::vector<uint8_t>& bytes) {
-    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, false));
+    auto* file = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(bytes.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(file, bytes.data(), bytes.size());
     GameFile_SetImage(file, static_cast<uint32_t>(bytes.size()));
     return Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize);

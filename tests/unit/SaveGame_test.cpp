@@ -132,7 +132,7 @@ class SaveGameTest : public GameFileTest {
     ASSERT_EQ(LoadBoth(Pack_WriteGame(game)), 1) << ConsoleText();
 
     g_Game.storedRoomCount = 3;
-    g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(3 * sizeof(CRoom*), __FILE__, __LINE__, true));
+    g_Game.ppStoredRooms = static_cast<CRoom**>(MemoryManager::Alloc(3 * sizeof(CRoom*), __FILE__, __LINE__, MemoryFill::Zero));
     g_Game.ppStoredRooms[2] = Room_MakeRunCopy(1);
     g_Game.ppStoredRooms[2]->m_persistent = true;
     Room_LeaveStoredCopy(g_Game.ppStoredRooms[2]);

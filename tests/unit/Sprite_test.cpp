@@ -93,7 +93,7 @@ CSprite* BitmapSprite(int w, int h, const std::vector<std::vector<uint32_t>>& fr
   s->CreateMask();
   // Further frames go straight into the frame list.
   if (frames.size() > 1) {
-    auto** list = static_cast<CBitmap32**>(MemoryManager::Alloc(static_cast<uint32_t>(sizeof(CBitmap32*) * frames.size()), __FILE__, __LINE__, true));
+    auto** list = static_cast<CBitmap32**>(MemoryManager::Alloc(static_cast<uint32_t>(sizeof(CBitmap32*) * frames.size()), __FILE__, __LINE__, MemoryFill::Zero));
     list[0] = s->m_ppBitmaps[0];
     for (size_t i = 1; i < frames.size(); ++i) {
       list[i] = new CBitmap32();
@@ -755,7 +755,7 @@ void SpriteDispatch(int32_t kind) {
 void Answer(int32_t status, const std::vector<uint8_t>& data) {
   char* copy = nullptr;
   if (!data.empty()) {
-    copy = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(data.size()), __FILE__, __LINE__, false));
+    copy = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(data.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(copy, data.data(), data.size());
   }
   ASSERT_NE(HTTP_ListHead(), nullptr);
@@ -822,7 +822,7 @@ TEST_F(SpriteTest, DownloadsCompleteOnlyIntoTheSpriteTheyWereStartedFor) {
   Sprite_Replace(other, "http://127.0.0.1:9/older.png", 1, false, false, false, false, 0, 0);
   HTTP_REQ_CONTEXT* older = HTTP_ListHead();
   Sprite_Replace(other, "http://127.0.0.1:9/newer.png", 1, false, false, false, false, 0, 0);
-  char* bytes = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(png.size()), __FILE__, __LINE__, false));
+  char* bytes = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(png.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(bytes, png.data(), png.size());
   ASSERT_EQ(HTTP_QueueResult(older->m_ID, 200, bytes, static_cast<int32_t>(png.size()), 0, nullptr), 1);
   HTTP_ServiceRequests(&g_SpriteAsyncLoad, SpriteDispatch);

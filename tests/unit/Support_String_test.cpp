@@ -40,7 +40,7 @@ TEST(SupportString, JoinAppendsToDestination) {
   for (int i = 0; i < 20; ++i) expected += "xyz";
   EXPECT_EQ(std::string(text), expected);
   // A block already large enough is reused in place.
-  char* big = static_cast<char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+  char* big = static_cast<char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, MemoryFill::Zero));
   std::strcpy(big, "head");
   char* same = Common_JoinStrings(big, big, "-tail");
   EXPECT_EQ(same, big);
@@ -79,7 +79,7 @@ TEST(SupportString, TrimCases) {
 
 TEST(SupportString, TrimReusesOrReplacesTheBlock) {
   const uint32_t blocks = MemoryManager::BlocksInUse();
-  char* var = static_cast<char*>(MemoryManager::Alloc(32, __FILE__, __LINE__, true));
+  char* var = static_cast<char*>(MemoryManager::Alloc(32, __FILE__, __LINE__, MemoryFill::Zero));
   char* const block = var;
   VCL_Trim(&var, "  short  ");
   EXPECT_EQ(var, block);  // large enough: reused

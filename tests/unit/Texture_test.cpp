@@ -253,7 +253,7 @@ TEST_F(TextureTableTest, TextureValuesAreClassifiedThroughTheTables) {
 TEST_F(TextureTableTest, PageItemsMustLieInsideTheGameFile) {
   uint8_t* saved = g_GameFile.pImage;
   const uint32_t savedSize = g_GameFile.imageSize;
-  g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
+  g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__, MemoryFill::Zero));
   g_GameFile.imageSize = 64;
   EXPECT_EQ(TPageEntry_FromOffset(8), reinterpret_cast<TPageEntry*>(g_GameFile.pImage + 8));
   EXPECT_EQ(TPageEntry_FromOffset(42), reinterpret_cast<TPageEntry*>(g_GameFile.pImage + 42));
@@ -328,7 +328,7 @@ class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
     textures.WriteTPAG(image);
     textures.WriteTXTR(image);
     image.PatchU32(4, image.Pos() - 8);
-    g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, false));
+    g_GameFile.pImage = static_cast<uint8_t*>(MemoryManager::Alloc(image.Pos(), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(g_GameFile.pImage, image.bytes.data(), image.bytes.size());
     g_GameFile.imageSize = image.Pos();
     EXPECT_EQ(Chunk_Dispatch(g_GameFile.pImage, g_GameFile.imageSize), 1) << draw_fixture::g_console;

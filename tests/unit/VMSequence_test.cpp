@@ -1223,7 +1223,7 @@ TEST_F(VMSequenceTest, BuiltinsOfSelfInsideAWith) {
 TEST(MemoryManagerGrow, KeepsContentsAndZeroesTheRest) {
   const uint32_t bytes = MemoryManager::BytesInUse();
   const uint32_t blocks = MemoryManager::BlocksInUse();
-  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, false));
+  auto* p = static_cast<char*>(MemoryManager::Alloc(8, __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(p, "abcdefg", 8);
   EXPECT_EQ(MemoryManager_Grow(p, 4, __FILE__, __LINE__), p);  // never shrinks
   auto* q = static_cast<char*>(MemoryManager_Grow(p, 100000, __FILE__, __LINE__));

@@ -118,7 +118,7 @@ inline const std::vector<std::string>& TestStrings() {
 
 // Copies bytes into a memory-manager block and makes it the game file image.
 inline void UseImage(const std::vector<uint8_t>& bytes) {
-  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, false));
+  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(bytes.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(image, bytes.data(), bytes.size());
   GameFile_SetImage(image, uint32_t(bytes.size()));
 }

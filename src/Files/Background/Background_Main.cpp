@@ -42,7 +42,7 @@ bool FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadS
 
 void StartDownload(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
   auto* data = static_cast<BackgroundRequestData*>(
-      MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, MemoryFill::Zero));
   data->index = index;
   data->flags = (removeBackground ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0);
   HTTP_Get(url, Background_HttpLoadCallback, Background_FreeRequestData, data);

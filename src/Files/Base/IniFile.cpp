@@ -314,7 +314,7 @@ int IniFile::TextLength() const {
 
 char* IniFile::Flush() {
   const int length = TextLength();
-  char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
   char* out = text;
   auto put = [&out](const char* s) {
     const size_t n = std::strlen(s);

@@ -292,7 +292,7 @@ uint8_t* LoadSave_ReadFile(const char* fullPath, int* size) {
   }
   const size_t want = size_t(length);
   uint8_t* block = static_cast<uint8_t*>(
-      MemoryManager::Alloc(want == 0 ? 1u : uint32_t(want), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(want == 0 ? 1u : uint32_t(want), __FILE__, __LINE__, MemoryFill::Zero));
   if (block == nullptr) {
     std::fclose(file);
     return nullptr;

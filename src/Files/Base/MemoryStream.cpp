@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kInflateChunk = 16384;
 
-uint8_t* MemoryStream_AllocBlock(int64_t n, bool clear) {
-  return static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(n), __FILE__, __LINE__, clear));
+uint8_t* MemoryStream_AllocBlock(int64_t n, MemoryFill fill) {
+  return static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(n), __FILE__, __LINE__, fill));
 }
 
 int MemoryStream_HexValue(char c) {
@@ -34,7 +34,7 @@ MemoryStream::MemoryStream(int64_t n) {
     return;
   }
   if (n > 0) {
-    m_pData = MemoryStream_AllocBlock(n, true);
+    m_pData = MemoryStream_AllocBlock(n, MemoryFill::Zero);
     m_Size = n;
   }
 }
@@ -42,7 +42,7 @@ MemoryStream::MemoryStream(int64_t n) {
 MemoryStream::~MemoryStream() { Release(); }
 
 void* MemoryStream::operator new(std::size_t size) {
-  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void MemoryStream::operator delete(void* p) { MemoryManager::Free(p); }
@@ -223,7 +223,7 @@ char* MemoryStream::ReadString() {
          static_cast<long long>(left));
   }
   // The block is sized by what is there, not by the length the data claims.
-  char* text = reinterpret_cast<char*>(MemoryStream_AllocBlock(count + 1, true));
+  char* text = reinterpret_cast<char*>(MemoryStream_AllocBlock(count + 1, MemoryFill::Zero));
   if (count > 0) {
     std::memcpy(text, m_pData + m_Position, size_t(count));
     m_Position += count;
@@ -245,7 +245,7 @@ char* MemoryStream::ToHexString() const {
     return nullptr;
   }
   static const char kDigits[] = "0123456789ABCDEF";
-  char* text = reinterpret_cast<char*>(MemoryStream_AllocBlock(2 * m_Position + 1, false));
+  char* text = reinterpret_cast<char*>(MemoryStream_AllocBlock(2 * m_Position + 1, MemoryFill::Uninitialised));
   for (int64_t i = 0; i < m_Position; ++i) {
     text[2 * i] = kDigits[m_pData[i] >> 4];
     text[2 * i + 1] = kDigits[m_pData[i] & 15];
@@ -301,7 +301,7 @@ int MemoryStream::LoadFromFile(const char* path, int64_t skip) {
     m_pData = data;
   } else {
     if (n > 0) {
-      m_pData = MemoryStream_AllocBlock(n, false);
+      m_pData = MemoryStream_AllocBlock(n, MemoryFill::Uninitialised);
       std::memcpy(m_pData, data + skip, size_t(n));
     }
     MemoryManager::Free(data);
@@ -353,7 +353,7 @@ int64_t MemoryStream::CopyFrom(MemoryStream* destination, MemoryStream* source, 
       // and later free, is our own.
       uint8_t* own = nullptr;
       if (destination->m_Size > 0) {
-        own = MemoryStream_AllocBlock(destination->m_Size, false);
+        own = MemoryStream_AllocBlock(destination->m_Size, MemoryFill::Uninitialised);
         std::memcpy(own, destination->m_pData, size_t(destination->m_Size));
       }
       destination->m_pData = own;
@@ -370,7 +370,7 @@ int64_t MemoryStream::CopyFrom(MemoryStream* destination, MemoryStream* source, 
 void* MemoryStream_ZAlloc(void*, unsigned items, unsigned size) {
   const uint64_t total = uint64_t(items) * size;
   if (total == 0 || total > uint64_t(MemoryStream::kMaxSize)) return nullptr;
-  return MemoryManager::Alloc(uint32_t(total), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(uint32_t(total), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void MemoryStream_ZFree(void*, void* address) { MemoryManager::Free(address); }

@@ -4,7 +4,7 @@
 
 void TStringList::Add(uint16_t* line) {
   auto* node = static_cast<TStringListNode*>(
-      MemoryManager::Alloc(sizeof(TStringListNode), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(TStringListNode), __FILE__, __LINE__, MemoryFill::Zero));
   node->m_pLine = line;
   ++m_Count;
   if (m_pLast == nullptr) {

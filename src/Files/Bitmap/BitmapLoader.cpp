@@ -9,7 +9,7 @@ BitmapLoader::~BitmapLoader() { MemoryManager::Free(m_pImage); }
 
 IBitmap* BitmapLoader::CreateBitmap(int32_t n) {
   if (n < 0 || n >= m_FrameCount || m_pImage == nullptr) return nullptr;
-  uint8_t* copy = static_cast<uint8_t*>(MemoryManager::Alloc(m_ImageSize, __FILE__, __LINE__, false));
+  uint8_t* copy = static_cast<uint8_t*>(MemoryManager::Alloc(m_ImageSize, __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(copy, m_pImage, m_ImageSize);
   TBitmap* bitmap = TBitmap_Create();
   bitmap->SetImage(copy, m_ImageSize);
@@ -22,7 +22,7 @@ BitmapLoader* BitmapLoader_CreateFromPixels(const uint8_t* pixels, int32_t width
   const uint32_t count = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
   const uint32_t size = (count + 13) * 4;
   BitmapLoader* loader = new BitmapLoader();
-  loader->m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
+  loader->m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Zero));
   loader->m_ImageSize = size;
   uint8_t* block = loader->m_pImage;
   TBitmap_WriteHeader(block, size, width, height, 32);

@@ -99,7 +99,7 @@ uint8_t* TBitmap::GetScanLine(int32_t row, uint8_t** address, int32_t* rowSize) 
     const uint64_t bytes = static_cast<uint64_t>(m_Height) * static_cast<uint64_t>(m_RowSize) + kBitmapHeaderSize;
     if (bytes <= 0x7FFFFFFF) {
       m_ImageSize = static_cast<uint32_t>(bytes);
-      m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(m_ImageSize, kTBitmapTag, __LINE__, true));
+      m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(m_ImageSize, kTBitmapTag, __LINE__, MemoryFill::Zero));
       TBitmap_WriteHeader(m_pImage, m_ImageSize, m_Width, m_Height, BitsOf(m_PixelFormat));
       m_pPixels = m_pImage + kBitmapHeaderSize;
     }
@@ -183,7 +183,7 @@ void TBitmap::Assign(IBitmap* other) {
   uint32_t size = 0;
   const uint8_t* image = source != nullptr ? source->GetImage(&size) : nullptr;
   if (image != nullptr && size != 0) {
-    m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(size, kTBitmapTag, __LINE__, false));
+    m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(size, kTBitmapTag, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(m_pImage, image, size);
     m_ImageSize = size;
     ParseHeader();
@@ -202,7 +202,7 @@ void TBitmap::LoadFromStream(MemoryStream* stream) {
 void TBitmap::ReadBMP(MemoryStream* stream) {
   const int64_t streamSize = stream->GetSize();
   if (streamSize < 2 + static_cast<int64_t>(kBitmapHeaderSize) || streamSize > 0x7FFFFFFF) return;
-  m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(streamSize), kTBitmapTag, __LINE__, true));
+  m_pImage = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(streamSize), kTBitmapTag, __LINE__, MemoryFill::Zero));
   m_ImageSize = static_cast<uint32_t>(streamSize - 2);
   stream->SetPosition(0);
   uint8_t signature[2];
@@ -233,7 +233,7 @@ void TBitmap::ReadBMP(MemoryStream* stream) {
     const uint32_t paletteCount = paletteStart < pixelStart ? (pixelStart - paletteStart) / 4 : 0;
     const uint32_t pixelCount = static_cast<uint32_t>(m_Width) * static_cast<uint32_t>(m_Height);
     const uint32_t size = (pixelCount + 13) * 4;
-    uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(size, kTBitmapTag, __LINE__, true));
+    uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(size, kTBitmapTag, __LINE__, MemoryFill::Zero));
     std::memcpy(block, m_pImage, kBitmapHeaderSize);
     PutU32(block + 0, size + 2);
     PutU32(block + 8, kBitmapHeaderSize + 2);

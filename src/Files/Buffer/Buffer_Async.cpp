@@ -63,7 +63,7 @@ void Async_FreeEntries(AsyncEntry* entry) {
 // The folder and the file as one name.
 char* Async_JoinName(const char* folder, const char* file) {
   const size_t a = std::strlen(folder), b = std::strlen(file);
-  char* name = static_cast<char*>(MemoryManager::Alloc(uint32_t(a + b + 2), __FILE__, __LINE__, false));
+  char* name = static_cast<char*>(MemoryManager::Alloc(uint32_t(a + b + 2), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(name, folder, a);
   name[a] = '/';
   std::memcpy(name + a + 1, file, b + 1);
@@ -137,7 +137,7 @@ int32_t Async_MakeRequest(const char* folder, bool save, bool group) {
 }
 
 AsyncEntry* Async_NewEntry(AsyncEntry** list, const char* fileName) {
-  auto* entry = static_cast<AsyncEntry*>(MemoryManager::Alloc(sizeof(AsyncEntry), __FILE__, __LINE__, true));
+  auto* entry = static_cast<AsyncEntry*>(MemoryManager::Alloc(sizeof(AsyncEntry), __FILE__, __LINE__, MemoryFill::Zero));
   entry->pFileName = MemoryManager_StrDup(fileName != nullptr ? fileName : "", __FILE__, __LINE__);
   entry->bufferId = -1;
   entry->pNext = *list;
@@ -162,7 +162,7 @@ int32_t Buffer_Async_Save(int32_t bufferId, const char* fileName, int32_t offset
   if (buffer == nullptr || offset < 0 || size < 0 || int64_t(offset) + size > buffer->m_Size) {
     entry->bad = true;
   } else if (size > 0) {
-    entry->pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+    entry->pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(entry->pData, buffer->m_pData + offset, size_t(size));
     entry->size = size;
   }

@@ -148,7 +148,7 @@ int32_t Buffer_ValueBytes(int32_t type, const RValue* value, BufferValueBytes* o
 // --- IBuffer --------------------------------------------------------------------------
 
 void* IBuffer::operator new(std::size_t size) {
-  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void IBuffer::operator delete(void* p) { MemoryManager::Free(p); }
@@ -189,7 +189,7 @@ int32_t IBuffer::Resize(int32_t newSize) {
   int32_t storageSize = 0;
   if (newSize > 0) {
     storageSize = newSize + m_Alignment;
-    storage = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(storageSize), __FILE__, __LINE__, true));
+    storage = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(storageSize), __FILE__, __LINE__, MemoryFill::Zero));
     const uintptr_t mask = uintptr_t(m_Alignment) - 1;
     data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage) + mask) & ~mask);
     const int32_t keep = newSize < m_Size ? newSize : m_Size;

@@ -151,7 +151,7 @@ void IBuffer::CopyRangeOut(uint8_t** out, int32_t* outLength, int32_t offset, in
   int64_t n = size < 0 ? m_Size - o : size;
   if (n > m_Size - o) n = m_Size - o;
   if (n <= 0) return;
-  *out = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(n), __FILE__, __LINE__, false));
+  *out = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(n), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(*out, m_pData + o, size_t(n));
   *outLength = int32_t(n);
 }
@@ -237,7 +237,7 @@ void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t size) {
   int32_t length;
   CopyRangeOut(&block, &length, offset, size);
   const uint32_t textSize = uint32_t((int64_t(length) + 2) / 3 * 4 + 1);
-  char* text = static_cast<char*>(MemoryManager::Alloc(textSize, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(textSize, __FILE__, __LINE__, MemoryFill::Uninitialised));
   Base64_Encode(block, length, text);
   MemoryManager::Free(block);
   RValue_Free(out);
@@ -250,7 +250,7 @@ int32_t IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size) {
   const int64_t blockSize = int64_t(std::strlen(text)) * 3 / 4 + 4;
   if (blockSize > kBufferMaxSize) return 0;
   const MemoryBlock<uint8_t[]> block(
-      static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(blockSize), __FILE__, __LINE__, true)));
+      static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(blockSize), __FILE__, __LINE__, MemoryFill::Zero)));
   Base64_Decode(text, int(blockSize), block.get(), false);
   WriteMemoryAt(block.get(), int32_t(blockSize), 0, size, offset);
   return 1;

@@ -458,8 +458,8 @@ int32_t VertexBuffer_Create(uint32_t size) {
     for (int32_t i = s_BufferSlots; i < grown; ++i) s_Buffers[i] = nullptr;
     s_BufferSlots = grown;
   }
-  VertexBuffer* b = static_cast<VertexBuffer*>(MemoryManager::Alloc(sizeof(VertexBuffer), __FILE__, __LINE__, true));
-  b->data = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
+  VertexBuffer* b = static_cast<VertexBuffer*>(MemoryManager::Alloc(sizeof(VertexBuffer), __FILE__, __LINE__, MemoryFill::Zero));
+  b->data = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Zero));
   b->capacity = size;
   s_Buffers[slot] = b;
   return slot;

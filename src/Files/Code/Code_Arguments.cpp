@@ -163,11 +163,11 @@ void Code_ReturnRealArrayOf(RValue& result, const double* values, int count) {
   RValueArray* array = RValueArray_Create(&result);
   result.pArray = array;
   result.kind = VALUE_ARRAY;
-  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
   array->rowCount = 1;
   if (count <= 0) return;
   RValueArrayRow& row = array->pRows[0];
-  row.pItems = static_cast<RValue*>(MemoryManager::Alloc(uint32_t(count) * sizeof(RValue), __FILE__, __LINE__, true));
+  row.pItems = static_cast<RValue*>(MemoryManager::Alloc(uint32_t(count) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
   row.length = count;
   for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
 }

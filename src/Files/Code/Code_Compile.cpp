@@ -25,7 +25,7 @@ int Code_Compile_FrontEnd(CCode* code) {
   if (ok) ok = Code_Phase2_Resolve(code, &tokens, &resolved);
   if (ok) {
     Code_Compile_FreeTree(code);
-    auto* root = static_cast<ParseNode*>(MemoryManager::Alloc(sizeof(ParseNode), __FILE__, __LINE__, false));
+    auto* root = static_cast<ParseNode*>(MemoryManager::Alloc(sizeof(ParseNode), __FILE__, __LINE__, MemoryFill::Uninitialised));
     ParseNode_Init(root, 0);
     code->m_pTree = root;
     ok = code->m_kind == eCODE_EXPRESSION ? Code_Phase3_ParseExpression(code, &resolved, root)

@@ -134,7 +134,7 @@ int Code_Constant_AddChecked(const char* name, const char* valueText) {
     const char* const prefix = "Constant name ";
     const char* const suffix = "  is not valid.";
     const uint32_t size = uint32_t(std::strlen(prefix) + length + std::strlen(suffix) + 1);
-    const MemoryBlock<char[]> message(static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false)));
+    const MemoryBlock<char[]> message(static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised)));
     std::snprintf(message.get(), size, "%s%s%s", prefix, trimmed.get(), suffix);
     Console_PrintMessage(message.get());
     return 0;

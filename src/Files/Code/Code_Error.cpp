@@ -63,7 +63,7 @@ char* FormatBlock(const char* format, ...) {
   const int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
   const uint32_t size = uint32_t(n < 0 ? 0 : n) + 1;
-  char* text = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (n < 0)
     text[0] = '\0';
   else
@@ -104,7 +104,7 @@ void Put(char* text, int32_t* length, int32_t capacity, const char* s) {
 // --- TErrStreamConsole ------------------------------------------------------------
 
 TErrStreamConsole::TErrStreamConsole() : m_capacity(kInitialCapacity) {
-  m_pText = static_cast<char*>(MemoryManager::Alloc(uint32_t(m_capacity), __FILE__, __LINE__, true));
+  m_pText = static_cast<char*>(MemoryManager::Alloc(uint32_t(m_capacity), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 TErrStreamConsole::~TErrStreamConsole() { MemoryManager::Free(m_pText); }
@@ -171,7 +171,7 @@ void Code_CompileError(CCode* code, int32_t position, const char* message) {
 int Code_DisplayError(const char* text, bool abortAllowed) {
   if (text == nullptr) text = "";
   const int32_t capacity = int32_t(2 * std::strlen(text) + 256);
-  char* box = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+  char* box = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
   int32_t length = 0;
   Put(box, &length, capacity, "\r\n___________________________________________\r\n");
   for (const char* p = text; *p != '\0'; ++p) {
@@ -339,7 +339,7 @@ void Code_RuntimeError(const char* message, bool fatal) {
 void Code_CreateErrorForm() {
   if (g_ErrorState.pErrorForm != nullptr) return;
   g_ErrorState.pErrorForm =
-      static_cast<ErrorForm*>(MemoryManager::Alloc(sizeof(ErrorForm), __FILE__, __LINE__, true));
+      static_cast<ErrorForm*>(MemoryManager::Alloc(sizeof(ErrorForm), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 void Code_FreeErrors() {

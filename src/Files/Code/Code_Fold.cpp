@@ -195,7 +195,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         const int64_t la = int64_t(std::strlen(a));
         const int64_t lb = int64_t(std::strlen(b));
         if (la + lb > kMaxStringLength) return Fail(code, position, "Wrong type of arguments to +.");
-        char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, false));
+        char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
         std::memcpy(text, a, size_t(la));
         std::memcpy(text + la, b, size_t(lb) + 1);
         SetOwnedString(left, text);

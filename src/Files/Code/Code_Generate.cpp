@@ -72,7 +72,7 @@ void Branch(VMCodeGenContext* c, uint8_t op, VMCodeLabel* label) {
     return;
   }
   auto* pending = static_cast<VMCodeLabelBranch*>(
-      MemoryManager::Alloc(sizeof(VMCodeLabelBranch), __FILE__, __LINE__, false));
+      MemoryManager::Alloc(sizeof(VMCodeLabelBranch), __FILE__, __LINE__, MemoryFill::Uninitialised));
   pending->position = here;
   pending->pNext = label->pPending;
   label->pPending = pending;
@@ -629,7 +629,7 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
   // One label per clause, indexed like the children.
   const int32_t count = node->childCount;
   auto* labels = static_cast<VMCodeLabel*>(
-      MemoryManager::Alloc(uint32_t(count) * sizeof(VMCodeLabel), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(count) * sizeof(VMCodeLabel), __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t k = 1; k < count; ++k) {
     const ParseNode* clause = &node->pChildren[k];
     if (clause->kind == eNODE_CASE || clause->kind == eNODE_CONSTANT_CASE) {
@@ -761,7 +761,7 @@ void VMCodeGen_Init(VMCodeGenContext* context) {
   context->pDebugInfo = nullptr;
   context->typeStackCapacity = kTypeStackStart;
   context->pTypeStack = static_cast<int32_t*>(
-      MemoryManager::Alloc(uint32_t(kTypeStackStart) * sizeof(int32_t), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(kTypeStackStart) * sizeof(int32_t), __FILE__, __LINE__, MemoryFill::Zero));
   context->typeStackTop = 0;
   context->typeStackMax = 0;
   context->pContinueLabels = nullptr;

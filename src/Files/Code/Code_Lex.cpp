@@ -73,7 +73,7 @@ void PrepareText(const char* text) {
   }
   if (needed > g_LexCapacity) {
     MemoryManager::Free(g_pLexBuffer);
-    g_pLexBuffer = static_cast<char*>(MemoryManager::Alloc(uint32_t(needed), __FILE__, __LINE__, false));
+    g_pLexBuffer = static_cast<char*>(MemoryManager::Alloc(uint32_t(needed), __FILE__, __LINE__, MemoryFill::Uninitialised));
     g_LexCapacity = uint32_t(needed);
   }
   if (length > 0) std::memcpy(g_pLexBuffer, text, length);
@@ -187,7 +187,7 @@ int Code_Phase1_Lex(CCode* code, TokenList* list) {
   g_ErrorState.codeError = 0;
   list->count = 0;
   list->capacity = 1;
-  list->pTokens = static_cast<CodeToken*>(MemoryManager::Alloc(sizeof(CodeToken), __FILE__, __LINE__, true));
+  list->pTokens = static_cast<CodeToken*>(MemoryManager::Alloc(sizeof(CodeToken), __FILE__, __LINE__, MemoryFill::Zero));
   PrepareText(code != nullptr ? code->m_pText : nullptr);
 
   for (;;) {

@@ -223,7 +223,7 @@ int CCode::Compile(const char* name) {
     char* copy = const_cast<char*>(m_pName);
     if (!m_ownsName || MemoryManager::GetSize(copy) < size) {
       if (m_ownsName) MemoryManager::Free(copy);
-      copy = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+      copy = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
     }
     std::memcpy(copy, name, size);
     for (char* p = copy; *p != '\0'; ++p) {

@@ -64,7 +64,7 @@ void AdoptChildren(ParseNode* node, std::vector<ParseNode>& children) {
   node->pChildren = nullptr;
   if (!children.empty()) {
     node->pChildren = static_cast<ParseNode*>(
-        MemoryManager::Alloc(uint32_t(children.size() * sizeof(ParseNode)), __FILE__, __LINE__, false));
+        MemoryManager::Alloc(uint32_t(children.size() * sizeof(ParseNode)), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(static_cast<void*>(node->pChildren), children.data(), children.size() * sizeof(ParseNode));
   }
   children.clear();
@@ -565,7 +565,7 @@ void ParseNode_SetChildren(ParseNode* node, int32_t count) {
   node->pChildren = nullptr;
   if (count <= 0) return;
   node->pChildren =
-      static_cast<ParseNode*>(MemoryManager::Alloc(uint32_t(count) * sizeof(ParseNode), __FILE__, __LINE__, false));
+      static_cast<ParseNode*>(MemoryManager::Alloc(uint32_t(count) * sizeof(ParseNode), __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (int32_t k = 0; k < count; ++k) ParseNode_Init(&node->pChildren[k], node->position);
 }
 
@@ -589,7 +589,7 @@ void ParseNode_Copy(ParseNode* dest, const ParseNode* source) {
   dest->pChildren = nullptr;
   if (source->childCount > 0) {
     dest->pChildren = static_cast<ParseNode*>(
-        MemoryManager::Alloc(uint32_t(source->childCount) * sizeof(ParseNode), __FILE__, __LINE__, false));
+        MemoryManager::Alloc(uint32_t(source->childCount) * sizeof(ParseNode), __FILE__, __LINE__, MemoryFill::Uninitialised));
     for (int32_t k = 0; k < source->childCount; ++k) ParseNode_Copy(&dest->pChildren[k], &source->pChildren[k]);
   }
 }

@@ -200,7 +200,7 @@ bool ReadValue(RValue* value, IValueStream* stream, int depth) {
       value->pArray = array;
       if (rowCount == 0) return true;
       array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-          uint32_t(rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+          uint32_t(rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
       array->rowCount = rowCount;
       for (int32_t r = 0; r < rowCount; ++r) {
         int32_t length = 0;
@@ -210,7 +210,7 @@ bool ReadValue(RValue* value, IValueStream* stream, int depth) {
         RValueArrayRow* const row = &array->pRows[r];
         // Zero-filled items read as real 0 and release cleanly on failure.
         row->pItems = static_cast<RValue*>(
-            MemoryManager::Alloc(uint32_t(length) * sizeof(RValue), __FILE__, __LINE__, true));
+            MemoryManager::Alloc(uint32_t(length) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
         row->length = length;
         for (int32_t c = 0; c < length; ++c) {
           if (!ReadValue(&row->pItems[c], stream, depth + 1)) return false;
@@ -294,7 +294,7 @@ bool IValueStream::ReadString(char** out) {
   // Collected in a growing block until the terminator; the data bounds it.
   uint32_t capacity = 64;
   uint32_t length = 0;
-  char* text = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (;;) {
     char c = 0;
     if (ReadBytes(&c, 1) != 1) {
@@ -453,7 +453,7 @@ void RValue_CopyInto(RValue* dest, const RValue* src) {
 
 RValueArray* RValueArray_Create(RValue* owner) {
   RValueArray* const array = static_cast<RValueArray*>(
-      MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, MemoryFill::Zero));
   array->refCount = 1;
   array->pRows = nullptr;
   array->pOwner = owner;
@@ -467,7 +467,7 @@ RValueArray* RValueArray_Duplicate(const RValueArray* array, RValue* owner) {
   copy->rowCount = array->rowCount;
   if (array->rowCount > 0) {
     copy->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-        uint32_t(array->rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, true));
+        uint32_t(array->rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
   }
   for (int32_t r = 0; r < array->rowCount; ++r) {
     const RValueArrayRow* const from = &array->pRows[r];
@@ -479,7 +479,7 @@ RValueArray* RValueArray_Duplicate(const RValueArray* array, RValue* owner) {
     }
     to->length = from->length;
     to->pItems = static_cast<RValue*>(
-        MemoryManager::Alloc(uint32_t(from->length) * sizeof(RValue), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(uint32_t(from->length) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
     for (int32_t c = 0; c < from->length; ++c) RValue_Copy(&to->pItems[c], &from->pItems[c]);
   }
   return copy;

@@ -80,7 +80,7 @@ int Code_Phase2_Resolve(CCode* code, const TokenList* tokens, ResolvedList* reso
   resolved->count = tokens->count;
   resolved->pTokens = static_cast<ResolvedToken*>(
       MemoryManager::Alloc(uint32_t(tokens->count > 0 ? tokens->count : 1) * sizeof(ResolvedToken), __FILE__,
-                           __LINE__, true));
+                           __LINE__, MemoryFill::Zero));
   for (int32_t i = 0; i < tokens->count; ++i) {
     ResolvedToken& out = resolved->pTokens[i];
     out.value = RValue{};

@@ -191,7 +191,7 @@ bool StringResult(Arith op, const VMOperand& l, const VMOperand& r, VMResult* ou
     if (l.type != eVMT_STRING || r.type != eVMT_STRING) return false;
     const size_t ln = l.s != nullptr ? std::strlen(l.s) : 0;
     const size_t rn = r.s != nullptr ? std::strlen(r.s) : 0;
-    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(ln + rn + 1), __FILE__, __LINE__, false));
+    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(ln + rn + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
     if (ln != 0) std::memcpy(text, l.s, ln);
     if (rn != 0) std::memcpy(text + ln, r.s, rn);
     text[ln + rn] = '\0';

@@ -95,7 +95,7 @@ VMBuffer::~VMBuffer() {
 
 VMWriteBuffer::VMWriteBuffer(int32_t capacity) {
   if (capacity < 4) capacity = 4;
-  m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+  m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   m_size = capacity;
   m_owned = true;
   m_pCurrent = m_pData;
@@ -106,7 +106,7 @@ void VMWriteBuffer_Reserve(VMWriteBuffer* buffer, int32_t bytes) {
   int32_t capacity = buffer->m_size;
   if (capacity - used >= bytes) return;
   while (capacity - used < bytes) capacity *= 2;
-  uint8_t* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+  uint8_t* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   if (used > 0) std::memcpy(data, buffer->m_pData, size_t(used));
   MemoryManager::Free(buffer->m_pData);
   buffer->m_pData = data;

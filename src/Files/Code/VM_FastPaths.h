@@ -581,7 +581,7 @@ static char* NewTextBlock(size_t needed, bool grows = false) {
   capacity = (capacity + 15) & ~size_t(15);
   if (capacity < 32) capacity = 32;
   if (capacity > kTextLimit) capacity = needed;  // needed <= kTextLimit
-  return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+  return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
 }
 
 // Copies size bytes (1 or more); a few loads and stores for short texts.

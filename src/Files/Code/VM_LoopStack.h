@@ -30,7 +30,7 @@ struct LoopStack {
   __attribute__((noinline)) void Grow(uint32_t needed) {
     uint32_t size = capacity;
     while (size < needed) size *= 2;
-    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, false));
+    T* const block = static_cast<T*>(MemoryManager::Alloc(uint32_t(sizeof(T) * size), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(static_cast<void*>(block), data, sizeof(T) * top);
     if (data != inlineItems) MemoryManager::Free(data);
     data = block;

@@ -40,7 +40,7 @@ uint8_t* VM_GrowStack(VMRunContext* ctx, uint8_t* sp, int32_t bytes) {
   }
   // Items keep their distance from the top; pointers into the stack move
   // with them.
-  uint8_t* const base = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+  uint8_t* const base = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
   uint8_t* const end = base + size;
   std::memcpy(end - used, sp, size_t(used));
   const ptrdiff_t delta = end - oldEnd;

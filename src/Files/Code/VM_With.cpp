@@ -46,7 +46,7 @@ struct Candidates {
     if (count == capacity) {
       capacity *= 2;
       auto* const block = static_cast<CInstance**>(
-          MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(capacity), __FILE__, __LINE__, false));
+          MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
       std::memcpy(block, items, sizeof(CInstance*) * size_t(count));
       if (items != inlineItems) MemoryManager::Free(items);
       items = block;
@@ -56,7 +56,7 @@ struct Candidates {
   // The list block of three or more candidates.
   CInstance** MakeList() const {
     auto* const list = static_cast<CInstance**>(
-        MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(count + 1), __FILE__, __LINE__, false));
+        MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * uint32_t(count + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
     list[0] = nullptr;
     std::memcpy(list + 1, items, sizeof(CInstance*) * size_t(count));
     return list;

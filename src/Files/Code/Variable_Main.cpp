@@ -426,7 +426,7 @@ void Variable_InitGlobals() {
   g_Globals.pList = new CVariableList;
   MemoryManager::Free(g_Globals.pDeclFlags);
   g_Globals.pDeclFlags =
-      static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, true));
+      static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, MemoryFill::Zero));
   g_Globals.declFlagCount = kGlobalDeclStart;
 }
 
@@ -450,7 +450,7 @@ int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** fla
   // large stored length cannot demand memory the data does not back.
   uint32_t capacity = count < kGlobalDeclStart ? uint32_t(count) : uint32_t(kGlobalDeclStart);
   uint8_t* flags =
-      count > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true))
+      count > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, MemoryFill::Zero))
                 : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     int32_t flag = 0;

@@ -331,7 +331,7 @@ void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
 void Debug_AppendOutput(const char* text) {
   if (text == nullptr) return;
   if (g_Link.pOutput == nullptr) {
-    g_Link.pOutput = static_cast<char*>(MemoryManager::Alloc(kDebugOutputCapacity, __FILE__, __LINE__, true));
+    g_Link.pOutput = static_cast<char*>(MemoryManager::Alloc(kDebugOutputCapacity, __FILE__, __LINE__, MemoryFill::Zero));
     g_Link.outputLength = 0;
   }
   const size_t length = std::strlen(text);

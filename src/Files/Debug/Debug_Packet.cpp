@@ -190,7 +190,7 @@ void CommandInstances(IBuffer* reply, DebugRequest* request) {
 
 // A name sent by the debugger as a NUL-terminated copy (a new block).
 char* NameCopy(const uint8_t* bytes, int32_t length) {
-  char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+  char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Zero));
   if (bytes != nullptr && length > 0) std::memcpy(text, bytes, size_t(length));
   return text;
 }
@@ -219,7 +219,7 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
   const uint8_t* const sent = request->Bytes(&length);
   bool sound = sent != nullptr && length > 0 && length % 4 == 0;
   const int32_t codeLength = sound ? length : 0;
-  uint8_t* const code = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(codeLength) + 4, __FILE__, __LINE__, true));
+  uint8_t* const code = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(codeLength) + 4, __FILE__, __LINE__, MemoryFill::Zero));
   if (sound) std::memcpy(code, sent, size_t(codeLength));
 
   for (int kind = 0; kind < 2; ++kind) {  // variables, then functions
@@ -249,7 +249,7 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
   }
   const int32_t stringCount = request->Count(4);
   char** const strings =
-      static_cast<char**>(MemoryManager::Alloc(uint32_t(stringCount + 1) * sizeof(char*), __FILE__, __LINE__, true));
+      static_cast<char**>(MemoryManager::Alloc(uint32_t(stringCount + 1) * sizeof(char*), __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t k = 0; k < stringCount; ++k) {
     int32_t textLength = 0;
     const uint8_t* const text = request->Bytes(&textLength);
@@ -426,7 +426,7 @@ void CommandSetValue(IBuffer* reply, DebugRequest* request) {
   if (valueKind == 1) {
     int32_t length = 0;
     const uint8_t* const bytes = request->Bytes(&length);
-    char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, true));
+    char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Zero));
     if (bytes != nullptr && length > 0) std::memcpy(text, bytes, size_t(length));
     value.pString = text;
     value.kind = VALUE_STRING;
@@ -552,7 +552,7 @@ void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, 
       const int32_t count = request.Count(4);
       Debug_WriteU32(packet, uint32_t(count));
       int32_t* const commands =
-          static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4 + 4, __FILE__, __LINE__, true));
+          static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4 + 4, __FILE__, __LINE__, MemoryFill::Zero));
       for (int32_t k = 0; k < count; ++k) commands[k] = request.S32();
       for (int32_t k = 0; k < count; ++k) {
         Debug_WriteU32(packet, uint32_t(commands[k]));

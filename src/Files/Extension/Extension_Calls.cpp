@@ -28,11 +28,11 @@ void MakeTables(int32_t largestId) {
   MemoryManager::Free(t.ppFunctions);
   t.count = largestId + 1;
   t.pLibraryIds = static_cast<int32_t*>(
-      MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(t.count), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(t.count), __FILE__, __LINE__, MemoryFill::Zero));
   t.pKinds = static_cast<int32_t*>(
-      MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(t.count), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(t.count), __FILE__, __LINE__, MemoryFill::Zero));
   t.ppFunctions = static_cast<CExtensionFunction**>(
-      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFunction*>(t.count), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFunction*>(t.count), __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t i = 0; i < t.count; ++i) t.pLibraryIds[i] = -1;
 }
 
@@ -44,7 +44,7 @@ int32_t DefineLibraryFunction(const char* folder, const CExtensionFile* file, co
     types[i] = f->GetArgType(i) == kExtensionArgTypeText ? kDLLTypeText : kDLLTypeReal;
   }
   const size_t size = std::strlen(folder) + std::strlen(file->m_pFileName) + 2;
-  char* path = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+  char* path = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::snprintf(path, size, "%s\\%s", folder, file->m_pFileName);
   const int32_t id = DLL_Define(path, f->m_pExternalName, f->m_callType == kExtensionCallCdecl ? 0 : 1,
                                 f->m_argCount, types, f->m_returnType == kExtensionArgTypeText);

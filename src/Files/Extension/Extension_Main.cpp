@@ -127,7 +127,7 @@ void LoadFile(ExtnReader& in, CExtensionFile* file, uint32_t offset) {
   file->m_kind = GameFile_I32(r + 12);
   if (count == 0) return;
   file->m_ppFunctions = static_cast<CExtensionFunction**>(
-      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFunction*>(int32_t(count)), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFunction*>(int32_t(count)), __FILE__, __LINE__, MemoryFill::Zero));
   file->m_functionCount = int32_t(count);
   for (uint32_t i = 0; i < count && in.fault == nullptr; ++i) {
     file->m_ppFunctions[i] = new CExtensionFunction();
@@ -146,7 +146,7 @@ void LoadPackage(ExtnReader& in, CExtensionPackage* package, uint32_t offset) {
   package->m_pThirdText = in.Text(GameFile_U32(r + 8));
   if (count == 0) return;
   package->m_ppFiles = static_cast<CExtensionFile**>(
-      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFile*>(int32_t(count)), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(MemoryManager::ArrayBytes<CExtensionFile*>(int32_t(count)), __FILE__, __LINE__, MemoryFill::Zero));
   package->m_fileCount = int32_t(count);
   for (uint32_t i = 0; i < count && in.fault == nullptr; ++i) {
     package->m_ppFiles[i] = new CExtensionFile();
@@ -207,7 +207,7 @@ int Extension_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   ExtnReader in{base, body, length};
   if (count != 0) {
     g_ppExtensionPackages = static_cast<CExtensionPackage**>(MemoryManager::Alloc(
-        MemoryManager::ArrayBytes<CExtensionPackage*>(int32_t(count)), __FILE__, __LINE__, true));
+        MemoryManager::ArrayBytes<CExtensionPackage*>(int32_t(count)), __FILE__, __LINE__, MemoryFill::Zero));
     g_ExtensionPackageCount = int32_t(count);
   }
   for (uint32_t i = 0; i < count && in.fault == nullptr; ++i) {

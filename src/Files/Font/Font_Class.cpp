@@ -124,7 +124,7 @@ int CFontTQ::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
   // Glyph records stay in the file. An offset of 0 names no record: it takes
   // no entry of the table, so no search lands on it.
   const uint32_t count = GameFile_U32(record + 40);
-  if (count != 0) m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, true));
+  if (count != 0) m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, MemoryFill::Zero));
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = GameFile_U32(record + 44 + 4 * i);
     if (offset == 0) continue;
@@ -145,8 +145,8 @@ void CFontTQ::CreateBuiltIn(const uint8_t* table, int32_t first, int32_t last, i
   m_last = last;
   const int32_t count = last - first + 1;
   if (count > 0) {
-    m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, true));
-    m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, true));
+    m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, MemoryFill::Zero));
+    m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, MemoryFill::Zero));
     for (int32_t i = 0; i < count; ++i) {
       FontGlyph& g = m_pGlyphRecords[i];
       const uint8_t* cell = table + 4 * i;
@@ -163,7 +163,7 @@ void CFontTQ::CreateBuiltIn(const uint8_t* table, int32_t first, int32_t last, i
     }
     m_glyphCount = count;
   }
-  m_pPageItem = static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, true));
+  m_pPageItem = static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, MemoryFill::Zero));
   *m_pPageItem = {0, 0, 256, 128, 0, 0, 256, 128, 256, 128, static_cast<int16_t>(texture)};
   m_ownsPageItem = true;
   m_pageWidth = 256;
@@ -179,7 +179,7 @@ void CFontTQ::CreateFromSprite(int32_t spriteIndex, const char* characters, bool
   const int32_t frames = std::max(sprite->m_numFrames, 0);
   // The characters, cut to the frame count, and a space when none of them
   // was one.
-  uint16_t* list = static_cast<uint16_t*>(MemoryManager::Alloc((UTF8_Length(text) + 1) * sizeof(uint16_t), __FILE__, __LINE__, true));
+  uint16_t* list = static_cast<uint16_t*>(MemoryManager::Alloc((UTF8_Length(text) + 1) * sizeof(uint16_t), __FILE__, __LINE__, MemoryFill::Zero));
   int32_t count = 0;
   bool hasSpace = false;
   for (const char* p = text; *p != 0;) {
@@ -189,8 +189,8 @@ void CFontTQ::CreateFromSprite(int32_t spriteIndex, const char* characters, bool
   }
   if (!hasSpace) list[count++] = 32;
 
-  m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, true));
-  m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, true));
+  m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, MemoryFill::Zero));
+  m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, MemoryFill::Zero));
   int32_t widest = -999;
   for (int32_t i = 0; i < count; ++i) {
     FontGlyph& g = m_pGlyphRecords[i];

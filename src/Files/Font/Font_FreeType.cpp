@@ -79,7 +79,7 @@ void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* ftFace) {
   slotCount = GlyphCache_SlotCount(width, height, slotWidth, slotHeight);
   int32_t x = 2, y = 2;
   for (int32_t i = 0; i < slotCount; ++i) {
-    GlyphSlot* slot = static_cast<GlyphSlot*>(MemoryManager::Alloc(sizeof(GlyphSlot), __FILE__, __LINE__, true));
+    GlyphSlot* slot = static_cast<GlyphSlot*>(MemoryManager::Alloc(sizeof(GlyphSlot), __FILE__, __LINE__, MemoryFill::Zero));
     slot->x = x;
     slot->y = y;
     slot->pPrev = pLast;
@@ -213,8 +213,8 @@ void CFontTQ::LoadFace(uint8_t* file, int32_t size) {
   for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
     if (c <= 0xFFFF) ++count;
   }
-  m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, true));
-  m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, true));
+  m_pGlyphRecords = static_cast<FontGlyph*>(MemoryManager::Alloc(count * sizeof(FontGlyph), __FILE__, __LINE__, MemoryFill::Zero));
+  m_ppGlyphs = static_cast<FontGlyph**>(MemoryManager::Alloc(count * sizeof(FontGlyph*), __FILE__, __LINE__, MemoryFill::Zero));
   FontGlyph* space = &m_pGlyphRecords[0];
   space->character = 32;
   if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)

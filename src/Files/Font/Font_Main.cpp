@@ -99,7 +99,7 @@ char* SpriteCharacters(int32_t sprite, int32_t first, bool fromTable) {
   // At most one character per 16-bit code: a skeleton sprite counts
   // 2147483647 frames, far more than a text of them could hold.
   const int32_t frames = data != nullptr ? std::clamp(data->m_numFrames, 0, 65536) : 0;
-  char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(frames) * 3 + 1, __FILE__, __LINE__, true));
+  char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(frames) * 3 + 1, __FILE__, __LINE__, MemoryFill::Zero));
   char* out = text;
   for (int32_t i = 0; i < frames; ++i) {
     const int64_t entry = static_cast<int64_t>(first) + i;

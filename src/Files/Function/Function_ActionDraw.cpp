@@ -130,7 +130,7 @@ void DrawCaptionValue(CInstance* self, int argc, RValue* arg, double value) {
   const int32_t number = Code_RoundToInt(value);
   const int length = std::snprintf(nullptr, 0, "%s%" PRId32, caption, number);
   if (length < 0) return;
-  char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length) + 1, __FILE__, __LINE__, false));
+  char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::snprintf(text, static_cast<size_t>(length) + 1, "%s%" PRId32, caption, number);
   GR_Text_Draw(text, -1, -1, x, y);
   MemoryManager::Free(text);

@@ -28,7 +28,7 @@ void F_ShowDebugMessage(RValue& Result, CInstance*, CInstance*, int argc, RValue
     return;
   }
   int32_t capacity = kTextStart;
-  char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, false));
+  char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
   start[0] = '\0';
   char* cursor = start;
   RValue_ToText(&cursor, &start, &capacity, value);

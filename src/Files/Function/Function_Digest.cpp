@@ -78,7 +78,7 @@ void DigestUnicode(RValue& result, int argc, const RValue* arg, bool sha1) {
   const char* text = OnlyText(result, argc, arg);
   if (text == nullptr) return;
   const int32_t count = UTF8_Length(text);
-  auto* units = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(count) * 2 + 1, __FILE__, __LINE__, false));
+  auto* units = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(count) * 2 + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (int32_t i = 0; i < count; i++) {
     const uint16_t c = UTF8_GetChar(&text);
     units[i * 2] = uint8_t(c);
@@ -137,7 +137,7 @@ void F_Base64Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (text == nullptr) return;
   const size_t length = std::strlen(text);
   if (length > size_t(kStringMaxLength) / 4 * 3 - 3) return;
-  char* encoded = static_cast<char*>(MemoryManager::Alloc(uint32_t((length + 2) / 3 * 4 + 1), __FILE__, __LINE__, false));
+  char* encoded = static_cast<char*>(MemoryManager::Alloc(uint32_t((length + 2) / 3 * 4 + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   Base64_Encode(text, int(length), encoded);
   RValue_Free(&Result);
   Result.pString = encoded;
@@ -148,7 +148,7 @@ void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* text = OnlyText(Result, argc, arg);
   if (text == nullptr) return;
   const size_t size = 3 * std::strlen(text) / 4 + 4;
-  char* decoded = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true));
+  char* decoded = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero));
   Base64_Decode(text, int(size), decoded, true);
   RValue_Free(&Result);
   Result.pString = decoded;  // up to its first zero byte

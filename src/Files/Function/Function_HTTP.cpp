@@ -159,7 +159,7 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
                                    HTTP_CompleteText, nullptr, nullptr)->m_ID);
     } else if (buffer != nullptr) {
       auto* target = static_cast<HTTP_BufferTarget*>(
-          MemoryManager::Alloc(sizeof(HTTP_BufferTarget), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(sizeof(HTTP_BufferTarget), __FILE__, __LINE__, MemoryFill::Zero));
       target->bufferId = id;
       Code_ReturnReal(Result, HTTP_Request(url, verb, headers, nullptr, 0, HTTP_CompleteBuffer, HTTP_FreeUserData, target)->m_ID);
     }

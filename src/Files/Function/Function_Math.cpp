@@ -159,7 +159,7 @@ void F_Mean(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 // The middle value (the upper middle for an even count) of the sorted arguments.
 void F_Median(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  auto* values = static_cast<double*>(MemoryManager::Alloc(uint32_t(argc) * sizeof(double), __FILE__, __LINE__, false));
+  auto* values = static_cast<double*>(MemoryManager::Alloc(uint32_t(argc) * sizeof(double), __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (int i = 0; i < argc; i++) values[i] = RValue_AsReal(&arg[i]);
   for (int i = 0; i < argc; i++) {
     int smallest = i;

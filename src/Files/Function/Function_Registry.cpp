@@ -41,7 +41,7 @@ void Registry_Write(const char* name, const char* value) {
   if (name == nullptr) return;
   RegistryEntry* entry = Registry_Find(name);
   if (entry == nullptr) {
-    entry = static_cast<RegistryEntry*>(MemoryManager::Alloc(sizeof(RegistryEntry), __FILE__, __LINE__, true));
+    entry = static_cast<RegistryEntry*>(MemoryManager::Alloc(sizeof(RegistryEntry), __FILE__, __LINE__, MemoryFill::Zero));
     entry->name = MemoryManager_StrDup(name, __FILE__, __LINE__);
     if (g_Registry.tail != nullptr) {
       g_Registry.tail->next = entry;

@@ -390,7 +390,7 @@ void F_SpriteSaveStrip(SPRITE_ARGS) {
   if (width < 1 || height < 1 || stripWidth * static_cast<uint64_t>(height) * 4 > 0x7FFFFFFFu) return;
   const int32_t w = static_cast<int32_t>(stripWidth);
   auto* strip = static_cast<uint32_t*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(stripWidth * static_cast<uint64_t>(height) * 4), __FILE__, __LINE__, false));
+      MemoryManager::Alloc(static_cast<uint32_t>(stripWidth * static_cast<uint64_t>(height) * 4), __FILE__, __LINE__, MemoryFill::Uninitialised));
   // Pixels that no frame covers are opaque black.
   const uint32_t black = 0xFF000000u;
   for (int64_t i = 0; i < static_cast<int64_t>(w) * height; ++i) strip[i] = black;

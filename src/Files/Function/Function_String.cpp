@@ -21,7 +21,7 @@ namespace {
 // --- Results and arguments ------------------------------------------------------------
 
 char* NewText(size_t bytes) {
-  return static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes), __FILE__, __LINE__, false));
+  return static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes), __FILE__, __LINE__, MemoryFill::Uninitialised));
 }
 
 // A loose text argument: the text of a string; every other kind has none

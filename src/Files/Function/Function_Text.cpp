@@ -144,7 +144,7 @@ constexpr BuiltinRecord kText[] = {
 
 char* Graphics_ValueToText(const RValue* value, int32_t initialSize) {
   int32_t capacity = initialSize > 0 ? initialSize : 1;
-  char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, true));
+  char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   char* cursor = start;
   RValue_ToText(&cursor, &start, &capacity, value);
   *cursor = 0;

@@ -93,7 +93,7 @@ void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 void ReturnTileIds(RValue& Result, bool oneDepth, float depth) {
   const int32_t count = TileCount();
   if (count == 0) return;
-  double* const ids = static_cast<double*>(MemoryManager::Alloc(uint32_t(count) * sizeof(double), __FILE__, __LINE__, true));
+  double* const ids = static_cast<double*>(MemoryManager::Alloc(uint32_t(count) * sizeof(double), __FILE__, __LINE__, MemoryFill::Zero));
   int32_t found = 0;
   for (int32_t i = 0; i < count; ++i) {
     const CTile& tile = g_RunState.pRoom->m_pTiles[i];

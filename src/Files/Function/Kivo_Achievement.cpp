@@ -76,7 +76,7 @@ void AchievementQueue_Add(int32_t kind, const char* name, int32_t value) {
   const size_t length = std::strlen(name);
   // The fixed fields, then the name and its NUL in the same block.
   auto* entry = static_cast<AchievementEntry*>(
-      MemoryManager::Alloc(uint32_t(sizeof(AchievementEntry) + length + 1), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(sizeof(AchievementEntry) + length + 1), __FILE__, __LINE__, MemoryFill::Zero));
   entry->kind = kind;
   entry->value = value;
   entry->pName = reinterpret_cast<char*>(entry + 1);
@@ -107,7 +107,7 @@ uint8_t* AchievementCache_Write(int* size) {
   for (const AchievementEntry* e = g_AchievementQueue.pHead; e != nullptr; e = e->pNext) {
     total += std::strlen(e->pName) + 9;
   }
-  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(total > 0 ? total : 1), __FILE__, __LINE__, true));
+  auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(total > 0 ? total : 1), __FILE__, __LINE__, MemoryFill::Zero));
   uint8_t* p = image;
   for (const AchievementEntry* e = g_AchievementQueue.pHead; e != nullptr; e = e->pNext) {
     const size_t length = std::strlen(e->pName);

@@ -39,7 +39,7 @@ bool CBitmap32::Allocate(int32_t width, int32_t height) {
   m_Width = width;
   m_Height = height;
   m_ByteSize = width * height * 4;
-  m_pPixels = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(m_ByteSize), __FILE__, __LINE__, false));
+  m_pPixels = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(m_ByteSize), __FILE__, __LINE__, MemoryFill::Uninitialised));
   m_Valid = 1;
   return true;
 }
@@ -226,7 +226,7 @@ void CBitmap32::Resize(int32_t newWidth, int32_t newHeight) {
   if (!IsValid() || (newWidth == m_Width && newHeight == m_Height)) return;
   if (newWidth < 1 || newHeight < 1 || static_cast<uint64_t>(newWidth) * static_cast<uint64_t>(newHeight) * 4 > 0x7FFFFFFFu) return;
   uint32_t* pixels = static_cast<uint32_t*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(newWidth) * static_cast<uint32_t>(newHeight) * 4, __FILE__, __LINE__, true));
+      MemoryManager::Alloc(static_cast<uint32_t>(newWidth) * static_cast<uint32_t>(newHeight) * 4, __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t y = 0; y < newHeight; ++y) {
     const int64_t sy = static_cast<int64_t>(y) * m_Height / newHeight;
     for (int32_t x = 0; x < newWidth; ++x) {
@@ -242,7 +242,7 @@ void CBitmap32::Resize(int32_t newWidth, int32_t newHeight) {
 }
 
 Bitmap32Rect* CBitmap32::GetAlphaBounds() const {
-  Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+  Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, MemoryFill::Zero));
   if (!IsValid()) return r;
   *r = {m_Width - 1, m_Height - 1, 0, 0};
   for (int32_t y = 0; y < m_Height; ++y) {

@@ -139,15 +139,15 @@ int PNG_Decode(PNGDecoderState* state, bool readPixels) {
   // so the block is not zeroed; four pixels of slack let the texture store
   // take the block as its own copy.
   if (state->pixels == nullptr)
-    state->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * height + 16, __FILE__, __LINE__, false));
-  state->rows = static_cast<png_bytep*>(MemoryManager::Alloc(height * sizeof(png_bytep), __FILE__, __LINE__, false));
+    state->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * height + 16, __FILE__, __LINE__, MemoryFill::Uninitialised));
+  state->rows = static_cast<png_bytep*>(MemoryManager::Alloc(height * sizeof(png_bytep), __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (uint32_t r = 0; r < height; ++r) state->rows[r] = state->pixels + static_cast<size_t>(r) * rowBytes;
   png_read_image(state->png, state->rows);
   return 1;
 }
 
 PNGDecoderState* PNG_NewState(const uint8_t* data, uint32_t size) {
-  PNGDecoderState* state = static_cast<PNGDecoderState*>(MemoryManager::Alloc(sizeof(PNGDecoderState), __FILE__, __LINE__, true));
+  PNGDecoderState* state = static_cast<PNGDecoderState*>(MemoryManager::Alloc(sizeof(PNGDecoderState), __FILE__, __LINE__, MemoryFill::Zero));
   state->data = data;
   state->size = data != nullptr ? size : 0;
   return state;
@@ -284,8 +284,8 @@ uint8_t* JPEG_Decode(JPEGDecode* d, const uint8_t* data, uint32_t size, int32_t*
     jpeg_destroy_decompress(&d->info);
     return nullptr;
   }
-  d->row = static_cast<uint8_t*>(MemoryManager::Alloc(w * static_cast<uint32_t>(components), kJPEGTag, __LINE__, true));
-  d->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(w * h * 4, kJPEGTag, __LINE__, true));
+  d->row = static_cast<uint8_t*>(MemoryManager::Alloc(w * static_cast<uint32_t>(components), kJPEGTag, __LINE__, MemoryFill::Zero));
+  d->pixels = static_cast<uint8_t*>(MemoryManager::Alloc(w * h * 4, kJPEGTag, __LINE__, MemoryFill::Zero));
   while (d->info.output_scanline < h) {
     const uint32_t y = d->info.output_scanline;
     JSAMPROW rows[1] = {d->row};
@@ -314,7 +314,7 @@ uint8_t* JPEG_Decode(JPEGDecode* d, const uint8_t* data, uint32_t size, int32_t*
 uint8_t* JPEG_Main_Decode_JPEG(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   // The decode's state lives in one block so that nothing the jump passes
   // over needs a destructor.
-  JPEGDecode* d = static_cast<JPEGDecode*>(MemoryManager::Alloc(sizeof(JPEGDecode), __FILE__, __LINE__, true));
+  JPEGDecode* d = static_cast<JPEGDecode*>(MemoryManager::Alloc(sizeof(JPEGDecode), __FILE__, __LINE__, MemoryFill::Zero));
   uint8_t* pixels = JPEG_Decode(d, data, size, width, height);
   MemoryManager::Free(d);
   return pixels;
@@ -362,7 +362,7 @@ uint8_t* JPEG_Main_Decode_GIF(const uint8_t* data, uint32_t size, int32_t* width
     const ColorMapObject* map = frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
     if (Image_SizeAcceptable(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) && map != nullptr && frame.RasterBits != nullptr) {
       const int transparent = GIF_TransparentIndex(frame);
-      pixels = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(w * h) * 4, kJPEGTag, __LINE__, true));
+      pixels = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(w * h) * 4, kJPEGTag, __LINE__, MemoryFill::Zero));
       uint8_t* out = pixels;
       for (int i = 0; i < w * h; ++i, out += 4) {
         const int index = frame.RasterBits[i];

@@ -47,7 +47,7 @@ SurfaceStackEntry s_Stack[kSurfaceStackSize];
 int32_t s_StackTop = 0;
 
 Surface* NewRecord(int32_t id) {
-  Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, true));
+  Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, MemoryFill::Zero));
   s->id = id;
   s->textureId = -1;
   Table().Insert(id, s);

@@ -156,7 +156,7 @@ void GR_Text_Split_Lines(char* text, int32_t wrapWidth, TStringList* list) {
   const int32_t w = wrapWidth < 0 ? kNoWrap : wrapWidth;
   list->Clear();
   const int32_t n = Misc_ConvertHashNewlines(text);
-  uint16_t* buffer = static_cast<uint16_t*>(MemoryManager::Alloc((static_cast<uint32_t>(n) + 1) * sizeof(uint16_t), __FILE__, __LINE__, true));
+  uint16_t* buffer = static_cast<uint16_t*>(MemoryManager::Alloc((static_cast<uint32_t>(n) + 1) * sizeof(uint16_t), __FILE__, __LINE__, MemoryFill::Zero));
   const char* cursor = text;
   for (int32_t i = 0; i < n; ++i) buffer[i] = UTF8_GetChar(&cursor);
   buffer[n] = 0;

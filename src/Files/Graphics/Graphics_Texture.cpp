@@ -80,7 +80,7 @@ int CTexture_DecodePNG(CTexture* t) {
     copy = reinterpret_cast<uint32_t*>(JPEG_Main_Take_PNG_Pixels());
   } else {
     copy = static_cast<uint32_t*>(
-        MemoryManager::Alloc((static_cast<uint32_t>(tw * th) + 4) * 4, kTexturesTag, __LINE__, false));
+        MemoryManager::Alloc((static_cast<uint32_t>(tw * th) + 4) * 4, kTexturesTag, __LINE__, MemoryFill::Uninitialised));
     for (int y = 0; y < th; ++y)
       std::memcpy(copy + static_cast<size_t>(y) * tw, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(tw) * 4);
   }
@@ -123,7 +123,7 @@ int GR_Texture_New_Slot() {
   }
   MemoryManager::Resize(&g_TextureTable.ppEntries, static_cast<uint32_t>(g_TextureTable.count + 1) * sizeof(TextureEntry*), kTableTag, __LINE__);
   g_TextureTable.ppEntries[g_TextureTable.count] =
-      static_cast<TextureEntry*>(MemoryManager::Alloc(sizeof(TextureEntry), kTableTag, __LINE__, true));
+      static_cast<TextureEntry*>(MemoryManager::Alloc(sizeof(TextureEntry), kTableTag, __LINE__, MemoryFill::Zero));
   return g_TextureTable.count++;
 }
 
@@ -169,7 +169,7 @@ int GR_Texture_Create_From_Buffer(int width, int height, const uint8_t* data, ui
     e->texture = CTexture_CreateFromPixels(reinterpret_cast<const uint32_t*>(data), width, height, &info);
   } else if (data != nullptr && size != 0) {
     // The caller keeps its buffer: the texture holds its own copy.
-    uint8_t* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    uint8_t* copy = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(copy, data, size);
     e->texture = CTexture_CreateFromImage(copy, size, &info, true);
     if (e->texture == nullptr) MemoryManager::Free(copy);
@@ -202,7 +202,7 @@ int GR_Texture_Create_Blank(int width, int height, bool renderTarget) {
 int GR_Texture_Create_From_Alpha(int width, int height, const uint8_t* alphaMap) {
   if (width <= 0 || height <= 0 || alphaMap == nullptr) return -1;
   const uint32_t count = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
-  uint32_t* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, false));
+  uint32_t* pixels = static_cast<uint32_t*>(MemoryManager::Alloc(count * 4, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (uint32_t i = 0; i < count; ++i) pixels[i] = 0x00FFFFFFu | (static_cast<uint32_t>(alphaMap[i]) << 24);
   const int id = GR_Texture_Create_Blank(width, height, false);
   const int uploaded = CTexture_Upload(GR_Texture_Get(id), width, height, pixels);

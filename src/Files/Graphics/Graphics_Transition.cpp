@@ -44,7 +44,7 @@ void GR_Transition_Define(int32_t kind, const char* name, int32_t callable) {
   const uint32_t size = uint32_t(std::strlen(name) + 1);
   if (stored == nullptr || MemoryManager::GetSize(stored) < size) {
     MemoryManager::Free(stored);
-    stored = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+    stored = static_cast<char*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
   }
   std::memcpy(stored, name, size);
 }

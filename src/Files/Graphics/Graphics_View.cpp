@@ -175,7 +175,7 @@ uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
   for (int r = 0; r < h; ++r) PictureToWindow(float(x) + 0.5f, float(y + r) + 0.5f, &left, &rows[size_t(r)]);
   const int32_t shownLeft = columns.front(), shownTop = rows.front();
   const size_t rowBytes = size_t(w) * 4;
-  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rowBytes * size_t(h)), __FILE__, __LINE__, true));
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rowBytes * size_t(h)), __FILE__, __LINE__, MemoryFill::Zero));
   for (int r = 0; r < h; ++r) {
     const uint8_t* from = shown + size_t(rows[size_t(r)] - shownTop) * size_t(shownW) * 4;
     uint8_t* to = block + size_t(r) * rowBytes;

@@ -72,7 +72,7 @@ void C3DModel::AddCommand(int32_t kind, const uint32_t values[10]) {
     MemoryManager::Resize(&commands, uint32_t(grown) * uint32_t(sizeof(ModelCommand*)), __FILE__, __LINE__);
     capacity = grown;
   }
-  ModelCommand* c = static_cast<ModelCommand*>(MemoryManager::Alloc(sizeof(ModelCommand), __FILE__, __LINE__, true));
+  ModelCommand* c = static_cast<ModelCommand*>(MemoryManager::Alloc(sizeof(ModelCommand), __FILE__, __LINE__, MemoryFill::Zero));
   c->kind = kind;
   std::memcpy(c->value, values, sizeof(c->value));
   commands[count++] = c;
@@ -179,7 +179,7 @@ void C3DModel::Draw(int64_t texture, float x, float y, float z) {
     r->Draw(x, y, z);
     return;
   }
-  GraphicsRecorder* r = new (MemoryManager::Alloc(sizeof(GraphicsRecorder), __FILE__, __LINE__, true)) GraphicsRecorder();
+  GraphicsRecorder* r = new (MemoryManager::Alloc(sizeof(GraphicsRecorder), __FILE__, __LINE__, MemoryFill::Zero)) GraphicsRecorder();
   r->colourKey = drawColour;
   r->textureValue = texture;
   r->texture = GR_Texture_From_Value(texture);
@@ -242,7 +242,7 @@ int32_t Model_Create() {
     }
     ++g_ModelCount;
   }
-  g_Models[slot] = new (MemoryManager::Alloc(sizeof(C3DModel), __FILE__, __LINE__, true)) C3DModel();
+  g_Models[slot] = new (MemoryManager::Alloc(sizeof(C3DModel), __FILE__, __LINE__, MemoryFill::Zero)) C3DModel();
   return slot;
 }
 

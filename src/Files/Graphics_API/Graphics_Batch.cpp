@@ -75,7 +75,7 @@ gpu::VertexShader* BuiltinVertex(int shader) {
     GR_Check_HRESULT(gpu::E_FAIL);
     return nullptr;
   }
-  b.vertexCode[shader] = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, false));
+  b.vertexCode[shader] = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(b.vertexCode[shader], code, size);
   b.vertexCodeSize[shader] = size;
   GR_Check_HRESULT(g_D3DState.device->CreateVertexShader(code, size, &b.vertex[shader]));
@@ -100,7 +100,7 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
   static const char kWhite[] = "#define TQ_WHITE 1\n";
   const uint32_t head = static_cast<uint32_t>(line - code) + 1;
   uint8_t* text = static_cast<uint8_t*>(
-      MemoryManager::Alloc(size + sizeof kAlphaTest + sizeof kFog + sizeof kWhite, __FILE__, __LINE__, false));
+      MemoryManager::Alloc(size + sizeof kAlphaTest + sizeof kFog + sizeof kWhite, __FILE__, __LINE__, MemoryFill::Uninitialised));
   uint32_t length = 0;
   const auto put = [&](const void* bytes, uint32_t n) {
     std::memcpy(text + length, bytes, n);
@@ -189,7 +189,7 @@ gpu::Buffer* QuadIndices() {
   b.quadIndicesTried = true;
   constexpr uint32_t kQuads = kMaxQuadBatchVertices / 4;
   constexpr uint32_t kBytes = kQuads * 6 * sizeof(uint16_t);
-  uint16_t* indices = static_cast<uint16_t*>(MemoryManager::Alloc(kBytes, __FILE__, __LINE__, false));
+  uint16_t* indices = static_cast<uint16_t*>(MemoryManager::Alloc(kBytes, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (uint32_t q = 0; q < kQuads; ++q) {
     const uint16_t v = static_cast<uint16_t>(q * 4);
     const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3), v};
@@ -228,7 +228,7 @@ void Staging_Reserve(uint64_t bytes) {
   if (bytes <= s_StagingBytes) return;
   const uint32_t grown = GrownSize(s_StagingBytes, bytes);
   if (g_Batch.pStaging == s_StagingBase) {
-    g_Batch.pStaging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    g_Batch.pStaging = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memcpy(g_Batch.pStaging, s_StagingBase, kBatchStagingBytes);
   } else {
     g_Batch.pStaging = static_cast<uint8_t*>(MemoryManager_Grow(g_Batch.pStaging, grown, __FILE__, __LINE__));
@@ -526,7 +526,7 @@ void VertexFormat_BuildInputElements(VertexFormat* format) {
   format->deviceElements = nullptr;
   if (format->count <= 0) return;
   format->deviceElements = static_cast<gpu::InputElementDesc*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(format->count) * sizeof(gpu::InputElementDesc), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(static_cast<uint32_t>(format->count) * sizeof(gpu::InputElementDesc), __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t i = 0; i < format->count; ++i) {
     const VertexFormatElement& e = format->elements[i];
     gpu::InputElementDesc& d = format->deviceElements[i];

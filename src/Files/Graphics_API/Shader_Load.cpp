@@ -58,7 +58,7 @@ void LoadEntry(uint32_t at) {
   uint32_t m = r.U32(at + 40);
   if (r.bad || !r.Fits(at + 44, uint64_t(m) * 4)) m = 0;
   const char** attributes = m == 0 ? nullptr
-                                   : static_cast<const char**>(MemoryManager::Alloc(m * uint32_t(sizeof(char*)), __FILE__, __LINE__, true));
+                                   : static_cast<const char**>(MemoryManager::Alloc(m * uint32_t(sizeof(char*)), __FILE__, __LINE__, MemoryFill::Zero));
   for (uint32_t i = 0; i < m; ++i) attributes[i] = FileText(r.U32(at + 44 + 4 * uint64_t(i)));
   const uint8_t* extra[6] = {};
   uint32_t extraSizes[4] = {};
@@ -97,7 +97,7 @@ ShaderRecord* GR_Shader_Add_Record(const char* name, int32_t kind, const char* c
                                    uint32_t vertexSize, const uint8_t* pixelBlob, uint32_t pixelSize,
                                    const uint8_t* const extraBlobs[6], const uint32_t extraSizes[4], int32_t attributeCount,
                                    const char* const* attributes) {
-  ShaderRecord* s = static_cast<ShaderRecord*>(MemoryManager::Alloc(sizeof(ShaderRecord), __FILE__, __LINE__, true));
+  ShaderRecord* s = static_cast<ShaderRecord*>(MemoryManager::Alloc(sizeof(ShaderRecord), __FILE__, __LINE__, MemoryFill::Zero));
   s->index = g_ShaderTable.count;
   s->name = name;
   s->kind = kind;
@@ -116,7 +116,7 @@ ShaderRecord* GR_Shader_Add_Record(const char* name, int32_t kind, const char* c
   s->uMatrices = s->uLightsDirection = s->uLightsPosRange = s->uLightsColour = s->uAmbientColour = s->uLightingEnabled = -1;
   if (attributeCount > 0 && attributes != nullptr) {
     s->attributes = static_cast<const char**>(
-        MemoryManager::Alloc(uint32_t(attributeCount) * uint32_t(sizeof(char*)), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(uint32_t(attributeCount) * uint32_t(sizeof(char*)), __FILE__, __LINE__, MemoryFill::Zero));
     std::memcpy(s->attributes, attributes, size_t(attributeCount) * sizeof(char*));
     s->attributeCount = attributeCount;
   }

@@ -32,7 +32,7 @@ uint32_t VertexFormat_Type_Size(int32_t type) {
 }
 
 VertexFormat* VertexFormat_Create() {
-  return static_cast<VertexFormat*>(MemoryManager::Alloc(sizeof(VertexFormat), __FILE__, __LINE__, true));
+  return static_cast<VertexFormat*>(MemoryManager::Alloc(sizeof(VertexFormat), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 void VertexFormat_Add_Element(VertexFormat* format, int32_t type, int32_t usage, uint32_t bit) {

@@ -136,7 +136,7 @@ int32_t IntMember(json_object* object, const char* name, int32_t absent) {
 // --- Queues ---------------------------------------------------------------------
 
 void QueueEvent(int32_t type, int32_t value, json_object* json) {
-  auto* event = static_cast<IAPEvent*>(MemoryManager::Alloc(sizeof(IAPEvent), __FILE__, __LINE__, true));
+  auto* event = static_cast<IAPEvent*>(MemoryManager::Alloc(sizeof(IAPEvent), __FILE__, __LINE__, MemoryFill::Zero));
   event->type = type;
   event->value = value;
   event->pJson = json;
@@ -180,7 +180,7 @@ void FreeEvent(IAPEvent* event) {
 }
 
 IAPRequest* NewRequest(int32_t type, const char* product) {
-  auto* request = static_cast<IAPRequest*>(MemoryManager::Alloc(sizeof(IAPRequest), __FILE__, __LINE__, true));
+  auto* request = static_cast<IAPRequest*>(MemoryManager::Alloc(sizeof(IAPRequest), __FILE__, __LINE__, MemoryFill::Zero));
   request->type = type;
   request->purchaseIndex = -1;
   SetText(&request->pProduct, product);
@@ -197,7 +197,7 @@ void FreeRequest(IAPRequest* request) {
 
 CIAPProduct* AppendProduct() {
   MemoryManager::Resize(&g_ppProducts, uint32_t(sizeof(CIAPProduct*) * (g_ProductCount + 1)), __FILE__, __LINE__);
-  auto* product = static_cast<CIAPProduct*>(MemoryManager::Alloc(sizeof(CIAPProduct), __FILE__, __LINE__, true));
+  auto* product = static_cast<CIAPProduct*>(MemoryManager::Alloc(sizeof(CIAPProduct), __FILE__, __LINE__, MemoryFill::Zero));
   g_ppProducts[g_ProductCount++] = product;
   return product;
 }
@@ -609,7 +609,7 @@ int32_t IAP_NewPurchase() {
                                __LINE__);
     g_ppPurchases[g_PurchaseCount++] = nullptr;
   }
-  auto* purchase = static_cast<CIAPPurchase*>(MemoryManager::Alloc(sizeof(CIAPPurchase), __FILE__, __LINE__, true));
+  auto* purchase = static_cast<CIAPPurchase*>(MemoryManager::Alloc(sizeof(CIAPPurchase), __FILE__, __LINE__, MemoryFill::Zero));
   purchase->state = -2;
   g_ppPurchases[slot] = purchase;
   return slot;

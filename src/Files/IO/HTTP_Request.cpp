@@ -126,7 +126,7 @@ void HTTP_MapEventCleanup(HTTP_REQ_CONTEXT* record) {
 
 void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
   HTTP_MapEvent* event =
-      static_cast<HTTP_MapEvent*>(MemoryManager::Alloc(sizeof(HTTP_MapEvent), __FILE__, __LINE__, true));
+      static_cast<HTTP_MapEvent*>(MemoryManager::Alloc(sizeof(HTTP_MapEvent), __FILE__, __LINE__, MemoryFill::Zero));
   event->mapIndex = mapIndex;
   event->bufferId = bufferId;
   event->kind = kind;
@@ -138,7 +138,7 @@ void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
 // --- The record -----------------------------------------------------------------
 
 void* HTTP_REQ_CONTEXT::operator new(std::size_t size) {
-  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void HTTP_REQ_CONTEXT::operator delete(void* p) { MemoryManager::Free(p); }
@@ -147,7 +147,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t receiveLength, HTTP_
                                    HTTP_CleanupRoutine cleanup, void* userData, int32_t state)
     : m_State(state), m_pCompletion(completion), m_pCleanup(cleanup), m_pUserData(userData) {
   if (receiveLength > 0) {
-    m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(receiveLength), __FILE__, __LINE__, false));
+    m_pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(receiveLength), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::memset(m_pData, 0xFF, size_t(receiveLength));
     m_DataSize = receiveLength;
   }
@@ -203,7 +203,7 @@ HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* 
 int HTTP_QueueResult(int32_t id, int32_t status, char* data, int32_t dataSize, int32_t received,
                      const char* headers) {
   HTTP_QueuedResult* result =
-      static_cast<HTTP_QueuedResult*>(MemoryManager::Alloc(sizeof(HTTP_QueuedResult), __FILE__, __LINE__, true));
+      static_cast<HTTP_QueuedResult*>(MemoryManager::Alloc(sizeof(HTTP_QueuedResult), __FILE__, __LINE__, MemoryFill::Zero));
   result->id = id;
   result->status = status;
   result->pData = data;

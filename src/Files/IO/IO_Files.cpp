@@ -24,7 +24,7 @@ bool IsNumberChar(uint8_t c) {
 }  // namespace
 
 void* BufferedFile::operator new(std::size_t size) {
-  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void BufferedFile::operator delete(void* p) { MemoryManager::Free(p); }
@@ -130,7 +130,7 @@ int BufferedFile::WriteText(BufferedFile* file, const char* text) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) added++;
   }
   if (int64_t(length + added) > kMaxFileSize) return 0;
-  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + added), __FILE__, __LINE__, false));
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(length + added), __FILE__, __LINE__, MemoryFill::Uninitialised));
   size_t at = 0;
   for (size_t i = 0; i < length; i++) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out[at++] = '\r';
@@ -196,7 +196,7 @@ int BufferedFile::ReadReal(BufferedFile* file, double* value) {
   const size_t span = size_t(end - at);
   char local[64];
   char* copy = span < sizeof local ? local
-                                   : static_cast<char*>(MemoryManager::Alloc(uint32_t(span + 1), __FILE__, __LINE__, false));
+                                   : static_cast<char*>(MemoryManager::Alloc(uint32_t(span + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (span > 0) std::memcpy(copy, file->m_pData + at, span);
   copy[span] = '\0';
   char* stop = copy;

@@ -77,11 +77,11 @@ void InputQuery_AnswerTexts(const HTTP_REQ_CONTEXT* record, char** first, char**
   const size_t firstLength = size > 0 ? strnlen(data, size) : 0;
   const size_t rest = firstLength < size ? firstLength + 1 : size;
   const size_t secondLength = rest < size ? strnlen(data + rest, size - rest) : 0;
-  *first = static_cast<char*>(MemoryManager::Alloc(uint32_t(firstLength + 1), __FILE__, __LINE__, false));
+  *first = static_cast<char*>(MemoryManager::Alloc(uint32_t(firstLength + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (firstLength > 0) std::memcpy(*first, data, firstLength);
   (*first)[firstLength] = '\0';
   if (second == nullptr) return;
-  *second = static_cast<char*>(MemoryManager::Alloc(uint32_t(secondLength + 1), __FILE__, __LINE__, false));
+  *second = static_cast<char*>(MemoryManager::Alloc(uint32_t(secondLength + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (secondLength > 0) std::memcpy(*second, data + rest, secondLength);
   (*second)[secondLength] = '\0';
 }

@@ -47,7 +47,7 @@ struct GridQueue {
   void Grow() {
     const int32_t size = capacity == 0 ? kFirstQueueCapacity : capacity * 2;
     int32_t* const grown = static_cast<int32_t*>(
-        MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(size), __FILE__, __LINE__, false));
+        MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
     for (int32_t i = 0; i < count; ++i) grown[i] = cells[(head + i) & (capacity - 1)];
     MemoryManager::Free(cells);
     cells = grown;
@@ -93,7 +93,7 @@ constexpr Diagonal kWalkDiagonals[4] = {{-1, 1, 3, 0}, {1, 1, 3, 1}, {-1, -1, 2,
 }  // namespace
 
 void* CGrid::operator new(std::size_t size) {
-  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void CGrid::operator delete(void* p) { MemoryManager::Free(p); }
@@ -109,7 +109,7 @@ CGrid::CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t 
       m_CellCount(hcells * vcells) {
   if (m_CellCount > 0) {
     m_pCells = static_cast<int32_t*>(
-        MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(m_CellCount), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(MemoryManager::ArrayBytes<int32_t>(m_CellCount), __FILE__, __LINE__, MemoryFill::Zero));
   }
 }
 

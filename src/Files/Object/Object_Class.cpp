@@ -100,7 +100,7 @@ int CObject::Load(const uint8_t* base, uint32_t record) {
     if (points < 0 || !file.Fits(pointsAt, uint64_t(points) * 8)) return 0;
     if (points > 0) {
       m_pShapePoints = static_cast<ObjectShapePoint*>(
-          MemoryManager::Alloc(uint32_t(points) * sizeof(ObjectShapePoint), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(uint32_t(points) * sizeof(ObjectShapePoint), __FILE__, __LINE__, MemoryFill::Zero));
       m_shapePointCount = points;
       for (int32_t i = 0; i < points; i++) {
         m_pShapePoints[i].x = file.F32(pointsAt + 8 * uint64_t(i));

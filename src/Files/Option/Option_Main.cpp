@@ -57,7 +57,7 @@ void SetText(char** slot, const char* text) {
   const uint32_t need = static_cast<uint32_t>(std::strlen(text)) + 1;
   if (*slot == nullptr || !MemoryManager::IsAllocated(*slot) || MemoryManager::GetSize(*slot) < need) {
     MemoryManager::Free(*slot);
-    *slot = static_cast<char*>(MemoryManager::Alloc(need, __FILE__, __LINE__, false));
+    *slot = static_cast<char*>(MemoryManager::Alloc(need, __FILE__, __LINE__, MemoryFill::Uninitialised));
   }
   std::memcpy(*slot, text, need);
 }

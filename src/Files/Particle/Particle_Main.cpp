@@ -214,7 +214,7 @@ int32_t ParticleSystem_Create() {
   if (index == g_SystemCount) {
     MemoryManager::ResizeArray(&g_ppSystems, g_SystemCount, g_SystemCount + 1, __FILE__, __LINE__);
     g_ppSystems[index] =
-        static_cast<CParticleSystem*>(MemoryManager::Alloc(sizeof(CParticleSystem), __FILE__, __LINE__, true));
+        static_cast<CParticleSystem*>(MemoryManager::Alloc(sizeof(CParticleSystem), __FILE__, __LINE__, MemoryFill::Zero));
     ++g_SystemCount;
   }
   g_ppSystems[index]->inUse = 1;

@@ -49,7 +49,7 @@ int32_t ParticleType_Create() {
   if (index == g_TypeCount) {
     MemoryManager::ResizeArray(&g_ppTypes, g_TypeCount, g_TypeCount + 1, __FILE__, __LINE__);
     g_ppTypes[index] =
-        static_cast<CParticleType*>(MemoryManager::Alloc(sizeof(CParticleType), __FILE__, __LINE__, true));
+        static_cast<CParticleType*>(MemoryManager::Alloc(sizeof(CParticleType), __FILE__, __LINE__, MemoryFill::Zero));
     ++g_TypeCount;
   }
   g_ppTypes[index]->inUse = 1;

@@ -28,7 +28,7 @@ float SquaredDistance(const PathPoint& a, const PathPoint& b) {
 }  // namespace
 
 void* CPath::operator new(std::size_t size) {
-  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void CPath::operator delete(void* p) { MemoryManager::Free(p); }
@@ -204,7 +204,7 @@ PathPoint* CPath::ResetPoints(int32_t count) {
   m_PointCount = 0;
   if (count <= 0) return nullptr;
   m_pPoints = static_cast<PathPoint*>(
-      MemoryManager::Alloc(uint32_t(int64_t(count) * int64_t(sizeof(PathPoint))), __FILE__, __LINE__, false));
+      MemoryManager::Alloc(uint32_t(int64_t(count) * int64_t(sizeof(PathPoint))), __FILE__, __LINE__, MemoryFill::Uninitialised));
   m_PointCapacity = count;
   m_PointCount = count;
   return m_pPoints;

@@ -64,7 +64,7 @@ void ContactStack_Push(ContactStack* stack, b2Contact* contact) {
   if (stack->count == stack->capacity) {
     const int32_t capacity = stack->capacity + kContactStackGrowth;
     auto* const grown = static_cast<PhysicsContactRecord*>(MemoryManager::Alloc(
-        uint32_t(capacity) * uint32_t(sizeof(PhysicsContactRecord)), __FILE__, __LINE__, true));
+        uint32_t(capacity) * uint32_t(sizeof(PhysicsContactRecord)), __FILE__, __LINE__, MemoryFill::Zero));
     std::memcpy(grown, stack->records, size_t(stack->count) * sizeof(PhysicsContactRecord));
     MemoryManager::Free(stack->records);
     stack->records = grown;

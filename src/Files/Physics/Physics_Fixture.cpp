@@ -73,7 +73,7 @@ void CPhysicsFixture::ReplaceShape(b2Shape* shape, PhysicsShapeKind kind) {
 
 void CPhysicsFixture::NewPoints() {
   m_pPoints = static_cast<b2Vec2*>(
-      MemoryManager::Alloc(uint32_t(kPointStart) * uint32_t(sizeof(b2Vec2)), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(kPointStart) * uint32_t(sizeof(b2Vec2)), __FILE__, __LINE__, MemoryFill::Zero));
   m_pointCount = 0;
   m_pointCapacity = kPointStart;
 }

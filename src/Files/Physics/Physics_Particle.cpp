@@ -125,7 +125,7 @@ int32_t PhysicsParticleLayer::CreateGroup(const PhysicsParticleGroupDef& def) {
     m_slotCount = grown;
   }
   auto* g = static_cast<PhysicsParticleGroup*>(
-      MemoryManager::Alloc(sizeof(PhysicsParticleGroup), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(PhysicsParticleGroup), __FILE__, __LINE__, MemoryFill::Zero));
   g->first = g->last = m_count;
   g->groupFlags = def.groupFlags;
   g->destroyAutomatically = def.destroyAutomatically;

@@ -70,7 +70,7 @@ CPhysicsWorld* CPhysicsWorld::CopyFrom(const CPhysicsWorld* source) {
 
 void CPhysicsWorld::Init() {
   m_Contacts.records = static_cast<PhysicsContactRecord*>(MemoryManager::Alloc(
-      uint32_t(kContactStackStart) * uint32_t(sizeof(PhysicsContactRecord)), __FILE__, __LINE__, true));
+      uint32_t(kContactStackStart) * uint32_t(sizeof(PhysicsContactRecord)), __FILE__, __LINE__, MemoryFill::Zero));
   m_Contacts.count = 0;
   m_Contacts.capacity = kContactStackStart;
   m_Contacts.current = nullptr;
@@ -253,7 +253,7 @@ int32_t CPhysicsWorld::CategoryForObject(int32_t object) {
   int32_t stackPartners[64];
   int32_t* partners = stackPartners;
   if (count > 64) {
-    partners = static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4u, __FILE__, __LINE__, false));
+    partners = static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4u, __FILE__, __LINE__, MemoryFill::Uninitialised));
   }
   GatherPartners(object, partners, count);
 

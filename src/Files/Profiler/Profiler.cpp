@@ -147,7 +147,7 @@ void BuildCodeNames() {
   if (count <= 0) return;
   p.codeNameCount = count;
   p.ppCodeNames = static_cast<char**>(
-      MemoryManager::Alloc(uint32_t(sizeof(char*)) * uint32_t(count), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(sizeof(char*)) * uint32_t(count), __FILE__, __LINE__, MemoryFill::Zero));
   for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
     if (code->m_index >= 0) p.ppCodeNames[code->m_index] = const_cast<char*>(code->m_pName);
   }
@@ -180,15 +180,15 @@ void Profiler_Init(const char* file, int32_t count, bool debuggerMode) {
   p.interval = count;
   p.stackCapacity = kStackGrowth;
   p.pStack = static_cast<ProfileEntry*>(
-      MemoryManager::Alloc(uint32_t(sizeof(ProfileEntry)) * uint32_t(p.stackCapacity), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(sizeof(ProfileEntry)) * uint32_t(p.stackCapacity), __FILE__, __LINE__, MemoryFill::Zero));
   p.nodeCapacity = kFirstNodes;
   p.pNodes = static_cast<ProfileNode*>(
-      MemoryManager::Alloc(uint32_t(sizeof(ProfileNode)) * uint32_t(p.nodeCapacity), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(uint32_t(sizeof(ProfileNode)) * uint32_t(p.nodeCapacity), __FILE__, __LINE__, MemoryFill::Zero));
   ResetNodes();
   if (p.debuggerMode) {
     p.sampleCapacity = kFirstSampleWords;
     p.pSamples = static_cast<uint32_t*>(
-        MemoryManager::Alloc(uint32_t(sizeof(uint32_t)) * uint32_t(p.sampleCapacity), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(uint32_t(sizeof(uint32_t)) * uint32_t(p.sampleCapacity), __FILE__, __LINE__, MemoryFill::Zero));
   }
   if (p.fileMode) {
     char path[kLoadSavePathSize];

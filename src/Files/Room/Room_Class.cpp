@@ -34,7 +34,7 @@ void ReplaceText(char** slot, const char* text) {
 template <typename T>
 T* CopyBlock(const T* source, int32_t count) {
   if (source == nullptr || count <= 0) return nullptr;
-  T* const copy = static_cast<T*>(MemoryManager::Alloc(uint32_t(count) * sizeof(T), __FILE__, __LINE__, false));
+  T* const copy = static_cast<T*>(MemoryManager::Alloc(uint32_t(count) * sizeof(T), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(static_cast<void*>(copy), source, size_t(count) * sizeof(T));
   return copy;
 }
@@ -223,7 +223,7 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   const uint32_t instanceCount = instances != 0 ? file.List(instances) : 0;
   if (instanceCount != 0 && !file.bad) {
     m_pInstanceRecords = static_cast<RoomInstanceRecord*>(
-        MemoryManager::Alloc(instanceCount * uint32_t(sizeof(RoomInstanceRecord)), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(instanceCount * uint32_t(sizeof(RoomInstanceRecord)), __FILE__, __LINE__, MemoryFill::Zero));
     for (uint32_t i = 0; i < instanceCount; i++) {
       const uint64_t r = file.U32(uint64_t(instances) + 4 + 4 * uint64_t(i));
       if (!file.Fits(r, kInstanceRecord)) break;
@@ -244,7 +244,7 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   const uint32_t tileCount = tiles != 0 ? file.List(tiles) : 0;
   if (tileCount != 0 && !file.bad) {
     m_pTileRecords = static_cast<RoomTileRecord*>(
-        MemoryManager::Alloc(tileCount * uint32_t(sizeof(RoomTileRecord)), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(tileCount * uint32_t(sizeof(RoomTileRecord)), __FILE__, __LINE__, MemoryFill::Zero));
     for (uint32_t i = 0; i < tileCount; i++) {
       const uint64_t r = file.U32(uint64_t(tiles) + 4 + 4 * uint64_t(i));
       if (!file.Fits(r, kTileRecord)) break;
@@ -342,7 +342,7 @@ void CRoom::CopyFrom(const CRoom* source, bool create) {
   if (create && source->m_hasDefinition) {
     if (m_instanceRecordCount > 0) {
       m_pCreatedIds = static_cast<int32_t*>(
-          MemoryManager::Alloc(uint32_t(m_instanceRecordCount) * sizeof(int32_t), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(uint32_t(m_instanceRecordCount) * sizeof(int32_t), __FILE__, __LINE__, MemoryFill::Zero));
     }
     for (int32_t i = 0; i < m_instanceRecordCount; i++) {
       const RoomInstanceRecord& record = m_pInstanceRecords[i];
@@ -351,7 +351,7 @@ void CRoom::CopyFrom(const CRoom* source, bool create) {
     }
     if (m_tileRecordCount > 0) {
       m_pTiles = static_cast<CTile*>(
-          MemoryManager::Alloc(uint32_t(m_tileRecordCount) * sizeof(CTile), __FILE__, __LINE__, true));
+          MemoryManager::Alloc(uint32_t(m_tileRecordCount) * sizeof(CTile), __FILE__, __LINE__, MemoryFill::Zero));
       m_tileCount = m_tileCapacity = m_tileRecordCount;
       for (int32_t i = 0; i < m_tileRecordCount; i++) {
         const RoomTileRecord& record = m_pTileRecords[i];

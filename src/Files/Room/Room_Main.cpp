@@ -123,7 +123,7 @@ void Room_LoadOrder(const uint8_t* header, uint32_t length) {
   if (static_cast<uint64_t>(at) + 4 > length) return;
   const uint32_t count = GameFile_U32(header + at);
   if (count == 0 || static_cast<uint64_t>(at) + 4 + 4ull * count > length) return;
-  g_RoomOrder.pRooms = static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true));
+  g_RoomOrder.pRooms = static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, MemoryFill::Zero));
   for (uint32_t i = 0; i < count; i++) g_RoomOrder.pRooms[i] = GameFile_I32(header + at + 4 + 4 * i);
   g_RoomOrder.count = static_cast<int32_t>(count);
 }

@@ -138,7 +138,7 @@ int Script_Prepare() {
     if (script == nullptr || script->Compile()) continue;
     const char* const detail = g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "";
     const size_t size = std::strlen(script->m_pName) + std::strlen(detail) + 64;
-    char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, false));
+    char* const text = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
     std::snprintf(text, size, "COMPILATION ERROR in Script: %s\n%s", script->m_pName, detail);
     Code_ShowError(text, true);
     MemoryManager::Free(text);

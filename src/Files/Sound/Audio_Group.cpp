@@ -140,7 +140,7 @@ void AudioGroup_AssignSounds() {
     if (group == nullptr) continue;
     if (group->ppSounds == nullptr)
       group->ppSounds = static_cast<CAudioSound**>(MemoryManager::Alloc(
-          MemoryManager::ArrayBytes<CAudioSound*>(group->soundCount), __FILE__, __LINE__, true));
+          MemoryManager::ArrayBytes<CAudioSound*>(group->soundCount), __FILE__, __LINE__, MemoryFill::Zero));
     if (group->listLength < group->soundCount) group->ppSounds[group->listLength++] = sound;
   }
 }

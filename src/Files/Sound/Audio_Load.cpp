@@ -72,7 +72,7 @@ int Audio_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   if (count == 0) return 1;
   g_Audio.assets.SetLength(static_cast<int32_t>(count));
   g_Audio.ppNames = static_cast<char**>(
-      MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(char*)), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(char*)), __FILE__, __LINE__, MemoryFill::Zero));
   g_Audio.nameCount = static_cast<int32_t>(count);
 
   for (uint32_t i = 0; i < count; i++) {

@@ -138,7 +138,7 @@ void Audio_CreateSources(int32_t count) {
   g_Audio.channelCount = count;
   g_Audio.pSources = static_cast<uint32_t*>(
       MemoryManager::Alloc(static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(uint32_t)), __FILE__, __LINE__,
-                           true));
+                           MemoryFill::Zero));
   if (count > 0) alGenSources(count, g_Audio.pSources);
   if (const ALenum error = alGetError(); error != AL_NO_ERROR)
     DebugConsole->Output("Error creating audio sources %d\n", error);

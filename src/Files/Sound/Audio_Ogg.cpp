@@ -398,7 +398,7 @@ void COggAudio::Init(int32_t threadCount, int32_t channelCount) {
   m_ChannelCount = ((channelCount + threadCount - 1) / threadCount) * threadCount;
   m_ppThreads = static_cast<SOggThread**>(
       MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SOggThread*)) * static_cast<uint32_t>(threadCount), __FILE__,
-                           __LINE__, true));
+                           __LINE__, MemoryFill::Zero));
   for (int32_t t = 0; t < threadCount; t++) {
     SOggThread* const thread = new SOggThread();
     thread->index = t;
@@ -439,9 +439,9 @@ SOggThread* COggAudio::ThreadOf(int32_t channel, bool make) {
     c.voiceSlot = slot;
   }
   thread->pDecodeBuffer =
-      static_cast<char*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, true));
+      static_cast<char*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, MemoryFill::Zero));
   thread->pSnapshot =
-      static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(thread->channelCount), __FILE__, __LINE__, true));
+      static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(thread->channelCount), __FILE__, __LINE__, MemoryFill::Zero));
   thread->pMutex = new Mutex("OggMutex");
   thread->terminate = 0;
   thread->message[0] = '\0';
@@ -490,7 +490,7 @@ uint32_t COggAudio::DecodeToBuffer(CAudioSound* sound) {
   // The block grows as samples arrive, up to the total: a short stream that
   // claims a long one costs only what it holds.
   int32_t capacity = expected < kOggDecodeFirstBlock ? expected : kOggDecodeFirstBlock;
-  char* block = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, false));
+  char* block = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
   if (block == nullptr) {
     DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", capacity, name);
     ov_clear(&channel->decoder);

@@ -156,7 +156,7 @@ void ogg_mix_ramp(int16_t* mix, const int16_t* samples, int32_t bytes, float g0,
 // stream's format, so the mix never leaves the half).
 int32_t ogg_sync_decode_mix(SOggSyncGroup* group, SOggChannel* channel, bool loop) {
   if (channel->pStaging == nullptr)
-    channel->pStaging = static_cast<char*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, true));
+    channel->pStaging = static_cast<char*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, MemoryFill::Zero));
   char* const staging = channel->pStaging + channel->stagingHalf * kOggHalfBuffer;
   const int32_t frameBytes = 2 * ChannelsOf(*channel);
   int32_t got = 0;
@@ -382,7 +382,7 @@ int32_t COggAudio::CreateSyncGroup(bool loop) {
   SOggSyncGroup* const group = new SOggSyncGroup();
   group->groupId = slot;
   group->loop = loop ? 1 : 0;
-  group->pMix = static_cast<int16_t*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, true));
+  group->pMix = static_cast<int16_t*>(MemoryManager::Alloc(2 * kOggHalfBuffer, __FILE__, __LINE__, MemoryFill::Zero));
   alGenSources(1, &group->source);
   alSourcef(group->source, AL_GAIN, 0.0f);
   alGenBuffers(2, group->buffers);

@@ -22,7 +22,7 @@ constexpr uint32_t kSkeletonDataWord = 23;  // a skeleton sprite's data block
 template <typename T>
 T* AllocArray(int32_t count) {
   return static_cast<T*>(MemoryManager::Alloc(static_cast<uint32_t>(sizeof(T)) * static_cast<uint32_t>(count), __FILE__,
-                                              __LINE__, true));
+                                              __LINE__, MemoryFill::Zero));
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int CSprite::LoadFromChunk(const uint8_t* record, uint32_t available) {
       SpriteMask& mask = m_pMasks[m];
       mask.byteCount = static_cast<int32_t>(pixels);
       mask.pBytes = pixels != 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(pixels), __FILE__,
-                                                                             __LINE__, true))
+                                                                             __LINE__, MemoryFill::Zero))
                                 : nullptr;
       for (int32_t y = 0; y < m_height; ++y) {
         const uint8_t* row = bits + rowBytes * static_cast<uint64_t>(y);
@@ -272,7 +272,7 @@ void CSprite::InitLocalTPE() {
     const CBitmap32* bitmap = m_ppBitmaps[i];
     const int16_t w = static_cast<int16_t>(bitmap != nullptr ? bitmap->GetWidth() : 0);
     const int16_t h = static_cast<int16_t>(bitmap != nullptr ? bitmap->GetHeight() : 0);
-    TPageEntry* e = static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, true));
+    TPageEntry* e = static_cast<TPageEntry*>(MemoryManager::Alloc(sizeof(TPageEntry), __FILE__, __LINE__, MemoryFill::Zero));
     *e = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(FrameTextureID(i))};
     m_ppEntries[i] = e;
   }
@@ -300,7 +300,7 @@ Bitmap32Rect* CSprite::GetFrameBounds(int32_t frame) const {
   if (frame >= 0 && frame < m_numFrames) {
     if (HasBorrowedEntries() && m_ppEntries[frame] != nullptr) {
       const TPageEntry* e = m_ppEntries[frame];
-      Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+      Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, MemoryFill::Zero));
       *r = {e->targetX, e->targetY, e->targetX + e->sourceWidth, e->targetY + e->sourceHeight};
       return r;
     }
@@ -308,12 +308,12 @@ Bitmap32Rect* CSprite::GetFrameBounds(int32_t frame) const {
     if (m_pVector != nullptr && frame < m_pVector->frameCount) {
       // A vector frame's bounds, kept in pixels by the loader.
       const float* b = m_pVector->pFrames[frame].bounds;
-        Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+        Bitmap32Rect* r = static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, MemoryFill::Zero));
       *r = {Vector_Truncate(b[0]), Vector_Truncate(b[2]), Vector_Truncate(b[1]), Vector_Truncate(b[3])};
       return r;
     }
   }
-  return static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, true));
+  return static_cast<Bitmap32Rect*>(MemoryManager::Alloc(sizeof(Bitmap32Rect), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 int CSprite::MakeBitmapsFromTexturePages() {

@@ -57,7 +57,7 @@ int32_t TruncToInt(float value) {
 }
 
 uint8_t* NewMaskBytes(int32_t count) {
-  return count > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(count), __FILE__, __LINE__, true))
+  return count > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(count), __FILE__, __LINE__, MemoryFill::Zero))
                    : nullptr;
 }
 
@@ -70,7 +70,7 @@ int32_t MaskBytes(const CSprite& s) {
 SpriteMask* NewMasks(const CSprite& s, int32_t count) {
   const int32_t bytes = MaskBytes(s);
   auto* const masks = static_cast<SpriteMask*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(count), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(static_cast<uint32_t>(sizeof(SpriteMask)) * static_cast<uint32_t>(count), __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t i = 0; i < count; ++i) {
     masks[i].byteCount = bytes;
     masks[i].pBytes = NewMaskBytes(bytes);

@@ -90,7 +90,7 @@ bool IsVectorName(const char* name) {
 
 void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
                    bool preload, int32_t xOrigin, int32_t yOrigin) {
-  auto* data = static_cast<SpriteRequestData*>(MemoryManager::Alloc(sizeof(SpriteRequestData), __FILE__, __LINE__, true));
+  auto* data = static_cast<SpriteRequestData*>(MemoryManager::Alloc(sizeof(SpriteRequestData), __FILE__, __LINE__, MemoryFill::Zero));
   data->index = index;
   data->frames = frames;
   data->xOrigin = xOrigin;

@@ -84,8 +84,8 @@ void RunnerParseCommandLine(const char* text) {
   g_CommandLine.debugOverlayFlags = 0;
   if (text == nullptr) return;
 
-  char* token = static_cast<char*>(MemoryManager::Alloc(kCommandTokenSize, __FILE__, __LINE__, true));
-  char* argument = static_cast<char*>(MemoryManager::Alloc(kCommandTokenSize, __FILE__, __LINE__, true));
+  char* token = static_cast<char*>(MemoryManager::Alloc(kCommandTokenSize, __FILE__, __LINE__, MemoryFill::Zero));
+  char* argument = static_cast<char*>(MemoryManager::Alloc(kCommandTokenSize, __FILE__, __LINE__, MemoryFill::Zero));
   const int32_t length = int32_t(std::strlen(text));
   int32_t position = 0;
   // A switch that takes an argument reads the next token as it.

@@ -542,7 +542,7 @@ int TXTR_Load(uint8_t* body, uint32_t length) {
   uint8_t* const file = GameFile_Base();
   const uint32_t size = GameFile_Size();
   MemoryManager::Free(g_GameFile.pTextureIDs);
-  g_GameFile.pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, true))
+  g_GameFile.pTextureIDs = count != 0 ? static_cast<int32_t*>(MemoryManager::Alloc(4 * count, __FILE__, __LINE__, MemoryFill::Zero))
                              : nullptr;
   g_GameFile.textureCount = count;
   for (uint32_t i = 0; i < count; i++) {

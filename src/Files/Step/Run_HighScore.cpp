@@ -86,7 +86,7 @@ void HighScore_LoadBytes(const uint8_t* data, size_t size) {
     // The name, its pad bytes and the score must lie inside the file.
     if (end - at < Padded(length) + 4) return;
     if (length > 0) {
-      entry.name = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+      entry.name = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
       std::memcpy(entry.name, data + at, length);
       entry.name[length] = '\0';
       at += Padded(length);
@@ -119,7 +119,7 @@ uint8_t* HighScore_Encode(int32_t* size) {
     total += 8;
     if (entry.name != nullptr) total += Padded(std::strlen(entry.name));
   }
-  uint8_t* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(total), __FILE__, __LINE__, false));
+  uint8_t* data = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(total), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(data, "HISC", 4);
   WriteU32(data + 4, uint32_t(total));
   size_t at = 8;

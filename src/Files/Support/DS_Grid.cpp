@@ -204,7 +204,7 @@ void CDS_Grid::ApplyOp(int op, RValue* cell, const RValue* value) {
         if (la + lb + 1 > 0x7FFFFFFFu) return;
         // Joined into a new text first: the value may be this very cell.
         char* const joined = static_cast<char*>(
-            MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, false));
+            MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
         std::memcpy(joined, a, la);
         std::memcpy(joined + la, b, lb + 1);
         MemoryManager::Free(cell->pString);

@@ -46,7 +46,7 @@ std::string Json_KeyText(const RValue* key) {
   if (RValue_Kind(key) == VALUE_STRING) return key->pString != nullptr ? key->pString : "";
   if (RValue_Kind(key) == VALUE_REAL) return std::to_string(DS_TruncReal(key->val));
   int32_t capacity = 64;
-  char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+  char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   char* cursor = start;
   RValue_ToText(&cursor, &start, &capacity, key);
   std::string text = start;

@@ -75,7 +75,7 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
 
 DS_MapEntry* CDS_Map::NewEntry(const RValue* key, const RValue* value) {
   auto* const entry = static_cast<DS_MapEntry*>(
-      MemoryManager::Alloc(sizeof(DS_MapEntry), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(DS_MapEntry), __FILE__, __LINE__, MemoryFill::Zero));
   DS_SlotCopy(&entry->key, key);
   DS_SlotCopy(&entry->value, value);
   return entry;
@@ -291,7 +291,7 @@ void CDS_Map::ReadText(const char* text) {
     skip();
     readPart((type & 2) != 0, &value);
     auto* const entry = static_cast<DS_MapEntry*>(
-        MemoryManager::Alloc(sizeof(DS_MapEntry), __FILE__, __LINE__, true));
+        MemoryManager::Alloc(sizeof(DS_MapEntry), __FILE__, __LINE__, MemoryFill::Zero));
     entry->key = key;
     entry->value = value;
     Link(entry, HashKey(&entry->key));

@@ -59,7 +59,7 @@ int DS_Map_SecureSave(int32_t index, const char* name, const char* deviceText) {
   if (bodyLength > kSecureMaxBody) return 0;
   const size_t fileLength = kSecureSignatureSize + bodyLength;
   const MemoryBlock<char[]> file(
-      static_cast<char*>(MemoryManager::Alloc(uint32_t(fileLength + 1), __FILE__, __LINE__, false)));
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(fileLength + 1), __FILE__, __LINE__, MemoryFill::Uninitialised)));
   Base64_Encode(json.get(), int(jsonLength), file.get() + kSecureSignatureSize);
   char signature[kSecureSignatureSize + 1];
   DS_Map_SecureSignature(deviceText, file.get() + kSecureSignatureSize, bodyLength, signature);
@@ -74,7 +74,7 @@ int32_t DS_Map_SecureLoadBytes(const uint8_t* file, size_t fileLength, const cha
   std::string body(reinterpret_cast<const char*>(file) + kSecureSignatureSize, bodyLength);
   const int outputSize = int(bodyLength / 4 * 3 + 4);
   const MemoryBlock<char[]> json(
-      static_cast<char*>(MemoryManager::Alloc(uint32_t(outputSize), __FILE__, __LINE__, true)));
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(outputSize), __FILE__, __LINE__, MemoryFill::Zero)));
   Base64_Decode(body.c_str(), outputSize, json.get(), true);
   return DS_Map_FromJSON(json.get(), -1);
 }

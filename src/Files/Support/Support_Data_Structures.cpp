@@ -35,7 +35,7 @@ bool IsNumberKind(const RValue* v) {
 }  // namespace
 
 void* DS_Object::operator new(std::size_t size) {
-  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true);
+  return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero);
 }
 
 void DS_Object::operator delete(void* p) { MemoryManager::Free(p); }
@@ -359,7 +359,7 @@ bool ReadText(MemoryStream* stream, char** out) {
   if (length < 0 || stream->Remaining() < length) return false;
   if (length == 0) return true;
   char* const text =
-      static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, false));
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
   stream->Read(text, length);
   text[length] = '\0';
   *out = text;
@@ -376,7 +376,7 @@ bool ReadArray(MemoryStream* stream, RValue* slot, int depth) {
   slot->pArray = array;
   if (rowCount == 0) return true;
   array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, true));
+      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, MemoryFill::Zero));
   array->rowCount = rowCount;
   for (int32_t r = 0; r < rowCount; ++r) {
     int32_t length = 0;
@@ -385,7 +385,7 @@ bool ReadArray(MemoryStream* stream, RValue* slot, int depth) {
     RValueArrayRow* const row = &array->pRows[r];
     // Zero-filled items read as real 0 and release cleanly on failure.
     row->pItems = static_cast<RValue*>(MemoryManager::Alloc(
-        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, true));
+        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, MemoryFill::Zero));
     row->length = length;
     for (int32_t c = 0; c < length; ++c) {
       if (!ReadValueAt(stream, &row->pItems[c], depth + 1)) return false;
@@ -558,7 +558,7 @@ char* DS_ReadHexText(const char** pos) {
   while (!IsSeparator(p[n])) ++n;
   const size_t pairs = n / 2;
   char* const text = static_cast<char*>(
-      MemoryManager::Alloc(uint32_t(pairs) + 1, __FILE__, __LINE__, false));
+      MemoryManager::Alloc(uint32_t(pairs) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (size_t i = 0; i < pairs; ++i) text[i] = char(DigitOf(p[2 * i]) * 16 + DigitOf(p[2 * i + 1]));
   text[pairs] = '\0';
   *pos = p + 2 * pairs;

@@ -81,7 +81,7 @@ char* String_Repeat(const char* text, int64_t count) {
   const uint64_t copies = count > 0 ? uint64_t(count) : 0;
   if (length != 0 && copies > uint64_t(kStringMaxLength) / length) return nullptr;
   const uint64_t total = length * copies;
-  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, false));
+  char* out = static_cast<char*>(MemoryManager::Alloc(uint32_t(total + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (uint64_t k = 0; k < total; k += length) std::memcpy(out + k, text, length);
   out[total] = '\0';
   return out;

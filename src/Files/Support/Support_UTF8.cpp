@@ -84,7 +84,7 @@ int32_t UTF8_Find(const char* text, const char* sought) {
 
 char* UTF8_Substring(const char* text, int32_t start, int32_t count) {
   const size_t bytes = std::strlen(text);
-  char* result = static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes + 1), __FILE__, __LINE__, true));
+  char* result = static_cast<char*>(MemoryManager::Alloc(uint32_t(bytes + 1), __FILE__, __LINE__, MemoryFill::Zero));
   if (start < 0) start = 0;
   const char* from = text + UTF8_ByteOffset(text, start);
   const char* to = from + UTF8_ByteOffset(from, count < 0 ? 0 : count);

@@ -418,7 +418,7 @@ uint8_t* Device_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   if (GR_Check_HRESULT(g_D3DState.device->CreateTexture2D(desc, nullptr, &staging))) return nullptr;
   const D3DTextureRecord* record = CTexture_D3DObjects(texture);
   const size_t stride = static_cast<size_t>(w) * 4;
-  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(stride * static_cast<size_t>(h)), __FILE__, __LINE__, true));
+  uint8_t* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(stride * static_cast<size_t>(h)), __FILE__, __LINE__, MemoryFill::Zero));
   CTexture_BeforeRead(texture);
   if (record != nullptr && record->texture != nullptr) {
     const gpu::Box box = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), 0, static_cast<uint32_t>(left + cw),

@@ -38,7 +38,7 @@ const gpu::InputElementDesc kLayout24[] = {
 
 template <typename T>
 T* AllocArray(uint32_t count) {
-  return count == 0 ? nullptr : static_cast<T*>(MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(T)), __FILE__, __LINE__, true));
+  return count == 0 ? nullptr : static_cast<T*>(MemoryManager::Alloc(count * static_cast<uint32_t>(sizeof(T)), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 uint32_t Word(const uint8_t* p) {
@@ -248,7 +248,7 @@ void InputLayoutCache_Release(InputLayoutCache* cache) {
 }
 
 int32_t GR_Shader_Create_Program(const uint8_t* vertexBlob, uint32_t vertexSize, const uint8_t* pixelBlob, uint32_t pixelSize) {
-  ShaderObject* p = static_cast<ShaderObject*>(MemoryManager::Alloc(sizeof(ShaderObject), __FILE__, __LINE__, true));
+  ShaderObject* p = static_cast<ShaderObject*>(MemoryManager::Alloc(sizeof(ShaderObject), __FILE__, __LINE__, MemoryFill::Zero));
   if (!CopyReflection(vertexBlob, vertexSize, &p->vertex) || !CopyReflection(pixelBlob, pixelSize, &p->pixel)) {
     FreeReflection(p->vertex);
     FreeReflection(p->pixel);

@@ -46,7 +46,7 @@ CTexture* CTexture_Create(int width, int height, int spare, uint32_t flags, int3
   t->packedSize = ((w - 1) & 0x1FFFu) | (((h - 1) & 0x1FFFu) << 13) | ((static_cast<uint32_t>(spare - 1) & 0x3Fu) << 26);
   if (!(flags & TEXTURE_FLAG_RENDER_TARGET)) {
     t->pPixels = static_cast<uint32_t*>(
-        MemoryManager::Alloc((w * h + 4) * 4, "..\\..\\..\\Files\\Graphics_API\\WinMetro\\TexturesM.cpp", __LINE__, false));
+        MemoryManager::Alloc((w * h + 4) * 4, "..\\..\\..\\Files\\Graphics_API\\WinMetro\\TexturesM.cpp", __LINE__, MemoryFill::Uninitialised));
   }
   return t;
 }
@@ -146,7 +146,7 @@ void CTexture_CreateD3DObjects(CTexture* t) {
     pixels = t->pPixels;
   }
   const bool target = t->IsRenderTarget();
-  D3DTextureRecord* r = static_cast<D3DTextureRecord*>(MemoryManager::Alloc(sizeof(D3DTextureRecord), __FILE__, __LINE__, true));
+  D3DTextureRecord* r = static_cast<D3DTextureRecord*>(MemoryManager::Alloc(sizeof(D3DTextureRecord), __FILE__, __LINE__, MemoryFill::Zero));
   gpu::Texture2DDesc& d = r->desc;
   d.width = static_cast<uint32_t>(width);
   d.height = static_cast<uint32_t>(height);
@@ -212,7 +212,7 @@ int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
   if (bottom > th) bottom = th;
   if (right <= x || bottom <= y) return 1;
   const int cw = right - x, ch = bottom - y;
-  uint32_t* block = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(cw * ch) * 4, __FILE__, __LINE__, false));
+  uint32_t* block = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(cw * ch) * 4, __FILE__, __LINE__, MemoryFill::Uninitialised));
   for (int r = 0; r < ch; ++r) std::memcpy(block + static_cast<size_t>(r) * cw, t->pPixels + static_cast<size_t>(y + r) * tw + x, static_cast<size_t>(cw) * 4);
   const gpu::Box box = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0, static_cast<uint32_t>(right), static_cast<uint32_t>(bottom), 1};
   g_D3DState.context->UpdateSubresource1(t->pD3D->texture, 0, &box, block, static_cast<uint32_t>(cw) * 4, static_cast<uint32_t>(cw * ch) * 4, 0);

@@ -12,7 +12,7 @@ namespace {
 
 float* Gamepad_NewValues(int32_t count) {
   if (count <= 0) return nullptr;
-  return static_cast<float*>(MemoryManager::Alloc(uint32_t(count) * sizeof(float), __FILE__, __LINE__, true));
+  return static_cast<float*>(MemoryManager::Alloc(uint32_t(count) * sizeof(float), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 float Gamepad_Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -127,7 +127,7 @@ void Gamepad_SetCount(int32_t count) {
   if (count == g_Gamepads.count) return;
   CGamepad** pads = nullptr;
   if (count > 0) {
-    pads = static_cast<CGamepad**>(MemoryManager::Alloc(uint32_t(count) * sizeof(CGamepad*), __FILE__, __LINE__, true));
+    pads = static_cast<CGamepad**>(MemoryManager::Alloc(uint32_t(count) * sizeof(CGamepad*), __FILE__, __LINE__, MemoryFill::Zero));
   }
   const int32_t keep = count < g_Gamepads.count ? count : g_Gamepads.count;
   for (int32_t i = 0; i < keep; i++) pads[i] = g_Gamepads.ppItems[i];

@@ -84,7 +84,7 @@ void Gamepad_QueueEvent(int32_t pad, int32_t kind, int32_t index, float value, c
   if (node != nullptr) {
     g_pPool = node->pNext;
   } else {
-    node = static_cast<GamepadEventNode*>(MemoryManager::Alloc(sizeof(GamepadEventNode), __FILE__, __LINE__, true));
+    node = static_cast<GamepadEventNode*>(MemoryManager::Alloc(sizeof(GamepadEventNode), __FILE__, __LINE__, MemoryFill::Zero));
   }
   node->pad = pad;
   node->kind = kind;

@@ -172,7 +172,7 @@ void IO_ClearTouchSamples() { std::memset(g_IOState.samples, 0, sizeof(g_IOState
 void IO_CreateVirtualKeys() {
   if (g_VirtualKeys.pKeys != nullptr) return;
   g_VirtualKeys.pKeys = static_cast<VirtualKey*>(
-      MemoryManager::Alloc(sizeof(VirtualKey) * kVirtualKeyCount, __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(VirtualKey) * kVirtualKeyCount, __FILE__, __LINE__, MemoryFill::Zero));
   for (int32_t i = 0; i < kVirtualKeyCount; i++) g_VirtualKeys.pKeys[i].index = static_cast<int16_t>(i);
   g_VirtualKeys.count = kVirtualKeyCount;
 }

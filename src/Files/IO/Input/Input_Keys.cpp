@@ -26,7 +26,7 @@ void IO_QueueKeyEvent(int32_t kind, int32_t source, int32_t key) {
   if (node != nullptr) {
     g_pPool = node->pNext;
   } else {
-    node = static_cast<KeyEventNode*>(MemoryManager::Alloc(sizeof(KeyEventNode), __FILE__, __LINE__, true));
+    node = static_cast<KeyEventNode*>(MemoryManager::Alloc(sizeof(KeyEventNode), __FILE__, __LINE__, MemoryFill::Zero));
   }
   node->kind = kind;
   node->source = source;

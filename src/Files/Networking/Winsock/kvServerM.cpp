@@ -14,11 +14,11 @@
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Memory/MemoryManager.h"
 
-void* kvServer::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true); }
+void* kvServer::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero); }
 void kvServer::operator delete(void* p) { MemoryManager::Free(p); }
 
 kvServer::kvServer(bool raw) : m_Raw(raw) {
-  m_pReceive = static_cast<uint8_t*>(MemoryManager::Alloc(kNetServerReceiveSize, __FILE__, __LINE__, true));
+  m_pReceive = static_cast<uint8_t*>(MemoryManager::Alloc(kNetServerReceiveSize, __FILE__, __LINE__, MemoryFill::Zero));
   m_ReceiveCapacity = kNetServerReceiveSize;
   Net_StartWinsock();
 }

@@ -170,7 +170,7 @@ void Net_PrintError(int32_t code) {
 char* Net_ResolveText(const char* host) {
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return nullptr;
-  char* text = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, true));
+  char* text = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, MemoryFill::Zero));
   Net_AddressText(address.sin_addr, text);
   return text;
 }
@@ -196,7 +196,7 @@ void Net_HexDump(const char* prefix, const uint8_t* bytes, int32_t size) {
 
 // --- kvSocket --------------------------------------------------------------------
 
-void* kvSocket::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, true); }
+void* kvSocket::operator new(std::size_t size) { return MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero); }
 void kvSocket::operator delete(void* p) { MemoryManager::Free(p); }
 
 kvSocket::kvSocket(int handle, int32_t type, bool withBuffer) : m_Handle(handle), m_Type(type) {
@@ -216,7 +216,7 @@ kvSocket::~kvSocket() {
 
 void kvSocket::SetReceiveBuffer(int32_t capacity) {
   MemoryManager::Free(m_pReceive);
-  m_pReceive = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, true));
+  m_pReceive = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   m_ReceiveCapacity = capacity;
 }
 
@@ -520,7 +520,7 @@ int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, in
   if (!Net_Resolve(host, &address)) return -2;
   address.sin_port = htons(uint16_t(port));
   if (m_Handle < 0 || size < 0 || int64_t(size) + kNetPacketHeaderSize > 65507) return -2;
-  uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size + 12), __FILE__, __LINE__, false));
+  uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size + 12), __FILE__, __LINE__, MemoryFill::Uninitialised));
   int32_t length = size;
   if (framed) {
     Net_PutWords(packet, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));

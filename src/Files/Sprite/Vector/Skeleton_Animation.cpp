@@ -144,8 +144,8 @@ int CSkeletonAnimation::LoadFromMemory(const uint8_t* data, uint32_t jsonLength,
   Free();
   const SkeletonAtlasImage image{data + jsonLength + atlasLength, imageLength, pageWidth, pageHeight};
   // The texts are unscrambled in copies: the game file stays as it was read.
-  auto* json = static_cast<uint8_t*>(MemoryManager::Alloc(jsonLength + 1, __FILE__, __LINE__, true));
-  auto* atlas = static_cast<uint8_t*>(MemoryManager::Alloc(atlasLength + 1, __FILE__, __LINE__, true));
+  auto* json = static_cast<uint8_t*>(MemoryManager::Alloc(jsonLength + 1, __FILE__, __LINE__, MemoryFill::Zero));
+  auto* atlas = static_cast<uint8_t*>(MemoryManager::Alloc(atlasLength + 1, __FILE__, __LINE__, MemoryFill::Zero));
   std::memcpy(json, data, jsonLength);
   std::memcpy(atlas, data + jsonLength, atlasLength);
   Skeleton_Scramble(json, jsonLength);

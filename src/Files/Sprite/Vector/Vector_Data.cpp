@@ -28,7 +28,7 @@ constexpr uint64_t kMaxMaskBytes = 256u << 20;
 template <typename T>
 T* NewArray(uint64_t count) {
   if (count == 0) return nullptr;
-  return static_cast<T*>(MemoryManager::Alloc(static_cast<uint32_t>(count * sizeof(T)), __FILE__, __LINE__, true));
+  return static_cast<T*>(MemoryManager::Alloc(static_cast<uint32_t>(count * sizeof(T)), __FILE__, __LINE__, MemoryFill::Zero));
 }
 
 // Little-endian words read with bounds; the first failure sticks.
