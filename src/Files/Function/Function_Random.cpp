@@ -69,14 +69,6 @@ void F_Randomize(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 }  // namespace
 
-void F_Choose(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc < 1) return;
-  int32_t i = int32_t(std::floor(float(Random_Int(argc))));
-  if (i >= argc) i = argc - 1;
-  RValue_Free(&Result);
-  RValue_Copy(&Result, &arg[i]);
-}
-
 static const BuiltinRecord g_RandomFunctions[] = {
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},

@@ -40,7 +40,7 @@ void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   RValue_SetReal(&Result, double(Room_Previous(room)));
 }
 
-void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RequestGameEnd(); }
+void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(); }
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
 
@@ -79,22 +79,7 @@ void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void InitInstanceFunctions() {
-  Code_Function_Add("instance_create", F_InstanceCreate, 3);
-  Code_Function_Add("instance_copy", F_InstanceCopy, 1);
-  Code_Function_Add("instance_destroy", F_InstanceDestroy, 0);
-  Code_Function_Add("instance_change", F_InstanceChange, 2);
-  Code_Function_Add("instance_sprite", F_InstanceSprite, 1);
-  Code_Function_Add("instance_exists", F_InstanceExists, 1);
-  Code_Function_Add("instance_number", F_InstanceNumber, 1);
-  Code_Function_Add("instance_find", F_InstanceFind, 2);
-  Code_Function_Add("instance_nearest", F_InstanceNearest, 3);
-  Code_Function_Add("instance_furthest", F_InstanceFurthest, 3);
-  Code_Function_Add("instance_activate_all", F_InstanceActivateAll, 0);
-  Code_Function_Add("instance_activate_object", F_InstanceActivateObject, 1);
-  Code_Function_Add("instance_activate_region", F_InstanceActivateRegion, 5);
-  Code_Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
-  Code_Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
-  Code_Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
+  Code_Function_AddTable(g_InstanceFunctions, g_InstanceFunctionCount);
   Function_Motion_Register();
   Function_Collision_Register();
   Function_MotionGrid_Register();
