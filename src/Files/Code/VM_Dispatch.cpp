@@ -252,7 +252,7 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
 #define VM_SELF_BUILTIN_KCMPBR(REL)                                                   \
 L_SelfBuiltinKCmpBr_##REL: {                                                        \
     CInstance* const owner = ctx->pSelf;                                              \
-    const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];                 \
+    const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];                 \
     if (owner == nullptr || builtin.field == 0) goto L_SelfBuiltinKCmpBr;             \
     if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf) \
       VM_JUMP(op->target);                                                            \
@@ -291,6 +291,18 @@ L_VarUpdateLoop_##OP: {                                                         
     if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                          \
     VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                                    \
   }
+
+// The run's branch budget is spent: the run stops, with an error unless the
+// game has already ended.
+static void StopAtBudget(VMRunContext* ctx, const VMOp* op, int32_t depth) {
+  if (Code_GameEnded()) {
+    StopUnit(ctx);
+    return;
+  }
+  g_VMBranchBudget = 0;
+  BuiltinBegin(ctx, op, depth);  // the error names the branch, as a handler's error does
+  VM_Error(ctx, "Branch budget of the run spent");
+}
 
 // Runs the decoded program of the context's unit. Operations that have no
 // fast form, and every case a fast form does not cover, run the bytecode's
@@ -361,13 +373,7 @@ L_Grow:
   VM_DISPATCH();
 
 L_Budget:
-  if (Code_GameEnded()) {
-    StopUnit(ctx);
-    goto L_Exit;
-  }
-  g_VMBranchBudget = 0;
-  BuiltinBegin(ctx, op, depth);  // the error names the branch, as a handler's error does
-  VM_Error(ctx, "Branch budget of the run spent");
+  StopAtBudget(ctx, op, depth);
   goto L_Exit;
 
 L_Generic:
