@@ -95,7 +95,7 @@ class DataStructures : public ::testing::Test {
     for (int32_t i = 0; i < g_DS.queues.count; ++i) delete g_DS.queues.Detach(i);
     for (int32_t i = 0; i < g_DS.grids.count; ++i) delete g_DS.grids.Detach(i);
     for (int32_t i = 0; i < g_DS.priorities.count; ++i) delete g_DS.priorities.Detach(i);
-    g_DS.epsilon = 1e-08;
+    DS_Epsilon = 1e-08;
     g_ErrorState.fatalError = 0;
     console_capture::ReleaseConsole();
   }
@@ -194,7 +194,7 @@ TEST_F(DataStructures, CompareValuesTable) {
   for (const auto& c : cases) EXPECT_EQ(DS_CompareValues(&c.a.v, &c.b.v), c.want);
 
   Call(F_DsSetPrecision, {-0.5});
-  EXPECT_DOUBLE_EQ(g_DS.epsilon, 0.5);
+  EXPECT_DOUBLE_EQ(DS_Epsilon, 0.5);
   const Val one(1.0), more(1.4);
   EXPECT_EQ(DS_CompareValues(&one.v, &more.v), 0);
 }

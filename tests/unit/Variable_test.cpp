@@ -376,11 +376,11 @@ TEST_F(VariableTest, DumpNamesEveryEntry) {
 // Globals
 
 TEST_F(VariableTest, DeclaringGlobalsGrowsTheFlagTable) {
-  EXPECT_EQ(g_Globals.declFlagCount, 10000);
+  EXPECT_EQ(GlobalDeclFlagCount, 10000);
   EXPECT_EQ(Variable_IsGlobal(125000), 0);
   Variable_DeclareGlobal(125000);
-  EXPECT_GE(g_Globals.declFlagCount, 25001);
-  EXPECT_EQ(g_Globals.declFlagCount % 1000, 0);
+  EXPECT_GE(GlobalDeclFlagCount, 25001);
+  EXPECT_EQ(GlobalDeclFlagCount % 1000, 0);
   EXPECT_EQ(Variable_IsGlobal(125000), 1);
   EXPECT_EQ(g_Globals.pList->Contains(125000), 1);
 
@@ -411,7 +411,7 @@ TEST_F(VariableTest, GlobalsRoundTripThroughASavedGame) {
   EXPECT_EQ(out.val, 5);
   EXPECT_EQ(Variable_IsGlobal(100002), 1);
   EXPECT_EQ(Variable_IsGlobal(100001), 0);
-  EXPECT_EQ(g_Globals.declFlagCount, 10000);
+  EXPECT_EQ(GlobalDeclFlagCount, 10000);
 
   // A flag table length the data does not back fails without taking memory
   // for it, and leaves the running table in place.
@@ -490,7 +490,7 @@ TEST_F(VariableTest, WritingAllWritesEveryLiveInstance) {
 
 TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   Variable_InitBuiltins();
-  EXPECT_EQ(g_BuiltinVariables.count, 206);
+  EXPECT_EQ(Builtin_Variable_Table.count, 206);
   EXPECT_EQ(Variable_FindBuiltin("x"), 0);
   EXPECT_EQ(Variable_FindBuiltin("webgl_enabled"), 83);
   EXPECT_EQ(Variable_FindBuiltin("argument_relative"), 84);
@@ -501,13 +501,13 @@ TEST_F(VariableTest, BuiltinTableIdsFollowRegistrationOrder) {
   EXPECT_STREQ(Variable_GetBuiltinName(14), "id");
   EXPECT_STREQ(Variable_GetBuiltinName(-1), "<unknown built-in variable>");
   EXPECT_STREQ(Variable_GetBuiltinName(206), "<unknown built-in variable>");
-  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("object_index")].canSet, 0);
-  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("room_width")].canSet, 1);
-  EXPECT_EQ(g_BuiltinVariables.entries[Variable_FindBuiltin("async_load")].canSet, 0);
+  EXPECT_EQ(Builtin_Variable_Table.entries[Variable_FindBuiltin("object_index")].canSet, 0);
+  EXPECT_EQ(Builtin_Variable_Table.entries[Variable_FindBuiltin("room_width")].canSet, 1);
+  EXPECT_EQ(Builtin_Variable_Table.entries[Variable_FindBuiltin("async_load")].canSet, 0);
 
   // Running the start-up registration again gives the same table.
   Variable_InitBuiltins();
-  EXPECT_EQ(g_BuiltinVariables.count, 206);
+  EXPECT_EQ(Builtin_Variable_Table.count, 206);
 }
 
 TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
@@ -525,7 +525,7 @@ TEST_F(VariableTest, OSVariablesReadThePlatformAndTheDisplay) {
     SCOPED_TRACE(c.name);
     const int32_t id = Variable_FindBuiltin(c.name);
     ASSERT_GE(id, 0);
-    EXPECT_EQ(g_BuiltinVariables.entries[id].canSet, 0);
+    EXPECT_EQ(Builtin_Variable_Table.entries[id].canSet, 0);
     RValue out = Real(99);
     EXPECT_EQ(Variable_GetValue(nullptr, id, kNoIndex, &out), 1);
     EXPECT_EQ(out.val, c.value);
@@ -605,7 +605,7 @@ TEST_F(VariableTest, FullTableRefusesFurtherEntries) {
   Variable_AddBuiltin("one_too_many", Variable_GetUnavailable, nullptr);
   ErrorConsole = saved;
   EXPECT_EQ(console.text, "Tessarine: INTERNAL ERROR: Adding too many variables\n");
-  EXPECT_EQ(g_BuiltinVariables.count, kBuiltinVariableMax);
+  EXPECT_EQ(Builtin_Variable_Table.count, kBuiltinVariableMax);
   EXPECT_EQ(Variable_FindBuiltin("one_too_many"), -1);
 }
 

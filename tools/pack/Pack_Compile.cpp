@@ -212,7 +212,7 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
 
   Code_Compile_Install();
   g_Code.useVM = true;
-  if (g_BuiltinVariables.count == 0) Variable_InitBuiltins();
+  if (Builtin_Variable_Table.count == 0) Variable_InitBuiltins();
   g_ConstantResourceFinders = {FindObject, FindSprite, FindSound,    nullptr,    FindBackground,
                                FindPath,   FindFont,   FindTimeLine, FindScript, FindRoom};
   g_pScriptFind = FindScriptForCalls;

@@ -77,7 +77,7 @@ bool IsPlainInstance(int32_t inst) {
 // The argument slot that builtin variable id names (argument0 ..
 // argument15), or -1.
 int32_t ArgumentSlotOf(int32_t id) {
-  if (id < 0 || id >= g_BuiltinVariables.count) return -1;
+  if (id < 0 || id >= Builtin_Variable_Table.count) return -1;
   const char* const name = Variable_GetBuiltinName(id);
   if (name == nullptr || std::strncmp(name, "argument", 8) != 0) return -1;
   const char* digits = name + 8;

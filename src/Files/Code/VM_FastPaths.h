@@ -191,7 +191,7 @@ static VM_INLINE const RValue* ReadSlotOf(const VMRunContext* ctx, const VMOp* o
 // for a missing instance, which the handlers report or skip.
 static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op) {
   const int32_t id = op->id;
-  if (id < 0 || id >= kFirstMapId || id >= g_BuiltinVariables.count) return nullptr;
+  if (id < 0 || id >= kFirstMapId || id >= Builtin_Variable_Table.count) return nullptr;
   switch (op->inst) {
     // (No builtin id is ever declared globalvar.)
     case eVMI_SELF: case eVMI_GLOBALVAR: case eVMI_LOCALVAR: return ctx->pSelf;
@@ -206,13 +206,13 @@ static VM_INLINE CInstance* BuiltinOwner(const VMRunContext* ctx, const VMOp* op
 // instance code at run time. Its owner is the running self.
 static inline bool IsSelfBuiltin(int32_t inst, int32_t id) {
   return (inst == eVMI_SELF || inst == eVMI_GLOBALVAR) && id >= 0 && id < kFirstMapId &&
-         id < g_BuiltinVariables.count;
+         id < Builtin_Variable_Table.count;
 }
 
 // Reads builtin variable id of owner (not null) through its getter when it
 // gives a real; false otherwise (no getter, refused, another kind).
 static VM_INLINE bool BuiltinReal(CInstance* owner, int32_t id, double* out) {
-  const TGetVarRoutine getter = g_BuiltinVariables.entries[id].getter;
+  const TGetVarRoutine getter = Builtin_Variable_Table.entries[id].getter;
   if (getter == nullptr) return false;
   RValue value = VM_RealValue(0.0);
   ArrayIndexError.flag = 0;

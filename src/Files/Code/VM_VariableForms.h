@@ -56,7 +56,7 @@ static VM_INLINE int32_t PushBuiltin(VMRunContext* ctx, const VMOp* op, CInstanc
 // the position is set only for a refusal. False when the call ran code.
 static VM_INLINE bool StoreBuiltin(VMRunContext* ctx, const VMOp* pop, CInstance* owner, RValue& value, bool plain,
                                    int32_t& depth) {
-  const TSetVarRoutine setter = g_BuiltinVariables.entries[pop->id].setter;
+  const TSetVarRoutine setter = Builtin_Variable_Table.entries[pop->id].setter;
   if (plain) {
     ArrayIndexError.flag = 0;
     if (setter(owner, ARRAY_INDEX_NO_INDEX, &value) && !ArrayIndexError.flag) return true;
@@ -88,7 +88,7 @@ static VM_INLINE int32_t PushVar(VMRunContext* ctx, const VMOp* op, uint8_t*& sp
   } else if (!inMap) {
     // A builtin variable of an instance: its getter, as the handler calls it.
     CInstance* const owner = BuiltinOwner(ctx, op);
-    const TGetVarRoutine getter = owner != nullptr ? g_BuiltinVariables.entries[op->id].getter : nullptr;
+    const TGetVarRoutine getter = owner != nullptr ? Builtin_Variable_Table.entries[op->id].getter : nullptr;
     if (getter == nullptr) return kVMNotDone;
     RValue value;
     return PushBuiltin(ctx, op, owner, getter, false, value, sp, depth);
@@ -111,7 +111,7 @@ static VM_INLINE int32_t PopVar(VMRunContext* ctx, const VMOp* op, uint8_t*& sp,
       // A builtin variable of an instance: its setter, as the handler calls it.
       CInstance* const owner = BuiltinOwner(ctx, op);
       if (owner == nullptr) return kVMNotDone;
-      const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
+      const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
       if (builtin.canSet == 0 || builtin.setter == nullptr) return kVMNotDone;
       RValue value;
       MakeValue(uint8_t(op->valueType), sp, &value);
@@ -132,7 +132,7 @@ static VM_INLINE int32_t PopVar(VMRunContext* ctx, const VMOp* op, uint8_t*& sp,
 
 static VM_INLINE int32_t SelfBuiltinPush(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
+  const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
   if (owner != nullptr && builtin.field != 0) {
     sp -= 16;
     StoreReal(sp, CoordinateOf(owner, builtin));
@@ -146,7 +146,7 @@ static VM_INLINE int32_t SelfBuiltinPush(VMRunContext* ctx, const VMOp* op, uint
 
 static VM_INLINE int32_t SelfBuiltinPop(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
+  const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
   if (owner == nullptr || builtin.canSet == 0 || builtin.setter == nullptr) return kVMNotDone;
   RValue value;
   MakeValue(uint8_t(op->valueType), sp, &value);
@@ -167,7 +167,7 @@ static VM_INLINE int32_t SelfBuiltinPop(VMRunContext* ctx, const VMOp* op, uint8
 template <VMArith kA>
 static VM_INLINE int32_t SelfBuiltinKUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
+  const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
   if (owner != nullptr && builtin.field != 0 && RealFits<kA>(op->k)) {
     // (The pop names x too.)
     StoreCoordinate(owner, builtin, RealOp<kA>(CoordinateOf(owner, builtin), op->k));
@@ -181,16 +181,16 @@ static VM_INLINE int32_t SelfBuiltinKUpdate(VMRunContext* ctx, const VMOp* op, u
   sp += 16;
   RValue value = VM_RealValue(RealOp<kA>(x.val, op->k));
   const VMOp* const pop = op + VMLastOf(eOp_VarUpdate);
-  if (!StoreBuiltin(ctx, pop, owner, value, g_BuiltinVariables.entries[pop->id].plain, depth)) return kVMResync;
+  if (!StoreBuiltin(ctx, pop, owner, value, Builtin_Variable_Table.entries[pop->id].plain, depth)) return kVMResync;
   return VMSpan(eOp_VarUpdate);
 }
 
 template <VMArith kA, bool kField>
 static VM_INLINE int32_t SelfBuiltinVarUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   CInstance* const owner = ctx->pSelf;
-  const BuiltinVariable& builtin = g_BuiltinVariables.entries[op->id];
+  const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
   const VMOp* const pop = op + VMLastOf(eOp_VarVarArithPop);
-  const BuiltinVariable& target = g_BuiltinVariables.entries[pop->id];
+  const BuiltinVariable& target = Builtin_Variable_Table.entries[pop->id];
   if (owner != nullptr && builtin.field != 0) {
     const RValue* const y = kField ? SelfFieldSlot(ctx, op) : SecondOf(ctx, op);
     if (target.field != 0 && y != nullptr && y->kind == VALUE_REAL && RealFits<kA>(y->val)) {

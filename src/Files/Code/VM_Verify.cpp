@@ -269,7 +269,7 @@ bool IsKnownString(uint32_t operand) {
 
 bool IsKnownVariable(uint32_t ref) {
   const int32_t id = int32_t(ref & kVarRefIdMask);
-  return id < g_BuiltinVariables.count || id >= kFirstUserVariable;
+  return id < Builtin_Variable_Table.count || id >= kFirstUserVariable;
 }
 
 }  // namespace

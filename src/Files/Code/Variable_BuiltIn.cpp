@@ -7,17 +7,17 @@
 #include "Files/Base/Console.h"
 #include "Memory/MemoryManager.h"
 
-BuiltinVariableTable g_BuiltinVariables;
+BuiltinVariableTable Builtin_Variable_Table;
 
 int Variable_GetUnavailable(CInstance*, int32_t, RValue*) { return 0; }
 int Variable_SetUnavailable(CInstance*, int32_t, const RValue*) { return 0; }
 
 void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
-  if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
+  if (Builtin_Variable_Table.count >= kBuiltinVariableMax) {
     Console_PrintMessage("INTERNAL ERROR: Adding too many variables");
     return;
   }
-  BuiltinVariable* const entry = &g_BuiltinVariables.entries[g_BuiltinVariables.count];
+  BuiltinVariable* const entry = &Builtin_Variable_Table.entries[Builtin_Variable_Table.count];
   MemoryManager::Free(entry->name);
   entry->name = name != nullptr ? MemoryManager_StrDup(name, __FILE__, __LINE__) : nullptr;
   entry->getter = getter;
@@ -27,27 +27,27 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
   entry->field = 0;
   entry->otherField = 0;
   entry->dirtyField = 0;
-  ++g_BuiltinVariables.count;
+  ++Builtin_Variable_Table.count;
 }
 
 int32_t Variable_FindBuiltin(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) {
-    const char* const entryName = g_BuiltinVariables.entries[i].name;
+  for (int32_t i = 0; i < Builtin_Variable_Table.count; ++i) {
+    const char* const entryName = Builtin_Variable_Table.entries[i].name;
     if (entryName != nullptr && std::strcmp(entryName, name) == 0) return i;
   }
   return -1;
 }
 
 const char* Variable_GetBuiltinName(int32_t index) {
-  if (index < 0 || index >= g_BuiltinVariables.count) return "<unknown built-in variable>";
-  return g_BuiltinVariables.entries[index].name;
+  if (index < 0 || index >= Builtin_Variable_Table.count) return "<unknown built-in variable>";
+  return Builtin_Variable_Table.entries[index].name;
 }
 
 void Variable_FreeBuiltins() {
-  for (BuiltinVariable& entry : g_BuiltinVariables.entries) {
+  for (BuiltinVariable& entry : Builtin_Variable_Table.entries) {
     MemoryManager::Free(entry.name);
     entry = BuiltinVariable{};
   }
-  g_BuiltinVariables.count = 0;
+  Builtin_Variable_Table.count = 0;
 }

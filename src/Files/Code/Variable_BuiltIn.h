@@ -43,7 +43,7 @@ struct BuiltinVariableTable {
   BuiltinVariable entries[kBuiltinVariableMax];
   int32_t count;
 };
-extern BuiltinVariableTable g_BuiltinVariables;
+extern BuiltinVariableTable Builtin_Variable_Table;
 
 // Appends an entry at index = count. A full table prints "INTERNAL ERROR:
 // Adding too many variables" and adds nothing.

@@ -10,6 +10,8 @@
 
 uint8_t VariableNotFound = 0;
 GlobalVariables g_Globals;
+uint8_t* GlobalDeclFlags = nullptr;
+int32_t GlobalDeclFlagCount = 0;
 VariableNameOfId g_pVariableGetName = nullptr;
 VariableIdOfName g_pVariableFindExisting = nullptr;
 RunnerVariableFind g_pRunnerVariableFind = nullptr;
@@ -322,8 +324,8 @@ int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
     CVariableList* const map = InstanceMap(inst);
     return map != nullptr ? map->Get(id, index, out) : 0;
   }
-  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
-  const TGetVarRoutine getter = g_BuiltinVariables.entries[id].getter;
+  if (id < 0 || id >= Builtin_Variable_Table.count) return 0;
+  const TGetVarRoutine getter = Builtin_Variable_Table.entries[id].getter;
   return getter != nullptr ? getter(inst, index, out) : 0;
 }
 
@@ -334,8 +336,8 @@ int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* 
     map->Set(id, index, value);
     return 1;
   }
-  if (id < 0 || id >= g_BuiltinVariables.count) return 0;
-  const BuiltinVariable& entry = g_BuiltinVariables.entries[id];
+  if (id < 0 || id >= Builtin_Variable_Table.count) return 0;
+  const BuiltinVariable& entry = Builtin_Variable_Table.entries[id];
   if (entry.canSet == 0 || entry.setter == nullptr) return 0;
   return entry.setter(inst, index, value);
 }
@@ -411,23 +413,23 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 void Variable_DeclareGlobal(int32_t id) {
   const int32_t slot = id - kFirstUserId;
   if (slot < 0) return;
-  if (slot >= g_Globals.declFlagCount) {
-    int32_t count = g_Globals.declFlagCount;
+  if (slot >= GlobalDeclFlagCount) {
+    int32_t count = GlobalDeclFlagCount;
     while (slot >= count) count += kGlobalDeclStep;
-    MemoryManager::Resize(&g_Globals.pDeclFlags, uint32_t(count), __FILE__, __LINE__);
-    g_Globals.declFlagCount = count;
+    MemoryManager::Resize(&GlobalDeclFlags, uint32_t(count), __FILE__, __LINE__);
+    GlobalDeclFlagCount = count;
   }
-  g_Globals.pDeclFlags[slot] = 1;
+  GlobalDeclFlags[slot] = 1;
   if (g_Globals.pList != nullptr) g_Globals.pList->Ensure(id);
 }
 
 void Variable_InitGlobals() {
   delete g_Globals.pList;
   g_Globals.pList = new CVariableList;
-  MemoryManager::Free(g_Globals.pDeclFlags);
-  g_Globals.pDeclFlags =
+  MemoryManager::Free(GlobalDeclFlags);
+  GlobalDeclFlags =
       static_cast<uint8_t*>(MemoryManager::Alloc(kGlobalDeclStart, __FILE__, __LINE__, MemoryFill::Zero));
-  g_Globals.declFlagCount = kGlobalDeclStart;
+  GlobalDeclFlagCount = kGlobalDeclStart;
 }
 
 void Variable_SaveGlobals(IValueStream* buffer) {
@@ -436,8 +438,8 @@ void Variable_SaveGlobals(IValueStream* buffer) {
   } else {
     buffer->WriteS32(0);
   }
-  buffer->WriteS32(g_Globals.declFlagCount);
-  for (int32_t i = 0; i < g_Globals.declFlagCount; ++i) buffer->WriteS32(g_Globals.pDeclFlags[i]);
+  buffer->WriteS32(GlobalDeclFlagCount);
+  for (int32_t i = 0; i < GlobalDeclFlagCount; ++i) buffer->WriteS32(GlobalDeclFlags[i]);
 }
 
 int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** flagsOut, int32_t* countOut) {
@@ -472,9 +474,9 @@ int Variable_ReadGlobals(IValueStream* buffer, CVariableList* map, uint8_t** fla
 void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count) {
   delete g_Globals.pList;
   g_Globals.pList = map;
-  MemoryManager::Free(g_Globals.pDeclFlags);
-  g_Globals.pDeclFlags = flags;
-  g_Globals.declFlagCount = count;
+  MemoryManager::Free(GlobalDeclFlags);
+  GlobalDeclFlags = flags;
+  GlobalDeclFlagCount = count;
 }
 
 int Variable_LoadGlobals(IValueStream* buffer) {
@@ -491,7 +493,9 @@ int Variable_LoadGlobals(IValueStream* buffer) {
 
 void Variable_Free() {
   delete g_Globals.pList;
-  MemoryManager::Free(g_Globals.pDeclFlags);
+  MemoryManager::Free(GlobalDeclFlags);
   g_Globals = {};
+  GlobalDeclFlags = nullptr;
+  GlobalDeclFlagCount = 0;
   Variable_FreeBuiltins();
 }

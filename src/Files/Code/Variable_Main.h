@@ -84,11 +84,11 @@ extern uint8_t VariableNotFound;
 struct GlobalVariables {
   // The global map (Variable_InitGlobals .. Variable_Free).
   CVariableList* pList = nullptr;
-  // One byte per user variable id (id - 100000): 1 once declared globalvar.
-  uint8_t* pDeclFlags = nullptr;
-  int32_t declFlagCount = 0;
 };
 extern GlobalVariables g_Globals;
+// One byte per user variable id (id - 100000): 1 once declared globalvar.
+extern uint8_t* GlobalDeclFlags;
+extern int32_t GlobalDeclFlagCount;
 
 // The text form of a value used by the variable dumps: integral reals "%d",
 // others "%f", strings in double quotes, arrays cut to 30 rows of 30.
@@ -111,7 +111,7 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 // VM loop tests it on every read and write through the globalvar code.)
 __attribute__((always_inline)) inline int Variable_IsGlobal(int32_t id) {
   const int32_t slot = id - 100000;
-  return slot >= 0 && slot < g_Globals.declFlagCount ? g_Globals.pDeclFlags[slot] : 0;
+  return slot >= 0 && slot < GlobalDeclFlagCount ? GlobalDeclFlags[slot] : 0;
 }
 void Variable_DeclareGlobal(int32_t id);
 void Variable_InitGlobals();
@@ -125,7 +125,7 @@ void Variable_TakeGlobals(CVariableList* map, uint8_t* flags, int32_t count);
 // Reads and takes the globals: 1 on success; 0 when the data is short or
 // broken, the running globals then left as they were.
 int Variable_LoadGlobals(IValueStream* buffer);
-// Shutdown: the global map, g_Globals.pDeclFlags and the builtin variable table.
+// Shutdown: the global map, GlobalDeclFlags and the builtin variable table.
 void Variable_Free();
 
 // The variable-name table of the compiler, installed by that area:

@@ -121,8 +121,8 @@ void WriteNames(IBuffer* b) {
   Debug_WriteU32(b, kTagNames);
   Debug_WriteU32(b, uint32_t(g_Builtins.count));
   for (int32_t i = 0; i < g_Builtins.count; ++i) Debug_WriteString(b, g_Builtins.pFunctions[i].name);
-  Debug_WriteU32(b, uint32_t(g_BuiltinVariables.count));
-  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) Debug_WriteString(b, g_BuiltinVariables.entries[i].name);
+  Debug_WriteU32(b, uint32_t(Builtin_Variable_Table.count));
+  for (int32_t i = 0; i < Builtin_Variable_Table.count; ++i) Debug_WriteString(b, Builtin_Variable_Table.entries[i].name);
   const int32_t names = Code_Variable_Count();
   Debug_WriteU32(b, uint32_t(names));
   for (int32_t i = 0; i < names; ++i) {

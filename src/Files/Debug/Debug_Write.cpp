@@ -39,8 +39,8 @@ void Raw(IBuffer* b, T v) {
 // A builtin variable of an instance by name: its value, or the real 0 when
 // the runner has no such variable.
 double BuiltinReal(CInstance* inst, const char* name, int32_t index = ARRAY_INDEX_NO_INDEX) {
-  for (int32_t id = 0; id < g_BuiltinVariables.count; ++id) {
-    const BuiltinVariable& v = g_BuiltinVariables.entries[id];
+  for (int32_t id = 0; id < Builtin_Variable_Table.count; ++id) {
+    const BuiltinVariable& v = Builtin_Variable_Table.entries[id];
     if (v.name == nullptr || std::strcmp(v.name, name) != 0) continue;
     RValue value{};
     value.kind = VALUE_REAL;

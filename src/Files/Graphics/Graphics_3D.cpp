@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/WinMetro/D3DStatesM.h"
 #include "Files/Graphics_API/WinMetro/ShadersM.h"
 
+GR_3D_ProjectionStateRecord GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
 static float g_WorldStack[kWorldStackSize][16];
 
 namespace {
@@ -18,14 +19,14 @@ namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void SetWorld(const float* m) {
-  Device_Set_Matrix(MATRIX_WORLD, m);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, m);
   GR_View_Invalidate_Bounds();
 }
 
 // Add: the new transform applies after those in force (world x m).
 void AddWorld(const float* m) {
   float world[16], result[16];
-  Device_Get_Matrix(MATRIX_WORLD, world);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, world);
   Matrix_Multiply(result, world, m);
   SetWorld(result);
 }
@@ -62,9 +63,9 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
     Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
     Matrix_Perspective(projection, 1.0f, h / w, 1.0f, 32000.0f);
   }
-  Device_Set_Matrix(MATRIX_VIEW, view);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
   GR_View_Invalidate_Bounds();
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
 }
 
@@ -73,10 +74,10 @@ void ViewRectangle(float x, float y, float w, float h, float angle, bool orthogr
 int GR_3D_Set(int on) {
   const uint8_t flag = on ? 1 : 0;
   if (flag != g_RenderSettings.mode3D) {
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     g_RenderSettings.mode3D = flag;
-    Device_Set_Perspective(flag != 0);
-    Device_Set_Hidden(flag != 0);
+    GR_D3D_Set_Perspective(flag != 0);
+    GR_D3D_Set_Hidden(flag != 0);
   }
   return 1;
 }
@@ -87,13 +88,13 @@ bool GR_3D_StackEmpty() { return g_View.worldStackTop < 0; }
 bool GR_3D_StackPush() {
   if (g_View.worldStackTop >= kWorldStackSize - 1) return false;
   ++g_View.worldStackTop;
-  Device_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
 bool GR_3D_StackPop() {
   if (g_View.worldStackTop < 0) return false;
-  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   GR_View_Invalidate_Bounds();
   --g_View.worldStackTop;
   return true;
@@ -101,7 +102,7 @@ bool GR_3D_StackPop() {
 
 bool GR_3D_StackTop() {
   if (g_View.worldStackTop < 0) return false;
-  Device_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, g_WorldStack[g_View.worldStackTop]);
   return true;
 }
 
@@ -113,7 +114,7 @@ bool GR_3D_StackDiscard() {
 
 void GR_3D_TransformVertex(float* x, float* y, float* z) {
   float w[16];
-  Device_Get_Matrix(MATRIX_WORLD, w);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, w);
   const float px = *x, py = *y, pz = *z;
   *x = px * w[0] + py * w[4] + pz * w[8] + w[12];
   *y = px * w[1] + py * w[5] + pz * w[9] + w[13];
@@ -186,7 +187,7 @@ void GR_3D_TransformAddRotationAxis(float x, float y, float z, float angle) {
 void GR_3D_SetProjection(float fx, float fy, float fz, float tx, float ty, float tz, float ux, float uy, float uz) {
   float view[16];
   Matrix_LookAt(view, Vector3{fx, fy, fz}, Vector3{tx, ty, tz}, Vector3{ux, uy, uz});
-  Device_Set_Matrix(MATRIX_VIEW, view);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
   GR_View_Invalidate_Bounds();
 }
 
@@ -195,38 +196,38 @@ void GR_3D_SetProjectionExt(float fx, float fy, float fz, float tx, float ty, fl
   GR_3D_SetProjection(fx, fy, fz, tx, ty, tz, ux, uy, uz);
   float projection[16];
   Matrix_PerspectiveFov(projection, angle * kDegToRad, aspect, znear, zfar);
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
-  g_View.projection = {0, znear, zfar};
+  GR_3D_ProjectionState = {0, znear, zfar};
   g_View.orthographic = 0;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, true);
-  g_View.projection = {1, 1.0f, 32000.0f};
+  GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
   g_View.orthographic = 1;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   ViewRectangle(x, y, w, h, angle, false);
-  g_View.projection = {0, 1.0f, 32000.0f};
+  GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
   g_View.orthographic = 0;
 }
 
-void GR_3D_Set_Perspective(bool on) { Device_Set_Perspective(on); }
-void GR_3D_Set_Hidden(bool on) { Device_Set_Hidden(on); }
-void GR_3D_Set_Shading(bool smooth) { Device_Set_Shading(smooth); }
-void GR_3D_Set_Culling(bool on) { Device_Set_Culling(on); }
-void GR_3D_Set_ZWrite(bool on) { Device_Set_ZWrite(on); }
-void GR_3D_Set_Fog(bool on, uint32_t colour, float start, float end) { Device_Set_Fog(on, colour, start, end); }
+void GR_3D_Set_Perspective(bool on) { GR_D3D_Set_Perspective(on); }
+void GR_3D_Set_Hidden(bool on) { GR_D3D_Set_Hidden(on); }
+void GR_3D_Set_Shading(bool smooth) { GR_D3D_Set_Shading(smooth); }
+void GR_3D_Set_Culling(bool on) { GR_D3D_Set_Culling(on); }
+void GR_3D_Set_ZWrite(bool on) { GR_D3D_Set_ZWrite(on); }
+void GR_3D_Set_Fog(bool on, uint32_t colour, float start, float end) { GR_D3D_Set_Fog(on, colour, start, end); }
 void GR_3D_Set_Lighting(bool on) {
   g_ShaderState.lightBlock.lighting = on ? 1 : 0;
-  Device_Set_Lighting(on);
+  GR_D3D_Set_Lighting(on);
 }
 
-void GR_3D_Get_Matrix(int type, float m[16]) { Device_Get_Matrix(type, m); }
+void GR_3D_Get_Matrix(int type, float m[16]) { GR_D3D_Get_Matrix(type, m); }
 void GR_3D_Set_Matrix(int type, const float m[16]) {
-  Device_Set_Matrix(type, m);
+  GR_D3D_Set_Matrix(type, m);
   GR_View_Invalidate_Bounds();
 }
 
@@ -243,7 +244,7 @@ uint32_t LightColour(uint32_t colour, float out[4]) {
 
 void GR_3D_Light_Set_Ambient(uint32_t blockColour, uint32_t deviceColour) {
   g_ShaderState.lightBlock.ambient = blockColour;
-  Device_Light_Set_Ambient(deviceColour);
+  GR_D3D_Light_Set_Ambient(deviceColour);
 }
 
 void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
@@ -258,7 +259,7 @@ void GR_3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy
   const float position[4] = {0, 0, 0, 0}, direction[4] = {-dx, -dy, -dz, 1};
   std::memcpy(l.posRange[index], position, 16);
   std::memcpy(l.direction[index], direction, 16);
-  Device_Light_Define_Direction(index, colour, dx, dy, dz);
+  GR_D3D_Light_Define_Direction(index, colour, dx, dy, dz);
 }
 
 void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
@@ -267,10 +268,10 @@ void GR_3D_Light_Define_Point(int index, uint32_t colour, float x, float y, floa
   const float position[4] = {x, y, z, range}, direction[4] = {0, 0, 0, 0};
   std::memcpy(l.posRange[index], position, 16);
   std::memcpy(l.direction[index], direction, 16);
-  Device_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
+  GR_D3D_Light_Define_Point(index, colour, position[0], position[1], position[2], position[3]);
 }
 
 void GR_3D_Light_Enable(int index, bool on) {
   g_ShaderState.lightBlock.enabled[index] = on ? 1.0f : 0.0f;
-  Device_Light_Enable(index, on);
+  GR_D3D_Light_Enable(index, on);
 }

@@ -33,24 +33,26 @@ struct ViewState {
   GR_IntRect worldBounds = {};
   // +1 or -1, set by the 3-D projection routines.
   float projectionVerticalSign = 1.0f;
-  // 3-D drawing (Graphics_3D.h): the drawing depth of 2-D drawing, the top of
-  // the world-matrix stack (-1: empty) and the projection.
+  // 3-D drawing (Graphics_3D.h): the drawing depth of 2-D drawing and the top
+  // of the world-matrix stack (-1: empty).
   float drawingDepth = 0.0f;
   int32_t worldStackTop = -1;
-  GR_3D_ProjectionStateRecord projection = {1, 1.0f, 32000.0f};
   uint8_t orthographic = 0;
 };
 extern ViewState g_View;
+
+// The projection in force, read by the view setup and the debug overlay.
+extern GR_3D_ProjectionStateRecord GR_3D_ProjectionState;
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);
 const GR_IntRect& GR_View_Get_World_Bounds();
 int Matrix_Inverse(float* m);
-void GR_Set_Viewport(int x, int y, int w, int h);
-void GR_Set_Window_Size(int w, int h);
-void GR_Get_Window_Size(int* w, int* h);
+void GR_D3D_Set_Viewport(int x, int y, int w, int h);
+void GR_D3D_Set_Window_Size(int w, int h);
+void GR_D3D_Get_Window_Size(int* w, int* h);
 // The default view: the whole display as a 2-D room rectangle.
-void GR_Set_Default_View();
+void GR_D3D_Set_Default_View();
 // The screen is read in the pixels of the game's picture (the application
 // surface, at its own size), wherever the window shows it: each picture pixel
 // is the window pixel that shows its middle.

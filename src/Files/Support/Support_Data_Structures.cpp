@@ -13,7 +13,8 @@
 #include "Files/Support/DS_Stack.h"
 #include "Memory/MemoryManager.h"
 
-DSState g_DS = {{0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, 1e-08};
+DSState g_DS = {{0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}};
+double DS_Epsilon = 1e-08;
 
 namespace {
 
@@ -136,12 +137,12 @@ CDS_Grid** DS_Grid_GetPool(int32_t* count) {
 // ---------------------------------------------------------------------------
 // Comparison
 
-void DS_SetEpsilon(double x) { g_DS.epsilon = std::fabs(x); }
+void DS_SetEpsilon(double x) { DS_Epsilon = std::fabs(x); }
 
 int DS_CompareValues(const RValue* a, const RValue* b) {
   if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
     const float d = ToSingle(a->val) - ToSingle(b->val);
-    if (double(std::fabs(d)) < g_DS.epsilon) return 0;
+    if (double(std::fabs(d)) < DS_Epsilon) return 0;
     return d < 0.0f ? -1 : 1;
   }
   if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
@@ -155,7 +156,7 @@ int DS_CompareValues(const RValue* a, const RValue* b) {
 bool DS_ValuesEqual(const RValue* a, const RValue* b) {
   if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) {
     const float d = ToSingle(a->val) - ToSingle(b->val);
-    return g_DS.epsilon > double(std::fabs(d));
+    return DS_Epsilon > double(std::fabs(d));
   }
   if (a->kind == VALUE_STRING && b->kind == VALUE_STRING) {
     return a->pString != nullptr && b->pString != nullptr && std::strcmp(a->pString, b->pString) == 0;

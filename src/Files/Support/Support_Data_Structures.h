@@ -1,6 +1,6 @@
 // What the six data structures of game code share: the pools that turn an
 // index into a structure, the rule that reads an index argument, value
-// comparison and equality with g_DS.epsilon, how values are copied into and out
+// comparison and equality with DS_Epsilon, how values are copied into and out
 // of structure slots, the marks by which a list or map owns a nested list or
 // map, and the value encoding of the hexadecimal text forms.
 //
@@ -86,9 +86,7 @@ struct DS_Pool {
   }
 };
 
-// The data structures' state: a pool of each kind and the comparison
-// epsilon, shared by every structure: 1e-08 at start, set only by
-// ds_set_precision (DS_SetEpsilon), never reset.
+// The data structures' pools, one of each kind.
 struct DSState {
   DS_Pool<CDS_Map> maps;
   DS_Pool<CDS_List> lists;
@@ -96,9 +94,12 @@ struct DSState {
   DS_Pool<CDS_Queue> queues;
   DS_Pool<CDS_Grid> grids;
   DS_Pool<CDS_Priority> priorities;
-  double epsilon;
 };
 extern DSState g_DS;
+
+// The comparison epsilon, shared by every structure: 1e-08 at start, set only
+// by ds_set_precision (DS_SetEpsilon), never reset.
+extern double DS_Epsilon;
 // Teardown: every structure of every pool, and the slot arrays.
 void DS_FreeAll();
 
@@ -124,10 +125,10 @@ CDS_Grid** DS_Grid_GetPool(int32_t* count);
 void DS_SetEpsilon(double x);
 
 // -1, 0 or 1: two reals by their single-precision difference against
-// g_DS.epsilon; two strings by strcmp (a null text gives 1); any other pair -1
+// DS_Epsilon; two strings by strcmp (a null text gives 1); any other pair -1
 // when a is a real, else 1. Only a whole kind word of 0 is a real.
 int DS_CompareValues(const RValue* a, const RValue* b);
-// The equality of searches: two reals within g_DS.epsilon (single precision), or
+// The equality of searches: two reals within DS_Epsilon (single precision), or
 // two non-null strings equal by strcmp. Nothing else is ever equal.
 bool DS_ValuesEqual(const RValue* a, const RValue* b);
 

@@ -426,7 +426,7 @@ void Variable_InitInstanceBuiltins() {
   for (const Coordinate& c : kPlain) {
     const int32_t id = Variable_FindBuiltin(c.name);
     if (id < 0) continue;
-    BuiltinVariable& entry = g_BuiltinVariables.entries[id];
+    BuiltinVariable& entry = Builtin_Variable_Table.entries[id];
     entry.plain = 1;
     entry.field = uint16_t(c.field);
     entry.otherField = uint16_t(c.otherField);
