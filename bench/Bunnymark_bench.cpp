@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       draws += frameDraws;
       // The present is the frame's last draw: a strip of 4 vertices.
       if (frameDraws > 0 && context->LastDrawTopology() == gpu::Topology::TriangleStrip && context->LastDrawVertexCount() == 4) presents++;
-      stagingBytes = Device_Get_Batch_Staging_Bytes();
+      stagingBytes = GR_D3D_Get_Batch_Staging_Bytes();
       bufferBytes = g_VertexRing.capacity[0];
       measured++;
     }

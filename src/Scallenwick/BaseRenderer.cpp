@@ -68,7 +68,7 @@ void BaseRenderer::UpdateFrame() {
   } else {
     // The host's surface took another size (a resized window): the screen
     // target follows the display.
-    if (resized) Device_Recreate_Screen_Target();
+    if (resized) GR_D3D_Recreate_Screen_Target();
     if (hostOrientation != m_lastHostOrientation) OrientationChanged(0);
   }
   m_currentOrientation = flags;

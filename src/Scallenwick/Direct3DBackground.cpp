@@ -338,7 +338,7 @@ HRESULT Direct3DBackground::Connect(gpu::Device* device) {
 
 HRESULT Direct3DBackground::Disconnect() {
   return Entry([&] {
-    Device_Release();
+    GR_D3D_Release_Device();
     delete m_pRenderer;
     m_pRenderer = nullptr;
     return S_OK;
@@ -359,7 +359,7 @@ HRESULT Direct3DBackground::Draw(gpu::Device* device, gpu::Context* context, gpu
 void Direct3DBackground::DrawFrame(gpu::Device*) {
   m_pRenderer->UpdateFrame();
   if (m_deviceResetPending) {
-    Device_Recreate_Objects();
+    GR_D3D_Recreate_Device_Objects();
     m_deviceResetPending = false;
   }
   double x = 0.0, y = 0.0, z = 0.0;
@@ -380,7 +380,7 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
       Run_Frame();
       if (m_exitRequested.load()) g_RunState.running = 0;
       if (g_RunState.running == 0) {
-        Run_EndRoomsAndExtensions();
+        EndGame();
         Host_NotifyExit(Host_GetInterface());
         m_frameState = FrameState::Finished;
       }
@@ -388,7 +388,7 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
     case FrameState::Finished:
       if (!m_shutdownDone) {
         m_shutdownDone = true;
-        RunnerStopServices();
+        RunnerEndGame();
         RunnerShutdown();
       }
       break;

@@ -103,19 +103,19 @@ TEST(D3DPrimitive, ListsContinueAtTheirLimits) {
   {
     // 1,000 list vertices go as 999 and then 1, which makes no triangle.
     Capture capture;
-    GR_3D_Primitive_Begin(PRIM_TRIANGLELIST, -1);
-    for (int i = 0; i < 1000; ++i) GR_3D_Vertex_Colour(float(i), 0, 0, 0, 1);
+    GR_D3D_Primitive_Begin(PRIM_TRIANGLELIST, -1);
+    for (int i = 0; i < 1000; ++i) GR_D3D_Vertex_Colour(float(i), 0, 0, 0, 1);
     EXPECT_EQ(capture.recorder.triangles.count, 999);
-    EXPECT_EQ(GR_3D_Primitive_Count(), 1);
-    GR_3D_Primitive_End();
+    EXPECT_EQ(GR_D3D_Primitive_Count(), 1);
+    GR_D3D_Primitive_End();
     EXPECT_EQ(capture.recorder.triangles.count, 999);
   }
   {
     // A fan keeps its centre: 1,500 vertices make 1,498 triangles.
     Capture capture;
-    GR_3D_Primitive_Begin(PRIM_TRIANGLEFAN, -1);
-    for (int i = 0; i < 1500; ++i) GR_3D_Vertex(float(i), 0, 0);
-    GR_3D_Primitive_End();
+    GR_D3D_Primitive_Begin(PRIM_TRIANGLEFAN, -1);
+    for (int i = 0; i < 1500; ++i) GR_D3D_Vertex(float(i), 0, 0);
+    GR_D3D_Primitive_End();
     const GraphicsRecorder::List& t = capture.recorder.triangles;
     ASSERT_EQ(t.count, 1498 * 3);
     for (int32_t i = 0; i < t.count; i += 3) ASSERT_EQ(t.vertices[i].x, 0.0f) << i;
@@ -124,9 +124,9 @@ TEST(D3DPrimitive, ListsContinueAtTheirLimits) {
   {
     // A strip of 2,500 gives the triangles of one long strip, winding kept.
     Capture capture;
-    GR_3D_Primitive_Begin(PRIM_TRIANGLESTRIP, -1);
-    for (int i = 0; i < 2500; ++i) GR_3D_Vertex(float(i), 0, 0);
-    GR_3D_Primitive_End();
+    GR_D3D_Primitive_Begin(PRIM_TRIANGLESTRIP, -1);
+    for (int i = 0; i < 2500; ++i) GR_D3D_Vertex(float(i), 0, 0);
+    GR_D3D_Primitive_End();
     GraphicsRecorder whole;
     std::vector<VertexPNCT> all;
     for (int i = 0; i < 2500; ++i) all.push_back(V(float(i)));
@@ -137,22 +137,22 @@ TEST(D3DPrimitive, ListsContinueAtTheirLimits) {
 }
 
 TEST(D3DPrimitive, ColourWordsMarkTheirSource) {
-  EXPECT_EQ(GR_3D_Own_Colour(0, 1.0f), 0xFF000001u);
-  EXPECT_EQ(GR_3D_Own_Colour(0x123456, 2.0f), 0xFF123457u);
-  EXPECT_EQ(GR_3D_Own_Colour(0x10, -1.0f), 0x00000011u);
+  EXPECT_EQ(GR_D3D_Own_Colour(0, 1.0f), 0xFF000001u);
+  EXPECT_EQ(GR_D3D_Own_Colour(0x123456, 2.0f), 0xFF123457u);
+  EXPECT_EQ(GR_D3D_Own_Colour(0x10, -1.0f), 0x00000011u);
   // A drawing colour whose red byte is odd: the vertices that follow it keep
   // the word with bit 0 cleared, a vertex given the same colour keeps bit 0
   // set, and only the first kind takes a later drawing colour.
   GR_Set_Colour(0x123457);
   GR_Set_Alpha(0.5f);
-  EXPECT_EQ(GR_3D_Draw_Colour(), 0x7F123456u);
+  EXPECT_EQ(GR_D3D_Draw_Colour(), 0x7F123456u);
   {
     Capture capture;
-    GR_3D_Primitive_Begin(PRIM_POINTLIST, -1);
-    GR_3D_Vertex(0, 0, 0);
-    GR_3D_Vertex_Colour(1, 0, 0, 0x123457, 0.5f);
-    GR_3D_Vertex_Normal(2, 0, 0, 0, 0, 1);
-    GR_3D_Primitive_End();
+    GR_D3D_Primitive_Begin(PRIM_POINTLIST, -1);
+    GR_D3D_Vertex(0, 0, 0);
+    GR_D3D_Vertex_Colour(1, 0, 0, 0x123457, 0.5f);
+    GR_D3D_Vertex_Normal(2, 0, 0, 0, 0, 1);
+    GR_D3D_Primitive_End();
     const GraphicsRecorder::List& p = capture.recorder.points;
     ASSERT_EQ(p.count, 3);
     EXPECT_EQ(p.vertices[0].colour, 0x7F123456u);
@@ -172,13 +172,13 @@ TEST(D3DSolids, StepsAreClampedTo3Through128) {
   const std::pair<int, int> cases[] = {{2, 36}, {500, 64 * 256 * 3}, {24, 12 * 48 * 3}};
   for (const auto& [steps, vertices] : cases) {
     Capture capture;
-    GR_3D_Draw_Ellipsoid(-1, 0, 0, 0, 10, 10, 10, 1, 1, steps);
+    GR_D3D_Draw_Ellipsoid(-1, 0, 0, 0, 10, 10, 10, 1, 1, steps);
     EXPECT_EQ(capture.recorder.triangles.count, vertices) << steps;
   }
   Capture capture;
-  GR_3D_Draw_Block(-1, 0, 0, 0, 1, 1, 1, 1, 1);
+  GR_D3D_Draw_Block(-1, 0, 0, 0, 1, 1, 1, 1, 1);
   EXPECT_EQ(capture.recorder.triangles.count, 36);
-  GR_3D_Draw_Wall(-1, 5, 5, 0, 5, 5, 10, 1, 1);  // of length 0: nothing
+  GR_D3D_Draw_Wall(-1, 5, 5, 0, 5, 5, 10, 1, 1);  // of length 0: nothing
   EXPECT_EQ(capture.recorder.triangles.count, 36);
 }
 

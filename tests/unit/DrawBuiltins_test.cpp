@@ -168,7 +168,7 @@ TEST_F(DrawBuiltinsTest, DrawSelfUsesTheInstance) {
 }
 
 TEST_F(DrawBuiltinsTest, MissingSpritesPagesAndKindsAreReported) {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   Call("draw_sprite", {99999, 0, 0, 0});
   EXPECT_NE(g_console.find("Trying to draw non-existing sprite."), std::string::npos) << g_console;
   EXPECT_EQ(g_Batch.count, 0);
@@ -196,24 +196,24 @@ TEST_F(DrawBuiltinsTest, MissingSpritesPagesAndKindsAreReported) {
   Call("draw_sprite_part", {0, 0, 0, 0, 2, 2, 0, 0});
   EXPECT_NE(g_console.find("draw_sprite_part: not supported for skeleton based sprites"), std::string::npos) << g_console;
   pic->m_kind = kSpriteKindBitmap;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.count, 0);
 }
 
 TEST_F(DrawBuiltinsTest, FramesOutsideTheViewAreCulledUnlessASurfaceIsTheTarget) {
   CSprite* white = Sprite_Data(1);
   ASSERT_EQ(white->m_radius, 3);  // ceil(sqrt(8))
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   white->Draw(0, -1000, 50);
   EXPECT_EQ(g_Batch.count, 0);
   white->Draw(0, -3, 50);  // touches the view: drawn
   EXPECT_EQ(g_Batch.count, 4);
-  Device_Flush_Batch();
-  ASSERT_EQ(Device_Push_Render_Target(), 1);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_D3D_Push_Render_Target(), 1);
   white->Draw(0, -1000, 50);
   EXPECT_EQ(g_Batch.count, 4);
-  Device_Flush_Batch();
-  Device_Pop_Render_Target();
+  GR_D3D_Flush_Batch();
+  GR_D3D_Pop_Render_Target();
   // Beside a quad already pending (the batch takes the next one straight),
   // each edge's last drawn and first culled place.
   const GR_IntRect b = GR_View_Get_World_Bounds();
@@ -225,16 +225,16 @@ TEST_F(DrawBuiltinsTest, FramesOutsideTheViewAreCulledUnlessASurfaceIsTheTarget)
                {float(b.right) + 4, my, false}, {mx, float(b.top) - 3, true},   {mx, float(b.top) - 4, false},
                {mx, float(b.bottom) + 3, true}, {mx, float(b.bottom) + 4, false}};
   for (const auto& e : edges) {
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     white->Draw(0, mx, my);
     white->Draw(0, e.x, e.y);
     EXPECT_EQ(g_Batch.count, e.drawn ? 8 : 4) << e.x << ", " << e.y;
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // The transformed form culls with the radius times the larger scale.
   white->DrawExt(0, -8, 50, 3, 0.5f, 0, 0xFFFFFF, 1);
   EXPECT_EQ(g_Batch.count, 4) << "8 left of the view, inside 3 x 3";
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   white->DrawExt(0, -10, 50, 3, 0.5f, 0, 0xFFFFFF, 1);
   EXPECT_EQ(g_Batch.count, 0);
 }

@@ -113,11 +113,11 @@ inline void HandOver(Direct3DBase& renderer, const TestHost& host) {
 // Ends the engine at the end of a test: batches, shaders, vertex formats and
 // textures go, the device is released and the renderer lets go of the host's.
 inline void ShutDownEngine(Direct3DBase& renderer) {
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   GR_Shader_Free_All();
   VertexFormat_Free_All();
-  GR_End();
-  Device_Release();
+  GR_D3D_End();
+  GR_D3D_Release_Device();
   while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
   g_TextureState.renderTargetTop = 0;
   std::memset(g_TextureState.renderTargetStack, 0, sizeof(g_TextureState.renderTargetStack));
@@ -142,15 +142,15 @@ class ScreenDeviceTest : public ::testing::Test {
     ASSERT_TRUE(m_Host.Make(kSize, kSize)) << g_console;
     HandOver(m_Renderer, m_Host);
     g_D3DState.ready = 0;
-    ASSERT_EQ(GR_Init(nullptr, kSize, kSize, 0), 1) << g_console;
-    ASSERT_EQ(Device_Start_Frame(), 1);
-    Device_Set_Interpolation_All(false);
+    ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
+    ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+    GR_D3D_Set_Interpolation_All(false);
     GR_View_Set_2D(0, 0, kSize, kSize, 0);
-    Device_Clear(kBlack, 7, 1.0f);
+    GR_D3D_Clear(kBlack, 7, 1.0f);
   }
   void TearDown() override {
     if (m_Host.device == nullptr) return;
-    Device_Finish_Frame(0);
+    GR_D3D_Finish_Frame(0);
     FreeResources();
     GR_Texture_Free_All();
     ShutDownEngine(m_Renderer);
@@ -167,8 +167,8 @@ class ScreenDeviceTest : public ::testing::Test {
   virtual void Restore() {}
 
   std::vector<uint32_t> Screen() {
-    Device_Flush_Batch();
-    uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
+    GR_D3D_Flush_Batch();
+    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
     std::vector<uint32_t> out(kSize * kSize);
     if (block != nullptr) std::memcpy(out.data(), block, out.size() * 4);
     MemoryManager::Free(block);
@@ -181,7 +181,7 @@ class ScreenDeviceTest : public ::testing::Test {
       for (int c = 0; c < w; ++c) out.push_back(screen[(y + r) * kSize + x + c]);
     return out;
   }
-  void Clear() { Device_Clear(kBlack, 7, 1.0f); }
+  void Clear() { GR_D3D_Clear(kBlack, 7, 1.0f); }
 
   TestHost m_Host;
   TestRenderer m_Renderer;

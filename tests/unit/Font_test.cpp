@@ -397,16 +397,16 @@ TEST_F(FontDrawTest, OnlyGlyphsThatDrawTakeVertices) {
   FontChunk chunk(10, 16);
   ASSERT_EQ(chunk.Load(), 1);
   CFontTQ* font = Font_Data(0);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   const uint16_t line[] = {'A', 1, 'A', 0x7000, 0};
   font->Draw(line, 0xFF, 0, 0, 1.0f);
   EXPECT_EQ(g_Batch.count, 12);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // A line far past one request's limit goes in pieces, all of it drawn.
   std::vector<uint16_t> longLine(3001, 'A');
   longLine[3000] = 0;
   font->Draw(longLine.data(), 0xFF, 0, 0, 1.0f);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.count, 0);
   // The four-colour form of a line of width 0 merges with fractions 0, not
   // 0 / 0.

@@ -150,7 +150,7 @@ TEST_F(FrameDriverTest, EndGameLeavesNoCurrentRoomBehind) {
   EXPECT_EQ(g_Game.ppStoredRooms[3], nullptr);
   EXPECT_EQ(g_RunState.pRoom, nullptr);
   Room_SetCurrent(a);
-  Run_EndRoomsAndExtensions();
+  EndGame();
   EXPECT_EQ(g_RunState.pRoom, nullptr);
   EXPECT_EQ(g_Game.ppStoredRooms, nullptr);
   EXPECT_EQ(g_Game.storedRoomCount, 0);

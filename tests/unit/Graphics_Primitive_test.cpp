@@ -24,7 +24,7 @@ class PrimitiveTest : public ScreenDeviceTest {
   }
   void Restore() override { GR_DrawState_Reset(); }
   // The pending request after a fresh start.
-  void Fresh() { Device_Flush_Batch(); }
+  void Fresh() { GR_D3D_Flush_Batch(); }
 };
 
 }  // namespace

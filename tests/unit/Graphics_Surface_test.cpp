@@ -35,7 +35,7 @@ class SurfaceTest : public ScreenDeviceTest {
   static int32_t Filled(int32_t w, int32_t h, uint32_t colour) {
     const int32_t id = GR_Surface_Create(w, h, -1);
     EXPECT_EQ(GR_Surface_Set_Target(id), 1);
-    Device_Clear(colour, 1, 1.0f);
+    GR_D3D_Clear(colour, 1, 1.0f);
     EXPECT_EQ(GR_Surface_Reset_Target(), 1);
     return id;
   }
@@ -46,7 +46,7 @@ class SurfaceTest : public ScreenDeviceTest {
 
 TEST_F(SurfaceTest, TargetSwitchSavesTheViewAsWholeNumbers) {
   const int32_t s = GR_Surface_Create(20, 10, -1);
-  GR_Set_Viewport(5, 6, 70, 80);
+  GR_D3D_Set_Viewport(5, 6, 70, 80);
   GR_View_Set_2D(10.7f, 3.2f, 90.0f, 60.0f, 0.0f);
   ASSERT_EQ(GR_Surface_Set_Target(s), 1);
   EXPECT_EQ(g_Device.viewport.w, 20);
@@ -68,7 +68,7 @@ TEST_F(SurfaceTest, FreeingTheTargetDrawsOnTheScreenAgain) {
   GR_Surface_Free(s, false);
   EXPECT_EQ(GR_Surface_Exists(s), 0);
   EXPECT_EQ(GR_Surface_Stack_Depth(), 0);
-  Device_Clear(kGreen, 1, 1.0f);
+  GR_D3D_Clear(kGreen, 1, 1.0f);
   EXPECT_EQ(Screen()[55 * kSize + 55], kGreen);
 }
 
@@ -175,7 +175,7 @@ int32_t NoiseSurface() {
   EXPECT_EQ(GR_Surface_Set_Target(id), 1);
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 0);
   for (int y = 0; y < kSize; ++y) {
-    VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kSize * 6));
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kSize * 6));
     for (int x = 0; x < kSize; ++x, v += 6) {
       const uint32_t n = (uint32_t(x * 7919 + y * 104729) * 2654435761u) | 0x10000000u;
       const float l = float(x), t = float(y), r = l + 1, b = t + 1;
@@ -187,7 +187,7 @@ int32_t NoiseSurface() {
       v[5] = {l, b, 0, n};
     }
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
   EXPECT_EQ(GR_Surface_Reset_Target(), 1);
   return id;
@@ -238,15 +238,15 @@ TEST_F(SurfaceTest, TheApplicationSurfaceIsCopiedOnlyWhereTheCopyShowsWhatTheQua
   static const float* s_moved = moved;
   static const float* s_identity = identity;
   const Case cases[] = {
-      {"filtered", [](int32_t) { Device_Set_Interpolation_All(true); }, [] { Device_Set_Interpolation_All(false); }},
-      {"alpha kept", [](int32_t) { Device_Set_Colour_Write(true, true, true, false); },
-       [] { Device_Set_Colour_Write(true, true, true, true); }},
-      {"world moved", [](int32_t) { Device_Set_Matrix(MATRIX_WORLD, s_moved); },
-       [] { Device_Set_Matrix(MATRIX_WORLD, s_identity); }},
-      {"viewport part", [](int32_t) { GR_Set_Viewport(0, 0, kSize, kSize / 2); },
-       [] { GR_Set_Viewport(0, 0, kSize, kSize); }},
-      {"second target", [](int32_t surface) { Device_Set_Render_Target(1, GR_Texture_Get(GR_Surface_Get_Texture(surface))); },
-       [] { Device_Set_Render_Target(1, nullptr); }},
+      {"filtered", [](int32_t) { GR_D3D_Set_Interpolation_All(true); }, [] { GR_D3D_Set_Interpolation_All(false); }},
+      {"alpha kept", [](int32_t) { GR_D3D_Set_Colour_Write(true, true, true, false); },
+       [] { GR_D3D_Set_Colour_Write(true, true, true, true); }},
+      {"world moved", [](int32_t) { GR_D3D_Set_Matrix(MATRIX_WORLD, s_moved); },
+       [] { GR_D3D_Set_Matrix(MATRIX_WORLD, s_identity); }},
+      {"viewport part", [](int32_t) { GR_D3D_Set_Viewport(0, 0, kSize, kSize / 2); },
+       [] { GR_D3D_Set_Viewport(0, 0, kSize, kSize); }},
+      {"second target", [](int32_t surface) { GR_D3D_Set_Render_Target(1, GR_Texture_Get(GR_Surface_Get_Texture(surface))); },
+       [] { GR_D3D_Set_Render_Target(1, nullptr); }},
   };
   for (const Case& c : cases) {
     Clear();
@@ -280,14 +280,14 @@ TEST_F(SurfaceTest, StoresExchangedForACopyGiveBackThePictureBeforeItIsRead) {
 
   // The screen target made again (a turned display): the copy is made first.
   copy();
-  Device_Recreate_Screen_Target();
+  GR_D3D_Recreate_Screen_Target();
   EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
   EXPECT_EQ(SurfacePixels(noise), picture);
 
   // A surface cleared whole needs no copy; the screen keeps the picture.
   copy();
   ASSERT_EQ(GR_Surface_Set_Target(noise), 1);
-  Device_Clear(kGreen, 1, 1.0f);
+  GR_D3D_Clear(kGreen, 1, 1.0f);
   EXPECT_EQ(g_TextureState.pOwedCopy, nullptr);
   ASSERT_EQ(GR_Surface_Reset_Target(), 1);
   EXPECT_EQ(Screen(), picture);

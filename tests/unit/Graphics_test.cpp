@@ -62,8 +62,8 @@ class GraphicsTest : public ::testing::Test {
     ASSERT_TRUE(host.Make(kSize, kSize)) << g_console;
     HandOver();
     g_D3DState.ready = 0;
-    ASSERT_EQ(GR_Init(nullptr, kSize, kSize, 0), 1) << g_console;
-    ASSERT_TRUE(Device_Ready());
+    ASSERT_EQ(GR_D3D_Init(nullptr, kSize, kSize, 0), 1) << g_console;
+    ASSERT_TRUE(GR_D3D_Ready());
   }
   void TearDown() override {
     if (!gpu::HasDisplay()) return;
@@ -76,7 +76,7 @@ class GraphicsTest : public ::testing::Test {
   void HandOver() { draw_fixture::HandOver(renderer, host); }
   // The whole screen target, pixel by pixel (R, G, B, A bytes).
   std::vector<uint8_t> Screen() {
-    uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
+    uint8_t* block = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, 0, 0, kSize, kSize);
     std::vector<uint8_t> out(block, block + kSize * kSize * 4);
     MemoryManager::Free(block);
     return out;
@@ -85,7 +85,7 @@ class GraphicsTest : public ::testing::Test {
   std::vector<uint8_t> HostSurface() { return host.Pixels(); }
   // A rectangle of room coordinates in two triangles of 16-byte vertices.
   void Rect(float x0, float y0, float x1, float y1, uint32_t colour) {
-    VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, 6));
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, 6));
     ASSERT_NE(v, nullptr);
     const float z = g_View.drawingDepth;
     v[0] = {x0, y0, z, colour};
@@ -97,7 +97,7 @@ class GraphicsTest : public ::testing::Test {
   }
   // The same as one quad, requested as sprites request theirs.
   void Quad(float x0, float y0, float x1, float y1, uint32_t colour) {
-    VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(nullptr, 24, 1));
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
     ASSERT_NE(v, nullptr);
     v[0] = {0, 0, colour, x0, y0, 0};
     v[1] = {0, 0, colour, x1, y0, 0};
@@ -119,22 +119,22 @@ TEST_F(GraphicsTest, InitMakesScreenTargetOfTheDisplaySizeAndReportsDisplayFacts
   ASSERT_NE(g_Device.pScreenTarget, nullptr);
   EXPECT_EQ(g_Device.pScreenTarget->Width(), kSize);
   EXPECT_EQ(g_Device.pScreenTarget->Height(), kSize);
-  EXPECT_EQ(Device_Get_Display_Frequency(), 60);
-  EXPECT_EQ(Device_Get_Colour_Depth(), 32);
+  EXPECT_EQ(GR_D3D_Get_Display_Frequency(), 60);
+  EXPECT_EQ(GR_D3D_Get_Colour_Depth(), 32);
   int w, h;
-  GR_Get_Window_Size(&w, &h);
+  GR_D3D_Get_Window_Size(&w, &h);
   EXPECT_EQ(w, kSize);
   EXPECT_EQ(h, kSize);
   EXPECT_EQ(g_console.find("Win32 function failed"), std::string::npos) << g_console;
 }
 
 TEST_F(GraphicsTest, FullAndPartialClearsGiveTheSameColour) {
-  ASSERT_EQ(Device_Start_Frame(), 1);
-  Device_Clear(0xFF0000FF, 7, 1.0f);  // full viewport: the direct clear
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  GR_D3D_Clear(0xFF0000FF, 7, 1.0f);  // full viewport: the direct clear
   auto px = Screen();
   for (int i = 0; i < kSize * kSize; ++i) ASSERT_EQ(PixelAt(px.data(), kSize, i % kSize, i / kSize), kRed);
-  GR_Set_Viewport(0, 0, kSize / 2, kSize / 2);
-  Device_Clear(0xFFFF0000, 1, 1.0f);  // a quarter: drawn
+  GR_D3D_Set_Viewport(0, 0, kSize / 2, kSize / 2);
+  GR_D3D_Clear(0xFFFF0000, 1, 1.0f);  // a quarter: drawn
   px = Screen();
   EXPECT_EQ(PixelAt(px.data(), kSize, 0, 0), kBlue);
   EXPECT_EQ(PixelAt(px.data(), kSize, 15, 15), kBlue);
@@ -143,69 +143,69 @@ TEST_F(GraphicsTest, FullAndPartialClearsGiveTheSameColour) {
   EXPECT_EQ(PixelAt(px.data(), kSize, 31, 31), kRed);
   // The states the drawn clear needed are gone again.
   EXPECT_EQ(g_D3DStates.values.blendEnable, 1);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, ReadBackClipsToTheTexture) {
-  Device_Start_Frame();
-  Device_Clear(0xFF00FF00, 7, 1.0f);
-  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF00FF00, 7, 1.0f);
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(MemoryManager::GetSize(block), 64u);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(block, 4, x, y), (x >= 2 && y >= 2) ? kGreen : 0u) << x << "," << y;
   }
   MemoryManager::Free(block);
-  EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, kSize, 0, 4, 4), nullptr);
-  EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, -4, 0, 4, 4), nullptr);
+  EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, kSize, 0, 4, 4), nullptr);
+  EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, -4, 0, 4, 4), nullptr);
   EXPECT_EQ(GR_Screen_Get_Pixel(5, 5), kGreen);
   const uint32_t blocks = MemoryManager::BlocksInUse();
   for (int i = 0; i < 20; ++i) GR_Screen_Get_Pixel(1, 1);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, MatrixSetBeforeReadyIsDropped) {
   float before[16], m[16] = {};
-  Device_Get_Matrix(MATRIX_WORLD, before);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, before);
   g_D3DState.ready = 0;
   m[0] = 7.0f;
-  Device_Set_Matrix(MATRIX_WORLD, m);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, m);
   g_D3DState.ready = 1;
   float after[16];
-  Device_Get_Matrix(MATRIX_WORLD, after);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, after);
   EXPECT_EQ(std::memcmp(before, after, 64), 0);
 }
 
 // --- The 2-D view and the batcher -------------------------------------------------------
 
 TEST_F(GraphicsTest, RoomTopLeftLandsAtTheTargetsTopLeft) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   Rect(0, 0, 8, 4, kRed);  // room x 0..8, y 0..4
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(0, 0), kRed);
   EXPECT_EQ(ScreenPixel(7, 3), kRed);
   EXPECT_EQ(ScreenPixel(8, 0), kBlack);
   EXPECT_EQ(ScreenPixel(0, 4), kBlack);
   // A view of the room's right half moves the picture left.
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_View_Set_2D(16, 0, kSize, kSize, 0);
   Rect(16, 0, 20, 4, kGreen);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(0, 0), kGreen);
   EXPECT_EQ(ScreenPixel(4, 0), kBlack);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   const uint32_t draws = g_Batch.drawCount;
   Rect(0, 0, 4, 4, kRed);
   Rect(4, 0, 8, 4, kRed);
   EXPECT_EQ(g_Batch.count, 12);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   // Additive blending set between two rectangles: the first is drawn with
   // the old mode, the second with the new one; as triangle lists and as
@@ -216,92 +216,92 @@ TEST_F(GraphicsTest, RequestsMergeUntilStateOrKindChanges) {
       if (quads) Quad(x0, y0, x1, y1, colour);
       else Rect(x0, y0, x1, y1, colour);
     };
-    Device_Clear(0xFF000000, 7, 1.0f);
+    GR_D3D_Clear(0xFF000000, 7, 1.0f);
     shape(0, 0, 8, 8, 0xFF000080);
     shape(0, 0, 8, 8, 0xFF000080);  // normal blending: still half red
-    Device_Set_Blend_Mode(1);
+    GR_D3D_Set_Blend_Mode(1);
     shape(8, 0, 16, 8, 0xFF000080);
     shape(8, 0, 16, 8, 0xFF000080);  // additive: full red
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     EXPECT_EQ(g_Batch.drawCount - before, 2u) << quads;
     EXPECT_NEAR(static_cast<int>(ScreenPixel(2, 2) & 0xFF), 0x80, 1) << quads;
     EXPECT_NEAR(static_cast<int>(ScreenPixel(10, 2) & 0xFF), 0xFF, 1) << quads;
-    Device_Set_Blend_Mode(0);
+    GR_D3D_Set_Blend_Mode(0);
   }
   // Quads of another texture start a batch of their own.
   CTexture* texture = CTexture_Create(2, 2, 1, 0, TEXTURE_FORMAT_RGBA32);
   Quad(0, 0, 4, 4, kRed);
-  ASSERT_NE(Device_Alloc_Quads(texture, 24, 1), nullptr);
+  ASSERT_NE(GR_D3D_Alloc_Quads(texture, 24, 1), nullptr);
   EXPECT_EQ(g_Batch.texture, texture);
   EXPECT_EQ(g_Batch.count, 4);
-  ASSERT_NE(Device_Alloc_Quads(nullptr, 24, 1), nullptr);
+  ASSERT_NE(GR_D3D_Alloc_Quads(nullptr, 24, 1), nullptr);
   EXPECT_EQ(g_Batch.texture, nullptr);
   EXPECT_EQ(g_Batch.count, 4);
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   CTexture_Free(texture);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, StripsAndFansNeverMergeAndFansBecomeLists) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   const uint32_t draws = g_Batch.drawCount;
   // A fan of 5 vertices: a square split about its top-left corner.
-  VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 5));
+  VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 5));
   v[0] = {0, 0, 0, kBlue};
   v[1] = {16, 0, 0, kBlue};
   v[2] = {16, 8, 0, kBlue};
   v[3] = {16, 16, 0, kBlue};
   v[4] = {0, 16, 0, kBlue};
   const uint32_t offset = g_VertexRing.offset;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_VertexRing.offset - offset, 9u * 16u);  // drawn as a list of 9
   EXPECT_EQ(ScreenPixel(1, 14), kBlue);
   EXPECT_EQ(ScreenPixel(14, 1), kBlue);
   EXPECT_EQ(ScreenPixel(17, 1), kBlack);
   for (int i = 0; i < 2; ++i) {
-    v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+    v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
     v[0] = {20, 0, 0, kRed};
     v[1] = {24, 0, 0, kRed};
     v[2] = {20, 4, 0, kRed};
     v[3] = {24, 4, 0, kRed};
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.drawCount - draws, 3u);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheSplitBound) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   // 0x4000 vertices is what one request should ask for; merging goes past it.
-  EXPECT_EQ(Device_Get_Max_Batch_Vertices(), 0x4000);
+  EXPECT_EQ(GR_D3D_Get_Max_Batch_Vertices(), 0x4000);
   const uint32_t draws = g_Batch.drawCount;
-  Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 0x3FFF);
-  EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
+  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 0x3FFF);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_Batch.count, 0x4001);
   EXPECT_EQ(g_Batch.drawCount, draws);
   // The split bound: a request that reaches it exactly is merged; one that
   // would pass it submits the pending batch first.
   constexpr int kAtBound = static_cast<int>(kBatchSplitBytes / 16);
-  EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtBound - 0x4001), nullptr);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, kAtBound - 0x4001), nullptr);
   EXPECT_EQ(g_Batch.count, kAtBound);
   EXPECT_EQ(g_Batch.drawCount, draws);
-  Device_Unalloc_Vertices(1);
-  EXPECT_NE(Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
+  GR_D3D_Unalloc_Vertices(1);
+  EXPECT_NE(GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 2), nullptr);
   EXPECT_EQ(g_Batch.drawCount - draws, 1u);
   EXPECT_EQ(g_Batch.count, 2);
   // Merging never grows the staging area or buffer 0.
-  EXPECT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
   EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   // Quads split at the shared indices' reach, 0x10000 vertices.
-  for (int i = 0; i < 4; ++i) ASSERT_NE(Device_Alloc_Quads(nullptr, 24, 0x1000), nullptr);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(GR_D3D_Alloc_Quads(nullptr, 24, 0x1000), nullptr);
   EXPECT_EQ(g_Batch.count, 0x10000);
   EXPECT_EQ(g_Batch.drawCount - draws, 1u);
-  Device_Alloc_Quads(nullptr, 24, 1);
+  GR_D3D_Alloc_Quads(nullptr, 24, 1);
   EXPECT_EQ(g_Batch.count, 4);
   EXPECT_EQ(g_Batch.drawCount - draws, 2u);
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   // A single request beyond the byte limit is refused, as is a quad request
   // beyond the indices' reach; a fan counts as the list it is drawn as.
   struct Case {
@@ -320,19 +320,19 @@ TEST_F(GraphicsTest, BatchesMergePastTheRequestLimitUpToTheSplitBound) {
   };
   for (const Case& c : cases) {
     g_console.clear();
-    void* room = c.kind == PRIM_QUADLIST ? Device_Alloc_Quads(nullptr, c.size, c.count / 4) : Device_Alloc_Vertices(c.kind, nullptr, c.size, c.count);
+    void* room = c.kind == PRIM_QUADLIST ? GR_D3D_Alloc_Quads(nullptr, c.size, c.count / 4) : GR_D3D_Alloc_Vertices(c.kind, nullptr, c.size, c.count);
     EXPECT_EQ(room == nullptr, c.refused) << c.kind << " x " << c.count;
     EXPECT_EQ(g_console.find("Too many vertices in one request") != std::string::npos, c.refused) << g_console;
     EXPECT_EQ(g_Batch.kind, c.refused ? -1 : c.kind);
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
   }
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, LongRunsOfQuadsSplitIntoBatchesAndEveryQuadIsDrawn) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
-  Device_Flush_Batch();
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Flush_Batch();
   // 40,000 quads requested one at a time, as sprites are: 3,840,000 bytes,
   // more than the staging area and buffer 0 hold, in batches of 16,384.
   for (int pass = 0; pass < 2; ++pass) {
@@ -340,10 +340,10 @@ TEST_F(GraphicsTest, LongRunsOfQuadsSplitIntoBatchesAndEveryQuadIsDrawn) {
     Quad(0, 0, 4, 4, kRed);
     for (int i = 1; i < 39999; ++i) Quad(20, 20, 24, 24, kBlue);
     Quad(8, 0, 12, 4, kGreen);
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     EXPECT_EQ(host.context->DrawCount() - before, 3u);
     EXPECT_EQ(host.context->LastDrawVertexCount(), (40000u - 2u * 16384u) * 6u);  // indices of the last batch
-    EXPECT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
     EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
     const std::vector<uint8_t> screen = Screen();
     EXPECT_EQ(PixelAt(screen.data(), kSize, 0, 0), kRed);
@@ -353,21 +353,21 @@ TEST_F(GraphicsTest, LongRunsOfQuadsSplitIntoBatchesAndEveryQuadIsDrawn) {
     EXPECT_EQ(PixelAt(screen.data(), kSize, 11, 3), kGreen);
     EXPECT_EQ(PixelAt(screen.data(), kSize, 23, 23), kBlue);
   }
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, OneRequestOutgrowingStagingAndBufferZeroIsDrawnWhole) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
-  Device_Flush_Batch();
-  ASSERT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Flush_Batch();
+  ASSERT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
   ASSERT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
   // One list of 120,000 vertices: 1,920,000 bytes, more than the staging area
   // and buffer 0 (1,769,472) hold.
   constexpr int kVertices = 120000;
   for (int pass = 0; pass < 2; ++pass) {
     const uint64_t before = host.context->DrawCount();
-    VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kVertices));
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 16, kVertices));
     ASSERT_NE(v, nullptr);
     const auto rect = [&](int at, float x0, float y0, float x1, float y1, uint32_t colour) {
       const VertexPC corners[6] = {{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
@@ -377,12 +377,12 @@ TEST_F(GraphicsTest, OneRequestOutgrowingStagingAndBufferZeroIsDrawnWhole) {
     rect(0, 0, 0, 4, 4, kRed);
     for (int i = 6; i < kVertices - 6; i += 6) rect(i, 20, 20, 24, 24, kBlue);
     rect(kVertices - 6, 8, 0, 12, 4, kGreen);
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     EXPECT_EQ(host.context->DrawCount() - before, 1u);
     EXPECT_EQ(host.context->LastDrawVertexCount(), 120000u);
     // Each doubled as often as needed, and only once: the second pass finds
     // no room behind the first and starts buffer 0 again.
-    EXPECT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes * 2);
+    EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes * 2);
     EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0] * 2);
     EXPECT_EQ(g_VertexRing.current, 0);
     EXPECT_EQ(g_VertexRing.offset, 1920000u);
@@ -393,138 +393,138 @@ TEST_F(GraphicsTest, OneRequestOutgrowingStagingAndBufferZeroIsDrawnWhole) {
     EXPECT_EQ(PixelAt(screen.data(), kSize, 8, 0), kGreen);
     EXPECT_EQ(PixelAt(screen.data(), kSize, 23, 23), kBlue);
   }
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
   // New device objects start from the first sizes again.
-  Device_Recreate_Objects();
-  EXPECT_EQ(Device_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
+  GR_D3D_Recreate_Device_Objects();
+  EXPECT_EQ(GR_D3D_Get_Batch_Staging_Bytes(), kBatchStagingBytes);
   EXPECT_EQ(g_VertexRing.capacity[0], kVertexRingBaseBytes[0]);
 }
 
 TEST_F(GraphicsTest, RingMovesToTheNextBufferThatHoldsTheBatch) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   ASSERT_EQ(g_VertexRing.capacity[0], 1769472u);
   ASSERT_EQ(g_VertexRing.capacity[1], 36864u);
   // Fill buffer 0 to its end with batches of 0x4000 36-byte vertices.
   g_VertexRing.current = 0;
   g_VertexRing.offset = 0;
   for (int i = 0; i < 3; ++i) {
-    Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 0x4000);
-    Device_Flush_Batch();
+    GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 0x4000);
+    GR_D3D_Flush_Batch();
   }
   EXPECT_EQ(g_VertexRing.current, 0);
   EXPECT_EQ(g_VertexRing.offset, 1769472u);
-  Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 1024);  // 36,864 bytes: buffer 1
-  Device_Flush_Batch();
+  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 1024);  // 36,864 bytes: buffer 1
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_VertexRing.current, 1);
   EXPECT_EQ(g_VertexRing.offset, 36864u);
-  Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 1025);  // fits none of 1..3: back to 0
-  Device_Flush_Batch();
+  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 36, 1025);  // fits none of 1..3: back to 0
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_VertexRing.current, 0);
   EXPECT_EQ(g_VertexRing.offset, 1025u * 36u);
   // The next batch of another stride starts at the next multiple of it.
-  Device_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 1);
-  Device_Flush_Batch();
+  GR_D3D_Alloc_Vertices(PRIM_POINTLIST, nullptr, 16, 1);
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_VertexRing.offset, (1025u * 36u + 15u) / 16u * 16u + 16u);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, UnknownVertexFormatIsReportedOncePerBatchWithStrideOne) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   g_console.clear();
-  Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 0x1000005, 3);
+  GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 0x1000005, 3);
   EXPECT_EQ(g_Batch.stride, 1u);
-  Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 0x1000005, 3);  // merged: no new message
-  Device_Flush_Batch();
+  GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 0x1000005, 3);  // merged: no new message
+  GR_D3D_Flush_Batch();
   size_t count = 0;
   for (size_t at = g_console.find("Invalid vertex format: 0x1000005\n"); at != std::string::npos; at = g_console.find("Invalid vertex format", at + 1)) ++count;
   EXPECT_EQ(count, 1u) << g_console;
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 // --- The render-state cache and the device's state values --------------------------------
 
 TEST_F(GraphicsTest, CacheDirtyBitsFollowCurrentAgainstApplied) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   Rect(0, 0, 4, 4, kRed);
   GR_RenderState_Set(RS_SRCBLEND, 2);
   EXPECT_TRUE(GR_RenderState_Any_Dirty());
   GR_RenderState_Set(RS_SRCBLEND, 5);
   EXPECT_FALSE(GR_RenderState_Any_Dirty());
-  Device_Set_Blend_Mode(1);
-  Device_Set_Blend_Mode(0);
+  GR_D3D_Set_Blend_Mode(1);
+  GR_D3D_Set_Blend_Mode(0);
   EXPECT_FALSE(GR_RenderState_Any_Dirty());
   Rect(4, 0, 8, 4, kRed);
   EXPECT_EQ(g_Batch.count, 12);  // still one pending batch
   EXPECT_EQ(GR_RenderState_Get(40), 0);
   EXPECT_EQ(GR_RenderState_Get_Sampler(8, 0), 0);
   EXPECT_EQ(GR_RenderState_Get_Sampler(0, 4), 0);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, DirtyStatesReachTheDeviceOnlyAtTheFlush) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   Rect(0, 0, 4, 4, kRed);
-  Device_Set_Blend_Ext(2, 2);
+  GR_D3D_Set_Blend_Ext(2, 2);
   EXPECT_EQ(g_D3DStates.values.srcBlend, 5);
   EXPECT_EQ(g_Batch.count, 6);  // the pending batch keeps its states
   Rect(4, 0, 8, 4, kRed);       // refused: flushes the first with the old states
   EXPECT_EQ(g_D3DStates.values.srcBlend, 2);
   EXPECT_EQ(g_D3DStates.values.destBlend, 2);
   EXPECT_EQ(g_Batch.count, 6);
-  Device_Set_Blend_Mode(0);
-  Device_Finish_Frame(0);
+  GR_D3D_Set_Blend_Mode(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, StateSettersAndTheirNumbers) {
-  Device_Set_Hidden(true);  // outside 3D mode: no depth test
+  GR_D3D_Set_Hidden(true);  // outside 3D mode: no depth test
   EXPECT_EQ(GR_RenderState_Get(RS_ZENABLE), 0);
   GR_3D_Set(1);
   EXPECT_EQ(GR_RenderState_Get(RS_ZENABLE), 1);
   GR_3D_Set(0);
-  Device_Set_Fog(true, 0x00123456, 10.0f, 20.0f);
+  GR_D3D_Set_Fog(true, 0x00123456, 10.0f, 20.0f);
   EXPECT_EQ(static_cast<uint32_t>(GR_RenderState_Get(RS_FOGCOLOR)), 0xFF123456u);
   EXPECT_EQ(GR_RenderState_Get(RS_FOGTABLEMODE), 3);
   float start;
   const int32_t bits = GR_RenderState_Get(RS_FOGSTART);
   std::memcpy(&start, &bits, 4);
   EXPECT_EQ(start, 10.0f);
-  Device_Set_Fog(false, 0, 0, 0);
+  GR_D3D_Set_Fog(false, 0, 0, 0);
   EXPECT_EQ(GR_RenderState_Get(RS_FOGENABLE), 0);
   EXPECT_EQ(static_cast<uint32_t>(GR_RenderState_Get(RS_FOGCOLOR)), 0xFF123456u);
-  Device_Set_Repeat_All(true);
-  Device_Set_Interpolation_All(false);
+  GR_D3D_Set_Repeat_All(true);
+  GR_D3D_Set_Interpolation_All(false);
   for (int s = 0; s < 8; ++s) {
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_U), 0);
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_V), 0);
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MAGMIP_FILTER), 1);
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MIN_FILTER), 1);
   }
-  EXPECT_EQ(Device_Get_Repeat(), 1);
-  EXPECT_EQ(Device_Get_Interpolation(), 0);
+  EXPECT_EQ(GR_D3D_Get_Repeat(), 1);
+  EXPECT_EQ(GR_D3D_Get_Interpolation(), 0);
   // One stage on its own; a stage past 7 changes nothing.
-  Device_Set_Interpolation_Stage(7, true);
-  Device_Set_Repeat_Stage(6, false);
+  GR_D3D_Set_Interpolation_Stage(7, true);
+  GR_D3D_Set_Repeat_Stage(6, false);
   const uint8_t perspective = g_RenderSettings.perspective;
-  Device_Set_Interpolation_Stage(8, false);
-  Device_Set_Repeat_Stage(8, !perspective);
+  GR_D3D_Set_Interpolation_Stage(8, false);
+  GR_D3D_Set_Repeat_Stage(8, !perspective);
   for (int s = 0; s < 8; ++s) {
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MAGMIP_FILTER), s == 7 ? 0 : 1) << s;
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_MIN_FILTER), s == 7 ? 0 : 1) << s;
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_U), s == 6 ? 1 : 0) << s;
     EXPECT_EQ(GR_RenderState_Get_Sampler(s, SAMPLER_ADDRESS_V), s == 6 ? 1 : 0) << s;
   }
-  EXPECT_EQ(Device_Get_Interpolation(), 0);
-  EXPECT_EQ(Device_Get_Repeat(), 1);
+  EXPECT_EQ(GR_D3D_Get_Interpolation(), 0);
+  EXPECT_EQ(GR_D3D_Get_Repeat(), 1);
   EXPECT_EQ(g_RenderSettings.perspective, perspective);
-  Device_Set_Colour_Write(true, false, true, false);
+  GR_D3D_Set_Colour_Write(true, false, true, false);
   EXPECT_EQ(GR_RenderState_Get(RS_COLORWRITEENABLE), 5);
-  Device_Set_Blend_Mode(3);
+  GR_D3D_Set_Blend_Mode(3);
   EXPECT_EQ(GR_RenderState_Get(RS_SRCBLEND), 1);
   EXPECT_EQ(GR_RenderState_Get(RS_DESTBLEND), 4);
-  Device_Set_Blend_Mode(9);
+  GR_D3D_Set_Blend_Mode(9);
   EXPECT_EQ(GR_RenderState_Get(RS_SRCBLEND), 5);
   EXPECT_EQ(GR_RenderState_Get(RS_DESTBLEND), 6);
-  Device_Set_Culling(true);
+  GR_D3D_Set_Culling(true);
   EXPECT_EQ(GR_RenderState_Get(RS_CULLMODE), 2);
   uint8_t dump[128];
   GR_RenderState_Write(dump);
@@ -538,71 +538,71 @@ TEST_F(GraphicsTest, StateSettersAndTheirNumbers) {
 
 TEST_F(GraphicsTest, DeviceStateValuesBuildTheirStateObjects) {
   D3DStateValues v{};
-  Device_Apply_Render_State(1, 1);
+  GR_D3D_Apply_Render_State(1, 1);
   EXPECT_EQ(g_D3DStates.values.depthWrite, 1);
-  Device_Apply_Render_State(1, 0);
+  GR_D3D_Apply_Render_State(1, 0);
   EXPECT_EQ(g_D3DStates.values.depthWrite, 0);
   v.srcBlend = 12;
   v.destBlend = 3;
   v.blendEnable = 1;
   v.colourWriteMask = 0x1F;
-  gpu::BlendDesc b = Device_Build_Blend_Desc(v);
+  gpu::BlendDesc b = GR_D3D_Build_Blend_Desc(v);
   EXPECT_EQ(b.renderTarget[0].srcBlend, gpu::Blend::Zero);
   EXPECT_EQ(b.renderTarget[0].destBlend, gpu::Blend::SrcColor);
   EXPECT_EQ(b.renderTarget[0].destBlendAlpha, gpu::Blend::SrcAlpha);
   EXPECT_EQ(b.renderTarget[0].renderTargetWriteMask, 0xF);
   for (int32_t f : {13, 16, 17, 0, 99}) {
     v.srcBlend = f;
-    EXPECT_EQ(Device_Build_Blend_Desc(v).renderTarget[0].srcBlend, gpu::Blend::Zero) << f;
+    EXPECT_EQ(GR_D3D_Build_Blend_Desc(v).renderTarget[0].srcBlend, gpu::Blend::Zero) << f;
   }
   v.srcBlend = 10;
-  EXPECT_EQ(Device_Build_Blend_Desc(v).renderTarget[0].srcBlendAlpha, gpu::Blend::InvDestAlpha);
+  EXPECT_EQ(GR_D3D_Build_Blend_Desc(v).renderTarget[0].srcBlendAlpha, gpu::Blend::InvDestAlpha);
   for (int32_t f : {0, 8, 9}) {
     v.depthFunc = f;
     v.stencilFunc = f;
-    EXPECT_EQ(Device_Build_Depth_Stencil_Desc(v).depthFunc, gpu::Comparison::Always);
-    EXPECT_EQ(Device_Build_Depth_Stencil_Desc(v).frontFace.stencilFunc, gpu::Comparison::Always);
+    EXPECT_EQ(GR_D3D_Build_Depth_Stencil_Desc(v).depthFunc, gpu::Comparison::Always);
+    EXPECT_EQ(GR_D3D_Build_Depth_Stencil_Desc(v).frontFace.stencilFunc, gpu::Comparison::Always);
   }
   v.stencilPass = 9;
   v.stencilFail = 3;
   v.stencilReadMask = 0x1234;
-  EXPECT_EQ(Device_Build_Depth_Stencil_Desc(v).backFace.stencilPassOp, gpu::StencilOp::Keep);
-  EXPECT_EQ(Device_Build_Depth_Stencil_Desc(v).backFace.stencilFailOp, gpu::StencilOp::Replace);
-  EXPECT_EQ(Device_Build_Depth_Stencil_Desc(v).stencilReadMask, 0x34);
+  EXPECT_EQ(GR_D3D_Build_Depth_Stencil_Desc(v).backFace.stencilPassOp, gpu::StencilOp::Keep);
+  EXPECT_EQ(GR_D3D_Build_Depth_Stencil_Desc(v).backFace.stencilFailOp, gpu::StencilOp::Replace);
+  EXPECT_EQ(GR_D3D_Build_Depth_Stencil_Desc(v).stencilReadMask, 0x34);
   v.fillMode = 1;
   v.cullMode = 1;
-  gpu::RasterizerDesc r = Device_Build_Rasteriser_Desc(v);
+  gpu::RasterizerDesc r = GR_D3D_Build_Rasteriser_Desc(v);
   EXPECT_EQ(r.fillMode, gpu::FillMode::Wireframe);
   EXPECT_EQ(r.cullMode, gpu::CullMode::Front);
   EXPECT_TRUE(r.scissorEnable);
   v.samplerMin[2] = 1;
   v.samplerAddressV[2] = 1;
-  gpu::SamplerDesc s = Device_Build_Sampler_Desc(v, 2);
+  gpu::SamplerDesc s = GR_D3D_Build_Sampler_Desc(v, 2);
   EXPECT_EQ(s.filter, 0x05u);
   EXPECT_EQ(s.addressU, gpu::AddressMode::Wrap);
   EXPECT_EQ(s.addressV, gpu::AddressMode::Clamp);
   v.samplerMin[2] = 0;
   v.samplerMagMip[2] = 1;
-  EXPECT_EQ(Device_Build_Sampler_Desc(v, 2).filter, 0x10u);
+  EXPECT_EQ(GR_D3D_Build_Sampler_Desc(v, 2).filter, 0x10u);
 }
 
 TEST_F(GraphicsTest, ConstantBufferBytes) {
-  Device_Apply_Render_State(13, 1);
-  Device_Apply_Render_State(15, 0x00FF8000);
+  GR_D3D_Apply_Render_State(13, 1);
+  GR_D3D_Apply_Render_State(15, 0x00FF8000);
   float f = 5.0f;
   int32_t bits;
   std::memcpy(&bits, &f, 4);
-  Device_Apply_Render_State(17, bits);
-  Device_Apply_Render_State(18, bits);
+  GR_D3D_Apply_Render_State(17, bits);
+  GR_D3D_Apply_Render_State(18, bits);
   uint8_t lighting[16];
-  Device_Fill_Lighting_Buffer(lighting);
+  GR_D3D_Fill_Lighting_Buffer(lighting);
   float scale;
   std::memcpy(&scale, lighting + 12, 4);
   EXPECT_EQ(scale, 1.0f);  // end equal to start
   uint8_t pixel[32];
-  Device_Apply_Render_State(10, 51);
-  Device_Apply_Render_State(5, 1);
-  Device_Fill_Pixel_Buffer(pixel);
+  GR_D3D_Apply_Render_State(10, 51);
+  GR_D3D_Apply_Render_State(5, 1);
+  GR_D3D_Fill_Pixel_Buffer(pixel);
   float red, green, blue, ref;
   std::memcpy(&red, pixel + 4, 4);
   std::memcpy(&green, pixel + 8, 4);
@@ -614,25 +614,25 @@ TEST_F(GraphicsTest, ConstantBufferBytes) {
   EXPECT_EQ(ref, 51.0f / 255.0f);
   EXPECT_EQ(pixel[16], 1);
   // Lights: none enabled gives the ambient colour and sixteen neutral entries.
-  Device_Light_Set_Ambient(0x000000FF);
+  GR_D3D_Light_Set_Ambient(0x000000FF);
   uint8_t lights[528];
-  Device_Fill_Lights_Buffer(lights);
+  GR_D3D_Fill_Lights_Buffer(lights);
   float entry[8];
   std::memcpy(entry, lights, 16);
   EXPECT_EQ(entry[0], 1.0f);
   EXPECT_EQ(entry[3], 1.0f);
   const float neutral[8] = {0, 1, 0, 1, 0, 0, 0, 0};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(std::memcmp(lights + 16 + i * 32, neutral, 32), 0) << i;
-  Device_Light_Define_Point(3, 0x00FF0000, 1, 2, 3, 50);
-  Device_Light_Enable(3, true);
-  Device_Fill_Lights_Buffer(lights);
+  GR_D3D_Light_Define_Point(3, 0x00FF0000, 1, 2, 3, 50);
+  GR_D3D_Light_Enable(3, true);
+  GR_D3D_Fill_Lights_Buffer(lights);
   std::memcpy(entry, lights + 272 + 3 * 32, 32);
   EXPECT_EQ(entry[0], 1.0f);
   EXPECT_EQ(entry[3], 50.0f);
   EXPECT_EQ(entry[6], 1.0f);  // blue
   EXPECT_EQ(std::memcmp(lights + 16 + 3 * 32, neutral, 32), 0);
-  Device_Light_Define_Direction(3, 0x00FF0000, 0, 0, 1);
-  Device_Fill_Lights_Buffer(lights);
+  GR_D3D_Light_Define_Direction(3, 0x00FF0000, 0, 0, 1);
+  GR_D3D_Fill_Lights_Buffer(lights);
   EXPECT_EQ(std::memcmp(lights + 272 + 3 * 32, neutral, 32), 0);
   std::memcpy(entry, lights + 16 + 3 * 32, 32);
   EXPECT_EQ(entry[2], 1.0f);
@@ -640,47 +640,47 @@ TEST_F(GraphicsTest, ConstantBufferBytes) {
 }
 
 TEST_F(GraphicsTest, AlphaTestAndFogReachTheBuiltInShadersInEveryCombination) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
-  Device_Set_Alpha_Test(true);
-  Device_Set_Alpha_Test_Ref(0x80);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Set_Alpha_Test(true);
+  GR_D3D_Set_Alpha_Test_Ref(0x80);
   Rect(0, 0, 4, 4, 0x400000FF);  // alpha below the reference: not drawn
   Rect(4, 0, 8, 4, 0xC00000FF);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(1, 1), kBlack);
   EXPECT_NE(ScreenPixel(5, 1), kBlack);
-  Device_Set_Alpha_Test(false);
+  GR_D3D_Set_Alpha_Test(false);
   // Fog from 0 to 1 in view distance: everything at 16000 is fully fogged.
-  Device_Set_Fog(true, 0x0000FF00, 0.0f, 1.0f);
+  GR_D3D_Set_Fog(true, 0x0000FF00, 0.0f, 1.0f);
   Rect(0, 8, 4, 12, kRed);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(1, 9), kGreen);
   // Both at once: the alpha test still drops, what passes is fogged.
-  Device_Set_Alpha_Test(true);
+  GR_D3D_Set_Alpha_Test(true);
   Rect(8, 8, 12, 12, 0x400000FF);
   Rect(12, 8, 16, 12, 0xFF0000FF);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(9, 9), kBlack);
   EXPECT_EQ(ScreenPixel(13, 9), kGreen);
   // And off again: the plain variant draws unfogged.
-  Device_Set_Alpha_Test(false);
-  Device_Set_Fog(false, 0, 0, 1);
+  GR_D3D_Set_Alpha_Test(false);
+  GR_D3D_Set_Fog(false, 0, 0, 1);
   Rect(16, 8, 20, 12, 0x400000FF);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(17, 9), 0xCF000040u);  // a quarter of red over black
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWhite) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   // One batch each of 16-, 24- and 36-byte vertices (no texture: the white
   // one): a white quad, then a tinted one further along the same batch.
   for (const int32_t size : {16, 24, 36}) {
     const float y = float(size / 4 - 4);  // rows 0, 2 and 5
     for (const uint32_t colour : {0xFFFFFFFFu, kGreen}) {
       const float x = colour == kGreen ? 8.0f : 0.0f;
-      uint8_t* v = static_cast<uint8_t*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, size, 6));
+      uint8_t* v = static_cast<uint8_t*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, size, 6));
       ASSERT_NE(v, nullptr);
       const float corners[6][2] = {{x, y}, {x + 4, y}, {x, y + 1}, {x + 4, y}, {x + 4, y + 1}, {x, y + 1}};
       for (const auto& c : corners) {
@@ -697,7 +697,7 @@ TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWh
         v += size;
       }
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     EXPECT_EQ(ScreenPixel(1, int(y)), 0xFFFFFFFFu) << size;
     EXPECT_EQ(ScreenPixel(9, int(y)), kGreen) << size;
   }
@@ -706,45 +706,45 @@ TEST_F(GraphicsTest, ABatchLeavesOutTheVertexColourOnlyWhenEveryVertexIsOpaqueWh
   // or second (407) half of a block of eight, or past the last whole block
   // (515).
   for (const int whiteQuads : {127, 100, 101, 128}) {
-    Device_Clear(0xFF000000, 7, 1.0f);
+    GR_D3D_Clear(0xFF000000, 7, 1.0f);
     for (int q = 0; q <= whiteQuads; ++q) {
       const uint32_t colour = q == whiteQuads ? kGreen : 0xFFFFFFFFu;
       const float x = q == whiteQuads ? 8.0f : 0.0f;
-      VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(nullptr, 24, 1));
+      VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(nullptr, 24, 1));
       ASSERT_NE(v, nullptr);
       v[0] = {0, 0, colour, x, 10, 0};
       v[1] = {0, 0, colour, x + 4, 10, 0};
       v[2] = {0, 0, colour, x + 4, 11, 0};
       v[3] = {0, 0, colour, x, 11, 0};
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     EXPECT_EQ(ScreenPixel(1, 10), 0xFFFFFFFFu) << whiteQuads;
     EXPECT_EQ(ScreenPixel(9, 10), kGreen) << whiteQuads;
   }
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, LightingSwitchesThe36ByteDrawsToTheLitPair) {
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
-  Device_Light_Set_Ambient(0x00000000);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Light_Set_Ambient(0x00000000);
   auto quad = [](float x0, float x1, uint32_t colour) {
-    VertexPNCT* v = static_cast<VertexPNCT*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 36, 4));
+    VertexPNCT* v = static_cast<VertexPNCT*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 36, 4));
     const float xs[4] = {x0, x1, x0, x1}, ys[4] = {0, 0, 8, 8};
     for (int i = 0; i < 4; ++i) v[i] = {xs[i], ys[i], 0, 0, 0, -1, colour, 0, 0};
   };
   quad(0, 8, 0xFFFFFFFF);
-  Device_Set_Lighting(true);
+  GR_D3D_Set_Lighting(true);
   quad(8, 16, 0xFFFFFFFF);  // no light at all: black
-  Device_Flush_Batch();      // lights are no batched state: they reach the next draw
-  Device_Light_Set_Ambient(0x0000FF00);
+  GR_D3D_Flush_Batch();      // lights are no batched state: they reach the next draw
+  GR_D3D_Light_Set_Ambient(0x0000FF00);
   quad(16, 24, 0xFFFFFFFF);  // green ambient
-  Device_Flush_Batch();
-  Device_Set_Lighting(false);
+  GR_D3D_Flush_Batch();
+  GR_D3D_Set_Lighting(false);
   EXPECT_EQ(ScreenPixel(2, 2), 0xFFFFFFFFu);
   EXPECT_EQ(ScreenPixel(10, 2), kBlack);
   EXPECT_EQ(ScreenPixel(18, 2), kGreen);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 // --- Custom vertex formats ------------------------------------------------------------------------
@@ -812,17 +812,17 @@ TEST_F(GraphicsTest, CustomFormatDrawsWithTheMatchingBuiltInPair) {
     float x, y;
     uint32_t colour;
   };
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
-  V* v = static_cast<V*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, f->id, 4));
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  V* v = static_cast<V*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, f->id, 4));
   v[0] = {0, 0, kBlue};
   v[1] = {8, 0, kBlue};
   v[2] = {0, 8, kBlue};
   v[3] = {8, 8, kBlue};
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(4, 4), kBlue);
   EXPECT_EQ(ScreenPixel(9, 4), kBlack);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 // --- 3D mode, depth and the world stack ---------------------------------------------------------
@@ -856,7 +856,7 @@ TEST_F(GraphicsTest, WorldStackHolds51Matrices) {
 TEST_F(GraphicsTest, DepthAnd3DMode) {
   GR_3D_SetDepth(20000.0f);
   EXPECT_EQ(g_View.drawingDepth, 0.0f);
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   Rect(0, 0, 1, 1, kRed);
   const uint32_t draws = g_Batch.drawCount;
   GR_3D_Set(1);
@@ -869,7 +869,7 @@ TEST_F(GraphicsTest, DepthAnd3DMode) {
   GR_3D_SetDepth(12.5f);
   EXPECT_EQ(g_View.drawingDepth, 12.5f);
   GR_3D_Set(0);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, TransformsComposeInOrder) {
@@ -905,19 +905,19 @@ TEST_F(GraphicsTest, TransformsComposeInOrder) {
 }
 
 TEST_F(GraphicsTest, DepthTestIn3DModeHidesFartherDrawing) {
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   GR_3D_Set(1);
-  Device_Set_Perspective(false);
+  GR_D3D_Set_Perspective(false);
   GR_View_Set_2D(0, 0, kSize, kSize, 0);
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   GR_3D_SetDepth(-100);
   Rect(0, 0, kSize, kSize, kRed);
   GR_3D_SetDepth(100);  // farther from the camera at z = -16000
   Rect(0, 0, kSize, kSize, kGreen);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(8, 8), kRed);
   GR_3D_Set(0);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 // --- The 2-D view --------------------------------------------------------------------------------
@@ -994,11 +994,11 @@ TEST_F(GraphicsTest, WorldBoundsFollowTheWorldMatrix) {
 }
 
 TEST_F(GraphicsTest, WindowSizeUnchangedLeavesTheViewport) {
-  GR_Set_Window_Size(kSize, kSize);
+  GR_D3D_Set_Window_Size(kSize, kSize);
   g_Device.viewport = {1, 2, 3, 4};
-  GR_Set_Window_Size(kSize, kSize);
+  GR_D3D_Set_Window_Size(kSize, kSize);
   EXPECT_EQ(g_Device.viewport.x, 1);
-  GR_Set_Window_Size(100, 8);  // cut to the display
+  GR_D3D_Set_Window_Size(100, 8);  // cut to the display
   EXPECT_EQ(g_Device.drawingAreaWidth, kSize);
   EXPECT_EQ(g_Device.drawingAreaHeight, 8);
   EXPECT_EQ(g_Device.viewport.w, kSize);
@@ -1015,10 +1015,10 @@ TEST_F(GraphicsTest, PresentTurnsTheScreenTargetForTheOrientation) {
   const Case cases[] = {{4, 0, 0}, {1, 0, kSize - 1}, {2, kSize - 1, 0}, {8, kSize - 1, kSize - 1}};
   for (const Case& c : cases) {
     g_Device.displayOrientation = c.orientation;
-    Device_Start_Frame();
-    Device_Clear(0xFF000000, 7, 1.0f);
+    GR_D3D_Start_Frame();
+    GR_D3D_Clear(0xFF000000, 7, 1.0f);
     Rect(0, 0, 1, 1, kRed);
-    Device_Finish_Frame(1);
+    GR_D3D_Finish_Frame(1);
     auto px = HostSurface();
     EXPECT_EQ(PixelAt(px.data(), kSize, c.x, c.y), kRed) << "orientation " << c.orientation;
     int red = 0;
@@ -1050,27 +1050,27 @@ TEST_F(GraphicsTest, DrawingWorksAgainOnANewDevice) {
   CTexture_Upload(texture, 2, 2, pixels);
   const int32_t generation = g_D3DState.generation;
   // Disconnect, a new host device, Connect, Draw.
-  Device_Release();
-  EXPECT_FALSE(Device_Ready());
-  EXPECT_EQ(Device_Start_Frame(), 0);
+  GR_D3D_Release_Device();
+  EXPECT_FALSE(GR_D3D_Ready());
+  EXPECT_EQ(GR_D3D_Start_Frame(), 0);
   EXPECT_EQ(texture->pD3D, nullptr);
   host.Free();  // the renderer still holds the old device until the next hand-over
   ASSERT_TRUE(host.Make(kSize, kSize));
   HandOver();
   EXPECT_EQ(g_D3DState.generation, generation + 1);
-  ASSERT_EQ(Device_Recreate_Objects(), 1);
-  ASSERT_EQ(Device_Start_Frame(), 1);
-  Device_Clear(0xFF000000, 7, 1.0f);
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, texture, 24, 4));
+  ASSERT_EQ(GR_D3D_Recreate_Device_Objects(), 1);
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, texture, 24, 4));
   v[0] = {0, 0, 0xFFFFFFFF, 0, 0, 0};
   v[1] = {1, 0, 0xFFFFFFFF, 8, 0, 0};
   v[2] = {0, 1, 0xFFFFFFFF, 0, 8, 0};
   v[3] = {1, 1, 0xFFFFFFFF, 8, 8, 0};
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(4, 4), kGreen);
   ASSERT_NE(texture->pD3D, nullptr);
   EXPECT_EQ(texture->pD3D->generation, g_D3DState.generation);
-  Device_Finish_Frame(1);
+  GR_D3D_Finish_Frame(1);
   EXPECT_EQ(PixelAt(HostSurface().data(), kSize, 4, 4), kGreen);
   CTexture_Free(texture);
 }
@@ -1233,29 +1233,29 @@ TEST_F(GraphicsTest, GameShaderUniformsSamplersAndDrawing) {
   GR_Shader_Set_Uniform_Floats(2, 6, spot1);
   // Drawn with 16-byte vertices: the layout has POSITION only (TEXCOORD has
   // no element), red from _tint plus green from spots[1].
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   Rect(0, 0, 8, 8, kBlue);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(4, 4), 0xFF00FFFFu) << g_console;
   EXPECT_EQ(ScreenPixel(12, 4), kBlack);
   // Device loss keeps uniform values.
   GR_Shader_Set_Pending(nullptr);
   GR_Shader_Apply();
-  Device_Finish_Frame(0);
-  Device_Release();
+  GR_D3D_Finish_Frame(0);
+  GR_D3D_Release_Device();
   HandOver();
-  Device_Recreate_Objects();
+  GR_D3D_Recreate_Device_Objects();
   GR_Shader_Set_Pending(&shader);
   GR_Shader_Apply();
-  Device_Start_Frame();
-  Device_Clear(0xFF000000, 7, 1.0f);
+  GR_D3D_Start_Frame();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
   Rect(0, 0, 8, 8, kBlue);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(ScreenPixel(4, 4), 0xFF00FFFFu);
   GR_Shader_Set_Pending(nullptr);
   GR_Shader_Apply();
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 }
 
 TEST_F(GraphicsTest, GameShaderMatricesTransposeOnlyForKindOne) {

@@ -220,12 +220,12 @@ struct FrameDraws {
 };
 FrameDraws DrawRoomFrame(gpu::Context* device, CTexture* texture) {
   FrameDraws out{};
-  EXPECT_EQ(Device_Start_Frame(), 1);
-  Device_Clear(0xFF000000u, 7, 1.0f);
-  Device_Flush_Batch();
+  EXPECT_EQ(GR_D3D_Start_Frame(), 1);
+  GR_D3D_Clear(0xFF000000u, 7, 1.0f);
+  GR_D3D_Flush_Batch();
   uint64_t before = device->DrawCount();
   for (int q = 0; q < 2; ++q) {
-    VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, 6));
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, 6));
     const float x0 = 10.0f + 100.0f * float(q), x1 = x0 + 64.0f, y0 = 20.0f, y1 = 84.0f;
     v[0] = {0, 0, 0xFFFFFFFFu, x0, y0, 0};
     v[1] = {1, 0, 0xFFFFFFFFu, x1, y0, 0};
@@ -234,18 +234,18 @@ FrameDraws DrawRoomFrame(gpu::Context* device, CTexture* texture) {
     v[4] = {1, 1, 0xFFFFFFFFu, x1, y1, 0};
     v[5] = {0, 1, 0xFFFFFFFFu, x0, y1, 0};
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   out.quadDraws = device->DrawCount() - before;
   out.quadVertices = device->LastDrawVertexCount();
   before = device->DrawCount();
-  VertexPC* f = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 5));
+  VertexPC* f = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 5));
   const float fan[5][2] = {{300, 200}, {400, 200}, {400, 250}, {400, 300}, {300, 300}};
   for (int i = 0; i < 5; ++i) f[i] = {fan[i][0], fan[i][1], 0, 0xFF00FFFFu};
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   out.fanDraws = device->DrawCount() - before;
   out.fanTopology = device->LastDrawTopology();
   out.fanVertices = device->LastDrawVertexCount();
-  EXPECT_EQ(Device_Finish_Frame(1), 1);
+  EXPECT_EQ(GR_D3D_Finish_Frame(1), 1);
   return out;
 }
 
@@ -310,8 +310,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
 
   // Read-back of game rectangles: clipped to the screen, zeros elsewhere;
   // sizes and positions no texture can have are refused without harm.
-  Device_Start_Frame();
-  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
+  GR_D3D_Start_Frame();
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, -2, -2, 4, 4);
   ASSERT_NE(block, nullptr);
   for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(block, 4, x, y), (x < 2 || y < 2) ? 0u : 0xFF000000u) << x << "," << y;
@@ -324,7 +324,7 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   const Rect refused[] = {{0, 0, kMaxReadBackSize + 1, 1}, {0, 0, 1, INT_MAX}, {INT_MIN, INT_MIN, 4, 4}, {INT_MIN, 0, INT_MAX, 1},
                           {0, 0, 0, 5},  {0, 0, -3, 5}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}};
   for (const Rect& r : refused) {
-    EXPECT_EQ(Device_Read_Texture_Pixels(g_Device.pScreenTarget, r.x, r.y, r.w, r.h), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, r.x, r.y, r.w, r.h), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
     // The screen read in the picture's pixels refuses them too, or reads what lies on it.
     MemoryManager::Free(GR_Screen_Read_Picture(r.x, r.y, r.w, r.h));
   }
@@ -352,22 +352,22 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   // fewer than 3 vertices draws nothing.
   g_console.clear();
   const uint64_t before = first.context->DrawCount();
-  EXPECT_EQ(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 36, kBatchMaxBytes / 36 + 1), nullptr);
+  EXPECT_EQ(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, 36, kBatchMaxBytes / 36 + 1), nullptr);
   EXPECT_NE(g_console.find("Too many vertices in one request"), std::string::npos);
-  Device_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 2);
-  Device_Flush_Batch();
+  GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, nullptr, 16, 2);
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(first.context->DrawCount(), before);
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
 
   // The host loses its device: Disconnect, a new device and surface, a second
   // Connect. The next frame draws the same pixels with the same texture.
   ASSERT_EQ(provider->Disconnect(), S_OK);
-  EXPECT_FALSE(Device_Ready());
+  EXPECT_FALSE(GR_D3D_Ready());
   draw_fixture::TestHost second;
   ASSERT_TRUE(second.Make(kSurfaceW, kSurfaceH));
   ASSERT_EQ(provider->Connect(nullptr, second.device), S_OK);
   ASSERT_EQ(provider->Draw(second.device, second.context, second.view), S_OK);
-  ASSERT_TRUE(Device_Ready());
+  ASSERT_TRUE(GR_D3D_Ready());
   const FrameDraws again = DrawRoomFrame(second.context, texture);
   EXPECT_EQ(again.quadVertices, 12u);
   EXPECT_TRUE(second.Pixels() == picture) << "the frame after the new device differs";

@@ -516,7 +516,7 @@ TEST_F(InputTest, BuiltinVariables) {
   const auto entry = [](const char* name) -> const BuiltinVariable& {
     const int32_t id = Variable_FindBuiltin(name);
     EXPECT_GE(id, 0) << name;
-    return g_BuiltinVariables.entries[id < 0 ? 0 : id];
+    return Builtin_Variable_Table.entries[id < 0 ? 0 : id];
   };
   const auto setReal = [&](const char* name, double v) {
     RValue value{};
@@ -600,8 +600,8 @@ TEST_F(VirtualKeyDrawTest, VisibleKeysAreWhiteRectanglesOnTop) {
   g_VirtualKeys.pKeys[1] = VirtualKey{kVirtualKeyInUse, 1, 60, 60, 90, 90, 30, 30, 0, 0, 'B', 0};
   g_VirtualKeys.pKeys[40] = VirtualKey{kVirtualKeyVisible, 40, 50, 0, 60, 10, 10, 10, 0, 0, 0, 0};
   float view[16], projection[16];
-  Device_Get_Matrix(MATRIX_VIEW, view);
-  Device_Get_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Get_Matrix(MATRIX_VIEW, view);
+  GR_D3D_Get_Matrix(MATRIX_PROJECTION, projection);
   GR_RenderState_Set(RS_CULLMODE, 2);
   int32_t states[kRenderStateCount];
   std::memcpy(states, g_RenderStates.current, sizeof(states));
@@ -616,9 +616,9 @@ TEST_F(VirtualKeyDrawTest, VisibleKeysAreWhiteRectanglesOnTop) {
   EXPECT_EQ(screen[5 * kSize + 55], kWhite) << "visible entry 40";
 
   float after[16];
-  Device_Get_Matrix(MATRIX_VIEW, after);
+  GR_D3D_Get_Matrix(MATRIX_VIEW, after);
   EXPECT_EQ(std::memcmp(after, view, sizeof(after)), 0);
-  Device_Get_Matrix(MATRIX_PROJECTION, after);
+  GR_D3D_Get_Matrix(MATRIX_PROJECTION, after);
   EXPECT_EQ(std::memcmp(after, projection, sizeof(after)), 0);
   EXPECT_EQ(std::memcmp(states, g_RenderStates.current, sizeof(states)), 0);
 

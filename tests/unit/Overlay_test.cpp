@@ -103,14 +103,14 @@ TEST(OverlayText, WidthIsTheSumOfTheGlyphWidthsUpToTheLimit) {
 // made without a device, so text draws with no texture).
 std::vector<VertexTCP> PendingText() {
   const int32_t count = g_Batch.count;
-  auto* end = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, int32_t(sizeof(VertexTCP)), 0));
+  auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, int32_t(sizeof(VertexTCP)), 0));
   if (g_Batch.count != count || end == nullptr) return {};  // not merged: nothing to read
   return std::vector<VertexTCP>(end - count, end);
 }
 
 TEST(OverlayText, TabsAlignTo64PixelColumnsAndSpacesDrawNothing) {
   const float a = float(GlyphWidth('A'));
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   // The pen starts at the whole part of x; the advance counts from x itself.
   EXPECT_FLOAT_EQ(DebugOverlay_Draw_Text(0xFFFFFFFFu, "A\tB C", 100, 10.5f, 20.75f, 1.0f, 1.0f),
                   64.0f + float(GlyphWidth('B') + GlyphWidth(' ') + GlyphWidth('C')) - 10.5f);
@@ -141,14 +141,14 @@ TEST(OverlayText, TabsAlignTo64PixelColumnsAndSpacesDrawNothing) {
       {"AA", 0.0f, 2.0f, 4.0f * a},
   };
   for (const Case& c : cases) {
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
     EXPECT_FLOAT_EQ(DebugOverlay_Draw_Text(0xFFFFFFFFu, c.text, 100, c.x, 0.0f, c.xScale, 1.0f), c.advance) << c.text;
   }
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
 }
 
 TEST(OverlayText, PrintfDrawsAnOutlineUnderTheTextAndGivesTheAdvancePlusTwo) {
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
   const float advance = DebugOverlay_Printf(100.0f, 50.0f, 0xFF000000u, 0xFF0000FFu, "%d", 7);
   EXPECT_FLOAT_EQ(advance, float(GlyphWidth('7')) + 2.0f);
   std::vector<VertexTCP> v = PendingText();
@@ -160,7 +160,7 @@ TEST(OverlayText, PrintfDrawsAnOutlineUnderTheTextAndGivesTheAdvancePlusTwo) {
     // Outline black; the text blue (0xAARRGGBB) reaches the batcher as red in the low byte.
     EXPECT_EQ(v[6 * k].colour, k < 4 ? 0xFF000000u : 0xFFFF0000u) << k;
   }
-  Device_Reset_Batch();
+  GR_D3D_Reset_Batch();
 }
 
 // The centre of a cell of the 10 x 10 tap grid over an 800 x 480 game area.

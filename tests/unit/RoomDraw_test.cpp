@@ -103,7 +103,7 @@ TEST_F(RoomDrawTest, WindowSizeComesFromVisiblePortsOrTheRoom) {
   m_room.m_height = 240;
   Room_SetWindowSize(&m_room);
   int32_t w = 0, h = 0;
-  GR_Get_Window_Size(&w, &h);
+  GR_D3D_Get_Window_Size(&w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
 
@@ -120,14 +120,14 @@ TEST_F(RoomDrawTest, WindowSizeComesFromVisiblePortsOrTheRoom) {
   m_room.m_pViews[2].visible = false;
   m_room.m_pViews[2].wport = 5000;
   Room_SetWindowSize(&m_room);
-  GR_Get_Window_Size(&w, &h);
+  GR_D3D_Get_Window_Size(&w, &h);
   EXPECT_EQ(w, 400);
   EXPECT_EQ(h, 480);
 
   // No visible view: at least 8 x 8.
   for (int32_t i = 0; i < kRoomViews; i++) m_room.m_pViews[i].visible = false;
   Room_SetWindowSize(&m_room);
-  GR_Get_Window_Size(&w, &h);
+  GR_D3D_Get_Window_Size(&w, &h);
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
   g_Device.displayWidth = displayW;

@@ -244,7 +244,7 @@ TEST_F(VectorDraw, ColourAndAlphaTransformSolidFills) {
   CSprite s;
   ASSERT_EQ(Load(s, RedSquare()), 1);
   s.m_kind = kSpriteKindVector;
-  Device_Set_Blend_Mode(0);
+  GR_D3D_Set_Blend_Mode(0);
   // A green draw colour on a red fill gives black; alpha 0 draws nothing.
   s.DrawExt(0, 0, 0, 1, 1, 0, 0x00FF00, 1.0f);
   s.DrawExt(0, 50, 50, 1, 1, 0, 0xFFFFFF, 0.0f);

@@ -63,7 +63,7 @@ class TextureTableTest : public ::testing::Test {
   void TearDown() override {
     GR_Texture_Free_All();
     while (CTexture_First() != nullptr) CTexture_Free(CTexture_First());
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
     EXPECT_EQ(MemoryManager::BlocksInUse(), m_Blocks);
     console_capture::ReleaseConsole();
   }
@@ -347,7 +347,7 @@ class TextureDrawTest : public draw_fixture::ScreenDeviceTest {
   // The vertices of the pending batch (quads: four each).
   const VertexTCP* Pending(CTexture* texture) {
     const int count = g_Batch.count;
-    auto* end = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_QUADLIST, texture, sizeof(VertexTCP), 0));
+    auto* end = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, sizeof(VertexTCP), 0));
     return end - count;
   }
 };
@@ -376,7 +376,7 @@ TEST_F(TextureDrawTest, PackedPageItemsDrawTheirPictures) {
   EXPECT_EQ(screen[23 * kSize + 10], kBlack);
 
   // Stretched: every pixel twice as wide and three times as high.
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   EXPECT_EQ(GR_Texture_Draw_Ext_TPE(e, 0, 0, 30, 40, 2, 3, 0, 0xFFFFFF, 1), 1);
   screen = Screen();
   for (int y = 0; y < 9; ++y)
@@ -384,14 +384,14 @@ TEST_F(TextureDrawTest, PackedPageItemsDrawTheirPictures) {
   EXPECT_EQ(screen[40 * kSize + 38], kBlack);
 
   // Part: columns 1 and 2 of rows 1 and 2.
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 1, 1, 2, 2, 50, 50, 1, 1, 0, 0xFFFFFF, 1), 1);
   screen = Screen();
   EXPECT_EQ(Region(screen, 50, 50, 2, 2), (std::vector<uint32_t>{picture[5], picture[6], picture[9], picture[10]}));
   EXPECT_EQ(screen[50 * kSize + 52], kBlack);
 
   // The colour tints and the alpha blends.
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   EXPECT_EQ(GR_Texture_Draw_Ext_TPE(items[0], 0, 0, 0, 0, 1, 1, 0, 0x0000FF, 1), 1);
   screen = Screen();
   EXPECT_EQ(screen[0], kBlack) << "green tinted red is black";
@@ -414,7 +414,7 @@ TEST_F(TextureDrawTest, APartOfATrimmedPictureAtAnAbsurdScaleStaysInRange) {
     EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 0, 0, 4, 3, 10, 10, scale, scale, 0, 0xFFFFFF, 1), 1) << scale;
     EXPECT_EQ(GR_Texture_Draw_Part_TPE(e, 0, 0, 4, 3, 10, 10, scale, scale, 0.5f, 0xFFFFFF, 1), 1) << scale;
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
 }
 
 TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
@@ -425,7 +425,7 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   textures.AddPixels(32, 4, Bytes(stripe), "stripe");
   TPageEntry* e = PackAndLoad(textures)[0];
   ASSERT_NE(e, nullptr);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(g_View.rect.left, 0);
   ASSERT_EQ(g_View.rect.right, 100);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, false, 0xFFFFFF, 0, 0, 10, 30, 1, 1, 1), 1);
@@ -446,10 +446,10 @@ TEST_F(TextureDrawTest, TilingStartsLeftOfTheViewAndCoversIt) {
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, false, false, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 4);
   // Both directions: columns x rows.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 4 * (6 * 27));
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 0.00001f, 1, 1), 0);
 }
 
@@ -466,30 +466,30 @@ TEST_F(TextureDrawTest, TilingIsBoundedByWhatIsDrawn) {
   constexpr float kHuge = 1073741825.0f;
   // A region far taller than the view: rows -2, 1, ... while they can reach
   // the view (below 100 and a tile and its margin), three columns over 0..8.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   uint32_t draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.drawCount - draws, 3u * 36u);
   // A region starting far beyond the view: nothing to draw.
   draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 1.0e9f, 8, kHuge, 1), 1);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.drawCount - draws, 0u);
   // A view as tall as the room: one stretched row, whatever the form.
   GR_View_Set_2D(0, 0, kSize, kHuge, 0);
   draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, kHuge, 1), 1);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   EXPECT_EQ(g_Batch.drawCount - draws, 3u);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 4 * 6) << "six columns, one row";
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // Both ways: one picture over the view.
   GR_View_Set_2D(0, 0, kHuge, kHuge, 0);
   EXPECT_EQ(GR_Texture_Draw_Tiled_TPE(e, true, true, 0xFFFFFF, 0, 0, 10, 60, 1, 1, 1), 1);
   EXPECT_EQ(g_Batch.count, 4);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   const std::vector<uint32_t> screen = Screen();
   EXPECT_EQ(screen[0], kGreen);
   EXPECT_EQ(screen[kSize * kSize - 1], kGreen);
@@ -505,15 +505,15 @@ TEST_F(TextureDrawTest, TextureIdFormsAndTiledById) {
   EXPECT_EQ(Region(screen, 5, 5, 4, 3), picture);
   // Rotated a quarter turn counter-clockwise about the anchor: the top row
   // becomes the left column, read upward.
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   EXPECT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 20, 20, 1, 1, static_cast<float>(M_PI / 2), 0xFFFFFF, 1), 1);
   screen = Screen();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(screen[(19 - i) * kSize + 20], picture[i]) << i;
   // Tiled by id over a region: each tile is its own fan.
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   const uint32_t draws = g_Batch.drawCount;
   EXPECT_EQ(GR_Texture_Draw_Tiled(id, true, true, 0xFFFFFF, 0, 0, 1, 1, 1, 1, 0, 0, 8, 6, 1), 1);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // x0: 1 - 4 x 0 = 1 > 0, so -3; columns -3, 1, 5; rows -2, 1, 4.
   EXPECT_EQ(g_Batch.drawCount - draws, 9u);
   screen = Screen();
@@ -526,13 +526,13 @@ TEST_F(TextureDrawTest, CornerIdsMarkEachSlot) {
   const std::vector<uint8_t> bytes = Bytes(std::vector<uint32_t>(4, 0xFFFFFFFF));
   const int id = GR_Texture_Create_From_Buffer(2, 2, bytes.data(), static_cast<uint32_t>(bytes.size()));
   g_DrawState.cornerIDEnabled = 1;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw(id, 0, 0), 1);
   const VertexTCP* v = Pending(GR_Texture_Get(id));
   const uint32_t expected[4] = {0xFFFEFFFE, 0xFFFEFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, expected[i]) << i;
   // The extended form by id carries no corner ids.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext(id, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1), 1);
   v = Pending(GR_Texture_Get(id));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
@@ -552,13 +552,13 @@ TEST_F(TextureDrawTest, RawPagesAndDeviceLoss) {
   EXPECT_EQ(Region(screen, 10, 0, 4, 3), picture);
   // Device objects dropped between frames: both come back from what the
   // textures keep.
-  Device_Finish_Frame(0);
+  GR_D3D_Finish_Frame(0);
   GR_Texture_Flush();
   EXPECT_EQ(GR_Texture_Get(pngId)->pD3D, nullptr);
   EXPECT_EQ(GR_Texture_Get(rawId)->pD3D, nullptr);
-  ASSERT_EQ(Device_Start_Frame(), 1);
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
   GR_View_Set_2D(0, 0, kSize, kSize, 0);
-  Device_Clear(kBlack, 7, 1.0f);
+  GR_D3D_Clear(kBlack, 7, 1.0f);
   EXPECT_EQ(GR_Texture_Draw(rawId, 0, 0), 1);
   EXPECT_EQ(GR_Texture_Draw(pngId, 10, 0), 1);
   screen = Screen();
@@ -587,7 +587,7 @@ TEST_F(TextureDrawTest, TrimmedPicturesLayOnlyTheirDrawnPartOnThePage) {
   EXPECT_EQ(fields(items[clear]), (std::vector<int>{1, 1, 0, 0, 1, 1, 5, 3}));
   // The page holds the drawn part, row by row.
   const TPageEntry* e = items[trimmed];
-  uint8_t* rect = Device_Read_Texture_Rect(GR_Texture_Get(e->texture), e->sourceX, e->sourceY, 2, 2);
+  uint8_t* rect = GR_D3D_Read_Texture_Rect(GR_Texture_Get(e->texture), e->sourceX, e->sourceY, 2, 2);
   ASSERT_NE(rect, nullptr);
   std::vector<uint32_t> got(4);
   std::memcpy(got.data(), rect, 16);
@@ -608,7 +608,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
 
   // The plain form: every field of the four vertices, at the drawing depth
   // with the draw alpha, and with corner ids when they are on.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   GR_Set_Alpha(0.5f);
   g_View.drawingDepth = 7.0f;
   for (const bool ids : {false, true}) {
@@ -629,7 +629,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
       EXPECT_EQ(std::vector<float>({v[i].u, v[i].v, v[i].x, v[i].y, v[i].z}), std::vector<float>({w.u, w.v, w.x, w.y, w.z})) << i;
       EXPECT_EQ(v[i].colour, w.colour) << i;
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
   }
   g_DrawState.cornerIDEnabled = 0;
   g_View.drawingDepth = 0.0f;
@@ -659,17 +659,17 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
                           {&e, e, {1, 0.75f, 105, 109, 205}}};
     for (size_t i = 0; i < std::size(steps); ++i) {
       *steps[i].entry = steps[i].values;
-      Device_Flush_Batch();
+      GR_D3D_Flush_Batch();
       ASSERT_EQ(GR_Texture_Draw_TPE(steps[i].entry, 100, 200), 1) << i;
       v = Pending(GR_Texture_Get(steps[i].entry->texture));
       EXPECT_EQ(std::vector<float>({v[2].u, v[2].v, v[0].x, v[2].x, v[2].y}), steps[i].want) << i;
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     GR_Texture_Free(wideId);
   }
 
   // Origin at the frame's centre: the picture sits where it lies in the frame.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext_TPE(&e, 8, 4, 100, 100, 1, 1, 0, 0xFFFFFF, 0.5f), 1);
   v = Pending(texture);
   EXPECT_EQ(corners(v), (std::vector<float>{97, 98, 101, 101}));
@@ -677,7 +677,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
 
   // A part starting 5 pixels left of the trimmed area: 5 to the right, 5
   // narrower (times the scale).
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Part_TPE(&e, 0, 2, 9, 3, 50, 50, 2, 1, 0, 0xFFFFFF, 1), 1);
   v = Pending(texture);
   EXPECT_EQ(corners(v), (std::vector<float>{60, 50, 68, 53}));
@@ -685,7 +685,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   EXPECT_FLOAT_EQ(v[2].u, 1.0f);
 
   // General: four colours by corner, alpha to the nearest byte.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_General_TPE(&e, 6, 2, 2, 3, 0, 0, 1, 1, 0, 0x000001, 0x000002, 0x000003, 0x000004, 0.5f), 1);
   v = Pending(texture);
   const uint32_t slotColours[4] = {0x80000001, 0x80000002, 0x80000003, 0x80000004};
@@ -694,7 +694,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   EXPECT_FLOAT_EQ(v[1].u, 0.75f);
 
   // Four free corners.
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Pos_TPE(&e, 1, 2, 3, 4, 5, 6, 7, 8, 0xFFFFFF, 1), 1);
   v = Pending(texture);
   const float xy[4][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
@@ -706,7 +706,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
   // A target size of 0 is drawn as 1 and written back.
   TPageEntry flat = e;
   flat.targetWidth = 0;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_TPE(&flat, 0, 0), 1);
   EXPECT_EQ(flat.targetWidth, 1);
 
@@ -719,7 +719,7 @@ TEST_F(TextureDrawTest, TrimmedEntriesKeepTheirPlaceInTheUntrimmedFrame) {
 
   // An id with no picture size draws 8 x 8.
   const int empty = GR_Texture_Add_CTexture(texture, 0, 0);
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   ASSERT_EQ(GR_Texture_Draw_Ext(empty, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1), 1);
   v = Pending(texture);
   EXPECT_EQ(corners(v), (std::vector<float>{10, 10, 18, 18}));

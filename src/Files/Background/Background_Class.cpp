@@ -128,7 +128,7 @@ void CBackground::CreateFromBitmap(IBitmap* image, bool removeBackground, bool s
   m_width = image != nullptr ? image->GetWidth() : 0;
   m_height = image != nullptr ? image->GetHeight() : 0;
   m_pBitmap = new CBitmap32();
-  const int32_t max = Device_Get_Max_Texture_Size();
+  const int32_t max = GR_D3D_Get_Max_Texture_Size();
   if (m_width > max || m_height > max) {
     DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", max);
     if (m_width > max) m_width = max;
@@ -212,7 +212,7 @@ int CBackground::MakeBitmapFromTexturePage() {
   const TPageEntry* e = m_pEntry;
   CTexture* page = GR_Texture_Get(e->texture);
   if (page == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0) return 0;
-  uint8_t* rect = Device_Read_Texture_Rect(page, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
+  uint8_t* rect = GR_D3D_Read_Texture_Rect(page, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight);
   if (rect == nullptr) return 0;
   CBitmap32* bitmap = new CBitmap32();
   bitmap->InitFilled(e->sourceWidth, e->sourceHeight, 0);

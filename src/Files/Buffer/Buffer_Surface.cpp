@@ -18,7 +18,7 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
   if (offset < 0 || int64_t(offset) + rowBytes * height > m_Size || lastStart < 0 || lastStart + rowBytes > m_Size) return;
   CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(surface));
   if (texture == nullptr) return;
-  uint8_t* block = Device_Read_Texture_Pixels(texture, 0, 0, width, height);
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, 0, 0, width, height);
   if (block == nullptr) return;
   for (int32_t r = 0; r < height; ++r) {
     std::memcpy(m_pData + offset + stride * r, block + rowBytes * r, size_t(rowBytes));

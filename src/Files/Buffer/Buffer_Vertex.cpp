@@ -496,7 +496,7 @@ void VertexBuffer_Submit(VertexBuffer* buffer, int kind, int64_t texture) {
   PieceShape(kind, &length, &overlap);
   for (int64_t start = 0;;) {
     const int32_t n = int32_t(count - start < length ? count - start : length);
-    void* room = Device_Alloc_Vertices(kind, t, f->id, n);
+    void* room = GR_D3D_Alloc_Vertices(kind, t, f->id, n);
     if (room == nullptr) return;
     std::memcpy(room, buffer->data + size_t(start) * f->stride, size_t(n) * f->stride);
     if (start + n >= count) return;

@@ -158,7 +158,7 @@ void Code_ReturnPointer(RValue& result, int64_t handle) {
   result.kind = VALUE_PTR;
 }
 
-void Code_ReturnRealArrayOf(RValue& result, const double* values, int count) {
+void Function_ReturnRealArrayOf(RValue& result, const double* values, int count) {
   RValue_Free(&result);
   RValueArray* array = RValueArray_Create(&result);
   result.pArray = array;
@@ -172,12 +172,12 @@ void Code_ReturnRealArrayOf(RValue& result, const double* values, int count) {
   for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
 }
 
-void Code_ReturnRealArray(RValue& result, int count, ...) {
+void Function_ReturnRealArray(RValue& result, int count, ...) {
   double values[16];
   if (count > 16) count = 16;
   va_list list;
   va_start(list, count);
   for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
   va_end(list);
-  Code_ReturnRealArrayOf(result, values, count);
+  Function_ReturnRealArrayOf(result, values, count);
 }

@@ -198,8 +198,8 @@ char* NameCopy(const uint8_t* bytes, int32_t length) {
 // The id of a variable name the game knows; -1 for any other (a name from the
 // debugger never adds to the game's table).
 int32_t KnownVariable(const char* name) {
-  for (int32_t id = 0; id < g_BuiltinVariables.count; ++id) {
-    if (g_BuiltinVariables.entries[id].name != nullptr && std::strcmp(g_BuiltinVariables.entries[id].name, name) == 0) return id;
+  for (int32_t id = 0; id < Builtin_Variable_Table.count; ++id) {
+    if (Builtin_Variable_Table.entries[id].name != nullptr && std::strcmp(Builtin_Variable_Table.entries[id].name, name) == 0) return id;
   }
   return Code_Variable_FindExisting(name);
 }
@@ -457,15 +457,15 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
     int32_t surface = -1, textureId = id;
     CTexture* texture = nullptr;
     uint8_t* pixels = nullptr;
-    if (Device_Ready()) {
-      Device_Flush_Batch();
+    if (GR_D3D_Ready()) {
+      GR_D3D_Flush_Batch();
       if (kind == 0) {
         const Surface* const found = GR_Surface_Find(id);
         surface = found != nullptr ? id : -1;
         textureId = found != nullptr ? found->textureId : -1;
       }
       texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
-      if (texture != nullptr) pixels = Device_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
     }
     if (pixels == nullptr) {
       Debug_WriteS32(reply, -1);

@@ -364,7 +364,7 @@ void CFontTQ::DrawLine(const uint16_t* text, uint32_t colour, float x, float y, 
     }
     VertexTCP* v = nullptr;
     if (drawable > 0) {
-      v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), drawable * 6));
+      v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), drawable * 6));
       if (v == nullptr) return;
     }
     for (int32_t i = 0; i < count; ++i) {

@@ -112,7 +112,7 @@ void CFontTQ::RenderGlyph(GlyphCache* cache, FontGlyph* glyph) {
   CTexture* page = CachePage(cache);
   if (page == nullptr || page->pPixels == nullptr) return;
   // Quads of the pending batch may sample the slot about to change.
-  if (g_Batch.texture == page) Device_Flush_Batch();
+  if (g_Batch.texture == page) GR_D3D_Flush_Batch();
 
   GlyphSlot* slot = cache->pLast;
   if (slot != cache->pFirst) {

@@ -27,8 +27,8 @@ int32_t OrientationCode(int32_t flags) {
 
 // The GUI size, the display size standing in where it is not set (negative,
 // or 0, which the mapping would divide by).
-double GUIWidth() { return g_RoomDraw.guiWidth > 0 ? g_RoomDraw.guiWidth : g_Device.displayWidth; }
-double GUIHeight() { return g_RoomDraw.guiHeight > 0 ? g_RoomDraw.guiHeight : g_Device.displayHeight; }
+double GUIWidth() { return g_RoomDraw.guiWidth > 0 ? g_RoomDraw.guiWidth : GR_Window_Get_Width(); }
+double GUIHeight() { return g_RoomDraw.guiHeight > 0 ? g_RoomDraw.guiHeight : GR_Window_Get_Height(); }
 
 // Checks (x, y, slot) for ads_move; true when the call may go on.
 bool SlotArguments(int argc, const RValue* arg, int count) {
@@ -118,13 +118,13 @@ int32_t Ads_GetRotation() {
 }
 
 void Ads_ToScreen(int32_t x, int32_t y, int32_t quarterTurns, int32_t* screenX, int32_t* screenY) {
-  const double w = g_Device.displayWidth;
-  const double h = g_Device.displayHeight;
+  const double w = GR_Window_Get_Width();
+  const double h = GR_Window_Get_Height();
   // From the GUI to display pixels about the display's centre.
   const double px = (w / GUIWidth()) * x - w * 0.5;
   const double py = (h / GUIHeight()) * y - h * 0.5;
   // The shorter side spans 480 units.
-  const int32_t shorter = std::min(g_Device.displayWidth, g_Device.displayHeight);
+  const int32_t shorter = std::min(GR_Window_Get_Width(), GR_Window_Get_Height());
   const float s = shorter > 0 ? 480.0f / float(shorter) : 1.0f;
   const float sx = s * float(px);
   const float sy = s * float(py);
@@ -161,13 +161,13 @@ void Ads_HideAll() {
 }
 
 int32_t Ads_GetDisplayWidth(int32_t index) {
-  if (g_Device.displayWidth <= 0) return 0;
-  return Code_TruncToInt(Host_GetAdDisplayWidth(index) * (GUIWidth() / g_Device.displayWidth));
+  if (GR_Window_Get_Width() <= 0) return 0;
+  return Code_TruncToInt(Host_GetAdDisplayWidth(index) * (GUIWidth() / GR_Window_Get_Width()));
 }
 
 int32_t Ads_GetDisplayHeight(int32_t index) {
-  if (g_Device.displayHeight <= 0) return 0;
-  return Code_TruncToInt(Host_GetAdDisplayHeight(index) * (GUIHeight() / g_Device.displayHeight));
+  if (GR_Window_Get_Height() <= 0) return 0;
+  return Code_TruncToInt(Host_GetAdDisplayHeight(index) * (GUIHeight() / GR_Window_Get_Height()));
 }
 
 void Ads_Relayout() {

@@ -72,7 +72,7 @@ bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* text) { Code_RuntimeError(text, true); }
 
 void ReturnMatrix(RValue& result, const float m[16]) {
-  Code_ReturnRealArray(result, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),
+  Function_ReturnRealArray(result, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),
                            double(m[6]), double(m[7]), double(m[8]), double(m[9]), double(m[10]), double(m[11]), double(m[12]),
                            double(m[13]), double(m[14]), double(m[15]));
 }
@@ -172,7 +172,7 @@ void F_TransformVertex(D3D_ARGS) {
   }
   float x = float(arg[0].val), y = float(arg[1].val), z = float(arg[2].val);
   GR_3D_TransformVertex(&x, &y, &z);
-  Code_ReturnRealArray(Result, 3, double(x), double(y), double(z));
+  Function_ReturnRealArray(Result, 3, double(x), double(y), double(z));
 }
 
 // A matrix type argument: 0 view, 1 projection, 2 world.

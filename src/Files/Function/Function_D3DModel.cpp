@@ -21,34 +21,34 @@ int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(
 bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 int64_t Texture(int argc, const RValue* arg, int i) { return i < argc ? int64_t(Code_GetArgPointer(arg, i)) : 0; }
 
-void F_PrimitiveBegin(D3D_ARGS) { (void)Result; GR_3D_Primitive_Begin(R(argc, arg, 0), -1); }
-void F_PrimitiveBeginTexture(D3D_ARGS) { (void)Result; GR_3D_Primitive_Begin(R(argc, arg, 0), Texture(argc, arg, 1)); }
-void F_PrimitiveEnd(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_3D_Primitive_End(); }
+void F_PrimitiveBegin(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), -1); }
+void F_PrimitiveBeginTexture(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), Texture(argc, arg, 1)); }
+void F_PrimitiveEnd(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_D3D_Primitive_End(); }
 // d3d_vertex and its texture and normal forms: only x, y and z are read, the
 // further arguments of the two forms are not.
-void F_Vertex(D3D_ARGS) { (void)Result; GR_3D_Vertex(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
+void F_Vertex(D3D_ARGS) { (void)Result; GR_D3D_Vertex(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
 void F_VertexColour(D3D_ARGS) {
   (void)Result;
-  GR_3D_Vertex_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), uint32_t(R(argc, arg, 3)), N(argc, arg, 4));
+  GR_D3D_Vertex_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), uint32_t(R(argc, arg, 3)), N(argc, arg, 4));
 }
 void F_VertexTextureColour(D3D_ARGS) {
   (void)Result;
-  GR_3D_Vertex_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
+  GR_D3D_Vertex_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
                                uint32_t(R(argc, arg, 5)), N(argc, arg, 6));
 }
 void F_VertexNormalColour(D3D_ARGS) {
   (void)Result;
-  GR_3D_Vertex_Normal_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
+  GR_D3D_Vertex_Normal_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
                               uint32_t(R(argc, arg, 6)), N(argc, arg, 7));
 }
 void F_VertexNormalTexture(D3D_ARGS) {
   (void)Result;
-  GR_3D_Vertex_Normal_Texture(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
+  GR_D3D_Vertex_Normal_Texture(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
                                N(argc, arg, 5), N(argc, arg, 6), N(argc, arg, 7));
 }
 void F_VertexNormalTextureColour(D3D_ARGS) {
   (void)Result;
-  GR_3D_Vertex_Normal_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
+  GR_D3D_Vertex_Normal_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
                                       N(argc, arg, 5), N(argc, arg, 6), N(argc, arg, 7), uint32_t(R(argc, arg, 8)),
                                       N(argc, arg, 9));
 }
@@ -56,12 +56,12 @@ void F_VertexNormalTextureColour(D3D_ARGS) {
 // Solids: x1, y1, z1, x2, y2, z2, texture, horizontal and vertical repeat.
 #define SOLID_ARGS Texture(argc, arg, 6), N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), \
                    N(argc, arg, 5), N(argc, arg, 7), N(argc, arg, 8)
-void F_DrawBlock(D3D_ARGS) { (void)Result; GR_3D_Draw_Block(SOLID_ARGS); }
-void F_DrawWall(D3D_ARGS) { (void)Result; GR_3D_Draw_Wall(SOLID_ARGS); }
-void F_DrawFloor(D3D_ARGS) { (void)Result; GR_3D_Draw_Floor(SOLID_ARGS); }
-void F_DrawEllipsoid(D3D_ARGS) { (void)Result; GR_3D_Draw_Ellipsoid(SOLID_ARGS, R(argc, arg, 9)); }
-void F_DrawCylinder(D3D_ARGS) { (void)Result; GR_3D_Draw_Cylinder(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
-void F_DrawCone(D3D_ARGS) { (void)Result; GR_3D_Draw_Cone(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
+void F_DrawBlock(D3D_ARGS) { (void)Result; GR_D3D_Draw_Block(SOLID_ARGS); }
+void F_DrawWall(D3D_ARGS) { (void)Result; GR_D3D_Draw_Wall(SOLID_ARGS); }
+void F_DrawFloor(D3D_ARGS) { (void)Result; GR_D3D_Draw_Floor(SOLID_ARGS); }
+void F_DrawEllipsoid(D3D_ARGS) { (void)Result; GR_D3D_Draw_Ellipsoid(SOLID_ARGS, R(argc, arg, 9)); }
+void F_DrawCylinder(D3D_ARGS) { (void)Result; GR_D3D_Draw_Cylinder(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
+void F_DrawCone(D3D_ARGS) { (void)Result; GR_D3D_Draw_Cone(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
 #undef SOLID_ARGS
 
 void F_ModelCreate(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, Model_Create()); }

@@ -111,7 +111,7 @@ void F_WindowGetHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 // No window regions here: one row without elements.
 void F_WindowGetVisibleRects(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Code_ReturnRealArray(Result, 0);
+  Function_ReturnRealArray(Result, 0);
 }
 
 void F_WindowMouseGetX(RValue& Result, CInstance*, CInstance*, int, RValue*) {

@@ -112,7 +112,7 @@ void F_ApplicationSurfaceDrawEnable(RValue& Result, CInstance*, CInstance*, int 
 void F_ApplicationGetPosition(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
-  Code_ReturnRealArray(Result, 4, double(x1), double(y1), double(x2), double(y2));
+  Function_ReturnRealArray(Result, 4, double(x1), double(y1), double(x2), double(y2));
 }
 
 // display_set_gui_maximise reads up to four arguments, so it takes any number.

@@ -50,7 +50,7 @@ int32_t UniformHandle(const RValue& v) {
 // A uniform write goes to the shader about to draw: what is batched is drawn
 // first, and a pending shader change takes effect.
 void PrepareUniformWrite() {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   if (g_ShaderState.changed) GR_Shader_Apply();
 }
 
@@ -188,7 +188,7 @@ void F_ShaderSetUniformMatrix(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc < 1 || !IsReal(arg[0])) return Error("Illegal argument type");
   float world[16];
-  Device_Get_Matrix(MATRIX_WORLD, world);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, world);
   PrepareUniformWrite();
   GR_Shader_Set_Uniform_Matrices(UniformHandle(arg[0]), 1, world);
 }
@@ -228,9 +228,9 @@ void F_TextureSetStage(SHADER_ARGS) {
   if (!IsReal(arg[0]) || !IsTextureValue(arg[1])) return Error("Illegal argument type");
   const double stage = std::trunc(arg[0].val);
   if (!(stage >= 0.0 && stage <= 8.0)) return;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // The device has stages 0 to 7.
-  if (stage < 8.0) Device_Set_Texture(int(stage), GR_Texture_From_Value(TextureValue(arg[1])));
+  if (stage < 8.0) GR_D3D_Set_Texture(int(stage), GR_Texture_From_Value(TextureValue(arg[1])));
 }
 
 void TexelSize(RValue& Result, int argc, const RValue* arg, bool width) {

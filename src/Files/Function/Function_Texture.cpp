@@ -51,7 +51,7 @@ int32_t SubImage(CInstance* self, int32_t image) {
 void ReturnUVs(RValue& result, int64_t handle) {
   double uvs[4];
   Texture_HandleUVs(handle, uvs);
-  Code_ReturnRealArray(result, 4, uvs[0], uvs[1], uvs[2], uvs[3]);
+  Function_ReturnRealArray(result, 4, uvs[0], uvs[1], uvs[2], uvs[3]);
 }
 
 // A texture argument used as a texture id: the handle narrowed to a float and

@@ -100,7 +100,7 @@ void ReturnTileIds(RValue& Result, bool oneDepth, float depth) {
     if (!oneDepth || tile.depth == depth) ids[found++] = tile.id;
   }
   // A layer without tiles: one element, 0 (the block is zeroed).
-  Code_ReturnRealArrayOf(Result, ids, found > 0 ? found : 1);
+  Function_ReturnRealArrayOf(Result, ids, found > 0 ? found : 1);
   MemoryManager::Free(ids);
 }
 

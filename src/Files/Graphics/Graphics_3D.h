@@ -1,6 +1,6 @@
 // 3D mode, the drawing depth of 2D drawing, the world-matrix stack and the
 // transform and projection workers of the d3d builtins. The matrices live in
-// the device layer (Device_Get_Matrix / Device_Set_Matrix).
+// the device layer (GR_D3D_Get_Matrix / GR_D3D_Set_Matrix).
 #pragma once
 
 #include <cstdint>

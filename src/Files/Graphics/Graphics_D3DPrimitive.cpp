@@ -35,7 +35,7 @@ void Submit() {
     g_pActiveRecorder->Add(l.kind, l.count, l.vertices);
     return;
   }
-  void* room = Device_Alloc_Vertices(l.kind, l.texture, 36, l.count);
+  void* room = GR_D3D_Alloc_Vertices(l.kind, l.texture, 36, l.count);
   if (room != nullptr) std::memcpy(room, l.vertices, size_t(l.count) * sizeof(VertexPNCT));
 }
 
@@ -84,19 +84,19 @@ void Add(float x, float y, float z, float nx, float ny, float nz, uint32_t colou
 
 uint32_t DrawColour() {
   g_D3DUsedDrawColour = true;
-  return GR_3D_Draw_Colour();
+  return GR_D3D_Draw_Colour();
 }
 
 // The frame of every solid: drawn on its own with texture repeat on.
 struct SolidFrame {
   int repeat;
-  SolidFrame() : repeat(Device_Get_Repeat()) {
-    Device_Flush_Batch();
-    Device_Set_Repeat_All(true);
+  SolidFrame() : repeat(GR_D3D_Get_Repeat()) {
+    GR_D3D_Flush_Batch();
+    GR_D3D_Set_Repeat_All(true);
   }
   ~SolidFrame() {
-    Device_Flush_Batch();
-    Device_Set_Repeat_All(repeat != 0);
+    GR_D3D_Flush_Batch();
+    GR_D3D_Set_Repeat_All(repeat != 0);
   }
 };
 
@@ -117,19 +117,19 @@ struct Circle {
 
 }  // namespace
 
-int32_t GR_3D_Primitive_Limit(int32_t kind) {
+int32_t GR_D3D_Primitive_Limit(int32_t kind) {
   if (kind == PRIM_TRIANGLELIST) return 999;
   return kListCapacity;
 }
 
-uint32_t GR_3D_Own_Colour(uint32_t colour, float alpha) {
+uint32_t GR_D3D_Own_Colour(uint32_t colour, float alpha) {
   const uint32_t byte = alpha > 1.0f ? 255u : uint32_t((alpha > 0.0f ? alpha : 0.0f) * 255.0f);
   return (byte << 24) | (colour & 0xFFFFFFu) | 1u;
 }
 
-uint32_t GR_3D_Draw_Colour() { return GR_Get_Colour() & ~1u; }
+uint32_t GR_D3D_Draw_Colour() { return GR_Get_Colour() & ~1u; }
 
-void GR_3D_Primitive_Begin(int32_t kind, int64_t texture) {
+void GR_D3D_Primitive_Begin(int32_t kind, int64_t texture) {
   OpenList& l = s_List;
   l.kind = kind;
   l.count = 0;
@@ -148,47 +148,47 @@ void GR_3D_Primitive_Begin(int32_t kind, int64_t texture) {
       l.textureHeight = float(l.texture->Height());
     }
   }
-  l.limit = GR_3D_Primitive_Limit(kind);
+  l.limit = GR_D3D_Primitive_Limit(kind);
 }
 
-void GR_3D_Vertex(float x, float y, float z) { Add(x, y, z, 0, 0, 0, DrawColour(), 0, 0); }
-void GR_3D_Vertex_Colour(float x, float y, float z, uint32_t colour, float alpha) {
-  Add(x, y, z, 0, 0, 0, GR_3D_Own_Colour(colour, alpha), 0, 0);
+void GR_D3D_Vertex(float x, float y, float z) { Add(x, y, z, 0, 0, 0, DrawColour(), 0, 0); }
+void GR_D3D_Vertex_Colour(float x, float y, float z, uint32_t colour, float alpha) {
+  Add(x, y, z, 0, 0, 0, GR_D3D_Own_Colour(colour, alpha), 0, 0);
 }
-void GR_3D_Vertex_Texture(float x, float y, float z, float u, float v) {
+void GR_D3D_Vertex_Texture(float x, float y, float z, float u, float v) {
   MapCoords(&u, &v);
   Add(x, y, z, 0, 0, 0, DrawColour(), u, v);
 }
-void GR_3D_Vertex_Texture_Colour(float x, float y, float z, float u, float v, uint32_t colour, float alpha) {
+void GR_D3D_Vertex_Texture_Colour(float x, float y, float z, float u, float v, uint32_t colour, float alpha) {
   MapCoords(&u, &v);
-  Add(x, y, z, 0, 0, 0, GR_3D_Own_Colour(colour, alpha), u, v);
+  Add(x, y, z, 0, 0, 0, GR_D3D_Own_Colour(colour, alpha), u, v);
 }
-void GR_3D_Vertex_Normal(float x, float y, float z, float nx, float ny, float nz) {
+void GR_D3D_Vertex_Normal(float x, float y, float z, float nx, float ny, float nz) {
   Add(x, y, z, nx, ny, nz, DrawColour(), 0, 0);
 }
-void GR_3D_Vertex_Normal_Colour(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float alpha) {
-  Add(x, y, z, nx, ny, nz, GR_3D_Own_Colour(colour, alpha), 0, 0);
+void GR_D3D_Vertex_Normal_Colour(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float alpha) {
+  Add(x, y, z, nx, ny, nz, GR_D3D_Own_Colour(colour, alpha), 0, 0);
 }
-void GR_3D_Vertex_Normal_Texture(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
+void GR_D3D_Vertex_Normal_Texture(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
   MapCoords(&u, &v);
   Add(x, y, z, nx, ny, nz, DrawColour(), u, v);
 }
-void GR_3D_Vertex_Normal_Texture_Colour(float x, float y, float z, float nx, float ny, float nz, float u, float v,
+void GR_D3D_Vertex_Normal_Texture_Colour(float x, float y, float z, float nx, float ny, float nz, float u, float v,
                                          uint32_t colour, float alpha) {
   MapCoords(&u, &v);
-  Add(x, y, z, nx, ny, nz, GR_3D_Own_Colour(colour, alpha), u, v);
+  Add(x, y, z, nx, ny, nz, GR_D3D_Own_Colour(colour, alpha), u, v);
 }
 
-void GR_3D_Primitive_End() { Submit(); }
+void GR_D3D_Primitive_End() { Submit(); }
 
-int32_t GR_3D_Primitive_Count() { return s_List.count; }
-const VertexPNCT* GR_3D_Primitive_Vertices() { return s_List.vertices; }
+int32_t GR_D3D_Primitive_Count() { return s_List.count; }
+const VertexPNCT* GR_D3D_Primitive_Vertices() { return s_List.vertices; }
 
 // --- Solids ------------------------------------------------------------------------------------
 
-void GR_3D_Draw_Block(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
+void GR_D3D_Draw_Block(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
   SolidFrame frame;
-  GR_3D_Primitive_Begin(PRIM_TRIANGLELIST, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLELIST, texture);
   const uint32_t c = DrawColour();
   struct Face {
     float n[3];
@@ -212,40 +212,40 @@ void GR_3D_Draw_Block(int64_t texture, float x1, float y1, float z1, float x2, f
       Add(p[0], p[1], p[2], faces[f].n[0], faces[f].n[1], faces[f].n[2], c, uv[k][0], uv[k][1]);
     }
   }
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
 }
 
-void GR_3D_Draw_Wall(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
+void GR_D3D_Draw_Wall(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
   const float dx = x2 - x1, dy = y2 - y1;
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length == 0.0f) return;
   SolidFrame frame;
   const float nx = dy / length, ny = -dx / length;
-  GR_3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
   const uint32_t c = DrawColour();
   Add(x1, y1, z1, nx, ny, 0, c, 0, 0);
   Add(x2, y2, z1, nx, ny, 0, c, hr, 0);
   Add(x2, y2, z2, nx, ny, 0, c, hr, vr);
   Add(x1, y1, z2, nx, ny, 0, c, 0, vr);
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
 }
 
-void GR_3D_Draw_Floor(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
+void GR_D3D_Draw_Floor(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr) {
   const float dx = x2 - x1, dz = z2 - z1;
   const float length = std::sqrt(dx * dx + dz * dz);
   if (length == 0.0f) return;
   SolidFrame frame;
   const float nx = -dz / length, nz = dx / length;
-  GR_3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
   const uint32_t c = DrawColour();
   Add(x1, y1, z1, nx, 0, nz, c, 0, 0);
   Add(x1, y2, z1, nx, 0, nz, c, 0, vr);
   Add(x2, y2, z2, nx, 0, nz, c, hr, vr);
   Add(x2, y1, z2, nx, 0, nz, c, hr, 0);
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
 }
 
-void GR_3D_Draw_Ellipsoid(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr,
+void GR_D3D_Draw_Ellipsoid(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr,
                            int32_t steps) {
   SolidFrame frame;
   const Circle t(steps);
@@ -256,7 +256,7 @@ void GR_3D_Draw_Ellipsoid(int64_t texture, float x1, float y1, float z1, float x
   for (int32_t i = 0; i < bands; ++i) {
     const float a0 = float(M_PI * i / bands), a1 = float(M_PI * (i + 1) / bands);
     const float s0 = std::sin(a0), c0 = std::cos(a0), s1 = std::sin(a1), c1 = std::cos(a1);
-    GR_3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
+    GR_D3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
     for (int32_t j = 0; j <= t.steps; ++j) {
       const float u = float(j) * hr / float(t.steps);
       Add(cx + s0 * rx * t.c[j], cy + s0 * ry * t.s[j], cz + c0 * rz, t.c[j] * s0, t.s[j] * s0, c0, c, u,
@@ -264,7 +264,7 @@ void GR_3D_Draw_Ellipsoid(int64_t texture, float x1, float y1, float z1, float x
       Add(cx + s1 * rx * t.c[j], cy + s1 * ry * t.s[j], cz + c1 * rz, t.c[j] * s1, t.s[j] * s1, c1, c, u,
           float(i + 1) * vr / float(bands));
     }
-    GR_3D_Primitive_End();
+    GR_D3D_Primitive_End();
   }
 }
 
@@ -273,35 +273,35 @@ namespace {
 // The fan closing a cone or cylinder at height z, its rim walked backwards.
 void Cap(int64_t texture, const Circle& t, float cx, float cy, float rx, float ry, float z, float nz, float v, bool backwards,
          uint32_t c) {
-  GR_3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLEFAN, texture);
   Add(cx, cy, z, 0, 0, nz, c, 0, v);
   for (int32_t k = 0; k <= t.steps; ++k) {
     const int32_t j = backwards ? t.steps - k : k;
     Add(cx + t.c[j] * rx, cy + t.s[j] * ry, z, 0, 0, nz, c, 0, v);
   }
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
 }
 
 }  // namespace
 
-void GR_3D_Draw_Cone(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr, bool closed,
+void GR_D3D_Draw_Cone(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr, bool closed,
                       int32_t steps) {
   SolidFrame frame;
   const Circle t(steps);
   const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const float rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
   const uint32_t c = DrawColour();
-  GR_3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
   for (int32_t j = 0; j <= t.steps; ++j) {
     const float u = float(j) * hr / float(t.steps);
     Add(cx, cy, z2, 0, 0, 1, c, u, vr);
     Add(cx + t.c[j] * rx, cy + t.s[j] * ry, z1, t.c[j], t.s[j], 0, c, u, 0);
   }
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
   if (closed) Cap(texture, t, cx, cy, rx, ry, z1, -1, 0, true, c);
 }
 
-void GR_3D_Draw_Cylinder(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr,
+void GR_D3D_Draw_Cylinder(int64_t texture, float x1, float y1, float z1, float x2, float y2, float z2, float hr, float vr,
                           bool closed, int32_t steps) {
   SolidFrame frame;
   const Circle t(steps);
@@ -309,12 +309,12 @@ void GR_3D_Draw_Cylinder(int64_t texture, float x1, float y1, float z1, float x2
   const float rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
   const uint32_t c = DrawColour();
   if (closed) Cap(texture, t, cx, cy, rx, ry, z2, 1, vr, false, c);
-  GR_3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
+  GR_D3D_Primitive_Begin(PRIM_TRIANGLESTRIP, texture);
   for (int32_t j = 0; j <= t.steps; ++j) {
     const float u = float(j) * hr / float(t.steps);
     Add(cx + t.c[j] * rx, cy + t.s[j] * ry, z2, t.c[j], t.s[j], 0, c, u, vr);
     Add(cx + t.c[j] * rx, cy + t.s[j] * ry, z1, t.c[j], t.s[j], 0, c, u, 0);
   }
-  GR_3D_Primitive_End();
+  GR_D3D_Primitive_End();
   if (closed) Cap(texture, t, cx, cy, rx, ry, z1, -1, 0, true, c);
 }

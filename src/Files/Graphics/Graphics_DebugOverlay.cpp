@@ -112,7 +112,7 @@ float SurfaceHeight() {
 void DrawBars() {
   const float width = SurfaceWidth();
   VertexTCP* v = static_cast<VertexTCP*>(
-      Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, int32_t(sizeof(VertexTCP)), 6 * (g_MarkCount + 1)));
+      GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, int32_t(sizeof(VertexTCP)), 6 * (g_MarkCount + 1)));
   if (v == nullptr) return;
   Quad(v, 0.0f, kBarTop, float(g_PreviousFrameTime) / kBarScale * width, kBarBottom, 0.5f, VertexColour(kWhite));
   v += 6;
@@ -122,7 +122,7 @@ void DrawBars() {
     Quad(v, float(m.start - g_FrameStart) / kBarScale * width, kBarTop, float(end - g_FrameStart) / kBarScale * width,
          kBarBottom, 0.5f, VertexColour(m.colour));
   }
-  VertexTCP* t = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_LINELIST, nullptr, int32_t(sizeof(VertexTCP)), 10));
+  VertexTCP* t = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_LINELIST, nullptr, int32_t(sizeof(VertexTCP)), 10));
   if (t == nullptr) return;
   const int32_t quarter = int32_t(width) / 4;
   for (int k = 0; k < 5; ++k) {
@@ -211,7 +211,7 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
   const uint32_t flushes = g_Batch.drawCount - g_DrawsAtStart;
 
   DebugOverlay_Handle_Input(areaWidth, areaHeight);
-  if (Device_Ready()) {
+  if (GR_D3D_Ready()) {
     DebugOverlay_Setup_State();
     const int32_t flags = g_CommandLine.debugOverlayFlags;
     if ((flags & kOverlayFPS) != 0) {
@@ -240,23 +240,23 @@ void DebugOverlay_Print_FPS_Stats() {
 // --- Drawing state ----------------------------------------------------------------------
 
 void DebugOverlay_Setup_State() {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   SavedState& s = g_Saved;
   s.cull = GR_RenderState_Get(RS_CULLMODE);
   s.zenable = GR_RenderState_Get(RS_ZENABLE);
   s.lighting = GR_RenderState_Get(RS_LIGHTING);
   s.fog = GR_RenderState_Get(RS_FOGENABLE);
   s.blend = GR_RenderState_Get(RS_ALPHABLENDENABLE);
-  Device_Get_Matrix(MATRIX_VIEW, s.view);
-  Device_Get_Matrix(MATRIX_PROJECTION, s.projection);
-  Device_Get_Matrix(MATRIX_WORLD, s.world);
+  GR_D3D_Get_Matrix(MATRIX_VIEW, s.view);
+  GR_D3D_Get_Matrix(MATRIX_PROJECTION, s.projection);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, s.world);
   s.viewport = g_Device.viewport;
 
   // Display pixels with y downward over the whole display.
   const int32_t displayW = g_Device.displayWidth, displayH = g_Device.displayHeight;
   const float fw = float(displayW > 0 ? displayW : 1);
   const float fh = float(displayH > 0 ? displayH : 1);
-  GR_Set_Viewport(0, 0, displayW, displayH);
+  GR_D3D_Set_Viewport(0, 0, displayW, displayH);
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   view[12] = -(fw / 2.0f) - 1.0f / fw;
@@ -264,21 +264,21 @@ void DebugOverlay_Setup_State() {
   view[14] = 16000.0f;
   float projection[16];
   Matrix_Ortho(projection, fw, -fh, 1.0f, 32000.0f);
-  Device_Set_Matrix(MATRIX_WORLD, identity);
-  Device_Set_Matrix(MATRIX_VIEW, view);
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, identity);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_RenderState_Set(RS_CULLMODE, 0);
   GR_RenderState_Set(RS_ZENABLE, 0);
   GR_RenderState_Set(RS_LIGHTING, 0);
   GR_RenderState_Set(RS_FOGENABLE, 0);
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
-  Device_Set_Texture(g_Batch.baseTextureStage, g_pFontTexture);
+  GR_D3D_Set_Texture(g_Batch.baseTextureStage, g_pFontTexture);
 }
 
 void DebugOverlay_Restore_State() {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   const SavedState& s = g_Saved;
-  Device_Set_Texture(g_Batch.baseTextureStage, nullptr);
+  GR_D3D_Set_Texture(g_Batch.baseTextureStage, nullptr);
   // Blending goes back to what the game had: a game that switched it off
   // keeps it off in its next frame.
   GR_RenderState_Set(RS_ALPHABLENDENABLE, s.blend);
@@ -286,10 +286,10 @@ void DebugOverlay_Restore_State() {
   GR_RenderState_Set(RS_ZENABLE, s.zenable);
   GR_RenderState_Set(RS_LIGHTING, s.lighting);
   GR_RenderState_Set(RS_FOGENABLE, s.fog);
-  Device_Set_Matrix(MATRIX_PROJECTION, s.projection);
-  Device_Set_Matrix(MATRIX_VIEW, s.view);
-  Device_Set_Matrix(MATRIX_WORLD, s.world);
-  if (s.viewport.w > 0 && s.viewport.h > 0) GR_Set_Viewport(s.viewport.x, s.viewport.y, s.viewport.w, s.viewport.h);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, s.projection);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, s.view);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, s.world);
+  if (s.viewport.w > 0 && s.viewport.h > 0) GR_D3D_Set_Viewport(s.viewport.x, s.viewport.y, s.viewport.w, s.viewport.h);
   GR_RenderState_Apply_All();
 }
 
@@ -302,7 +302,7 @@ float DebugOverlay_Draw_Text(uint32_t colour, const char* text, int32_t maxChars
   VertexTCP* v = nullptr;
   if (length > 0) {
     v = static_cast<VertexTCP*>(
-        Device_Alloc_Vertices(PRIM_TRIANGLELIST, g_pFontTexture, int32_t(sizeof(VertexTCP)), 6 * length));
+        GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, g_pFontTexture, int32_t(sizeof(VertexTCP)), 6 * length));
   }
   const uint32_t c = VertexColour(colour);
   const float top = float(int32_t(y));
@@ -324,7 +324,7 @@ float DebugOverlay_Draw_Text(uint32_t colour, const char* text, int32_t maxChars
     }
     pen = next;
   }
-  if (v != nullptr && drawn < length) Device_Unalloc_Vertices(6 * (length - drawn));
+  if (v != nullptr && drawn < length) GR_D3D_Unalloc_Vertices(6 * (length - drawn));
   return pen - x;
 }
 
@@ -338,7 +338,7 @@ int32_t DebugOverlay_Text_Width(const char* text, int32_t maxChars) {
 }
 
 void DebugOverlay_Fill_Rect(uint32_t colour, float x, float y, float w, float h) {
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, int32_t(sizeof(VertexTCP)), 4));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, int32_t(sizeof(VertexTCP)), 4));
   if (v == nullptr) return;
   const uint32_t c = VertexColour(colour);
   v[0] = VertexTCP{0.0f, 0.0f, c, x, y + h, 0.0f};

@@ -26,16 +26,16 @@ uint32_t GR_Make_Colour(int32_t red, int32_t green, int32_t blue) {
          ((static_cast<uint32_t>(blue) & 0xFF) << 16);
 }
 
-void GR_DrawState_Set_Blend_Mode(int mode) { Device_Set_Blend_Mode(mode); }
-void GR_DrawState_Set_Blend_Ext(int32_t src, int32_t dst) { Device_Set_Blend_Ext(src, dst); }
-void GR_DrawState_Set_Colour_Write(bool r, bool g, bool b, bool a) { Device_Set_Colour_Write(r, g, b, a); }
-void GR_DrawState_Set_Alpha_Test(bool on) { Device_Set_Alpha_Test(on); }
-void GR_DrawState_Set_Alpha_Test_Ref(int32_t v) { Device_Set_Alpha_Test_Ref(v); }
-int GR_DrawState_Get_Alpha_Test() { return Device_Get_Alpha_Test(); }
-int32_t GR_DrawState_Get_Alpha_Test_Ref() { return Device_Get_Alpha_Test_Ref(); }
-void GR_DrawState_Set_Interpolation_All(bool on) { Device_Set_Interpolation_All(on); }
-void GR_DrawState_Set_Interpolation_Stage(int stage, bool on) { Device_Set_Interpolation_Stage(stage, on); }
-void GR_DrawState_Set_Repeat_All(bool on) { Device_Set_Repeat_All(on); }
-void GR_DrawState_Set_Repeat_Stage(int stage, bool on) { Device_Set_Repeat_Stage(stage, on); }
-void GR_DrawState_Set_Texture_Blending(int x) { Device_Set_Texture_Blending(x); }
+void GR_DrawState_Set_Blend_Mode(int mode) { GR_D3D_Set_Blend_Mode(mode); }
+void GR_DrawState_Set_Blend_Ext(int32_t src, int32_t dst) { GR_D3D_Set_Blend_Ext(src, dst); }
+void GR_DrawState_Set_Colour_Write(bool r, bool g, bool b, bool a) { GR_D3D_Set_Colour_Write(r, g, b, a); }
+void GR_DrawState_Set_Alpha_Test(bool on) { GR_D3D_Set_Alpha_Test(on); }
+void GR_DrawState_Set_Alpha_Test_Ref(int32_t v) { GR_D3D_Set_Alpha_Test_Ref(v); }
+int GR_DrawState_Get_Alpha_Test() { return GR_D3D_Get_Alpha_Test(); }
+int32_t GR_DrawState_Get_Alpha_Test_Ref() { return GR_D3D_Get_Alpha_Test_Ref(); }
+void GR_DrawState_Set_Interpolation_All(bool on) { GR_D3D_Set_Interpolation_All(on); }
+void GR_DrawState_Set_Interpolation_Stage(int stage, bool on) { GR_D3D_Set_Interpolation_Stage(stage, on); }
+void GR_DrawState_Set_Repeat_All(bool on) { GR_D3D_Set_Repeat_All(on); }
+void GR_DrawState_Set_Repeat_Stage(int stage, bool on) { GR_D3D_Set_Repeat_Stage(stage, on); }
+void GR_DrawState_Set_Texture_Blending(int x) { GR_D3D_Set_Texture_Blending(x); }
 void GR_DrawState_Set_Alpha_Blend(int32_t on) { GR_RenderState_Set(RS_ALPHABLENDENABLE, on); }

@@ -1,6 +1,6 @@
-// The graphics engine's start-up and shutdown: GR_Init brings up the
+// The graphics engine's start-up and shutdown: GR_D3D_Init brings up the
 // device objects, the texture table, the render states and the default 2-D
-// view; GR_End frees what the start-up made and shuts the device down.
+// view; GR_D3D_End frees what the start-up made and shuts the device down.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 class CTexture;
 
 // The start-up step "Init Graphics"; 0 when the display cannot be used.
-int GR_Init(void* window, int width, int height, uint32_t flags);
-void GR_End();
+int GR_D3D_Init(void* window, int width, int height, uint32_t flags);
+void GR_D3D_End();
 // A display reset: every surface is freed (the game makes them again), all
 // targets are cleared to transparent black and the render state is put back
 // from the cache. Returns 1.
@@ -22,7 +22,7 @@ struct PixelTexture {
   CTexture* pTexture = nullptr;
 };
 extern PixelTexture g_PixelTexture;
-void GR_Create_Pixel_Texture();
+void GR_D3D_Create_Pixel_Texture();
 
 // Ends the frame drawn so far, shows it and starts the next one (a redraw
 // outside the game step).

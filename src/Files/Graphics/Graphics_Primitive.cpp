@@ -18,10 +18,10 @@ CircleTables g_CircleTables = {};
 namespace {
 
 VertexPC* AllocPC(int kind, int count) {
-  return static_cast<VertexPC*>(Device_Alloc_Vertices(kind, nullptr, sizeof(VertexPC), count));
+  return static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(kind, nullptr, sizeof(VertexPC), count));
 }
 VertexTCP* AllocTCP(int kind, int count) {
-  return static_cast<VertexTCP*>(Device_Alloc_Vertices(kind, nullptr, sizeof(VertexTCP), count));
+  return static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(kind, nullptr, sizeof(VertexTCP), count));
 }
 inline void SetPC(VertexPC& v, float x, float y, uint32_t colour) {
   v.x = x;
@@ -61,9 +61,9 @@ void GR_Init_Circle_Precision() {
                                      GR_Primitive_Vertex, GR_Primitive_End};
 }
 
-void GR_Draw_Clear(uint32_t colour) { Device_Clear(colour, 7, 1.0f); }
+void GR_Draw_Clear(uint32_t colour) { GR_D3D_Clear(colour, 7, 1.0f); }
 
-void GR_Draw_Clear_Alpha(uint32_t colour, float alpha) { Device_Clear(colour | (GR_Alpha_To_Byte(alpha) << 24), 7, 1.0f); }
+void GR_Draw_Clear_Alpha(uint32_t colour, float alpha) { GR_D3D_Clear(colour | (GR_Alpha_To_Byte(alpha) << 24), 7, 1.0f); }
 
 // --- Points and lines ------------------------------------------------------------------------
 
@@ -403,7 +403,7 @@ void GR_Primitive_End() {
   }
   if (send <= 0) return;
   CTexture* texture = GR_Texture_Exists(g_Primitive.texture) ? GR_Texture_Get(g_Primitive.texture) : nullptr;
-  void* out = Device_Alloc_Vertices(g_Primitive.kind, texture, sizeof(VertexTCP), send);
+  void* out = GR_D3D_Alloc_Vertices(g_Primitive.kind, texture, sizeof(VertexTCP), send);
   if (out == nullptr) return;
   std::memcpy(out, g_Primitive.vertices, static_cast<size_t>(send) * sizeof(VertexTCP));
 }

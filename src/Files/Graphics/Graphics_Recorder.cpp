@@ -14,11 +14,11 @@ namespace {
 constexpr int64_t kMaxRecordedVertices = 0x7FFFFFFF / int64_t(sizeof(VertexPNCT));
 
 void DrawPieces(const GraphicsRecorder::List& list, int kind, int32_t multiple, CTexture* texture) {
-  const int32_t most = Device_Get_Max_Batch_Vertices() / multiple * multiple;
+  const int32_t most = GR_D3D_Get_Max_Batch_Vertices() / multiple * multiple;
   for (int32_t start = 0; start + multiple <= list.count;) {
     int32_t n = list.count - start < most ? list.count - start : most;
     n = n / multiple * multiple;
-    void* room = Device_Alloc_Vertices(kind, texture, 36, n);
+    void* room = GR_D3D_Alloc_Vertices(kind, texture, 36, n);
     if (room == nullptr) return;
     std::memcpy(room, list.vertices + start, size_t(n) * sizeof(VertexPNCT));
     start += n;
@@ -114,20 +114,20 @@ void GraphicsRecorder::SetColour(uint32_t c) {
 
 void GraphicsRecorder::Draw(float x, float y, float z) {
   float saved[16], moved[16];
-  Device_Get_Matrix(MATRIX_WORLD, saved);
+  GR_D3D_Get_Matrix(MATRIX_WORLD, saved);
   const float translation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
   Matrix_Multiply(moved, translation, saved);
-  Device_Set_Matrix(MATRIX_WORLD, moved);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, moved);
   GR_View_Invalidate_Bounds();
-  const int repeat = Device_Get_Repeat();
-  Device_Set_Repeat_All(true);
-  Device_Flush_Batch();
+  const int repeat = GR_D3D_Get_Repeat();
+  GR_D3D_Set_Repeat_All(true);
+  GR_D3D_Flush_Batch();
   DrawPieces(triangles, PRIM_TRIANGLELIST, 3, texture);
   DrawPieces(lines, PRIM_LINELIST, 2, texture);
   DrawPieces(points, PRIM_POINTLIST, 1, texture);
-  Device_Flush_Batch();
-  Device_Set_Repeat_All(repeat != 0);
-  Device_Set_Matrix(MATRIX_WORLD, saved);
+  GR_D3D_Flush_Batch();
+  GR_D3D_Set_Repeat_All(repeat != 0);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, saved);
   GR_View_Invalidate_Bounds();
 }
 

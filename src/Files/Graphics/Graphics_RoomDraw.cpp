@@ -96,7 +96,7 @@ void Room_SetupGUIView() {
   RoomGUITransform t;
   Room_ComputeGUITransform(&t);
   std::memcpy(g_RoomDraw.guiInverse, t.inverse, sizeof t.inverse);
-  Device_Set_Matrix(MATRIX_VIEW, t.matrix);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
   // A scale of 0 or an absurd offset from game code: edges held in range.
   g_View.rect.left = Code_TruncToInt(std::floor((-ww / 2.0f - t.ox) / t.sx));
@@ -107,10 +107,10 @@ void Room_SetupGUIView() {
 }
 
 void Room_SetGUIProjection() {
-  GR_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   float projection[16];
   Matrix_Ortho(projection, float(WindowWidth()), -(g_View.projectionVerticalSign * float(WindowHeight())), 1.0f, 32000.0f);
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   Room_SetupGUIView();
   g_RoomDraw.guiViewReady = true;
 }

@@ -148,7 +148,7 @@ Surface* GR_Surface_Release(int32_t id) {
 
 void GR_Surface_Free(int32_t id, bool force) {
   if (id == g_AppSurface.id && !force) return;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   Surface* s = GR_Surface_Release(id);
   if (s != nullptr) DeleteRecord(s);
 }
@@ -169,7 +169,7 @@ void GR_Surface_Free_All() {
 }
 
 int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   Surface* s = GR_Surface_Release(id);
   if (s == nullptr) return 0;
   s->width = s->height = 0;
@@ -182,8 +182,8 @@ int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
 int32_t GR_Surface_Set_Target(int32_t id) { return GR_Surface_Set_Target_Ext(0, id); }
 
 int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
-  if (slot < 0 || slot >= kSurfaceSlots || !Device_Ready()) return 0;
-  Device_Flush_Batch();
+  if (slot < 0 || slot >= kSurfaceSlots || !GR_D3D_Ready()) return 0;
+  GR_D3D_Flush_Batch();
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return 0;
   if (s_TargetSlots[slot] == id) return 1;
@@ -192,7 +192,7 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
   if (s_StackTop >= kSurfaceStackSize) return 0;
   if (slot != 0) {
     s_TargetSlots[slot] = id;
-    return Device_Set_Render_Target(slot, texture);
+    return GR_D3D_Set_Render_Target(slot, texture);
   }
   SurfaceStackEntry& e = s_Stack[s_StackTop++];
   e.viewport[0] = g_Device.viewport.x;
@@ -206,22 +206,22 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
   e.view[4] = static_cast<int32_t>(g_View.parameters.angle);
   e.flipY = g_View.projectionVerticalSign < 0.0f ? 1 : 0;
   std::memcpy(e.slots, s_TargetSlots, sizeof e.slots);
-  if (Device_Push_Render_Target() == 0) {
+  if (GR_D3D_Push_Render_Target() == 0) {
     --s_StackTop;
     Code_ShowError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
     return 0;
   }
-  if (Device_Set_Render_Target(0, texture) == 0) return 0;
-  GR_Set_Viewport(0, 0, s->width, s->height);
+  if (GR_D3D_Set_Render_Target(0, texture) == 0) return 0;
+  GR_D3D_Set_Viewport(0, 0, s->width, s->height);
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
   s_TargetSlots[0] = id;
   return 1;
 }
 
 int32_t GR_Surface_Reset_Target() {
-  if (!Device_Ready()) return 0;
-  Device_Flush_Batch();
-  Device_Pop_Render_Target();
+  if (!GR_D3D_Ready()) return 0;
+  GR_D3D_Flush_Batch();
+  GR_D3D_Pop_Render_Target();
   if (s_StackTop == 0) {
     s_TargetSlots[0] = -1;
     return 0;
@@ -232,7 +232,7 @@ int32_t GR_Surface_Reset_Target() {
   if (g_RoomDraw.guiDrawing) {
     Room_SetGUIProjection();
   } else {
-    GR_Set_Viewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
+    GR_D3D_Set_Viewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
     GR_View_Set_2D(static_cast<float>(e.view[0]), static_cast<float>(e.view[1]), static_cast<float>(e.view[2]),
                    static_cast<float>(e.view[3]), static_cast<float>(e.view[4]));
   }
@@ -243,13 +243,13 @@ int32_t GR_Surface_Reset_Target() {
 int32_t GR_Surface_Stack_Depth() { return s_StackTop; }
 
 TBitmap* GR_Surface_Copy_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!Device_Ready()) return nullptr;
-  Device_Flush_Batch();
+  if (!GR_D3D_Ready()) return nullptr;
+  GR_D3D_Flush_Batch();
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return nullptr;
   CTexture* const texture = GR_Texture_Get(s->textureId);
   if (texture == nullptr) return nullptr;
-  uint8_t* block = Device_Read_Texture_Pixels(texture, x, y, width, height);
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(texture, x, y, width, height);
   if (block == nullptr) return nullptr;
   TBitmap* bitmap = TBitmap_Create();
   bitmap->SetPixelFormat(BITMAP_FORMAT_32);
@@ -271,20 +271,20 @@ void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int
                             int32_t sh) {
   const Surface* d = GR_Surface_Find(dest);
   const Surface* s = GR_Surface_Find(src);
-  if (d == nullptr || s == nullptr || !Device_Ready()) return;
+  if (d == nullptr || s == nullptr || !GR_D3D_Ready()) return;
   CTexture* const destTexture = GR_Texture_Get(d->textureId);
   CTexture* const srcTexture = GR_Texture_Get(s->textureId);
   if (destTexture == nullptr || srcTexture == nullptr) return;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // The copy draws into the current target: the destination becomes it for
   // the copy, on a level of its own.
-  if (Device_Push_Render_Target() == 0) return;
+  if (GR_D3D_Push_Render_Target() == 0) return;
   const D3DViewportRecord saved = g_Device.viewport;
-  Device_Set_Render_Target(0, destTexture);
-  GR_Set_Viewport(0, 0, d->width, d->height);
-  GR_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
-  Device_Pop_Render_Target();
-  GR_Set_Viewport(saved.x, saved.y, saved.w, saved.h);
+  GR_D3D_Set_Render_Target(0, destTexture);
+  GR_D3D_Set_Viewport(0, 0, d->width, d->height);
+  GR_D3D_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
+  GR_D3D_Pop_Render_Target();
+  GR_D3D_Set_Viewport(saved.x, saved.y, saved.w, saved.h);
   GR_View_Invalidate_Bounds();
 }
 
@@ -316,7 +316,7 @@ bool GR_Surface_Copy_Stretched(int32_t id, float x, float y, float width, float 
   if (t == nullptr || t->texture == nullptr || t->imageWidth != t->texture->Width() || t->imageHeight != t->texture->Height()) {
     return false;
   }
-  return Device_Copy_To_Target(t->texture, x, y, width, height, g_View.drawingDepth);
+  return GR_D3D_Copy_To_Target(t->texture, x, y, width, height, g_View.drawingDepth);
 }
 
 void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
@@ -370,5 +370,5 @@ void GR_AppSurface_Request_Resize(int32_t width, int32_t height) {
 uint8_t* GR_Surface_Read_Pixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
   CTexture* const texture = GR_Texture_Get(GR_Surface_Get_Texture(id));
   if (texture == nullptr) return nullptr;
-  return Device_Read_Texture_Pixels(texture, x, y, width, height);
+  return GR_D3D_Read_Texture_Pixels(texture, x, y, width, height);
 }

@@ -76,7 +76,7 @@ void GR_Surface_Draw_Ext(int32_t id, float x, float y, float xScale, float yScal
 void GR_Surface_Draw_Stretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
 // GR_Surface_Draw_Stretched in opaque white through a plain copy of the
 // surface's pixels onto the current target, when that shows exactly what the
-// quad would (Device_Copy_To_Target); false, with nothing drawn, otherwise.
+// quad would (GR_D3D_Copy_To_Target); false, with nothing drawn, otherwise.
 bool GR_Surface_Copy_Stretched(int32_t id, float x, float y, float width, float height);
 void GR_Surface_Draw_Part(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
                           float yScale, uint32_t colour, float alpha);

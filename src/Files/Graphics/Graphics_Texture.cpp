@@ -71,7 +71,7 @@ int CTexture_DecodePNG(CTexture* t) {
     Texture_SetPackedSize(t, 1, 1);
     return 0;
   }
-  const int max = Device_Get_Max_Texture_Size();
+  const int max = GR_D3D_Get_Max_Texture_Size();
   const int tw = w < max ? w : max, th = h < max ? h : max;
   Texture_SetPackedSize(t, static_cast<uint32_t>(tw), static_cast<uint32_t>(th));
   uint32_t* copy;
@@ -255,7 +255,7 @@ void GR_Texture_Reset_Table() { Texture_FreeEntries(); }
 void GR_Texture_Flush() { CTexture_ReleaseAllD3DObjects(); }
 
 void GR_Texture_Flush_Batch() {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   GR_Texture_Flush();
 }
 

@@ -37,7 +37,7 @@ struct ImageInfo {
 // read at run time); game-file pages and built-in pictures are borrowed.
 CTexture* CTexture_CreateFromImage(const uint8_t* data, uint32_t size, ImageInfo* info, bool ownsData = false);
 // Learns the size of a texture's PNG source: on success the texture takes the
-// decoded size (cut to Device_Get_Max_Texture_Size) and format 6; otherwise
+// decoded size (cut to GR_D3D_Get_Max_Texture_Size) and format 6; otherwise
 // "an error occured" and a 1 x 1 texture. Returns 1 on success.
 int CTexture_DecodePNG(CTexture* texture);
 // A power-of-two texture holding width x height R, G, B, A pixels.
@@ -209,7 +209,7 @@ inline bool GR_Texture_Draw_TPE_Pending(const TPageEntry* entry, float x, float 
   if (entry == nullptr || g_DrawState.cornerIDEnabled) return false;
   const TextureEntry* page = GR_Texture_Entry(entry->texture);
   if (page == nullptr || !GR_Texture_Plain_Is_Memo(entry, page)) return false;
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads_Pending(page->texture, sizeof(VertexTCP), 1));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads_Pending(page->texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return false;
   GR_Texture_Plain_Write(v, x, y);
   return true;
@@ -251,4 +251,4 @@ int GR_Texture_Draw_Quad(CTexture* texture, float x1, float y1, float x2, float 
                          uint32_t colour4);
 // Draws the rectangle (sx, sy, sw, sh) of src at (dx, dy) into the current
 // render target, whose size is dest's (surface copies).
-void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh);
+void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh);

@@ -62,7 +62,7 @@ Corners Quad_Corners(float x, float y, float l, float t, float r, float b, float
 // One quad: top-left, top-right, bottom-right, bottom-left. Colours in
 // corner order.
 int Quad_Write(CTexture* texture, const Corners& c, float ua, float va, float ub, float vb, const uint32_t colours[4], bool cornerIDs) {
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(texture, sizeof(VertexTCP), 1));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
   const float z = g_View.drawingDepth;
   v[0] = {ua, va, colours[0], c.x[0], c.y[0], z};
@@ -169,7 +169,7 @@ int GR_Texture_Draw_TPE(TPageEntry* e, float x, float y) {
   const TextureEntry* page = PageOf(e);
   if (page == nullptr) return 0;
   if (!GR_Texture_Plain_Is_Memo(e, page)) GR_Texture_Plain_Remember(e, page);
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), 1));
   if (v == nullptr) return 0;
   GR_Texture_Plain_Write(v, x, y);
   if (g_DrawState.cornerIDEnabled) CornerIDs(v, 4);
@@ -342,7 +342,7 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
                                                             : kMaxBatchVertices / 4;
   for (int64_t done = 0; done < total;) {
     const int64_t n = total - done < perChunk ? total - done : perChunk;
-    VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Quads(page->texture, sizeof(VertexTCP), static_cast<int>(n)));
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Quads(page->texture, sizeof(VertexTCP), static_cast<int>(n)));
     if (v == nullptr) return 0;
     for (int64_t k = 0; k < n; ++k, v += 4) {
       const int64_t tile = done + k;
@@ -404,7 +404,7 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   // Each tile is a fan of its own.
   for (int64_t i = 0; i < across.count; ++i) {
     for (int64_t j = 0; j < down.count; ++j) {
-      VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLEFAN, t->texture, sizeof(VertexTCP), 4));
+      VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLEFAN, t->texture, sizeof(VertexTCP), 4));
       if (v == nullptr) return 0;
       const float left = across.first + i * across.step + across.offset;
       const float top = down.first + j * down.step + down.offset;
@@ -418,9 +418,9 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   return 1;
 }
 
-void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {
+void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int sx, int sy, int sw, int sh) {
   if (dest == nullptr || src == nullptr) return;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   float saved[5][16];
   std::memcpy(saved, g_Device.matrices, sizeof(saved));
   GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
@@ -429,7 +429,7 @@ void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int s
   const float u1 = static_cast<float>(sx + sw) / srcW, v1 = static_cast<float>(sy + sh) / srcH;
   const float x0 = static_cast<float>(dx), y0 = static_cast<float>(dy);
   const float x1 = static_cast<float>(dx + sw), y1 = static_cast<float>(dy + sh);
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     const float z = g_View.drawingDepth;
@@ -440,11 +440,11 @@ void GR_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, int s
     v[4] = {u0, v1, white, x0, y1, z};
     v[5] = {u0, v0, white, x0, y0, z};
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   std::memcpy(g_Device.matrices, saved, sizeof(saved));
-  Device_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
-  Device_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
-  Device_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
+  GR_D3D_Set_Matrix(MATRIX_VIEW, saved[MATRIX_VIEW]);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, saved[MATRIX_PROJECTION]);
+  GR_D3D_Set_Matrix(MATRIX_WORLD, saved[MATRIX_WORLD]);
   const D3DViewportRecord vp = g_Device.viewport;
-  Device_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
+  GR_D3D_Apply_Viewport(vp.x, vp.y, vp.w, vp.h);
 }

@@ -44,18 +44,18 @@ void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
   float view[16], projection[16];
   if (g_RenderSettings.mode3D && g_RenderSettings.perspective) {
     Matrix_LookAt(view, Vector3{cx, cy, -w}, target, up);
-    Device_Set_Matrix(MATRIX_VIEW, view);
-    g_View.projection = {0, 1.0f, 32000.0f};
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+    GR_3D_ProjectionState = {0, 1.0f, 32000.0f};
     Matrix_Perspective(projection, w / w, (h / w) * g_View.projectionVerticalSign, 1.0f, 32000.0f);
   } else {
     Matrix_LookAt(view, Vector3{cx, cy, -16000.0f}, target, up);
-    Device_Set_Matrix(MATRIX_VIEW, view);
-    g_View.projection = {1, 1.0f, 32000.0f};
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
+    GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
     float height = g_View.projectionVerticalSign * h;
     if (!g_RenderSettings.mode3D) height = -height;
     Matrix_Ortho(projection, w, height, 1.0f, 32000.0f);
   }
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
   GR_View_Invalidate_Bounds();
 }
 
@@ -108,31 +108,31 @@ const GR_IntRect& GR_View_Get_World_Bounds() {
   return g_View.worldBounds;
 }
 
-void GR_Set_Viewport(int x, int y, int w, int h) {
-  if (!Device_Ready()) return;
-  Device_Flush_Batch();
-  Device_Apply_Viewport(x, y, w, h);
+void GR_D3D_Set_Viewport(int x, int y, int w, int h) {
+  if (!GR_D3D_Ready()) return;
+  GR_D3D_Flush_Batch();
+  GR_D3D_Apply_Viewport(x, y, w, h);
 }
 
-void GR_Set_Window_Size(int w, int h) {
+void GR_D3D_Set_Window_Size(int w, int h) {
   if (w > g_Device.displayWidth) w = g_Device.displayWidth;
   if (h > g_Device.displayHeight) h = g_Device.displayHeight;
   if (w == g_Device.drawingAreaWidth && h == g_Device.drawingAreaHeight) return;
   g_Device.drawingAreaWidth = w;
   g_Device.drawingAreaHeight = h;
-  if (Device_Ready()) {
-    Device_Flush_Batch();
-    Device_Apply_Viewport(0, 0, w, h);
+  if (GR_D3D_Ready()) {
+    GR_D3D_Flush_Batch();
+    GR_D3D_Apply_Viewport(0, 0, w, h);
   }
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f);
 }
 
-void GR_Get_Window_Size(int* w, int* h) {
+void GR_D3D_Get_Window_Size(int* w, int* h) {
   *w = g_Device.drawingAreaWidth;
   *h = g_Device.drawingAreaHeight;
 }
 
-void GR_Set_Default_View() {
+void GR_D3D_Set_Default_View() {
   GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(g_Device.displayWidth), static_cast<float>(g_Device.displayHeight), 0.0f);
 }
 
@@ -166,7 +166,7 @@ uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
   if (!PictureToWindow(float(x) + 0.5f, float(y) + 0.5f, &left, &top)) return nullptr;
   if (!PictureToWindow(float(x) + float(w) - 0.5f, float(y) + float(h) - 0.5f, &right, &bottom)) return nullptr;
   const int shownW = right - left + 1, shownH = bottom - top + 1;
-  uint8_t* shown = Device_Read_Texture_Pixels(g_Device.pScreenTarget, left, top, shownW, shownH);
+  uint8_t* shown = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, left, top, shownW, shownH);
   if (shown == nullptr) return nullptr;
   if (shownW == w && shownH == h) return shown;
   // The window column of each picture column, the window row of each row.
@@ -218,7 +218,7 @@ TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
 }
 
 uint32_t GR_Screen_Get_Window_Pixel(int x, int y) {
-  uint8_t* block = Device_Read_Texture_Pixels(g_Device.pScreenTarget, x, y, 1, 1);
+  uint8_t* block = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, x, y, 1, 1);
   if (block == nullptr) return 0;
   const uint32_t pixel = block[0] | (block[1] << 8) | (block[2] << 16) | (static_cast<uint32_t>(block[3]) << 24);
   MemoryManager::Free(block);

@@ -36,9 +36,9 @@ uint32_t GR_Window_Get_Colour() { return g_GRWindow.colour & 0xFFFFFFu; }
 // presents it, so the window shows the game's colour from loading on.
 void GR_Window_Options_Colour(uint32_t colour) {
   GR_Window_Set_Colour(colour);
-  if (!Device_Ready() || !Device_In_Frame()) return;
-  Device_Clear(g_GRWindow.colour, 7, 1.0f);
-  Device_Present();
+  if (!GR_D3D_Ready() || !GR_D3D_In_Frame()) return;
+  GR_D3D_Clear(g_GRWindow.colour, 7, 1.0f);
+  GR_D3D_Present();
 }
 
 void GR_Window_Set_Caption(const char* text) {

@@ -172,7 +172,7 @@ int C3DModel::Load(const char* path) {
 }
 
 void C3DModel::Draw(int64_t texture, float x, float y, float z) {
-  const uint32_t drawColour = GR_3D_Draw_Colour();
+  const uint32_t drawColour = GR_D3D_Draw_Colour();
   for (GraphicsRecorder* r = first; r != nullptr; r = r->next) {
     if (r->textureValue != texture) continue;
     if (r->colourKey != 1 && r->colourKey != int64_t(drawColour)) r->SetColour(drawColour);
@@ -194,31 +194,31 @@ void C3DModel::Draw(int64_t texture, float x, float y, float z) {
     float f[10];
     for (int k = 0; k < 10; ++k) f[k] = Float(c.value[k]);
     switch (c.kind) {
-      case MODEL_PRIMITIVE_BEGIN: GR_3D_Primitive_Begin(int32_t(std::nearbyint(f[0])), texture); break;
-      case MODEL_PRIMITIVE_END: GR_3D_Primitive_End(); break;
-      case MODEL_VERTEX: GR_3D_Vertex(f[0], f[1], f[2]); break;
-      case MODEL_VERTEX_COLOUR: GR_3D_Vertex_Colour(f[0], f[1], f[2], c.value[3], f[4]); break;
-      case MODEL_VERTEX_TEXTURE: GR_3D_Vertex_Texture(f[0], f[1], f[2], f[3], f[4]); break;
-      case MODEL_VERTEX_TEXTURE_COLOUR: GR_3D_Vertex_Texture_Colour(f[0], f[1], f[2], f[3], f[4], c.value[5], f[6]); break;
-      case MODEL_VERTEX_NORMAL: GR_3D_Vertex_Normal(f[0], f[1], f[2], f[3], f[4], f[5]); break;
+      case MODEL_PRIMITIVE_BEGIN: GR_D3D_Primitive_Begin(int32_t(std::nearbyint(f[0])), texture); break;
+      case MODEL_PRIMITIVE_END: GR_D3D_Primitive_End(); break;
+      case MODEL_VERTEX: GR_D3D_Vertex(f[0], f[1], f[2]); break;
+      case MODEL_VERTEX_COLOUR: GR_D3D_Vertex_Colour(f[0], f[1], f[2], c.value[3], f[4]); break;
+      case MODEL_VERTEX_TEXTURE: GR_D3D_Vertex_Texture(f[0], f[1], f[2], f[3], f[4]); break;
+      case MODEL_VERTEX_TEXTURE_COLOUR: GR_D3D_Vertex_Texture_Colour(f[0], f[1], f[2], f[3], f[4], c.value[5], f[6]); break;
+      case MODEL_VERTEX_NORMAL: GR_D3D_Vertex_Normal(f[0], f[1], f[2], f[3], f[4], f[5]); break;
       case MODEL_VERTEX_NORMAL_COLOUR:
-        GR_3D_Vertex_Normal_Colour(f[0], f[1], f[2], f[3], f[4], f[5], c.value[6], f[7]);
+        GR_D3D_Vertex_Normal_Colour(f[0], f[1], f[2], f[3], f[4], f[5], c.value[6], f[7]);
         break;
-      case MODEL_VERTEX_NORMAL_TEXTURE: GR_3D_Vertex_Normal_Texture(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
+      case MODEL_VERTEX_NORMAL_TEXTURE: GR_D3D_Vertex_Normal_Texture(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
       case MODEL_VERTEX_NORMAL_TEXTURE_COLOUR:
-        GR_3D_Vertex_Normal_Texture_Colour(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], c.value[8], f[9]);
+        GR_D3D_Vertex_Normal_Texture_Colour(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], c.value[8], f[9]);
         break;
-      case MODEL_BLOCK: GR_3D_Draw_Block(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
+      case MODEL_BLOCK: GR_D3D_Draw_Block(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
       case MODEL_CYLINDER:
-        GR_3D_Draw_Cylinder(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], (c.value[8] & 0xFFu) != 0,
+        GR_D3D_Draw_Cylinder(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], (c.value[8] & 0xFFu) != 0,
                              int32_t(c.value[9]));
         break;
       case MODEL_CONE:
-        GR_3D_Draw_Cone(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], (c.value[8] & 0xFFu) != 0, int32_t(c.value[9]));
+        GR_D3D_Draw_Cone(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], (c.value[8] & 0xFFu) != 0, int32_t(c.value[9]));
         break;
-      case MODEL_ELLIPSOID: GR_3D_Draw_Ellipsoid(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], int32_t(c.value[8])); break;
-      case MODEL_WALL: GR_3D_Draw_Wall(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
-      case MODEL_FLOOR: GR_3D_Draw_Floor(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
+      case MODEL_ELLIPSOID: GR_D3D_Draw_Ellipsoid(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], int32_t(c.value[8])); break;
+      case MODEL_WALL: GR_D3D_Draw_Wall(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
+      case MODEL_FLOOR: GR_D3D_Draw_Floor(texture, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
       default: break;
     }
   }

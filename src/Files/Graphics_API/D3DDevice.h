@@ -11,9 +11,9 @@
 class CTexture;
 
 // True while the host's device is there and its objects exist.
-bool Device_Ready();
+bool GR_D3D_Ready();
 // True between the start of a frame and its present.
-bool Device_In_Frame();
+bool GR_D3D_In_Frame();
 
 // Display size for a host surface size in the current orientation: landscape
 // takes the larger side as width, portrait the smaller.
@@ -64,29 +64,29 @@ struct DeviceState {
 };
 extern DeviceState g_Device;
 
-void Device_Get_Matrix(int slot, float* out);
-void Device_Set_Matrix(int slot, const float* m);
+void GR_D3D_Get_Matrix(int slot, float* out);
+void GR_D3D_Set_Matrix(int slot, const float* m);
 
 
 // Frames.
-int Device_Start_Frame();
-void Device_Begin_Frame();
-int Device_Finish_Frame(int present);
-void Device_End_Frame();
-int Device_Present();
+int GR_D3D_Start_Frame();
+void GR_D3D_Begin_Frame();
+int GR_D3D_Finish_Frame(int present);
+void GR_D3D_End_Frame();
+int GR_D3D_Present();
 
 // Device objects.
-int Device_Create_Objects(void* window, int width, int height, uint32_t flags);
-int Device_Recreate_Objects();
-void Device_Release();
-void Device_Shutdown();
-void Device_Create_Screen_Targets();
-void Device_Recreate_Screen_Target();
-void Device_Free_Screen_Targets();
+int GR_D3D_Create_Device_Objects(void* window, int width, int height, uint32_t flags);
+int GR_D3D_Recreate_Device_Objects();
+void GR_D3D_Release_Device();
+void GR_D3D_Shutdown_Device();
+void GR_D3D_Create_Screen_Targets();
+void GR_D3D_Recreate_Screen_Target();
+void GR_D3D_Free_Screen_Targets();
 
 // Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
-void Device_Apply_Viewport(int x, int y, int w, int h);
-void Device_Clear(uint32_t colour, uint32_t flags, float depth);
+void GR_D3D_Apply_Viewport(int x, int y, int w, int h);
+void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth);
 
 // Draws texture onto the current render target as a quad of the room
 // rectangle (x, y, w, h) at depth z, opaque white, would, through a plain copy
@@ -96,20 +96,20 @@ void Device_Clear(uint32_t colour, uint32_t flags, float depth);
 // target's corners, no game shader is set, and blending, alpha test, fog,
 // stencil and depth test are off, every channel is written and the texture
 // is sampled without filtering. Returns false, with nothing drawn, otherwise.
-bool Device_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z);
+bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z);
 
-void Device_Present_Screen();
+void GR_D3D_Present_Screen();
 
 // Read-back: new memory-manager blocks of w x h pixels (bytes R, G, B, A) that
 // the caller frees, or null. A width or height above kMaxReadBackSize (no
 // texture is larger) is refused.
 constexpr int kMaxReadBackSize = 8192;
-uint8_t* Device_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h);
-uint8_t* Device_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h);
+uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h);
+uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h);
 
-int Device_Get_Display_Width();
-int Device_Get_Display_Height();
-int Device_Get_Display_Frequency();
-int Device_Get_Colour_Depth();
+int GR_D3D_Get_Display_Width();
+int GR_D3D_Get_Display_Height();
+int GR_D3D_Get_Display_Frequency();
+int GR_D3D_Get_Colour_Depth();
 void Display_ChooseOrientation();
 void Display_OrientationChanged(int turned);

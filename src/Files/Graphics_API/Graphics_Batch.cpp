@@ -70,7 +70,7 @@ gpu::VertexShader* BuiltinVertex(int shader) {
   if (b.vertexTried[shader]) return b.vertex[shader];
   b.vertexTried[shader] = true;
   uint32_t size = 0;
-  const uint8_t* code = Device_Find_Shader_File(kVertexFiles[shader], &size);
+  const uint8_t* code = GR_D3D_Find_Shader_File(kVertexFiles[shader], &size);
   if (code == nullptr) {
     GR_Check_HRESULT(gpu::E_FAIL);
     return nullptr;
@@ -89,7 +89,7 @@ gpu::PixelShader* BuiltinPixel(int shader, int variant) {
   if (b.pixelTried[shader][variant]) return b.pixel[shader][variant];
   b.pixelTried[shader][variant] = true;
   uint32_t size = 0;
-  const uint8_t* code = Device_Find_Shader_File(kPixelFiles[shader], &size);
+  const uint8_t* code = GR_D3D_Find_Shader_File(kPixelFiles[shader], &size);
   const uint8_t* line = code != nullptr ? static_cast<const uint8_t*>(std::memchr(code, '\n', size)) : nullptr;
   if (line == nullptr) {
     GR_Check_HRESULT(gpu::E_FAIL);
@@ -176,7 +176,7 @@ gpu::InputLayout* FixedLayout(int which) {
   if (BuiltinVertex(shader) == nullptr && b.vertexCode[shader] == nullptr) return nullptr;
   b.layoutTried[which] = true;
   uint32_t count = 0;
-  const gpu::InputElementDesc* elements = Device_Builtin_Layout(kFixedLayout[which].size, &count);
+  const gpu::InputElementDesc* elements = GR_D3D_Builtin_Layout(kFixedLayout[which].size, &count);
   GR_Check_HRESULT(g_D3DState.device->CreateInputLayout(elements, count, b.vertexCode[shader], b.vertexCodeSize[shader], &b.layout[which]));
   return b.layout[which];
 }
@@ -265,7 +265,7 @@ uint64_t DeviceVertices(int kind, int32_t count) {
 
 }  // namespace
 
-void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
+void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
   if (count < 0) count = 0;
   BatchState& b = g_Batch;
   if (b.kind == kind && b.texture == texture && b.size == size && kind != PRIM_LINESTRIP && kind != PRIM_TRIANGLESTRIP && kind != PRIM_TRIANGLEFAN &&
@@ -278,7 +278,7 @@ void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
       return result;
     }
   }
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   b.kind = kind;
   b.texture = texture;
   b.size = size;
@@ -288,7 +288,7 @@ void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   const uint64_t vertices = std::max(DeviceVertices(kind, count), static_cast<uint64_t>(count));
   if (vertices * b.stride > kBatchMaxBytes || (kind == PRIM_QUADLIST && count > kMaxQuadBatchVertices)) {
     DebugConsole->Output("Too many vertices in one request: %d\n", count);
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
     return nullptr;
   }
   b.quadEnd = 0;
@@ -301,35 +301,35 @@ void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count
   return g_Batch.pStaging;
 }
 
-void* Device_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
+void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads) {
   if (quads < 0 || quads > kMaxQuadBatchVertices / 4) {
     DebugConsole->Output("Too many vertices in one request: %d\n", quads < 0 ? quads : quads * 4);
     return nullptr;
   }
-  return Device_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
+  return GR_D3D_Alloc_Vertices(PRIM_QUADLIST, texture, size, quads * 4);
 }
 
-void Device_Unalloc_Vertices(int n) {
+void GR_D3D_Unalloc_Vertices(int n) {
   if (n <= 0) return;  // gives back only what was reserved
   g_Batch.count -= n;
   if (g_Batch.count < 0) g_Batch.count = 0;
 }
 
-int Device_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
+int GR_D3D_Get_Max_Batch_Vertices() { return kMaxBatchVertices; }
 
-uint32_t Device_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
+uint32_t GR_D3D_Get_Batch_Staging_Bytes() { return s_StagingBytes; }
 
-void Device_Reset_Batch() {
+void GR_D3D_Reset_Batch() {
   g_Batch.kind = -1;
   g_Batch.count = 0;
   g_Batch.quadEnd = 0;
 }
 
-void Device_Batch_Forget_Texture(CTexture* texture) {
+void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
   if (g_Batch.texture == texture) g_Batch.texture = nullptr;
 }
 
-void Device_Flush_Batch() {
+void GR_D3D_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {
     const int kind = b.kind == PRIM_TRIANGLEFAN ? PRIM_TRIANGLELIST : b.kind;  // quads stay quads: drawn indexed
@@ -339,7 +339,7 @@ void Device_Flush_Batch() {
     const uint64_t bytes64 = n64 * stride;
     // Every batch is within kBatchMaxBytes; one that outgrows buffer 0 makes
     // it again larger (or, when the device refuses, is dropped).
-    if (Device_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= kBatchMaxBytes &&
+    if (GR_D3D_Ready() && s_Shaders.ring[ring.current] != nullptr && bytes64 != 0 && bytes64 <= kBatchMaxBytes &&
         (bytes64 <= ring.capacity[0] || Ring_Grow(bytes64))) {
       const uint32_t n = static_cast<uint32_t>(n64);
       const uint32_t bytes = static_cast<uint32_t>(bytes64);
@@ -370,21 +370,21 @@ void Device_Flush_Batch() {
           std::memcpy(dest, g_Batch.pStaging, bytes);
         }
         g_D3DState.context->Unmap(buffer, 0);
-        Device_Set_Texture(g_Batch.baseTextureStage, b.texture);
+        GR_D3D_Set_Texture(g_Batch.baseTextureStage, b.texture);
         s_BatchWhite = AllWhite(b.size, b.count);
-        Device_Draw_Vertices(kind, static_cast<int>(n), b.size);
+        GR_D3D_Draw_Vertices(kind, static_cast<int>(n), b.size);
         s_BatchWhite = false;
         ring.offset += bytes;
         ++g_Batch.drawCount;
       }
     }
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
   }
   GR_RenderState_Flush();
 }
 
-void Device_Draw_Vertices(int kind, int count, int32_t size) {
-  if (!Device_Ready()) return;
+void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
+  if (!GR_D3D_Ready()) return;
   if (g_TextureState.pOwedCopy != nullptr) CTexture_BeforeDraw();
   const bool custom = (size & kVertexFormatFlag) != 0;
   const uint32_t stride = (g_Batch.size == size && g_Batch.kind >= 0) ? g_Batch.stride : StrideOf(size, true);
@@ -398,7 +398,7 @@ void Device_Draw_Vertices(int kind, int count, int32_t size) {
     ps = program->pixelShader;
     GR_Shader_Apply_Constants(program);
     layout = GR_Shader_Get_Input_Layout(program, size);
-    Device_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
+    GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES | D3D_DIRTY_PIXEL_CONSTANTS | D3D_DIRTY_LIGHTING_CONSTANTS | D3D_DIRTY_LIGHTS);
     builtin = false;
   } else {
     // The lighting, alpha test and fog this batch was built under: the
@@ -432,7 +432,7 @@ void Device_Draw_Vertices(int kind, int count, int32_t size) {
       if (semantics != nullptr) {
         fixed = -1;
         if (BuiltinVertex(shader) != nullptr) {
-          layout = Device_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
+          layout = GR_D3D_Get_Input_Layout(size, &s_Shaders.caches[shader], semantics, semanticCount, s_Shaders.vertexCode[shader],
                                            s_Shaders.vertexCodeSize[shader]);
         }
       }
@@ -466,7 +466,7 @@ void Device_Draw_Vertices(int kind, int count, int32_t size) {
   context->IASetInputLayout(layout);
   context->VSSetShader(vs);
   context->PSSetShader(ps);
-  Device_Apply_States(builtin);
+  GR_D3D_Apply_States(builtin);
   if (kind == PRIM_QUADLIST) {
     // Six shared indices a quad; the stream's offset places quad 0.
     gpu::Buffer* indices = QuadIndices();
@@ -479,14 +479,14 @@ void Device_Draw_Vertices(int kind, int count, int32_t size) {
   context->Draw(static_cast<uint32_t>(count), 0);
 }
 
-void Device_Release_Shaders() {
+void GR_D3D_Release_Shaders() {
   for (gpu::Buffer*& b : s_Shaders.ring) ReleaseObject(b);
   ReleaseObject(s_Shaders.quadIndices);
   s_Shaders.quadIndicesTried = false;
   // A grown staging area goes with the device objects; a pending batch could
   // not be drawn any more.
   if (g_Batch.pStaging != s_StagingBase) {
-    Device_Reset_Batch();
+    GR_D3D_Reset_Batch();
     MemoryManager::Free(g_Batch.pStaging);
     g_Batch.pStaging = s_StagingBase;
     s_StagingBytes = kBatchStagingBytes;
@@ -506,8 +506,8 @@ void Device_Release_Shaders() {
   std::memset(s_Shaders.layoutTried, 0, sizeof s_Shaders.layoutTried);
 }
 
-void Device_Create_Shaders() {
-  Device_Release_Shaders();
+void GR_D3D_Create_Shaders() {
+  GR_D3D_Release_Shaders();
   for (int i = 0; i < kVertexRingBuffers; ++i) g_VertexRing.capacity[i] = kVertexRingBaseBytes[i];
   g_VertexRing.current = 0;
   g_VertexRing.offset = 0;

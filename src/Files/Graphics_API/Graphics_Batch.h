@@ -28,7 +28,7 @@ enum : int {
   PRIM_TRIANGLELIST = 4,
   PRIM_TRIANGLESTRIP = 5,
   PRIM_TRIANGLEFAN = 6,
-  // The batcher's own kind (Device_Alloc_Quads): four vertices a quad, its
+  // The batcher's own kind (GR_D3D_Alloc_Quads): four vertices a quad, its
   // corners in order round it, drawn as the triangles 0 1 2 and 2 3 0.
   PRIM_QUADLIST = 7,
 };
@@ -102,16 +102,16 @@ extern VertexRing g_VertexRing;
 
 // Room for count vertices; null only when a single request would take more
 // than kBatchMaxBytes.
-void* Device_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
+void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);
 static_assert(kBatchStagingBytes >= kBatchSplitBytes, "a merged batch always fits the staging area");
-// Device_Alloc_Quads beyond its common case.
-void* Device_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads);
-// The common case of Device_Alloc_Quads, with no call: room for quads more
+// GR_D3D_Alloc_Quads beyond its common case.
+void* GR_D3D_Alloc_Quads_Other(CTexture* texture, int32_t size, int quads);
+// The common case of GR_D3D_Alloc_Quads, with no call: room for quads more
 // quads in the pending quad batch of the same texture and size, within its
 // bounds and with no state changed since it began (the staging area always
 // holds what a batch may merge up to); null otherwise, nothing changed. A
 // built-in size is its own stride.
-inline void* Device_Alloc_Quads_Pending(CTexture* texture, int32_t size, int quads) {
+inline void* GR_D3D_Alloc_Quads_Pending(CTexture* texture, int32_t size, int quads) {
   BatchState& b = g_Batch;
   if (b.texture != texture || b.size != size || static_cast<uint32_t>(quads) > static_cast<uint32_t>(kMaxQuadBatchVertices / 4) ||
       b.count + quads * 4 > b.quadEnd || GR_RenderState_Any_Dirty())
@@ -124,22 +124,22 @@ inline void* Device_Alloc_Quads_Pending(CTexture* texture, int32_t size, int qua
 }
 // Room for quads quads of four vertices each (size as above); null when more
 // than kMaxQuadBatchVertices vertices are asked for at once.
-inline void* Device_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
-  void* result = Device_Alloc_Quads_Pending(texture, size, quads);
-  return result != nullptr ? result : Device_Alloc_Quads_Other(texture, size, quads);
+inline void* GR_D3D_Alloc_Quads(CTexture* texture, int32_t size, int quads) {
+  void* result = GR_D3D_Alloc_Quads_Pending(texture, size, quads);
+  return result != nullptr ? result : GR_D3D_Alloc_Quads_Other(texture, size, quads);
 }
-void Device_Unalloc_Vertices(int n);
-void Device_Flush_Batch();
-void Device_Reset_Batch();
-int Device_Get_Max_Batch_Vertices();
+void GR_D3D_Unalloc_Vertices(int n);
+void GR_D3D_Flush_Batch();
+void GR_D3D_Reset_Batch();
+int GR_D3D_Get_Max_Batch_Vertices();
 // Bytes the staging area holds now.
-uint32_t Device_Get_Batch_Staging_Bytes();
-void Device_Draw_Vertices(int kind, int count, int32_t size);
-void Device_Create_Shaders();
-void Device_Release_Shaders();
+uint32_t GR_D3D_Get_Batch_Staging_Bytes();
+void GR_D3D_Draw_Vertices(int kind, int count, int32_t size);
+void GR_D3D_Create_Shaders();
+void GR_D3D_Release_Shaders();
 void VertexFormat_BuildInputElements(VertexFormat* format);
 // A texture going away: the pending batch stops referring to it.
-void Device_Batch_Forget_Texture(CTexture* texture);
+void GR_D3D_Batch_Forget_Texture(CTexture* texture);
 
 // The runner's built-in shader files by name (GLSL ES 3.00 text), or null.
-const uint8_t* Device_Find_Shader_File(const char* name, uint32_t* size);
+const uint8_t* GR_D3D_Find_Shader_File(const char* name, uint32_t* size);

@@ -108,7 +108,7 @@ void GR_RenderState_Flush() {
   if (b.dirty != 0) {
     for (int n = 0; n < kRenderStateCount; ++n) {
       if (b.dirty & (1ull << n)) {
-        Device_Apply_Render_State(n, b.current[n]);
+        GR_D3D_Apply_Render_State(n, b.current[n]);
         b.applied[n] = b.current[n];
       }
     }
@@ -117,7 +117,7 @@ void GR_RenderState_Flush() {
   if (b.samplerDirty != 0) {
     for (int i = 0; i < kSamplerStateCount; ++i) {
       if (b.samplerDirty & (1ull << i)) {
-        Device_Apply_Sampler_State(i / 4, i % 4, b.samplerCurrent[i]);
+        GR_D3D_Apply_Sampler_State(i / 4, i % 4, b.samplerCurrent[i]);
         b.samplerApplied[i] = b.samplerCurrent[i];
       }
     }
@@ -144,73 +144,73 @@ void GR_RenderState_Write(uint8_t* out) {
 
 // --- Setters -------------------------------------------------------------------
 
-void Device_Set_Alpha_Test_Ref(int32_t v) { GR_RenderState_Set(RS_ALPHAREF, v); }
+void GR_D3D_Set_Alpha_Test_Ref(int32_t v) { GR_RenderState_Set(RS_ALPHAREF, v); }
 
-void Device_Set_Alpha_Test(bool on) {
-  if (Device_Ready()) GR_RenderState_Set(RS_ALPHATESTENABLE, on ? 1 : 0);
+void GR_D3D_Set_Alpha_Test(bool on) {
+  if (GR_D3D_Ready()) GR_RenderState_Set(RS_ALPHATESTENABLE, on ? 1 : 0);
 }
 
-int32_t Device_Get_Alpha_Test_Ref() { return GR_RenderState_Get(RS_ALPHAREF); }
-int Device_Get_Alpha_Test() { return GR_RenderState_Get(RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
-void Device_Set_ZWrite(bool on) { GR_RenderState_Set(RS_ZWRITEENABLE, on ? 1 : 0); }
-void Device_Set_Shading(bool smooth) { GR_RenderState_Set(RS_SHADEMODE, smooth ? 2 : 1); }
-void Device_Set_Lighting(bool on) { GR_RenderState_Set(RS_LIGHTING, on ? 1 : 0); }
+int32_t GR_D3D_Get_Alpha_Test_Ref() { return GR_RenderState_Get(RS_ALPHAREF); }
+int GR_D3D_Get_Alpha_Test() { return GR_RenderState_Get(RS_ALPHATESTENABLE) != 0 ? 1 : 0; }
+void GR_D3D_Set_ZWrite(bool on) { GR_RenderState_Set(RS_ZWRITEENABLE, on ? 1 : 0); }
+void GR_D3D_Set_Shading(bool smooth) { GR_RenderState_Set(RS_SHADEMODE, smooth ? 2 : 1); }
+void GR_D3D_Set_Lighting(bool on) { GR_RenderState_Set(RS_LIGHTING, on ? 1 : 0); }
 
-void Device_Set_Hidden(bool on) {
+void GR_D3D_Set_Hidden(bool on) {
   g_RenderSettings.hidden = on ? 1 : 0;
   GR_RenderState_Set(RS_ZENABLE, (g_RenderSettings.mode3D && on) ? 1 : 0);
 }
 
-void Device_Set_Culling(bool on) { GR_RenderState_Set(RS_CULLMODE, on ? 2 : 0); }
+void GR_D3D_Set_Culling(bool on) { GR_RenderState_Set(RS_CULLMODE, on ? 2 : 0); }
 
-void Device_Set_Colour_Write(bool r, bool g, bool b, bool a) {
+void GR_D3D_Set_Colour_Write(bool r, bool g, bool b, bool a) {
   GR_RenderState_Set(RS_COLORWRITEENABLE, (r ? 1 : 0) + (g ? 2 : 0) + (b ? 4 : 0) + (a ? 8 : 0));
 }
 
-void Device_Set_Blend_Ext(int32_t src, int32_t dst) {
+void GR_D3D_Set_Blend_Ext(int32_t src, int32_t dst) {
   GR_RenderState_Set(RS_SRCBLEND, src);
   GR_RenderState_Set(RS_DESTBLEND, dst);
 }
 
-void Device_Set_Blend_Mode(int mode) {
+void GR_D3D_Set_Blend_Mode(int mode) {
   switch (mode) {
-    case 1: Device_Set_Blend_Ext(5, 2); break;  // add
-    case 2: Device_Set_Blend_Ext(5, 4); break;  // max
-    case 3: Device_Set_Blend_Ext(1, 4); break;  // subtract
-    default: Device_Set_Blend_Ext(5, 6); break;  // normal
+    case 1: GR_D3D_Set_Blend_Ext(5, 2); break;  // add
+    case 2: GR_D3D_Set_Blend_Ext(5, 4); break;  // max
+    case 3: GR_D3D_Set_Blend_Ext(1, 4); break;  // subtract
+    default: GR_D3D_Set_Blend_Ext(5, 6); break;  // normal
   }
 }
 
-void Device_Set_Perspective(bool on) { g_RenderSettings.perspective = on ? 1 : 0; }
+void GR_D3D_Set_Perspective(bool on) { g_RenderSettings.perspective = on ? 1 : 0; }
 
-void Device_Set_Texture_Blending(int) { Device_Flush_Batch(); }
+void GR_D3D_Set_Texture_Blending(int) { GR_D3D_Flush_Batch(); }
 
-void Device_Set_Repeat_Stage(int stage, bool on) {
+void GR_D3D_Set_Repeat_Stage(int stage, bool on) {
   if (stage < 0 || stage > 7) return;
   g_RenderSettings.repeat[stage] = on ? 1 : 0;
   GR_RenderState_Set_Sampler(stage, SAMPLER_ADDRESS_U, on ? 0 : 1);
   GR_RenderState_Set_Sampler(stage, SAMPLER_ADDRESS_V, on ? 0 : 1);
 }
 
-void Device_Set_Repeat_All(bool on) {
-  for (int s = 0; s < 8; ++s) Device_Set_Repeat_Stage(s, on);
+void GR_D3D_Set_Repeat_All(bool on) {
+  for (int s = 0; s < 8; ++s) GR_D3D_Set_Repeat_Stage(s, on);
 }
 
-void Device_Set_Interpolation_Stage(int stage, bool on) {
+void GR_D3D_Set_Interpolation_Stage(int stage, bool on) {
   if (stage < 0 || stage > 7) return;
   g_RenderSettings.interpolate[stage] = on ? 1 : 0;
   GR_RenderState_Set_Sampler(stage, SAMPLER_MAGMIP_FILTER, on ? 0 : 1);
   GR_RenderState_Set_Sampler(stage, SAMPLER_MIN_FILTER, on ? 0 : 1);
 }
 
-void Device_Set_Interpolation_All(bool on) {
-  for (int s = 0; s < 8; ++s) Device_Set_Interpolation_Stage(s, on);
+void GR_D3D_Set_Interpolation_All(bool on) {
+  for (int s = 0; s < 8; ++s) GR_D3D_Set_Interpolation_Stage(s, on);
 }
 
-int Device_Get_Interpolation() { return g_RenderSettings.interpolate[0]; }
-int Device_Get_Repeat() { return g_RenderSettings.repeat[0]; }
+int GR_D3D_Get_Interpolation() { return g_RenderSettings.interpolate[0]; }
+int GR_D3D_Get_Repeat() { return g_RenderSettings.repeat[0]; }
 
-void Device_Set_Fog(bool on, uint32_t colour, float start, float end) {
+void GR_D3D_Set_Fog(bool on, uint32_t colour, float start, float end) {
   RenderStateSettings& s = g_RenderSettings;
   s.fog = on ? 1 : 0;
   s.fogColour = (colour & 0xFFFFFFu) | 0xFF000000u;
@@ -229,18 +229,18 @@ void Device_Set_Fog(bool on, uint32_t colour, float start, float end) {
 
 // --- Reset after a display reset ---------------------------------------------
 
-void Device_Reset_States() {
-  if (!Device_Ready()) return;
+void GR_D3D_Reset_States() {
+  if (!GR_D3D_Ready()) return;
   g_Batch.baseTextureStage = 0;
-  Device_Reset_Device_States();
+  GR_D3D_Reset_Device_States();
   GR_RenderState_Set(RS_ALPHABLENDENABLE, 1);
   GR_RenderState_Set(RS_ZENABLE, (g_RenderSettings.mode3D && g_RenderSettings.hidden) ? 1 : 0);
   const RenderStateSettings s = g_RenderSettings;
-  Device_Set_Fog(s.fog != 0, s.fogColour, s.fogStart, s.fogEnd);
-  Device_Set_Texture(0, nullptr);
-  Device_Set_Interpolation_All(g_Device.interpolate);
-  Device_Flush_Batch();
-  Device_Set_Repeat_All(g_RenderSettings.repeat[0] != 0);
+  GR_D3D_Set_Fog(s.fog != 0, s.fogColour, s.fogStart, s.fogEnd);
+  GR_D3D_Set_Texture(0, nullptr);
+  GR_D3D_Set_Interpolation_All(g_Device.interpolate);
+  GR_D3D_Flush_Batch();
+  GR_D3D_Set_Repeat_All(g_RenderSettings.repeat[0] != 0);
   GR_RenderState_Apply_All();
 }
 

@@ -52,14 +52,14 @@ void CTexture_ReleaseAllD3DObjects();
 int CTexture_Upload(CTexture* texture, int width, int height, const uint32_t* pixels);
 int CTexture_UpdateRect(CTexture* texture, int x, int y, int w, int h);
 
-void Device_Create_White_Texture();
-int Device_Get_Max_Texture_Size();
+void GR_D3D_Create_White_Texture();
+int GR_D3D_Get_Max_Texture_Size();
 
 // Stages: the texture each pixel-shader slot samples (null: the white texture).
 constexpr int kTextureStages = 8;
-void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force);
-void Device_Set_Texture(int stage, CTexture* texture);
-void Device_Unbind_All_Stages();
+void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force);
+void GR_D3D_Set_Texture(int stage, CTexture* texture);
+void GR_D3D_Unbind_All_Stages();
 
 // The render-target stack: 9 entries of four colour targets and a depth target.
 struct RenderTargetEntry {
@@ -70,7 +70,7 @@ constexpr int kRenderTargetStackSize = 9;
 
 // The textures' device state.
 struct TextureState {
-  CTexture* pWhite = nullptr;  // Device_Create_White_Texture's
+  CTexture* pWhite = nullptr;  // GR_D3D_Create_White_Texture's
   CTexture* stages[kTextureStages] = {};
   // Binds of a texture to a stage since start-up (the debug overlay's texture
   // changes of a frame).
@@ -82,8 +82,8 @@ struct TextureState {
   CTexture* pOwedCopy = nullptr;
 };
 extern TextureState g_TextureState;
-int Device_Push_Render_Target();
-int Device_Pop_Render_Target();
-int Device_Set_Render_Target(int slot, CTexture* texture);
-void Device_Apply_Render_Targets();
-void Device_Forget_Render_Target(CTexture* texture);
+int GR_D3D_Push_Render_Target();
+int GR_D3D_Pop_Render_Target();
+int GR_D3D_Set_Render_Target(int slot, CTexture* texture);
+void GR_D3D_Apply_Render_Targets();
+void GR_D3D_Forget_Render_Target(CTexture* texture);

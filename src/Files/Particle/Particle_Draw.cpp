@@ -36,7 +36,7 @@ uint32_t VertexColour(const CParticle& p) {
 
 void DrawShape(CTexture* texture, const CParticleSystem& system, const CParticle& p, const CParticleType& t,
                float angle, float size) {
-  auto* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(kTriangleList, texture, sizeof(VertexTCP), 6));
+  auto* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(kTriangleList, texture, sizeof(VertexTCP), 6));
   if (v == nullptr) return;
   const float X = float(Particle_Trunc(p.x + system.x));
   const float Y = float(Particle_Trunc(p.y + system.y));
@@ -94,10 +94,10 @@ void DrawParticles(const CParticleSystem& system, int32_t first, int32_t end, in
     angle += t->orientationWiggle * Particle_Wave(p, 2, 16);
     const float size = p.size + t->sizeWiggle * Particle_Wave(p, 1, 16);
     if (t->additive != 0 && !additive) {
-      Device_Set_Blend_Mode(1);
+      GR_D3D_Set_Blend_Mode(1);
       additive = true;
     } else if (t->additive == 0 && additive) {
-      Device_Set_Blend_Mode(0);
+      GR_D3D_Set_Blend_Mode(0);
       additive = false;
     }
     if (sprite != nullptr) {
@@ -107,7 +107,7 @@ void DrawParticles(const CParticleSystem& system, int32_t first, int32_t end, in
       DrawShape(texture, system, p, *t, angle, size);
     }
   }
-  Device_Set_Blend_Mode(0);
+  GR_D3D_Set_Blend_Mode(0);
 }
 
 // Systems the room draws: in use with automatic draw on.
@@ -128,13 +128,13 @@ void Particle_FreeShapes() {
 void ParticleSystem_Draw(int32_t ps) {
   const CParticleSystem* system = ParticleSystem_Get(ps);
   if (system == nullptr) return;
-  const int filtering = Device_Get_Interpolation();
+  const int filtering = GR_D3D_Get_Interpolation();
   if (system->drawOldToNew != 0) {
     DrawParticles(*system, 0, system->particleCount, 1);
   } else {
     DrawParticles(*system, system->particleCount - 1, -1, -1);
   }
-  Device_Set_Interpolation_All(filtering != 0);
+  GR_D3D_Set_Interpolation_All(filtering != 0);
 }
 
 float ParticleSystem_MaxDepth() {

@@ -147,7 +147,7 @@ void DrawSelected(const PhysicsParticleLayer& layer, uint32_t typeMask, int32_t 
   int32_t i = 0;
   while (remaining > 0) {
     const int32_t n = remaining < kMaxBatchVertices / 6 ? remaining : kMaxBatchVertices / 6;
-    auto* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, f.page->texture, sizeof(VertexTCP), n * 6));
+    auto* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, f.page->texture, sizeof(VertexTCP), n * 6));
     if (v == nullptr) return;
     for (int32_t done = 0; done < n; ++i) {
       const PhysicsParticle& p = layer.m_pParticles[i];

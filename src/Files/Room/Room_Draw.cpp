@@ -98,7 +98,7 @@ void RestoreCopyStates(const int32_t saved[kCopyStateCount]) {
 
 uint32_t OpaqueColour(uint32_t colour) { return (colour & 0xFFFFFFu) | 0xFF000000u; }
 
-void ClearToWindowColour() { Device_Clear(OpaqueColour(GR_Window_Get_Colour()), 1, 1.0f); }
+void ClearToWindowColour() { GR_D3D_Clear(OpaqueColour(GR_Window_Get_Colour()), 1, 1.0f); }
 
 void SetDrawingDepth(float depth) { GR_3D_SetDepth(depth < 11000.0f ? depth : 11000.0f); }
 
@@ -244,7 +244,7 @@ void DrawContents(CRoom* room) {
     const bool tileLeft = t < room->m_tileCount;
     const bool particleLeft = !ParticleDepthIsNone(pd);
     if (!tileLeft && inst == nullptr && !particleLeft) {
-      Device_Flush_Batch();
+      GR_D3D_Flush_Batch();
       return;
     }
     if (particleLeft && (inst == nullptr || pd > inst->m_depth) && (!tileLeft || pd >= room->m_pTiles[t].depth)) {
@@ -323,7 +323,7 @@ void FollowInstance(const CRoom* room, CView& view) {
 // the window colour, unless the surface is copied over all of it.
 void DrawApplicationSurface(int32_t surface, float x, float y, float width, float height, bool keepAspect,
                             bool resetStates, bool clearUnder) {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   if (GR_Surface_Get_Texture(surface) < 0) {
     if (clearUnder) ClearToWindowColour();
     return;
@@ -354,7 +354,7 @@ void DrawApplicationSurface(int32_t surface, float x, float y, float width, floa
       if (resetStates) SetCopyStates(saved);
     }
     GR_Surface_Draw_Stretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
   }
   if (resetStates) RestoreCopyStates(saved);
 }
@@ -439,7 +439,7 @@ void Room_DrawView(const GR_IntRect& rect) {
   GR_View_Invalidate_Bounds();
   if (g_RenderSettings.mode3D != 0 || room->m_showColour) {
     const uint32_t flags = 2u | 4u | (room->m_showColour ? 1u : 0u);
-    Device_Clear(OpaqueColour(uint32_t(room->m_colour)), flags, 1.0f);
+    GR_D3D_Clear(OpaqueColour(uint32_t(room->m_colour)), flags, 1.0f);
   }
   Room_PerformDrawEvent(rect, eEventDraw, kDrawBegin);
 
@@ -459,7 +459,7 @@ void Room_Draw() {
   KeepApplicationSurface();
   const bool appSurface = g_AppSurface.inUse;
 
-  GR_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   // The port scales stay as the last view update found them: the pointer maps
   // through them in every event, drawing or not (the window-sized pre-draw and
   // post-draw passes do not use them).
@@ -475,8 +475,8 @@ void Room_Draw() {
 
   if (!room->m_viewsEnabled) {
     g_Game.currentView = 0;
-    Device_Flush_Batch();
-    GR_Set_Viewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
+    GR_D3D_Flush_Batch();
+    GR_D3D_Set_Viewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
     GR_View_Set_2D(0.0f, 0.0f, float(room->m_width), float(room->m_height), 0.0f);
     Room_DrawView(g_View.rect);
   } else {
@@ -487,18 +487,18 @@ void Room_Draw() {
       if (!view.visible) continue;
       bool viewTargeted = false;
       if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) {
-        Device_Flush_Batch();
+        GR_D3D_Flush_Batch();
         viewTargeted = GR_Surface_Set_Target(view.surfaceId) != 0;
-        GR_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
+        GR_D3D_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
       } else {
-        GR_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
+        GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
                             int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
       }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
       Room_DrawView(g_View.rect);
       if (viewTargeted) GR_Surface_Reset_Target();
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
   }
   if (appTargeted) GR_Surface_Reset_Target();
 
@@ -508,7 +508,7 @@ void Room_Draw() {
   }
   const uint8_t saved3D = g_RenderSettings.mode3D;
   GR_3D_Set(0);
-  GR_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
+  GR_D3D_Set_Viewport(0, 0, WindowWidth(), WindowHeight());
   const GR_IntRect post = WindowRect();
   // Without a post-draw event nothing is drawn between the window colour and
   // the application surface, so the clear can wait to see whether the
@@ -538,7 +538,7 @@ void Room_Draw() {
     view[12] = -float(WindowWidth()) / 2.0f;
     view[13] = -float(WindowHeight()) / 2.0f;
     view[14] = 16000.0f;
-    Device_Set_Matrix(MATRIX_VIEW, view);
+    GR_D3D_Set_Matrix(MATRIX_VIEW, view);
     int32_t px = 0, py = 0;
     IO_Mouse_Window_Position(0, &px, &py);
     cursor->DrawExt(g_CursorImage, float(px), float(py), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
@@ -568,11 +568,11 @@ void Room_SetWindowSize(CRoom* room) {
     if (width < 8) width = 8;
     if (height < 8) height = 8;
   }
-  if (width > Device_Get_Display_Width()) width = Device_Get_Display_Width();
-  if (height > Device_Get_Display_Height()) height = Device_Get_Display_Height();
+  if (width > GR_D3D_Get_Display_Width()) width = GR_D3D_Get_Display_Width();
+  if (height > GR_D3D_Get_Display_Height()) height = GR_D3D_Get_Display_Height();
   int32_t current = 0, currentHeight = 0;
-  GR_Get_Window_Size(&current, &currentHeight);
-  if (width != current || height != currentHeight) GR_Set_Window_Size(width, height);
+  GR_D3D_Get_Window_Size(&current, &currentHeight);
+  if (width != current || height != currentHeight) GR_D3D_Set_Window_Size(width, height);
 }
 
 

@@ -74,7 +74,7 @@ void Audio_DrawDebug() {
 void Audio_DrawOverlay() {
   const int32_t flags = g_CommandLine.debugOverlayFlags;
   if ((flags & (kOverlayAudio | kOverlaySyncGroup)) == 0 || !g_Audio.on || g_RunState.debuggerPaused != 0 ||
-      !Device_Ready())
+      !GR_D3D_Ready())
     return;
   DebugOverlay_Setup_State();
   if ((flags & kOverlayAudio) != 0) Audio_DrawDebug();

@@ -323,7 +323,7 @@ int CSprite::MakeBitmapsFromTexturePages() {
   for (int32_t i = 0; i < m_numFrames; ++i) {
     const TPageEntry* e = m_ppEntries[i];
     CTexture* page = e != nullptr ? GR_Texture_Get(e->texture) : nullptr;
-    uint8_t* rect = page != nullptr ? Device_Read_Texture_Rect(page, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight)
+    uint8_t* rect = page != nullptr ? GR_D3D_Read_Texture_Rect(page, e->sourceX, e->sourceY, e->sourceWidth, e->sourceHeight)
                                     : nullptr;
     if (rect == nullptr) return 0;
     // The untrimmed frame, transparent black where the page holds nothing.

@@ -116,7 +116,7 @@ void Runner_RunSteps(const RunnerStepEntry* steps, size_t count) {
 
 int Runner_InitGraphics() {
   DebugConsole->Output("GR_D3D_Init()\n");
-  if (GR_Init(nullptr, int(g_GameFile.windowWidth), int(g_GameFile.windowHeight), g_GameFile.graphicsFlags) == 0) return 0;
+  if (GR_D3D_Init(nullptr, int(g_GameFile.windowWidth), int(g_GameFile.windowHeight), g_GameFile.graphicsFlags) == 0) return 0;
   DebugConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   DebugConsole->Output("Sprite_InitTextures()\n");
@@ -170,7 +170,7 @@ int RunnerInit() {
   IO_Init();
   DebugConsole->Output("Process Messages\n");
   DebugConsole->Output("Start Frame\n");
-  Device_Start_Frame();
+  GR_D3D_Start_Frame();
   // The particle shapes' textures are made when a particle of each is first
   // drawn.
   DebugConsole->Output("Part Create Textures\n");
@@ -314,7 +314,7 @@ void SetReleaseMode(bool release) {
   Vertex_Register_Fast(release);
 }
 
-void RunnerStopServices() {
+void RunnerEndGame() {
   static const RunnerStepEntry kSteps[] = {
       {"IO_End()", IO_End},
       {"Sound_End()", Sound_End},
@@ -367,7 +367,7 @@ void RunnerShutdown() {
       {"GameFile_Free()", GameData_Free},
       {"Sound_FreeAll()", Sound_FreeAll},
       {"Profiler_Free()", Profiler_Free},
-      {"GR_D3D_End()", GR_End},
+      {"GR_D3D_End()", GR_D3D_End},
       {"Host_NotifyExitGlobal()", Notify_Host},
   };
   Runner_RunSteps(kSteps, sizeof kSteps / sizeof kSteps[0]);

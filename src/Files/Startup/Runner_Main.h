@@ -32,5 +32,5 @@ void RunnerRegisterFunctions();
 void SetReleaseMode(bool release);
 // The two stages of the teardown: input, sound and the profiler stop; then
 // everything else is freed.
-void RunnerStopServices();
+void RunnerEndGame();
 void RunnerShutdown();

@@ -31,7 +31,7 @@ void ReportNumber(const char* text, int32_t number, bool fatal) {
 
 }  // namespace
 
-void Command_RequestGameEnd() { g_Game.newRoom = kNewRoomEndGame; }
+void Command_EndGame() { g_Game.newRoom = kNewRoomEndGame; }
 
 void Command_RestartGame() { g_Game.newRoom = kNewRoomRestart; }
 

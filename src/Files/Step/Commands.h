@@ -9,7 +9,7 @@
 
 class CInstance;
 
-void Command_RequestGameEnd();
+void Command_EndGame();
 void Command_RestartGame();
 // New-room code = room and transition kind 0; a room index without a room
 // is fatal ("Unexisting room number: ").

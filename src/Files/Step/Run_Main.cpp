@@ -190,7 +190,7 @@ int32_t Run_Frame() {
       g_Game.displayResetCountdown = 0;
     }
     // The frame: the game step, the virtual keys over it, the frame's end.
-    Device_Start_Frame();
+    GR_D3D_Start_Frame();
     Profiler_BeginStep();
     Run_Step();
     Profiler_EndStep();
@@ -208,7 +208,7 @@ int32_t Run_Frame() {
     }
     DebugOverlay_Draw(areaW, areaH);
     Audio_DrawOverlay();
-    Device_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
+    GR_D3D_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
     // The room change: another game file ends this game at once.
     if (g_Game.anotherGameRequested != 0) g_Game.newRoom = kNewRoomEndAtOnce;
     switch (g_Game.newRoom) {
@@ -219,7 +219,7 @@ int32_t Run_Frame() {
         g_RunState.running = 0;
         return kSpeedWithoutRoom;
       case kNewRoomRestart:
-        Run_EndRoomsAndExtensions();
+        EndGame();
         StartGame();
         break;
       default:
@@ -328,7 +328,7 @@ void Room_Start(int32_t index, bool gameStart) {
   if (firstVisit) Room_RunCreationCode(room);
   PerformEvent_All(eEventOther, kOtherRoomStart);
   Room_RemoveMarkedInstances(room);
-  if (g_Game.newRoom == kNewRoomNone && g_Game.drawEventsEnabled != 0) GR_Set_Default_View();
+  if (g_Game.newRoom == kNewRoomNone && g_Game.drawEventsEnabled != 0) GR_D3D_Set_Default_View();
 }
 
 void Room_End(bool gameEnd) {
@@ -370,7 +370,7 @@ void Room_End(bool gameEnd) {
   }
 }
 
-void Run_EndRoomsAndExtensions() {
+void EndGame() {
   Room_End(true);
   Run_FreeStoredRooms();
   if (Extension_Finalise() != 0) GR_Window_Set_Cursor(0);

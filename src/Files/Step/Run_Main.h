@@ -2,7 +2,7 @@
 // speed, keeps the frame-rate count, ticks the audio, runs one game step between
 // the graphics frame start and finish and then carries out the room change that
 // game code asked for. Also the start of the main loop (Run_Start), the game
-// start and end (StartGame, Run_EndRoomsAndExtensions), the two halves of a
+// start and end (StartGame, EndGame), the two halves of a
 // room change (Room_Start, Room_End) and the run globals they share. Everything
 // here runs on the host's render thread.
 #pragma once
@@ -100,7 +100,7 @@ void Run_InitMainLoop();
 void StartGame();
 // Ends the game: room end with the game end events, every stored room freed,
 // extensions finalised. Leaves no current room behind.
-void Run_EndRoomsAndExtensions();
+void EndGame();
 void Room_Start(int32_t index, bool gameStart);
 void Room_End(bool gameEnd);
 void Room_SetCurrent(CRoom* room);

@@ -23,12 +23,12 @@ DeviceState g_Device;
 namespace {
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-void SetIdentity(int slot) { Device_Set_Matrix(slot, kIdentity); }
+void SetIdentity(int slot) { GR_D3D_Set_Matrix(slot, kIdentity); }
 }  // namespace
 
-bool Device_Ready() { return g_D3DState.device != nullptr && g_D3DState.context != nullptr && g_D3DState.ready != 0; }
+bool GR_D3D_Ready() { return g_D3DState.device != nullptr && g_D3DState.context != nullptr && g_D3DState.ready != 0; }
 
-bool Device_In_Frame() { return g_D3DState.inFrame != 0; }
+bool GR_D3D_In_Frame() { return g_D3DState.inFrame != 0; }
 
 bool GR_Check_HRESULT(gpu::HRESULT hr) {
   if (hr >= 0) return false;
@@ -54,19 +54,19 @@ void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
 
 void GR_View_Invalidate_Bounds() { g_Device.worldBoundsValid = 0; }
 
-void Device_Get_Matrix(int slot, float* out) {
+void GR_D3D_Get_Matrix(int slot, float* out) {
   if (slot < 0 || slot > 2) return;
   std::memcpy(out, g_Device.matrices[slot], 64);
 }
 
-void Device_Set_Matrix(int slot, const float* m) {
-  if (!Device_Ready() || slot < 0 || slot > 2) return;
-  Device_Flush_Batch();
+void GR_D3D_Set_Matrix(int slot, const float* m) {
+  if (!GR_D3D_Ready() || slot < 0 || slot > 2) return;
+  GR_D3D_Flush_Batch();
   std::memcpy(g_Device.matrices[slot], m, 64);
   Matrix_Multiply(g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_WORLD], g_Device.matrices[MATRIX_VIEW]);
   Matrix_Multiply(g_Device.matrices[MATRIX_WORLD_VIEW_PROJECTION], g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_PROJECTION]);
   GR_Shader_Write_Current_Matrices();
-  Device_Mark_Dirty(D3D_DIRTY_MATRICES);
+  GR_D3D_Mark_Dirty(D3D_DIRTY_MATRICES);
 }
 
 // --- Frames ----------------------------------------------------------------------
@@ -76,100 +76,100 @@ constexpr int32_t kProfileStage = 6;
 constexpr int32_t kProfileStartFrame = 25;
 constexpr int32_t kProfileEndFrame = 26;
 
-int Device_Start_Frame() {
-  if (!Device_Ready()) return 0;
+int GR_D3D_Start_Frame() {
+  if (!GR_D3D_Ready()) return 0;
   const ProfiledSection section(kProfileStage, kProfileStartFrame);
-  Device_Begin_Frame();
+  GR_D3D_Begin_Frame();
   return 1;
 }
 
-void Device_Begin_Frame() {
-  if (g_D3DState.inFrame || !Device_Ready()) return;
-  Device_Unbind_All_Stages();
-  Device_Set_Render_Target(0, g_Device.pScreenTarget);
+void GR_D3D_Begin_Frame() {
+  if (g_D3DState.inFrame || !GR_D3D_Ready()) return;
+  GR_D3D_Unbind_All_Stages();
+  GR_D3D_Set_Render_Target(0, g_Device.pScreenTarget);
   g_D3DState.inFrame = 1;
 }
 
 
-int Device_Finish_Frame(int present) {
-  if (!Device_Ready()) return 0;
+int GR_D3D_Finish_Frame(int present) {
+  if (!GR_D3D_Ready()) return 0;
   const ProfiledSection section(kProfileStage, kProfileEndFrame);
-  Device_End_Frame();
+  GR_D3D_End_Frame();
   const int64_t presentStart = Timing_Time();
-  if (present) Device_Present();
+  if (present) GR_D3D_Present();
   g_Device.presentTime = Timing_Time() - presentStart;
   return 1;
 }
 
-void Device_End_Frame() {
+void GR_D3D_End_Frame() {
   if (!g_D3DState.inFrame) return;
-  Device_Flush_Batch();
-  Device_Reset_Batch();
+  GR_D3D_Flush_Batch();
+  GR_D3D_Reset_Batch();
   g_D3DState.inFrame = 0;
 }
 
-int Device_Present() {
-  Device_Present_Screen();
+int GR_D3D_Present() {
+  GR_D3D_Present_Screen();
   return 1;
 }
 
 // --- Device objects --------------------------------------------------------------------
 
-int Device_Create_Objects(void*, int, int, uint32_t flags) {
-  Device_Recreate_Objects();
+int GR_D3D_Create_Device_Objects(void*, int, int, uint32_t flags) {
+  GR_D3D_Recreate_Device_Objects();
   g_Device.interpolate = (flags & 0x8) != 0;
   g_Device.keepAspect = (flags & kGraphicsFlagKeepAspect) != 0;
   return 1;
 }
 
-int Device_Recreate_Objects() {
+int GR_D3D_Recreate_Device_Objects() {
   if (g_D3DState.device == nullptr || g_D3DState.context == nullptr) return 0;
   // The device's own messages (shader compile logs) go to the console.
   gpu::SetMessageSink(Console_PrintMessage);
-  Device_Create_Screen_Targets();
-  Device_Create_Shaders();
+  GR_D3D_Create_Screen_Targets();
+  GR_D3D_Create_Shaders();
   GR_Shader_Restore_All();
-  Device_Mark_Dirty(D3D_DIRTY_ALL);
+  GR_D3D_Mark_Dirty(D3D_DIRTY_ALL);
   g_D3DState.ready = 1;
   // A new context starts with nothing bound: give it the last viewport.
   const D3DViewportRecord v = g_Device.viewport;
-  Device_Apply_Viewport(v.x, v.y, v.w, v.h);
+  GR_D3D_Apply_Viewport(v.x, v.y, v.w, v.h);
   return 1;
 }
 
-void Device_Release() {
-  Device_Reset_Batch();
+void GR_D3D_Release_Device() {
+  GR_D3D_Reset_Batch();
   if (g_D3DState.context != nullptr) g_D3DState.context->ClearState();
   g_D3DState.device = nullptr;
   g_D3DState.context = nullptr;
-  Device_Free_Screen_Targets();
-  Device_Release_Shaders();
+  GR_D3D_Free_Screen_Targets();
+  GR_D3D_Release_Shaders();
   GR_Shader_Release_All();
   CTexture_ReleaseAllD3DObjects();
-  Device_Release_States_And_Buffers();
+  GR_D3D_Release_States_And_Buffers();
   for (CTexture*& stage : g_TextureState.stages) stage = nullptr;
   g_D3DState.ready = 0;
   g_D3DState.inFrame = 0;
 }
 
-void Device_Shutdown() {
-  Device_Reset_Batch();
-  Device_Free_Screen_Targets();
-  Device_Release_Shaders();
+void GR_D3D_Shutdown_Device() {
+  GR_D3D_Reset_Batch();
+  GR_D3D_Free_Screen_Targets();
+  GR_D3D_Release_Shaders();
   GR_Shader_Release_All();
-  Device_Release_States_And_Buffers();
+  GR_D3D_Release_States_And_Buffers();
   if (g_D3DState.context != nullptr) g_D3DState.context->ClearState();
   g_D3DState.ready = 0;
   g_D3DState.inFrame = 0;
 }
 
-void Device_Create_Screen_Targets() {
-  Device_Free_Screen_Targets();
+void GR_D3D_Create_Screen_Targets() {
+  GR_D3D_Free_Screen_Targets();
   // The white texture is made when a stage first needs it.
-  Device_Recreate_Screen_Target();
+  GR_D3D_Recreate_Screen_Target();
 }
 
-void Device_Recreate_Screen_Target() {
+void GR_D3D_Recreate_Screen_Target() {
   // A frame in progress goes on drawing into the screen target: the new one
   // takes the old one's places in the render-target stack.
   bool bound[kRenderTargetStackSize][5] = {};
@@ -192,10 +192,10 @@ void Device_Recreate_Screen_Target() {
     }
     if (bound[i][4]) g_TextureState.renderTargetStack[i].depth = g_Device.pScreenTarget;
   }
-  Device_Apply_Render_Targets();
+  GR_D3D_Apply_Render_Targets();
 }
 
-void Device_Free_Screen_Targets() {
+void GR_D3D_Free_Screen_Targets() {
   if (g_TextureState.pWhite != nullptr) CTexture_Free(g_TextureState.pWhite);
   g_TextureState.pWhite = nullptr;
   if (g_Device.pScreenTarget != nullptr) CTexture_Free(g_Device.pScreenTarget);
@@ -204,17 +204,17 @@ void Device_Free_Screen_Targets() {
 
 // --- Viewport and clearing -------------------------------------------------------------
 
-void Device_Apply_Viewport(int x, int y, int w, int h) {
+void GR_D3D_Apply_Viewport(int x, int y, int w, int h) {
   g_Device.viewport = {x, y, w, h};
-  if (!Device_Ready()) return;
+  if (!GR_D3D_Ready()) return;
   const gpu::Viewport vp = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f};
   g_D3DState.context->RSSetViewports(1, &vp);
   const gpu::Rect r = {x, y, x + w, y + h};
   g_D3DState.context->RSSetScissorRects(1, &r);
 }
 
-void Device_Clear(uint32_t colour, uint32_t flags, float depth) {
-  if (!Device_Ready() || flags == 0) return;
+void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
+  if (!GR_D3D_Ready() || flags == 0) return;
   const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   gpu::RenderTargetView* views[4] = {};
   CTexture* targets[4] = {};
@@ -239,7 +239,7 @@ void Device_Clear(uint32_t colour, uint32_t flags, float depth) {
   }
   const D3DViewportRecord& vp = g_Device.viewport;
   if (vp.x == 0 && vp.y == 0 && vp.w == tw && vp.h == th) {
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
     if (flags & 1) {
       for (int i = 0; i < count; ++i) CTexture_BeforeWrite(targets[i], true);
       const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
@@ -255,34 +255,34 @@ void Device_Clear(uint32_t colour, uint32_t flags, float depth) {
   }
   // Only the viewport: draw a quad over it with the states a clear needs.
   float saved[3][16];
-  for (int s = 0; s < 3; ++s) Device_Get_Matrix(s, saved[s]);
-  Device_Save_States();
+  for (int s = 0; s < 3; ++s) GR_D3D_Get_Matrix(s, saved[s]);
+  GR_D3D_Save_States();
   for (int s = 0; s < 3; ++s) SetIdentity(s);
-  Device_Apply_Render_State(8, 0);
-  Device_Apply_Render_State(5, 0);
-  Device_Apply_Render_State(12, 0);
-  Device_Apply_Render_State(24, (flags & 1) ? 15 : 0);
+  GR_D3D_Apply_Render_State(8, 0);
+  GR_D3D_Apply_Render_State(5, 0);
+  GR_D3D_Apply_Render_State(12, 0);
+  GR_D3D_Apply_Render_State(24, (flags & 1) ? 15 : 0);
   if (flags & 2) {
-    Device_Apply_Render_State(1, 1);
-    Device_Apply_Render_State(9, 8);
-    Device_Apply_Render_State(4, 1);
+    GR_D3D_Apply_Render_State(1, 1);
+    GR_D3D_Apply_Render_State(9, 8);
+    GR_D3D_Apply_Render_State(4, 1);
   } else {
-    Device_Apply_Render_State(1, 0);
+    GR_D3D_Apply_Render_State(1, 0);
   }
   const bool several = count > 1 && top.colour[0] != nullptr;
-  if (several) Device_Push_Render_Target();
+  if (several) GR_D3D_Push_Render_Target();
   for (int i = 0; i < count; ++i) {
-    if (several) Device_Set_Render_Target(0, targets[i]);
-    VertexPC* v = static_cast<VertexPC*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+    if (several) GR_D3D_Set_Render_Target(0, targets[i]);
+    VertexPC* v = static_cast<VertexPC*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, nullptr, 16, 4));
     if (v != nullptr) {
       const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
       for (int k = 0; k < 4; ++k) v[k] = {corners[k][0], corners[k][1], depth, colour};
     }
-    Device_Flush_Batch();
+    GR_D3D_Flush_Batch();
   }
-  if (several) Device_Pop_Render_Target();
-  for (int s = 0; s < 3; ++s) Device_Set_Matrix(s, saved[s]);
-  Device_Restore_States();
+  if (several) GR_D3D_Pop_Render_Target();
+  for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
+  GR_D3D_Restore_States();
   GR_View_Invalidate_Bounds();
 }
 
@@ -312,9 +312,9 @@ bool CoversClipSpace(float x, float y, float w, float h, float z, int tw, int th
 
 }  // namespace
 
-bool Device_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z) {
-  Device_Flush_Batch();
-  if (texture == nullptr || !Device_Ready()) return false;
+bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h, float z) {
+  GR_D3D_Flush_Batch();
+  if (texture == nullptr || !GR_D3D_Ready()) return false;
   const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   CTexture* const target = top.colour[0];
   if (target == nullptr || target == texture || top.colour[1] != nullptr || top.colour[2] != nullptr || top.colour[3] != nullptr) return false;
@@ -346,12 +346,12 @@ bool Device_Copy_To_Target(CTexture* texture, float x, float y, float w, float h
 
 // --- Presenting ----------------------------------------------------------------------------
 
-void Device_Present_Screen() {
-  if (!Device_Ready()) return;
-  Device_Push_Render_Target();
-  for (int slot = 3; slot >= 0; --slot) Device_Set_Render_Target(slot, nullptr);
+void GR_D3D_Present_Screen() {
+  if (!GR_D3D_Ready()) return;
+  GR_D3D_Push_Render_Target();
+  for (int slot = 3; slot >= 0; --slot) GR_D3D_Set_Render_Target(slot, nullptr);
   float saved[3][16];
-  for (int s = 0; s < 3; ++s) Device_Get_Matrix(s, saved[s]);
+  for (int s = 0; s < 3; ++s) GR_D3D_Get_Matrix(s, saved[s]);
   SetIdentity(MATRIX_WORLD);
   SetIdentity(MATRIX_VIEW);
   // The display orientation turns the picture on the host's surface.
@@ -363,13 +363,13 @@ void Device_Present_Screen() {
     case 8: projection[0] = -1; projection[1] = 0; projection[4] = 0; projection[5] = -1; break;
     default: break;
   }
-  Device_Set_Matrix(MATRIX_PROJECTION, projection);
-  Device_Apply_Render_State(12, 0);
-  Device_Save_States();
-  Device_Apply_Render_State(24, 15);
-  Device_Apply_Render_State(5, 0);
-  Device_Apply_Viewport(0, 0, g_D3DState.hostWidth, g_D3DState.hostHeight);
-  VertexTCP* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLESTRIP, g_Device.pScreenTarget, 24, 4));
+  GR_D3D_Set_Matrix(MATRIX_PROJECTION, projection);
+  GR_D3D_Apply_Render_State(12, 0);
+  GR_D3D_Save_States();
+  GR_D3D_Apply_Render_State(24, 15);
+  GR_D3D_Apply_Render_State(5, 0);
+  GR_D3D_Apply_Viewport(0, 0, g_D3DState.hostWidth, g_D3DState.hostHeight);
+  VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLESTRIP, g_Device.pScreenTarget, 24, 4));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;
     v[0] = {0, 1, white, -1, -1, 0};
@@ -377,21 +377,21 @@ void Device_Present_Screen() {
     v[2] = {1, 1, white, 1, -1, 0};
     v[3] = {1, 0, white, 1, 1, 0};
   }
-  Device_Flush_Batch();
-  for (int s = 0; s < 3; ++s) Device_Set_Matrix(s, saved[s]);
-  Device_Restore_States();
-  Device_Apply_Render_State(12, 1);
+  GR_D3D_Flush_Batch();
+  for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
+  GR_D3D_Restore_States();
+  GR_D3D_Apply_Render_State(12, 1);
   if (g_Device.orientationHold >= 1) --g_Device.orientationHold;
-  Device_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
-  Device_Pop_Render_Target();
+  GR_D3D_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
+  GR_D3D_Pop_Render_Target();
   GR_View_Invalidate_Bounds();
 }
 
 // --- Read-back and copy -------------------------------------------------------------------
 
-uint8_t* Device_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h) {
-  Device_Flush_Batch();
-  if (texture == nullptr || !Device_Ready()) return nullptr;
+uint8_t* GR_D3D_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int h) {
+  GR_D3D_Flush_Batch();
+  if (texture == nullptr || !GR_D3D_Ready()) return nullptr;
   // The rectangle comes from game code: the block has the size asked for, so
   // a size no texture can have is refused before anything is allocated.
   if (w < 1 || h < 1 || w > kMaxReadBackSize || h > kMaxReadBackSize) return nullptr;
@@ -437,14 +437,14 @@ uint8_t* Device_Read_Texture_Pixels(CTexture* texture, int x, int y, int w, int 
   return block;
 }
 
-uint8_t* Device_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h) { return Device_Read_Texture_Pixels(texture, x, y, w, h); }
+uint8_t* GR_D3D_Read_Texture_Rect(CTexture* texture, int x, int y, int w, int h) { return GR_D3D_Read_Texture_Pixels(texture, x, y, w, h); }
 
 // --- Display -------------------------------------------------------------------------------
 
-int Device_Get_Display_Width() { return g_Device.displayWidth; }
-int Device_Get_Display_Height() { return g_Device.displayHeight; }
-int Device_Get_Display_Frequency() { return 60; }
-int Device_Get_Colour_Depth() { return 32; }
+int GR_D3D_Get_Display_Width() { return g_Device.displayWidth; }
+int GR_D3D_Get_Display_Height() { return g_Device.displayHeight; }
+int GR_D3D_Get_Display_Frequency() { return 60; }
+int GR_D3D_Get_Colour_Depth() { return 32; }
 
 void Display_ChooseOrientation() {
   if ((g_Device.allowedOrientations & 1) && !(g_Device.allowedOrientations & 4)) {
@@ -458,7 +458,7 @@ void Display_ChooseOrientation() {
 }
 
 void Display_OrientationChanged(int turned) {
-  if (turned) Device_Recreate_Screen_Target();
+  if (turned) GR_D3D_Recreate_Screen_Target();
 }
 
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped) {

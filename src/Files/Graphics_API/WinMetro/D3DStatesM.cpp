@@ -56,9 +56,9 @@ void UpdateConstants(gpu::Buffer*& buffer, uint32_t size, const void* data) {
 
 }  // namespace
 
-void Device_Mark_Dirty(uint32_t groups) { g_D3DStateObjects.dirty |= groups; }
+void GR_D3D_Mark_Dirty(uint32_t groups) { g_D3DStateObjects.dirty |= groups; }
 
-void Device_Apply_Render_State(int n, int32_t value) {
+void GR_D3D_Apply_Render_State(int n, int32_t value) {
   D3DStateValues& v = g_D3DStates.values;
   uint32_t groups = 0;
   switch (n) {
@@ -94,7 +94,7 @@ void Device_Apply_Render_State(int n, int32_t value) {
   g_D3DStateObjects.dirty |= groups;
 }
 
-void Device_Apply_Sampler_State(int stage, int kind, int32_t value) {
+void GR_D3D_Apply_Sampler_State(int stage, int kind, int32_t value) {
   if (stage < 0 || stage > 7) return;
   D3DStateValues& v = g_D3DStates.values;
   switch (kind) {
@@ -107,14 +107,14 @@ void Device_Apply_Sampler_State(int stage, int kind, int32_t value) {
   g_D3DStateObjects.dirty |= D3D_DIRTY_SAMPLERS;
 }
 
-void Device_Save_States() { g_D3DStateValuesSaved = g_D3DStates.values; }
+void GR_D3D_Save_States() { g_D3DStateValuesSaved = g_D3DStates.values; }
 
-void Device_Restore_States() {
+void GR_D3D_Restore_States() {
   g_D3DStates.values = g_D3DStateValuesSaved;
   g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
-void Device_Reset_Device_States() {
+void GR_D3D_Reset_Device_States() {
   D3DStateValues& v = g_D3DStates.values;
   v.lighting = 1;
   v.depthTest = 1;
@@ -126,7 +126,7 @@ void Device_Reset_Device_States() {
   g_D3DStateObjects.dirty |= kStateValueGroups;
 }
 
-gpu::BlendDesc Device_Build_Blend_Desc(const D3DStateValues& v) {
+gpu::BlendDesc GR_D3D_Build_Blend_Desc(const D3DStateValues& v) {
   gpu::BlendDesc d{};
   d.alphaToCoverageEnable = false;
   d.independentBlendEnable = false;
@@ -144,7 +144,7 @@ gpu::BlendDesc Device_Build_Blend_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::DepthStencilDesc Device_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
+gpu::DepthStencilDesc GR_D3D_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
   gpu::DepthStencilDesc d{};
   d.depthEnable = v.depthTest != 0;
   d.depthWriteMask = v.depthWrite ? gpu::DepthWriteMask::All : gpu::DepthWriteMask::Zero;
@@ -157,7 +157,7 @@ gpu::DepthStencilDesc Device_Build_Depth_Stencil_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::RasterizerDesc Device_Build_Rasteriser_Desc(const D3DStateValues& v) {
+gpu::RasterizerDesc GR_D3D_Build_Rasteriser_Desc(const D3DStateValues& v) {
   gpu::RasterizerDesc d{};
   d.fillMode = (v.fillMode == 1 || v.fillMode == 2) ? gpu::FillMode::Wireframe : gpu::FillMode::Solid;
   d.cullMode = v.cullMode == 1 ? gpu::CullMode::Front : v.cullMode == 2 ? gpu::CullMode::Back : gpu::CullMode::None;
@@ -173,7 +173,7 @@ gpu::RasterizerDesc Device_Build_Rasteriser_Desc(const D3DStateValues& v) {
   return d;
 }
 
-gpu::SamplerDesc Device_Build_Sampler_Desc(const D3DStateValues& v, int s) {
+gpu::SamplerDesc GR_D3D_Build_Sampler_Desc(const D3DStateValues& v, int s) {
   gpu::SamplerDesc d{};
   uint32_t filter = 0;
   if (v.samplerMin[s] == 0) filter |= 0x10;
@@ -190,7 +190,7 @@ gpu::SamplerDesc Device_Build_Sampler_Desc(const D3DStateValues& v, int s) {
   return d;
 }
 
-void Device_Fill_Matrix_Buffer(uint8_t out[192]) {
+void GR_D3D_Fill_Matrix_Buffer(uint8_t out[192]) {
   float wvp[16];
   Matrix_Multiply(wvp, g_Device.matrices[MATRIX_WORLD_VIEW], g_Device.matrices[MATRIX_PROJECTION]);
   std::memcpy(out, g_Device.matrices[MATRIX_WORLD], 64);
@@ -198,7 +198,7 @@ void Device_Fill_Matrix_Buffer(uint8_t out[192]) {
   std::memcpy(out + 128, wvp, 64);
 }
 
-void Device_Fill_Lighting_Buffer(uint8_t out[16]) {
+void GR_D3D_Fill_Lighting_Buffer(uint8_t out[16]) {
   const D3DStateValues& v = g_D3DStates.values;
   Put32(out, 0, v.lighting ? 1u : 0u);
   Put32(out, 4, v.fogEnable ? 1u : 0u);
@@ -207,7 +207,7 @@ void Device_Fill_Lighting_Buffer(uint8_t out[16]) {
   PutFloat(out, 12, span > 0.0f ? 1.0f / span : 1.0f);
 }
 
-void Device_Fill_Pixel_Buffer(uint8_t out[32]) {
+void GR_D3D_Fill_Pixel_Buffer(uint8_t out[32]) {
   const D3DStateValues& v = g_D3DStates.values;
   std::memset(out, 0, 32);
   Put32(out, 0, v.fogEnable ? 1u : 0u);
@@ -218,7 +218,7 @@ void Device_Fill_Pixel_Buffer(uint8_t out[32]) {
   PutFloat(out, 20, static_cast<float>(v.alphaRef) / 255.0f);
 }
 
-void Device_Fill_Lights_Buffer(uint8_t out[528]) {
+void GR_D3D_Fill_Lights_Buffer(uint8_t out[528]) {
   const D3DLights& l = g_D3DStates.lights;
   std::memcpy(out, l.ambient, 16);
   static const float kNeutral[8] = {0, 1, 0, 1, 0, 0, 0, 0};
@@ -236,7 +236,7 @@ void Device_Fill_Lights_Buffer(uint8_t out[528]) {
   }
 }
 
-void Device_Apply_States(bool builtinShaders) {
+void GR_D3D_Apply_States(bool builtinShaders) {
   D3DStateObjects& o = g_D3DStateObjects;
   if (o.dirty == 0) return;
   gpu::Device* device = g_D3DState.device;
@@ -245,25 +245,25 @@ void Device_Apply_States(bool builtinShaders) {
   if (builtinShaders) {
     if (o.dirty & D3D_DIRTY_MATRICES) {
       uint8_t data[192];
-      Device_Fill_Matrix_Buffer(data);
+      GR_D3D_Fill_Matrix_Buffer(data);
       UpdateConstants(o.matrixBuffer, 192, data);
       context->VSSetConstantBuffers(0, 1, &o.matrixBuffer);
     }
     if (o.dirty & D3D_DIRTY_LIGHTING_CONSTANTS) {
       uint8_t data[16];
-      Device_Fill_Lighting_Buffer(data);
+      GR_D3D_Fill_Lighting_Buffer(data);
       UpdateConstants(o.lightingBuffer, 16, data);
       context->VSSetConstantBuffers(1, 1, &o.lightingBuffer);
     }
     if (o.dirty & D3D_DIRTY_LIGHTS) {
       uint8_t data[528];
-      Device_Fill_Lights_Buffer(data);
+      GR_D3D_Fill_Lights_Buffer(data);
       UpdateConstants(o.lightsBuffer, 528, data);
       context->VSSetConstantBuffers(2, 1, &o.lightsBuffer);
     }
     if (o.dirty & D3D_DIRTY_PIXEL_CONSTANTS) {
       uint8_t data[32];
-      Device_Fill_Pixel_Buffer(data);
+      GR_D3D_Fill_Pixel_Buffer(data);
       UpdateConstants(o.pixelBuffer, 32, data);
       context->PSSetConstantBuffers(0, 1, &o.pixelBuffer);
     }
@@ -272,24 +272,24 @@ void Device_Apply_States(bool builtinShaders) {
   // Each dirty group makes its object afresh from the current values.
   if (o.dirty & D3D_DIRTY_BLEND) {
     ReleaseObject(o.blend);
-    GR_Check_HRESULT(device->CreateBlendState(Device_Build_Blend_Desc(v), &o.blend));
+    GR_Check_HRESULT(device->CreateBlendState(GR_D3D_Build_Blend_Desc(v), &o.blend));
     const float factor[4] = {0, 0, 0, 0};
     context->OMSetBlendState(o.blend, factor, 0xFFFFFFFFu);
   }
   if (o.dirty & D3D_DIRTY_DEPTH_STENCIL) {
     ReleaseObject(o.depthStencil);
-    GR_Check_HRESULT(device->CreateDepthStencilState(Device_Build_Depth_Stencil_Desc(v), &o.depthStencil));
+    GR_Check_HRESULT(device->CreateDepthStencilState(GR_D3D_Build_Depth_Stencil_Desc(v), &o.depthStencil));
     context->OMSetDepthStencilState(o.depthStencil, static_cast<uint32_t>(v.stencilRef));
   }
   if (o.dirty & D3D_DIRTY_RASTERISER) {
     ReleaseObject(o.rasteriser);
-    GR_Check_HRESULT(device->CreateRasterizerState(Device_Build_Rasteriser_Desc(v), &o.rasteriser));
+    GR_Check_HRESULT(device->CreateRasterizerState(GR_D3D_Build_Rasteriser_Desc(v), &o.rasteriser));
     context->RSSetState(o.rasteriser);
   }
   if (o.dirty & D3D_DIRTY_SAMPLERS) {
     for (int s = 0; s < 8; ++s) {
       ReleaseObject(o.samplers[s]);
-      GR_Check_HRESULT(device->CreateSamplerState(Device_Build_Sampler_Desc(v, s), &o.samplers[s]));
+      GR_Check_HRESULT(device->CreateSamplerState(GR_D3D_Build_Sampler_Desc(v, s), &o.samplers[s]));
     }
     context->PSSetSamplers(0, 8, o.samplers);
   }
@@ -300,7 +300,7 @@ void Device_Apply_States(bool builtinShaders) {
   }
 }
 
-void Device_Release_State_Objects() {
+void GR_D3D_Release_State_Objects() {
   D3DStateObjects& o = g_D3DStateObjects;
   ReleaseObject(o.blend);
   ReleaseObject(o.depthStencil);
@@ -308,21 +308,21 @@ void Device_Release_State_Objects() {
   for (gpu::SamplerState*& s : o.samplers) ReleaseObject(s);
 }
 
-void Device_Release_States_And_Buffers() {
+void GR_D3D_Release_States_And_Buffers() {
   D3DStateObjects& o = g_D3DStateObjects;
   ReleaseObject(o.matrixBuffer);
-  Device_Release_State_Objects();
+  GR_D3D_Release_State_Objects();
   ReleaseObject(o.pixelBuffer);
   ReleaseObject(o.lightingBuffer);
   ReleaseObject(o.lightsBuffer);
 }
 
-void Device_Light_Set_Ambient(uint32_t colour) {
+void GR_D3D_Light_Set_Ambient(uint32_t colour) {
   ColourToFloats(colour, g_D3DStates.lights.ambient);
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
+void GR_D3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz) {
   if (index < 0 || index > 7) return;
   D3DLight& l = g_D3DStates.lights.light[index];
   ColourToFloats(colour, l.colour);
@@ -333,7 +333,7 @@ void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float d
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
+void GR_D3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range) {
   if (index < 0 || index > 7) return;
   D3DLight& l = g_D3DStates.lights.light[index];
   ColourToFloats(colour, l.colour);
@@ -345,7 +345,7 @@ void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, flo
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;
 }
 
-void Device_Light_Enable(int index, bool enable) {
+void GR_D3D_Light_Enable(int index, bool enable) {
   if (index < 0 || index > 7) return;
   g_D3DStates.lights.light[index].enabled = enable ? 1 : 0;
   g_D3DStateObjects.dirty |= D3D_DIRTY_LIGHTS;

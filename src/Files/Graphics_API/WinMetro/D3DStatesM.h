@@ -82,27 +82,27 @@ struct D3DStateObjects {
   gpu::Buffer* lightingBuffer;  // 16 bytes, vertex slot 1
 };
 
-void Device_Mark_Dirty(uint32_t groups);
-void Device_Apply_Render_State(int n, int32_t value);
-void Device_Apply_Sampler_State(int stage, int kind, int32_t value);
-void Device_Save_States();
-void Device_Restore_States();
-void Device_Reset_Device_States();
-void Device_Apply_States(bool builtinShaders);
-void Device_Release_State_Objects();
-void Device_Release_States_And_Buffers();
+void GR_D3D_Mark_Dirty(uint32_t groups);
+void GR_D3D_Apply_Render_State(int n, int32_t value);
+void GR_D3D_Apply_Sampler_State(int stage, int kind, int32_t value);
+void GR_D3D_Save_States();
+void GR_D3D_Restore_States();
+void GR_D3D_Reset_Device_States();
+void GR_D3D_Apply_States(bool builtinShaders);
+void GR_D3D_Release_State_Objects();
+void GR_D3D_Release_States_And_Buffers();
 
-void Device_Light_Set_Ambient(uint32_t colour);
-void Device_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz);
-void Device_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range);
-void Device_Light_Enable(int index, bool enable);
+void GR_D3D_Light_Set_Ambient(uint32_t colour);
+void GR_D3D_Light_Define_Direction(int index, uint32_t colour, float dx, float dy, float dz);
+void GR_D3D_Light_Define_Point(int index, uint32_t colour, float x, float y, float z, float range);
+void GR_D3D_Light_Enable(int index, bool enable);
 
 // What the dirty groups build, from the current values (also for tests).
-gpu::BlendDesc Device_Build_Blend_Desc(const D3DStateValues& v);
-gpu::DepthStencilDesc Device_Build_Depth_Stencil_Desc(const D3DStateValues& v);
-gpu::RasterizerDesc Device_Build_Rasteriser_Desc(const D3DStateValues& v);
-gpu::SamplerDesc Device_Build_Sampler_Desc(const D3DStateValues& v, int stage);
-void Device_Fill_Matrix_Buffer(uint8_t out[192]);
-void Device_Fill_Lighting_Buffer(uint8_t out[16]);
-void Device_Fill_Pixel_Buffer(uint8_t out[32]);
-void Device_Fill_Lights_Buffer(uint8_t out[528]);
+gpu::BlendDesc GR_D3D_Build_Blend_Desc(const D3DStateValues& v);
+gpu::DepthStencilDesc GR_D3D_Build_Depth_Stencil_Desc(const D3DStateValues& v);
+gpu::RasterizerDesc GR_D3D_Build_Rasteriser_Desc(const D3DStateValues& v);
+gpu::SamplerDesc GR_D3D_Build_Sampler_Desc(const D3DStateValues& v, int stage);
+void GR_D3D_Fill_Matrix_Buffer(uint8_t out[192]);
+void GR_D3D_Fill_Lighting_Buffer(uint8_t out[16]);
+void GR_D3D_Fill_Pixel_Buffer(uint8_t out[32]);
+void GR_D3D_Fill_Lights_Buffer(uint8_t out[528]);

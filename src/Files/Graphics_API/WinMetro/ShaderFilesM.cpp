@@ -166,7 +166,7 @@ const ShaderFile kFiles[] = {
 
 }  // namespace
 
-const uint8_t* Device_Find_Shader_File(const char* name, uint32_t* size) {
+const uint8_t* GR_D3D_Find_Shader_File(const char* name, uint32_t* size) {
   for (const ShaderFile& f : kFiles) {
     if (std::strcmp(f.name, name) == 0) {
       *size = static_cast<uint32_t>(std::strlen(f.text));

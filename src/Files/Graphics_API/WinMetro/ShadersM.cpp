@@ -427,7 +427,7 @@ void GR_Shader_Apply_Constants(ShaderObject* p) {
   }
 }
 
-const gpu::InputElementDesc* Device_Builtin_Layout(int32_t size, uint32_t* count) {
+const gpu::InputElementDesc* GR_D3D_Builtin_Layout(int32_t size, uint32_t* count) {
   switch (size) {
     case 16: *count = 2; return kLayout16;
     case 24: *count = 3; return kLayout24;
@@ -436,7 +436,7 @@ const gpu::InputElementDesc* Device_Builtin_Layout(int32_t size, uint32_t* count
   }
 }
 
-gpu::InputLayout* Device_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
+gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
                                           const uint8_t* bytecode, uint32_t length) {
   if (cache->last >= 0 && cache->last < cache->count && cache->entries[cache->last].format == format) return cache->entries[cache->last].layout;
   for (int32_t i = 0; i < cache->count; ++i) {
@@ -449,7 +449,7 @@ gpu::InputLayout* Device_Get_Input_Layout(int32_t format, InputLayoutCache* cach
   uint32_t n = 0;
   const VertexFormat* custom = (format & kVertexFormatIdBase) ? VertexFormat_Get(format) : nullptr;
   uint32_t fixedCount = 0;
-  const gpu::InputElementDesc* fixed = custom == nullptr ? Device_Builtin_Layout(format, &fixedCount) : nullptr;
+  const gpu::InputElementDesc* fixed = custom == nullptr ? GR_D3D_Builtin_Layout(format, &fixedCount) : nullptr;
   for (int32_t s = 0; s < semanticCount && n < 32; ++s) {
     const ShaderSemantic& sem = semantics[s];
     gpu::InputElementDesc e = {GR_Shader_Semantic_Name(sem.usage), sem.index, gpu::Format::Unknown, 0, 0, gpu::InputClassification::PerVertex, 0};
@@ -484,7 +484,7 @@ gpu::InputLayout* Device_Get_Input_Layout(int32_t format, InputLayoutCache* cach
 
 gpu::InputLayout* GR_Shader_Get_Input_Layout(ShaderObject* p, int32_t format) {
   if (p == nullptr) return nullptr;
-  return Device_Get_Input_Layout(format, &p->layouts, p->semantics, p->semanticCount, p->vertex.bytecode, p->vertex.bytecodeLength);
+  return GR_D3D_Get_Input_Layout(format, &p->layouts, p->semantics, p->semanticCount, p->vertex.bytecode, p->vertex.bytecodeLength);
 }
 
 int GR_Shader_Compile(ShaderRecord* shader) {
@@ -544,7 +544,7 @@ void GR_Shader_Write_Current_Matrices() {
 ShaderObject* GR_Shader_Current_Program() { return ProgramOf(g_ShaderState.pCurrent); }
 
 void GR_Shader_Apply() {
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   g_ShaderState.pCurrent = g_ShaderState.pPending;
   g_ShaderState.changed = false;
   if (g_ShaderState.pCurrent != nullptr && g_ShaderState.pCurrent->errorText != nullptr) GR_Shader_Report_Error(g_ShaderState.pCurrent);

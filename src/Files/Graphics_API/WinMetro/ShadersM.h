@@ -169,8 +169,8 @@ void GR_Shader_Apply_Constants(ShaderObject* program);
 gpu::InputLayout* GR_Shader_Get_Input_Layout(ShaderObject* program, int32_t format);
 // The device layout of a built-in vertex size (16, 24 or 36 bytes) and its
 // element count; null (count 0) for any other size.
-const gpu::InputElementDesc* Device_Builtin_Layout(int32_t size, uint32_t* count);
-gpu::InputLayout* Device_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
+const gpu::InputElementDesc* GR_D3D_Builtin_Layout(int32_t size, uint32_t* count);
+gpu::InputLayout* GR_D3D_Get_Input_Layout(int32_t format, InputLayoutCache* cache, const ShaderSemantic* semantics, int32_t semanticCount,
                                           const uint8_t* bytecode, uint32_t length);
 int GR_Shader_Compile(ShaderRecord* shader);
 // Raises the shader's compiler message as a fatal run-time error; while it

@@ -66,8 +66,8 @@ void CTexture_ReleaseD3DRecord(CTexture* t) {
 
 void CTexture_ReleaseD3DObjects(CTexture* t) {
   if (t == nullptr) return;
-  Device_Batch_Forget_Texture(t);
-  Device_Forget_Render_Target(t);
+  GR_D3D_Batch_Forget_Texture(t);
+  GR_D3D_Forget_Render_Target(t);
   CTexture_ReleaseD3DRecord(t);
 }
 
@@ -79,8 +79,8 @@ void CTexture_ReleaseAllD3DObjects() {
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
-  Device_Batch_Forget_Texture(t);
-  Device_Forget_Render_Target(t);
+  GR_D3D_Batch_Forget_Texture(t);
+  GR_D3D_Forget_Render_Target(t);
   for (CTexture*& stage : g_TextureState.stages) {
     if (stage == t) stage = nullptr;
   }
@@ -220,25 +220,25 @@ int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
   return 1;
 }
 
-void Device_Create_White_Texture() {
+void GR_D3D_Create_White_Texture() {
   g_TextureState.pWhite = CTexture_Create(16, 16, 1, 0, TEXTURE_FORMAT_RGBA32);
   uint32_t pixels[256];
   for (uint32_t& p : pixels) p = 0xFFFFFFFFu;
   CTexture_Upload(g_TextureState.pWhite, 16, 16, pixels);
 }
 
-int Device_Get_Max_Texture_Size() { return 4096; }
+int GR_D3D_Get_Max_Texture_Size() { return 4096; }
 
 // --- Stages ------------------------------------------------------------------
 
 // The white texture, made when first bound.
 static gpu::ShaderResourceView* WhiteView() {
-  if (g_TextureState.pWhite == nullptr) Device_Create_White_Texture();
+  if (g_TextureState.pWhite == nullptr) GR_D3D_Create_White_Texture();
   const D3DTextureRecord* r = CTexture_D3DObjects(g_TextureState.pWhite);
   return r != nullptr ? r->shaderView : nullptr;
 }
 
-void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
+void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   if (stage < 0 || stage >= kTextureStages) return;
   if (!force) {
     if (g_TextureState.stages[stage] == texture) return;
@@ -251,7 +251,7 @@ void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
       }
     }
   }
-  if (!Device_Ready()) return;
+  if (!GR_D3D_Ready()) return;
   g_TextureState.stages[stage] = texture;
   gpu::ShaderResourceView* view = nullptr;
   if (texture == nullptr) {
@@ -267,10 +267,10 @@ void Device_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
   g_D3DState.context->PSSetShaderResources(static_cast<uint32_t>(stage), 1, &view);
 }
 
-void Device_Set_Texture(int stage, CTexture* texture) { Device_Set_Texture_Stage(stage, texture, false); }
+void GR_D3D_Set_Texture(int stage, CTexture* texture) { GR_D3D_Set_Texture_Stage(stage, texture, false); }
 
-void Device_Unbind_All_Stages() {
-  if (!Device_Ready()) return;
+void GR_D3D_Unbind_All_Stages() {
+  if (!GR_D3D_Ready()) return;
   gpu::ShaderResourceView* view = WhiteView();
   for (int i = 0; i < kTextureStages; ++i) {
     g_TextureState.stages[i] = nullptr;
@@ -280,32 +280,32 @@ void Device_Unbind_All_Stages() {
 
 // --- Render targets ------------------------------------------------------------
 
-int Device_Push_Render_Target() {
+int GR_D3D_Push_Render_Target() {
   if (g_TextureState.renderTargetTop >= kRenderTargetStackSize - 1) return 0;
   ++g_TextureState.renderTargetTop;
   g_TextureState.renderTargetStack[g_TextureState.renderTargetTop] = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop - 1];
   return 1;
 }
 
-int Device_Pop_Render_Target() {
-  Device_Flush_Batch();
+int GR_D3D_Pop_Render_Target() {
+  GR_D3D_Flush_Batch();
   if (g_TextureState.renderTargetTop > 0) --g_TextureState.renderTargetTop;
-  Device_Apply_Render_Targets();
+  GR_D3D_Apply_Render_Targets();
   return 1;
 }
 
-int Device_Set_Render_Target(int slot, CTexture* texture) {
-  Device_Flush_Batch();
+int GR_D3D_Set_Render_Target(int slot, CTexture* texture) {
+  GR_D3D_Flush_Batch();
   if (slot < 0 || slot > 3) return 0;
   RenderTargetEntry& e = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   e.colour[slot] = texture;
   if (slot == 0) e.depth = texture;
-  Device_Apply_Render_Targets();
+  GR_D3D_Apply_Render_Targets();
   return 1;
 }
 
-void Device_Apply_Render_Targets() {
-  if (!Device_Ready()) return;
+void GR_D3D_Apply_Render_Targets() {
+  if (!GR_D3D_Ready()) return;
   const RenderTargetEntry& e = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   gpu::RenderTargetView* views[4] = {};
   bool any = false;
@@ -315,7 +315,7 @@ void Device_Apply_Render_Targets() {
     if (const D3DTextureRecord* r = CTexture_D3DObjects(t)) views[i] = r->targetView;
     any = any || views[i] != nullptr;
     for (int s = 0; s < kTextureStages; ++s) {
-      if (g_TextureState.stages[s] == t) Device_Set_Texture_Stage(s, nullptr, true);
+      if (g_TextureState.stages[s] == t) GR_D3D_Set_Texture_Stage(s, nullptr, true);
     }
   }
   gpu::DepthStencilView* depth = nullptr;
@@ -328,7 +328,7 @@ void Device_Apply_Render_Targets() {
   }
 }
 
-void Device_Forget_Render_Target(CTexture* texture) {
+void GR_D3D_Forget_Render_Target(CTexture* texture) {
   for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
     RenderTargetEntry& e = g_TextureState.renderTargetStack[i];
     for (CTexture*& c : e.colour) {
@@ -397,7 +397,7 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   D3DTextureRecord* const a = CTexture_D3DObjects(source);
   D3DTextureRecord* const b = CTexture_D3DObjects(target);
   if (!Exchangeable(a) || !Exchangeable(b) || !SameStore(a, b)) return false;
-  Device_Flush_Batch();
+  GR_D3D_Flush_Batch();
   // Another pair's copy is made first; this pair's own is moot (the target
   // is overwritten whole).
   CTexture_BeforeRead(source);
@@ -410,12 +410,12 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   s_pOwedFrom = target;
   // The device still holds the views as they were bound.
   for (int s = 0; s < kTextureStages; ++s) {
-    if (g_TextureState.stages[s] == source || g_TextureState.stages[s] == target) Device_Set_Texture_Stage(s, g_TextureState.stages[s], true);
+    if (g_TextureState.stages[s] == source || g_TextureState.stages[s] == target) GR_D3D_Set_Texture_Stage(s, g_TextureState.stages[s], true);
   }
   const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
   for (const CTexture* c : top.colour) {
     if (c == source || c == target) {
-      Device_Apply_Render_Targets();
+      GR_D3D_Apply_Render_Targets();
       break;
     }
   }

@@ -432,7 +432,7 @@ void IO_VirtualKey_Draw() {
 
   // GUI coordinates onto the window, where the GUI layer lies (the same
   // transform its hits are tested through).
-  auto* out = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, sizeof(VertexTCP), visible * 6));
+  auto* out = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, sizeof(VertexTCP), visible * 6));
   if (out != nullptr) {
     for (int32_t i = 0; i < g_VirtualKeys.count; i++) {
       const VirtualKey& vk = g_VirtualKeys.pKeys[i];

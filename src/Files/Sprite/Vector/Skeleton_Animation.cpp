@@ -195,7 +195,7 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
     UVFactors(a->texture, &fu, &fv);
     if (a->type == skel::ATTACHMENT_REGION) {
       skeleton.ComputeWorldVertices(slot, *a, &world);
-      auto* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, 6));
+      auto* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, 6));
       if (v == nullptr) continue;
       static const int kCorners[6] = {1, 2, 3, 3, 0, 1};
       for (int i = 0; i < 6; ++i) {
@@ -208,7 +208,7 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
       const size_t per = static_cast<size_t>(kMaxBatchVertices / 3) * 3;
       for (size_t first = 0; first < total; first += per) {
         const size_t n = std::min(per, total - first);
-        auto* v = static_cast<VertexTCP*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, static_cast<int>(n)));
+        auto* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, 24, static_cast<int>(n)));
         if (v == nullptr) break;
         for (size_t k = 0; k < n; ++k) {
           const size_t i = static_cast<size_t>(a->triangles[first + k]);

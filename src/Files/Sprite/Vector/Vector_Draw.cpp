@@ -123,7 +123,7 @@ int32_t DrawPass(const MeshPass& pass, uint32_t colour, uint32_t fringeColour, c
   int32_t written = 0;
   for (int32_t first = 0; first < pass.triangleCount; first += kTrianglesPerRequest) {
     const int32_t n = std::min(kTrianglesPerRequest, pass.triangleCount - first);
-    auto* out = static_cast<uint8_t*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, tex.texture, stride, n * 3));
+    auto* out = static_cast<uint8_t*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, tex.texture, stride, n * 3));
     if (out == nullptr) return written;
     for (int32_t t = 0; t < n * 3; ++t) {
       int32_t i = pass.triangles[first * 3 + t];
@@ -136,7 +136,7 @@ int32_t DrawPass(const MeshPass& pass, uint32_t colour, uint32_t fringeColour, c
   if (!fringes || pass.fringeEdgeCount <= 0) return written;
   for (int32_t first = 0; first < pass.fringeEdgeCount; first += kTrianglesPerRequest / 2) {
     const int32_t n = std::min(kTrianglesPerRequest / 2, pass.fringeEdgeCount - first);
-    auto* out = static_cast<uint8_t*>(Device_Alloc_Vertices(PRIM_TRIANGLELIST, tex.texture, stride, n * 6));
+    auto* out = static_cast<uint8_t*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, tex.texture, stride, n * 6));
     if (out == nullptr) return written;
     int32_t v = 0;
     for (int32_t e = 0; e < n; ++e) {
