@@ -30,7 +30,8 @@ int PrepareGame();
 void RunnerRegisterFunctions();
 // Re-binds the checking or the fast routines of a few builtins.
 void SetReleaseMode(bool release);
-// The two stages of the teardown: input, sound and the profiler stop; then
-// everything else is freed.
+// The two stages of the teardown: input, sound and the profiler stop
+// (RunnerEndGame, after EndGame has ended the rooms); then everything else is
+// freed.
 void RunnerEndGame();
 void RunnerShutdown();

@@ -9,6 +9,8 @@
 
 class CInstance;
 
+// Asks for the game's end: the frame driver ends it (EndGame) after this
+// frame.
 void Command_EndGame();
 void Command_RestartGame();
 // New-room code = room and transition kind 0; a room index without a room
