@@ -1155,6 +1155,6 @@ const BuiltinRecord kDataStructureBuiltinsAfterSecureMaps[] = {
 
 void InitDataStructureFunctions() {
   Code_Function_AddTable(kDataStructureBuiltins);
-  Code_Function_AddTable(g_MapSecureFunctions, g_MapSecureFunctionCount);
+  Function_MapSecure_Register();
   Code_Function_AddTable(kDataStructureBuiltinsAfterSecureMaps);
 }

@@ -54,7 +54,7 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) 
 }
 
 void InitMiscFunctions() {
-  Code_Function_AddTable(g_EventFunctions, g_EventFunctionCount);
+  Function_Event_Register();
   // A sandboxed game (header flag 0x1000) gets no way to native code.
   if (!g_GameFile.storePlatform) Function_External_Register();
   Code_Function_Add("window_handle", F_DoNothing, 0);

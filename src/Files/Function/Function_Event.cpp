@@ -38,10 +38,10 @@ void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, R
   PerformEvent_Object(selfinst, otherinst, parent, g_EventState.type, g_EventState.number);
 }
 
-const BuiltinRecord g_EventFunctions[] = {
+static const BuiltinRecord g_EventFunctions[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
     {"event_user", F_EventUser, 1},
     {"event_perform_object", F_EventPerformObject, 3},
 };
-const size_t g_EventFunctionCount = sizeof g_EventFunctions / sizeof g_EventFunctions[0];
+void Function_Event_Register() { Code_Function_AddTable(g_EventFunctions); }

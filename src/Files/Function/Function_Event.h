@@ -8,9 +8,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitMiscFunctions (Function_Debug.h) registers them.
-extern const BuiltinRecord g_EventFunctions[];
-extern const size_t g_EventFunctionCount;
+// Adds the family's rows in the system's order; InitMiscFunctions (Function_Debug.h) calls it.
+void Function_Event_Register();
 
 // event_perform (kind, subtype): the event of the caller's object.
 void F_EventPerform(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -278,13 +278,13 @@ void InitFileFunctions() {
       {"filename_ext", F_FilenameExt, 1},
       {"filename_change_ext", F_FilenameChangeExt, 2},
   };
-  Code_Function_AddTable(g_FileBinaryFunctions, g_FileBinaryFunctionCount);
-  Code_Function_AddTable(g_FileTextFunctions, g_FileTextFunctionCount);
+  Function_FileBinary_Register();
+  Function_FileText_Register();
   Code_Function_AddTable(kFiles);
-  Code_Function_AddTable(g_RegistryFunctions, g_RegistryFunctionCount);
-  Code_Function_AddTable(g_IniFunctions, g_IniFunctionCount);
+  Function_Registry_Register();
+  Function_Ini_Register();
   // http_post_string, http_get, http_get_file and http_request (the HTTP
   // builtins) register here.
-  Code_Function_AddTable(g_JsonFunctions, g_JsonFunctionCount);
-  Code_Function_AddTable(g_ZipFunctions, g_ZipFunctionCount);
+  Function_Json_Register();
+  Function_Zip_Register();
 }

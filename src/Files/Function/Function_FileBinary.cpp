@@ -168,7 +168,7 @@ void F_FileBinWriteByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg
   BufferedFile::Write(&byte, 1, 1, slot->file);
 }
 
-const BuiltinRecord g_FileBinaryFunctions[] = {
+static const BuiltinRecord g_FileBinaryFunctions[] = {
     {"file_bin_open", F_FileBinOpen, 2},
     {"file_bin_rewrite", F_FileBinRewrite, 1},
     {"file_bin_close", F_FileBinClose, 1},
@@ -178,4 +178,4 @@ const BuiltinRecord g_FileBinaryFunctions[] = {
     {"file_bin_read_byte", F_FileBinReadByte, 1},
     {"file_bin_write_byte", F_FileBinWriteByte, 2},
 };
-const size_t g_FileBinaryFunctionCount = sizeof g_FileBinaryFunctions / sizeof g_FileBinaryFunctions[0];
+void Function_FileBinary_Register() { Code_Function_AddTable(g_FileBinaryFunctions); }

@@ -8,9 +8,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_FileBinaryFunctions[];
-extern const size_t g_FileBinaryFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_FileBinary_Register();
 
 // Empties the table (registration).
 void FileBin_InitTable();

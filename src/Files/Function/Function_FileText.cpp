@@ -430,7 +430,7 @@ void F_FileWriteln(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   FileLegacy_PutText("\n");
 }
 
-const BuiltinRecord g_FileTextFunctions[] = {
+static const BuiltinRecord g_FileTextFunctions[] = {
     {"file_text_open_from_string", F_FileTextOpenFromString, 1},
     {"file_text_open_read", F_FileTextOpenRead, 1},
     {"file_text_open_write", F_FileTextOpenWrite, 1},
@@ -456,4 +456,4 @@ const BuiltinRecord g_FileTextFunctions[] = {
     {"file_write_real", F_FileWriteReal, 1},
     {"file_writeln", F_FileWriteln, 0},
 };
-const size_t g_FileTextFunctionCount = sizeof g_FileTextFunctions / sizeof g_FileTextFunctions[0];
+void Function_FileText_Register() { Code_Function_AddTable(g_FileTextFunctions); }

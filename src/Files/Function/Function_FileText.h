@@ -11,9 +11,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_FileTextFunctions[];
-extern const size_t g_FileTextFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_FileText_Register();
 
 // Handles of text and binary files run from 1 to this, inclusive.
 constexpr int32_t kFileHandleCount = 32;

@@ -153,7 +153,7 @@ void F_IniSectionDelete(RValue& Result, CInstance*, CInstance*, int, RValue* arg
   if (ini != nullptr) ini->DeleteSection(Ini_Text(arg, 0));
 }
 
-const BuiltinRecord g_IniFunctions[] = {
+static const BuiltinRecord g_IniFunctions[] = {
     {"ini_open_from_string", F_IniOpenFromString, 1},
     {"ini_open", F_IniOpen, 1},
     {"ini_close", F_IniClose, 0},
@@ -166,4 +166,4 @@ const BuiltinRecord g_IniFunctions[] = {
     {"ini_key_delete", F_IniKeyDelete, 2},
     {"ini_section_delete", F_IniSectionDelete, 1},
 };
-const size_t g_IniFunctionCount = sizeof g_IniFunctions / sizeof g_IniFunctions[0];
+void Function_Ini_Register() { Code_Function_AddTable(g_IniFunctions); }

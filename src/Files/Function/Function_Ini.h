@@ -7,9 +7,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_IniFunctions[];
-extern const size_t g_IniFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_Ini_Register();
 
 // Writes the open document back when it changed, destroys it and returns
 // its text (a memory-manager string the caller frees), or null when none was

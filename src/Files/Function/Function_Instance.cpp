@@ -305,7 +305,7 @@ void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int ar
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);
 }
 
-const BuiltinRecord g_InstanceFunctions[] = {
+static const BuiltinRecord g_InstanceFunctions[] = {
     {"instance_create", F_InstanceCreate, 3},
     {"instance_copy", F_InstanceCopy, 1},
     {"instance_destroy", F_InstanceDestroy, 0},
@@ -323,4 +323,4 @@ const BuiltinRecord g_InstanceFunctions[] = {
     {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
     {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
 };
-const size_t g_InstanceFunctionCount = sizeof g_InstanceFunctions / sizeof g_InstanceFunctions[0];
+void Function_Instance_Register() { Code_Function_AddTable(g_InstanceFunctions); }

@@ -9,9 +9,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitInstanceFunctions (Function_Room.h) registers them.
-extern const BuiltinRecord g_InstanceFunctions[];
-extern const size_t g_InstanceFunctionCount;
+// Adds the family's rows in the system's order; InitInstanceFunctions (Function_Room.h) calls it.
+void Function_Instance_Register();
 
 void F_InstanceCreate(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -29,8 +29,8 @@ void F_JsonDecode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   Code_ReturnReal(Result, DS_Json_Decode(text != nullptr ? text : ""));
 }
 
-const BuiltinRecord g_JsonFunctions[] = {
+static const BuiltinRecord g_JsonFunctions[] = {
     {"json_encode", F_JsonEncode, 1},
     {"json_decode", F_JsonDecode, 1},
 };
-const size_t g_JsonFunctionCount = sizeof g_JsonFunctions / sizeof g_JsonFunctions[0];
+void Function_Json_Register() { Code_Function_AddTable(g_JsonFunctions); }

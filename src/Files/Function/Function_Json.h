@@ -6,9 +6,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_JsonFunctions[];
-extern const size_t g_JsonFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_Json_Register();
 
 void F_JsonEncode(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_JsonDecode(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -27,8 +27,8 @@ void F_DsMapSecureLoad(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
   MemoryManager::Free(device);
 }
 
-const BuiltinRecord g_MapSecureFunctions[] = {
+static const BuiltinRecord g_MapSecureFunctions[] = {
     {"ds_map_secure_save", F_DsMapSecureSave, 2},
     {"ds_map_secure_load", F_DsMapSecureLoad, 1},
 };
-const size_t g_MapSecureFunctionCount = sizeof g_MapSecureFunctions / sizeof g_MapSecureFunctions[0];
+void Function_MapSecure_Register() { Code_Function_AddTable(g_MapSecureFunctions); }

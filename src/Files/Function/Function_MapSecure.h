@@ -7,9 +7,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitDataStructureFunctions (Function_Data_Structures.h) registers them.
-extern const BuiltinRecord g_MapSecureFunctions[];
-extern const size_t g_MapSecureFunctionCount;
+// Adds the family's rows in the system's order; InitDataStructureFunctions (Function_Data_Structures.h) calls it.
+void Function_MapSecure_Register();
 
 void F_DsMapSecureSave(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_DsMapSecureLoad(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -128,7 +128,7 @@ void F_ExecuteShell(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   F_ExecuteProgram(Result, nullptr, nullptr, argc, arg);
 }
 
-const BuiltinRecord g_RegistryFunctions[] = {
+static const BuiltinRecord g_RegistryFunctions[] = {
     {"execute_program", F_ExecuteProgram, 3},
     {"execute_shell", F_ExecuteShell, 2},
     {"parameter_count", F_ParameterCount, 0},
@@ -146,4 +146,4 @@ const BuiltinRecord g_RegistryFunctions[] = {
     {"registry_exists_ext", F_RegistryExistsExt, 2},
     {"registry_set_root", F_RegistrySetRoot, 1},
 };
-const size_t g_RegistryFunctionCount = sizeof g_RegistryFunctions / sizeof g_RegistryFunctions[0];
+void Function_Registry_Register() { Code_Function_AddTable(g_RegistryFunctions); }

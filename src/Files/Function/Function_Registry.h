@@ -10,9 +10,8 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_RegistryFunctions[];
-extern const size_t g_RegistryFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_Registry_Register();
 
 // Frees the registry (the store is otherwise kept for the whole run).
 void Registry_Clear();

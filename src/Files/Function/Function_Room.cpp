@@ -79,7 +79,7 @@ void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void InitInstanceFunctions() {
-  Code_Function_AddTable(g_InstanceFunctions, g_InstanceFunctionCount);
+  Function_Instance_Register();
   Function_Motion_Register();
   Function_Collision_Register();
   Function_MotionGrid_Register();

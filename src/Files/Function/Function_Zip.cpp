@@ -30,7 +30,7 @@ void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, Command_Unzip(archivePath, target, nullptr, 0, 0));
 }
 
-const BuiltinRecord g_ZipFunctions[] = {
+static const BuiltinRecord g_ZipFunctions[] = {
     {"zip_unzip", F_ZipUnzip, 2},
 };
-const size_t g_ZipFunctionCount = sizeof g_ZipFunctions / sizeof g_ZipFunctions[0];
+void Function_Zip_Register() { Code_Function_AddTable(g_ZipFunctions); }

@@ -7,8 +7,7 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order; InitFileFunctions (Function_File.h) registers them.
-extern const BuiltinRecord g_ZipFunctions[];
-extern const size_t g_ZipFunctionCount;
+// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+void Function_Zip_Register();
 
 void F_ZipUnzip(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
