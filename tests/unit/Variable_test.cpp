@@ -293,6 +293,30 @@ TEST_F(VariableTest, SavedMapsLoadBackBuiltinNamedEntries) {
   EXPECT_STREQ(back.Find(x)->value.pString, "left");
 }
 
+// docs/builtin-variables.md lists the table the runner builds: every entry,
+// in id order, with whether code may set it (tools/builtin-variables writes it
+// from the registration lists).
+TEST_F(VariableTest, BuiltinVariableListIsTheTable) {
+  Variable_InitBuiltins();
+  std::FILE* f = std::fopen(TESS_SOURCE_DIR "/docs/builtin-variables.md", "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> listed;
+  char line[1024];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    char name[128], set[8];
+    if (std::sscanf(line, "| `%127[A-Za-z0-9_]` | %7[a-z] |", name, set) == 2) {
+      listed.push_back(std::string(name) + " " + set);
+    }
+  }
+  std::fclose(f);
+  std::vector<std::string> table;
+  for (int32_t i = 0; i < Builtin_Variable_Table.count; ++i) {
+    const BuiltinVariable& v = Builtin_Variable_Table.entries[i];
+    table.push_back(std::string(v.name) + (v.canSet ? " yes" : " no"));
+  }
+  EXPECT_EQ(listed, table);
+}
+
 TEST_F(VariableTest, TruncatedSavedMapsFail) {
   CVariableList map;
   RValue name = Str("Ann"), hp = Real(1);
