@@ -74,11 +74,13 @@ void CTexture_ReleaseD3DObjects(CTexture* t) {
 void CTexture_ReleaseAllD3DObjects() {
   // The pixels go with the device: no copy is owed any more.
   g_TextureState.pOwedCopy = nullptr;
+  g_TextureState.pShownFrame = nullptr;
   for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
 }
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
+  if (g_TextureState.pShownFrame == t) g_TextureState.pShownFrame = nullptr;
   GR_D3D_Batch_Forget_Texture(t);
   GR_D3D_Forget_Render_Target(t);
   for (CTexture*& stage : g_TextureState.stages) {
@@ -370,6 +372,7 @@ void CTexture_BeforeRead(CTexture* t) {
 }
 
 void CTexture_BeforeWrite(CTexture* t, bool whole) {
+  if (t != nullptr && t == g_TextureState.pShownFrame) g_TextureState.pShownFrame = nullptr;
   if (t == nullptr || g_TextureState.pOwedCopy == nullptr) return;
   if (t == s_pOwedFrom) {
     CTexture_PayOwedCopy();
@@ -398,6 +401,8 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   D3DTextureRecord* const b = CTexture_D3DObjects(target);
   if (!Exchangeable(a) || !Exchangeable(b) || !SameStore(a, b)) return false;
   GR_D3D_Flush_Batch();
+  // A shown frame whose store moves away is no longer the screen target's.
+  if (g_TextureState.pShownFrame == source) g_TextureState.pShownFrame = nullptr;
   // Another pair's copy is made first; this pair's own is moot (the target
   // is overwritten whole).
   CTexture_BeforeRead(source);
