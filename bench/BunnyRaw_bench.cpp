@@ -112,23 +112,20 @@ int main(int argc, char** argv) {
   gpu::Context* context = nullptr;
   if (gpu::CreateDevice(&device, &context) < 0) return 1;
 
-  // The host's surface, portrait, as Bunnymark_bench's host makes it.
-  GLuint hostSurface = 0, hostFramebuffer = 0;
-  glGenTextures(1, &hostSurface);
-  glBindTexture(GL_TEXTURE_2D, hostSurface);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kHeight, kWidth, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &hostFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hostSurface, 0);
-
-  // The window of --copy-present: landscape, the frame's size.
-  GLuint windowSurface = 0, windowFramebuffer = 0;
-  glGenTextures(1, &windowSurface);
-  glBindTexture(GL_TEXTURE_2D, windowSurface);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &windowFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, windowSurface, 0);
+  // A w x h texture and the framebuffer that draws into it.
+  const auto makeTarget = [](GLsizei w, GLsizei h, GLuint* texture, GLuint* framebuffer) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+  };
+  // The host's surface, portrait, as Bunnymark_bench's host makes it; the
+  // window of --copy-present, landscape, the frame's size.
+  GLuint hostSurface = 0, hostFramebuffer = 0, windowSurface = 0, windowFramebuffer = 0;
+  makeTarget(kHeight, kWidth, &hostSurface, &hostFramebuffer);
+  makeTarget(kWidth, kHeight, &windowSurface, &windowFramebuffer);
 
   GLuint target = 0, framebuffer = 0;
   glGenTextures(1, &target);
