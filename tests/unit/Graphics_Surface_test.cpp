@@ -295,7 +295,7 @@ TEST_F(SurfaceTest, AnEmptyRoomsFrameOnDemandIsItsClearsAloneAndShowsThePictureU
   const Passes onDemand = frame();
   // The room colour on the application surface, whose store the screen
   // target takes; no present is drawn.
-  EXPECT_EQ(onDemand.clears, 2u) << "the room colour and the depth";
+  EXPECT_EQ(onDemand.clears, 1u) << "the room colour; the depth's waits for a draw that tests it";
   EXPECT_EQ(onDemand.copies, 0u);
   EXPECT_EQ(onDemand.draws, 0u);
   // The shown frame is the screen target's picture; the host's surface is

@@ -83,6 +83,9 @@ struct TextureState {
   // The screen target while it holds the frame last presented on demand
   // and nothing has written it since (GR_D3D_Shown_Frame).
   CTexture* pShownFrame = nullptr;
+  // The render target whose depth and stencil clear waits for a draw that
+  // uses them (CTexture_OweDepthClear).
+  CTexture* pOwedDepthClear = nullptr;
 };
 extern TextureState g_TextureState;
 int GR_D3D_Push_Render_Target();

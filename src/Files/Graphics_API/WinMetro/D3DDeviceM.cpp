@@ -249,7 +249,11 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
       }
     }
     if ((flags & 2) && depthView != nullptr) {
-      g_D3DState.context->ClearDepthStencilView(depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+      if (top.colour[0] != nullptr && top.depth != nullptr) {
+        CTexture_OweDepthClear(top.depth);
+      } else {
+        g_D3DState.context->ClearDepthStencilView(depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+      }
     }
     return;
   }

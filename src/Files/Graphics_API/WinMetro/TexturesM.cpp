@@ -55,6 +55,7 @@ void CTexture_ReleaseD3DRecord(CTexture* t) {
   D3DTextureRecord* r = t->pD3D;
   if (r == nullptr || r == kFreedTextureRecord) return;
   CTexture_BeforeRelease(t);
+  if (g_TextureState.pOwedDepthClear == t) g_TextureState.pOwedDepthClear = nullptr;
   ReleaseObject(r->targetView);
   ReleaseObject(r->shaderView);
   ReleaseObject(r->texture);
@@ -75,12 +76,14 @@ void CTexture_ReleaseAllD3DObjects() {
   // The pixels go with the device: no copy is owed any more.
   g_TextureState.pOwedCopy = nullptr;
   g_TextureState.pShownFrame = nullptr;
+  g_TextureState.pOwedDepthClear = nullptr;
   for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
 }
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
   if (g_TextureState.pShownFrame == t) g_TextureState.pShownFrame = nullptr;
+  if (g_TextureState.pOwedDepthClear == t) g_TextureState.pOwedDepthClear = nullptr;
   GR_D3D_Batch_Forget_Texture(t);
   GR_D3D_Forget_Render_Target(t);
   for (CTexture*& stage : g_TextureState.stages) {
@@ -386,6 +389,27 @@ void CTexture_BeforeWrite(CTexture* t, bool whole) {
 }
 
 void CTexture_BeforeRelease(CTexture* t) { CTexture_BeforeWrite(t, true); }
+
+namespace {
+void PayOwedDepthClear() {
+  CTexture* const t = g_TextureState.pOwedDepthClear;
+  g_TextureState.pOwedDepthClear = nullptr;
+  const D3DTextureRecord* r = t != nullptr && t->pD3D != kFreedTextureRecord ? t->pD3D : nullptr;
+  if (r == nullptr || r->depthView == nullptr || g_D3DState.context == nullptr) return;
+  g_D3DState.context->ClearDepthStencilView(r->depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+}
+}  // namespace
+
+void CTexture_OweDepthClear(CTexture* t) {
+  if (g_TextureState.pOwedDepthClear != t) PayOwedDepthClear();
+  g_TextureState.pOwedDepthClear = t;
+}
+
+void CTexture_BeforeDepthDraw(bool testsDepthOrStencil) {
+  if (testsDepthOrStencil && g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].depth == g_TextureState.pOwedDepthClear) {
+    PayOwedDepthClear();
+  }
+}
 
 void CTexture_BeforeDraw() {
   for (CTexture* stage : g_TextureState.stages) CTexture_BeforeRead(stage);
