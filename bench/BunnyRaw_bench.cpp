@@ -6,9 +6,12 @@
 // (the phone's portrait surface, as Bunnymark_bench's host makes it), one
 // textured strip. Frames are measured after a warm-up.
 //
-// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--tuned]
+// Usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--copy-present] [--tuned]
 // (--no-present: the frame is drawn and not shown, the raw limit of the
-// drawing alone; --tuned: glibc's allocator keeps freed heap and serves
+// drawing alone; --copy-present: the frame is presented as LOVE presents
+// its canvas, one untransformed copy onto a surface of its own size standing
+// for the window, the limit of a runner that shows its frame unturned;
+// --tuned: glibc's allocator keeps freed heap and serves
 // large blocks from it, so the driver's per-frame buffers cost no fresh
 // mappings: the tuned bare program.)
 // Prints one line: "frames F us_per_frame U cpu_us_per_frame C
@@ -84,16 +87,18 @@ struct Vertex {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--tuned]\n");
+    std::fprintf(stderr, "usage: BunnyRaw_bench BUNNIES FRAMES [WARMUP] [--no-present] [--copy-present] [--tuned]\n");
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
   const long frames = std::strtol(argv[2], nullptr, 10);
   const long warmup = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 10;
-  bool presents = true;
+  bool presents = true, copies = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-present") == 0) {
       presents = false;
+    } else if (std::strcmp(argv[i], "--copy-present") == 0) {
+      copies = true;
     } else if (std::strcmp(argv[i], "--tuned") == 0) {
       mallopt(M_TRIM_THRESHOLD, 512 << 20);
       mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -107,14 +112,20 @@ int main(int argc, char** argv) {
   gpu::Context* context = nullptr;
   if (gpu::CreateDevice(&device, &context) < 0) return 1;
 
-  // The host's surface, portrait, as Bunnymark_bench's host makes it.
-  GLuint hostSurface = 0, hostFramebuffer = 0;
-  glGenTextures(1, &hostSurface);
-  glBindTexture(GL_TEXTURE_2D, hostSurface);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kHeight, kWidth, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glGenFramebuffers(1, &hostFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hostSurface, 0);
+  // A w x h texture and the framebuffer that draws into it.
+  const auto makeTarget = [](GLsizei w, GLsizei h, GLuint* texture, GLuint* framebuffer) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+  };
+  // The host's surface, portrait, as Bunnymark_bench's host makes it; the
+  // window of --copy-present, landscape, the frame's size.
+  GLuint hostSurface = 0, hostFramebuffer = 0, windowSurface = 0, windowFramebuffer = 0;
+  makeTarget(kHeight, kWidth, &hostSurface, &hostFramebuffer);
+  makeTarget(kWidth, kHeight, &windowSurface, &windowFramebuffer);
 
   GLuint target = 0, framebuffer = 0;
   glGenTextures(1, &target);
@@ -223,7 +234,11 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-    if (presents) {
+    if (presents && copies) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFramebuffer);
+      glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else if (presents) {
       glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffer);
       glViewport(0, 0, kHeight, kWidth);
       glUseProgram(presentProgram);
@@ -240,7 +255,7 @@ int main(int argc, char** argv) {
   }
   const double us = std::chrono::duration<double, std::micro>(spent).count() / double(frames);
   std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %d\n", frames, us, cpuSpent * 1e6 / double(frames),
-              presents ? 2 : 1);
+              presents && !copies ? 2 : 1);
   context->Release();
   device->Release();
   return 0;

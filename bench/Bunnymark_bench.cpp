@@ -8,9 +8,14 @@
 // driver never sleeps. bench/bunnymark/run.sh packs the game for each count of
 // bunnies and runs this.
 //
+// The frames are presented as the host presents them headless without a
+// screenshot: on demand, so that none is drawn onto the host's surface; with
+// BENCH_PRESENT set each is drawn onto it, turned, as with a screenshot.
+//
 // Usage: Bunnymark_bench GAME_DIR LOCAL_DIR FRAMES [WARMUP]
 // Prints one line: "frames F us_per_frame U cpu_us_per_frame C
-// draws_per_frame D (room R + present P) staging_bytes S
+// draws_per_frame D (room R + present P) clears_per_frame L
+// copies_per_frame K staging_bytes S
 // vertex_buffer0_bytes B allocs_per_frame A". The processor time (all
 // threads, the software device's included) tells costs apart on a loaded
 // machine, where the elapsed time wanders. A counts the heap allocations of
@@ -69,6 +74,9 @@ int main(int argc, char** argv) {
 
   Direct3DBackground* background = Direct3DBackground::CreateInstance(tessarine::kHostOrientation);
   background->SetHostInterface(&host);
+  // As the host plays headless without a screenshot: nothing reads the
+  // frames, so none is drawn onto the host's surface.
+  if (std::getenv("BENCH_PRESENT") == nullptr) background->SetPresentOnDemand(true);
   Direct3DContentProvider* provider = nullptr;
   background->CreateContentProvider(&provider);
   provider->Connect(&host, device);
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
   long measured = 0;
   uint64_t draws = 0;
   uint64_t presents = 0;
+  uint64_t clears = 0, copies = 0;
   uint64_t allocations = 0;
   uint64_t driverAllocations = 0;
   uint32_t stagingBytes = 0;
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
     if (running && played + 1 >= warmup + frames) background->RequestExit();
     const bool measure = running && played >= warmup && played < warmup + frames;
     const uint64_t drawsBefore = context->DrawCount();
+    const uint64_t clearsBefore = context->ClearCount(), copiesBefore = context->CopyCount();
     const uint64_t allocationsBefore = benchalloc::Allocations();
     const uint64_t driverAllocationsBefore = benchalloc::DriverAllocations();
     const auto start = std::chrono::steady_clock::now();
@@ -109,6 +119,8 @@ int main(int argc, char** argv) {
       driverAllocations += benchalloc::DriverAllocations() - driverAllocationsBefore;
       const uint64_t frameDraws = context->DrawCount() - drawsBefore;
       draws += frameDraws;
+      clears += context->ClearCount() - clearsBefore;
+      copies += context->CopyCount() - copiesBefore;
       // The present is the frame's last draw: a strip of 4 vertices.
       if (frameDraws > 0 && context->LastDrawTopology() == gpu::Topology::TriangleStrip && context->LastDrawVertexCount() == 4) presents++;
       stagingBytes = GR_D3D_Get_Batch_Staging_Bytes();
@@ -132,9 +144,9 @@ int main(int argc, char** argv) {
   const double cpuUs = cpuSpent * 1e6 / double(measured);
   const double allocationsPerFrame = double(allocations) / double(measured);
   const double driverPerFrame = double(driverAllocations) / double(measured);
-  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) staging_bytes %u vertex_buffer0_bytes %u allocs_per_frame %.2f",
-              measured, us, cpuUs, perFrame, perFrame - presentPerFrame, presentPerFrame, stagingBytes, bufferBytes,
-              allocationsPerFrame);
+  std::printf("frames %ld us_per_frame %.1f cpu_us_per_frame %.1f draws_per_frame %.2f (room %.2f + present %.2f) clears_per_frame %.2f copies_per_frame %.2f staging_bytes %u vertex_buffer0_bytes %u allocs_per_frame %.2f",
+              measured, us, cpuUs, perFrame, perFrame - presentPerFrame, presentPerFrame, double(clears) / double(measured),
+              double(copies) / double(measured), stagingBytes, bufferBytes, allocationsPerFrame);
   if (benchalloc::SourcesCounted()) std::printf(" (driver %.2f + rest %.2f)", driverPerFrame, allocationsPerFrame - driverPerFrame);
   std::printf("\n");
   return exitCode;

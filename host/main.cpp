@@ -83,6 +83,9 @@ using tessarine::ReadTouchScript;
 using tessarine::TouchEvent;
 using tessarine::kHostOrientation;
 
+// The orientation of a phone held upright: the surface is shown as it is.
+constexpr int32_t kUnturned = 4;
+
 struct Options {
   bool headless = false;
   bool unthrottled = false;  // frames back to back, on the stepped game clock
@@ -584,6 +587,9 @@ Runner StartRunner(const Options& options, tessarine::HostServices& host, const 
                                   headers.c_str(), id);
   });
   background->SetCommandLineSwitches(RunnerSwitches(options).c_str());
+  // Only a screenshot reads the host's surface: without one the frames are
+  // not drawn onto it; a window shows each frame straight from the runner.
+  background->SetPresentOnDemand(options.screenshot == nullptr);
   background->CreateContentProvider(&runner.provider);
   runner.provider->Connect(&host, surface.device);
   return runner;
@@ -599,6 +605,7 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
   long framesPlayed = 0;
   bool heapKept = false;
   bool windowOpen = true;
+  bool framesShown = false;  // the window has shown a frame the runner presented
   tessarine::HostSignals_Watchdog watchdog;
   while (!background->IsShutDown()) {
     watchdog.Beat();
@@ -639,7 +646,19 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
       OS_KeepFreedHeap();
       heapKept = true;
     }
-    if (!options.headless) window.Present(surface.context, surface.texture, kHostOrientation);
+    if (!options.headless) {
+      // The frame as the game drew it goes to the window unturned (a phone
+      // held upright shows its surface as it is). Without one presented on
+      // demand the host's surface is shown, turned as the phone is held,
+      // until the game shows its first frame; a Draw that presented nothing
+      // leaves the window's picture as it was.
+      if (gpu::Texture2D* shown = background->ShownFrame()) {
+        window.Present(surface.context, shown, kUnturned);
+        framesShown = true;
+      } else if (!framesShown) {
+        window.Present(surface.context, surface.texture, kHostOrientation);
+      }
+    }
   }
   watchdog.Stop();
   return exitCode;

@@ -10,13 +10,17 @@
 # a frame, then presented onto a surface like the host's as the runner
 # presents: the raw limit; raw-np is the same without the present; tuned is
 # raw with glibc's allocator tuned as the host tunes it, keeping freed heap:
-# the tuned bare program) and LOVE 11 (bench/bunnymark/love, in a window on a
+# the tuned bare program; copy is tuned presenting as LOVE does, one
+# untransformed copy onto a surface of the frame's size: the bare program
+# the runner, which shows its frame unturned, is held to) and LOVE 11 (bench/bunnymark/love, in a window on a
 # virtual X display, presenting to it), each printing microseconds per frame.
 # With TURNS=N every count is played N times, the peers taking turns within
 # each round; the fastest and the median microseconds per frame of each peer
 # follow, with the runner's ratios to the tuned bare program and to LOVE (the
 # elapsed time of a frame wanders on a shared machine, the fastest run the
 # least).
+#
+# A count of 0 is the empty room, beside the bare programs drawing one quad.
 #
 #   [TURNS=N] bench/bunnymark/run.sh [FRAMES] [COUNTS...]   (default 120 frames, 1 turn)
 set -euo pipefail
@@ -54,9 +58,11 @@ for n in "${COUNTS[@]}"; do
       cat "$WORK/$n/stderr.txt"; exit 1
     fi
     run_peer "$n" runner echo "$line"
-    run_peer "$n" raw "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10
-    run_peer "$n" raw-np "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --no-present
-    run_peer "$n" tuned "$BUILD/BunnyRaw_bench" "$n" "$FRAMES" 10 --tuned
+    quads=$((n > 0 ? n : 1))
+    run_peer "$n" raw "$BUILD/BunnyRaw_bench" "$quads" "$FRAMES" 10
+    run_peer "$n" raw-np "$BUILD/BunnyRaw_bench" "$quads" "$FRAMES" 10 --no-present
+    run_peer "$n" tuned "$BUILD/BunnyRaw_bench" "$quads" "$FRAMES" 10 --tuned
+    run_peer "$n" copy "$BUILD/BunnyRaw_bench" "$quads" "$FRAMES" 10 --tuned --copy-present
     if $have_love; then
       run_peer "$n" love bash -c 'xvfb-run -a -s "-screen 0 1024x768x24" love bench/bunnymark/love "$1" "$2" 10 2>/dev/null | grep frames' _ "$n" "$FRAMES"
     fi
@@ -66,13 +72,13 @@ for n in "${COUNTS[@]}"; do
 import os, statistics, sys
 folder, n, turns = sys.argv[1], sys.argv[2], sys.argv[3]
 times = {}
-for peer in ("runner", "raw", "raw-np", "tuned", "love"):
+for peer in ("runner", "raw", "raw-np", "tuned", "copy", "love"):
     path = os.path.join(folder, peer + ".us")
     if os.path.exists(path):
         times[peer] = [float(v) for v in open(path).read().split()]
 for peer, v in times.items():
     print(f"N={n:<6} {peer:<6} turns {turns} fastest {min(v):.1f} median {statistics.median(v):.1f}")
-for peer in ("tuned", "love"):
+for peer in ("tuned", "copy", "love"):
     if peer in times:
         r, p = times["runner"], times[peer]
         print(f"N={n:<6} runner/{peer} fastest {min(r) / min(p):.3f} median {statistics.median(r) / statistics.median(p):.3f}")

@@ -520,6 +520,12 @@ class Context : public Object {
   // Number of Draw and DrawIndexed calls that reached OpenGL since the
   // context was made.
   uint64_t DrawCount() const;
+  // Number of render-target and depth-stencil clears, and of copies from a
+  // texture into another (read-backs into staging textures not counted),
+  // since the context was made. With DrawCount they count the passes over
+  // the targets: a frame's full-surface passes are told apart by them.
+  uint64_t ClearCount() const;
+  uint64_t CopyCount() const;
   // The topology and vertex (or index) count of the last draw that reached
   // OpenGL.
   Topology LastDrawTopology() const;

@@ -136,6 +136,8 @@ void Context::ClearState() {
 }
 
 uint64_t Context::DrawCount() const { return m_s->draws; }
+uint64_t Context::ClearCount() const { return m_s->clears; }
+uint64_t Context::CopyCount() const { return m_s->copies; }
 Topology Context::LastDrawTopology() const { return m_s->lastTopology; }
 uint32_t Context::LastDrawVertexCount() const { return m_s->lastVertexCount; }
 
@@ -290,6 +292,7 @@ void Context::ClearRenderTargetView(RenderTargetView* view, const float rgba[4])
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, slot, rgba);
     m_s->dirty |= DIRTY_RASTER | DIRTY_BLEND;
+    ++m_s->clears;
     return;
   }
   if (t->m_backBuffer) {
@@ -302,6 +305,7 @@ void Context::ClearRenderTargetView(RenderTargetView* view, const float rgba[4])
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearBufferfv(GL_COLOR, 0, rgba);
   m_s->dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER | DIRTY_BLEND;
+  ++m_s->clears;
 }
 
 void Context::ClearDepthStencilView(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
@@ -324,6 +328,7 @@ void Context::ClearDepthStencilView(DepthStencilView* view, uint32_t flags, floa
     glClearBufferiv(GL_STENCIL, 0, &s);
   }
   m_s->dirty |= dirty;
+  ++m_s->clears;
 }
 
 HRESULT Context::Map(Resource* resource, uint32_t subresource, MapType type, uint32_t /*flags*/, MappedSubresource* out) {
@@ -459,6 +464,7 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSubresource, ui
     glActiveTexture(GL_TEXTURE0 + kScratchTextureUnit);
     glBindTexture(GL_TEXTURE_2D, d->m_name);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, x0, y0, w, h);
+    ++m_s->copies;
   }
 }
 

@@ -151,6 +151,8 @@ struct ContextState {
   std::vector<GLuint> lineIndices;
   uint32_t enabledAttribs = 0;
   uint64_t draws = 0;
+  uint64_t clears = 0;  // colour, depth and stencil clears
+  uint64_t copies = 0;  // texture-to-texture copies (not read-backs)
   Topology lastTopology = Topology::Undefined;
   uint32_t lastVertexCount = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Function/Kivo_Functions.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
@@ -351,10 +352,15 @@ HRESULT Direct3DBackground::Draw(gpu::Device* device, gpu::Context* context, gpu
     if (m_pRenderer == nullptr) return S_OK;  // not connected
     m_pRenderer->UpdateDevice(device, context, target);
     if (device->GetDeviceRemovedReason() != gpu::S_OK) return S_OK;
+    g_D3DState.presentOnDemand = m_presentOnDemand ? 1 : 0;
+    // A frame shown in an earlier Draw is the host's no longer.
+    g_TextureState.pShownFrame = nullptr;
     DrawFrame(device);
     return S_OK;
   });
 }
+
+gpu::Texture2D* Direct3DBackground::ShownFrame() const { return m_pRenderer != nullptr ? GR_D3D_Shown_Frame() : nullptr; }
 
 void Direct3DBackground::DrawFrame(gpu::Device*) {
   m_pRenderer->UpdateFrame();

@@ -90,6 +90,14 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   HRESULT Disconnect();
   HRESULT Draw(gpu::Device* device, gpu::Context* context, gpu::RenderTargetView* target);
 
+  // A host that shows the frames itself, or reads none, sets this before
+  // its first Draw: a frame then is not drawn onto the host's surface, and
+  // ShownFrame gives it, upright as the game drew it. Render thread.
+  void SetPresentOnDemand(bool onDemand) { m_presentOnDemand = onDemand; }
+  // The frame this Draw presented on demand (the display's size, upright),
+  // valid until the next Draw; null when the Draw presented none.
+  gpu::Texture2D* ShownFrame() const;
+
   FrameState GetFrameState() const { return m_frameState; }
   bool IsShutDown() const { return m_shutdownDone; }
   // Whether the start-up loaded and started the game.
@@ -114,6 +122,7 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   bool m_deviceResetPending = false;
   bool m_shutdownDone = false;
   bool m_startupSucceeded = false;
+  bool m_presentOnDemand = false;
   std::atomic<bool> m_disposed{false};
   std::atomic<bool> m_exitRequested{false};
 };

@@ -30,7 +30,10 @@ class SurfaceTest : public ScreenDeviceTest {
  protected:
   void Prepare() override { m_savedApp = g_AppSurface; }
   void FreeResources() override { GR_Surface_Free_All(); }
-  void Restore() override { g_AppSurface = m_savedApp; }
+  void Restore() override {
+    g_AppSurface = m_savedApp;
+    g_D3DState.presentOnDemand = 0;
+  }
   // A surface cleared to one colour.
   static int32_t Filled(int32_t w, int32_t h, uint32_t colour) {
     const int32_t id = GR_Surface_Create(w, h, -1);
@@ -260,6 +263,63 @@ TEST_F(SurfaceTest, TheApplicationSurfaceIsCopiedOnlyWhereTheCopyShowsWhatTheQua
   draws = m_Host.context->DrawCount();
   Room_DrawApplicationSurface(noise, 0, 0, kSize, kSize / 2, false, true);
   EXPECT_EQ(m_Host.context->DrawCount(), draws + 1);
+}
+
+TEST_F(SurfaceTest, AnEmptyRoomsFrameOnDemandIsItsClearsAloneAndShowsThePictureUnturned) {
+  GR_AppSurface_Reset();
+  GR_AppSurface_Set_Create_Size(kSize, kSize);
+  CRoom room;
+  room.m_width = kSize;
+  room.m_height = kSize;
+  room.m_colour = 0xFF0000;  // blue
+  Room_Draw_Init();
+  Room_SetCurrent(&room);
+  const float green[4] = {0, 1, 0, 1};
+  m_Host.context->ClearRenderTargetView(m_Host.view, green);
+  // The full-surface passes of one frame of the room: clears, copies and
+  // draws that reached the device (every draw of an empty room covers it).
+  struct Passes {
+    uint64_t clears, copies, draws;
+  };
+  auto frame = [&] {
+    const Passes before{m_Host.context->ClearCount(), m_Host.context->CopyCount(), m_Host.context->DrawCount()};
+    Room_Draw();
+    GR_D3D_Finish_Frame(1);
+    const Passes passes{m_Host.context->ClearCount() - before.clears, m_Host.context->CopyCount() - before.copies,
+                        m_Host.context->DrawCount() - before.draws};
+    return passes;
+  };
+  g_D3DState.presentOnDemand = 1;
+  frame();  // the application surface is made
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  const Passes onDemand = frame();
+  // The room colour on the application surface, whose store the screen
+  // target takes; no present is drawn.
+  EXPECT_EQ(onDemand.clears, 1u) << "the room colour; the depth's waits for a draw that tests it";
+  EXPECT_EQ(onDemand.copies, 0u);
+  EXPECT_EQ(onDemand.draws, 0u);
+  // The shown frame is the screen target's picture; the host's surface is
+  // left as it was.
+  gpu::Texture2D* const shown = GR_D3D_Shown_Frame();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, CTexture_D3DObjects(g_Device.pScreenTarget)->texture);
+  EXPECT_EQ(Screen(), std::vector<uint32_t>(kSize * kSize, kBlue));
+  EXPECT_EQ(PixelAt(m_Host.Pixels().data(), kSize, 50, 50), kGreen);
+  // Anything written onto the screen target ends the shown frame.
+  GR_D3D_Clear(kRed, 1, 1.0f);
+  EXPECT_EQ(GR_D3D_Shown_Frame(), nullptr);
+
+  // Presented onto the host's surface (a screenshot reads it): one draw
+  // more, and the surface shows the same picture.
+  g_D3DState.presentOnDemand = 0;
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  const Passes composed = frame();
+  EXPECT_EQ(composed.clears, onDemand.clears);
+  EXPECT_EQ(composed.draws, 1u);
+  EXPECT_EQ(GR_D3D_Shown_Frame(), nullptr);
+  EXPECT_EQ(Bytes(Screen()), m_Host.Pixels());
+  Room_SetCurrent(nullptr);
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
 }
 
 TEST_F(SurfaceTest, StoresExchangedForACopyGiveBackThePictureBeforeItIsRead) {

@@ -920,6 +920,34 @@ TEST_F(GraphicsTest, DepthTestIn3DModeHidesFartherDrawing) {
   GR_D3D_Finish_Frame(0);
 }
 
+// A whole clear's depth waits for the first draw that tests depth: in 2-D it
+// never reaches the device, and a 3-D draw after it still finds depth cleared.
+TEST_F(GraphicsTest, TheDepthClearWaitsForADrawThatTestsDepth) {
+  GR_D3D_Start_Frame();
+  GR_View_Set_2D(0, 0, kSize, kSize, 0);
+  uint64_t clears = host.context->ClearCount();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  Rect(0, 0, kSize, kSize, kRed);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(host.context->ClearCount(), clears + 1) << "the colour alone";
+  GR_3D_Set(1);
+  GR_D3D_Set_Perspective(false);
+  GR_View_Set_2D(0, 0, kSize, kSize, 0);
+  GR_3D_SetDepth(-100);
+  Rect(0, 0, kSize, kSize, kRed);
+  GR_D3D_Flush_Batch();
+  // The near drawing's depth is cleared away: the farther one shows.
+  clears = host.context->ClearCount();
+  GR_D3D_Clear(0xFF000000, 7, 1.0f);
+  GR_3D_SetDepth(100);
+  Rect(0, 0, kSize, kSize, kGreen);
+  GR_D3D_Flush_Batch();
+  EXPECT_EQ(ScreenPixel(8, 8), kGreen);
+  EXPECT_EQ(host.context->ClearCount(), clears + 2) << "the colour, then the depth before the draw";
+  GR_3D_Set(0);
+  GR_D3D_Finish_Frame(0);
+}
+
 // --- The 2-D view --------------------------------------------------------------------------------
 
 TEST_F(GraphicsTest, ViewRectangles) {

@@ -385,7 +385,11 @@ void GR_D3D_Flush_Batch() {
 
 void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   if (!GR_D3D_Ready()) return;
-  if (g_TextureState.pOwedCopy != nullptr) CTexture_BeforeDraw();
+  if (g_TextureState.pOwedCopy != nullptr || g_TextureState.pShownFrame != nullptr) CTexture_BeforeDraw();
+  if (g_TextureState.pOwedDepthClear != nullptr) {
+    const D3DStateValues& v = g_D3DStates.values;
+    CTexture_BeforeDepthDraw(v.depthTest != 0 || v.stencilEnable != 0);
+  }
   const bool custom = (size & kVertexFormatFlag) != 0;
   const uint32_t stride = (g_Batch.size == size && g_Batch.kind >= 0) ? g_Batch.stride : StrideOf(size, true);
   gpu::InputLayout* layout = nullptr;

@@ -80,6 +80,12 @@ struct TextureState {
   // The texture owed a copy, if any (CTexture_PayOwedCopy): the draw's cheap
   // test before it looks at its targets and stages.
   CTexture* pOwedCopy = nullptr;
+  // The screen target while it holds the frame last presented on demand
+  // and nothing has written it since (GR_D3D_Shown_Frame).
+  CTexture* pShownFrame = nullptr;
+  // The render target whose depth and stencil clear waits for a draw that
+  // uses them (CTexture_OweDepthClear).
+  CTexture* pOwedDepthClear = nullptr;
 };
 extern TextureState g_TextureState;
 int GR_D3D_Push_Render_Target();

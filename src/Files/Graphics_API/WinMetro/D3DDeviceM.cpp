@@ -249,7 +249,11 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
       }
     }
     if ((flags & 2) && depthView != nullptr) {
-      g_D3DState.context->ClearDepthStencilView(depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+      if (top.colour[0] != nullptr && top.depth != nullptr) {
+        CTexture_OweDepthClear(top.depth);
+      } else {
+        g_D3DState.context->ClearDepthStencilView(depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+      }
     }
     return;
   }
@@ -346,8 +350,11 @@ bool GR_D3D_Copy_To_Target(CTexture* texture, float x, float y, float w, float h
 
 // --- Presenting ----------------------------------------------------------------------------
 
-void GR_D3D_Present_Screen() {
-  if (!GR_D3D_Ready()) return;
+namespace {
+
+// The screen target drawn onto the host's surface, turned by the display
+// orientation: one textured pass over the whole surface.
+void ComposeOnHostSurface() {
   GR_D3D_Push_Render_Target();
   for (int slot = 3; slot >= 0; --slot) GR_D3D_Set_Render_Target(slot, nullptr);
   float saved[3][16];
@@ -380,11 +387,31 @@ void GR_D3D_Present_Screen() {
   GR_D3D_Flush_Batch();
   for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
   GR_D3D_Restore_States();
+  GR_D3D_Pop_Render_Target();
+}
+
+}  // namespace
+
+void GR_D3D_Present_Screen() {
+  if (!GR_D3D_Ready()) return;
+  if (g_D3DState.presentOnDemand != 0) {
+    // The host reads the frame from the screen target itself, while nothing
+    // has written it since (GR_D3D_Shown_Frame).
+    GR_D3D_Flush_Batch();
+    g_TextureState.pShownFrame = g_Device.pScreenTarget;
+  } else {
+    ComposeOnHostSurface();
+  }
+  // Either way the frame ends with the states a present leaves.
   GR_D3D_Apply_Render_State(12, 1);
   if (g_Device.orientationHold >= 1) --g_Device.orientationHold;
   GR_D3D_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
-  GR_D3D_Pop_Render_Target();
   GR_View_Invalidate_Bounds();
+}
+
+gpu::Texture2D* GR_D3D_Shown_Frame() {
+  const D3DTextureRecord* record = CTexture_D3DObjects(g_TextureState.pShownFrame);
+  return record != nullptr ? record->texture : nullptr;
 }
 
 // --- Read-back and copy -------------------------------------------------------------------

@@ -31,5 +31,14 @@ struct D3DDeviceState {
   int32_t generation;  // raised each time the host hands over a device
   uint8_t ready;       // device objects exist
   int32_t inFrame;
+  // Set by a host that shows the screen target itself (GR_D3D_Shown_Frame):
+  // a present then only marks the frame shown, and the host's surface is
+  // not drawn.
+  uint8_t presentOnDemand;
 };
 extern D3DDeviceState g_D3DState;
+
+// The frame last presented on demand, upright as the screen target holds
+// it, while nothing has written the screen target since; else null. Valid
+// until the runner draws again.
+gpu::Texture2D* GR_D3D_Shown_Frame();

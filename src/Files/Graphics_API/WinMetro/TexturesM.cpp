@@ -55,6 +55,7 @@ void CTexture_ReleaseD3DRecord(CTexture* t) {
   D3DTextureRecord* r = t->pD3D;
   if (r == nullptr || r == kFreedTextureRecord) return;
   CTexture_BeforeRelease(t);
+  if (g_TextureState.pOwedDepthClear == t) g_TextureState.pOwedDepthClear = nullptr;
   ReleaseObject(r->targetView);
   ReleaseObject(r->shaderView);
   ReleaseObject(r->texture);
@@ -74,11 +75,15 @@ void CTexture_ReleaseD3DObjects(CTexture* t) {
 void CTexture_ReleaseAllD3DObjects() {
   // The pixels go with the device: no copy is owed any more.
   g_TextureState.pOwedCopy = nullptr;
+  g_TextureState.pShownFrame = nullptr;
+  g_TextureState.pOwedDepthClear = nullptr;
   for (CTexture* t = s_pTextures; t != nullptr; t = t->pNext) CTexture_ReleaseD3DObjects(t);
 }
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
+  if (g_TextureState.pShownFrame == t) g_TextureState.pShownFrame = nullptr;
+  if (g_TextureState.pOwedDepthClear == t) g_TextureState.pOwedDepthClear = nullptr;
   GR_D3D_Batch_Forget_Texture(t);
   GR_D3D_Forget_Render_Target(t);
   for (CTexture*& stage : g_TextureState.stages) {
@@ -370,6 +375,7 @@ void CTexture_BeforeRead(CTexture* t) {
 }
 
 void CTexture_BeforeWrite(CTexture* t, bool whole) {
+  if (t != nullptr && t == g_TextureState.pShownFrame) g_TextureState.pShownFrame = nullptr;
   if (t == nullptr || g_TextureState.pOwedCopy == nullptr) return;
   if (t == s_pOwedFrom) {
     CTexture_PayOwedCopy();
@@ -383,6 +389,27 @@ void CTexture_BeforeWrite(CTexture* t, bool whole) {
 }
 
 void CTexture_BeforeRelease(CTexture* t) { CTexture_BeforeWrite(t, true); }
+
+namespace {
+void PayOwedDepthClear() {
+  CTexture* const t = g_TextureState.pOwedDepthClear;
+  g_TextureState.pOwedDepthClear = nullptr;
+  const D3DTextureRecord* r = t != nullptr && t->pD3D != kFreedTextureRecord ? t->pD3D : nullptr;
+  if (r == nullptr || r->depthView == nullptr || g_D3DState.context == nullptr) return;
+  g_D3DState.context->ClearDepthStencilView(r->depthView, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+}
+}  // namespace
+
+void CTexture_OweDepthClear(CTexture* t) {
+  if (g_TextureState.pOwedDepthClear != t) PayOwedDepthClear();
+  g_TextureState.pOwedDepthClear = t;
+}
+
+void CTexture_BeforeDepthDraw(bool testsDepthOrStencil) {
+  if (testsDepthOrStencil && g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].depth == g_TextureState.pOwedDepthClear) {
+    PayOwedDepthClear();
+  }
+}
 
 void CTexture_BeforeDraw() {
   for (CTexture* stage : g_TextureState.stages) CTexture_BeforeRead(stage);
@@ -398,6 +425,8 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   D3DTextureRecord* const b = CTexture_D3DObjects(target);
   if (!Exchangeable(a) || !Exchangeable(b) || !SameStore(a, b)) return false;
   GR_D3D_Flush_Batch();
+  // A shown frame whose store moves away is no longer the screen target's.
+  if (g_TextureState.pShownFrame == source) g_TextureState.pShownFrame = nullptr;
   // Another pair's copy is made first; this pair's own is moot (the target
   // is overwritten whole).
   CTexture_BeforeRead(source);

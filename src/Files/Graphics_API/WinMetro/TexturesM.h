@@ -45,3 +45,12 @@ void CTexture_BeforeRelease(CTexture* texture);
 void CTexture_BeforeDraw();
 // Makes the owed copy now, if one is owed.
 void CTexture_PayOwedCopy();
+
+// A whole clear of a render target's depth and stencil (to depth 1, stencil
+// 0) that waits for the first draw into the target that tests depth or
+// stencil: drawing in 2-D does neither, so its clears never reach the
+// device. One target owes its clear at a time; another's is made first.
+void CTexture_OweDepthClear(CTexture* texture);
+// Before a draw: makes the owed clear when the draw's depth target owes it
+// and the draw tests depth or stencil.
+void CTexture_BeforeDepthDraw(bool testsDepthOrStencil);
