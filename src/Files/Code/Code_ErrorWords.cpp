@@ -85,13 +85,14 @@ const char* Code_TokenSymbol(int32_t op) {
     case eTOKEN_AND: return "&&";
     case eTOKEN_OR: return "||";
     case eTOKEN_XOR: return "^^";
-    case eTOKEN_ASSIGN: return "=";
-    case eTOKEN_EQUAL: return "==";
-    case eTOKEN_NOTEQUAL: return "!=";
+    case eTOKEN_NOT: return "!";
     case eTOKEN_LESS: return "<";
     case eTOKEN_LESSEQUAL: return "<=";
-    case eTOKEN_GREATER: return ">";
+    case eTOKEN_EQUAL: return "==";
+    case eTOKEN_ASSIGN: return "=";
+    case eTOKEN_NOTEQUAL: return "!=";
     case eTOKEN_GREATEREQUAL: return ">=";
+    case eTOKEN_GREATER: return ">";
     case eTOKEN_PLUS: return "+";
     case eTOKEN_MINUS: return "-";
     case eTOKEN_TIMES: return "*";
@@ -101,8 +102,16 @@ const char* Code_TokenSymbol(int32_t op) {
     case eTOKEN_BITOR: return "|";
     case eTOKEN_BITAND: return "&";
     case eTOKEN_BITXOR: return "^";
+    case eTOKEN_BITNEGATE: return "~";
     case eTOKEN_SHIFTLEFT: return "<<";
     case eTOKEN_SHIFTRIGHT: return ">>";
+    case eTOKEN_ASSIGN_PLUS: return "+=";
+    case eTOKEN_ASSIGN_MINUS: return "-=";
+    case eTOKEN_ASSIGN_TIMES: return "*=";
+    case eTOKEN_ASSIGN_DIVIDE: return "/=";
+    case eTOKEN_ASSIGN_OR: return "|=";
+    case eTOKEN_ASSIGN_AND: return "&=";
+    case eTOKEN_ASSIGN_XOR: return "^=";
     default: return "?";
   }
 }

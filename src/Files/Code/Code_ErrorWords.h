@@ -18,7 +18,8 @@ void Code_KindsWords(const char* symbol, const char* left, const char* right, ch
 // The kind of a value with its article: "a number", "a string", "an array",
 // "an undefined value", "a pointer"...
 const char* Code_ValueKindWord(const RValue* value);
-// The symbol of an operator token of code text ("+", "div", "&&", "<="...).
+// The symbol of an operator token of code text ("+", "div", "&&", "<=",
+// "+="...); "?" for a token that is no operator.
 const char* Code_TokenSymbol(int32_t op);
 // The words for an operation of the virtual machine on operands of the item
 // types left and right (after their values were read: a value of a variable
