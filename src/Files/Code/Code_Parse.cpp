@@ -510,7 +510,8 @@ int32_t Parser::Call(int32_t i, ParseNode* node) {
   if (node->childCount > kMaxArguments || (expected >= 0 && node->childCount != expected)) {
     // The callable's name as the code writes it, for one not in the builtin table.
     const char* const text = Text();
-    const int32_t at = Pos(start);
+    const int32_t length = int32_t(std::strlen(text));
+    const int32_t at = Pos(start) < 0 ? 0 : Pos(start) > length ? length : Pos(start);
     int32_t end = at;
     while (text[end] != '\0' && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
     const std::string name(text + at, size_t(end - at));
