@@ -120,6 +120,31 @@ mkdir -p "$WORK/error"
 grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
 grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
 
+# A misspelt sound and room are variables that nothing sets: the pack warns
+# of each with the resource it likely means and still writes the game;
+# --strict, or "strict": true in project.json, fails the pack on them and
+# writes no game.
+mkdir -p "$WORK/misspelt"
+"$PACK" "$SOURCE/tests/host/misspelt" -o "$WORK/misspelt/loose" >"$WORK/out" 2>"$WORK/err" ||
+  fail "the misspelt project did not pack without --strict: $(cat "$WORK/err")"
+for said in "code/player_create.code:3:18: warning: snd_jmup is read but never set; did you mean snd_jump?" \
+            "code/player_create.code:4:11: warning: rm_plya is read but never set; did you mean rm_play?"; do
+  grep -qxF "tessarine-pack: $said" "$WORK/err" || fail "the pack does not say '$said': $(cat "$WORK/err")"
+done
+[ -f "$WORK/misspelt/loose/game.win" ] || fail "a pack with warnings wrote no game"
+"$PACK" "$SOURCE/tests/host/misspelt" -o "$WORK/misspelt/strict" --strict >"$WORK/out" 2>"$WORK/err"
+[ $? = 1 ] || fail "a strict pack of misspelt names did not end with exit 1"
+for said in "code/player_create.code:3:18: error: snd_jmup is read but never set; did you mean snd_jump?" \
+            "code/player_create.code:4:11: error: rm_plya is read but never set; did you mean rm_play?"; do
+  grep -qF "$said" "$WORK/err" || fail "the strict pack does not say '$said': $(cat "$WORK/err")"
+done
+[ ! -e "$WORK/misspelt/strict/game.win" ] || fail "a failed strict pack wrote a game"
+cp -R "$SOURCE/tests/host/misspelt" "$WORK/misspelt/project"
+sed -i 's/"name": "misspelt",/"name": "misspelt", "strict": true,/' "$WORK/misspelt/project/project.json"
+"$PACK" "$WORK/misspelt/project" -o "$WORK/misspelt/by_project" >"$WORK/out" 2>"$WORK/err"
+[ $? = 1 ] || fail "\"strict\": true in project.json did not fail the pack"
+grep -qF "did you mean rm_play?" "$WORK/err" || fail "the project's strict pack does not name rm_play: $(cat "$WORK/err")"
+
 # A project folder is no game: one line says so and how to pack or play it.
 expect 2 "" "^tessarine: $SOURCE/tests/games/clear_red is a project folder: pack it with tessarine-pack $SOURCE/tests/games/clear_red -o OUT, or play it with scripts/run $SOURCE/tests/games/clear_red\$" \
   "$RUNNER" --headless --local "$WORK/local" "$SOURCE/tests/games/clear_red"

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Main.h"
@@ -71,41 +72,7 @@ inline std::string Number(double v) {
   return buffer;
 }
 
-inline const char* OperatorText(int32_t op) {
-  switch (op) {
-    case eTOKEN_AND: return "&&";
-    case eTOKEN_OR: return "||";
-    case eTOKEN_XOR: return "^^";
-    case eTOKEN_NOT: return "!";
-    case eTOKEN_LESS: return "<";
-    case eTOKEN_LESSEQUAL: return "<=";
-    case eTOKEN_EQUAL: return "==";
-    case eTOKEN_ASSIGN: return "=";
-    case eTOKEN_NOTEQUAL: return "!=";
-    case eTOKEN_GREATEREQUAL: return ">=";
-    case eTOKEN_GREATER: return ">";
-    case eTOKEN_PLUS: return "+";
-    case eTOKEN_MINUS: return "-";
-    case eTOKEN_TIMES: return "*";
-    case eTOKEN_DIVIDE: return "/";
-    case eTOKEN_DIV: return "div";
-    case eTOKEN_MOD: return "mod";
-    case eTOKEN_BITOR: return "|";
-    case eTOKEN_BITAND: return "&";
-    case eTOKEN_BITXOR: return "^";
-    case eTOKEN_BITNEGATE: return "~";
-    case eTOKEN_SHIFTLEFT: return "<<";
-    case eTOKEN_SHIFTRIGHT: return ">>";
-    case eTOKEN_ASSIGN_PLUS: return "+=";
-    case eTOKEN_ASSIGN_MINUS: return "-=";
-    case eTOKEN_ASSIGN_TIMES: return "*=";
-    case eTOKEN_ASSIGN_DIVIDE: return "/=";
-    case eTOKEN_ASSIGN_OR: return "|=";
-    case eTOKEN_ASSIGN_AND: return "&=";
-    case eTOKEN_ASSIGN_XOR: return "^=";
-    default: return "?";
-  }
-}
+inline const char* OperatorText(int32_t op) { return Code_TokenSymbol(op); }
 
 inline std::string CallableName(int32_t id) {
   const BuiltinFunction* f = Code_Function_Get(id);

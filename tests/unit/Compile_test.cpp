@@ -840,9 +840,41 @@ TEST_F(PackCompileTest, NamesReadButNeverSetAreWarnedOfAtTheirFirstRead) {
   ASSERT_TRUE(PackCompile_Code("tql_Script_scr_first", b, unit, error, "scripts/b.code")) << error;
   ASSERT_TRUE(PackCompile_Code("tql_Script_scr_second", "\n\nq = unknown_c;", unit, error)) << error;
   EXPECT_EQ(PackCompile_Warnings(), (std::vector<std::string>{
-                                        "objects/a.code:5: warning: spedd2 is read but never set",
-                                        "scripts/b.code:3: warning: arr is read but never set",
-                                        "tql_Script_scr_second:3: warning: unknown_c is read but never set"}));
+                                        "objects/a.code:5:5: warning: spedd2 is read but never set",
+                                        "scripts/b.code:3:33: warning: arr is read but never set",
+                                        "tql_Script_scr_second:3:5: warning: unknown_c is read but never set"}));
+}
+
+TEST_F(PackCompileTest, NamesOneEditFromAResourceOrOfAnotherKindAskWhetherItWasMeant) {
+  PackCompileNames names;
+  names.objects = {"obj_player"};
+  names.sprites = {"spr_coin"};
+  names.sounds = {"snd_jump"};
+  names.rooms = {"rm_title", "rm_play"};
+  std::string error;
+  ASSERT_TRUE(PackCompile_Begin(names, error)) << error;
+  const char* code =
+      "a = rm_plya;\n"      // two neighbours swapped
+      "b = snd_jmp;\n"      // a letter removed
+      "c = obj_playerr;\n"  // a letter added
+      "d = spr_coim;\n"     // a letter changed
+      "e = snd_coin;\n"     // the sprite's words under a sound's prefix
+      "f = rm_plaay2;\n"    // two edits: no guess
+      "g = coin;\n";        // no prefix: no guess
+  PackCodeUnit unit;
+  ASSERT_TRUE(PackCompile_Code("tql_Object_obj_player_Create_0", code, unit, error, "create.code")) << error;
+  EXPECT_EQ(PackCompile_Warnings(),
+            (std::vector<std::string>{
+                "create.code:1:5: warning: rm_plya is read but never set; did you mean rm_play?",
+                "create.code:2:5: warning: snd_jmp is read but never set; did you mean snd_jump?",
+                "create.code:3:5: warning: obj_playerr is read but never set; did you mean obj_player?",
+                "create.code:4:5: warning: spr_coim is read but never set; did you mean spr_coin?",
+                "create.code:5:5: warning: snd_coin is read but never set; did you mean spr_coin?",
+                "create.code:6:5: warning: rm_plaay2 is read but never set",
+                "create.code:7:5: warning: coin is read but never set",
+            }));
+  EXPECT_EQ(PackCompile_Warnings("error").front(),
+            "create.code:1:5: error: rm_plya is read but never set; did you mean rm_play?");
 }
 
 TEST_F(PackCompileTest, InvalidConstantIsRefused) {

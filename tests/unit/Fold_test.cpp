@@ -84,13 +84,13 @@ TEST(Operators, Strings) {
   ExpectText(eTOKEN_TIMES, Real(2.5), Str("ab"), "abab", "2.5 * ab");
   ExpectText(eTOKEN_TIMES, Real(-1), Str("ab"), "", "-1 * ab");
   ExpectText(eTOKEN_PLUS, Str("ab"), Str("cd"), "abcd", "ab + cd");
-  ExpectError(eTOKEN_TIMES, Str("ab"), Real(3), "Wrong type of arguments to *.", "ab * 3");
+  ExpectError(eTOKEN_TIMES, Str("ab"), Real(3), "Wrong type of arguments to *.\ncannot multiply a string and a number", "ab * 3");
   ExpectError(eTOKEN_TIMES, Real(2e9), Str("abc"), "Wrong type of arguments to *.", "a text too long");
-  ExpectError(eTOKEN_PLUS, Str("a"), Real(1), "Wrong type of arguments to +.", "a + 1");
-  ExpectError(eTOKEN_MINUS, Str("a"), Str("b"), "Wrong type of arguments to -.", "a - b");
-  ExpectError(eTOKEN_DIVIDE, Str("a"), Real(1), "Wrong type of arguments to /.", "a / 1");
-  ExpectError(eTOKEN_DIV, Str("a"), Real(1), "Wrong type of arguments to div.", "a div 1");
-  ExpectError(eTOKEN_MOD, Str("a"), Real(1), "Wrong type of arguments to mod.", "a mod 1");
+  ExpectError(eTOKEN_PLUS, Str("a"), Real(1), "Wrong type of arguments to +.\ncannot add a string and a number", "a + 1");
+  ExpectError(eTOKEN_MINUS, Str("a"), Str("b"), "Wrong type of arguments to -.\ncannot subtract a string and a string", "a - b");
+  ExpectError(eTOKEN_DIVIDE, Str("a"), Real(1), "Wrong type of arguments to /.\ncannot divide a string and a number", "a / 1");
+  ExpectError(eTOKEN_DIV, Str("a"), Real(1), "Wrong type of arguments to div.\ncannot apply div to a string and a number", "a div 1");
+  ExpectError(eTOKEN_MOD, Str("a"), Real(1), "Wrong type of arguments to mod.\ncannot apply mod to a string and a number", "a mod 1");
 }
 
 TEST(Operators, ComparisonsAndLogic) {
@@ -102,15 +102,15 @@ TEST(Operators, ComparisonsAndLogic) {
   ExpectReal(eTOKEN_GREATER, Real(3), Real(2), 1, "3 > 2");
   ExpectReal(eTOKEN_LESSEQUAL, Real(3), Real(3), 1, "3 <= 3");
   ExpectReal(eTOKEN_EQUAL, Real(0.1 + 0.2), Real(0.3), 0, "no epsilon");
-  ExpectError(eTOKEN_EQUAL, Str("a"), Real(1), "Cannot compare arguments.", "a == 1");
+  ExpectError(eTOKEN_EQUAL, Str("a"), Real(1), "Cannot compare arguments.\ncannot compare a string and a number", "a == 1");
   ExpectReal(eTOKEN_AND, Real(0.5), Real(1), 1, "0.5 && 1");
   ExpectReal(eTOKEN_AND, Real(0.49), Real(1), 0, "0.49 && 1");
   ExpectReal(eTOKEN_OR, Real(0), Real(0.5), 1, "0 || 0.5");
   ExpectReal(eTOKEN_XOR, Real(1), Real(1), 0, "1 ^^ 1");
   ExpectReal(eTOKEN_XOR, Real(1), Real(0), 1, "1 ^^ 0");
-  ExpectError(eTOKEN_AND, Str("a"), Real(1), "Wrong type of arguments for &&.", "a && 1");
-  ExpectError(eTOKEN_OR, Str("a"), Real(1), "Wrong type of arguments for ||.", "a || 1");
-  ExpectError(eTOKEN_XOR, Str("a"), Real(1), "Wrong type of arguments for ^^.", "a ^^ 1");
+  ExpectError(eTOKEN_AND, Str("a"), Real(1), "Wrong type of arguments for &&.\ncannot apply && to a string and a number", "a && 1");
+  ExpectError(eTOKEN_OR, Str("a"), Real(1), "Wrong type of arguments for ||.\ncannot apply || to a string and a number", "a || 1");
+  ExpectError(eTOKEN_XOR, Str("a"), Real(1), "Wrong type of arguments for ^^.\ncannot apply ^^ to a string and a number", "a ^^ 1");
 }
 
 TEST(Operators, BitsAndShifts) {
@@ -124,11 +124,11 @@ TEST(Operators, BitsAndShifts) {
   ExpectReal(eTOKEN_BITOR, Real(-2.5), Real(0), -2, "-2.5 rounds to -2");
   ExpectReal(eTOKEN_BITAND, Real(12), Real(10), 8, "&");
   ExpectReal(eTOKEN_BITXOR, Real(12), Real(10), 6, "^");
-  ExpectError(eTOKEN_BITOR, Str("a"), Real(1), "Wrong type of arguments for |.", "|");
-  ExpectError(eTOKEN_BITAND, Str("a"), Real(1), "Wrong type of arguments for &.", "&");
-  ExpectError(eTOKEN_BITXOR, Str("a"), Real(1), "Wrong type of arguments for ^.", "^");
-  ExpectError(eTOKEN_SHIFTLEFT, Str("a"), Real(1), "Wrong type of arguments for <<.", "<<");
-  ExpectError(eTOKEN_SHIFTRIGHT, Str("a"), Real(1), "Wrong type of arguments for >>.", ">>");
+  ExpectError(eTOKEN_BITOR, Str("a"), Real(1), "Wrong type of arguments for |.\ncannot apply | to a string and a number", "|");
+  ExpectError(eTOKEN_BITAND, Str("a"), Real(1), "Wrong type of arguments for &.\ncannot apply & to a string and a number", "&");
+  ExpectError(eTOKEN_BITXOR, Str("a"), Real(1), "Wrong type of arguments for ^.\ncannot apply ^ to a string and a number", "^");
+  ExpectError(eTOKEN_SHIFTLEFT, Str("a"), Real(1), "Wrong type of arguments for <<.\ncannot apply << to a string and a number", "<<");
+  ExpectError(eTOKEN_SHIFTRIGHT, Str("a"), Real(1), "Wrong type of arguments for >>.\ncannot apply >> to a string and a number", ">>");
   ExpectError(eTOKEN_COMMA, Real(1), Real(1), "Internal error: unknown binary operator.", "unknown");
 }
 
@@ -199,7 +199,8 @@ TEST(Fold, Trees) {
 
 TEST(Fold, ErrorsAtTheRightOperand) {
   EXPECT_EQ(Fold("a = 1 + 'x'").ok, 0);
-  EXPECT_EQ(LastError(), "Error in code at line 1:\n   a = 1 + 'x'\n\nat position 10: Wrong type of arguments to +.");
+  EXPECT_EQ(LastError(), "Error in code at line 1:\n   a = 1 + 'x'\n\nat position 10: Wrong type of arguments to +.\n"
+            "cannot add a number and a string");
   EXPECT_EQ(Fold("a = 7 div 0.5").ok, 0);
   EXPECT_EQ(LastMessage(), "Division by 0.");
   EXPECT_EQ(Fold("('s').x = 1").ok, 0);

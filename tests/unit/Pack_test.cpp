@@ -239,10 +239,81 @@ TEST(PackRun, WritesTheGameAndItsOptionsIntoADirectoryOrBesideAFile) {
   std::ofstream(root / "proj" / "project.json")
       << R"({"name": "p", "objects": [{"name": "a", "events": [{"event": "create", "code": "create.code"}]}]})";
   ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "warned").string(), error, false, &summary)) << error;
-  EXPECT_EQ(summary.warnings, (std::vector<std::string>{"create.code:2: warning: helth is read but never set"}));
+  EXPECT_EQ(summary.warnings, (std::vector<std::string>{"create.code:2:5: warning: helth is read but never set"}));
   EXPECT_TRUE(fs::exists(root / "warned" / "game.win"));
 
   EXPECT_FALSE(Pack_Run((root / "absent").string(), (root / "x").string(), error));
   EXPECT_NE(error.find("project.json"), std::string::npos);
+  fs::remove_all(root);
+}
+
+// A name read but never set that is one edit from a room's name is warned of
+// with the room it likely means; a strict pack (the option, or "strict" in
+// project.json) fails on it instead, naming the file, line and column, and
+// writes nothing.
+TEST(PackRun, StrictPacksFailOnAMisspeltResourceName) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("h5_strict_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "proj");
+  std::ofstream(root / "proj" / "create.code") << "if (hp_left < 1)\n  room_goto(rm_plya);";
+  const std::string world = R"("objects": [{"name": "obj_a", "events": [{"event": "create", "code": "create.code"}]}],
+      "rooms": [{"name": "rm_play", "instances": [{"x": 0, "y": 0, "object": "obj_a"}]}])";
+  std::ofstream(root / "proj" / "project.json") << "{\"name\": \"p\", " << world << "}";
+  const std::string said = "create.code:2:13: warning: rm_plya is read but never set; did you mean rm_play?";
+  std::string error;
+  PackSummary summary;
+  ASSERT_TRUE(Pack_Run((root / "proj").string(), (root / "loose").string(), error, false, &summary)) << error;
+  EXPECT_EQ(summary.warnings, (std::vector<std::string>{
+                                  "create.code:1:5: warning: hp_left is read but never set", said}));
+
+  const std::string failed = "create.code:2:13: error: rm_plya is read but never set; did you mean rm_play?";
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "strict").string(), error, false, nullptr, nullptr, true));
+  EXPECT_EQ(error, "create.code:1:5: error: hp_left is read but never set\n" + failed);
+  EXPECT_FALSE(fs::exists(root / "strict" / "game.win"));
+
+  std::ofstream(root / "proj" / "project.json") << "{\"name\": \"p\", \"strict\": true, " << world << "}";
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "strict").string(), error));
+  EXPECT_NE(error.find(failed), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(root / "strict" / "game.win"));
+  // "strict": false leaves the option of the command line standing.
+  std::ofstream(root / "proj" / "project.json") << "{\"name\": \"p\", \"strict\": false, " << world << "}";
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "strict").string(), error, false, nullptr, nullptr, true));
+  std::ofstream(root / "proj" / "project.json") << "{\"name\": \"p\", \"strict\": 1, " << world << "}";
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "strict").string(), error));
+  EXPECT_NE(error.find("strict"), std::string::npos) << error;
+  fs::remove_all(root);
+}
+
+// A call with the wrong number of arguments names the builtin and the count
+// it takes; "var x = 1" says how to write it; an unclosed block is reported
+// at its last line and names the line of its "{".
+TEST(PackRun, CompileErrorsSayInWordsWhatIsWrong) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("h5_words_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "proj");
+  std::ofstream(root / "proj" / "project.json")
+      << R"({"name": "p", "objects": [{"name": "obj_a", "events": [{"event": "draw", "code": "draw.code"}]}]})";
+  const struct {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"draw_text(10, 10);",
+       "draw.code: tql_Object_obj_a_Draw_0: Error in code at line 1:\n   draw_text(10, 10);\n\nat position 17: "
+       "Wrong number of arguments to function or script.\ndraw_text takes 3 arguments, got 2"},
+      {"var points = 0;",
+       "draw.code: tql_Object_obj_a_Draw_0: Error in code at line 1:\n   var points = 0;\n\nat position 12: "
+       "Unexpected symbol in expression.\na `var` line only names variables: write `var x; x = 1;`"},
+      {"if (x > 0) {\n  draw_text(0, 0, \"hi\");\n\n",
+       "draw.code: tql_Object_obj_a_Draw_0: Error in code at line 2:\n     draw_text(0, 0, \"hi\");\n\nat position 24: "
+       "Symbol  } expected.\nthe { on line 1 is never closed"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(root / "proj" / "draw.code") << c.code;
+    std::string error;
+    EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error)) << c.code;
+    EXPECT_EQ(error, c.error) << c.code;
+  }
   fs::remove_all(root);
 }

@@ -115,12 +115,12 @@ TEST(Parser, Errors) {
   };
   const Case cases[] = {
       {"{ a = 1 } b = 2", "Program ends before end of the code."},
-      {"{ a = 1", "Symbol  } expected."},
+      {"{ a = 1", "Symbol  } expected.\nthe { on line 1 is never closed"},
       {"do a = 1", "Keyword until expected."},
       {"for a = 1", "Symbol ( expected."},
       {"for (a = 1; a < 2; a += 1 b = 1", "Symbol ) expected."},
       {"switch (a) b = 1", "Symbol {  expected."},
-      {"switch (a) { case 1: b = 1", "Symbol  } expected."},
+      {"switch (a) { case 1: b = 1", "Symbol  } expected.\nthe { on line 1 is never closed"},
       {"case 1 b = 1", "Symbol : expected."},
       {"default b = 1", "Symbol : expected."},
       {"var a, x", "Cannot redeclare a builtin variable."},
@@ -137,9 +137,14 @@ TEST(Parser, Errors) {
       {"a = b[1", "Symbol , or ] expected."},
       {"a = b[1, 2", "Symbol ] expected."},
       {"a[1,2,3] = 0", "Only 1- and 2-dimensional arrays are supported."},
-      {"a = f2(1)", "Wrong number of arguments to function or script."},
-      {"f0(1)", "Wrong number of arguments to function or script."},
-      {"fany(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)", "Wrong number of arguments to function or script."},
+      {"a = f2(1)", "Wrong number of arguments to function or script.\nf2 takes 2 arguments, got 1"},
+      {"f0(1)", "Wrong number of arguments to function or script.\nf0 takes 0 arguments, got 1"},
+      {"fany(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)",
+       "Wrong number of arguments to function or script.\nfany takes at most 16 arguments, got 17"},
+      {"var a = 1;", "Unexpected symbol in expression.\na `var` line only names variables: write `var x; x = 1;`"},
+      {"var a, b += 1;", "Unexpected symbol in expression.\na `var` line only names variables: write `var x; x = 1;`"},
+      {"globalvar a = 1;",
+       "Unexpected symbol in expression.\na `globalvar` line only names variables: write `globalvar x; x = 1;`"},
       {"a = *", "Unexpected symbol in expression."},
       {"a = 1 +", "Unexpected symbol in expression."},
       {"a = foo(1)", "Unknown function or script: foo"},
@@ -157,7 +162,13 @@ TEST(Parser, ErrorPositionsAndFormat) {
   Parse("x = f2(1,\n  2, 3)");
   // Reported at the closing parenthesis.
   EXPECT_EQ(LastError(),
-            "Error in code at line 2:\n     2, 3)\n\nat position 7: Wrong number of arguments to function or script.");
+            "Error in code at line 2:\n     2, 3)\n\nat position 7: Wrong number of arguments to function or script.\n"
+            "f2 takes 2 arguments, got 3");
+  // An unclosed block is reported at the last token of the code, not on the
+  // empty line after it, with the line of the "{" left open.
+  Parse("if (a) {\n  b = 1;\n  c = 2;\n\n");
+  EXPECT_EQ(LastError(), "Error in code at line 3:\n     c = 2;\n\nat position 8: Symbol  } expected.\n"
+                         "the { on line 1 is never closed");
   Parse("a = 1 +", true);
   EXPECT_EQ(LastError(), "Error in expression: a = 1 +\n position 8: Unexpected symbol in expression.");
 }

@@ -119,6 +119,37 @@ TEST_F(VMTest, RunErrorsAreFatalWithTheSystemsTexts) {
   }
 }
 
+// An operation that meets kinds it cannot take keeps its text, and the line
+// after it says which operator met which kinds (the left operand first).
+TEST_F(VMTest, RefusedKindsAreSaidInWords) {
+  const ErrorCase cases[] = {
+      {"push.s \"ab\"\npush.d 1\nadd.d.s", "DoAdd :: Execution Error\ncannot add a string and a number"},
+      {"push.e 1\npush.s \"ab\"\nadd.s.i", "DoAdd :: Execution Error\ncannot add a number and a string"},
+      {"push.s \"ab\"\nconv.s.v\npush.e 1\nconv.i.v\nadd.v.v", "DoAdd :: Execution Error\ncannot add a string and a number"},
+      {"push.s \"ab\"\npush.e 1\nsub.i.s",
+       "DoSub :: Execution Engine - Cannot operate on string type\ncannot subtract a string and a number"},
+      {"push.s \"ab\"\npush.e 3\nmul.i.s", "DoMul :: Execution Error\ncannot multiply a string and a number"},
+      {"push.s \"ab\"\npush.d 2\ndiv.d.s", "DoDiv :: Execution Engine - Cannot operate on string type\ncannot divide a string and a number"},
+      {"push.s \"ab\"\npush.d 2\nrem.d.s", "DoRem :: Execution Engine - Cannot operate on string type\ncannot apply div to a string and a number"},
+      {"push.s \"ab\"\npush.d 2\nmod.d.s", "DoMod :: Execution Engine - Cannot operate on string type\ncannot apply mod to a string and a number"},
+      {"push.s \"ab\"\npush.e 1\nand.i.s", "DoAnd :: Execution Engine - Cannot operate on string type\ncannot apply & to a string and a number"},
+      {"push.s \"ab\"\npush.e 1\nor.i.s", "DoOr :: Execution Engine - Cannot operate on string type\ncannot apply | to a string and a number"},
+      {"push.s \"ab\"\npush.e 1\nxor.i.s", "DoXor :: Execution Engine - Cannot operate on string type\ncannot apply ^ to a string and a number"},
+      {"push.s \"ab\"\npush.e 1\nshr.i.s", "DoShr :: Execution Engine - Cannot operate on string type\ncannot apply >> to a string and a number"},
+      {"push.s \"ab\"\npush.d 1\nseq.d.s", "DoSet :: Invalid comparison type\ncannot compare a string and a number"},
+      {"push.d 1\npush.s \"ab\"\nslt.s.d", "DoSet :: Invalid comparison type\ncannot compare a number and a string"},
+  };
+  for (const ErrorCase& c : cases) {
+    const std::string text = RunError(c.code);
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.code << "\n--- gave ---\n" << text;
+  }
+  // A failure of another kind says nothing more: a divisor of 0, a text too long.
+  EXPECT_EQ(RunError("push.d 1\npush.d 0\ndiv.d.d").find("\ncannot"), std::string::npos);
+  const std::string tooLong = RunError("push.d 3e9\npush.s \"ab\"\nmul.s.d");
+  EXPECT_NE(tooLong.find("DoMul :: Execution Error"), std::string::npos) << tooLong;
+  EXPECT_EQ(tooLong.find("\ncannot"), std::string::npos) << tooLong;
+}
+
 TEST_F(VMTest, StackGrowsPastItsFirstRegion) {
   // 2100 reals take 16800 bytes: more than the first region holds.
   std::string code;

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
@@ -32,10 +33,12 @@ struct ProjectNames {
   std::set<std::string> set;
   struct Read {
     std::string name, file;
-    int32_t line;
+    int32_t line, column;
   };
   std::vector<Read> reads;
   std::set<std::string> read;
+  // Every resource name of every kind, in the order of PackCompileNames.
+  std::vector<std::string> resources;
 };
 ProjectNames* g_pNames = nullptr;
 
@@ -116,11 +119,38 @@ bool CallableName(int32_t id, std::string& name) {
 
 std::string UserVariableName(int32_t id) { return id >= kUserVariableBase ? Code_Variable_GetName(id) : std::string(); }
 
-int32_t LineAt(const std::string& text, int32_t position) {
-  int32_t line = 1;
-  for (int32_t i = 0; i < position && size_t(i) < text.size(); i++)
-    if (text[size_t(i)] == '\n') line++;
-  return line;
+// True when one edit makes a into b: a letter added, removed or changed, or
+// two neighbours swapped.
+bool OneEditApart(const std::string& a, const std::string& b) {
+  if (a == b) return false;
+  const std::string& longer = a.size() >= b.size() ? a : b;
+  const std::string& shorter = a.size() >= b.size() ? b : a;
+  if (longer.size() - shorter.size() > 1) return false;
+  size_t i = 0;
+  while (i < shorter.size() && longer[i] == shorter[i]) i++;
+  if (longer.size() != shorter.size()) return longer.compare(i + 1, std::string::npos, shorter, i, std::string::npos) == 0;
+  if (longer.compare(i + 1, std::string::npos, shorter, i + 1, std::string::npos) == 0) return true;
+  return i + 1 < longer.size() && longer[i] == shorter[i + 1] && longer[i + 1] == shorter[i] &&
+         longer.compare(i + 2, std::string::npos, shorter, i + 2, std::string::npos) == 0;
+}
+
+// The words after a part's first "_" ("coin" of "spr_coin"), empty without one.
+std::string AfterPrefix(const std::string& name) {
+  const size_t cut = name.find('_');
+  return cut == std::string::npos || cut == 0 ? std::string() : name.substr(cut + 1);
+}
+
+// The resource a name read but never set most likely stands for: one edit
+// from a resource's name, else a resource of another kind with the same words
+// after its prefix ("spr_coin" read, the sound "snd_coin"). Empty when none.
+std::string LikelyResource(const std::string& name) {
+  for (const std::string& resource : g_pNames->resources)
+    if (OneEditApart(name, resource)) return resource;
+  const std::string words = AfterPrefix(name);
+  if (words.empty()) return std::string();
+  for (const std::string& resource : g_pNames->resources)
+    if (AfterPrefix(resource) == words) return resource;
+  return std::string();
 }
 
 // Notes the user variables a tree sets and reads. The target of an
@@ -150,8 +180,11 @@ void NoteNames(const ParseNode* node, const std::string& file, const std::string
     case eNODE_VARIABLE:
     case eNODE_VARIABLE_CONST_TARGET: {
       const std::string name = UserVariableName(node->id);
-      if (!name.empty() && g_pNames->read.insert(name).second)
-        g_pNames->reads.push_back({name, file, LineAt(text, node->position)});
+      if (!name.empty() && g_pNames->read.insert(name).second) {
+        int32_t line = 0, column = 0, lineStart = 0;
+        Code_TextLineColumn(text.c_str(), node->position, &line, &column, &lineStart);
+        g_pNames->reads.push_back({name, file, line, column + 1});
+      }
       children(0);
       return;
     }
@@ -208,6 +241,11 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   Fill(g_pNames->scripts, names.scripts);
   Fill(g_pNames->rooms, names.rooms);
   g_pNames->scriptNames = names.scripts;
+  for (const std::vector<std::string>* kind : {&names.objects, &names.sprites, &names.sounds, &names.backgrounds,
+                                               &names.paths, &names.fonts, &names.timelines, &names.scripts,
+                                               &names.rooms})
+    for (const std::string& name : *kind)
+      if (!name.empty()) g_pNames->resources.push_back(name);
   g_pNames->extensionFunctions = names.extensionFunctions;
 
   Code_Compile_Install();
@@ -297,12 +335,16 @@ void PackCompile_NoteSet(const std::string& name) {
   if (g_pNames != nullptr) g_pNames->set.insert(name);
 }
 
-std::vector<std::string> PackCompile_Warnings() {
+std::vector<std::string> PackCompile_Warnings(const char* severity) {
   std::vector<std::string> lines;
   if (g_pNames == nullptr) return lines;
   for (const ProjectNames::Read& r : g_pNames->reads) {
-    if (g_pNames->set.count(r.name) == 0)
-      lines.push_back(r.file + ":" + std::to_string(r.line) + ": warning: " + r.name + " is read but never set");
+    if (g_pNames->set.count(r.name) != 0) continue;
+    std::string line = r.file + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) + ": " + severity +
+                       ": " + r.name + " is read but never set";
+    const std::string likely = LikelyResource(r.name);
+    if (!likely.empty()) line += "; did you mean " + likely + "?";
+    lines.push_back(line);
   }
   return lines;
 }

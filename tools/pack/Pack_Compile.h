@@ -55,9 +55,12 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
 // Notes a variable as set by code the compiler does not see (assembled units).
 void PackCompile_NoteSet(const std::string& name);
 // One line for each variable that code reads but no code sets, at its first
-// read in compile order: "FILE:LINE: warning: NAME is read but never set".
-// Such a name is neither a resource, a builtin variable nor a constant, so it
-// is most likely a misspelling or a constant the runner does not know.
-std::vector<std::string> PackCompile_Warnings();
+// read in compile order: "FILE:LINE:COLUMN: warning: NAME is read but never
+// set" (severity "error" for a strict pack). Such a name is neither a
+// resource, a builtin variable nor a constant, so it is most likely a
+// misspelling or a constant the runner does not know; a name one edit from a
+// resource's name, or one with a resource's words after another prefix, adds
+// "; did you mean RESOURCE?".
+std::vector<std::string> PackCompile_Warnings(const char* severity = "warning");
 // Releases what PackCompile_Begin set up.
 void PackCompile_End();

@@ -104,13 +104,13 @@ std::string Pack_WriteIni(const PackGame& game) {
 }
 
 bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText,
-              PackSummary* summary, PackProgress progress) {
+              PackSummary* summary, PackProgress progress, bool strict) {
   const auto step = [progress](const char* text) {
     if (progress != nullptr) progress(text);
   };
   try {
     step("reading the project");
-    const PackGame game = Pack_ReadProject(projectDir, codeText);
+    const PackGame game = Pack_ReadProject(projectDir, codeText, strict);
     step("writing the game file");
     const std::vector<uint8_t> bytes = Pack_WriteGame(game);
     std::filesystem::path gamePath(outPath);

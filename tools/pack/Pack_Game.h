@@ -226,6 +226,9 @@ struct PackGame {
   // no CODE, VARI or FUNC chunk, and every record that names a unit holds the
   // offset of its text instead of its CODE index.
   bool codeText = false;
+  // A name read but never set fails the pack instead of being warned of
+  // (--strict, or "strict": true in project.json).
+  bool strict = false;
   // options.ini beside the game: section -> (key, value) in order. Empty: no file.
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> ini;
   std::vector<PackExtension> extensions;  // EXTN
@@ -326,18 +329,22 @@ std::vector<uint8_t> Pack_WriteDebugFile(const PackGame& game, const std::vector
 std::string Pack_WriteIni(const PackGame& game);
 
 // Reads PROJECT_DIR/project.json and the files it names. Throws PackError.
-PackGame Pack_ReadProject(const std::string& projectDir, bool codeText = false);
+PackGame Pack_ReadProject(const std::string& projectDir, bool codeText = false, bool strict = false);
 // Parses project.json text; files are looked up under projectDir. Code text
 // files (".code") are compiled by the runner's compiler into units of
 // PackGame::code; a compile error fails with "UNIT: Error in code at line ...".
 // With codeText the texts are kept uncompiled (PackGame::codeText), and a
-// project with assembled units is refused. Throws PackError.
-PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText = false);
+// project with assembled units is refused. With strict (or "strict": true in
+// the project) a name read but never set fails with its lines
+// ("FILE:LINE:COLUMN: error: NAME is read but never set..."). Throws PackError.
+PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText = false,
+                           bool strict = false);
 
 // Packs a project: outPath is a directory (game.win and options.ini inside it)
 // or a file name ending in ".win" (options.ini beside it); code compiled from
 // text gets its debug-information file beside the game file (game.kvdebug for
-// game.win); codeText writes the code as text. Returns false with a message on failure.
+// game.win); codeText writes the code as text; strict fails the pack on a name
+// read but never set. Returns false with a message on failure.
 // What a finished pack reports: the resources packed, the game file and its
 // size in bytes.
 struct PackSummary {
@@ -350,4 +357,4 @@ struct PackSummary {
 // a progress display; called on the packing thread.
 using PackProgress = void (*)(const char* step);
 bool Pack_Run(const std::string& projectDir, const std::string& outPath, std::string& error, bool codeText = false,
-              PackSummary* summary = nullptr, PackProgress progress = nullptr);
+              PackSummary* summary = nullptr, PackProgress progress = nullptr, bool strict = false);

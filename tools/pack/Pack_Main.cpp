@@ -1,5 +1,5 @@
-// tessarine-pack PROJECT_DIR -o OUT [--code-text]: writes a game file from a
-// project folder.
+// tessarine-pack PROJECT_DIR -o OUT [--code-text] [--strict]: writes a game
+// file from a project folder.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,12 +14,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tessarine-pack PROJECT_DIR -o OUT_DIR|FILE.win [--code-text]\n"
+    "usage: tessarine-pack PROJECT_DIR -o OUT_DIR|FILE.win [--code-text] [--strict]\n"
     "Writes a Tessarine game file from the project folder PROJECT_DIR (holding\n"
     "project.json); OUT_DIR receives game.win.\n"
     "\n"
     "  -o OUT            where the game file goes\n"
     "  --code-text       keep the code as text, compiled when the game loads\n"
+    "  --strict          a variable read but never set fails the pack\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -63,6 +64,7 @@ class ProgressDisplay {
 int main(int argc, char** argv) {
   std::string project, out;
   bool codeText = false;
+  bool strict = false;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
       out = argv[++i];
     } else if (std::strcmp(arg, "--code-text") == 0) {
       codeText = true;
+    } else if (std::strcmp(arg, "--strict") == 0) {
+      strict = true;
     } else if (arg[0] == '-' && arg[1] != '\0') {
       std::fprintf(stderr, "tessarine-pack: unknown option %s (--help lists them)\n", arg);
       return 2;
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
   bool packed = false;
   {
     ProgressDisplay progress;
-    packed = Pack_Run(project, out, error, codeText, &summary, OnStep);
+    packed = Pack_Run(project, out, error, codeText, &summary, OnStep, strict);
     seconds = progress.Seconds();
   }
   if (!packed) {

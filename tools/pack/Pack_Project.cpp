@@ -730,7 +730,13 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     game.code.push_back(std::move(unit));
     units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
   }
-  if (ok) game.warnings = PackCompile_Warnings();
+  if (ok && game.strict) {
+    // Each name read but never set is an error, all of them in one message.
+    for (const std::string& line : PackCompile_Warnings("error")) error += (error.empty() ? "" : "\n") + line;
+    ok = error.empty();
+  } else if (ok) {
+    game.warnings = PackCompile_Warnings();
+  }
   PackCompile_End();
   if (registered) Code_Function_Free();
   if (!ok) throw PackError(error);
@@ -738,7 +744,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
 
 }  // namespace
 
-PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText) {
+PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText, bool strict) {
   json_tokener* tok = json_tokener_new();
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
@@ -761,13 +767,17 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   }
   PackGame game;
   game.codeText = codeText;
+  game.strict = strict;
   try {
     if (!json_object_is_type(root, json_type_object)) throw PackError("project.json: not an object");
     CheckKeys(root, "project.json",
               {"name", "config", "project_name", "display_name", "version", "debug", "game_id",
                "last_instance_id", "last_tile_id", "window", "keep_aspect", "graphics_flags", "debugger_port", "room_order",
                "options", "options_ini", "strings", "code", "scripts", "timelines", "objects", "rooms",
-               "sounds", "audio_groups", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions"});
+               "sounds", "audio_groups", "sprites", "backgrounds", "paths", "fonts", "shaders", "texture_page_size", "extensions", "strict"});
+    bool projectStrict = false;
+    GetBool(root, "strict", projectStrict, "project.json");
+    game.strict = game.strict || projectStrict;
     ReadHeader(root, game.header);
     ReadOptions(root, game.options);
     ReadIni(root, game);
@@ -797,7 +807,7 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
   return game;
 }
 
-PackGame Pack_ReadProject(const std::string& projectDir, bool codeText) {
+PackGame Pack_ReadProject(const std::string& projectDir, bool codeText, bool strict) {
   const std::filesystem::path dir(projectDir);
-  return Pack_ParseProject(ReadText(dir / "project.json"), projectDir, codeText);
+  return Pack_ParseProject(ReadText(dir / "project.json"), projectDir, codeText, strict);
 }

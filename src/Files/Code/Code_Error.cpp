@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/GameFile.h"
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
@@ -146,15 +147,7 @@ void Code_CompileError(CCode* code, int32_t position, const char* message) {
   int32_t line = 1;
   int32_t column = 0;
   int32_t lineStart = 0;
-  for (int32_t i = 0; i < position; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 0;
-      lineStart = i + 1;
-    } else if (text[i] != '\r') {
-      ++column;
-    }
-  }
+  Code_TextLineColumn(text, position, &line, &column, &lineStart);
   int32_t lineEnd = position;
   while (lineEnd < length && text[lineEnd] != '\n') ++lineEnd;
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Support/Support_String.h"
@@ -41,8 +43,19 @@ int Fail(CCode* code, int32_t position, const char* message) {
   return 0;
 }
 
+// A refused pair of kinds: the message, and on the line after it the
+// operator and the kinds it met in words.
+int FailKinds(CCode* code, int32_t position, const char* message, int32_t op, const RValue* left,
+              const RValue* right) {
+  char words[128];
+  Code_KindsWords(Code_TokenSymbol(op), Code_ValueKindWord(left), Code_ValueKindWord(right), words, sizeof words);
+  char text[256];
+  std::snprintf(text, sizeof text, "%s\n%s", message, words);
+  return Fail(code, position, text);
+}
+
 int Compare(CCode* code, int32_t position, int32_t op, RValue* left, const RValue* right) {
-  if (left->kind != right->kind) return Fail(code, position, "Cannot compare arguments.");
+  if (left->kind != right->kind) return FailKinds(code, position, "Cannot compare arguments.", op, left, right);
   double d;
   if (IsString(left)) {
     d = std::strcmp(TextOf(left), TextOf(right));
@@ -172,15 +185,15 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       return Compare(code, position, op, left, right);
 
     case eTOKEN_AND:
-      if (!reals) return Fail(code, position, "Wrong type of arguments for &&.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments for &&.", op, left, right);
       SetResult(left, left->val >= 0.5 && right->val >= 0.5 ? 1.0 : 0.0);
       return 1;
     case eTOKEN_OR:
-      if (!reals) return Fail(code, position, "Wrong type of arguments for ||.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments for ||.", op, left, right);
       SetResult(left, left->val >= 0.5 || right->val >= 0.5 ? 1.0 : 0.0);
       return 1;
     case eTOKEN_XOR:
-      if (!reals) return Fail(code, position, "Wrong type of arguments for ^^.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments for ^^.", op, left, right);
       SetResult(left, (left->val >= 0.5) != (right->val >= 0.5) ? 1.0 : 0.0);
       return 1;
 
@@ -201,9 +214,9 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         SetOwnedString(left, text);
         return 1;
       }
-      return Fail(code, position, "Wrong type of arguments to +.");
+      return FailKinds(code, position, "Wrong type of arguments to +.", op, left, right);
     case eTOKEN_MINUS:
-      if (!reals) return Fail(code, position, "Wrong type of arguments to -.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments to -.", op, left, right);
       left->val -= right->val;
       return 1;
     case eTOKEN_TIMES:
@@ -217,14 +230,14 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         SetOwnedString(left, text);
         return 1;
       }
-      return Fail(code, position, "Wrong type of arguments to *.");
+      return FailKinds(code, position, "Wrong type of arguments to *.", op, left, right);
     case eTOKEN_DIVIDE:
-      if (!reals) return Fail(code, position, "Wrong type of arguments to /.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments to /.", op, left, right);
       if (right->val == 0) return Fail(code, position, "Division by 0.");
       left->val /= right->val;
       return 1;
     case eTOKEN_DIV: {
-      if (!reals) return Fail(code, position, "Wrong type of arguments to div.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments to div.", op, left, right);
       // The divisor is checked after truncation: 7 div 0.5 divides by 0.
       const int64_t a = Code_TruncToInt(left->val);
       const int64_t b = Code_TruncToInt(right->val);
@@ -234,7 +247,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       return 1;
     }
     case eTOKEN_MOD:
-      if (!reals) return Fail(code, position, "Wrong type of arguments to mod.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments to mod.", op, left, right);
       if (right->val == 0) return Fail(code, position, "Modulo by 0.");
       left->val = Modulo(left->val, right->val);
       return 1;
@@ -243,10 +256,11 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
     case eTOKEN_BITAND:
     case eTOKEN_BITXOR: {
       if (!reals) {
-        return Fail(code, position,
-                    op == eTOKEN_BITOR    ? "Wrong type of arguments for |."
-                    : op == eTOKEN_BITAND ? "Wrong type of arguments for &."
-                                          : "Wrong type of arguments for ^.");
+        return FailKinds(code, position,
+                         op == eTOKEN_BITOR    ? "Wrong type of arguments for |."
+                         : op == eTOKEN_BITAND ? "Wrong type of arguments for &."
+                                               : "Wrong type of arguments for ^.",
+                         op, left, right);
       }
       const int32_t a = Code_RoundToInt(left->val);
       const int32_t b = Code_RoundToInt(right->val);
@@ -254,14 +268,14 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       return 1;
     }
     case eTOKEN_SHIFTLEFT: {
-      if (!reals) return Fail(code, position, "Wrong type of arguments for <<.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments for <<.", op, left, right);
       const int32_t a = Code_RoundToInt(left->val);
       const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
       left->val = count < 32 ? double(int32_t(uint32_t(a) << count)) : 0.0;
       return 1;
     }
     case eTOKEN_SHIFTRIGHT: {
-      if (!reals) return Fail(code, position, "Wrong type of arguments for >>.");
+      if (!reals) return FailKinds(code, position, "Wrong type of arguments for >>.", op, left, right);
       const int32_t a = Code_RoundToInt(left->val);
       const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
       left->val = double(a >> (count < 32 ? count : 31));

@@ -101,6 +101,11 @@ int Code_Load(uint8_t* body, uint32_t length, uint8_t* file, uint32_t fileSize) 
   g_GameFile.pCodeFile = file;
   g_GameFile.codeFileSize = fileSize;
   g_Code.bytecode = true;
+  // The tree interpreter runs code text only, and a game of bytecode holds none.
+  if (!g_Code.useVM)
+    ErrorConsole->Output(
+        "-oldexec: this game holds its code as bytecode, and the tree interpreter has no code text to run: "
+        "no game code runs (drop -oldexec, or pack the game with --code-text)\n");
 
   int sound = 1;
   for (int32_t i = 0; i < g_GameFile.codeCount; ++i) {

@@ -1,10 +1,15 @@
 #include "Files/Code/Code_Parse.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_Function.h"
 #include "Memory/MemoryManager.h"
@@ -28,6 +33,7 @@ struct Parser {
   int32_t Pos(int32_t i) const { return Tok(i).position; }
   static bool Failed() { return g_ErrorState.codeError != 0; }
   void Error(int32_t i, const char* message) const { Code_CompileError(code, Pos(i), message); }
+  const char* Text() const { return code != nullptr && code->m_pText != nullptr ? code->m_pText : ""; }
 
   // Entering a nested statement or expression; false (error reported) when too deep.
   bool Enter(int32_t i) {
@@ -47,7 +53,7 @@ struct Parser {
 
   int32_t Statement(int32_t i, ParseNode* node);
   int32_t Block(int32_t i, ParseNode* node);
-  int32_t StatementsUntilEnd(int32_t i, std::vector<ParseNode>& children, int32_t* depth);
+  int32_t StatementsUntilEnd(int32_t open, std::vector<ParseNode>& children, int32_t* depth);
   int32_t Declaration(int32_t i, ParseNode* node);
   int32_t Assignment(int32_t i, ParseNode* node);
   int32_t Expression(int32_t i, ParseNode* node);
@@ -227,7 +233,7 @@ int32_t Parser::Statement(int32_t i, ParseNode* node) {
         if (Kind(i) != eTOKEN_BEGIN) {
           Error(i, "Symbol {  expected.");
         } else {
-          i = StatementsUntilEnd(i + 1, children, &depth);
+          i = StatementsUntilEnd(i, children, &depth);
         }
       }
       AdoptChildren(node, children);
@@ -277,11 +283,19 @@ int32_t Parser::Statement(int32_t i, ParseNode* node) {
   return i;
 }
 
-// Statements up to the closing "}" (consumed), appended to children.
-int32_t Parser::StatementsUntilEnd(int32_t i, std::vector<ParseNode>& children, int32_t* depth) {
+// Statements up to the closing "}" (consumed), appended to children; the
+// "{" is at open.
+int32_t Parser::StatementsUntilEnd(int32_t open, std::vector<ParseNode>& children, int32_t* depth) {
+  int32_t i = open + 1;
   while (Kind(i) != eTOKEN_END) {
     if (Kind(i) == eTOKEN_EOF) {
-      Error(i, "Symbol  } expected.");
+      // Said at the last token of the code, not past its end, with the line
+      // of the "{" left open.
+      int32_t line = 0, column = 0, lineStart = 0;
+      Code_TextLineColumn(Text(), Pos(open), &line, &column, &lineStart);
+      char message[128];
+      std::snprintf(message, sizeof message, "Symbol  } expected.\nthe { on line %d is never closed", line);
+      Error(i > 0 ? i - 1 : i, message);
       return i;
     }
     children.emplace_back();
@@ -296,7 +310,7 @@ int32_t Parser::Block(int32_t i, ParseNode* node) {
   MakeNode(node, eNODE_BLOCK, Pos(i));
   std::vector<ParseNode> children;
   int32_t depth = 0;
-  i = StatementsUntilEnd(i + 1, children, &depth);
+  i = StatementsUntilEnd(i, children, &depth);
   AdoptChildren(node, children);
   Finish(node, depth);
   return i;
@@ -316,6 +330,14 @@ int32_t Parser::Declaration(int32_t i, ParseNode* node) {
     MakeNode(&names.back(), eNODE_CONSTANT, token.position);
     names.back().id = token.id;
     ++i;
+    if (IsAssignOperator(Kind(i))) {
+      // "var x = 1;": the value is refused, and the line after says why.
+      Error(i, node->kind == eNODE_VAR
+                   ? "Unexpected symbol in expression.\na `var` line only names variables: write `var x; x = 1;`"
+                   : "Unexpected symbol in expression.\na `globalvar` line only names variables: write "
+                     "`globalvar x; x = 1;`");
+      break;
+    }
     if (Kind(i) == eTOKEN_COMMA) ++i;
   }
   AdoptChildren(node, names);
@@ -436,6 +458,7 @@ int32_t Parser::Primary(int32_t i, ParseNode* node) {
 }
 
 int32_t Parser::Call(int32_t i, ParseNode* node) {
+  const int32_t start = i;
   MakeNode(node, eNODE_FUNCTION, Pos(i));
   node->id = Tok(i).id;
   lastDepth = 1;
@@ -485,7 +508,18 @@ int32_t Parser::Call(int32_t i, ParseNode* node) {
   node->id = Code_Function_WithArgCount(node->id, node->childCount);
   const int32_t expected = Code_Function_ArgCount(node->id);
   if (node->childCount > kMaxArguments || (expected >= 0 && node->childCount != expected)) {
-    Error(close, "Wrong number of arguments to function or script.");
+    // The callable's name as the code writes it, for one not in the builtin table.
+    const char* const text = Text();
+    const int32_t length = int32_t(std::strlen(text));
+    const int32_t at = Pos(start) < 0 ? 0 : Pos(start) > length ? length : Pos(start);
+    int32_t end = at;
+    while (text[end] != '\0' && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+    const std::string name(text + at, size_t(end - at));
+    char words[160];
+    Code_ArgCountWords(node->id, name.c_str(), node->childCount, words, sizeof words);
+    char message[256];
+    std::snprintf(message, sizeof message, "Wrong number of arguments to function or script.\n%s", words);
+    Error(close, message);
     return i;
   }
   Finish(node, depth);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
@@ -354,7 +355,12 @@ uint8_t* ArithGeneric(Arith op, uint32_t word, uint8_t* sp, VMRunContext* ctx) {
   ReleaseOperand(&r);
   ReleaseOperand(&l);
   if (error != nullptr) {
-    VM_Error(ctx, "%s", error);
+    char words[128];
+    if ((error == NamesOf(op).stringError || error == NamesOf(op).executionError) &&
+        Code_ArithKindsWords(op, l.type, r.type, words, sizeof words))
+      VM_Error(ctx, "%s\n%s", error, words);
+    else
+      VM_Error(ctx, "%s", error);
     return sp;
   }
   return PushResult(sp, result, t1 == eVMT_VARIABLE || t2 == eVMT_VARIABLE);
@@ -538,7 +544,13 @@ uint8_t* SetGeneric(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
   ReleaseOperand(&r);
   ReleaseOperand(&l);
   if (error != nullptr) {
-    VM_Error(ctx, "%s", error);
+    char words[128];
+    if (std::strcmp(error, "DoSet :: Invalid comparison type") == 0) {
+      Code_CompareKindsWords(l.type, r.type, words, sizeof words);
+      VM_Error(ctx, "%s\n%s", error, words);
+    } else {
+      VM_Error(ctx, "%s", error);
+    }
     return sp;
   }
   sp -= 4;
