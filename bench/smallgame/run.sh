@@ -11,9 +11,10 @@
 # figure, with one renderer thread (LP_NUM_THREADS=0) and with the renderer's
 # default threads. With TURNS=N each peer plays N times in each mode, the
 # peers taking turns; the fastest and the median CPU per frame of each follow,
-# with the runner's ratio to LOVE.
+# with the runner's ratio to LOVE. RUNNER names another build of the host to
+# play (say, one from before a change), packed with this build's packer.
 #
-#   [TURNS=N] bench/smallgame/run.sh [FRAMES]     (default 1400 frames, 3 turns)
+#   [TURNS=N] [RUNNER=BIN] bench/smallgame/run.sh [FRAMES]     (default 1400 frames, 3 turns)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 FRAMES=${1:-1400}
@@ -22,6 +23,7 @@ BUILD=${BUILD:-build/bench}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target tessarine tessarine-pack >/dev/null
 scripts/deps bench
+RUNNER=${RUNNER:-$BUILD/tessarine}
 WORK=$BUILD/smallgame
 rm -rf "$WORK"; mkdir -p "$WORK/local"
 "$BUILD/tessarine-pack" bench/smallgame/project -o "$WORK/game" >/dev/null
@@ -58,7 +60,7 @@ for ((turn = 1; turn <= TURNS; turn++)); do
   for mode in one default; do
     threads=()
     [ "$mode" = one ] && threads=(env LP_NUM_THREADS=0)
-    cpu "${threads[@]}" "$BUILD/tessarine" --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES" \
+    cpu "${threads[@]}" "$RUNNER" --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES" \
       --keys "$KEYS" >>"$WORK/runner-$mode.s"
     [ "$turn" = 1 ] && echo "runner ($mode): $(grep -m1 eaten "$WORK/said.txt" || echo 'no score line')"
     if $have_love; then
