@@ -377,10 +377,14 @@ void OS_KeepFreedHeap() {
 }
 
 void OS_SleepMilliseconds(int64_t ms) {
-  if (ms <= 0) return;
+  if (ms > 0) OS_SleepMicroseconds(ms * 1000);
+}
+
+void OS_SleepMicroseconds(int64_t us) {
+  if (us <= 0) return;
   timespec want;
-  want.tv_sec = time_t(ms / 1000);
-  want.tv_nsec = long(ms % 1000) * 1000000L;
+  want.tv_sec = time_t(us / 1000000);
+  want.tv_nsec = long(us % 1000000) * 1000L;
   timespec left;
   while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
 }

@@ -75,6 +75,8 @@ int OS_QueryPerformanceCounter(int64_t* count);
 
 // Blocks the calling thread for ms milliseconds (nothing for ms <= 0).
 void OS_SleepMilliseconds(int64_t ms);
+// Blocks the calling thread for at least us microseconds (nothing for us <= 0).
+void OS_SleepMicroseconds(int64_t us);
 // Keeps freed heap in the process for reuse. The driver and the game
 // allocate and free many blocks every frame; by default the C library hands
 // the top of the heap back to the system once 128 KiB of it is free and

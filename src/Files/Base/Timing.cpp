@@ -9,9 +9,6 @@ int64_t g_TimingStart = 0;
 
 namespace {
 
-// Never set: waiting on it is a timed wait that gives the processor back.
-OS_Event* g_pTimingEvent = nullptr;
-
 constexpr int64_t kSleepCap = 3000000;
 
 std::atomic<bool> g_Stepped{false};
@@ -27,7 +24,6 @@ bool Timing_Holding() { return g_Stepped.load() && g_Held.load(); }
 void Timing_Init() {
   int64_t count = 0;
   g_TimingStart = OS_QueryPerformanceCounter(&count) ? count : 0;
-  if (g_pTimingEvent == nullptr) g_pTimingEvent = OS_CreateEvent(false, false);
   g_Held.store(false);
 }
 
@@ -48,20 +44,15 @@ int64_t Timing_Time() {
 void Timing_Sleep(int64_t us) {
   if (us <= 0) return;
   if (us > kSleepCap) us = kSleepCap;
+  // The thread sleeps the whole wait and spends none of it on the processor;
+  // the system wakes it a little late, never early, and the frame driver
+  // takes the lateness out of the next frame's wait. A clock that reads
+  // earlier than the start ends the wait too.
   const int64_t start = Timing_Time();
-  if (us >= 2000) {
-    const uint32_t ms = uint32_t((us - 1000) / 1000);
-    if (g_pTimingEvent != nullptr) {
-      OS_WaitForEvent(g_pTimingEvent, ms);
-    } else {
-      OS_SleepMilliseconds(ms);
-    }
-  }
-  // The last part is spent on the counter for sub-millisecond accuracy; a clock
-  // that reads earlier than the start ends the spin too.
   for (;;) {
     const int64_t now = Timing_Time();
     if (now >= start + us || now < start) break;
+    OS_SleepMicroseconds(start + us - now);
   }
 }
 

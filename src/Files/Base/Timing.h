@@ -21,8 +21,8 @@ void Timing_Init();
 extern int64_t g_TimingStart;
 // Microseconds since Timing_Init; 0 when the platform has no counter.
 int64_t Timing_Time();
-// Sleeps us microseconds (capped at 3 seconds; nothing for us <= 0): a timed
-// wait for all but the last millisecond or more, then a spin on the counter.
+// Sleeps at least us microseconds (capped at 3 seconds; nothing for us <= 0),
+// the whole wait given back to the system.
 void Timing_Sleep(int64_t us);
 // The game's wait: Timing_Sleep in real time; stepped, the game's clock moves
 // on by us (capped the same way) at once.
