@@ -304,9 +304,22 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
   return !m_closed;
 }
 
-void HostWindow::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void HostWindow::ToggleFullScreen() { SetFullScreen(!FullScreen()); }
+
+bool HostWindow::FullScreen() const {
+  return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void HostWindow::SetFullScreen(bool fullScreen) {
+  if (m_window != nullptr) SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HostWindow::SetSize(int width, int height) {
+  if (m_window != nullptr && width > 0 && height > 0) SDL_SetWindowSize(m_window, width, height);
+}
+
+void HostWindow::SetTitle(const char* title) {
+  if (m_window != nullptr) SDL_SetWindowTitle(m_window, title != nullptr ? title : "");
 }
 
 bool HostWindow::SurfaceSize(int32_t orientation, uint32_t* width, uint32_t* height) const {
