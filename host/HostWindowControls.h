@@ -13,7 +13,8 @@ class HostWindowControls {
   virtual bool FullScreen() const = 0;
   virtual void SetFullScreen(bool fullScreen) = 0;
   // The window's size in pixels once it leaves full screen (at once when it
-  // is not); a size below 1 pixel changes nothing.
+  // is not), shrunk into the display in the same aspect when it is larger;
+  // a size below 1 pixel changes nothing.
   virtual void SetSize(int width, int height) = 0;
   virtual void SetTitle(const char* title) = 0;
 };
