@@ -527,6 +527,27 @@ HRESULT HostServices::ShowError(const char* text) {
   return S_OK;
 }
 
+HRESULT HostServices::GetWindowFullScreen(bool* hasWindow, bool* fullScreen) {
+  *hasWindow = m_window != nullptr;
+  *fullScreen = m_window != nullptr && m_window->FullScreen();
+  return S_OK;
+}
+
+HRESULT HostServices::SetWindowFullScreen(bool fullScreen) {
+  if (m_window != nullptr) m_window->SetFullScreen(fullScreen);
+  return S_OK;
+}
+
+HRESULT HostServices::SetWindowSize(int32_t width, int32_t height) {
+  if (m_window != nullptr) m_window->SetSize(width, height);
+  return S_OK;
+}
+
+HRESULT HostServices::SetWindowCaption(const char* caption) {
+  if (m_window != nullptr) m_window->SetTitle(caption != nullptr ? caption : "");
+  return S_OK;
+}
+
 HRESULT HostServices::SetDebugOutput(const char* address, int32_t port) {
   // The console already comes here; the address is noted, nothing is sent.
   Record("SetDebugOutput %s %d", Quoted(address).c_str(), port);

@@ -18,6 +18,7 @@
 #include "HostDialogs.h"
 #include "HostHttp.h"
 #include "HostStore.h"
+#include "HostWindowControls.h"
 #include "Files/Host/IHostInterface.h"
 #include "port/gpu/Gpu.h"
 
@@ -62,6 +63,9 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   // the console has it).
   using ErrorPresenter = std::function<void(const std::string& text)>;
   void SetErrorPresenter(ErrorPresenter presenter) { m_errorPresenter = std::move(presenter); }
+  // The real window the game's window builtins act on (null: none, as
+  // headless, and the builtins keep their fixed answers).
+  void SetWindow(HostWindowControls* window) { m_window = window; }
   // In a window, addresses are opened with the desktop's opener; headless they
   // are only recorded (and count as opened).
   void SetOpensURLs(bool open) { m_opensURLs = open; }
@@ -134,6 +138,10 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HRESULT GetDeviceIdentifier(char** out) override;
   HRESULT GetDeviceString(char** out) override;
   HRESULT ShowError(const char* text) override;
+  HRESULT GetWindowFullScreen(bool* hasWindow, bool* fullScreen) override;
+  HRESULT SetWindowFullScreen(bool fullScreen) override;
+  HRESULT SetWindowSize(int32_t width, int32_t height) override;
+  HRESULT SetWindowCaption(const char* caption) override;
   HRESULT SetDebugOutput(const char* address, int32_t port) override;
   HRESULT OutputDebugText(const char* text) override;
 
@@ -156,6 +164,7 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   HostHttp m_http;
   HostDialogs m_dialogs;
   ErrorPresenter m_errorPresenter;
+  HostWindowControls* m_window = nullptr;
   int32_t m_adCount = 0;
   bool m_opensURLs = false;
   // What the host keeps of each advertising unit: shown, and the GUI point

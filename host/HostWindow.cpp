@@ -22,6 +22,22 @@ HostWindow::~HostWindow() {
   if (m_window != nullptr) SDL_DestroyWindow(m_window);
 }
 
+namespace {
+
+// A size larger than the display's usable area shrinks into it, keeping its
+// aspect.
+void FitToDisplay(int* width, int* height) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (*width > usable.w || *height > usable.h)) {
+    const double k = std::min(double(usable.w) / *width, double(usable.h) / *height);
+    *width = std::max(1, int(*width * k));
+    *height = std::max(1, int(*height * k));
+  }
+}
+
+}  // namespace
+
 bool HostWindow::Open(const char* title, int width, int height, bool fullScreen, std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
@@ -35,17 +51,9 @@ bool HostWindow::Open(const char* title, int width, int height, bool fullScreen,
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  // A size larger than the display's usable area shrinks into it, keeping
-  // its aspect.
   width = width > 0 ? width : 800;
   height = height > 0 ? height : 480;
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-      (width > usable.w || height > usable.h)) {
-    const double k = std::min(double(usable.w) / width, double(usable.h) / height);
-    width = std::max(1, int(width * k));
-    height = std::max(1, int(height * k));
-  }
+  FitToDisplay(&width, &height);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -304,9 +312,24 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
   return !m_closed;
 }
 
-void HostWindow::ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void HostWindow::ToggleFullScreen() { SetFullScreen(!FullScreen()); }
+
+bool HostWindow::FullScreen() const {
+  return m_window != nullptr && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void HostWindow::SetFullScreen(bool fullScreen) {
+  if (m_window != nullptr) SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HostWindow::SetSize(int width, int height) {
+  if (m_window == nullptr || width <= 0 || height <= 0) return;
+  FitToDisplay(&width, &height);
+  SDL_SetWindowSize(m_window, width, height);
+}
+
+void HostWindow::SetTitle(const char* title) {
+  if (m_window != nullptr) SDL_SetWindowTitle(m_window, title != nullptr ? title : "");
 }
 
 bool HostWindow::SurfaceSize(int32_t orientation, uint32_t* width, uint32_t* height) const {

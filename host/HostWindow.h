@@ -14,6 +14,7 @@
 #include <string>
 
 #include "HostDialogs.h"
+#include "HostWindowControls.h"
 
 struct SDL_Window;
 
@@ -46,10 +47,10 @@ void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surface
 // game gets a pause notice. The game keeps running and sounding meanwhile.
 void HostWindow_FocusChanged(Scallenwick::Direct3DBackground* background);
 
-class HostWindow {
+class HostWindow : public HostWindowControls {
  public:
   HostWindow() = default;
-  ~HostWindow();
+  ~HostWindow() override;
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 
@@ -65,6 +66,11 @@ class HostWindow {
   bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
   // Between the window and full screen (F11, Alt+Enter).
   void ToggleFullScreen();
+  // The game's window builtins (full screen is the desktop's whole screen).
+  bool FullScreen() const override;
+  void SetFullScreen(bool fullScreen) override;
+  void SetSize(int width, int height) override;
+  void SetTitle(const char* title) override;
   // The size of a surface shown in orientation that fills the window's
   // drawable area (turned a quarter, its width is the window's height);
   // false while the window has no area (minimised).

@@ -562,6 +562,8 @@ int OpenDisplay(const Options& options, const GameFacts& game, tessarine::HostSe
     }
     // A fatal error is shown to that person before the game ends.
     host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
+    // The game's window builtins act on the window.
+    host.SetWindow(&window);
   }
   if (!surface.Create(!options.headless)) {
     host.Say("tessarine: no graphics device could be made\n");
@@ -672,6 +674,7 @@ int ShutDownRunner(const Options& options, tessarine::HostServices& host, const 
                    const Runner& runner, int exitCode, const MemoryMark& beforeStartUp) {
   host.Dialogs().SetPresenter(nullptr);
   host.SetErrorPresenter(nullptr);
+  host.SetWindow(nullptr);
   if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
     host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
     exitCode = 1;

@@ -3,9 +3,9 @@
     window_check.py RUNNER WORK_DIR
 
 WORK_DIR holds aspect/game.win (a 640 x 480 room of red in a blue window
-colour, which prints where the mouse was pressed; display name "Aspect
-Kept"), stretch/game.win (the same game named window_stretch, with no display
-name and its aspect not kept) and error/game.win (a game whose first event
+colour, which prints where the mouse was pressed and then sets its caption
+to "Pressed"; display name "Aspect Kept"), stretch/game.win (the same game
+named window_stretch, with no display name and its aspect not kept) and error/game.win (a game whose first event
 fails fatally). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
@@ -146,6 +146,8 @@ def check_aspect():
     if wait_for("the game letterboxed in 1200 x 600", lambda: letterboxed(window, 1200, 600, 800)):
         press_at(window, console, 600, 300, (320, 240))
         press_at(window, console, 280, 150, (64, 120))
+        # A press sets the caption: the window's title follows.
+        wait_for("the window titled with the caption the game set", lambda: window_named("Pressed") == window)
     # F11 fills the 1280 x 800 screen (the game 1067 wide), Alt+Enter goes back.
     tool("xdotool", "windowactivate", "--sync", window)
     tool("xdotool", "key", "F11")

@@ -7,7 +7,8 @@
 # with "keep_aspect": false fills the window, full screen from the start with
 # --fullscreen and resized; and a fatal error is shown in a message box
 # before the game ends, on the terminal at once, and SIGTERM or SIGINT end
-# the game from the box, which kill -9 of the game takes with it. Every picture is read from the X server (xwd), not
+# the game from the box, which kill -9 of the game takes with it; the
+# caption game code sets becomes the window's title. Every picture is read from the X server (xwd), not
 # from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail

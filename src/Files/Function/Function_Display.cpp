@@ -2,7 +2,10 @@
 // there is no desktop, movable window or display mode, so these report the
 // sizes the graphics engine keeps, map the pointer into window and room
 // coordinates, keep the few window settings the engine stores, reset the
-// display on request and accept the rest with fixed answers.
+// display on request and accept the rest with fixed answers. Where the host
+// shows the surface in a window of its own, full screen, the window's size
+// and its caption reach that window too; headless they keep the fixed
+// answers.
 #include "Files/Function/Function_Display.h"
 
 #include "Files/Code/Code_Arguments.h"
@@ -13,6 +16,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
+#include "Files/Host/HostInterface.h"
 #include "Files/Step/Run_Main.h"
 
 namespace {
@@ -54,11 +58,27 @@ void F_DisplayReset(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_WindowGetVisible(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, g_Game.windowVisible);
 }
-void F_WindowGetFullscreen(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1); }
+// The host's window, where there is one, is full screen or not; without one
+// the game's surface always fills the screen.
+void F_WindowGetFullscreen(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  bool fullScreen = false;
+  Code_ReturnReal(Result, Host_GetWindowFullScreen(&fullScreen) ? double(fullScreen) : 1.0);
+}
+void F_WindowSetFullscreen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Code_ReturnReal(Result, 0.0);
+  Host_SetWindowFullScreen(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
+// The window's size in pixels; the surface, and so window_get_width and
+// window_get_height, follow it from the next frame on.
+void F_WindowSetSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Code_ReturnReal(Result, 0.0);
+  Host_SetWindowSize(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1));
+}
 
 void F_WindowSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   GR_Window_Set_Caption(argc > 0 ? Code_GetArgString(arg, 0) : nullptr);
+  Host_SetWindowCaption(GR_Window_Get_Caption());
 }
 void F_WindowGetCaption(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const char* caption = GR_Window_Get_Caption();
@@ -152,7 +172,7 @@ constexpr BuiltinRecord kDisplay[] = {
 
 constexpr BuiltinRecord kWindow[] = {
     {"window_set_visible", F_NoEffect, 1},
-    {"window_set_fullscreen", F_NoEffect, 1},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
     {"window_set_showborder", F_NoEffect, 1},
     {"window_set_showicons", F_NoEffect, 1},
     {"window_set_stayontop", F_NoEffect, 1},
@@ -176,7 +196,7 @@ constexpr BuiltinRecord kWindow[] = {
     {"window_set_min_height", F_WindowSetMinHeight, 1},
     {"window_set_max_height", F_WindowSetMaxHeight, 1},
     {"window_set_position", F_NoEffect, 2},
-    {"window_set_size", F_NoEffect, 2},
+    {"window_set_size", F_WindowSetSize, 2},
     {"window_set_rectangle", F_WindowSetRectangle, 4},
     {"window_center", F_NoEffect, 0},
     {"window_default", F_NoEffect, 0},

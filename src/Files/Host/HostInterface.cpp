@@ -252,6 +252,25 @@ void Host_ConsumeProduct(const char* productId) {
   Host_Call([&](IHostInterface* h) { return h->ConsumeProduct(productId); });
 }
 
+bool Host_GetWindowFullScreen(bool* fullScreen) {
+  bool hasWindow = false;
+  *fullScreen = false;
+  Host_Call([&](IHostInterface* h) { return h->GetWindowFullScreen(&hasWindow, fullScreen); });
+  return hasWindow;
+}
+
+void Host_SetWindowFullScreen(bool fullScreen) {
+  Host_Call([&](IHostInterface* h) { return h->SetWindowFullScreen(fullScreen); });
+}
+
+void Host_SetWindowSize(int32_t width, int32_t height) {
+  Host_Call([&](IHostInterface* h) { return h->SetWindowSize(width, height); });
+}
+
+void Host_SetWindowCaption(const char* caption) {
+  Host_Call([&](IHostInterface* h) { return h->SetWindowCaption(caption != nullptr ? caption : ""); });
+}
+
 void Host_SetDebugOutput(const char* address, int32_t port) {
   Host_Call([&](IHostInterface* h) { return h->SetDebugOutput(address, port); });
 }

@@ -103,6 +103,13 @@ void Host_AddProduct(const char* json);
 void Host_EndProductList();
 void Host_AcquireProduct(const char* productId, int32_t request);
 void Host_ConsumeProduct(const char* productId);
+// The host's window, where it has one (headless there is none): its
+// full-screen state (false when there is no window: the caller keeps its own
+// answer), and the setters, which do nothing without a window.
+bool Host_GetWindowFullScreen(bool* fullScreen);
+void Host_SetWindowFullScreen(bool fullScreen);
+void Host_SetWindowSize(int32_t width, int32_t height);
+void Host_SetWindowCaption(const char* caption);
 void Host_SetDebugOutput(const char* address, int32_t port);
 // The console's host output; a failure is ignored (it may run on any thread).
 void Host_OutputDebugText(const char* text);

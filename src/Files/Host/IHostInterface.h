@@ -119,6 +119,27 @@ class IHostInterface {
     (void)text;
     return S_OK;
   }
+  // The host's own window, where it has one: full screen or not, its size in
+  // pixels and its title. A host without a window (headless) answers
+  // *hasWindow false and changes nothing, and the game keeps its own answers.
+  virtual HRESULT GetWindowFullScreen(bool* hasWindow, bool* fullScreen) {
+    *hasWindow = false;
+    *fullScreen = false;
+    return S_OK;
+  }
+  virtual HRESULT SetWindowFullScreen(bool fullScreen) {
+    (void)fullScreen;
+    return S_OK;
+  }
+  virtual HRESULT SetWindowSize(int32_t width, int32_t height) {
+    (void)width;
+    (void)height;
+    return S_OK;
+  }
+  virtual HRESULT SetWindowCaption(const char* caption) {
+    (void)caption;
+    return S_OK;
+  }
   // Debug output.
   virtual HRESULT SetDebugOutput(const char* address, int32_t port) = 0;
   // Called on whichever thread prints to the message console.
