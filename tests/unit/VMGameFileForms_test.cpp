@@ -133,6 +133,22 @@ TEST_F(VMGameFileFormsTest, SequencesDecodeToTheFormsOfAConstant) {
   EXPECT_EQ(kinds(pairs[0].first).front(), eOp_VarUpdate + eArith_Add);
 }
 
+TEST_F(VMGameFileFormsTest, AVariableUpdatedByAnother) {
+  // x = x + y stores into x's own slot when both are reals; a text x or y
+  // takes the instructions' way.
+  CInstance* self = AddInstance(100001, 0);
+  const std::string y = Set("self.amount", "2.5");
+  const std::string update = "push.v global.g\npush.v self.amount\nadd.v.v\npop.v.v global.g\n";
+  EXPECT_DOUBLE_EQ(RunReal(Set("global.g", "1") + y + update + update + "push.v global.g", self), 6);
+  EXPECT_THAT(RunError("push.s \"ab\"\nconv.s.v\npop.v.v global.g\n" + y + update, self), testing::HasSubstr("DoAdd"));
+  const RValue v = Run("push.s \"ab\"\nconv.s.v\npop.v.v global.g\npush.s \"def\"\nconv.s.v\npop.v.v self.amount\n" + update +
+                       "push.v global.g", self);
+  ASSERT_EQ(RValue_Kind(&v), VALUE_STRING);
+  EXPECT_STREQ(v.pString, "abdef");
+  RValue copy = v;
+  RValue_Free(&copy);
+}
+
 TEST_F(VMGameFileFormsTest, IntegersMadeValuesAreReals) {
   // conv.i.v makes a real: a 32-bit integer variable plus the constant 1
   // made a value is a real, where add.i.v keeps the 32-bit integer.
