@@ -1,17 +1,23 @@
-// The programs of bench/vm on the virtual machine, each in two forms: NAME.code
-// compiled by the runner's compiler, and NAME.asm, bytecode assembly in the
-// instruction forms another producer of game files writes (constants as
-// doubles, every operation on values). A program's text up to its first
+// The programs of bench/vm on the virtual machine, each in three forms:
+// NAME.code compiled by the runner's compiler (form code); NAME.asm, bytecode
+// assembly in the instruction forms another producer of game files writes
+// (constants as doubles, every operation on values; form asm); and
+// NAME.gf.asm, the generic forms of a game file (every operand a value, a
+// constant made one before it meets a variable, every store pop.v.v; form gf). A program's text up to its first
 // "#define NAME" line is the main unit; each "#define NAME" section after it
 // is a script of that name. bench/vm/run.sh sets the figures beside those of
 // the same programs in Lua.
 //
 // Usage: VMPrograms_bench [--programs DIR] --results
 //        VMPrograms_bench [--programs DIR] --run NAME FORM
+//        VMPrograms_bench [--programs DIR] --disasm NAME FORM
 // --results prints "name form value" for every program and form; --run runs
-// one program once in one form (code or asm) and prints "milliseconds value",
-// the milliseconds being CPU time, as Lua's os.clock measures it.
+// one program once in one form (code, asm or gf) and prints "milliseconds value",
+// the milliseconds being CPU time, as Lua's os.clock measures it; --disasm
+// prints the units of one program in one form as the disassembler shows them
+// and the kinds of their decoded operations.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -22,7 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Bytecode.h"
+#include "Files/Code/VM_Program.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -237,6 +246,37 @@ CCode* Assemble(const Program& program, uint32_t stringBase, std::vector<std::st
   return AssembleUnit(program.name, program.main, program, first, stringBase, strings);
 }
 
+// Prints the disassembly of a unit on standard output.
+struct PrintConsole : tagIConsole {
+  int StartBuffering() override { return 0; }
+  void Output(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+  }
+};
+
+// The names of the decoded operations, by kind.
+const char* const kOpNames[eOp_Count] = {
+#define VM_OPERATION(Name, span) #Name,
+#define VM_OPERATION4(Name, span) #Name "_ADD", #Name "_SUB", #Name "_MUL", #Name "_DIV",
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+};
+
+// Prints a unit's bytecode and then its decoded operations, one a line: the
+// offset of each operation's instruction and its kind.
+void PrintUnit(const char* name, const VMBuffer* buffer) {
+  PrintConsole console;
+  std::printf("%s\n", name);
+  VM_Disassemble(buffer, &console);
+  const VMProgram* program = VM_ProgramOf(buffer, nullptr, nullptr);
+  if (program == nullptr) return;
+  for (const VMOp& op : program->ops) std::printf("  %08x %s\n", unsigned(op.offset), kOpNames[op.kind]);
+}
+
 double CpuMilliseconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -259,6 +299,7 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::path(TESS_SOURCE_DIR) / "bench" / "vm";
   bool results = false;
   std::string runName, runForm;
+  bool disassemble = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--results") == 0) {
       results = true;
@@ -267,13 +308,17 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--run") == 0 && i + 2 < argc) {
       runName = argv[++i];
       runForm = argv[++i];
+    } else if (std::strcmp(argv[i], "--disasm") == 0 && i + 2 < argc) {
+      runName = argv[++i];
+      runForm = argv[++i];
+      disassemble = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--programs DIR] (--results | --run NAME code|asm)\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--programs DIR] (--results | --run NAME FORM | --disasm NAME FORM)\n", argv[0]);
       return 2;
     }
   }
   if (!results && runName.empty()) {
-    std::fprintf(stderr, "usage: %s [--programs DIR] (--results | --run NAME code|asm)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--programs DIR] (--results | --run NAME FORM | --disasm NAME FORM)\n", argv[0]);
     return 2;
   }
 
@@ -283,24 +328,34 @@ int main(int argc, char** argv) {
     if (entry.path().extension() == ".code") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
 
-  // name -> form -> main unit.
+  // name -> form -> main unit; and the first and end index of its scripts
+  // in g_Scripts.
   std::map<std::string, std::map<std::string, CCode*>> mains;
+  std::map<std::string, std::map<std::string, std::pair<size_t, size_t>>> scripts;
   std::vector<CCode*> compiled;
   for (const auto& file : files) {
+    const size_t first = g_Scripts.size();
     CCode* code = Compile(ReadProgram(file), compiled);
     if (code == nullptr) return 1;
     mains[file.stem().string()]["code"] = code;
+    scripts[file.stem().string()]["code"] = {first, g_Scripts.size()};
   }
   uint32_t stringBase = 0;
   while (Code_String_Text(kCodeStringCompiled | stringBase) != nullptr) stringBase++;
   std::vector<std::string> strings;
   for (const auto& file : files) {
-    std::filesystem::path asmFile = file;
-    asmFile.replace_extension(".asm");
-    if (!std::filesystem::exists(asmFile)) continue;
-    CCode* code = Assemble(ReadProgram(asmFile), stringBase, strings);
-    if (code == nullptr) return 1;
-    mains[file.stem().string()]["asm"] = code;
+    for (const char* form : {"asm", "gf"}) {
+      std::filesystem::path asmFile = file;
+      asmFile.replace_extension(std::strcmp(form, "gf") == 0 ? ".gf.asm" : ".asm");
+      if (!std::filesystem::exists(asmFile)) continue;
+      const size_t first = g_Scripts.size();
+      Program program = ReadProgram(asmFile);
+      program.name = file.stem().string();
+      CCode* code = Assemble(program, stringBase, strings);
+      if (code == nullptr) return 1;
+      mains[file.stem().string()][form] = code;
+      scripts[file.stem().string()][form] = {first, g_Scripts.size()};
+    }
   }
   MakeStringTable(compiled, strings);
 
@@ -317,6 +372,12 @@ int main(int argc, char** argv) {
   if (program == mains.end() || program->second.count(runForm) == 0) {
     std::fprintf(stderr, "%s: no program %s in the form %s\n", argv[0], runName.c_str(), runForm.c_str());
     return 1;
+  }
+  if (disassemble) {
+    PrintUnit(runName.c_str(), program->second[runForm]->m_pVMInstructions);
+    const auto [first, end] = scripts[runName][runForm];
+    for (size_t i = first; i < end; i++) PrintUnit(g_ScriptNames[i].c_str(), g_Scripts[i]->m_pCode->m_pVMInstructions);
+    return 0;
   }
   double ms = 0;
   const double value = RunOnce(program->second[runForm], &ms);

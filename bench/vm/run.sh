@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times each program of this folder on the runner's virtual machine in both
+# Times each program of this folder on the runner's virtual machine in three
 # forms (NAME.code compiled by the runner's compiler, NAME.asm assembled as
-# another producer writes bytecode), on Lua 5.4 (NAME.lua) and on LuaJIT's
+# another producer writes bytecode, NAME.gf.asm assembled in the generic forms
+# of a game file), on Lua 5.4 (NAME.lua) and on LuaJIT's
 # interpreter (`luajit -joff`, NAME.lua, or NAME.jit.lua where the program
 # needs operators LuaJIT lacks), and prints the times side by side with the
 # ratios runner / Lua and runner / LuaJIT.
@@ -37,14 +38,14 @@ for code in "$here"/*.code; do names+=("$(basename "$code" .code)"); done
 declare -A best result  # result: Lua's value of each program
 for ((k = 0; k < runs; k++)); do
   for name in "${names[@]}"; do
-    for form in lua code asm jit; do
+    for form in lua code asm gf jit; do
       if [[ "$form" == lua ]]; then
         read -r ms value < <(lua5.4 "$here/$name.lua")
       elif [[ "$form" == jit ]]; then
         file="$here/$name.lua"
         [[ -f "$here/$name.jit.lua" ]] && file="$here/$name.jit.lua"
         read -r ms value < <(luajit -joff "$file")
-      elif [[ -f "$here/$name.$form" ]]; then
+      elif [[ -f "$here/$name.$form" || ( "$form" == gf && -f "$here/$name.gf.asm" ) ]]; then
         read -r ms value < <("$bench" --programs "$here" --run "$name" "$form") || { ms=""; value=""; }
       else
         continue
@@ -59,13 +60,13 @@ for ((k = 0; k < runs; k++)); do
   done
 done
 
-printf "%-10s %9s %9s %9s %9s %9s %9s %9s %9s\n" "program" "code ms" "asm ms" "lua ms" "jit ms" \
-  "code/lua" "asm/lua" "code/jit" "asm/jit"
+printf "%-10s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n" "program" "code ms" "asm ms" "gf ms" "lua ms" \
+  "jit ms" "code/lua" "asm/lua" "gf/lua" "code/jit" "asm/jit" "gf/jit"
 for name in "${names[@]}"; do
-  awk -v n="$name" -v c="${best[$name code]:-}" -v a="${best[$name asm]:-}" -v l="${best[$name lua]:-}" \
-    -v j="${best[$name jit]:-}" '
+  awk -v n="$name" -v c="${best[$name code]:-}" -v a="${best[$name asm]:-}" -v g="${best[$name gf]:-}" \
+    -v l="${best[$name lua]:-}" -v j="${best[$name jit]:-}" '
     function ratio(x, y) { return (x == "" || y == "") ? "-" : sprintf("%.2f", x / y) }
     function shown(x) { return x == "" ? "-" : sprintf("%.1f", x) }
-    BEGIN { printf "%-10s %9s %9s %9s %9s %9s %9s %9s %9s\n", n, shown(c), shown(a), shown(l), shown(j),
-            ratio(c, l), ratio(a, l), ratio(c, j), ratio(a, j) }'
+    BEGIN { printf "%-10s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", n, shown(c), shown(a), shown(g), shown(l),
+            shown(j), ratio(c, l), ratio(a, l), ratio(g, l), ratio(c, j), ratio(a, j), ratio(g, j) }'
 done

@@ -162,7 +162,10 @@ static VM_INLINE int32_t VarVarArithPop(VMRunContext* ctx, const VMOp* op, uint8
   if (x == nullptr || x->kind != VALUE_REAL) return kVMNotDone;
   const RValue* const y = SecondOf(ctx, op);
   if (y == nullptr || y->kind != VALUE_REAL || !RealFits<kA>(y->val)) return kVMNotDone;
-  RValue* const target = PopTargetForReal(ctx, op + VMLastOf(eOp_VarVarArithPop));
+  // x = x op y stores into x's own slot, a real (no second search).
+  const VMOp* const pop = op + VMLastOf(eOp_VarVarArithPop);
+  RValue* const target =
+      pop->id == op->id && pop->inst == op->inst ? const_cast<RValue*>(x) : PopTargetForReal(ctx, pop);
   if (target == nullptr) return kVMNotDone;
   StoreRealInto(target, RealOp<kA>(x->val, y->val));
   return VMSpan(eOp_VarVarArithPop);

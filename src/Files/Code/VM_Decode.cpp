@@ -101,23 +101,33 @@ bool ArithOf(uint8_t opcode, uint8_t* sub) {
 bool IsNumberOperand(uint8_t type) { return type == eVMT_VARIABLE || type == eVMT_DOUBLE || type == eVMT_INT; }
 bool IsCompare(uint8_t opcode) { return opcode >= eVM_SLT && opcode <= eVM_SGT; }
 
+void DecodeWord(uint32_t word, const uint8_t* operand, VMOp* op);
+
 void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
   uint32_t word = VM_Load<uint32_t>(code + at);
   // A breakpoint runs the break word (the debugger's trap) with the covered
   // instruction's length.
   const bool trapped = word == kVMBreakpointWord && VM_Breakpoint_SavedWord(code + at, &word);
   const uint8_t opcode = VM_Opcode(word);
-  const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
-  const uint8_t* const operand = code + at + 4;
   op->kind = eOp_Generic;
   op->argumentSlot = -1;
   op->word = word;
   op->offset = at;
-  op->after = at + 4 + (VM_HasOperand(opcode) ? g_VMOperandSizes[t1] : 0);
+  op->after = at + 4 + (VM_HasOperand(opcode) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
   if (trapped) {
     op->word = kVMBreakpointWord;
     return;
   }
+  DecodeWord(word, code + at + 4, op);
+}
+
+// The kind of an instruction from its word (which a constant made a value
+// may have retyped, see TakeConstantValues) and its operand.
+void DecodeWord(uint32_t word, const uint8_t* operand, VMOp* op) {
+  const uint8_t opcode = VM_Opcode(word);
+  const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  op->kind = eOp_Generic;
+  op->word = word;
   switch (opcode) {
     case eVM_PUSH:
       switch (t1) {
@@ -215,6 +225,87 @@ void DecodeOne(const uint8_t* code, int32_t at, VMOp* op) {
       break;
   }
   op->base = op->kind;
+}
+
+// --- Constants made values ------------------------------------------------------
+
+// The words (offset / 4) that a branch, a with or the end of a with leads to.
+std::vector<bool> BranchTargets(const std::vector<VMOp>& ops, int32_t size) {
+  std::vector<bool> targets(size_t(size / 4) + 1, false);
+  for (const VMOp& op : ops) {
+    if (!VM_IsBranch(VM_Opcode(op.word))) continue;
+    const int32_t target = op.offset + VM_BranchOffset(op.word) * 4;
+    if (target >= 0 && target <= size) targets[size_t(target / 4)] = true;
+  }
+  return targets;
+}
+
+// Whether an instruction that takes a constant made a value (push.d, .e, .i
+// or .s and conv to .v) can take the constant itself, a real or a text: it
+// gives the same for a real (or text) value as for a real (or text) of that
+// type. That holds for an operation on two values (its result a value either
+// way; of texts only add and the comparisons), and for pop.v.v into a
+// variable of an instance code with no index (nothing else on the stack).
+bool TakesConstant(const VMOp& next, const uint8_t* code, bool text) {
+  const uint32_t word = next.word;
+  const uint8_t opcode = VM_Opcode(word);
+  if (VM_FirstType(word) != eVMT_VARIABLE || VM_SecondType(word) != eVMT_VARIABLE) return false;
+  if (opcode == eVM_POP) {
+    const uint32_t ref = VM_Load<uint32_t>(code + next.offset + 4);
+    return (ref & kVarRefNoIndex) && (ref & kVarRefImmediate);
+  }
+  if (text) return opcode == eVM_ADD || IsCompare(opcode);
+  return (opcode >= eVM_MUL && opcode <= eVM_XOR) || opcode == eVM_SHL || opcode == eVM_SHR || IsCompare(opcode);
+}
+
+// A constant pushed and made a value at once, which the next instruction
+// takes as a value (TakesConstant), is pushed as a real or a text that the
+// instruction takes as such: an integer constant becomes the real that conv
+// makes of it. The push's operation covers the conv, whose operation goes, and
+// the fast forms of a constant meet the sequence as they meet a constant of
+// that type. Nothing may lead into the conv or the instruction after it (a
+// branch there would find a value on the stack); a unit with a breakpoint
+// is left as it is.
+void TakeConstantValues(std::vector<VMOp>& ops, const uint8_t* code, int32_t size) {
+  for (const VMOp& op : ops)
+    if (op.word == kVMBreakpointWord) return;
+  const std::vector<bool> targets = BranchTargets(ops, size);
+  std::vector<VMOp> out;
+  out.reserve(ops.size());
+  for (size_t j = 0; j < ops.size(); ++j) {
+    VMOp op = ops[j];
+    const uint8_t t = VM_FirstType(op.word);
+    if (VM_Opcode(op.word) == eVM_PUSH && j + 2 < ops.size() &&
+        (t == eVMT_DOUBLE || t == eVMT_ERROR || t == eVMT_INT || t == eVMT_STRING)) {
+      const VMOp& conv = ops[j + 1];
+      VMOp next = ops[j + 2];
+      const uint8_t from = t == eVMT_ERROR ? uint8_t(eVMT_INT) : t;
+      const uint8_t as = t == eVMT_STRING ? uint8_t(eVMT_STRING) : uint8_t(eVMT_DOUBLE);
+      if (VM_Opcode(conv.word) == eVM_CONV && VM_FirstType(conv.word) == from &&
+          VM_SecondType(conv.word) == eVMT_VARIABLE && TakesConstant(next, code, as == eVMT_STRING) &&
+          !targets[size_t(conv.offset / 4)] &&
+          !targets[size_t(next.offset / 4)]) {
+        if (from == eVMT_INT) {
+          const double k = double(op.ki);
+          op.word = (op.word & 0xFF000000u) | (uint32_t(eVMT_DOUBLE) << 16);
+          op.kind = op.base = eOp_Push8;
+          std::memcpy(&op.bits, &k, sizeof k);
+        }
+        op.after = conv.after;
+        // The store takes the constant's type as its value's; an operation
+        // as its top operand's.
+        const uint32_t shift = VM_Opcode(next.word) == eVM_POP ? 20 : 16;
+        const uint32_t word = (next.word & ~(0xFu << shift)) | (uint32_t(as) << shift);
+        DecodeWord(word, code + next.offset + 4, &next);
+        out.push_back(op);
+        out.push_back(next);
+        j += 2;
+        continue;
+      }
+    }
+    out.push_back(op);
+  }
+  ops.swap(out);
 }
 
 // A number pushed as a constant: its type (i or d) and value.
@@ -464,9 +555,13 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   for (int32_t pos = 0; pos < size;) {
     VMOp op{};
     DecodeOne(code, pos, &op);
-    program->index[size_t(pos / 4)] = int32_t(ops.size());
     ops.push_back(op);
     pos = op.after;
+  }
+  TakeConstantValues(ops, code, size);
+  // (A conv that a push covers leads to the operation after it.)
+  for (size_t j = 0, word = 0; j < ops.size(); ++j) {
+    while (int32_t(word * 4) <= ops[j].offset) program->index[word++] = int32_t(j);
   }
   const size_t count = ops.size();
   program->index[size_t(size / 4)] = int32_t(count);
