@@ -200,13 +200,18 @@ class SdlEndpoint final : public AudioEndpoint {
   }
   void Stop() override { SDL_PauseAudioDevice(m_Device, 1); }
 
-  // SDL's queue has no event: look at it every couple of milliseconds.
+  // SDL's queue has no event: the wait sleeps until a device period of the
+  // queue has played, so that the mixer fills a period at a time and wakes
+  // about once a period, not every couple of milliseconds.
   int WaitForBuffer(uint32_t ms) override {
     const int64_t deadline = NowMs() + ms;
     for (;;) {
-      if (Queued() < m_BufferFrames) return 1;
-      if (NowMs() >= deadline) return 0;
-      OS_SleepMilliseconds(2);
+      const uint32_t queued = Queued();
+      if (queued + m_PeriodFrames <= m_BufferFrames) return 1;
+      const int64_t now = NowMs();
+      if (now >= deadline) return 0;
+      const int64_t playing = int64_t(queued + m_PeriodFrames - m_BufferFrames) * 1000 / int64_t(m_Format.sampleRate) + 1;
+      OS_SleepMilliseconds(playing < deadline - now ? playing : deadline - now);
     }
   }
   int GetCurrentPadding(uint32_t* frames) override {
@@ -226,7 +231,8 @@ class SdlEndpoint final : public AudioEndpoint {
   SdlEndpoint(SDL_AudioDeviceID device, const SDL_AudioSpec& spec) : m_Device(device) {
     m_Format = {kAudioFormatFloat, spec.channels, static_cast<uint32_t>(spec.freq), 32, false};
     // Four device periods queued at most: latency stays under 100 ms.
-    m_BufferFrames = static_cast<uint32_t>(spec.samples) * 4;
+    m_PeriodFrames = static_cast<uint32_t>(spec.samples) > 0 ? static_cast<uint32_t>(spec.samples) : 1;
+    m_BufferFrames = m_PeriodFrames * 4;
     m_Scratch.resize(static_cast<size_t>(m_BufferFrames) * AudioEndpointFormat_FrameBytes(m_Format));
   }
   static int64_t NowMs() {
@@ -238,6 +244,7 @@ class SdlEndpoint final : public AudioEndpoint {
 
   SDL_AudioDeviceID m_Device;
   AudioEndpointFormat m_Format{};
+  uint32_t m_PeriodFrames = 1;
   uint32_t m_BufferFrames = 0;
   std::vector<uint8_t> m_Scratch;
 };
