@@ -286,6 +286,9 @@ class Texture2D : public Resource {
   const Texture2DDesc& GetDesc() const { return m_desc; }
   // True for the texture that stands for a window's back buffer.
   bool IsBackBuffer() const { return m_backBuffer; }
+  // False for a back buffer without an alpha channel (drawing there reads
+  // the destination's alpha as 1); true for every other texture.
+  bool KeepsAlpha() const { return m_keepsAlpha; }
 
  private:
   Texture2D(DeviceCore* core, const Texture2DDesc& desc) : Resource(core, ResourceKind::Texture2D), m_desc(desc) {}
@@ -295,6 +298,7 @@ class Texture2D : public Resource {
   uint32_t m_readFbo = 0;      // framebuffer with this texture attached, made on first read
   uint8_t* m_cpu = nullptr;    // staging memory
   bool m_backBuffer = false;
+  bool m_keepsAlpha = true;
   friend class Device;
   friend class Context;
   friend struct DeviceCore;
@@ -536,7 +540,8 @@ class Context : public Object {
   // landscape-right, 4 portrait, 8 portrait upside down) shows it upright,
   // as large as fits with its aspect kept (ShownRect) and black bars beside
   // it. The recorded state is left as it was and reaches OpenGL again at the
-  // next draw; the window's buffers are swapped by the host.
+  // next draw; the window's buffers are swapped by the host. A back buffer
+  // (CreateBackBuffer) is the window's picture already: nothing is drawn.
   void DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation);
 
  private:
@@ -544,6 +549,9 @@ class Context : public Object {
   ~Context() override;
   void ApplyForDraw();
   bool ApplyFramebuffer();
+  void BindReadFramebuffer(Texture2D* t);
+  void BlitToWindow(Texture2D* texture, uint32_t width, uint32_t height);
+  void CopyFromWindow(const Texture2D* window, Texture2D* d, uint32_t dx, uint32_t dy, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h);
   int32_t BoundSlotOf(const RenderTargetView* view) const;
   ContextState* m_s;
   friend class Device;

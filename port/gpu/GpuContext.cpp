@@ -8,6 +8,7 @@
 // wrapper), so that row 0 of every texture is the top row in both worlds and
 // read-back needs no turning. The window's framebuffer is drawn unturned.
 #include <cstring>
+#include <vector>
 
 #include "port/gpu/GpuInternal.h"
 
@@ -435,7 +436,7 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSubresource, ui
   if (dest->Kind() != ResourceKind::Texture2D || src->Kind() != ResourceKind::Texture2D) return;
   Texture2D* d = static_cast<Texture2D*>(dest);
   Texture2D* s = static_cast<Texture2D*>(src);
-  if (s->m_name == 0 || s->m_desc.format == Format::D24_UNorm_S8_UInt) return;
+  if ((s->m_name == 0 && !s->m_backBuffer) || s->m_desc.format == Format::D24_UNorm_S8_UInt) return;
   uint32_t x0 = 0, y0 = 0, x1 = s->m_desc.width, y1 = s->m_desc.height;
   if (srcBox != nullptr) {
     x0 = srcBox->left;
@@ -448,13 +449,11 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSubresource, ui
   if (w > d->m_desc.width - dx) w = d->m_desc.width - dx;
   if (h > d->m_desc.height - dy) h = d->m_desc.height - dy;
   m_core->MakeCurrent();
-  if (s->m_readFbo == 0) {
-    glGenFramebuffers(1, &s->m_readFbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s->m_readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->m_name, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  if (s->m_backBuffer) {
+    CopyFromWindow(s, d, dx, dy, x0, y0, w, h);
+    return;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s->m_readFbo);
+  BindReadFramebuffer(s);
   if (d->m_cpu != nullptr) {
     if (d->m_desc.format != Format::R8G8B8A8_UNorm) return;
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(d->m_desc.width));
@@ -464,6 +463,50 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSubresource, ui
     glActiveTexture(GL_TEXTURE0 + kScratchTextureUnit);
     glBindTexture(GL_TEXTURE_2D, d->m_name);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, x0, y0, w, h);
+    ++m_s->copies;
+  }
+}
+
+// Binds the framebuffer that reads texture t, made on first use.
+void Context::BindReadFramebuffer(Texture2D* t) {
+  if (t->m_readFbo == 0) {
+    glGenFramebuffers(1, &t->m_readFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->m_name, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t->m_readFbo);
+}
+
+// A copy out of the window's back buffer, whose rows run from the bottom:
+// (x0, y0) counts from its top-left like every other texture's, and the rows
+// are turned on the way so that the destination holds them top row first.
+void Context::CopyFromWindow(const Texture2D* window, Texture2D* d, uint32_t dx, uint32_t dy, uint32_t x0, uint32_t y0, uint32_t w,
+                             uint32_t h) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  const GLint bottom = static_cast<GLint>(window->m_desc.height) - static_cast<GLint>(y0 + h);
+  if (d->m_cpu != nullptr) {
+    if (d->m_desc.format != Format::R8G8B8A8_UNorm) return;
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
+    glReadPixels(static_cast<GLint>(x0), bottom, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    for (uint32_t r = 0; r < h; ++r) {
+      std::memcpy(d->m_cpu + (static_cast<size_t>(dy + r) * d->m_desc.width + dx) * 4, rows.data() + static_cast<size_t>(h - 1 - r) * rowBytes,
+                  rowBytes);
+    }
+  } else if (d->m_name != 0) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d->m_name, 0);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buffer);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(static_cast<GLint>(x0), bottom, static_cast<GLint>(x0 + w), bottom + static_cast<GLint>(h), static_cast<GLint>(dx),
+                      static_cast<GLint>(dy + h), static_cast<GLint>(dx + w), static_cast<GLint>(dy), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    m_s->dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
     ++m_s->copies;
   }
 }
@@ -818,8 +861,13 @@ WindowRect ShownRect(uint32_t surfaceW, uint32_t surfaceH, int32_t orientation, 
 }
 
 void Context::DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, int32_t orientation) {
-  if (texture == nullptr || texture->m_name == 0 || width == 0 || height == 0) return;
+  // A frame drawn straight into the window's back buffer is there already.
+  if (texture == nullptr || texture->m_backBuffer || texture->m_name == 0 || width == 0 || height == 0) return;
   m_core->MakeCurrent();
+  if (orientation != 1 && orientation != 2 && orientation != 8) {
+    BlitToWindow(texture, width, height);
+    return;
+  }
   if (!MakeWindowProgram(m_core)) return;
   // Window point (u, v), both 0..1 from the top-left, to surface point
   // (dot(mapU, (u, v, 1)), dot(mapV, (u, v, 1))): the turn a phone held in
@@ -873,6 +921,28 @@ void Context::DrawToWindow(Texture2D* texture, uint32_t width, uint32_t height, 
   glBindTexture(GL_TEXTURE_2D, view != nullptr ? view->m_texture->m_name : 0);
   s.program = nullptr;
   s.dirty = DIRTY_ALL;
+}
+
+// The picture upright: one copy into the window, its rows turned (the
+// window's run from the bottom), scaled only when the window is not of its
+// size; only bars beside it are cleared.
+void Context::BlitToWindow(Texture2D* texture, uint32_t width, uint32_t height) {
+  const uint32_t tw = texture->m_desc.width, th = texture->m_desc.height;
+  const WindowRect shown = ShownRect(tw, th, 4, width, height);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (shown.x != 0 || shown.y != 0 || shown.w != int32_t(width) || shown.h != int32_t(height)) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  BindReadFramebuffer(texture);
+  const GLint top = static_cast<GLint>(height) - shown.y;
+  const bool same = uint32_t(shown.w) == tw && uint32_t(shown.h) == th;
+  glBlitFramebuffer(0, 0, static_cast<GLint>(tw), static_cast<GLint>(th), shown.x, top, shown.x + shown.w, top - shown.h,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  m_s->program = nullptr;
+  m_s->dirty = DIRTY_ALL;
 }
 
 // ---------------------------------------------------------------------------

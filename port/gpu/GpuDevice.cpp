@@ -469,6 +469,17 @@ HRESULT Device::CreateBackBuffer(uint32_t width, uint32_t height, Texture2D** ou
   if (out == nullptr || width == 0 || height == 0) return E_INVALIDARG;
   Texture2D* t = new Texture2D(m_core, Texture2DDesc_Make(width, height, BIND_RENDER_TARGET));
   t->m_backBuffer = true;
+  // The window's pixel format may have no alpha bits.
+  m_core->MakeCurrent();
+  GLint bound = 0, alphaBits = 8;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
+  // A context without a window has no back buffer to ask: the error goes.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  t->m_keepsAlpha = alphaBits > 0;
   *out = t;
   return S_OK;
 }
