@@ -634,6 +634,11 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
       DeliverKeys(background, scripts.keys, framesPlayed);
       DeliverPads(background, scripts.pads, framesPlayed);
     }
+    // The window is the context's framebuffer 0: a frame of its size may be
+    // drawn straight into it (a screenshot reads the host's surface instead).
+    uint32_t windowW = 0, windowH = 0;
+    if (!options.headless && windowOpen && options.screenshot == nullptr) window.SurfaceSize(kUnturned, &windowW, &windowH);
+    background->SetWindowFramebuffer(windowW, windowH);
     runner.provider->PrepareResources(0);
     const Scallenwick::HRESULT hr = runner.provider->Draw(surface.device, surface.context, surface.view);
     if (Scallenwick::Failed(hr)) {

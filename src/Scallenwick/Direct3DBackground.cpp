@@ -353,6 +353,8 @@ HRESULT Direct3DBackground::Draw(gpu::Device* device, gpu::Context* context, gpu
     m_pRenderer->UpdateDevice(device, context, target);
     if (device->GetDeviceRemovedReason() != gpu::S_OK) return S_OK;
     g_D3DState.presentOnDemand = m_presentOnDemand ? 1 : 0;
+    g_D3DState.windowWidth = m_windowWidth;
+    g_D3DState.windowHeight = m_windowHeight;
     // A frame shown in an earlier Draw is the host's no longer.
     g_TextureState.pShownFrame = nullptr;
     DrawFrame(device);

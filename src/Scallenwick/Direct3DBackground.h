@@ -94,6 +94,15 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   // its first Draw: a frame then is not drawn onto the host's surface, and
   // ShownFrame gives it, upright as the game drew it. Render thread.
   void SetPresentOnDemand(bool onDemand) { m_presentOnDemand = onDemand; }
+  // A window host whose window is framebuffer 0 of the context it hands
+  // over gives the window's size before each Draw (0 x 0: no window). A
+  // frame presented on demand that fills it exactly may then be drawn
+  // straight into the window: ShownFrame is the window's back buffer
+  // (gpu::Texture2D::IsBackBuffer), already showing the frame.
+  void SetWindowFramebuffer(uint32_t width, uint32_t height) {
+    m_windowWidth = width;
+    m_windowHeight = height;
+  }
   // The frame this Draw presented on demand (the display's size, upright),
   // valid until the next Draw; null when the Draw presented none.
   gpu::Texture2D* ShownFrame() const;
@@ -123,6 +132,8 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   bool m_shutdownDone = false;
   bool m_startupSucceeded = false;
   bool m_presentOnDemand = false;
+  uint32_t m_windowWidth = 0;
+  uint32_t m_windowHeight = 0;
   std::atomic<bool> m_disposed{false};
   std::atomic<bool> m_exitRequested{false};
 };

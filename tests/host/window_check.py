@@ -5,8 +5,13 @@
 WORK_DIR holds aspect/game.win (a 640 x 480 room of red in a blue window
 colour, which prints where the mouse was pressed and then sets its caption
 to "Pressed"; display name "Aspect Kept"), stretch/game.win (the same game
-named window_stretch, with no display name and its aspect not kept) and error/game.win (a game whose first event
-fails fatally). Pictures are read from the X server with
+named window_stretch, with no display name and its aspect not kept),
+error/game.win (a game whose first event fails fatally), straight/game.win
+(tests/host/straight: bands of colour in the room's corners and the GUI
+layer's, its 150th frame drawn partly with the depth test on and kept on
+the window), saving/game.win (the same game, which also saves the screen
+at its 20th frame) and masking/game.win (the same game, which also draws red
+through a mask in the alpha channel). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -15,10 +20,14 @@ import subprocess
 import sys
 import time
 
+import png_pixels
 import xwd_pixels
 
 RUNNER, WORK = sys.argv[1], sys.argv[2]
 RED, BLUE = b"\xff\x00\x00", b"\x00\x00\xff"
+GREY, LIME = b"\x40\x40\x40", b"\x00\xff\x00"
+# The straight game's picture: points of its bands and of the room colour.
+PAINTED = [((30, 10), RED), ((30, 470), BLUE), ((30, 60), GREY), ((320, 240), GREY), ((600, 460), LIME)]
 failures = []
 
 
@@ -176,6 +185,46 @@ def check_stretch():
     end_runner(runner, console)
 
 
+def painted(rows, points):
+    """True when rows show each point in its colour, upright."""
+    return len(rows) == 480 and all(rows[y][x * 4:x * 4 + 3] == colour for (x, y), colour in points)
+
+
+def check_straight():
+    """A game whose frames fill its window is drawn straight into it: the
+    room and the GUI layer land upright; a frame that turns on the depth test
+    halfway takes what was drawn before it along; a game that saves the
+    screen saves what the window shows; red drawn through an alpha mask shows
+    only in the mask, though the window has no alpha channel."""
+    masked = PAINTED + [((250, 250), RED), ((170, 170), GREY)]
+    for name, title, points in (("straight", "window_straight", PAINTED), ("saving", "window_saving", PAINTED),
+                                ("masking", "window_masking", masked)):
+        console = os.path.join(WORK, name + ".txt")
+        runner = start_runner(os.path.join(WORK, name), console)
+        window = wait_for("the %s game's window" % name, lambda: window_named(title))
+        if window is None or not wait_for("the %s game's 20th frame" % name, lambda: "drawn" in console_lines(console)):
+            runner.kill()
+            return
+        # The picture of the frames drawn straight, before the depth test
+        # takes the window's frames back.
+        def straight_picture():
+            late = "kept" in console_lines(console)
+            return "shown" if painted(capture(window)[2], points) and not late else "late" if late else None
+        shown = wait_for("the %s game's picture" % name, straight_picture)
+        if shown == "late":
+            fail("the %s game's frames before the depth test did not show its picture" % name)
+        if wait_for("the %s game's frame kept" % name, lambda: "kept" in console_lines(console)):
+            wait_for("the %s game's frame drawn with the depth test" % name, lambda: painted(capture(window)[2], points))
+        end_runner(runner, console)
+    shot = os.path.join(WORK, "local", "shot.png")
+    if not os.path.exists(shot):
+        fail("the saving game saved no shot.png: " + " ".join(os.listdir(os.path.join(WORK, "local"))))
+        return
+    width, height, rows = png_pixels.read_png(shot)
+    if (width, height) != (640, 480) or not painted([bytes(r) for r in rows], PAINTED[:4]):
+        fail("the saved screen does not show the game's picture")
+
+
 def children(pid):
     """The process ids of pid's children."""
     found = []
@@ -258,6 +307,7 @@ def main():
         wait_for("the window manager", lambda: "window id" in tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         check_aspect()
         check_stretch()
+        check_straight()
         check_error_box()
         for how in ("SIGTERM", "SIGINT", "kill -9"):
             check_error_box_ends(how)

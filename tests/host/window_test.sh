@@ -8,13 +8,17 @@
 # --fullscreen and resized; and a fatal error is shown in a message box
 # before the game ends, on the terminal at once, and SIGTERM or SIGINT end
 # the game from the box, which kill -9 of the game takes with it; the
-# caption game code sets becomes the window's title. Every picture is read from the X server (xwd), not
-# from the runner. Skipped (exit 77) only when no X server can be started.
+# caption game code sets becomes the window's title; a game whose frames fill
+# the window (drawn straight into it) shows its room and GUI layer upright,
+# also in a frame that turns on the depth test halfway, and one that saves
+# the screen saves that picture, and one that draws through an alpha mask
+# shows it right on a window without alpha. Every picture is read from the X server
+# (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -36,6 +40,43 @@ json.dump(project, open(sys.argv[1], "w"))
 PY
 "$PACK" "$WORK/stretch_project" -o "$WORK/stretch/game.win" >/dev/null
 "$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null
+"$PACK" "$HERE/straight" -o "$WORK/straight/game.win" >/dev/null
+# variant NAME CODE_FILE TEXT: the straight game named window_NAME, with
+# TEXT added to its CODE_FILE, packed into $WORK/NAME.
+variant() {
+  cp -R "$HERE/straight" "$WORK/$1_project"
+  python3 - "$WORK/$1_project" "window_$1" "$2" "$3" <<'PY'
+import json, os, sys
+folder, name, code, text = sys.argv[1:5]
+path = os.path.join(folder, "project.json")
+project = json.load(open(path))
+project["name"] = name
+json.dump(project, open(path, "w"))
+with open(os.path.join(folder, code), "a") as f:
+    f.write(text)
+PY
+  "$PACK" "$WORK/$1_project" -o "$WORK/$1/game.win" >/dev/null
+}
+# One saves the screen at its 20th frame.
+variant saving painter_step.code 'if (frames == 20) {
+    screen_save("shot.png");
+}
+'
+# One draws red through a mask in the alpha channel: only the square whose
+# alpha was set shows it.
+variant masking painter_draw.code '
+draw_set_blend_mode_ext(bm_one, bm_zero);
+draw_set_colour_write_enable(false, false, false, true);
+draw_set_alpha(0);
+draw_rectangle(0, 0, 639, 479, false);
+draw_set_alpha(1);
+draw_rectangle(200, 200, 299, 299, false);
+draw_set_colour_write_enable(true, true, true, true);
+draw_set_blend_mode_ext(bm_dest_alpha, bm_inv_dest_alpha);
+draw_set_colour(c_red);
+draw_rectangle(150, 150, 349, 349, false);
+draw_set_blend_mode(bm_normal);
+'
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export PYTHONPATH="$SOURCE/tests/games${PYTHONPATH:+:$PYTHONPATH}"

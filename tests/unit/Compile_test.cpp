@@ -191,6 +191,26 @@ TEST_F(CompileTest, VariableNameTable) {
   EXPECT_EQ(g_pRunnerVariableFind("vt_second"), first + 1);
 }
 
+TEST_F(CompileTest, CompiledCodeMarksTheBuiltinsItNames) {
+  Code_Function_Add("named_called", compile_fixture::NoRoutine, 0);
+  Code_Function_Add("named_never", compile_fixture::NoRoutine, 0);
+  const uint32_t before = Code_NamesVersion();
+  EXPECT_FALSE(Code_Function_IsNamed("named_called"));
+  TextCode t("v = named_called() + view_wport[0];");
+  ASSERT_EQ(t.code.Compile("obj_test step"), 1);
+  EXPECT_TRUE(Code_Function_IsNamed("named_called"));
+  EXPECT_FALSE(Code_Function_IsNamed("named_never"));
+  EXPECT_FALSE(Code_Function_IsNamed("no_such_builtin"));
+  EXPECT_TRUE(Variable_BuiltinIsNamed("view_wport"));
+  EXPECT_FALSE(Variable_BuiltinIsNamed("no_such_variable"));
+  EXPECT_GT(Code_NamesVersion(), before);
+  // Names already named change nothing.
+  const uint32_t after = Code_NamesVersion();
+  TextCode again("w = named_called() + view_wport[0];");
+  ASSERT_EQ(again.code.Compile("obj_test step"), 1);
+  EXPECT_EQ(Code_NamesVersion(), after);
+}
+
 TEST_F(CompileTest, UnknownFunction) {
   TextCode t("x = 1;\n  foo(2)");
   EXPECT_EQ(t.code.Compile("obj_test step"), 0);

@@ -32,6 +32,7 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount) {
   std::memcpy(record.name, name, length + 1);
   record.routine = routine;
   record.argCount = argCount;
+  record.named = 0;
 }
 
 void Code_Function_AddTable(const BuiltinRecord* table, size_t count) {
@@ -82,10 +83,30 @@ int Code_Function_Find(const char* name, int32_t* id) {
   for (int32_t i = 0; i < g_Builtins.count; ++i) {
     if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) {
       *id = i;
+      Code_NoteNamed(&g_Builtins.pFunctions[i].named);
       return 1;
     }
   }
   return 0;
+}
+
+namespace {
+uint32_t s_NamesVersion = 0;
+}  // namespace
+
+void Code_NoteNamed(uint8_t* flag) {
+  if (*flag != 0) return;
+  *flag = 1;
+  ++s_NamesVersion;
+}
+
+uint32_t Code_NamesVersion() { return s_NamesVersion; }
+
+bool Code_Function_IsNamed(const char* name) {
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) return g_Builtins.pFunctions[i].named != 0;
+  }
+  return false;
 }
 
 int32_t Code_Function_WithArgCount(int32_t id, int32_t count) {

@@ -29,6 +29,7 @@ struct BuiltinFunction {
   char name[kBuiltinNameSize];  // NUL-terminated, at most 63 characters
   TRoutine routine;
   int32_t argCount;             // -1: any number
+  uint8_t named;                // 1 once code names it (Code_Function_Find)
 };
 
 // The table: a memory-manager block of records, its count and capacity.
@@ -71,6 +72,15 @@ int Code_Function_Find(const char* name, int32_t* id);
 // counts): the first record of id's name that takes count arguments, else id.
 // Scripts and extension functions come back unchanged.
 int32_t Code_Function_WithArgCount(int32_t id, int32_t count);
+// Whether code names the builtin: a call of it in the game's bytecode or in
+// code text compiled since start-up (a name looked up through
+// Code_Function_Find).
+bool Code_Function_IsNamed(const char* name);
+// Marks a builtin function's or variable's flag as named; the first time
+// raises Code_NamesVersion, so that a check of names made once can tell when
+// to look again.
+void Code_NoteNamed(uint8_t* flag);
+uint32_t Code_NamesVersion();
 // The record of builtin id, or null when the id is not a builtin of the table.
 const BuiltinFunction* Code_Function_Get(int32_t id);
 // Frees the table (teardown).

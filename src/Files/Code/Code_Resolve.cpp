@@ -31,7 +31,9 @@ int32_t Code_Variable_FindOrAdd(const char* name) {
 
 int32_t Code_Variable_Find(const char* name) {
   const int32_t builtin = name != nullptr ? Variable_FindBuiltin(name) : -1;
-  return builtin >= 0 ? builtin : Code_Variable_FindOrAdd(name);
+  if (builtin < 0) return Code_Variable_FindOrAdd(name);
+  Code_NoteNamed(&Builtin_Variable_Table.entries[builtin].named);
+  return builtin;
 }
 
 const char* Code_Variable_GetName(int32_t id) {

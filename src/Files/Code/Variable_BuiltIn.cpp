@@ -27,7 +27,13 @@ void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine
   entry->field = 0;
   entry->otherField = 0;
   entry->dirtyField = 0;
+  entry->named = 0;
   ++Builtin_Variable_Table.count;
+}
+
+bool Variable_BuiltinIsNamed(const char* name) {
+  const int32_t index = Variable_FindBuiltin(name);
+  return index >= 0 && Builtin_Variable_Table.entries[index].named != 0;
 }
 
 int32_t Variable_FindBuiltin(const char* name) {

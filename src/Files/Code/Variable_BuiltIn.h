@@ -36,6 +36,7 @@ struct BuiltinVariable {
   uint16_t field;
   uint16_t otherField;
   uint16_t dirtyField;
+  uint8_t named;  // 1 once code names it (Code_Variable_Find)
 };
 
 constexpr int32_t kBuiltinVariableMax = 500;
@@ -50,6 +51,9 @@ extern BuiltinVariableTable Builtin_Variable_Table;
 void Variable_AddBuiltin(const char* name, TGetVarRoutine getter, TSetVarRoutine setter);
 // Index of the first entry with this name (case-sensitive), or -1.
 int32_t Variable_FindBuiltin(const char* name);
+// Whether code names the variable: the game's bytecode or code text compiled
+// since start-up reads or writes it.
+bool Variable_BuiltinIsNamed(const char* name);
 // The entry's name; "<unknown built-in variable>" for an index out of range.
 const char* Variable_GetBuiltinName(int32_t index);
 // Frees every name, zeroes the entries, count 0 (part of Variable_Free).

@@ -83,6 +83,20 @@ void GR_D3D_Shutdown_Device();
 void GR_D3D_Create_Screen_Targets();
 void GR_D3D_Recreate_Screen_Target();
 void GR_D3D_Free_Screen_Targets();
+// Whether the screen target is the window's back buffer this frame: with
+// wanted, a frame presented on demand whose screen target has the size of a
+// window the host draws into (and whose earlier frames nothing read) is drawn
+// straight into the window, and the present costs no copy. Without wanted,
+// or when that cannot be, the screen target is its own texture again; its
+// pixels drawn in the window meanwhile are not kept. A frame wants it only
+// when it draws every pixel of the screen target itself and nothing reads
+// the frame after its present. With needsAlpha (the game may blend with the
+// destination's alpha) a window without an alpha channel is refused.
+bool GR_D3D_Screen_To_Window(bool wanted, bool needsAlpha);
+// Whether a frame could go straight to the window at all (a window host, no
+// frame of this game read there before); the cheap test before a frame
+// looks at whether it wants to.
+bool GR_D3D_Window_Takes_Frames();
 
 // Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
 void GR_D3D_Apply_Viewport(int x, int y, int w, int h);

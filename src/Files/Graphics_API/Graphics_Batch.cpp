@@ -386,7 +386,7 @@ void GR_D3D_Flush_Batch() {
 void GR_D3D_Draw_Vertices(int kind, int count, int32_t size) {
   if (!GR_D3D_Ready()) return;
   if (g_TextureState.pOwedCopy != nullptr || g_TextureState.pShownFrame != nullptr) CTexture_BeforeDraw();
-  if (g_TextureState.pOwedDepthClear != nullptr) {
+  if (g_TextureState.pOwedDepthClear != nullptr || g_TextureState.screenInWindow) {
     const D3DStateValues& v = g_D3DStates.values;
     CTexture_BeforeDepthDraw(v.depthTest != 0 || v.stencilEnable != 0);
   }

@@ -86,6 +86,9 @@ struct TextureState {
   // The render target whose depth and stencil clear waits for a draw that
   // uses them (CTexture_OweDepthClear).
   CTexture* pOwedDepthClear = nullptr;
+  // The screen target is the window's back buffer (GR_D3D_Screen_To_Window):
+  // a draw that tests depth or stencil on it first takes its own store back.
+  bool screenInWindow = false;
 };
 extern TextureState g_TextureState;
 int GR_D3D_Push_Render_Target();

@@ -6,9 +6,12 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -364,6 +367,67 @@ GR_IntRect WindowRect() {
   return g_View.rect;
 }
 
+// What game code may do with its frames, by the builtins it names: read a
+// frame after it is shown (the application surface, whose pixels it could
+// read, or a builtin that reads the screen), or blend with the destination's
+// alpha (an extended blend mode). Looked at again only when code has named
+// a new builtin.
+struct FrameUses {
+  bool readsFrames = true;
+  bool blendsWithAlpha = true;
+};
+
+const FrameUses& GameFrameUses() {
+  static uint32_t checkedVersion = 0;
+  static bool checked = false;
+  static FrameUses uses;
+  const uint32_t version = Code_NamesVersion();
+  if (checked && version == checkedVersion) return uses;
+  static const char* const kReaders[] = {"screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
+                                         "background_create_from_screen", "sprite_create_from_screen",
+                                         "sprite_add_from_screen", "action_snapshot"};
+  uses.readsFrames = Variable_BuiltinIsNamed("application_surface");
+  for (const char* name : kReaders) uses.readsFrames = uses.readsFrames || Code_Function_IsNamed(name);
+  uses.blendsWithAlpha = Code_Function_IsNamed("draw_set_blend_mode_ext");
+  checked = true;
+  checkedVersion = version;
+  return uses;
+}
+
+// Whether the room's first drawing clears every pixel of the application
+// surface: the room colour over the whole surface, or the views' background.
+bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
+  if (g_RenderSettings.mode3D != 0) return false;
+  if (!room->m_viewsEnabled) return room->m_showColour;
+  if (room->m_clearViewBackground) return true;
+  if (!room->m_showColour) return false;
+  for (int32_t i = 0; i < kRoomViews; i++) {
+    const CView& view = room->m_pViews[i];
+    if (!view.visible) continue;
+    // The first view drawn, into the surface at the viewport Room_Draw gives it.
+    if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) return false;
+    return int(float(view.xport) * g_RoomDraw.portScaleX) == 0 && int(float(view.yport) * g_RoomDraw.portScaleY) == 0 &&
+           int(float(view.wport) * g_RoomDraw.portScaleX) >= width && int(float(view.hport) * g_RoomDraw.portScaleY) >= height;
+  }
+  return false;
+}
+
+// Whether this frame may draw the room straight onto the screen target (the
+// window's back buffer) instead of into the application surface copied onto
+// it: the copy would show the surface at its own size over the whole screen
+// target, nothing is drawn under or over it before the GUI layer, the room
+// covers it whole, and nothing reads the surface or the frame afterwards (no
+// game code names them; no debugger, which reads surfaces).
+bool RoomDrawsStraight(const CRoom* room) {
+  const GR_AppSurfaceState& app = g_AppSurface;
+  const int32_t w = AppSurfaceWidth(), h = AppSurfaceHeight();
+  return app.inUse && app.drawEnabled && w == WindowWidth() && h == WindowHeight() &&
+         GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h && !g_CommandLine.debuggerRequested &&
+         !g_CommandLine.waitingForDebugger && RoomClearsItsSurface(room, w, h) &&
+         !EventPassLookup(eEventDraw, kDrawPre).AnyObjectHasIt() && !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt() &&
+         !GameFrameUses().readsFrames;
+}
+
 }  // namespace
 
 int32_t g_CursorImage = 0;
@@ -467,11 +531,15 @@ void Room_Draw() {
 
   const bool clear = room->m_clearDisplay && appSurface;
   const bool preDrawn = Room_PerformDrawEventClear(window, eEventDraw, kDrawPre, clear);
-  const bool deferredClear = clear && !preDrawn;
 
-  const bool appTargeted = appSurface && GR_Surface_Set_Target(g_AppSurface.id) != 0;
   Room_UpdateViews();
   room->SortTiles();
+  // Straight into the window, the room is drawn where the surface's copy
+  // would have put it, and the window colour under it is never seen.
+  const bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
+                                                GameFrameUses().blendsWithAlpha);
+  const bool deferredClear = clear && !preDrawn && !straight;
+  const bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
 
   if (!room->m_viewsEnabled) {
     g_Game.currentView = 0;
@@ -513,7 +581,7 @@ void Room_Draw() {
   // Without a post-draw event nothing is drawn between the window colour and
   // the application surface, so the clear can wait to see whether the
   // surface covers the whole window.
-  const bool drawSurface = g_AppSurface.drawEnabled && appSurface;
+  const bool drawSurface = g_AppSurface.drawEnabled && appSurface && !straight;
   const bool clearUnder = deferredClear && drawSurface && !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt();
   if (deferredClear && !clearUnder) ClearToWindowColour();
   Room_PerformDrawEvent(post, eEventDraw, kDrawPost);

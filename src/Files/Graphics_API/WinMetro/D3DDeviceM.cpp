@@ -169,7 +169,12 @@ void GR_D3D_Create_Screen_Targets() {
   GR_D3D_Recreate_Screen_Target();
 }
 
+namespace {
+void ForgetWindow();
+}  // namespace
+
 void GR_D3D_Recreate_Screen_Target() {
+  ForgetWindow();
   // A frame in progress goes on drawing into the screen target: the new one
   // takes the old one's places in the render-target stack.
   bool bound[kRenderTargetStackSize][5] = {};
@@ -195,7 +200,121 @@ void GR_D3D_Recreate_Screen_Target() {
   GR_D3D_Apply_Render_Targets();
 }
 
+// --- The window's back buffer as the screen target ---------------------------------------
+
+namespace {
+
+// The screen target's own store while the window's back buffer stands in
+// for it, and the back buffer (made at the window's size).
+struct WindowStore {
+  gpu::Texture2D* backBuffer = nullptr;
+  gpu::RenderTargetView* backView = nullptr;
+  gpu::Texture2D* ownTexture = nullptr;
+  gpu::ShaderResourceView* ownShaderView = nullptr;
+  gpu::RenderTargetView* ownTargetView = nullptr;
+  bool inWindow = false;
+  bool refused = false;  // a frame drawn in the window was read
+};
+WindowStore s_Window;
+
+// The device sees the screen target's store where it is bound.
+void RebindScreenTarget() {
+  if (!GR_D3D_Ready()) return;
+  CTexture* const screen = g_Device.pScreenTarget;
+  for (int s = 0; s < kTextureStages; ++s) {
+    if (g_TextureState.stages[s] == screen) GR_D3D_Set_Texture_Stage(s, screen, true);
+  }
+  for (const CTexture* c : g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].colour) {
+    if (c == screen) {
+      GR_D3D_Apply_Render_Targets();
+      return;
+    }
+  }
+}
+
+// The screen target takes its own store back; with keepPixels the window's
+// pixels are copied into it first.
+void LeaveWindow(bool keepPixels) {
+  if (!s_Window.inWindow) return;
+  D3DTextureRecord* const r = g_Device.pScreenTarget != nullptr ? g_Device.pScreenTarget->pD3D : nullptr;
+  s_Window.inWindow = false;
+  g_TextureState.screenInWindow = false;
+  if (r == nullptr) return;
+  if (keepPixels && g_D3DState.context != nullptr) {
+    g_D3DState.context->CopySubresourceRegion(s_Window.ownTexture, 0, 0, 0, 0, s_Window.backBuffer, 0, nullptr);
+  }
+  r->texture = s_Window.ownTexture;
+  r->shaderView = s_Window.ownShaderView;
+  r->targetView = s_Window.ownTargetView;
+  s_Window.ownTexture = nullptr;
+  s_Window.ownShaderView = nullptr;
+  s_Window.ownTargetView = nullptr;
+  RebindScreenTarget();
+}
+
+bool EnterWindow(bool needsAlpha) {
+  D3DTextureRecord* const r = CTexture_D3DObjects(g_Device.pScreenTarget);
+  if (r == nullptr || r->texture == nullptr || r->targetView == nullptr) return false;
+  const uint32_t w = r->desc.width, h = r->desc.height;
+  if (w != g_D3DState.windowWidth || h != g_D3DState.windowHeight) return false;
+  if (s_Window.backBuffer == nullptr || s_Window.backBuffer->GetDesc().width != w || s_Window.backBuffer->GetDesc().height != h) {
+    ReleaseObject(s_Window.backView);
+    ReleaseObject(s_Window.backBuffer);
+    if (GR_Check_HRESULT(g_D3DState.device->CreateBackBuffer(w, h, &s_Window.backBuffer))) return false;
+    if (GR_Check_HRESULT(g_D3DState.device->CreateRenderTargetView(s_Window.backBuffer, nullptr, &s_Window.backView))) {
+      ReleaseObject(s_Window.backBuffer);
+      return false;
+    }
+  }
+  if (needsAlpha && !s_Window.backBuffer->KeepsAlpha()) return false;
+  // A copy owed to or from the screen target is made from its own store.
+  CTexture_BeforeRead(g_Device.pScreenTarget);
+  CTexture_BeforeWrite(g_Device.pScreenTarget, false);
+  s_Window.ownTexture = r->texture;
+  s_Window.ownShaderView = r->shaderView;
+  s_Window.ownTargetView = r->targetView;
+  r->texture = s_Window.backBuffer;
+  r->shaderView = nullptr;
+  r->targetView = s_Window.backView;
+  s_Window.inWindow = true;
+  g_TextureState.screenInWindow = true;
+  RebindScreenTarget();
+  return true;
+}
+
+// The screen target's own store back, the back buffer released.
+void ForgetWindow() {
+  LeaveWindow(false);
+  ReleaseObject(s_Window.backView);
+  ReleaseObject(s_Window.backBuffer);
+}
+
+}  // namespace
+
+bool GR_D3D_Window_Takes_Frames() {
+  return !s_Window.refused && g_D3DState.presentOnDemand != 0 && g_D3DState.windowWidth > 0 && GR_D3D_Ready() &&
+         g_Device.pScreenTarget != nullptr;
+}
+
+bool GR_D3D_Screen_To_Window(bool wanted, bool needsAlpha) {
+  const bool may = wanted && GR_D3D_Window_Takes_Frames();
+  if (may == s_Window.inWindow) return may;
+  GR_D3D_Flush_Batch();
+  if (!may) {
+    LeaveWindow(false);
+    return false;
+  }
+  return EnterWindow(needsAlpha);
+}
+
+void GR_D3D_Screen_Leave_Window() {
+  if (!s_Window.inWindow) return;
+  LeaveWindow(true);
+  s_Window.refused = true;
+}
+
 void GR_D3D_Free_Screen_Targets() {
+  ForgetWindow();
   if (g_TextureState.pWhite != nullptr) CTexture_Free(g_TextureState.pWhite);
   g_TextureState.pWhite = nullptr;
   if (g_Device.pScreenTarget != nullptr) CTexture_Free(g_Device.pScreenTarget);

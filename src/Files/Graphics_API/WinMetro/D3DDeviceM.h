@@ -35,6 +35,11 @@ struct D3DDeviceState {
   // a present then only marks the frame shown, and the host's surface is
   // not drawn.
   uint8_t presentOnDemand;
+  // Set by a window host whose window is framebuffer 0 of the context, of
+  // this size (0 x 0: no window): a frame of that size may be drawn straight
+  // into it (GR_D3D_Screen_To_Window).
+  uint32_t windowWidth;
+  uint32_t windowHeight;
 };
 extern D3DDeviceState g_D3DState;
 
@@ -42,3 +47,9 @@ extern D3DDeviceState g_D3DState;
 // it, while nothing has written the screen target since; else null. Valid
 // until the runner draws again.
 gpu::Texture2D* GR_D3D_Shown_Frame();
+
+// While the screen target is the window's back buffer, something reads it or
+// draws on it with depth or stencil: its pixels so far are copied into its
+// own texture, which is the screen target again from then on, and no later
+// frame goes straight to the window (the game reads its frames).
+void GR_D3D_Screen_Leave_Window();

@@ -257,6 +257,8 @@ void GR_D3D_Set_Texture_Stage(int stage, CTexture* texture, bool force) {
     }
   }
   if (!GR_D3D_Ready()) return;
+  // The window's back buffer cannot be sampled: the screen target leaves it.
+  if (texture != nullptr && texture == g_Device.pScreenTarget) GR_D3D_Screen_Leave_Window();
   g_TextureState.stages[stage] = texture;
   gpu::ShaderResourceView* view = nullptr;
   if (texture == nullptr) {
@@ -371,7 +373,9 @@ void CTexture_PayOwedCopy() {
 }
 
 void CTexture_BeforeRead(CTexture* t) {
-  if (t != nullptr && t == g_TextureState.pOwedCopy) CTexture_PayOwedCopy();
+  if (t == nullptr) return;
+  if (t == g_TextureState.pOwedCopy) CTexture_PayOwedCopy();
+  if (t == g_Device.pScreenTarget) GR_D3D_Screen_Leave_Window();
 }
 
 void CTexture_BeforeWrite(CTexture* t, bool whole) {
@@ -406,9 +410,11 @@ void CTexture_OweDepthClear(CTexture* t) {
 }
 
 void CTexture_BeforeDepthDraw(bool testsDepthOrStencil) {
-  if (testsDepthOrStencil && g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].depth == g_TextureState.pOwedDepthClear) {
-    PayOwedDepthClear();
-  }
+  if (!testsDepthOrStencil) return;
+  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
+  // The window's back buffer has no depth or stencil of the screen target's.
+  if (top.depth == g_Device.pScreenTarget) GR_D3D_Screen_Leave_Window();
+  if (top.depth == g_TextureState.pOwedDepthClear) PayOwedDepthClear();
 }
 
 void CTexture_BeforeDraw() {
