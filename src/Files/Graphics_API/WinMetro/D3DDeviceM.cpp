@@ -297,7 +297,14 @@ bool GR_D3D_Window_Takes_Frames() {
 }
 
 bool GR_D3D_Screen_To_Window(bool wanted, bool needsAlpha) {
-  const bool may = wanted && GR_D3D_Window_Takes_Frames();
+  bool may = wanted && GR_D3D_Window_Takes_Frames();
+  // A frame already in the window stays there while the window keeps its
+  // size and, where the game needs it, has alpha.
+  if (may && s_Window.inWindow) {
+    const gpu::Texture2DDesc& d = s_Window.backBuffer->GetDesc();
+    may = d.width == g_D3DState.windowWidth && d.height == g_D3DState.windowHeight &&
+          (!needsAlpha || s_Window.backBuffer->KeepsAlpha());
+  }
   if (may == s_Window.inWindow) return may;
   GR_D3D_Flush_Batch();
   if (!may) {
