@@ -415,17 +415,17 @@ bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
 // Whether this frame may draw the room straight onto the screen target (the
 // window's back buffer) instead of into the application surface copied onto
 // it: the copy would show the surface at its own size over the whole screen
-// target, nothing is drawn under or over it before the GUI layer, the room
-// covers it whole, and nothing reads the surface or the frame afterwards (no
-// game code names them; no debugger, which reads surfaces).
+// target, nothing is drawn over it before the GUI layer (what the pre-draw
+// event drew under it the caller knows), the room covers it whole, and
+// nothing reads the surface or the frame afterwards (no game code names
+// them; no debugger, which reads surfaces).
 bool RoomDrawsStraight(const CRoom* room) {
   const GR_AppSurfaceState& app = g_AppSurface;
   const int32_t w = AppSurfaceWidth(), h = AppSurfaceHeight();
   return app.inUse && app.drawEnabled && w == WindowWidth() && h == WindowHeight() &&
          GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h && !g_CommandLine.debuggerRequested &&
          !g_CommandLine.waitingForDebugger && RoomClearsItsSurface(room, w, h) &&
-         !EventPassLookup(eEventDraw, kDrawPre).AnyObjectHasIt() && !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt() &&
-         !GameFrameUses().readsFrames;
+         !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt() && !GameFrameUses().readsFrames;
 }
 
 }  // namespace

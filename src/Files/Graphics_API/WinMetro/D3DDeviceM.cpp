@@ -217,21 +217,6 @@ struct WindowStore {
 };
 WindowStore s_Window;
 
-// The device sees the screen target's store where it is bound.
-void RebindScreenTarget() {
-  if (!GR_D3D_Ready()) return;
-  CTexture* const screen = g_Device.pScreenTarget;
-  for (int s = 0; s < kTextureStages; ++s) {
-    if (g_TextureState.stages[s] == screen) GR_D3D_Set_Texture_Stage(s, screen, true);
-  }
-  for (const CTexture* c : g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].colour) {
-    if (c == screen) {
-      GR_D3D_Apply_Render_Targets();
-      return;
-    }
-  }
-}
-
 // The screen target takes its own store back; with keepPixels the window's
 // pixels are copied into it first.
 void LeaveWindow(bool keepPixels) {
@@ -249,7 +234,7 @@ void LeaveWindow(bool keepPixels) {
   s_Window.ownTexture = nullptr;
   s_Window.ownShaderView = nullptr;
   s_Window.ownTargetView = nullptr;
-  RebindScreenTarget();
+  CTexture_Rebind(g_Device.pScreenTarget, nullptr);
 }
 
 bool EnterWindow(bool needsAlpha) {
@@ -278,7 +263,7 @@ bool EnterWindow(bool needsAlpha) {
   r->targetView = s_Window.backView;
   s_Window.inWindow = true;
   g_TextureState.screenInWindow = true;
-  RebindScreenTarget();
+  CTexture_Rebind(g_Device.pScreenTarget, nullptr);
   return true;
 }
 

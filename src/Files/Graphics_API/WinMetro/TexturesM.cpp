@@ -444,15 +444,19 @@ bool CTexture_ExchangeStores(CTexture* source, CTexture* target) {
   g_TextureState.pOwedCopy = source;
   s_pOwedFrom = target;
   // The device still holds the views as they were bound.
+  CTexture_Rebind(source, target);
+  return true;
+}
+
+void CTexture_Rebind(const CTexture* a, const CTexture* b) {
   for (int s = 0; s < kTextureStages; ++s) {
-    if (g_TextureState.stages[s] == source || g_TextureState.stages[s] == target) GR_D3D_Set_Texture_Stage(s, g_TextureState.stages[s], true);
+    const CTexture* const stage = g_TextureState.stages[s];
+    if (stage != nullptr && (stage == a || stage == b)) GR_D3D_Set_Texture_Stage(s, g_TextureState.stages[s], true);
   }
-  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
-  for (const CTexture* c : top.colour) {
-    if (c == source || c == target) {
+  for (const CTexture* c : g_TextureState.renderTargetStack[g_TextureState.renderTargetTop].colour) {
+    if (c != nullptr && (c == a || c == b)) {
       GR_D3D_Apply_Render_Targets();
-      break;
+      return;
     }
   }
-  return true;
 }

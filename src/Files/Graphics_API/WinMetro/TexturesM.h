@@ -34,6 +34,10 @@ void CTexture_CreateD3DObjects(CTexture* texture);
 // between two stores instead of being copied. One copy is owed at a time.
 // False, with nothing done, when the two cannot exchange.
 bool CTexture_ExchangeStores(CTexture* source, CTexture* target);
+// After a texture's store changed under it (a or b; b may be null): the
+// stages and the render targets that hold it are bound again, so that the
+// device sees the new store where the old one was bound.
+void CTexture_Rebind(const CTexture* a, const CTexture* b);
 // Called before the device reads texture, before it writes texture (whole:
 // every pixel's colour, as a clear of all of it), and before the texture's
 // device objects go: each makes or drops the owed copy as that needs.
