@@ -75,7 +75,7 @@ std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 std::vector<std::string> g_Fatal;
 void CollectFatal(const char* text) { g_Fatal.emplace_back(text); }
-BuiltinFunction g_DrawSprite = {"draw_sprite", nullptr, 3};
+BuiltinFunction g_DrawSprite = {"draw_sprite", nullptr, 3, 0};
 
 class RValueTest : public ::testing::Test {
  protected:
