@@ -224,6 +224,34 @@ TEST_F(RValueTest, RowsGrownOneElementAtATimeShowOnlyTheirLength) {
   RValue_Free(&a);
 }
 
+// A grid filled row by row: a row that starts growing under a longer row
+// takes that row's length in one block, so it is not copied while it fills;
+// only the row just under a long one gets room it may not use.
+TEST_F(RValueTest, RowsUnderALongerRowTakeItsLengthAtOnce) {
+  RValue a = Real(0);
+  for (int c = 0; c < 1000; ++c) SetElem(&a, Idx(0, c), c);
+  SetElem(&a, Idx(1, 0), 1);
+  const RValue* const block = a.pArray->pRows[1].pItems;
+  EXPECT_EQ(a.pArray->pRows[1].capacity, 1000);
+  for (int c = 1; c < 1000; ++c) SetElem(&a, Idx(1, c), c);
+  EXPECT_EQ(a.pArray->pRows[1].pItems, block);
+  EXPECT_EQ(a.pArray->pRows[1].length, 1000);
+  // Rows of two under it: the first takes 1000, the ones after it 4.
+  for (int r = 2; r < 5; ++r) {
+    SetElem(&a, Idx(r, 0), r);
+    SetElem(&a, Idx(r, 1), r);
+  }
+  EXPECT_EQ(a.pArray->pRows[2].capacity, 1000);
+  EXPECT_EQ(a.pArray->pRows[3].capacity, 4);
+  EXPECT_EQ(a.pArray->pRows[4].capacity, 4);
+  // A read past a row's written length fails as before: room is not length.
+  int ok = 1;
+  EXPECT_EQ(GetElem(&a, Idx(2, 2), &ok), 0);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(GetElem(&a, Idx(1, 999)), 999);
+  RValue_Free(&a);
+}
+
 TEST_F(RValueTest, FailedReadsFillTheIndexErrorRecord) {
   RValue a = Real(0);
   SetElem(&a, Idx(1, 2), 4);

@@ -504,6 +504,10 @@ RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column) {
         uint32_t grown = held * 2;
         if (grown <= uint32_t(column)) grown = uint32_t(column) + 1;
         if (grown < 4) grown = 4;
+        // A row filled after the one above it is most often as long: it
+        // takes that length at once rather than doubling up to it. What this
+        // can leave unused is bounded by the row above's own items.
+        if (row > 0 && int64_t(grown) < target[-1].length) grown = uint32_t(target[-1].length);
         if (grown > uint32_t(ARRAY_INDEX_ROW_SIZE)) grown = uint32_t(ARRAY_INDEX_ROW_SIZE);
         target->pItems = static_cast<RValue*>(
             MemoryManager_Grow(target->pItems, grown * uint32_t(sizeof(RValue)), __FILE__, __LINE__));
