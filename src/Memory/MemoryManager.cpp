@@ -7,6 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Files/Base/Console.h"
 
 namespace {
@@ -181,6 +184,30 @@ bool IsPiece(uintptr_t addr) {
   return false;
 }
 
+// A new page of the C heap costs a fault on its first touch, and under a
+// virtual machine a fault costs microseconds: a grid of a thousand rows paid
+// more for its pages than for its writes. When the heap's break has moved,
+// the pages between the new block and the break are made present in one
+// call, ahead of the blocks that will take them.
+void MakeHeapPresent(const void* block) {
+  static std::atomic<uintptr_t> lastSeen{0};
+  static std::atomic<bool> busy{false};
+  static uintptr_t presentTo = 0;
+  static uintptr_t lastBreak = 0;
+  const uintptr_t brk = reinterpret_cast<uintptr_t>(sbrk(0));
+  // (A block at or above the break is a mapping of its own: the heap's
+  // growth waits for the next block in the heap.)
+  if (brk == lastSeen.load(std::memory_order_relaxed) || reinterpret_cast<uintptr_t>(block) >= brk ||
+      busy.exchange(true, std::memory_order_acquire)) {
+    return;
+  }
+  const HeapPages pages = MemoryManager_HeapPagesAhead(reinterpret_cast<uintptr_t>(block), brk, &presentTo, &lastBreak);
+  lastSeen.store(brk, std::memory_order_relaxed);
+  busy.store(false, std::memory_order_release);
+  // Only a kernel without the call refuses it; the pages then come one by one.
+  if (pages.from < pages.to) madvise(reinterpret_cast<void*>(pages.from), pages.to - pages.from, MADV_POPULATE_WRITE);
+}
+
 enum class Kind { None, Block, Piece };
 
 // Classifies p: one of our blocks, an aligned piece inside one, or neither.
@@ -199,6 +226,7 @@ void* MemoryManager::Alloc(uint32_t size, const char* file, int line, MemoryFill
   auto* tag = static_cast<BlockTag*>(fill == MemoryFill::Zero ? std::calloc(1, size_t(size) + kFront)
                                                               : std::malloc(size_t(size) + kFront));
   if (tag == nullptr) Stop("out of memory");
+  MakeHeapPresent(tag);
   tag->file = file;
   tag->line = line;
   tag->serial = g_Serial.fetch_add(1, std::memory_order_relaxed);
@@ -348,6 +376,20 @@ __attribute__((noinline)) uint32_t LookUpOwnSize(uintptr_t addr, uint64_t hash) 
 }
 }  // namespace
 
+HeapPages MemoryManager_HeapPagesAhead(uintptr_t block, uintptr_t brk, uintptr_t* presentTo, uintptr_t* lastBreak) {
+  constexpr uintptr_t kPage = 4096;
+  constexpr uintptr_t kMostAtOnce = uintptr_t(1) << 20;
+  if (brk < *lastBreak && brk < *presentTo) *presentTo = brk;
+  *lastBreak = brk;
+  const uintptr_t end = brk & ~(kPage - 1);
+  if (block >= brk || end <= *presentTo) return HeapPages{0, 0};
+  uintptr_t from = (block + kPage - 1) & ~(kPage - 1);
+  if (from < *presentTo) from = *presentTo;
+  *presentTo = end;
+  if (from >= end) return HeapPages{0, 0};
+  return HeapPages{from, end - from > kMostAtOnce ? from + kMostAtOnce : end};
+}
+
 uint32_t MemoryManager_OwnSize(const void* p) {
   if (p == nullptr) return 0;
   const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
@@ -376,6 +418,7 @@ void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line) {
   }
   auto* tag = static_cast<BlockTag*>(std::realloc(TagOf(addr), size_t(size) + kFront));
   if (tag == nullptr) Stop("out of memory");
+  MakeHeapPresent(tag);
   auto* header = reinterpret_cast<MemoryBlockHeader*>(tag + 1);
   header->size = size;
   auto* user = reinterpret_cast<uint8_t*>(header + 1);

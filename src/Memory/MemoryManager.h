@@ -114,3 +114,15 @@ char* MemoryManager_StrNDup(const char* text, size_t length, const char* file, i
 // p may be null.
 uint32_t MemoryManager_OwnSize(const void* p);
 void* MemoryManager_Grow(void* p, uint32_t size, const char* file, int line);
+
+// The pages of the C heap's new growth that an allocation at block makes
+// present at once, the heap's break being brk: [from, to), empty when from is
+// not below to. presentTo and lastBreak carry what the earlier calls did (0 at
+// first). A block at or above the break is not in the heap (a mapping of its
+// own); a break that went down gave its pages back, so they count as new
+// again; at most 1 MiB is made present at a time.
+struct HeapPages {
+  uintptr_t from;
+  uintptr_t to;
+};
+HeapPages MemoryManager_HeapPagesAhead(uintptr_t block, uintptr_t brk, uintptr_t* presentTo, uintptr_t* lastBreak);

@@ -131,6 +131,44 @@ TEST(MemoryManager, OwnSizeForgetsFreedAndMovedBlocks) {
   MemoryManager::Free(grown);
 }
 
+// The pages of the heap's growth made present after an allocation: from
+// the block (a page boundary on) up to the break, each page once; a break
+// that went down and came up again makes its pages new again.
+TEST(MemoryManager, HeapPagesAheadTakeEachNewPageOnce) {
+  const uintptr_t base = 0x5000000;
+  uintptr_t presentTo = 0, lastBreak = 0;
+  struct Step {
+    const char* what;
+    uintptr_t block, brk, from, to;
+  };
+  const Step steps[] = {
+      {"the first growth, from the block's next page", base + 16, base + 0x24000, base + 0x1000, base + 0x24000},
+      {"the same break: nothing new", base + 0x4010, base + 0x24000, 0, 0},
+      {"a growth: only its pages", base + 0x8010, base + 0x48000, base + 0x24000, base + 0x48000},
+      {"a block above the break is a mapping of its own", base + 0x900000, base + 0x6c000, 0, 0},
+      {"after it, the growth it passed over", base + 0x47000, base + 0x6c000, base + 0x48000, base + 0x6c000},
+      {"the break went down", base + 0x10, base + 0x30000, 0, 0},
+      {"and up again: the pages above it are new", base + 0x2f010, base + 0x50000, base + 0x30000,
+       base + 0x50000},
+      {"at most 1 MiB at once", base + 0x50010, base + 0x400000, base + 0x51000, base + 0x151000},
+      {"the rest is not made present later", base + 0x60010, base + 0x400000, 0, 0},
+  };
+  for (const Step& s : steps) {
+    const HeapPages pages = MemoryManager_HeapPagesAhead(s.block, s.brk, &presentTo, &lastBreak);
+    const bool empty = pages.from >= pages.to;
+    if (s.from == 0) {
+      EXPECT_TRUE(empty) << s.what;
+    } else {
+      EXPECT_EQ(pages.from, s.from) << s.what;
+      EXPECT_EQ(pages.to, s.to) << s.what;
+    }
+  }
+  // A real allocation past the break's growth keeps its contents and zeroes.
+  auto* big = static_cast<unsigned char*>(MemoryManager::Alloc(1u << 18, __FILE__, __LINE__, MemoryFill::Zero));
+  for (uint32_t i = 0; i < (1u << 18); i += 4096) ASSERT_EQ(big[i], 0) << i;
+  MemoryManager::Free(big);
+}
+
 TEST(MemoryManagerDeathTest, ReAllocOfForeignPointerStops) {
   void* foreign = std::malloc(8);
   EXPECT_DEATH(MemoryManager::ReAlloc(foreign, 64, __FILE__, __LINE__), "");
