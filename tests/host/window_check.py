@@ -10,8 +10,9 @@ error/game.win (a game whose first event fails fatally), straight/game.win
 (tests/host/straight: bands of colour in the room's corners and the GUI
 layer's, its 150th frame drawn partly with the depth test on and kept on
 the window), saving/game.win (the same game, which also saves the screen
-at its 20th frame) and masking/game.win (the same game, which also draws red
-through a mask in the alpha channel). Pictures are read from the X server with
+at its 20th frame), masking/game.win (the same game, which also draws red
+through a mask in the alpha channel) and reading/game.win (the same game,
+which also draws the application surface by its id as a number). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -195,10 +196,13 @@ def check_straight():
     room and the GUI layer land upright; a frame that turns on the depth test
     halfway takes what was drawn before it along; a game that saves the
     screen saves what the window shows; red drawn through an alpha mask shows
-    only in the mask, though the window has no alpha channel."""
+    only in the mask, though the window has no alpha channel; the application
+    surface drawn by its id as a number shows the room."""
     masked = PAINTED + [((250, 250), RED), ((170, 170), GREY)]
+    # The room at a quarter size at (240, 180): its red and blue bands.
+    reading = PAINTED + [((245, 185), RED), ((245, 295), BLUE), ((300, 200), GREY)]
     for name, title, points in (("straight", "window_straight", PAINTED), ("saving", "window_saving", PAINTED),
-                                ("masking", "window_masking", masked)):
+                                ("masking", "window_masking", masked), ("reading", "window_reading", reading)):
         console = os.path.join(WORK, name + ".txt")
         runner = start_runner(os.path.join(WORK, name), console)
         window = wait_for("the %s game's window" % name, lambda: window_named(title))

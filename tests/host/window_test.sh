@@ -11,14 +11,15 @@
 # caption game code sets becomes the window's title; a game whose frames fill
 # the window (drawn straight into it) shows its room and GUI layer upright,
 # also in a frame that turns on the depth test halfway, and one that saves
-# the screen saves that picture, and one that draws through an alpha mask
-# shows it right on a window without alpha. Every picture is read from the X server
+# the screen saves that picture, one that draws through an alpha mask
+# shows it right on a window without alpha, and one that draws the
+# application surface by its id as a number shows the room in it. Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -76,6 +77,11 @@ draw_set_blend_mode_ext(bm_dest_alpha, bm_inv_dest_alpha);
 draw_set_colour(c_red);
 draw_rectangle(150, 150, 349, 349, false);
 draw_set_blend_mode(bm_normal);
+'
+# One draws the application surface by its id as a number (it never names
+# it), a quarter size in the middle of the GUI layer: it shows the room.
+variant reading painter_gui.code '
+draw_surface_stretched(0, 240, 180, 160, 120);
 '
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

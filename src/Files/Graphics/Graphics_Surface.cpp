@@ -59,8 +59,19 @@ void DeleteRecord(Surface* s) {
   MemoryManager::Free(s);
 }
 
+// Before game code reaches a surface's pixels. A frame drawn straight into
+// the window leaves the application surface undrawn, and code can reach it
+// without naming it (by its id as a number): the frame leaves the window,
+// the surface taking what was drawn so far.
+void BeforePixelsOf(int32_t id) {
+  if (id != g_AppSurface.id || !g_TextureState.screenInWindow) return;
+  const Surface* s = GR_Surface_Find(id);
+  GR_D3D_Screen_Give_Window(s != nullptr ? GR_Texture_Get(s->textureId) : nullptr);
+}
+
 // The texture of a surface that can be drawn, or -1.
 int32_t DrawableTexture(int32_t id) {
+  BeforePixelsOf(id);
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr || s->textureId < 0) return -1;
   return s->textureId;
@@ -89,6 +100,7 @@ int32_t GR_Surface_Get_Height(int32_t id) {
 }
 
 int32_t GR_Surface_Get_Texture(int32_t id) {
+  BeforePixelsOf(id);
   const Surface* s = GR_Surface_Find(id);
   return s != nullptr ? s->textureId : -1;
 }
@@ -184,6 +196,7 @@ int32_t GR_Surface_Set_Target(int32_t id) { return GR_Surface_Set_Target_Ext(0, 
 int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
   if (slot < 0 || slot >= kSurfaceSlots || !GR_D3D_Ready()) return 0;
   GR_D3D_Flush_Batch();
+  BeforePixelsOf(id);
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return 0;
   if (s_TargetSlots[slot] == id) return 1;
@@ -245,6 +258,7 @@ int32_t GR_Surface_Stack_Depth() { return s_StackTop; }
 TBitmap* GR_Surface_Copy_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!GR_D3D_Ready()) return nullptr;
   GR_D3D_Flush_Batch();
+  BeforePixelsOf(id);
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return nullptr;
   CTexture* const texture = GR_Texture_Get(s->textureId);
@@ -269,6 +283,8 @@ TBitmap* GR_Surface_Copy_To_Bitmap(int32_t id, int32_t x, int32_t y, int32_t wid
 
 void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw,
                             int32_t sh) {
+  BeforePixelsOf(dest);
+  BeforePixelsOf(src);
   const Surface* d = GR_Surface_Find(dest);
   const Surface* s = GR_Surface_Find(src);
   if (d == nullptr || s == nullptr || !GR_D3D_Ready()) return;
@@ -302,6 +318,7 @@ void GR_Surface_Draw_Ext(int32_t id, float x, float y, float xScale, float yScal
 }
 
 void GR_Surface_Draw_Stretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
+  BeforePixelsOf(id);
   const Surface* s = GR_Surface_Find(id);
   if (s == nullptr || s->textureId < 0 || width <= 0.0f || height <= 0.0f || s->width <= 0 || s->height <= 0) return;
   GR_Texture_Draw_Ext(s->textureId, 0.0f, 0.0f, x, y, width / static_cast<float>(s->width),

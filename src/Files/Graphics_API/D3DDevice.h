@@ -97,6 +97,13 @@ bool GR_D3D_Screen_To_Window(bool wanted, bool needsAlpha);
 // frame of this game read there before); the cheap test before a frame
 // looks at whether it wants to.
 bool GR_D3D_Window_Takes_Frames();
+// Game code reaches the application surface, which a frame drawn straight
+// into the window leaves undrawn (by its id as a number, or by its name looked
+// up after frames went straight): no later frame goes to the window, and
+// while this frame is being drawn, what it drew so far is copied into surface
+// (the surface's texture, at the window's size) and the frame goes on in the
+// screen target's own texture.
+void GR_D3D_Screen_Give_Window(CTexture* surface);
 
 // Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
 void GR_D3D_Apply_Viewport(int x, int y, int w, int h);

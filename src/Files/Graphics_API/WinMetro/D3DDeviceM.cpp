@@ -213,6 +213,7 @@ struct WindowStore {
   gpu::ShaderResourceView* ownShaderView = nullptr;
   gpu::RenderTargetView* ownTargetView = nullptr;
   bool inWindow = false;
+  bool drawing = false;  // the back buffer holds this frame's drawing (not yet presented)
   bool refused = false;  // a frame drawn in the window was read
 };
 WindowStore s_Window;
@@ -290,19 +291,38 @@ bool GR_D3D_Screen_To_Window(bool wanted, bool needsAlpha) {
     may = d.width == g_D3DState.windowWidth && d.height == g_D3DState.windowHeight &&
           (!needsAlpha || s_Window.backBuffer->KeepsAlpha());
   }
-  if (may == s_Window.inWindow) return may;
-  GR_D3D_Flush_Batch();
-  if (!may) {
-    LeaveWindow(false);
-    return false;
+  if (may != s_Window.inWindow) {
+    GR_D3D_Flush_Batch();
+    if (may) {
+      may = EnterWindow(needsAlpha);
+    } else {
+      LeaveWindow(false);
+    }
   }
-  return EnterWindow(needsAlpha);
+  s_Window.drawing = may;
+  return may;
 }
 
 void GR_D3D_Screen_Leave_Window() {
   if (!s_Window.inWindow) return;
   LeaveWindow(true);
   s_Window.refused = true;
+}
+
+void GR_D3D_Screen_Give_Window(CTexture* surface) {
+  if (!s_Window.inWindow) return;
+  s_Window.refused = true;
+  // After the present the back buffer holds nothing of the frame: the next
+  // frame leaves the window without its pixels.
+  if (!s_Window.drawing) return;
+  GR_D3D_Flush_Batch();
+  D3DTextureRecord* const r = CTexture_D3DObjects(surface);
+  const gpu::Texture2DDesc& back = s_Window.backBuffer->GetDesc();
+  if (r != nullptr && r->texture != nullptr && r->desc.width == back.width && r->desc.height == back.height) {
+    CTexture_BeforeWrite(surface, true);
+    g_D3DState.context->CopySubresourceRegion(r->texture, 0, 0, 0, 0, s_Window.backBuffer, 0, nullptr);
+  }
+  LeaveWindow(true);
 }
 
 void GR_D3D_Free_Screen_Targets() {
@@ -510,6 +530,7 @@ void GR_D3D_Present_Screen() {
     // has written it since (GR_D3D_Shown_Frame).
     GR_D3D_Flush_Batch();
     g_TextureState.pShownFrame = g_Device.pScreenTarget;
+    s_Window.drawing = false;
   } else {
     ComposeOnHostSurface();
   }
