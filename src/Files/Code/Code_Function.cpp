@@ -39,14 +39,19 @@ void Code_Function_AddTable(const BuiltinRecord* table, size_t count) {
   for (size_t i = 0; i < count; ++i) Code_Function_Add(table[i].name, table[i].routine, table[i].argCount);
 }
 
+namespace {
+// The builtin of that name, or null.
+BuiltinFunction* BuiltinNamed(const char* name) {
+  for (int32_t i = 0; i < g_Builtins.count; ++i) {
+    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) return &g_Builtins.pFunctions[i];
+  }
+  return nullptr;
+}
+}  // namespace
+
 void Code_Function_Replace(const char* name, TRoutine routine) {
   if (name == nullptr) return;
-  for (int32_t i = 0; i < g_Builtins.count; ++i) {
-    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) {
-      g_Builtins.pFunctions[i].routine = routine;
-      return;
-    }
-  }
+  if (BuiltinFunction* const builtin = BuiltinNamed(name)) builtin->routine = routine;
 }
 
 int32_t Code_Function_ArgCount(int32_t id) {
@@ -80,14 +85,11 @@ int Code_Function_Find(const char* name, int32_t* id) {
     *id = kCallableScriptExecute;
     return 1;
   }
-  for (int32_t i = 0; i < g_Builtins.count; ++i) {
-    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) {
-      *id = i;
-      Code_NoteNamed(&g_Builtins.pFunctions[i].named);
-      return 1;
-    }
-  }
-  return 0;
+  BuiltinFunction* const builtin = BuiltinNamed(name);
+  if (builtin == nullptr) return 0;
+  *id = int32_t(builtin - g_Builtins.pFunctions);
+  Code_NoteNamed(&builtin->named);
+  return 1;
 }
 
 namespace {
@@ -103,10 +105,8 @@ void Code_NoteNamed(uint8_t* flag) {
 uint32_t Code_NamesVersion() { return s_NamesVersion; }
 
 bool Code_Function_IsNamed(const char* name) {
-  for (int32_t i = 0; i < g_Builtins.count; ++i) {
-    if (std::strcmp(g_Builtins.pFunctions[i].name, name) == 0) return g_Builtins.pFunctions[i].named != 0;
-  }
-  return false;
+  const BuiltinFunction* const builtin = BuiltinNamed(name);
+  return builtin != nullptr && builtin->named != 0;
 }
 
 int32_t Code_Function_WithArgCount(int32_t id, int32_t count) {

@@ -311,10 +311,12 @@ void GR_D3D_Screen_Leave_Window() {
 
 void GR_D3D_Screen_Give_Window(CTexture* surface) {
   if (!s_Window.inWindow) return;
-  s_Window.refused = true;
   // After the present the back buffer holds nothing of the frame: the next
   // frame leaves the window without its pixels.
-  if (!s_Window.drawing) return;
+  if (!s_Window.drawing) {
+    s_Window.refused = true;
+    return;
+  }
   GR_D3D_Flush_Batch();
   D3DTextureRecord* const r = CTexture_D3DObjects(surface);
   const gpu::Texture2DDesc& back = s_Window.backBuffer->GetDesc();
@@ -322,7 +324,7 @@ void GR_D3D_Screen_Give_Window(CTexture* surface) {
     CTexture_BeforeWrite(surface, true);
     g_D3DState.context->CopySubresourceRegion(r->texture, 0, 0, 0, 0, s_Window.backBuffer, 0, nullptr);
   }
-  LeaveWindow(true);
+  GR_D3D_Screen_Leave_Window();
 }
 
 void GR_D3D_Free_Screen_Targets() {
