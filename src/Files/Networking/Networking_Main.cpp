@@ -111,6 +111,10 @@ void Network_PollServers() {
 }
 
 void Network_Poll() {
+  // A server's client that its server gives up during this poll is read as
+  // a plain socket from the next one.
+  bool accepted[kNetTableSize];
+  for (int32_t i = 0; i < kNetTableSize; i++) accepted[i] = s_Table[i].inUse && s_Table[i].accepted;
   for (int32_t i = 0; i < kNetTableSize; i++) {
     if (!s_Table[i].inUse) continue;
     kvSocket* const socket = s_Table[i].pSocket;
@@ -122,7 +126,7 @@ void Network_Poll() {
     if (kvServer* const server = s_Table[i].pServer) {
       server->Poll();
       if (server->m_FreeLater) delete server;
-    } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted) {
+    } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted && !accepted[i]) {
       socket->m_Busy = true;  // kept until the receive returns
       if (socket->m_Type == kNetTypeTCP)
         socket->Receive(nullptr);

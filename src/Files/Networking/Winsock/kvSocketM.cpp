@@ -380,7 +380,9 @@ int32_t kvSocket::Available() const {
 int32_t kvSocket::Wait(int32_t ms, int32_t* held) {
   const int64_t end = Timing_Time() + int64_t(ms) * 1000;
   int32_t got = 0;
-  while (Timing_Time() < end) {
+  // A socket closed meanwhile (destroyed by game code in an event that the
+  // servers' poll raised) is waited on no more.
+  while (Timing_Time() < end && m_Handle >= 0 && !m_FreeLater) {
     const int32_t available = Available();
     if (available > 0) {
       GrowReceive(int64_t(*held) + available + 16384);
@@ -403,7 +405,7 @@ bool kvSocket::WaitForBlock(const uint8_t* block, int32_t size, int32_t* held) {
   const int64_t end = Timing_Time() + int64_t(kNetHandshakeWait) * 1000;
   const uint32_t connection = m_Connection;
   for (;;) {
-    if (m_Handle < 0 || m_Connection != connection) return false;
+    if (m_Handle < 0 || m_FreeLater || m_Connection != connection) return false;
     const int32_t compared = *held < size ? *held : size;
     if (std::memcmp(m_pReceive, block, size_t(compared)) != 0) return false;
     if (*held >= size) return true;
@@ -681,7 +683,9 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
     // A connect made during the delivery started a new stream.
     if (m_Connection != connection) return any;
     if (m_Received > 0) std::memmove(m_pReceive, m_pReceive + size, size_t(m_Received));
-    if (m_Handle < 0 || m_FreeLater) return any;
+    // Closed, destroyed, or given up by its server during the delivery:
+    // nothing more from this poll.
+    if (m_Handle < 0 || m_FreeLater || (owner != nullptr && owner->m_FreeLater)) return any;
     if (m_HoldReceive) {
       m_HoldReceive = false;
       return any;
@@ -691,7 +695,8 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
 
 void kvSocket::ReceiveFrom(kvServer* owner) {
   m_Busy = true;
-  while (m_Handle >= 0 && !m_FreeLater) {
+  // A server destroyed by the event of one of its datagrams reads no more.
+  while (m_Handle >= 0 && !m_FreeLater && (owner == nullptr || !owner->m_FreeLater)) {
     // The available count is the size of the next datagram, 0 for an empty
     // one as for none: the read itself tells whether one is waiting.
     const int32_t available = Available();

@@ -66,9 +66,11 @@ class kvSocket {
 
   // The plain connect: 0, -1 or the resolver's error.
   int32_t Connect(const char* host, int32_t port);
-  // The connect with the server's greeting and the login: 0 or -1. The
-  // greeting and the reply may come in any pieces; bytes behind the reply
-  // are kept as the start of the stream.
+  // The connect with the server's greeting and the login: 0 or -1 (also
+  // when the socket was destroyed by an event raised during its waits: it is
+  // then closed, and freed by whoever made it busy). The greeting and the
+  // reply may come in any pieces; bytes behind the reply are kept as the
+  // start of the stream.
   int32_t ConnectFramed(const char* host, int32_t port);
   // Pending non-blocking connect: 1 done, 0 failed, -1 still waiting.
   int32_t CheckPendingConnect();
