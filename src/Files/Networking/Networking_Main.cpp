@@ -58,7 +58,9 @@ void Network_RaiseEvent(Fill fill) {
   });
   s_EventDepth--;
   g_AsyncLoad = outer;
-  if (map != s_EventMap && Network_OwnMap(map, serial) != nullptr) DS_Map_Destroy(map);
+  // An inner event's map goes (it may share the index of an outer map that
+  // game code destroyed, never the serial).
+  if (serial != s_EventMapSerial && Network_OwnMap(map, serial) != nullptr) DS_Map_Destroy(map);
 }
 
 void Network_FreeServer(kvServer* server) {
