@@ -91,6 +91,33 @@ TEST_F(NetworkTest, FramedPacketInPiecesIsDeliveredOnceWhole) {
   EXPECT_EQ(socket->m_ReceiveCapacity >= 9012, true);
 }
 
+TEST_F(NetworkTest, HeaderCutAnywhereIsKeptUntilWhole) {
+  const std::vector<uint8_t> packet = Frame("0123456789");
+  size_t delivered = 0;
+  // Two pieces cut at every place, header included: one delivery each.
+  for (size_t cut = 1; cut < packet.size(); cut++) {
+    Send(std::vector<uint8_t>(packet.begin(), packet.begin() + long(cut)));
+    socket->Receive(nullptr);
+    EXPECT_EQ(Deliveries(), delivered) << "cut at " << cut;
+    Send(std::vector<uint8_t>(packet.begin() + long(cut), packet.end()));
+    socket->Receive(nullptr);
+    EXPECT_EQ(Deliveries(), ++delivered) << "cut at " << cut;
+  }
+  for (uint8_t byte : packet) {
+    Send({byte});
+    socket->Receive(nullptr);
+  }
+  EXPECT_EQ(Deliveries(), ++delivered);
+  // Bytes that stop looking like a header are delivered as they came.
+  Send({0xDE, 0xC0});
+  socket->Receive(nullptr);
+  EXPECT_EQ(Deliveries(), delivered);
+  Send({'z'});
+  socket->Receive(nullptr);
+  EXPECT_EQ(Deliveries(), ++delivered);
+  EXPECT_EQ(Count(console_capture::ConsoleText(), " de c0 7a\t"), 1u);
+}
+
 TEST_F(NetworkTest, HeadersOfImpossibleSizesCloseTheConnection) {
   const std::vector<uint8_t> cases[] = {
       Frame("", kNetPacketMagic, 12, uint32_t(kNetMaxPacketSize)),

@@ -126,6 +126,9 @@ class IBuffer {
   int32_t m_WrapPhase = 0;
   int32_t m_UseCount = 0;  // holders beyond one call; game code cannot delete while above 0
   bool m_OwnsStorage = true;
+  // Given by the buffer table, never twice in a run: a holder of an id tells
+  // its own buffer from one made later with the same id.
+  int64_t m_Serial = 0;
 };
 
 class Buffer_Standard : public IBuffer {

@@ -8,8 +8,10 @@ namespace {
 
 IBuffer** s_ppBuffers = nullptr;  // memory-manager block of s_BufferCount slots
 int32_t s_BufferCount = 0;
+int64_t s_LastSerial = 0;
 
 int32_t Buffer_TakeSlot(IBuffer* buffer) {
+  buffer->m_Serial = ++s_LastSerial;
   for (int32_t i = 0; i < s_BufferCount; i++) {
     if (s_ppBuffers[i] == nullptr) {
       s_ppBuffers[i] = buffer;

@@ -96,7 +96,18 @@ void F_NETWORK_Connect(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   if (!CheckArgs(argc, arg, "nsn")) return;
   NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
-  Code_ReturnReal(Result, slot->pSocket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
+  // The handshake's waits poll the servers, whose events may destroy this
+  // socket: it is kept busy meanwhile, so that a destroy only closes it.
+  kvSocket* const socket = slot->pSocket;
+  const bool wasBusy = socket->m_Busy;
+  socket->m_Busy = true;
+  int32_t result = socket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2));
+  socket->m_Busy = wasBusy;
+  if (socket->m_FreeLater) {
+    result = -1;
+    if (!wasBusy) delete socket;
+  }
+  Code_ReturnReal(Result, result);
 }
 
 void F_NETWORK_Connect_Raw(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

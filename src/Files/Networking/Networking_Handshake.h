@@ -27,6 +27,9 @@ constexpr uint32_t kNetReplyWord1 = 0x00010001u;
 constexpr int32_t kNetLoginSize = 16;
 constexpr int32_t kNetReplySize = 12;
 
+// How long a connecting client waits for the greeting, and for the reply.
+constexpr int32_t kNetHandshakeWait = 5000;
+
 // What a server that is full sends before it closes the connection.
 constexpr char kNetRefusal[] = "TQ:BYE";
 constexpr int32_t kNetRefusalSize = 6;

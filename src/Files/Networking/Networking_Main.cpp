@@ -19,22 +19,48 @@ constexpr int32_t kEventOtherKind = 7;
 constexpr int32_t kAsyncEventNetworking = 68;
 
 NetSocketSlot s_Table[kNetTableSize] = {};
-int32_t s_EventMap = -1;  // made on the first event, kept for the run
+// The event map, made on the first event and kept for the run while game
+// code leaves it alone; its serial tells it from a map that took its index.
+int32_t s_EventMap = -1;
+int64_t s_EventMapSerial = 0;
+int32_t s_EventDepth = 0;  // network events under way, one inside another
 
-// Clears the event map (made on first use) and fills it, performs the "other"
-// event 68 on every instance that has it with async_load set, and sets
-// async_load back.
+// The map at the index when it is still the one with the serial.
+CDS_Map* Network_OwnMap(int32_t index, int64_t serial) {
+  CDS_Map* const map = DS_Map_Get(index);
+  return map != nullptr && map->m_Serial == serial ? map : nullptr;
+}
+
+// Fills the event map (cleared; made anew when game code destroyed it), sets
+// async_load to it while the "other" event 68 runs on every instance that
+// has it, then gives async_load back what it held. An event raised inside
+// another fills a map of its own, destroyed afterwards, so that the outer
+// event finds its map as it left it.
 template <typename Fill>
 void Network_RaiseEvent(Fill fill) {
-  if (s_EventMap < 0 || DS_Map_Get(s_EventMap) == nullptr) s_EventMap = DS_Map_CreateFromPairs(0);
-  DS_Map_Get(s_EventMap)->RemoveAll();
-  fill(s_EventMap);
-  g_AsyncLoad = s_EventMap;
+  int32_t map = s_EventMap;
+  if (s_EventDepth > 0 || Network_OwnMap(s_EventMap, s_EventMapSerial) == nullptr) {
+    map = DS_Map_CreateFromPairs(0);
+    if (s_EventDepth == 0) {
+      s_EventMap = map;
+      s_EventMapSerial = DS_Map_Get(map)->m_Serial;
+    }
+  }
+  const int64_t serial = DS_Map_Get(map)->m_Serial;
+  DS_Map_Get(map)->RemoveAll();
+  fill(map);
+  const int32_t outer = g_AsyncLoad;
+  g_AsyncLoad = map;
+  s_EventDepth++;
   const uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachListed(kEventOtherKind, kAsyncEventNetworking, stamp, [](CInstance* inst) {
     PerformEvent(inst, inst, inst->m_objectIndex, kEventOtherKind, kAsyncEventNetworking);
   });
-  g_AsyncLoad = -1;
+  s_EventDepth--;
+  g_AsyncLoad = outer;
+  // An inner event's map goes (it may share the index of an outer map that
+  // game code destroyed, never the serial).
+  if (serial != s_EventMapSerial && Network_OwnMap(map, serial) != nullptr) DS_Map_Destroy(map);
 }
 
 void Network_FreeServer(kvServer* server) {
@@ -111,6 +137,10 @@ void Network_PollServers() {
 }
 
 void Network_Poll() {
+  // A server's client that its server gives up during this poll is read as
+  // a plain socket from the next one.
+  bool accepted[kNetTableSize];
+  for (int32_t i = 0; i < kNetTableSize; i++) accepted[i] = s_Table[i].inUse && s_Table[i].accepted;
   for (int32_t i = 0; i < kNetTableSize; i++) {
     if (!s_Table[i].inUse) continue;
     kvSocket* const socket = s_Table[i].pSocket;
@@ -122,7 +152,7 @@ void Network_Poll() {
     if (kvServer* const server = s_Table[i].pServer) {
       server->Poll();
       if (server->m_FreeLater) delete server;
-    } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted) {
+    } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted && !accepted[i]) {
       socket->m_Busy = true;  // kept until the receive returns
       if (socket->m_Type == kNetTypeTCP)
         socket->Receive(nullptr);
@@ -139,7 +169,7 @@ void Network_Shutdown() {
     if (s_Table[i].inUse && s_Table[i].pServer != nullptr) Network_Destroy(i);
   }
   for (int32_t i = 0; i < kNetTableSize; i++) Network_Destroy(i);
-  if (s_EventMap >= 0 && DS_Map_Get(s_EventMap) != nullptr) DS_Map_Destroy(s_EventMap);
+  if (Network_OwnMap(s_EventMap, s_EventMapSerial) != nullptr) DS_Map_Destroy(s_EventMap);
   s_EventMap = -1;
 }
 
@@ -182,6 +212,7 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
   const int32_t buffer = Buffer_Create(int32_t(length), 0, 1);
   IBuffer* const b = Buffer_Get(buffer);
   if (b == nullptr) return;
+  const int64_t serial = b->m_Serial;
   if (length > 0) std::memcpy(b->m_pData, payload, size_t(length));
   const int32_t id = socket->m_ID;
   char address[16];
@@ -195,5 +226,6 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
     DS_Map_AddString(map, "ip", address);
     DS_Map_AddReal(map, "port", port);
   });
-  Buffer_Delete(buffer);
+  // Game code may have deleted the buffer and made its own with the id.
+  if (IBuffer* const still = Buffer_Get(buffer); still != nullptr && still->m_Serial == serial) Buffer_Delete(buffer);
 }

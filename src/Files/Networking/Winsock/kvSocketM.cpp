@@ -299,6 +299,10 @@ int32_t kvSocket::Connect(const char* host, int32_t port) {
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return s_LastResolverError;
   Close();
+  // A new connection: its stream starts afresh, and a receive or a wait of
+  // the old one under way stops.
+  m_Connection++;
+  m_Expected = m_Received = 0;
   m_ConnectPending = m_ConnectFailed = false;
   m_Port = port;
   Net_AddressText(address.sin_addr, m_Address);
@@ -376,7 +380,9 @@ int32_t kvSocket::Available() const {
 int32_t kvSocket::Wait(int32_t ms, int32_t* held) {
   const int64_t end = Timing_Time() + int64_t(ms) * 1000;
   int32_t got = 0;
-  while (Timing_Time() < end) {
+  // A socket closed meanwhile (destroyed by game code in an event that the
+  // servers' poll raised) is waited on no more.
+  while (Timing_Time() < end && m_Handle >= 0 && !m_FreeLater) {
     const int32_t available = Available();
     if (available > 0) {
       GrowReceive(int64_t(*held) + available + 16384);
@@ -395,33 +401,52 @@ int32_t kvSocket::Wait(int32_t ms, int32_t* held) {
   return got;
 }
 
+bool kvSocket::WaitForBlock(const uint8_t* block, int32_t size, int32_t* held) {
+  const int64_t end = Timing_Time() + int64_t(kNetHandshakeWait) * 1000;
+  const uint32_t connection = m_Connection;
+  for (;;) {
+    if (m_Handle < 0 || m_FreeLater || m_Connection != connection) return false;
+    const int32_t compared = *held < size ? *held : size;
+    if (std::memcmp(m_pReceive, block, size_t(compared)) != 0) return false;
+    if (*held >= size) return true;
+    const int64_t left = (end - Timing_Time()) / 1000;
+    if (left <= 0) return false;
+    Wait(int32_t(left), held);
+  }
+}
+
 int32_t kvSocket::ConnectFramed(const char* host, int32_t port) {
   const int32_t result = Connect(host, port);
   if (result != 0) return result;
   if (m_pReceive == nullptr) SetReceiveBuffer(4096);
+  const uint32_t connection = m_Connection;
+  // The greeting, which may come in pieces; nothing follows it before the login.
   int32_t held = 0;
-  Wait(5000, &held);
-  if (held != kNetGreetingSize || std::memcmp(m_pReceive, kNetGreeting, kNetGreetingSize) != 0) {
-    Close();
-    return -1;
-  }
+  if (!WaitForBlock(reinterpret_cast<const uint8_t*>(kNetGreeting), kNetGreetingSize, &held) ||
+      held != kNetGreetingSize)
+    return FailHandshake(connection);
   uint8_t login[kNetLoginSize];
   Net_PutWords(login, kNetLoginWord0, kNetLoginWord1, uint32_t(kNetLoginSize));
   std::memset(login + 12, 0, 4);
-  if (SendRaw(login, kNetLoginSize) != kNetLoginSize) {
-    Close();
-    return -1;
-  }
+  if (SendRaw(login, kNetLoginSize) != kNetLoginSize) return FailHandshake(connection);
   held = 0;
-  Wait(5000, &held);
   uint8_t reply[kNetReplySize];
   Net_PutWords(reply, kNetReplyWord0, kNetReplyWord1, uint32_t(kNetReplySize));
-  if (held < kNetReplySize || std::memcmp(m_pReceive, reply, kNetReplySize) != 0) {
-    Close();
-    return -1;
-  }
+  if (!WaitForBlock(reply, kNetReplySize, &held)) return FailHandshake(connection);
+  // What came behind the reply block is the start of the stream.
+  m_Expected = 0;
+  m_Received = held - kNetReplySize;
+  if (m_Received > 0) std::memmove(m_pReceive, m_pReceive + kNetReplySize, size_t(m_Received));
   DebugConsole->Output("Socket Connected.\n");
   return 0;
+}
+
+int32_t kvSocket::FailHandshake(uint32_t connection) {
+  // A connect made by an event during the waits owns the socket now.
+  if (m_Connection != connection) return -1;
+  Close();
+  m_Expected = m_Received = 0;
+  return -1;
 }
 
 void kvSocket::SendAll(const uint8_t* data, int32_t size, int32_t* sent) {
@@ -569,80 +594,109 @@ bool kvSocket::Receive(kvServer* owner) {
   return any;
 }
 
+bool kvSocket::ReadHeld(int64_t count) {
+  const int32_t available = Available();
+  if (available <= 0 || count <= 0) return false;
+  if (count > available) count = available;
+  GrowReceive(m_Received + count);
+  const ssize_t n = recv(m_Handle, m_pReceive + m_Received, size_t(count), m_Flags | MSG_DONTWAIT);
+  if (n <= 0) return false;
+  m_Received += n;
+  return true;
+}
+
+int64_t kvSocket::Classify(bool login) const {
+  const uint8_t* const bytes = m_pReceive;
+  if (login) {
+    // The login block: its 12 fixed bytes, then 4 more.
+    uint8_t fixed[12];
+    Net_PutWords(fixed, kNetLoginWord0, kNetLoginWord1, uint32_t(kNetLoginSize));
+    if (std::memcmp(bytes, fixed, size_t(m_Received < 12 ? m_Received : 12)) != 0) return -1;
+    return m_Received < kNetLoginSize ? 0 : kNetLoginSize;
+  }
+  if (m_Received < int64_t(kNetPacketHeaderSize)) {
+    // The start of a header is kept until the header is whole.
+    uint8_t game[12], debugger[12];
+    Net_PutWords(game, kNetPacketMagic, kNetPacketHeaderSize, 0);
+    Net_PutWords(debugger, kNetDebugMagic, kNetDebugWord, 0);
+    const size_t compared = size_t(m_Received < 8 ? m_Received : 8);
+    const bool header = std::memcmp(bytes, game, compared) == 0 || std::memcmp(bytes, debugger, compared) == 0;
+    return header ? 0 : -1;
+  }
+  uint32_t words[3];
+  std::memcpy(words, bytes, 12);
+  int64_t expected = -1;
+  if (words[0] == kNetPacketMagic && words[1] == kNetPacketHeaderSize)
+    expected = int64_t(words[2]) + kNetPacketHeaderSize;
+  else if (words[0] == kNetDebugMagic && words[1] == kNetDebugWord)
+    expected = words[2] < 12 ? 0 : int64_t(words[2]);
+  else
+    return -1;
+  return expected == 0 || expected > kNetMaxPacketSize ? kRefusedSize : expected;
+}
+
 bool kvSocket::ReceiveAvailable(kvServer* owner) {
+  // m_pReceive holds m_Received bytes from the start of the packet or chunk
+  // under way; each read takes only what completes it.
   bool any = false;
   for (;;) {
     if (m_Expected == 0) {
-      if (Available() <= 0) return any;
-      const ssize_t n = recv(m_Handle, m_pReceive, kNetPacketHeaderSize, m_Flags | MSG_DONTWAIT);
-      if (n <= 0) return any;
-      any = true;
-      m_Received = n;
-      m_Expected = -1;
-      if (n == int32_t(kNetPacketHeaderSize)) {
+      const bool login = owner != nullptr && m_State == kNetStateLogin;
+      const int64_t need = login ? kNetLoginSize : kNetPacketHeaderSize;
+      if (m_Received < need && ReadHeld(need - m_Received)) any = true;
+      const int64_t expected = Classify(login);
+      if (expected == 0) return any;  // the rest of the header comes later
+      if (expected == kRefusedSize) {
+        // A size no packet may have ends the connection.
         uint32_t words[3];
         std::memcpy(words, m_pReceive, 12);
-        int64_t expected = -1;
-        if (words[0] == kNetPacketMagic && words[1] == kNetPacketHeaderSize)
-          expected = int64_t(words[2]) + kNetPacketHeaderSize;
-        else if (words[0] == kNetDebugMagic && words[1] == kNetDebugWord)
-          expected = words[2] < 12 ? 0 : int64_t(words[2]);
-        // A size no packet may have ends the connection.
-        if (expected == 0 || expected > kNetMaxPacketSize) {
-          DebugConsole->Output("Error: packet size %lld refused\n", (long long)(expected));
-          m_Expected = m_Received = 0;
-          Close();
-          return any;
-        }
-        m_Expected = expected;
-        GrowReceive(m_Expected);
-      }
-    }
-    bool delivered = false;
-    for (;;) {
-      if (m_Expected > 0 && m_Received >= m_Expected) {
-        const int32_t size = int32_t(m_Expected);
+        const int64_t announced = words[0] == kNetPacketMagic ? int64_t(words[2]) + kNetPacketHeaderSize
+                                  : words[2] < 12                ? 0
+                                                                 : int64_t(words[2]);
+        DebugConsole->Output("Error: packet size %lld refused\n", (long long)(announced));
         m_Expected = m_Received = 0;
-        Deliver(owner, m_pReceive, size);
-        delivered = true;
-        break;
-      }
-      const int64_t limit = m_Expected > 0 ? m_Expected : m_ReceiveCapacity;
-      const int32_t available = Available();
-      if (available <= 0) {
-        if (m_Expected > 0) return any;  // the rest comes in a later poll
-        break;
-      }
-      int64_t want = limit - m_Received;
-      if (want > available) want = available;
-      const ssize_t n = want > 0 ? recv(m_Handle, m_pReceive + m_Received, size_t(want), m_Flags | MSG_DONTWAIT) : 0;
-      if (n <= 0) {
-        if (m_Expected > 0) return any;
-        break;
-      }
-      any = true;
-      m_Received += n;
-      if (m_Received >= m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) * 2);
-    }
-    if (delivered) {
-      if (m_Handle < 0 || m_FreeLater) return any;
-      if (m_HoldReceive) {
-        m_HoldReceive = false;
+        Close();
         return any;
       }
-      continue;
+      m_Expected = expected;
+      if (expected > 0) GrowReceive(expected);
     }
-    // An unframed chunk: everything available now, as one delivery.
-    const int32_t size = int32_t(m_Received);
-    m_Expected = m_Received = 0;
-    if (size > 0) Deliver(owner, m_pReceive, size);
-    return any;
+    if (m_Expected < 0) {
+      // Unframed: everything available now, as one delivery.
+      for (;;) {
+        if (m_Received >= m_ReceiveCapacity) GrowReceive(int64_t(m_ReceiveCapacity) * 2);
+        if (!ReadHeld(m_ReceiveCapacity - m_Received)) break;
+        any = true;
+      }
+      const int32_t size = int32_t(m_Received);
+      m_Expected = m_Received = 0;
+      Deliver(owner, m_pReceive, size);
+      return any;
+    }
+    if (m_Received < m_Expected && ReadHeld(m_Expected - m_Received)) any = true;
+    if (m_Received < m_Expected) return any;  // the rest comes in a later poll
+    const int32_t size = int32_t(m_Expected);
+    const uint32_t connection = m_Connection;
+    m_Expected = 0;
+    m_Received -= size;  // bytes already held behind this packet
+    Deliver(owner, m_pReceive, size);
+    // A connect made during the delivery started a new stream.
+    if (m_Connection != connection) return any;
+    if (m_Received > 0) std::memmove(m_pReceive, m_pReceive + size, size_t(m_Received));
+    // Closed, destroyed, or given up by its server during the delivery:
+    // nothing more from this poll.
+    if (m_Handle < 0 || m_FreeLater || (owner != nullptr && owner->m_FreeLater)) return any;
+    if (m_HoldReceive) {
+      m_HoldReceive = false;
+      return any;
+    }
   }
 }
 
 void kvSocket::ReceiveFrom(kvServer* owner) {
   m_Busy = true;
-  while (m_Handle >= 0 && !m_FreeLater) {
+  // A server destroyed by the event of one of its datagrams reads no more.
+  while (m_Handle >= 0 && !m_FreeLater && (owner == nullptr || !owner->m_FreeLater)) {
     // The available count is the size of the next datagram, 0 for an empty
     // one as for none: the read itself tells whether one is waiting.
     const int32_t available = Available();

@@ -66,7 +66,11 @@ class kvSocket {
 
   // The plain connect: 0, -1 or the resolver's error.
   int32_t Connect(const char* host, int32_t port);
-  // The connect with the server's greeting and the login: 0 or -1.
+  // The connect with the server's greeting and the login: 0 or -1 (also
+  // when the socket was destroyed by an event raised during its waits: it is
+  // then closed, and freed by whoever made it busy). The greeting and the
+  // reply may come in any pieces; bytes behind the reply are kept as the
+  // start of the stream.
   int32_t ConnectFramed(const char* host, int32_t port);
   // Pending non-blocking connect: 1 done, 0 failed, -1 still waiting.
   int32_t CheckPendingConnect();
@@ -77,8 +81,10 @@ class kvSocket {
   int32_t Broadcast(int32_t port, const uint8_t* data, int32_t size);
 
   // TCP: reads what is available, delivering whole packets and chunks to the
-  // owner (a server) or to game code; whether anything was read. A header
-  // that announces a size no packet may have closes the socket (handle -1).
+  // owner (a server) or to game code; whether anything was read. A header or
+  // a server's login block is kept in part until it is whole, however its
+  // bytes come. A header that announces a size no packet may have closes the
+  // socket (handle -1).
   bool Receive(kvServer* owner);
   // UDP: every available datagram, delivered to the owner or game code.
   void ReceiveFrom(kvServer* owner);
@@ -116,7 +122,10 @@ class kvSocket {
   int32_t m_ReceiveTimeout = 120;
   int32_t m_SendTimeout = 120;
   int64_t m_Expected = 0;  // 0 idle, > 0 a framed packet's total, -1 unframed
-  int64_t m_Received = 0;
+  int64_t m_Received = 0;  // bytes held in m_pReceive from the packet's start
+  // Counts the connects: a receive or a handshake wait under way stops when
+  // the socket connects again meanwhile.
+  uint32_t m_Connection = 0;
   // Set while the socket delivers data: a destroy during the event only
   // closes it and asks the poll to free it afterwards.
   bool m_Busy = false;
@@ -135,6 +144,19 @@ class kvSocket {
   // Reads into the receive buffer after what it holds until time is up or
   // something arrived, polling the servers between passes; the bytes read.
   int32_t Wait(int32_t ms, int32_t* held);
+  // Waits, for the handshake's time at most, until the bytes held are the
+  // whole block (true) or differ from it, or the socket closed (false).
+  bool WaitForBlock(const uint8_t* block, int32_t size, int32_t* held);
+  // Closes the socket after a failed handshake: -1.
+  int32_t FailHandshake(uint32_t connection);
+  // Reads up to count bytes behind those held, of what is available: false
+  // when nothing was read.
+  bool ReadHeld(int64_t count);
+  // What the held bytes make of the next packet: 0 not yet known (the start
+  // of a header or of the login block), its whole size, -1 unframed bytes, or
+  // kRefusedSize.
+  static constexpr int64_t kRefusedSize = -2;
+  int64_t Classify(bool login) const;
   void GrowReceive(int64_t capacity);
   bool ReceiveAvailable(kvServer* owner);
   void Deliver(kvServer* owner, const uint8_t* bytes, int32_t size);
