@@ -143,22 +143,33 @@ HRESULT Direct3DBackground::OnHttpResult(int32_t id, int32_t status, const char*
 
 HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* text) {
   return Entry([&] {
-    const char* source = text != nullptr ? text : "";
-    const size_t length = std::strlen(source);
-    // The first count characters become a text of their own and the rest
-    // follows it as a second text: a NUL goes between the two (none of the
-    // text is lost). The count is the host's: it is held to the characters
-    // the text has.
-    const int32_t characters = UTF8_Length(source);
-    const int32_t first = count < 0 ? 0 : (count > characters ? characters : count);
-    const size_t split = size_t(UTF8_ByteOffset(source, first));
-    char* data = Host_CopyBytes(source, length + 1);
-    std::memmove(data + split + 1, data + split, length - split);
-    data[split] = '\0';
-    data[length + 1] = '\0';
-    HTTP_QueueResult(id, int32_t(split + 1), data, int32_t(length + 2), first, nullptr);
+    QueueSplitText(id, count, text, nullptr);
     return S_OK;
   });
+}
+
+HRESULT Direct3DBackground::OnLoginResult(int32_t id, int32_t status, int32_t count, const char* text) {
+  return Entry([&] {
+    QueueSplitText(id, count, text, &status);
+    return S_OK;
+  });
+}
+
+void Direct3DBackground::QueueSplitText(int32_t id, int32_t count, const char* text, const int32_t* status) {
+  const char* source = text != nullptr ? text : "";
+  const size_t length = std::strlen(source);
+  // The first count characters become a text of their own and the rest
+  // follows it as a second text: a NUL goes between the two (none of the
+  // text is lost). The count is the host's: it is held to the characters
+  // the text has.
+  const int32_t characters = UTF8_Length(source);
+  const int32_t first = count < 0 ? 0 : (count > characters ? characters : count);
+  const size_t split = size_t(UTF8_ByteOffset(source, first));
+  char* data = Host_CopyBytes(source, length + 1);
+  std::memmove(data + split + 1, data + split, length - split);
+  data[split] = '\0';
+  data[length + 1] = '\0';
+  HTTP_QueueResult(id, status != nullptr ? *status : int32_t(split + 1), data, int32_t(length + 2), first, nullptr);
 }
 
 HRESULT Direct3DBackground::OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status,

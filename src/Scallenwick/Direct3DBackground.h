@@ -48,6 +48,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   HRESULT SetStoredValue(int32_t value);
   HRESULT OnHttpResult(int32_t id, int32_t status, const char* body);
   HRESULT OnHttpData(int32_t id, int32_t count, const char* text);
+  // A login dialog's answer: as OnHttpData, with the status the person's
+  // answer gave (0 for a cancelled login) in place of the user name's length.
+  HRESULT OnLoginResult(int32_t id, int32_t status, int32_t count, const char* text);
   HRESULT OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status, const char* headers, int32_t id);
   HRESULT TransformPoint(float x, float y, float* outX, float* outY);
   HRESULT OnPointerPressed(int32_t x, int32_t y, int32_t pointerId);
@@ -121,6 +124,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   template <typename F>
   HRESULT Entry(F&& body);
   void DrawFrame(gpu::Device* device);
+  // The request's data: the first count characters of text, a NUL, the rest;
+  // its status *status, or without one the first text's bytes plus one.
+  void QueueSplitText(int32_t id, int32_t count, const char* text, const int32_t* status);
 
   BaseRenderer* m_pRenderer = nullptr;  // owned; replaced at every connection
   BasicTimer* m_pTimer = nullptr;       // one reference
