@@ -154,6 +154,12 @@ std::string GameFolderOf(const std::string& given) {
                    given.c_str(), given.c_str(), given.c_str());
       return {};
     }
+    // A folder without a game file is a wrong argument too: nothing in it
+    // could play.
+    if (!fs::exists(fs::path(given) / "game.win")) {
+      std::fprintf(stderr, "tessarine: %s holds no game.win\n", given.c_str());
+      return {};
+    }
     return given;
   }
   const fs::path path(given);
@@ -455,6 +461,23 @@ bool MakeLocalFolder(Options* options, const GameFacts& game) {
   return true;
 }
 
+// Whether the recording --playback names is there to be played: the runner
+// looks for it in the local folder, then in the game's folder ("\\" is a
+// separator too); false (and says why) when it is in neither.
+bool FindPlayback(const Options& options) {
+  if (options.playback == nullptr) return true;
+  std::string name = options.playback;
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  for (const std::string& root : {options.local, options.game}) {
+    if (fs::is_regular_file(fs::path(root) / name)) return true;
+  }
+  std::fprintf(stderr, "tessarine: cannot open %s (in %s or %s)\n", options.playback, options.local.c_str(),
+               options.game.c_str());
+  return false;
+}
+
 // Sets up the host's services (the console file, the dialogs' answers, the
 // store) and the runner's sinks into them. Returns -1 to go on, else the exit
 // code.
@@ -511,7 +534,7 @@ int SetUpPlatform(const Options& options) {
     const char* why = nullptr;
     if (!AudioCapture_Select(AudioCaptureKind::WavFile, options.recordFrom, &why)) {
       std::fprintf(stderr, "tessarine: --record-from %s: %s\n", options.recordFrom, why);
-      return 1;
+      return 2;
     }
   } else if (options.microphone) {
     AudioCapture_Select(AudioCaptureKind::OpenAL, nullptr);
@@ -740,6 +763,7 @@ int main(int argc, char** argv) {
   // The game file is read once, and only when something uses it.
   const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
   if (!MakeLocalFolder(&options, game)) return 1;
+  if (!FindPlayback(options)) return 2;
 
   tessarine::HostServices host(options.console, options.local);
   if (const int code = SetUpHost(options, host); code >= 0) return code;
