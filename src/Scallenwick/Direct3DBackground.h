@@ -70,6 +70,10 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   // "--" such as "-oldexec") put ahead of the fixed command line; takes
   // effect at the first connection.
   HRESULT SetCommandLineSwitches(const char* switches);
+  // The game file to load in place of the fixed command line's game.win: one
+  // that another game asked to play (NextGame), which then answers
+  // kvw_player_restarted with 1. Takes effect at the first connection.
+  HRESULT SetGameFile(const char* path);
 
   // ICSInterface: the host's notices, on host threads.
   HRESULT QueryFlag(bool* out) override;
@@ -114,6 +118,12 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   bool IsShutDown() const { return m_shutdownDone; }
   // Whether the start-up loaded and started the game.
   bool StartedGame() const { return m_startupSucceeded; }
+  // Once the game has ended: the game file game code asked to play next
+  // (kvw_player_run) and the folder it is to save in, both full paths with
+  // this system's separators; empty when none was asked, or when the host
+  // asked the game to end.
+  const std::string& NextGame() const { return m_nextGame; }
+  const std::string& NextSaveFolder() const { return m_nextSaveFolder; }
   BasicTimer* Timer() const { return m_pTimer; }
 
  private:
@@ -133,6 +143,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   FrameState m_frameState = FrameState::StartupPending;
   int32_t m_storedValue = -1;
   char* m_pSwitches = nullptr;  // C-heap text, or null
+  std::string m_gameFile;        // empty: the fixed command line's game
+  std::string m_nextGame;
+  std::string m_nextSaveFolder;
   bool m_started = false;
   bool m_deviceResetPending = false;
   bool m_shutdownDone = false;
