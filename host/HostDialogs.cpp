@@ -100,7 +100,7 @@ void HostDialogs::Answer(Scallenwick::Direct3DBackground* background, const Dial
   const std::string name = answer.text.substr(0, tab);
   const std::string password = tab == std::string::npos ? std::string() : answer.text.substr(tab + 1);
   const std::string joined = name + password;
-  background->OnHttpData(request.id, UTF8_Length(name.c_str()), joined.c_str());
+  background->OnLoginResult(request.id, answer.status, UTF8_Length(name.c_str()), joined.c_str());
 }
 
 }  // namespace tessarine

@@ -2,8 +2,8 @@
 // input, login). The runner hands over one dialog at a time; the host answers
 // it later, from its own loop, through the component's request-result entry
 // points: OnHttpResult (id, status, text) for a message, a question or an
-// input, OnHttpData (id, characters of the user name, user name followed by
-// the password) for a login.
+// input, OnLoginResult (id, status, characters of the user name, user name
+// followed by the password) for a login.
 //
 // Headless, the answers come from a file (--answers): line n answers the n-th
 // dialog handed over, "STATUS TEXT" (STATUS a whole number, one blank, the

@@ -82,6 +82,8 @@ void HostHttp::Stop() {
   }
   if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
   if (m_worker.joinable()) m_worker.join();
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_stop = false;
 }
 
 void HostHttp::Run() {

@@ -29,7 +29,8 @@ class HostHttp {
   void Start(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
              int32_t id);
   // Ends the worker at once: the transfers under way and the queued
-  // requests are dropped, and none of them reaches the sink.
+  // requests are dropped, and none of them reaches the sink. A request
+  // queued after (the next game's) starts the worker again.
   void Stop();
 
  private:

@@ -126,8 +126,11 @@ bool ReadPadScript(const char* path, std::vector<PadEvent>* events, std::string*
                       event->kind = WordIndex(kind, {"connect", "disconnect", "button", "axis"});
                       if (event->pad < 0 || event->pad > 3 || event->kind < 0) return false;
                       if (event->kind <= 1) return read == 3;
+                      // The game's gp_ constants name buttons 0 to 15 and axes 0 to 3.
                       const float low = event->kind == 2 ? 0.0f : -1.0f;
-                      return read == 5 && event->index >= 0 && event->value >= low && event->value <= 1.0f;
+                      const int32_t indices = event->kind == 2 ? kPadButtons : kPadAxes;
+                      return read == 5 && event->index >= 0 && event->index < indices && event->value >= low &&
+                             event->value <= 1.0f;
                     });
 }
 

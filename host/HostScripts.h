@@ -40,8 +40,11 @@ struct KeyEvent {
 bool ReadKeyScript(const char* path, std::vector<KeyEvent>* events, std::string* error);
 
 // A gamepad script: "FRAME PAD connect|disconnect" and "FRAME PAD button|axis
-// INDEX VALUE", with PAD a slot of the pad pool (0 to 3), a button value from
-// 0 to 1 and an axis value from -1 to 1.
+// INDEX VALUE", with PAD a slot of the pad pool (0 to 3), INDEX a button (0 to
+// 15) or an axis (0 to 3) in the order of the game's gp_ constants, a button
+// value from 0 to 1 and an axis value from -1 to 1.
+constexpr int32_t kPadButtons = 16;
+constexpr int32_t kPadAxes = 4;
 struct PadEvent {
   long frame;
   int32_t pad;

@@ -113,6 +113,13 @@ void HostServices::Flush() {
   if (m_log != nullptr) std::fflush(m_log);
 }
 
+void HostServices::SetLocalFolder(const std::string& localFolder) {
+  std::lock_guard<std::mutex> lock(m_logLock);
+  if (m_log != nullptr) std::fclose(m_log);
+  m_log = nullptr;
+  m_logPath = localFolder + "/tessarine_services.log";
+}
+
 void HostServices::Record(const char* format, ...) {
   std::lock_guard<std::mutex> lock(m_logLock);
   if (m_log == nullptr) {

@@ -47,6 +47,8 @@ class HostServices : public Scallenwick::IHostInterface, public Scallenwick::IDr
   void SetVerbose(bool verbose) { m_verbose = verbose; }
   // Writes out what is buffered (before the process ends).
   void Flush();
+  // The next game's local folder: its services log goes there.
+  void SetLocalFolder(const std::string& localFolder);
   bool GameEnded() const { return m_gameEnded.load(); }
   int FramesRequested() const { return m_framesRequested.load(); }
   // The HTTP worker; its results go to the sink the host program sets.

@@ -56,6 +56,8 @@ bool HostWindow::Open(const char* title, int width, int height, bool fullScreen,
   FitToDisplay(&width, &height);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  m_windowedWidth = width;
+  m_windowedHeight = height;
   m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (m_window == nullptr) {
     *error = SDL_GetError();
@@ -319,12 +321,24 @@ bool HostWindow::FullScreen() const {
 }
 
 void HostWindow::SetFullScreen(bool fullScreen) {
-  if (m_window != nullptr) SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (m_window == nullptr || fullScreen == FullScreen()) return;
+  if (fullScreen) {
+    SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_SetWindowFullscreen(m_window, 0);
+  // Without a window manager the X server leaves the window at the screen's
+  // size: the window takes its own size back.
+  if (m_windowedWidth > 0 && m_windowedHeight > 0) SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
 }
 
 void HostWindow::SetSize(int width, int height) {
   if (m_window == nullptr || width <= 0 || height <= 0) return;
   FitToDisplay(&width, &height);
+  // In full screen the size waits for the window's return.
+  m_windowedWidth = width;
+  m_windowedHeight = height;
   SDL_SetWindowSize(m_window, width, height);
 }
 

@@ -103,6 +103,9 @@ class HostWindow : public HostWindowControls {
   int PadSlot(int32_t instanceId) const;
 
   SDL_Window* m_window = nullptr;
+  // The window's size out of full screen, which it takes back on leaving it.
+  int m_windowedWidth = 0;
+  int m_windowedHeight = 0;
   void* m_context = nullptr;  // SDL_GLContext
   bool m_closed = false;
   bool m_pressed = false;

@@ -2,7 +2,8 @@
 // makes the graphics device and a surface, constructs the component
 // (Direct3DBackground), connects it, calls Draw once per frame until the game
 // has ended and the runner has shut down, disconnects, and implements the host
-// interface (HostServices).
+// interface (HostServices). A game file that the game asked to play next
+// (kvw_player_run) then plays the same way, with a component of its own.
 //
 //   tessarine [--headless] [--unthrottled] [--verbose] [--local DIR] [--frames N] [--console FILE]
 //             [--screenshot F.png] [--audio-out F.wav] [--answers F] [--touches F]
@@ -152,6 +153,12 @@ std::string GameFolderOf(const std::string& given) {
                    "tessarine: %s is a project folder: pack it with tessarine-pack %s -o OUT, or play it with "
                    "scripts/run %s\n",
                    given.c_str(), given.c_str(), given.c_str());
+      return {};
+    }
+    // A folder without a game file is a wrong argument too: nothing in it
+    // could play.
+    if (!fs::exists(fs::path(given) / "game.win")) {
+      std::fprintf(stderr, "tessarine: %s holds no game.win\n", given.c_str());
       return {};
     }
     return given;
@@ -455,6 +462,23 @@ bool MakeLocalFolder(Options* options, const GameFacts& game) {
   return true;
 }
 
+// Whether the recording --playback names is there to be played: the runner
+// looks for it in the local folder, then in the game's folder ("\\" is a
+// separator too); false (and says why) when it is in neither.
+bool FindPlayback(const Options& options) {
+  if (options.playback == nullptr) return true;
+  std::string name = options.playback;
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  for (const std::string& root : {options.local, options.game}) {
+    if (fs::is_regular_file(fs::path(root) / name)) return true;
+  }
+  std::fprintf(stderr, "tessarine: cannot open %s (in %s or %s)\n", options.playback, options.local.c_str(),
+               options.game.c_str());
+  return false;
+}
+
 // Sets up the host's services (the console file, the dialogs' answers, the
 // store) and the runner's sinks into them. Returns -1 to go on, else the exit
 // code.
@@ -511,7 +535,7 @@ int SetUpPlatform(const Options& options) {
     const char* why = nullptr;
     if (!AudioCapture_Select(AudioCaptureKind::WavFile, options.recordFrom, &why)) {
       std::fprintf(stderr, "tessarine: --record-from %s: %s\n", options.recordFrom, why);
-      return 1;
+      return 2;
     }
   } else if (options.microphone) {
     AudioCapture_Select(AudioCaptureKind::OpenAL, nullptr);
@@ -579,7 +603,10 @@ struct Runner {
   Direct3DContentProvider* provider;
 };
 
-Runner StartRunner(const Options& options, tessarine::HostServices& host, const HostSurface& surface) {
+// gameFile: the game file another game asked to play, or empty for the
+// game's game.win.
+Runner StartRunner(const Options& options, tessarine::HostServices& host, const HostSurface& surface,
+                   const std::string& gameFile) {
   Runner runner{Direct3DBackground::CreateInstance(kHostOrientation), nullptr};
   Direct3DBackground* background = runner.background;
   background->SetHostInterface(&host);
@@ -589,6 +616,7 @@ Runner StartRunner(const Options& options, tessarine::HostServices& host, const 
                                   headers.c_str(), id);
   });
   background->SetCommandLineSwitches(RunnerSwitches(options).c_str());
+  if (!gameFile.empty()) background->SetGameFile(gameFile.c_str());
   // Only a screenshot reads the host's surface: without one the frames are
   // not drawn onto it; a window shows each frame straight from the runner.
   background->SetPresentOnDemand(options.screenshot == nullptr);
@@ -599,12 +627,13 @@ Runner StartRunner(const Options& options, tessarine::HostServices& host, const 
 
 // Plays frames until the runner has shut down: the window's events and the
 // scripts' go to the game, the game is asked to end at the frame limit, a
-// signal or the window's close. 0, or 1 when the runner failed.
+// signal or the window's close. The frames count on from the games played
+// before (framesPlayed). 0, or 1 when the runner failed.
 int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::HostServices& host,
-               tessarine::HostWindow& window, HostSurface& surface, const Runner& runner) {
+               tessarine::HostWindow& window, HostSurface& surface, const Runner& runner, long* frames) {
   Direct3DBackground* background = runner.background;
   int exitCode = 0;
-  long framesPlayed = 0;
+  long& framesPlayed = *frames;
   bool heapKept = false;
   bool windowOpen = true;
   bool framesShown = false;  // the window has shown a frame the runner presented
@@ -672,14 +701,12 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
 }
 
 // Ends the game's run: the screenshot, the runner disconnected and closed, a
-// refused game file named, the memory the teardown left listed in the trace.
-// Returns the exit code: the one the frames gave, else 128 + a signal that
-// ended the game, else the code a fatal error asked for.
+// refused game file named (gameFile, or the game's folder when empty), the
+// memory the teardown left listed in the trace. Returns the exit code: the
+// one the frames gave, else 128 + a signal that ended the game, else the code
+// a fatal error asked for.
 int ShutDownRunner(const Options& options, tessarine::HostServices& host, const HostSurface& surface,
-                   const Runner& runner, int exitCode, const MemoryMark& beforeStartUp) {
-  host.Dialogs().SetPresenter(nullptr);
-  host.SetErrorPresenter(nullptr);
-  host.SetWindow(nullptr);
+                   const Runner& runner, int exitCode, const MemoryMark& beforeStartUp, const std::string& gameFile) {
   if (options.screenshot != nullptr && !WriteScreenshot(surface, options.screenshot)) {
     host.Say("tessarine: cannot write the screenshot %s\n", options.screenshot);
     exitCode = 1;
@@ -692,8 +719,13 @@ int ShutDownRunner(const Options& options, tessarine::HostServices& host, const 
   // A game file the runner refused is named on the terminal too, with the
   // step that failed; the trace holds the rest.
   if (const char* why = GameFile_Failure(); !started && tessarine::HostSignals_Received() == 0 && (why != nullptr || GameFile_IsCorrupt())) {
-    host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
-             why != nullptr ? why : "the game file is damaged");
+    if (gameFile.empty()) {
+      host.Say("tessarine: the game in %s could not be loaded: %s\n", options.game.c_str(),
+               why != nullptr ? why : "the game file is damaged");
+    } else {
+      host.Say("tessarine: the game %s could not be loaded: %s\n", gameFile.c_str(),
+               why != nullptr ? why : "the game file is damaged");
+    }
   }
   host.Http().Stop();
   background->Close();
@@ -712,6 +744,21 @@ int ShutDownRunner(const Options& options, tessarine::HostServices& host, const 
   // teardown finds after such an end is not counted.
   if (!Code_GameEnded()) TeardownReturnedAll(host, beforeStartUp);
   return exitCode;
+}
+
+// Between two games: the game file the last one asked to play starts with its
+// save folder as the local folder (made when new). False (and says why) when
+// the folder cannot be made.
+bool MoveToNextGame(tessarine::HostServices& host, const std::string& saveFolder) {
+  std::error_code ec;
+  fs::create_directories(saveFolder, ec);
+  if (!fs::is_directory(saveFolder)) {
+    host.Say("tessarine: cannot make the local folder %s\n", saveFolder.c_str());
+    return false;
+  }
+  OS_SetLocalFolder(saveFolder.c_str());
+  host.SetLocalFolder(saveFolder);
+  return true;
 }
 
 // After the window and the surface are gone: the mixer stopped, the host's
@@ -740,6 +787,7 @@ int main(int argc, char** argv) {
   // The game file is read once, and only when something uses it.
   const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
   if (!MakeLocalFolder(&options, game)) return 1;
+  if (!FindPlayback(options)) return 2;
 
   tessarine::HostServices host(options.console, options.local);
   if (const int code = SetUpHost(options, host); code >= 0) return code;
@@ -751,10 +799,27 @@ int main(int argc, char** argv) {
     tessarine::HostWindow window;
     HostSurface surface;
     if (const int code = OpenDisplay(options, game, host, window, surface); code >= 0) return code;
-    const MemoryMark beforeStartUp = MemoryManager::Mark();
-    const Runner runner = StartRunner(options, host, surface);
-    exitCode = PlayFrames(options, scripts, host, window, surface, runner);
-    exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp);
+    // A game may ask to play another game file when it ends: the host plays
+    // each in turn, in the same window, until the last one ends.
+    long framesPlayed = 0;
+    std::string gameFile;
+    for (;;) {
+      const MemoryMark beforeStartUp = MemoryManager::Mark();
+      const Runner runner = StartRunner(options, host, surface, gameFile);
+      exitCode = PlayFrames(options, scripts, host, window, surface, runner, &framesPlayed);
+      const std::string nextGame = runner.background->NextGame();
+      const std::string nextSaveFolder = runner.background->NextSaveFolder();
+      exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp, gameFile);
+      if (exitCode != 0 || nextGame.empty() || tessarine::HostSignals_Received() != 0) break;
+      if (!MoveToNextGame(host, nextSaveFolder)) {
+        exitCode = 1;
+        break;
+      }
+      gameFile = nextGame;
+    }
+    host.Dialogs().SetPresenter(nullptr);
+    host.SetErrorPresenter(nullptr);
+    host.SetWindow(nullptr);
   }
   return Finish(host, mixer, exitCode);
 }

@@ -17,12 +17,14 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
 #include "Files/Step/Run_Main.h"
+#include "Files/Startup/Runner_Load.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Startup/Runner_Options.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Files/Host/HostInterface.h"
 #include "Files/Host/Scallenwick_State.h"
+#include "Memory/MemoryManager.h"
 
 namespace Scallenwick {
 
@@ -143,22 +145,33 @@ HRESULT Direct3DBackground::OnHttpResult(int32_t id, int32_t status, const char*
 
 HRESULT Direct3DBackground::OnHttpData(int32_t id, int32_t count, const char* text) {
   return Entry([&] {
-    const char* source = text != nullptr ? text : "";
-    const size_t length = std::strlen(source);
-    // The first count characters become a text of their own and the rest
-    // follows it as a second text: a NUL goes between the two (none of the
-    // text is lost). The count is the host's: it is held to the characters
-    // the text has.
-    const int32_t characters = UTF8_Length(source);
-    const int32_t first = count < 0 ? 0 : (count > characters ? characters : count);
-    const size_t split = size_t(UTF8_ByteOffset(source, first));
-    char* data = Host_CopyBytes(source, length + 1);
-    std::memmove(data + split + 1, data + split, length - split);
-    data[split] = '\0';
-    data[length + 1] = '\0';
-    HTTP_QueueResult(id, int32_t(split + 1), data, int32_t(length + 2), first, nullptr);
+    QueueSplitText(id, count, text, nullptr);
     return S_OK;
   });
+}
+
+HRESULT Direct3DBackground::OnLoginResult(int32_t id, int32_t status, int32_t count, const char* text) {
+  return Entry([&] {
+    QueueSplitText(id, count, text, &status);
+    return S_OK;
+  });
+}
+
+void Direct3DBackground::QueueSplitText(int32_t id, int32_t count, const char* text, const int32_t* status) {
+  const char* source = text != nullptr ? text : "";
+  const size_t length = std::strlen(source);
+  // The first count characters become a text of their own and the rest
+  // follows it as a second text: a NUL goes between the two (none of the
+  // text is lost). The count is the host's: it is held to the characters
+  // the text has.
+  const int32_t characters = UTF8_Length(source);
+  const int32_t first = count < 0 ? 0 : (count > characters ? characters : count);
+  const size_t split = size_t(UTF8_ByteOffset(source, first));
+  char* data = Host_CopyBytes(source, length + 1);
+  std::memmove(data + split + 1, data + split, length - split);
+  data[split] = '\0';
+  data[length + 1] = '\0';
+  HTTP_QueueResult(id, status != nullptr ? *status : int32_t(split + 1), data, int32_t(length + 2), first, nullptr);
 }
 
 HRESULT Direct3DBackground::OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status,
@@ -252,6 +265,13 @@ HRESULT Direct3DBackground::SetCommandLineSwitches(const char* switches) {
   });
 }
 
+HRESULT Direct3DBackground::SetGameFile(const char* path) {
+  return Entry([&] {
+    m_gameFile = path != nullptr ? path : "";
+    return S_OK;
+  });
+}
+
 HRESULT Direct3DBackground::QueryFlag(bool* out) {
   return Entry([&] {
     *out = false;
@@ -331,6 +351,13 @@ HRESULT Direct3DBackground::Connect(gpu::Device* device) {
     LoadSave_SetWorkingDirectory(bundle);
     const std::string line = std::string(m_pSwitches != nullptr ? m_pSwitches : "") + kCommandLine;
     RunnerParseCommandLine(line.c_str());
+    // A game file another game asked for is named as it stands (no token of
+    // the command line, which would split it at its blanks).
+    if (!m_gameFile.empty()) {
+      MemoryManager::Free(g_RunnerPaths.pGameFileName);
+      g_RunnerPaths.pGameFileName = MemoryManager_StrDup(m_gameFile.c_str(), __FILE__, __LINE__);
+    }
+    Kivo_SetFirstStart(m_gameFile.empty());
     m_pTimer->Reset();
     m_started = true;
     return S_OK;
@@ -388,6 +415,15 @@ void Direct3DBackground::DrawFrame(gpu::Device*) {
       Run_Frame();
       if (m_exitRequested.load()) g_RunState.running = 0;
       if (g_RunState.running == 0) {
+        // The other game file game code asked for is kept for the host
+        // before the teardown frees the runner's paths; a game the host
+        // ended plays nothing next.
+        if (g_Game.anotherGameRequested != 0 && !m_exitRequested.load() && g_RunnerPaths.pPendingGamePath != nullptr &&
+            g_RunnerPaths.pPendingSaveFolder != nullptr) {
+          char shown[kLoadSavePathSize];
+          m_nextGame = LoadSave_ShownPath(g_RunnerPaths.pPendingGamePath, shown);
+          m_nextSaveFolder = LoadSave_ShownPath(g_RunnerPaths.pPendingSaveFolder, shown);
+        }
         EndGame();
         Host_NotifyExit(Host_GetInterface());
         m_frameState = FrameState::Finished;

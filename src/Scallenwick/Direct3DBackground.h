@@ -48,6 +48,9 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   HRESULT SetStoredValue(int32_t value);
   HRESULT OnHttpResult(int32_t id, int32_t status, const char* body);
   HRESULT OnHttpData(int32_t id, int32_t count, const char* text);
+  // A login dialog's answer: as OnHttpData, with the status the person's
+  // answer gave (0 for a cancelled login) in place of the user name's length.
+  HRESULT OnLoginResult(int32_t id, int32_t status, int32_t count, const char* text);
   HRESULT OnHttpResultBytes(const uint8_t* bytes, int32_t length, int32_t status, const char* headers, int32_t id);
   HRESULT TransformPoint(float x, float y, float* outX, float* outY);
   HRESULT OnPointerPressed(int32_t x, int32_t y, int32_t pointerId);
@@ -67,6 +70,10 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   // "--" such as "-oldexec") put ahead of the fixed command line; takes
   // effect at the first connection.
   HRESULT SetCommandLineSwitches(const char* switches);
+  // The game file to load in place of the fixed command line's game.win: one
+  // that another game asked to play (NextGame), which then answers
+  // kvw_player_restarted with 1. Takes effect at the first connection.
+  HRESULT SetGameFile(const char* path);
 
   // ICSInterface: the host's notices, on host threads.
   HRESULT QueryFlag(bool* out) override;
@@ -111,6 +118,12 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   bool IsShutDown() const { return m_shutdownDone; }
   // Whether the start-up loaded and started the game.
   bool StartedGame() const { return m_startupSucceeded; }
+  // Once the game has ended: the game file game code asked to play next
+  // (kvw_player_run) and the folder it is to save in, both full paths with
+  // this system's separators; empty when none was asked, or when the host
+  // asked the game to end.
+  const std::string& NextGame() const { return m_nextGame; }
+  const std::string& NextSaveFolder() const { return m_nextSaveFolder; }
   BasicTimer* Timer() const { return m_pTimer; }
 
  private:
@@ -121,12 +134,18 @@ class Direct3DBackground : public RuntimeObject, public ICSInterface {
   template <typename F>
   HRESULT Entry(F&& body);
   void DrawFrame(gpu::Device* device);
+  // The request's data: the first count characters of text, a NUL, the rest;
+  // its status *status, or without one the first text's bytes plus one.
+  void QueueSplitText(int32_t id, int32_t count, const char* text, const int32_t* status);
 
   BaseRenderer* m_pRenderer = nullptr;  // owned; replaced at every connection
   BasicTimer* m_pTimer = nullptr;       // one reference
   FrameState m_frameState = FrameState::StartupPending;
   int32_t m_storedValue = -1;
   char* m_pSwitches = nullptr;  // C-heap text, or null
+  std::string m_gameFile;        // empty: the fixed command line's game
+  std::string m_nextGame;
+  std::string m_nextSaveFolder;
   bool m_started = false;
   bool m_deviceResetPending = false;
   bool m_shutdownDone = false;

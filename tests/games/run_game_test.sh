@@ -27,6 +27,10 @@
 # from it); a folder named bundle is copied beside
 # game.win, as files shipped in the installed folder. A folder named local is
 # copied into the local folder, as files the game wrote in an earlier run.
+# A folder named games holds more projects, each packed as the game is (the
+# same code form) into the installed folder as NAME.win (NAME its folder's
+# name) with its debug information as NAME.kvdebug: game files that game
+# code can ask to play next.
 # A file named local_in_game puts the local folder inside the game's folder
 # (WORK_DIR/game/local in place of WORK_DIR/local), as a player may choose.
 # A file named test_extension places the tests' native library
@@ -46,6 +50,8 @@
 # A file named peer.py is another program on the network: it runs beside the
 # game (python3 peer.py WORK_DIR, its output in WORK_DIR/peer.txt), and the
 # test fails when it fails.
+# The runner's standard error goes to WORK_DIR/stderr.txt too (what a player
+# sees on the terminal).
 # Every game fails when its console names memory of the runner that the
 # teardown left ("the teardown left ..."), whatever its checks say.
 set -euo pipefail
@@ -58,6 +64,14 @@ CODE_TEXT=()
 [ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
 "$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
+if [ -d "$PROJECT/games" ]; then
+  for more in "$PROJECT"/games/*/; do
+    name=$(basename "$more")
+    "$PACK" "$more" -o "$WORK/more/$name/game.win" "$@" "${CODE_TEXT[@]}" >/dev/null
+    cp "$WORK/more/$name/game.win" "$WORK/game/$name.win"
+    cp "$WORK/more/$name/game.kvdebug" "$WORK/game/$name.kvdebug"
+  done
+fi
 if [ -d "$PROJECT/local" ]; then cp -RL "$PROJECT/local/." "$LOCAL/"; fi
 if [ -f "$PROJECT/test_extension" ]; then
   while read -r where name; do
@@ -140,8 +154,9 @@ play() {
   )
 }
 set +e
-play "${PLAY[@]}" "${THROTTLE[@]}" "${ARGS[@]}"
+play "${PLAY[@]}" "${THROTTLE[@]}" "${ARGS[@]}" 2>"$WORK/stderr.txt"
 echo $? > "$WORK/exit_code"
+cat "$WORK/stderr.txt" >&2
 if [ -n "$PEER" ]; then
   wait "$PEER"
   PEER_CODE=$?

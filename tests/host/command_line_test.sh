@@ -149,12 +149,11 @@ grep -qF "did you mean rm_play?" "$WORK/err" || fail "the project's strict pack 
 expect 2 "" "^tessarine: $SOURCE/tests/games/clear_red is a project folder: pack it with tessarine-pack $SOURCE/tests/games/clear_red -o OUT, or play it with scripts/run $SOURCE/tests/games/clear_red\$" \
   "$RUNNER" --headless --local "$WORK/local" "$SOURCE/tests/games/clear_red"
 
-# A folder without a game: the message names the folder given, not the local one.
+# A folder without a game is a wrong argument: one line names the folder
+# given, not the local one.
 mkdir -p "$WORK/empty"
-"$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/empty" >"$WORK/out" 2>&1
-[ $? = 1 ] || fail "a folder without game.win did not end with exit 1"
-grep -q "Unable to find game!!: $WORK/empty/game.win" "$WORK/out" ||
-  fail "the missing game is not named by its folder: $(grep -i 'unable' "$WORK/out")"
+expect 2 "" "^tessarine: $WORK/empty holds no game.win\$" "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/empty"
+expect 2 "" "^tessarine: $WORK/empty holds no game.win\$" "$RUNNER" --headless --local "$WORK/local" --game "$WORK/empty"
 
 # A damaged game file is refused with a line on the terminal naming the
 # step that failed, not only in the console file.
@@ -172,6 +171,12 @@ printf '2 press left\n3 press Banana\n' >"$WORK/keys"
 expect 2 "" "^tessarine: $WORK/keys:2: expected FRAME press|release KEY" \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --keys "$WORK/keys" "$WORK/game"
 expect 0 "" "" "$RUNNER" --headless --fullscreen --local "$WORK/local" --frames 5 "$WORK/game"
+# A recording to play back, or a microphone's file, that is not there is a
+# wrong argument too, named before anything plays.
+expect 2 "" "^tessarine: cannot open missing.rec (in $WORK/local or $WORK/game)\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --playback missing.rec "$WORK/game"
+expect 2 "" "^tessarine: --record-from $WORK/none.wav: " \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --record-from "$WORK/none.wav" "$WORK/game"
 
 # Installing puts both programs in bin/ under the prefix.
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/out" 2>&1 || fail "cmake --install: $(tail -c 300 "$WORK/out")"

@@ -136,8 +136,8 @@ TEST_F(HostDialogsTest, TheNthDialogHandedOverGetsTheNthLine) {
   EXPECT_EQ(g_Events, (std::vector<std::string>{
                           "63 " + id + std::to_string(first) + " status=1 result=\"12abc\" value=12",
                           "63 " + id + std::to_string(second) + " status=7 result=\"x9\" value=0",
-                          // The login's status is the user name's bytes plus one.
-                          "63 " + id + std::to_string(login) + " status=4 username=\"Bob\" password=\"secret\"",
+                          // The login's status is the answer's, as the others' are.
+                          "63 " + id + std::to_string(login) + " status=2 username=\"Bob\" password=\"secret\"",
                           // No line left: status 0 and no text.
                           "63 " + id + std::to_string(message) + " status=0",
                       }));
@@ -158,8 +158,8 @@ TEST_F(HostDialogsTest, ALoginAnswerWithoutTabOrNameIsSplitWithinTheText) {
   m_host->Dialogs().Deliver(m_background);
   Stage();
   EXPECT_EQ(g_Events, (std::vector<std::string>{
-                          "63 id=" + std::to_string(a) + " status=6 username=\"alone\" password=\"\"",
-                          "63 id=" + std::to_string(b) + " status=1 username=\"\" password=\"only password\"",
+                          "63 id=" + std::to_string(a) + " status=0 username=\"alone\" password=\"\"",
+                          "63 id=" + std::to_string(b) + " status=0 username=\"\" password=\"only password\"",
                       }));
 }
 

@@ -70,3 +70,34 @@ TEST(HostScripts, ALongLineIsOneLine) {
   EXPECT_NE(error.find("touches.txt:3: expected"), std::string::npos) << error;
   std::filesystem::remove_all(ScratchFolder());
 }
+
+// A pad script line gives its event, or is refused with its line: pads 0 to
+// 3, buttons 0 to 15 and axes 0 to 3 (the game's gp_ constants), values in
+// their ranges.
+TEST(HostScripts, APadLineOutsideThePadsButtonsOrAxesIsRefused) {
+  const std::filesystem::path path = ScratchFolder() / "pads.txt";
+  std::filesystem::create_directories(path.parent_path());
+  struct Case {
+    const char* line;
+    bool ok;
+  } const cases[] = {
+      {"1 0 connect", true},        {"1 3 disconnect", true},     {"1 4 connect", false},
+      {"1 -1 connect", false},      {"2 0 button 0 1", true},     {"2 0 button 15 0.5", true},
+      {"2 0 button 16 1", false},   {"2 0 button -1 1", false},   {"2 0 button 3 1.5", false},
+      {"3 1 axis 0 -1", true},      {"3 1 axis 3 1", true},       {"3 1 axis 4 0.5", false},
+      {"3 1 axis 2 -1.5", false},   {"3 1 axis 2", false},        {"0 0 connect", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(path) << "# a pad\n" << c.line << "\n";
+    std::vector<tessarine::PadEvent> pads;
+    std::string error;
+    EXPECT_EQ(tessarine::ReadPadScript(path.c_str(), &pads, &error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(pads.size(), 1u);
+    } else {
+      EXPECT_NE(error.find("pads.txt:2: expected FRAME PAD"), std::string::npos) << error;
+    }
+  }
+  std::filesystem::remove_all(ScratchFolder());
+}

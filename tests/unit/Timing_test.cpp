@@ -68,7 +68,8 @@ TEST_F(TimingTest, SleepIsCappedAtThreeSeconds) {
   EXPECT_LT(slept, 10000000);
 }
 
-// The stepped game clock: real until held, then moved only by the game's waits.
+// The stepped game clock: 0 at the runner's start, moved only by the game's
+// waits.
 class SteppedClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,35 +82,29 @@ class SteppedClockTest : public ::testing::Test {
   }
 };
 
-TEST_F(SteppedClockTest, FollowsRealTimeUntilHeld) {
-  const int64_t start = Timing_GameTime();
-  Misc_Sleep(3000);  // a real wait before the hold
-  EXPECT_GE(Timing_GameTime() - start, 3000);
-  EXPECT_GE(Timing_Time(), Timing_GameTime());
-}
-
-TEST_F(SteppedClockTest, HeldClockMovesOnlyByTheGamesWaits) {
-  Timing_HoldGameClock();
-  const int64_t held = Timing_GameTime();
-  EXPECT_GT(held, 0);  // the start-up's real time stays counted
+TEST_F(SteppedClockTest, StartsAtZeroAndMovesOnlyByTheGamesWaits) {
+  EXPECT_EQ(Timing_GameTime(), 0);
   Timing_Sleep(2000);  // real time passes, the game's clock does not move
-  EXPECT_EQ(Timing_GameTime(), held);
+  EXPECT_EQ(Timing_GameTime(), 0);
   const int64_t realStart = Timing_Time();
   Misc_Sleep(16666);
   Misc_Sleep(0);
   Misc_Sleep(-5);
-  EXPECT_EQ(Timing_GameTime(), held + 16666);
+  EXPECT_EQ(Timing_GameTime(), 16666);
   Misc_Sleep(10000000);  // capped as a real sleep is
-  EXPECT_EQ(Timing_GameTime(), held + 16666 + 3000000);
+  EXPECT_EQ(Timing_GameTime(), 16666 + 3000000);
   // Three seconds and more of the game's waits took no real second.
   EXPECT_LT(Timing_Time() - realStart, 1000000);
-  // A new start-up follows real time again until the next hold.
+  // A new start-up starts the clock again at 0.
   Timing_Init();
-  EXPECT_LT(Timing_GameTime(), held + 16666);
+  EXPECT_EQ(Timing_GameTime(), 0);
+  // Switched to real time, the clock follows the real one.
+  Timing_SetStepped(false);
+  Timing_Sleep(3000);
+  EXPECT_GE(Timing_GameTime(), 3000);
 }
 
-TEST_F(SteppedClockTest, DateNowMovesWithTheHeldClock) {
-  Timing_HoldGameClock();
+TEST_F(SteppedClockTest, DateNowMovesWithTheSteppedClock) {
   const int64_t wall = Timing_GameWallSeconds();
   EXPECT_LE(std::abs(wall - int64_t(std::time(nullptr))), 1);
   Misc_Sleep(999999);

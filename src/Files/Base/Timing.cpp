@@ -13,9 +13,8 @@ constexpr int64_t kSleepCap = 3000000;
 
 std::atomic<bool> g_Stepped{false};
 std::atomic<bool> g_Held{false};
-std::atomic<int64_t> g_SteppedNow{0};  // microseconds since Timing_Init
-std::atomic<int64_t> g_HeldAt{0};      // the clock's reading at the hold
-std::atomic<int64_t> g_WallAtHold{0};  // the system's time then
+std::atomic<int64_t> g_SteppedNow{0};   // microseconds since Timing_Init
+std::atomic<int64_t> g_WallAtStart{0};  // the system's time at Timing_Init
 
 bool Timing_Holding() { return g_Stepped.load() && g_Held.load(); }
 
@@ -24,7 +23,11 @@ bool Timing_Holding() { return g_Stepped.load() && g_Held.load(); }
 void Timing_Init() {
   int64_t count = 0;
   g_TimingStart = OS_QueryPerformanceCounter(&count) ? count : 0;
-  g_Held.store(false);
+  // A stepped clock is held from here: the runner's start-up costs the game
+  // no time, so the game reads the same clock in every run.
+  g_SteppedNow.store(0);
+  g_WallAtStart.store(int64_t(std::time(nullptr)));
+  g_Held.store(g_Stepped.load());
 }
 
 int64_t Timing_CountToMicroseconds(int64_t count, int64_t frequency) {
@@ -68,18 +71,9 @@ void Timing_SetStepped(bool stepped) { g_Stepped.store(stepped); }
 
 bool Timing_Stepped() { return g_Stepped.load(); }
 
-void Timing_HoldGameClock() {
-  if (!g_Stepped.load()) return;
-  const int64_t now = Timing_Time();
-  g_SteppedNow.store(now);
-  g_HeldAt.store(now);
-  g_WallAtHold.store(int64_t(std::time(nullptr)));
-  g_Held.store(true);
-}
-
 int64_t Timing_GameTime() { return Timing_Holding() ? g_SteppedNow.load() : Timing_Time(); }
 
 int64_t Timing_GameWallSeconds() {
   if (!Timing_Holding()) return int64_t(std::time(nullptr));
-  return g_WallAtHold.load() + (g_SteppedNow.load() - g_HeldAt.load()) / 1000000;
+  return g_WallAtStart.load() + g_SteppedNow.load() / 1000000;
 }

@@ -3,19 +3,19 @@
 //
 // The game's clock (what game code reads as time: the frame pacing, delta
 // time, current_time, get_timer, the date's "now") runs in real time, or
-// stepped for runs faster than real time: from the main loop's start it
-// stands still while a frame runs and moves only when the game waits, by the
-// wait's length (the frame driver's wait for the next frame, the game's own
-// sleeps), which then costs no real time. Start-up runs in real time either
-// way. Measures of real work (the profiler, the overlay's bars and fps_real)
-// and real time-outs keep the real clock.
+// stepped for runs faster than real time: from Timing_Init (the runner's
+// start) it reads 0, stands still while the runner works and moves only when
+// the game waits, by the wait's length (the frame driver's wait for the next
+// frame, the game's own sleeps), which then costs no real time; so every run
+// of a game reads the same times. Measures of real work (the profiler, the
+// overlay's bars and fps_real) and real time-outs keep the real clock.
 #pragma once
 
 #include <cstdint>
 
 // Reads the counter's start value and frequency and makes the event that
-// serves as a timed wait; a stepped clock follows the real one again until
-// it is held. Called once at start-up.
+// serves as a timed wait; a stepped clock starts again at 0, its date at the
+// system's time now. Called once at start-up, after Timing_SetStepped.
 void Timing_Init();
 // The counter's reading taken at Timing_Init.
 extern int64_t g_TimingStart;
@@ -27,18 +27,15 @@ void Timing_Sleep(int64_t us);
 // The game's wait: Timing_Sleep in real time; stepped, the game's clock moves
 // on by us (capped the same way) at once.
 void Misc_Sleep(int64_t us);
-// Switches the game's clock between real time (the default) and stepped.
+// Switches the game's clock between real time (the default) and stepped,
+// from the next Timing_Init on.
 void Timing_SetStepped(bool stepped);
 bool Timing_Stepped();
-// Stepped: the game's clock stops following the real one and from now on
-// moves only by the game's waits (the main loop's start). Nothing otherwise.
-void Timing_HoldGameClock();
 // The game's clock in microseconds since Timing_Init: Timing_Time, or the
-// held stepped clock.
+// stepped clock.
 int64_t Timing_GameTime();
-// The game's "now" in seconds since 1970: the system's time, or once the
-// stepped clock is held, the system's time at the hold plus the whole
-// seconds the clock moved since.
+// The game's "now" in seconds since 1970: the system's time, or stepped, the
+// system's time at Timing_Init plus the whole seconds the clock moved since.
 int64_t Timing_GameWallSeconds();
 // count ticks of a counter running at frequency ticks per second, in
 // microseconds, without overflowing for any count an int64_t holds.

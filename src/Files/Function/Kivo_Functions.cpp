@@ -39,7 +39,8 @@ namespace {
 std::atomic<bool> g_PauseEvent{false};
 bool g_Paused = false;
 
-// Set at the first start; nothing on this platform clears it.
+// Set while the game is the first the host started; clear in a game that
+// another game asked to play (kvw_player_run).
 bool g_FirstStart = true;
 
 // "Not a browser".
@@ -54,7 +55,10 @@ int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveRea
 
 // kvw_player_run(game file, save folder, two more): the game file is taken
 // from the game's installed folder only, never from the local folder, which
-// game code can write; the frame driver then ends this game at once.
+// game code can write; the frame driver then ends this game at once, and the
+// host plays the other file with the save folder (in the local folder) as its
+// local folder. A name that is no file of the installed folder is an error of
+// the game's, shown with its messages.
 void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_SetReal(&Result, 0.0);
   if (argc != 4 || RValue_Kind(&arg[0]) != VALUE_STRING || RValue_Kind(&arg[1]) != VALUE_STRING ||
@@ -65,11 +69,15 @@ void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
   char game[kLoadSavePathSize] = {};
   if (LoadSave_BundleFileExists(arg[0].pString) != 0) LoadSave_BundlePath(arg[0].pString, game, 1024);
   if (game[0] == '\0') {
-    DebugConsole->Output("player_run(): %s is not a game file of the installed folder\n", arg[0].pString);
+    ErrorConsole->Output("player_run(): %s is not a game file of the installed folder\n", arg[0].pString);
     return;
   }
   char save[kLoadSavePathSize] = {};
   LoadSave_SavePath(arg[1].pString, save);
+  if (save[0] == '\0') {
+    ErrorConsole->Output("player_run(): %s is not a folder of the local folder\n", arg[1].pString);
+    return;
+  }
   MemoryManager::Free(g_RunnerPaths.pPendingGamePath);
   MemoryManager::Free(g_RunnerPaths.pPendingSaveFolder);
   g_RunnerPaths.pPendingGamePath = MemoryManager_StrDup(game, __FILE__, __LINE__);
@@ -92,6 +100,8 @@ constexpr BuiltinRecord kLaunch[] = {
 };
 
 }  // namespace
+
+void Kivo_SetFirstStart(bool firstStart) { g_FirstStart = firstStart; }
 
 void InitKivoFunctions() {
   g_RunHooks.stepServices = Kivo_FrameUpdate;

@@ -5,6 +5,9 @@
 
 // Registers the host-service builtins.
 void InitKivoFunctions();
+// Whether the game about to start is the first of the run (kvw_player_restarted
+// answers 0) or one another game asked to play (1).
+void Kivo_SetFirstStart(bool firstStart);
 // The per-step host-service hook (input stage of the game step).
 void Kivo_FrameUpdate();
 // Writes the pending achievement queue to its file (shutdown).

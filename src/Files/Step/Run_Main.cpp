@@ -235,7 +235,6 @@ int32_t Run_Frame() {
 }
 
 void Run_InitMainLoop() {
-  Timing_HoldGameClock();
   const int64_t now = Run_Now();
   g_Game.frameTiming.frameTarget = now;
   g_Game.frameTiming.secondStart = now;

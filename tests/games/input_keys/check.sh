@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The keys reach the game as the script gives them, by code or by name; the
-# run recorded its input, and a second run that plays the recording back
-# without the key script sees the same keys.
+# The keys and a finger reach the game as the scripts give them, keys by code
+# or by name; the run recorded its input, and a second run that plays the
+# recording back without the scripts sees the same keys and the finger (the
+# mouse) at the same places.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0

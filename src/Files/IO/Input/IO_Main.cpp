@@ -136,6 +136,9 @@ void IO_Playback_ReadStep() {
   std::memcpy(s.wheelDown, record + kRecWheelDown, kIODeviceCount);
   s.mouseX = Get32(record + kRecMouseX);
   s.mouseY = Get32(record + kRecMouseY);
+  // The mouse is the first finger, whose position the game reads.
+  s.touchX[0] = s.mouseX;
+  s.touchY[0] = s.mouseY;
 }
 
 void IO_CloseInputFile() {
