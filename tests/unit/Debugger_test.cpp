@@ -103,6 +103,22 @@ TEST(DebugPackets, ArrayRowsFollowTheFirstRow) {
   Variable_Free();
 }
 
+TEST(DebugPackets, ALargeReplyDoublesItsBuffer) {
+  // 200 pages of 1024 bytes: the reply passes the packet buffer's 131072
+  // bytes and the buffer doubles, rather than growing to the exact size of
+  // every field written.
+  const int32_t id = Buffer_Create(3000, 1, 1);
+  std::vector<uint32_t> words = {200};
+  for (int k = 0; k < 200; ++k) words.insert(words.end(), {uint32_t(id), 0});
+  const std::vector<uint8_t> request = Request(15, words);
+  IBuffer* const packet = new Buffer_Standard(131072, 1, 1);
+  ProcessDebugPacket(nullptr, packet, request.data(), int32_t(request.size()));
+  EXPECT_EQ(packet->m_Cursor, 16 + 200 * (28 + 1024));
+  EXPECT_EQ(packet->m_Size, 262144);
+  delete packet;
+  Buffer_DeleteAll();
+}
+
 TEST(DebugPackets, ABatchAnswersInOneReply) {
   // Commands 1 and 10, then their fields: echo and flags, flags.
   const Reply reply(Request(18, {2, 1, 10, 77, 0, 0}));

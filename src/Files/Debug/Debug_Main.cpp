@@ -16,6 +16,7 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VMState.h"
+#include "Files/Debug/Debug_Write.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Networking_Main.h"
@@ -340,22 +341,14 @@ void Debug_AppendOutput(const char* text) {
   g_Link.outputLength += int32_t(length);
 }
 
-namespace {
-void WriteDebugString(IBuffer* reply, const char* text) {
-  const uint32_t length = uint32_t(std::strlen(text)) + 1;
-  reply->WriteRaw(&length, 4, 1);
-  reply->WriteRaw(text, 1, int32_t(length));
-}
-}  // namespace
-
 void Debug_WriteOutput(IBuffer* reply) {
-  WriteDebugString(reply, g_Link.pOutput != nullptr ? g_Link.pOutput : "");
+  Debug_WriteString(reply, g_Link.pOutput != nullptr ? g_Link.pOutput : "");
   if (g_Link.pOutput != nullptr) g_Link.pOutput[0] = '\0';
   g_Link.outputLength = 0;
 }
 
 void Debug_WriteQueuedMessage(IBuffer* reply) {
-  WriteDebugString(reply, g_Link.pMessage != nullptr ? g_Link.pMessage : "");
+  Debug_WriteString(reply, g_Link.pMessage != nullptr ? g_Link.pMessage : "");
   MemoryManager::Free(g_Link.pMessage);
   g_Link.pMessage = nullptr;
 }

@@ -412,7 +412,7 @@ void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
     Debug_WriteU32(reply, uint32_t(buffer->m_Cursor));
     Debug_WriteU32(reply, uint32_t(offset));
     Debug_WriteU32(reply, uint32_t(length));
-    if (length > 0) reply->WriteRaw(buffer->m_pData + offset, 1, int32_t(length));
+    Debug_WriteRaw(reply, buffer->m_pData + offset, int32_t(length));
   }
 }
 
@@ -478,7 +478,7 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
     Debug_WriteU32(reply, uint32_t(width));
     Debug_WriteU32(reply, uint32_t(height));
     Debug_WriteU32(reply, uint32_t(bytes));
-    reply->WriteRaw(pixels, 1, bytes);
+    Debug_WriteRaw(reply, pixels, bytes);
     MemoryManager::Free(pixels);
   }
 }

@@ -33,7 +33,7 @@ constexpr uint32_t kNothing = 0xFFFFFFFFu;
 
 template <typename T>
 void Raw(IBuffer* b, T v) {
-  b->WriteRaw(&v, int32_t(sizeof v), 1);
+  Debug_WriteRaw(b, &v, int32_t(sizeof v));
 }
 
 // A builtin variable of an instance by name: its value, or the real 0 when
@@ -80,6 +80,12 @@ void RangeHeader(IBuffer* b, int32_t size, int32_t* start, int32_t* count) {
 
 // --- Fields ----------------------------------------------------------------------
 
+void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length) {
+  if (length <= 0) return;
+  BufferWriteStream stream(b);
+  stream.WriteBytes(bytes, uint32_t(length));
+}
+
 void Debug_WriteU32(IBuffer* b, uint32_t v) { Raw(b, v); }
 void Debug_WriteS32(IBuffer* b, int32_t v) { Raw(b, v); }
 void Debug_WriteF32(IBuffer* b, float v) { Raw(b, v); }
@@ -90,15 +96,15 @@ void Debug_WriteString(IBuffer* b, const char* text) {
   if (text == nullptr) text = "<null>";
   const uint32_t length = uint32_t(std::strlen(text)) + 1;
   Raw(b, length);
-  b->WriteRaw(text, 1, int32_t(length));
+  Debug_WriteRaw(b, text, int32_t(length));
 }
 
 void Debug_WriteBytes(IBuffer* b, const void* bytes, int32_t length) {
   Raw(b, uint32_t(length));
-  if (length > 0) b->WriteRaw(bytes, 1, length);
+  Debug_WriteRaw(b, bytes, length);
   static const uint8_t kZeros[4] = {};
   const int32_t pad = (4 - (length & 3)) & 3;
-  if (pad > 0) b->WriteRaw(kZeros, 1, pad);
+  Debug_WriteRaw(b, kZeros, pad);
 }
 
 int32_t Debug_ReserveU32(IBuffer* b) {
@@ -179,7 +185,7 @@ void Debug_WriteDrawState(IBuffer* b, bool wanted) {
   Raw(b, uint32_t(35));
   uint8_t states[128];
   GR_RenderState_Write(states);
-  b->WriteRaw(states, 1, int32_t(sizeof states));
+  Debug_WriteRaw(b, states, int32_t(sizeof states));
   Raw(b, g_DrawState.colour);
   Raw(b, g_DrawState.alphaByte);
   Raw(b, uint32_t(g_RenderSettings.mode3D));

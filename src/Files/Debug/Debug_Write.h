@@ -16,6 +16,10 @@ struct VMContext;
 // The typed fields of a reply: u32, s32, f32, f64, u64, string (u32 length
 // + 1, the text, its NUL; a null text is "<null>") and bytes (u32 length, the
 // bytes, zeros up to a multiple of 4).
+// Every field goes through Debug_WriteRaw: bytes at the cursor, the reply
+// buffer doubling when it must grow, so that a large reply is not copied
+// again at every field.
+void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length);
 void Debug_WriteU32(IBuffer* b, uint32_t v);
 void Debug_WriteS32(IBuffer* b, int32_t v);
 void Debug_WriteF32(IBuffer* b, float v);
