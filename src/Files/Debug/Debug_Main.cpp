@@ -22,6 +22,7 @@
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
@@ -61,6 +62,7 @@ struct DebugLink {
   int32_t pingSocket = -1;
   bool pinging = false;
   int64_t lastPing = 0;
+  CInstance* pEvaluationSelf = nullptr;  // the hidden instance of evaluations
 };
 DebugLink g_Link;
 
@@ -187,6 +189,7 @@ void DebuggerDestroyIPSocket() {
 
 void DebugServer_Free() {
   Debug_StopBackgroundPoll();
+  delete g_Link.pEvaluationSelf;
   delete g_Link.pServer;
   MemoryManager::Free(g_Link.pOutput);
   MemoryManager::Free(g_Link.pMessage);
@@ -309,6 +312,18 @@ int32_t Debug_TakeAverageFrameTime() {
   g_Link.frameCount = 0;
   g_Link.frameTimeSum = 0;
   return average;
+}
+
+CInstance* Debug_EvaluationInstance(bool make) {
+  if (g_Link.pEvaluationSelf == nullptr && make && g_Link.created) g_Link.pEvaluationSelf = new CInstance();
+  return g_Link.pEvaluationSelf;
+}
+
+void Debug_SettleEvaluationInstance() {
+  // Out of the lists the game step applies: it is in no room.
+  if (g_Link.pEvaluationSelf == nullptr) return;
+  for (InstancePendingList list : {ePendingObjectChange, ePendingDepth, ePendingActivation})
+    Instance_RemovePending(list, g_Link.pEvaluationSelf);
 }
 
 int64_t Debug_OwnMemory() {

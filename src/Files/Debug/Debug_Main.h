@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class IBuffer;
 class kvSocket;
 
@@ -65,3 +66,9 @@ void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
 void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length);
 // The game-structure reply, built in the packet buffer and sent.
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);
+// The hidden instance that is self and other of evaluations when no code is
+// stopped: made on first use when asked (make), kept until the link is freed.
+CInstance* Debug_EvaluationInstance(bool make);
+// Takes it back out of the lists of pending instance changes after an
+// evaluation.
+void Debug_SettleEvaluationInstance();

@@ -288,12 +288,15 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
       const uint8_t savedError = g_ErrorState.codeError;
       g_ErrorState.errorCapture = 1;
       g_ErrorState.codeError = 0;
+      // The instances of the code stopped, else the hidden instance.
       const VMContext* const stopped = g_VMState.pCurrentContext;
+      CInstance* const self = stopped != nullptr ? stopped->pSelf : Debug_EvaluationInstance(true);
+      CInstance* const other = stopped != nullptr ? stopped->pOther : self;
       VMBuffer buffer(code, runLength, false);
       RValue value{};
       value.kind = VALUE_UNDEFINED;
-      VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
-                 &buffer, &value, nullptr, nullptr);
+      VM_Execute("watch", self, other, &buffer, &value, nullptr, nullptr);
+      if (stopped == nullptr) Debug_SettleEvaluationInstance();
       ran = g_ErrorState.codeError == 0;
       if (ran) *result = value;
       else RValue_Free(&value);
