@@ -15,6 +15,8 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Profiler/Profiler.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Code/Variable_Main.h"
 #include "Compile_fixture.h"
@@ -100,6 +102,15 @@ TEST(DebugPackets, ArrayRowsFollowTheFirstRow) {
   EXPECT_EQ(rowsSent(20, ident), (std::vector<uint32_t>{25, 20, 5}));
   // An address the game does not hold is no array.
   EXPECT_EQ(rowsSent(0, ident + 16), (std::vector<uint32_t>{0, 0, 0}));
+  // An array that only a list holds: one row of three.
+  RValue inner{};
+  RValue_SetIndexed(&inner, &item, 2);
+  CDS_List* const list = new CDS_List();
+  list->Add(&inner);
+  RValue_Free(&inner);
+  const int32_t listIndex = g_DS.lists.Store(list);
+  EXPECT_EQ(rowsSent(-1, reinterpret_cast<uintptr_t>(list->m_pItems[0].pArray)), (std::vector<uint32_t>{1, 0, 1}));
+  delete g_DS.lists.Detach(listIndex);
   Variable_Free();
 }
 

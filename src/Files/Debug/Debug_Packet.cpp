@@ -5,6 +5,7 @@
 // they name an instruction of a known unit or an array the game holds.
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Class.h"
@@ -123,32 +124,6 @@ CCode* UnitHoldingInstruction(uint64_t location) {
     return nullptr;
   }
   return nullptr;
-}
-
-// Is array a value the game holds (globals, the room's instances, the running
-// code's locals)?
-bool MapHoldsArray(const CVariableList* map, uint64_t array) {
-  if (map == nullptr) return false;
-  for (int32_t i = 0; i < CVariableList::kBuckets; ++i) {
-    for (const VariableEntry* e = map->m_Buckets[i]; e != nullptr; e = e->pNextInBucket) {
-      if (RValue_Kind(&e->value) == VALUE_ARRAY && reinterpret_cast<uintptr_t>(e->value.pArray) == array) return true;
-    }
-  }
-  return false;
-}
-
-RValueArray* HeldArray(uint64_t array) {
-  if (array == 0) return nullptr;
-  bool held = MapHoldsArray(g_Globals.pList, array);
-  if (!held && g_VMState.pCurrentContext != nullptr) {
-    held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
-  }
-  if (!held && g_Instances.pRunList != nullptr && g_pVariableWorld != nullptr) {
-    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
-      held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);
-    }
-  }
-  return held ? reinterpret_cast<RValueArray*>(uintptr_t(array)) : nullptr;
 }
 
 int64_t MemoryInUse(const IBuffer* reply) {
@@ -340,13 +315,17 @@ void CommandVMState(IBuffer* reply, DebugRequest* request) {
   }
 }
 
+// An array is read only when the game holds it where a reply shows it.
 void CommandArrays(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(12);
   Debug_WriteU32(reply, uint32_t(count));
+  std::unordered_set<uintptr_t> shown;
+  if (count > 0) Debug_CollectShownArrays(&shown, Debug_EvaluationInstance(false));
   for (int32_t k = 0; k < count; ++k) {
     const uint64_t id = request->U64();
     int32_t first = request->S32();
-    const RValueArray* const array = HeldArray(id);
+    const RValueArray* const array =
+        id != 0 && shown.count(uintptr_t(id)) != 0 ? reinterpret_cast<const RValueArray*>(uintptr_t(id)) : nullptr;
     const int32_t rows = array != nullptr ? array->rowCount : 0;
     int32_t sent = 0;
     if (first < 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "Files/Code/Code_RValue.h"
 
@@ -46,6 +47,11 @@ void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst);
 void Debug_WriteGlobalState(IBuffer* b, int32_t flags);
 void Debug_WriteVMState(IBuffer* b, int32_t flags);
 void Debug_WriteSurfaces(IBuffer* b, bool wanted);
+// Every array a reply may show, by address: those the globals, the room's
+// instances (and the hidden instance of evaluations, when given), the code
+// stopped and its callers (locals and arguments) and the data structures
+// hold, and every array inside them.
+void Debug_CollectShownArrays(std::unordered_set<uintptr_t>* arrays, CInstance* hidden);
 
 // Data structures by pool index, from start (a single u32 0xFFFFFFFF for an
 // index that names nothing).
