@@ -62,6 +62,7 @@ struct DebugLink {
   int32_t pingSocket = -1;
   bool pinging = false;
   int64_t lastPing = 0;
+  int32_t polling = 0;  // above 0 while the link serves the debugger's packets
   CInstance* pEvaluationSelf = nullptr;  // the hidden instance of evaluations
 };
 DebugLink g_Link;
@@ -78,9 +79,11 @@ void PollServer() {
   if (g_Link.pServer == nullptr) return;
   // Replies that waited go out first; a failed socket is seen by the poll.
   if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
+  ++g_Link.polling;
   g_Link.pollStart = Timing_Time();
   g_Link.pollPackets = 0;
   g_Link.pServer->Poll();
+  --g_Link.polling;
 }
 
 // Stamps the frame time; the time since the previous stamp.
@@ -129,13 +132,35 @@ void PingIP() {
 // Console output goes to the capture while the link is active.
 void CaptureOutput(const char* text) { Debug_AppendOutput(text); }
 
+// Serves the link on this thread while the debugger holds the game: until it
+// resumes or steps, or leaves.
+void ServeWhilePaused() {
+  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr && g_Link.attached) {
+    StampFrame();
+    PollServer();
+    if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
+  }
+}
+
+// An error's box while a debugger is attached: the box waits for the
+// debugger's next VM state, and the game stays paused until the debugger
+// resumes it. Not while the link itself runs code for the debugger (an
+// evaluation): that error only fails the evaluation.
+bool g_Holding = false;
 void HoldMessage(const char* box) {
+  g_Holding = g_Link.polling == 0;
+  if (!g_Holding) return;
   Debug_SetQueuedMessage(box);
   Debug_Pause();
   Debug_StartBackgroundPoll();
 }
 void ReleaseMessage() {
+  if (!g_Holding) return;
+  g_Holding = false;
   Debug_StopBackgroundPoll();
+  VM_Breakpoint_RestoreAll();
+  ServeWhilePaused();
+  VM_Breakpoint_InsertAll();
   Debug_SetQueuedMessage(nullptr);
 }
 
@@ -250,15 +275,13 @@ void Debug_Step(int32_t kind) {
 int Debug_WaitWhilePaused() {
   g_RunState.debuggerPaused = 1;
   g_VMState.breakRequest = 0;
-  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr) {
-    StampFrame();
-    PollServer();
-    if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
-  }
+  ServeWhilePaused();
   return g_VMState.step.mode >= 0 ? 1 : 0;
 }
 
 void Debug_StartBackgroundPoll() {
+  // Code the link runs for the debugger is served already.
+  if (g_Link.polling > 0) return;
   Profiler_Suspend(true);
   if (g_pBackgroundPoll != nullptr || g_Link.pServer == nullptr) return;
   g_pBackgroundPoll = new BackgroundPoll();
