@@ -66,6 +66,9 @@ struct DebugLink {
   CInstance* pEvaluationSelf = nullptr;  // the hidden instance of evaluations
 };
 DebugLink g_Link;
+int (*g_pEndRequested)() = nullptr;
+
+bool EndRequested() { return g_pEndRequested != nullptr && g_pEndRequested() != 0; }
 
 // The background poll of a modal dialog.
 struct BackgroundPoll {
@@ -133,9 +136,9 @@ void PingIP() {
 void CaptureOutput(const char* text) { Debug_AppendOutput(text); }
 
 // Serves the link on this thread while the debugger holds the game: until it
-// resumes or steps, or leaves.
+// resumes or steps, leaves, or the host asks the game to end (a signal).
 void ServeWhilePaused() {
-  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr && g_Link.attached) {
+  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr && g_Link.attached && !EndRequested()) {
     StampFrame();
     PollServer();
     if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
@@ -278,6 +281,8 @@ int Debug_WaitWhilePaused() {
   ServeWhilePaused();
   return g_VMState.step.mode >= 0 ? 1 : 0;
 }
+
+void Debug_SetEndCheck(int (*endRequested)()) { g_pEndRequested = endRequested; }
 
 void Debug_StartBackgroundPoll() {
   // Code the link runs for the debugger is served already.

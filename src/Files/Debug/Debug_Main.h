@@ -31,6 +31,10 @@ void Debug_Update();
 // Serves the link while the debugger pauses the game; 1 when a step request
 // ended the wait.
 int Debug_WaitWhilePaused();
+// The host's answer to whether the game is asked to end (a signal): the
+// link's waits for the debugger end then, so that the game ends as it would
+// without a debugger.
+void Debug_SetEndCheck(int (*endRequested)());
 // The debugger's pause, resume and step (kind 0 into, 1 over, 2 out).
 void Debug_Pause();
 void Debug_Resume();
