@@ -40,6 +40,8 @@ struct Reply {
   explicit Reply(const std::vector<uint8_t>& request) {
     IBuffer* const packet = new Buffer_Standard(131072, 1, 1);
     ProcessDebugPacket(nullptr, packet, request.data(), int32_t(request.size()));
+    while (Debug_ServeBatch()) {
+    }
     size = packet->m_Cursor;
     if (packet->m_Cursor >= 12) {
       words.assign((size_t(packet->m_Cursor) + 4) / 4, 0);  // a zero word past the end

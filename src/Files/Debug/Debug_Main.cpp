@@ -80,12 +80,13 @@ BackgroundPoll* g_pBackgroundPoll = nullptr;
 
 void PollServer() {
   if (g_Link.pServer == nullptr) return;
-  // Replies that waited go out first; a failed socket is seen by the poll.
-  if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
   ++g_Link.polling;
   g_Link.pollStart = Timing_Time();
   g_Link.pollPackets = 0;
-  g_Link.pServer->Poll();
+  // Replies that waited go out first; a failed socket is seen by the poll.
+  if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
+  // The debugger's next packets wait until its batch is answered.
+  if (!Debug_ServeBatch()) g_Link.pServer->Poll();
   --g_Link.polling;
 }
 
@@ -105,12 +106,14 @@ void OnLogin(kvSocket* client) {
 
 void OnPacket(kvSocket* client, const uint8_t* bytes, int32_t size) {
   ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
-  if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget)
+  if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget ||
+      Debug_BatchPending())
     client->m_HoldReceive = true;
 }
 
 void OnDisconnect(kvSocket*) {
   g_Link.pClient = nullptr;
+  Debug_DropBatch();
   VM_Breakpoint_RestoreAll();
   VM_Breakpoint_Clear();
   Debug_Resume();
@@ -141,7 +144,7 @@ void ServeWhilePaused() {
   while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr && g_Link.attached && !EndRequested()) {
     StampFrame();
     PollServer();
-    if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
+    if (g_RunState.debuggerPaused != 0 && !Debug_BatchPending()) OS_SleepMilliseconds(kPausedPollMs);
   }
 }
 
@@ -217,6 +220,7 @@ void DebuggerDestroyIPSocket() {
 
 void DebugServer_Free() {
   Debug_StopBackgroundPoll();
+  Debug_DropBatch();
   delete g_Link.pEvaluationSelf;
   delete g_Link.pServer;
   MemoryManager::Free(g_Link.pOutput);

@@ -66,8 +66,15 @@ int64_t Debug_OwnMemory();
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
 
 // Handles one packet from the debugger (its header included) and sends the
-// reply, if any, on the client's socket.
+// reply, if any, on the client's socket. A batch is answered in slices of
+// bounded time: the first now, the rest by Debug_ServeBatch.
 void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length);
+// Serves the next slice of the batch under way, sending its reply once it is
+// whole; true while the batch is still under way afterwards.
+bool Debug_ServeBatch();
+bool Debug_BatchPending();
+// Forgets the batch under way (its debugger left).
+void Debug_DropBatch();
 // The game-structure reply, built in the packet buffer and sent.
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);
 // The hidden instance that is self and other of evaluations when no code is

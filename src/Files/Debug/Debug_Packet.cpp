@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -506,7 +507,74 @@ void SendReply(kvSocket* client, IBuffer* reply) {
   Debug_Send(client, reply->m_pData, length);
 }
 
+// A batch under way: its request (a copy), the commands still to answer, and
+// the reply built so far in the client's packet buffer. The debugger's other
+// packets wait until it is answered, so nothing else writes in that buffer.
+struct DebugBatch {
+  kvSocket* pClient = nullptr;
+  IBuffer* pPacket = nullptr;
+  uint8_t* pData = nullptr;
+  DebugRequest request{nullptr, 0, 0};
+  int32_t* pCommands = nullptr;
+  int32_t count = 0;
+  int32_t next = 0;
+};
+DebugBatch* g_pBatch = nullptr;
+// A slice of a batch ends once this many microseconds went on it (one command
+// at least is answered in each).
+constexpr int64_t kBatchSlice = 2000;
+
+void StartBatch(kvSocket* client, IBuffer* packet, DebugRequest* request) {
+  Debug_DropBatch();
+  StartReply(packet, 18);
+  DebugBatch* const batch = new DebugBatch();
+  batch->pClient = client;
+  batch->pPacket = packet;
+  batch->count = request->Count(4);
+  Debug_WriteU32(packet, uint32_t(batch->count));
+  batch->pCommands =
+      static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(batch->count) * 4 + 4, __FILE__, __LINE__, MemoryFill::Zero));
+  for (int32_t k = 0; k < batch->count; ++k) batch->pCommands[k] = request->S32();
+  // The commands' fields, kept past the receive buffer they came in.
+  const int32_t rest = request->Left();
+  batch->pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rest) + 1, __FILE__, __LINE__, MemoryFill::Zero));
+  if (rest > 0) std::memcpy(batch->pData, request->data + request->at, size_t(rest));
+  batch->request = DebugRequest{batch->pData, rest, 0};
+  g_pBatch = batch;
+}
+
+void FreeBatch(DebugBatch* batch) {
+  MemoryManager::Free(batch->pCommands);
+  MemoryManager::Free(batch->pData);
+  delete batch;
+}
+
 }  // namespace
+
+bool Debug_BatchPending() { return g_pBatch != nullptr; }
+
+void Debug_DropBatch() {
+  if (g_pBatch == nullptr) return;
+  FreeBatch(g_pBatch);
+  g_pBatch = nullptr;
+}
+
+bool Debug_ServeBatch() {
+  DebugBatch* const batch = g_pBatch;
+  if (batch == nullptr) return false;
+  const int64_t start = Timing_Time();
+  while (batch->next < batch->count) {
+    const int32_t command = batch->pCommands[batch->next++];
+    Debug_WriteU32(batch->pPacket, uint32_t(command));
+    Debug_ReadCommand(command, batch->pPacket, &batch->request, batch->pPacket);
+    if (batch->next < batch->count && Timing_Time() - start >= kBatchSlice) return true;
+  }
+  // Done with before the send, which may drop the debugger.
+  g_pBatch = nullptr;
+  SendReply(batch->pClient, batch->pPacket);
+  FreeBatch(batch);
+  return false;
+}
 
 void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length) {
   if (data == nullptr || length < kHeaderSize || packet == nullptr) return;
@@ -529,21 +597,10 @@ void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, 
       Debug_WriteU32(packet, kNothing);
       SendReply(client, packet);
       return;
-    case 18: {
-      StartReply(packet, command);
-      const int32_t count = request.Count(4);
-      Debug_WriteU32(packet, uint32_t(count));
-      int32_t* const commands =
-          static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4 + 4, __FILE__, __LINE__, MemoryFill::Zero));
-      for (int32_t k = 0; k < count; ++k) commands[k] = request.S32();
-      for (int32_t k = 0; k < count; ++k) {
-        Debug_WriteU32(packet, uint32_t(commands[k]));
-        Debug_ReadCommand(commands[k], packet, &request, packet);
-      }
-      MemoryManager::Free(commands);
-      SendReply(client, packet);
+    case 18:
+      StartBatch(client, packet, &request);
+      Debug_ServeBatch();
       return;
-    }
     case 1:
     case 7:
     case 9:
