@@ -43,8 +43,11 @@ constexpr int64_t kBackgroundPollMs = 16;
 constexpr int32_t kPacketsPerPoll = 8;
 constexpr int64_t kPollBudget = 2000;
 // Replies the debugger has not read yet: once more than this many bytes wait,
-// the next reply drops it rather than wait for it.
+// the next reply drops it rather than wait for it; and a debugger that takes
+// none of the bytes waiting for it for this many microseconds is dropped,
+// however small its replies.
 constexpr int32_t kSendQueueMost = 4 * 1024 * 1024;
+constexpr int64_t kUnreadMost = 5000000;
 
 struct DebugLink {
   kvServer* pServer = nullptr;
@@ -63,12 +66,55 @@ struct DebugLink {
   bool pinging = false;
   int64_t lastPing = 0;
   int32_t polling = 0;  // above 0 while the link serves the debugger's packets
+  bool dropping = false;  // the debugger is being dropped: nothing more is sent
+  // Replies handed to the socket, and the bytes of them the debugger had taken
+  // when it last took any, and when.
+  int64_t repliesGiven = 0;
+  int64_t repliesTaken = 0;
+  int64_t lastTaken = 0;
   CInstance* pEvaluationSelf = nullptr;  // the hidden instance of evaluations
 };
 DebugLink g_Link;
 int (*g_pEndRequested)() = nullptr;
 
 bool EndRequested() { return g_pEndRequested != nullptr && g_pEndRequested() != 0; }
+
+void OnDisconnect(kvSocket*);
+
+// Ends the debugger's connection. Inside the delivery of its packet the
+// server's poll under way drops it once the socket is closed; anywhere else
+// it is dropped here, as the server drops a debugger that closed.
+void DropClient(kvSocket* client, const char* why) {
+  if (g_Link.dropping) return;
+  g_Link.dropping = true;
+  if (why != nullptr) DebugConsole->Output("%s", why);
+  if (client->m_Busy) {
+    client->Close();
+    return;
+  }
+  DebugConsole->Output("Client(%d) Disconnected: %s\n", client->m_ID, client->m_Address);
+  OnDisconnect(client);
+  g_Link.pServer->RemoveClient(client);
+  Network_FreeSocket(client);
+}
+
+constexpr const char* kNotRead = "Debugger dropped: its replies are not read\n";
+
+// Sends what waits for the debugger and drops a debugger that took none of it
+// for too long.
+void WatchUnread(kvSocket* client) {
+  if (g_Link.dropping) return;
+  const int64_t now = Timing_Time();
+  if (client->FlushQueued() < 0) return;  // a failed socket: the poll drops it
+  const int64_t waiting = int64_t(client->m_SendQueued) + client->Unacknowledged();
+  const int64_t taken = g_Link.repliesGiven - waiting;
+  if (waiting == 0 || taken > g_Link.repliesTaken) {
+    g_Link.repliesTaken = taken;
+    g_Link.lastTaken = now;
+  } else if (now - g_Link.lastTaken > kUnreadMost) {
+    DropClient(client, kNotRead);
+  }
+}
 
 // The background poll of a modal dialog.
 struct BackgroundPoll {
@@ -84,7 +130,7 @@ void PollServer() {
   g_Link.pollStart = Timing_Time();
   g_Link.pollPackets = 0;
   // Replies that waited go out first; a failed socket is seen by the poll.
-  if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
+  if (g_Link.pClient != nullptr) WatchUnread(g_Link.pClient);
   // The debugger's next packets wait until its batch is answered.
   if (!Debug_ServeBatch()) g_Link.pServer->Poll();
   --g_Link.polling;
@@ -100,19 +146,24 @@ int64_t StampFrame() {
 
 void OnLogin(kvSocket* client) {
   g_Link.pClient = client;
+  g_Link.dropping = false;
+  g_Link.repliesGiven = g_Link.repliesTaken = 0;
+  g_Link.lastTaken = Timing_Time();
   DebuggerDestroyIPSocket();
   Debug_SetConnected(1);
 }
 
 void OnPacket(kvSocket* client, const uint8_t* bytes, int32_t size) {
-  ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
+  // A debugger being dropped is served no more.
+  if (!g_Link.dropping) ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
   if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget ||
-      Debug_BatchPending())
+      Debug_BatchPending() || g_Link.dropping)
     client->m_HoldReceive = true;
 }
 
 void OnDisconnect(kvSocket*) {
   g_Link.pClient = nullptr;
+  g_Link.dropping = false;
   Debug_DropBatch();
   VM_Breakpoint_RestoreAll();
   VM_Breakpoint_Clear();
@@ -366,12 +417,15 @@ int64_t Debug_OwnMemory() {
 }
 
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
-  if (client == nullptr || client->m_Handle < 0) return;
-  if (client->SendQueued(bytes, length, kSendQueueMost) >= 0) return;
-  // Closed here, the debugger is dropped by the server's poll that is
-  // delivering its request.
-  DebugConsole->Output("Debugger dropped: its replies are not read\n");
-  client->Close();
+  if (client == nullptr || client->m_Handle < 0 || g_Link.dropping) return;
+  // A debugger that lets too many bytes wait has stopped reading; a send that
+  // fails is a connection that ended (the debugger closed it), dropped
+  // without that message.
+  if (client->FlushQueued() < 0) return DropClient(client, nullptr);
+  if (client->m_SendQueued > kSendQueueMost) return DropClient(client, kNotRead);
+  if (client->SendQueued(bytes, length, kSendQueueMost) < 0) return DropClient(client, nullptr);
+  if (g_Link.repliesGiven == g_Link.repliesTaken) g_Link.lastTaken = Timing_Time();
+  g_Link.repliesGiven += length;
 }
 
 // --- Output capture ---------------------------------------------------------------

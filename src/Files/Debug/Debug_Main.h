@@ -61,8 +61,10 @@ int32_t Debug_TakeAverageFrameTime();
 int64_t Debug_OwnMemory();
 
 // Sends a reply to the debugger without waiting for it: what it does not take
-// now waits in the client's queue; a debugger that lets the queue grow past
-// its bound is closed (and dropped by the poll under way).
+// now waits in the client's queue. A debugger that lets the queue grow past
+// its bound, or takes none of its replies for five seconds, is dropped with
+// the console line "Debugger dropped: its replies are not read"; one whose
+// connection failed (it closed) is dropped without it.
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
 
 // Handles one packet from the debugger (its header included) and sends the
