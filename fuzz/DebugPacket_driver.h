@@ -38,6 +38,8 @@ inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {
 
   IBuffer* const packet = new Buffer_Standard(131072, 1, 1);
   ProcessDebugPacket(nullptr, packet, data, int32_t(size > 1 << 20 ? 1 << 20 : size));
+  while (Debug_ServeBatch()) {
+  }
   delete packet;
 
   delete g_DS.lists.Detach(listIndex);

@@ -54,6 +54,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Base/GameFile.h"
 #include "HostScripts.h"
@@ -782,6 +783,8 @@ int main(int argc, char** argv) {
   if (const int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   // Before any thread or child process is made.
   tessarine::HostSignals_Install();
+  // A signal ends the game even while a debugger holds it.
+  Debug_SetEndCheck(tessarine::HostSignals_Received);
   InputScripts scripts;
   if (!ReadInputScripts(options, &scripts)) return 2;
   // The game file is read once, and only when something uses it.

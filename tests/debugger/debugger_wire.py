@@ -97,7 +97,9 @@ def play(runner, work, with_debug_file, frames, extra=()):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), console
 
 
-def structure(sock):
+def structure(sock, scripts=None):
+    """The code units by name and the step event (identifier, code index,
+    name); scripts, when given, gets each script's name and identifier."""
     sock.sendall(request(2))
     command, body = reply(sock)
     check(command == 2, "game structure answers as command 2")
@@ -120,6 +122,12 @@ def structure(sock):
                 subtype, index, ident, name = r.u32(), r.u32(), r.u64(), r.string()
                 if kind == 3:
                     step_id = (ident, index, name)
+    check(r.u32() == 0x53435254, "SCRT section follows")
+    for _ in range(r.u32()):
+        r.u32()
+        ident, name = r.u64(), r.string()
+        if scripts is not None:
+            scripts[name] = ident
     return units, step_id
 
 
@@ -139,11 +147,11 @@ STEP_SOURCE = b"a = 1;\nb = 2;\nc = 3;\n"
 OPERAND_SIZES = [8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0]
 
 
-def reply(sock):
-    header = recv_exactly(sock, 12)
+def reply(sock, timeout=10.0):
+    header = recv_exactly(sock, 12, timeout)
     magic, size, command = struct.unpack("<III", header)
     assert magic == MAGIC, "reply magic %x" % magic
-    return command, recv_exactly(sock, size - 12)
+    return command, recv_exactly(sock, size - 12, timeout)
 
 
 class Reader:
@@ -254,16 +262,17 @@ def blob(data):
     return struct.pack("<I", len(data)) + data
 
 
-def evaluate_request(code, variables=(), strings=(), string_fixups=()):
+def evaluate_request(code, variables=(), strings=(), string_fixups=(), functions=()):
     """Command 9 with one expression (id 41): its code words, the variables
-    each word at code + 4 + offset names, the strings, and the offsets whose
-    word at code - 4 + offset becomes the push of a debugger string."""
+    and the functions each word at code + 4 + offset names, the strings, and
+    the offsets whose word at code - 4 + offset becomes the push of a
+    debugger string."""
     body = struct.pack("<II", 1, 41) + blob(b"watch")
     body += blob(b"".join(struct.pack("<I", w) for w in code))
-    body += struct.pack("<I", len(variables))
-    for name, offset in variables:
-        body += blob(name) + struct.pack("<II", 1, offset)
-    body += struct.pack("<I", 0)  # no functions
+    for names in (variables, functions):
+        body += struct.pack("<I", len(names))
+        for name, offset in names:
+            body += blob(name) + struct.pack("<II", 1, offset)
     body += struct.pack("<I", len(strings)) + b"".join(blob(s) for s in strings)
     body += struct.pack("<I", len(string_fixups)) + b"".join(struct.pack("<I", o) for o in string_fixups)
     return request(9, body)

@@ -15,6 +15,8 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Profiler/Profiler.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Code/Variable_Main.h"
 #include "Compile_fixture.h"
@@ -38,6 +40,8 @@ struct Reply {
   explicit Reply(const std::vector<uint8_t>& request) {
     IBuffer* const packet = new Buffer_Standard(131072, 1, 1);
     ProcessDebugPacket(nullptr, packet, request.data(), int32_t(request.size()));
+    while (Debug_ServeBatch()) {
+    }
     size = packet->m_Cursor;
     if (packet->m_Cursor >= 12) {
       words.assign((size_t(packet->m_Cursor) + 4) / 4, 0);  // a zero word past the end
@@ -100,7 +104,32 @@ TEST(DebugPackets, ArrayRowsFollowTheFirstRow) {
   EXPECT_EQ(rowsSent(20, ident), (std::vector<uint32_t>{25, 20, 5}));
   // An address the game does not hold is no array.
   EXPECT_EQ(rowsSent(0, ident + 16), (std::vector<uint32_t>{0, 0, 0}));
+  // An array that only a list holds: one row of three.
+  RValue inner{};
+  RValue_SetIndexed(&inner, &item, 2);
+  CDS_List* const list = new CDS_List();
+  list->Add(&inner);
+  RValue_Free(&inner);
+  const int32_t listIndex = g_DS.lists.Store(list);
+  EXPECT_EQ(rowsSent(-1, reinterpret_cast<uintptr_t>(list->m_pItems[0].pArray)), (std::vector<uint32_t>{1, 0, 1}));
+  delete g_DS.lists.Detach(listIndex);
   Variable_Free();
+}
+
+TEST(DebugPackets, ALargeReplyDoublesItsBuffer) {
+  // 200 pages of 1024 bytes: the reply passes the packet buffer's 131072
+  // bytes and the buffer doubles, rather than growing to the exact size of
+  // every field written.
+  const int32_t id = Buffer_Create(3000, 1, 1);
+  std::vector<uint32_t> words = {200};
+  for (int k = 0; k < 200; ++k) words.insert(words.end(), {uint32_t(id), 0});
+  const std::vector<uint8_t> request = Request(15, words);
+  IBuffer* const packet = new Buffer_Standard(131072, 1, 1);
+  ProcessDebugPacket(nullptr, packet, request.data(), int32_t(request.size()));
+  EXPECT_EQ(packet->m_Cursor, 16 + 200 * (28 + 1024));
+  EXPECT_EQ(packet->m_Size, 262144);
+  delete packet;
+  Buffer_DeleteAll();
 }
 
 TEST(DebugPackets, ABatchAnswersInOneReply) {

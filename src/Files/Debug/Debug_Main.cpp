@@ -16,11 +16,13 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VMState.h"
+#include "Files/Debug/Debug_Write.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
@@ -41,8 +43,11 @@ constexpr int64_t kBackgroundPollMs = 16;
 constexpr int32_t kPacketsPerPoll = 8;
 constexpr int64_t kPollBudget = 2000;
 // Replies the debugger has not read yet: once more than this many bytes wait,
-// the next reply drops it rather than wait for it.
+// the next reply drops it rather than wait for it; and a debugger that takes
+// none of the bytes waiting for it for this many microseconds is dropped,
+// however small its replies.
 constexpr int32_t kSendQueueMost = 4 * 1024 * 1024;
+constexpr int64_t kUnreadMost = 5000000;
 
 struct DebugLink {
   kvServer* pServer = nullptr;
@@ -60,8 +65,56 @@ struct DebugLink {
   int32_t pingSocket = -1;
   bool pinging = false;
   int64_t lastPing = 0;
+  int32_t polling = 0;  // above 0 while the link serves the debugger's packets
+  bool dropping = false;  // the debugger is being dropped: nothing more is sent
+  // Replies handed to the socket, and the bytes of them the debugger had taken
+  // when it last took any, and when.
+  int64_t repliesGiven = 0;
+  int64_t repliesTaken = 0;
+  int64_t lastTaken = 0;
+  CInstance* pEvaluationSelf = nullptr;  // the hidden instance of evaluations
 };
 DebugLink g_Link;
+int (*g_pEndRequested)() = nullptr;
+
+bool EndRequested() { return g_pEndRequested != nullptr && g_pEndRequested() != 0; }
+
+void OnDisconnect(kvSocket*);
+
+// Ends the debugger's connection. Inside the delivery of its packet the
+// server's poll under way drops it once the socket is closed; anywhere else
+// it is dropped here, as the server drops a debugger that closed.
+void DropClient(kvSocket* client, const char* why) {
+  if (g_Link.dropping) return;
+  g_Link.dropping = true;
+  if (why != nullptr) DebugConsole->Output("%s", why);
+  if (client->m_Busy) {
+    client->Close();
+    return;
+  }
+  DebugConsole->Output("Client(%d) Disconnected: %s\n", client->m_ID, client->m_Address);
+  OnDisconnect(client);
+  g_Link.pServer->RemoveClient(client);
+  Network_FreeSocket(client);
+}
+
+constexpr const char* kNotRead = "Debugger dropped: its replies are not read\n";
+
+// Sends what waits for the debugger and drops a debugger that took none of it
+// for too long.
+void WatchUnread(kvSocket* client) {
+  if (g_Link.dropping) return;
+  const int64_t now = Timing_Time();
+  if (client->FlushQueued() < 0) return;  // a failed socket: the poll drops it
+  const int64_t waiting = int64_t(client->m_SendQueued) + client->Unacknowledged();
+  const int64_t taken = g_Link.repliesGiven - waiting;
+  if (waiting == 0 || taken > g_Link.repliesTaken) {
+    g_Link.repliesTaken = taken;
+    g_Link.lastTaken = now;
+  } else if (now - g_Link.lastTaken > kUnreadMost) {
+    DropClient(client, kNotRead);
+  }
+}
 
 // The background poll of a modal dialog.
 struct BackgroundPoll {
@@ -73,11 +126,14 @@ BackgroundPoll* g_pBackgroundPoll = nullptr;
 
 void PollServer() {
   if (g_Link.pServer == nullptr) return;
-  // Replies that waited go out first; a failed socket is seen by the poll.
-  if (g_Link.pClient != nullptr) g_Link.pClient->FlushQueued();
+  ++g_Link.polling;
   g_Link.pollStart = Timing_Time();
   g_Link.pollPackets = 0;
-  g_Link.pServer->Poll();
+  // Replies that waited go out first; a failed socket is seen by the poll.
+  if (g_Link.pClient != nullptr) WatchUnread(g_Link.pClient);
+  // The debugger's next packets wait until its batch is answered.
+  if (!Debug_ServeBatch()) g_Link.pServer->Poll();
+  --g_Link.polling;
 }
 
 // Stamps the frame time; the time since the previous stamp.
@@ -90,18 +146,25 @@ int64_t StampFrame() {
 
 void OnLogin(kvSocket* client) {
   g_Link.pClient = client;
+  g_Link.dropping = false;
+  g_Link.repliesGiven = g_Link.repliesTaken = 0;
+  g_Link.lastTaken = Timing_Time();
   DebuggerDestroyIPSocket();
   Debug_SetConnected(1);
 }
 
 void OnPacket(kvSocket* client, const uint8_t* bytes, int32_t size) {
-  ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
-  if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget)
+  // A debugger being dropped is served no more.
+  if (!g_Link.dropping) ProcessDebugPacket(client, client->m_pPacketBuffer, bytes, size);
+  if (++g_Link.pollPackets >= kPacketsPerPoll || Timing_Time() - g_Link.pollStart >= kPollBudget ||
+      Debug_BatchPending() || g_Link.dropping)
     client->m_HoldReceive = true;
 }
 
 void OnDisconnect(kvSocket*) {
   g_Link.pClient = nullptr;
+  g_Link.dropping = false;
+  Debug_DropBatch();
   VM_Breakpoint_RestoreAll();
   VM_Breakpoint_Clear();
   Debug_Resume();
@@ -126,13 +189,35 @@ void PingIP() {
 // Console output goes to the capture while the link is active.
 void CaptureOutput(const char* text) { Debug_AppendOutput(text); }
 
+// Serves the link on this thread while the debugger holds the game: until it
+// resumes or steps, leaves, or the host asks the game to end (a signal).
+void ServeWhilePaused() {
+  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr && g_Link.attached && !EndRequested()) {
+    StampFrame();
+    PollServer();
+    if (g_RunState.debuggerPaused != 0 && !Debug_BatchPending()) OS_SleepMilliseconds(kPausedPollMs);
+  }
+}
+
+// An error's box while a debugger is attached: the box waits for the
+// debugger's next VM state, and the game stays paused until the debugger
+// resumes it. Not while the link itself runs code for the debugger (an
+// evaluation): that error only fails the evaluation.
+bool g_Holding = false;
 void HoldMessage(const char* box) {
+  g_Holding = g_Link.polling == 0;
+  if (!g_Holding) return;
   Debug_SetQueuedMessage(box);
   Debug_Pause();
   Debug_StartBackgroundPoll();
 }
 void ReleaseMessage() {
+  if (!g_Holding) return;
+  g_Holding = false;
   Debug_StopBackgroundPoll();
+  VM_Breakpoint_RestoreAll();
+  ServeWhilePaused();
+  VM_Breakpoint_InsertAll();
   Debug_SetQueuedMessage(nullptr);
 }
 
@@ -186,6 +271,8 @@ void DebuggerDestroyIPSocket() {
 
 void DebugServer_Free() {
   Debug_StopBackgroundPoll();
+  Debug_DropBatch();
+  delete g_Link.pEvaluationSelf;
   delete g_Link.pServer;
   MemoryManager::Free(g_Link.pOutput);
   MemoryManager::Free(g_Link.pMessage);
@@ -246,15 +333,15 @@ void Debug_Step(int32_t kind) {
 int Debug_WaitWhilePaused() {
   g_RunState.debuggerPaused = 1;
   g_VMState.breakRequest = 0;
-  while (g_RunState.debuggerPaused != 0 && g_Link.pServer != nullptr) {
-    StampFrame();
-    PollServer();
-    if (g_RunState.debuggerPaused != 0) OS_SleepMilliseconds(kPausedPollMs);
-  }
+  ServeWhilePaused();
   return g_VMState.step.mode >= 0 ? 1 : 0;
 }
 
+void Debug_SetEndCheck(int (*endRequested)()) { g_pEndRequested = endRequested; }
+
 void Debug_StartBackgroundPoll() {
+  // Code the link runs for the debugger is served already.
+  if (g_Link.polling > 0) return;
   Profiler_Suspend(true);
   if (g_pBackgroundPoll != nullptr || g_Link.pServer == nullptr) return;
   g_pBackgroundPoll = new BackgroundPoll();
@@ -310,6 +397,18 @@ int32_t Debug_TakeAverageFrameTime() {
   return average;
 }
 
+CInstance* Debug_EvaluationInstance(bool make) {
+  if (g_Link.pEvaluationSelf == nullptr && make && g_Link.created) g_Link.pEvaluationSelf = new CInstance();
+  return g_Link.pEvaluationSelf;
+}
+
+void Debug_SettleEvaluationInstance() {
+  // Out of the lists the game step applies: it is in no room.
+  if (g_Link.pEvaluationSelf == nullptr) return;
+  for (InstancePendingList list : {ePendingObjectChange, ePendingDepth, ePendingActivation})
+    Instance_RemovePending(list, g_Link.pEvaluationSelf);
+}
+
 int64_t Debug_OwnMemory() {
   int64_t bytes = g_Link.pOutput != nullptr ? kDebugOutputCapacity : 0;
   if (g_Link.pServer != nullptr) bytes += g_Link.pServer->m_ReceiveCapacity;
@@ -318,12 +417,15 @@ int64_t Debug_OwnMemory() {
 }
 
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
-  if (client == nullptr || client->m_Handle < 0) return;
-  if (client->SendQueued(bytes, length, kSendQueueMost) >= 0) return;
-  // Closed here, the debugger is dropped by the server's poll that is
-  // delivering its request.
-  DebugConsole->Output("Debugger dropped: its replies are not read\n");
-  client->Close();
+  if (client == nullptr || client->m_Handle < 0 || g_Link.dropping) return;
+  // A debugger that lets too many bytes wait has stopped reading; a send that
+  // fails is a connection that ended (the debugger closed it), dropped
+  // without that message.
+  if (client->FlushQueued() < 0) return DropClient(client, nullptr);
+  if (client->m_SendQueued > kSendQueueMost) return DropClient(client, kNotRead);
+  if (client->SendQueued(bytes, length, kSendQueueMost) < 0) return DropClient(client, nullptr);
+  if (g_Link.repliesGiven == g_Link.repliesTaken) g_Link.lastTaken = Timing_Time();
+  g_Link.repliesGiven += length;
 }
 
 // --- Output capture ---------------------------------------------------------------
@@ -340,22 +442,14 @@ void Debug_AppendOutput(const char* text) {
   g_Link.outputLength += int32_t(length);
 }
 
-namespace {
-void WriteDebugString(IBuffer* reply, const char* text) {
-  const uint32_t length = uint32_t(std::strlen(text)) + 1;
-  reply->WriteRaw(&length, 4, 1);
-  reply->WriteRaw(text, 1, int32_t(length));
-}
-}  // namespace
-
 void Debug_WriteOutput(IBuffer* reply) {
-  WriteDebugString(reply, g_Link.pOutput != nullptr ? g_Link.pOutput : "");
+  Debug_WriteString(reply, g_Link.pOutput != nullptr ? g_Link.pOutput : "");
   if (g_Link.pOutput != nullptr) g_Link.pOutput[0] = '\0';
   g_Link.outputLength = 0;
 }
 
 void Debug_WriteQueuedMessage(IBuffer* reply) {
-  WriteDebugString(reply, g_Link.pMessage != nullptr ? g_Link.pMessage : "");
+  Debug_WriteString(reply, g_Link.pMessage != nullptr ? g_Link.pMessage : "");
   MemoryManager::Free(g_Link.pMessage);
   g_Link.pMessage = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class IBuffer;
 class kvSocket;
 
@@ -30,6 +31,10 @@ void Debug_Update();
 // Serves the link while the debugger pauses the game; 1 when a step request
 // ended the wait.
 int Debug_WaitWhilePaused();
+// The host's answer to whether the game is asked to end (a signal): the
+// link's waits for the debugger end then, so that the game ends as it would
+// without a debugger.
+void Debug_SetEndCheck(int (*endRequested)());
 // The debugger's pause, resume and step (kind 0 into, 1 over, 2 out).
 void Debug_Pause();
 void Debug_Resume();
@@ -56,12 +61,27 @@ int32_t Debug_TakeAverageFrameTime();
 int64_t Debug_OwnMemory();
 
 // Sends a reply to the debugger without waiting for it: what it does not take
-// now waits in the client's queue; a debugger that lets the queue grow past
-// its bound is closed (and dropped by the poll under way).
+// now waits in the client's queue. A debugger that lets the queue grow past
+// its bound, or takes none of its replies for five seconds, is dropped with
+// the console line "Debugger dropped: its replies are not read"; one whose
+// connection failed (it closed) is dropped without it.
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
 
 // Handles one packet from the debugger (its header included) and sends the
-// reply, if any, on the client's socket.
+// reply, if any, on the client's socket. A batch is answered in slices of
+// bounded time: the first now, the rest by Debug_ServeBatch.
 void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length);
+// Serves the next slice of the batch under way, sending its reply once it is
+// whole; true while the batch is still under way afterwards.
+bool Debug_ServeBatch();
+bool Debug_BatchPending();
+// Forgets the batch under way (its debugger left).
+void Debug_DropBatch();
 // The game-structure reply, built in the packet buffer and sent.
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);
+// The hidden instance that is self and other of evaluations when no code is
+// stopped: made on first use when asked (make), kept until the link is freed.
+CInstance* Debug_EvaluationInstance(bool make);
+// Takes it back out of the lists of pending instance changes after an
+// evaluation.
+void Debug_SettleEvaluationInstance();

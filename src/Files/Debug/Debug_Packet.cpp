@@ -5,8 +5,10 @@
 // they name an instruction of a known unit or an array the game holds.
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Timing.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -123,32 +125,6 @@ CCode* UnitHoldingInstruction(uint64_t location) {
     return nullptr;
   }
   return nullptr;
-}
-
-// Is array a value the game holds (globals, the room's instances, the running
-// code's locals)?
-bool MapHoldsArray(const CVariableList* map, uint64_t array) {
-  if (map == nullptr) return false;
-  for (int32_t i = 0; i < CVariableList::kBuckets; ++i) {
-    for (const VariableEntry* e = map->m_Buckets[i]; e != nullptr; e = e->pNextInBucket) {
-      if (RValue_Kind(&e->value) == VALUE_ARRAY && reinterpret_cast<uintptr_t>(e->value.pArray) == array) return true;
-    }
-  }
-  return false;
-}
-
-RValueArray* HeldArray(uint64_t array) {
-  if (array == 0) return nullptr;
-  bool held = MapHoldsArray(g_Globals.pList, array);
-  if (!held && g_VMState.pCurrentContext != nullptr) {
-    held = MapHoldsArray(VM_RunningLocals(g_VMState.pCurrentContext), array);
-  }
-  if (!held && g_Instances.pRunList != nullptr && g_pVariableWorld != nullptr) {
-    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr && !held; inst = inst->m_pNext) {
-      held = MapHoldsArray(g_pVariableWorld->instanceVariables(inst), array);
-    }
-  }
-  return held ? reinterpret_cast<RValueArray*>(uintptr_t(array)) : nullptr;
 }
 
 int64_t MemoryInUse(const IBuffer* reply) {
@@ -288,12 +264,15 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
       const uint8_t savedError = g_ErrorState.codeError;
       g_ErrorState.errorCapture = 1;
       g_ErrorState.codeError = 0;
+      // The instances of the code stopped, else the hidden instance.
       const VMContext* const stopped = g_VMState.pCurrentContext;
+      CInstance* const self = stopped != nullptr ? stopped->pSelf : Debug_EvaluationInstance(true);
+      CInstance* const other = stopped != nullptr ? stopped->pOther : self;
       VMBuffer buffer(code, runLength, false);
       RValue value{};
       value.kind = VALUE_UNDEFINED;
-      VM_Execute("watch", stopped != nullptr ? stopped->pSelf : nullptr, stopped != nullptr ? stopped->pOther : nullptr,
-                 &buffer, &value, nullptr, nullptr);
+      VM_Execute("watch", self, other, &buffer, &value, nullptr, nullptr);
+      if (stopped == nullptr) Debug_SettleEvaluationInstance();
       ran = g_ErrorState.codeError == 0;
       if (ran) *result = value;
       else RValue_Free(&value);
@@ -337,13 +316,17 @@ void CommandVMState(IBuffer* reply, DebugRequest* request) {
   }
 }
 
+// An array is read only when the game holds it where a reply shows it.
 void CommandArrays(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(12);
   Debug_WriteU32(reply, uint32_t(count));
+  std::unordered_set<uintptr_t> shown;
+  if (count > 0) Debug_CollectShownArrays(&shown, Debug_EvaluationInstance(false));
   for (int32_t k = 0; k < count; ++k) {
     const uint64_t id = request->U64();
     int32_t first = request->S32();
-    const RValueArray* const array = HeldArray(id);
+    const RValueArray* const array =
+        id != 0 && shown.count(uintptr_t(id)) != 0 ? reinterpret_cast<const RValueArray*>(uintptr_t(id)) : nullptr;
     const int32_t rows = array != nullptr ? array->rowCount : 0;
     int32_t sent = 0;
     if (first < 0) {
@@ -412,7 +395,7 @@ void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
     Debug_WriteU32(reply, uint32_t(buffer->m_Cursor));
     Debug_WriteU32(reply, uint32_t(offset));
     Debug_WriteU32(reply, uint32_t(length));
-    if (length > 0) reply->WriteRaw(buffer->m_pData + offset, 1, int32_t(length));
+    Debug_WriteRaw(reply, buffer->m_pData + offset, int32_t(length));
   }
 }
 
@@ -478,7 +461,7 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
     Debug_WriteU32(reply, uint32_t(width));
     Debug_WriteU32(reply, uint32_t(height));
     Debug_WriteU32(reply, uint32_t(bytes));
-    reply->WriteRaw(pixels, 1, bytes);
+    Debug_WriteRaw(reply, pixels, bytes);
     MemoryManager::Free(pixels);
   }
 }
@@ -524,7 +507,74 @@ void SendReply(kvSocket* client, IBuffer* reply) {
   Debug_Send(client, reply->m_pData, length);
 }
 
+// A batch under way: its request (a copy), the commands still to answer, and
+// the reply built so far in the client's packet buffer. The debugger's other
+// packets wait until it is answered, so nothing else writes in that buffer.
+struct DebugBatch {
+  kvSocket* pClient = nullptr;
+  IBuffer* pPacket = nullptr;
+  uint8_t* pData = nullptr;
+  DebugRequest request{nullptr, 0, 0};
+  int32_t* pCommands = nullptr;
+  int32_t count = 0;
+  int32_t next = 0;
+};
+DebugBatch* g_pBatch = nullptr;
+// A slice of a batch ends once this many microseconds went on it (one command
+// at least is answered in each).
+constexpr int64_t kBatchSlice = 2000;
+
+void StartBatch(kvSocket* client, IBuffer* packet, DebugRequest* request) {
+  Debug_DropBatch();
+  StartReply(packet, 18);
+  DebugBatch* const batch = new DebugBatch();
+  batch->pClient = client;
+  batch->pPacket = packet;
+  batch->count = request->Count(4);
+  Debug_WriteU32(packet, uint32_t(batch->count));
+  batch->pCommands =
+      static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(batch->count) * 4 + 4, __FILE__, __LINE__, MemoryFill::Zero));
+  for (int32_t k = 0; k < batch->count; ++k) batch->pCommands[k] = request->S32();
+  // The commands' fields, kept past the receive buffer they came in.
+  const int32_t rest = request->Left();
+  batch->pData = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rest) + 1, __FILE__, __LINE__, MemoryFill::Zero));
+  if (rest > 0) std::memcpy(batch->pData, request->data + request->at, size_t(rest));
+  batch->request = DebugRequest{batch->pData, rest, 0};
+  g_pBatch = batch;
+}
+
+void FreeBatch(DebugBatch* batch) {
+  MemoryManager::Free(batch->pCommands);
+  MemoryManager::Free(batch->pData);
+  delete batch;
+}
+
 }  // namespace
+
+bool Debug_BatchPending() { return g_pBatch != nullptr; }
+
+void Debug_DropBatch() {
+  if (g_pBatch == nullptr) return;
+  FreeBatch(g_pBatch);
+  g_pBatch = nullptr;
+}
+
+bool Debug_ServeBatch() {
+  DebugBatch* const batch = g_pBatch;
+  if (batch == nullptr) return false;
+  const int64_t start = Timing_Time();
+  while (batch->next < batch->count) {
+    const int32_t command = batch->pCommands[batch->next++];
+    Debug_WriteU32(batch->pPacket, uint32_t(command));
+    Debug_ReadCommand(command, batch->pPacket, &batch->request, batch->pPacket);
+    if (batch->next < batch->count && Timing_Time() - start >= kBatchSlice) return true;
+  }
+  // Done with before the send, which may drop the debugger.
+  g_pBatch = nullptr;
+  SendReply(batch->pClient, batch->pPacket);
+  FreeBatch(batch);
+  return false;
+}
 
 void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, int32_t length) {
   if (data == nullptr || length < kHeaderSize || packet == nullptr) return;
@@ -547,21 +597,10 @@ void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, 
       Debug_WriteU32(packet, kNothing);
       SendReply(client, packet);
       return;
-    case 18: {
-      StartReply(packet, command);
-      const int32_t count = request.Count(4);
-      Debug_WriteU32(packet, uint32_t(count));
-      int32_t* const commands =
-          static_cast<int32_t*>(MemoryManager::Alloc(uint32_t(count) * 4 + 4, __FILE__, __LINE__, MemoryFill::Zero));
-      for (int32_t k = 0; k < count; ++k) commands[k] = request.S32();
-      for (int32_t k = 0; k < count; ++k) {
-        Debug_WriteU32(packet, uint32_t(commands[k]));
-        Debug_ReadCommand(commands[k], packet, &request, packet);
-      }
-      MemoryManager::Free(commands);
-      SendReply(client, packet);
+    case 18:
+      StartBatch(client, packet, &request);
+      Debug_ServeBatch();
       return;
-    }
     case 1:
     case 7:
     case 9:

@@ -4,6 +4,7 @@
 #include "Files/Debug/Debug_Write.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -33,7 +34,7 @@ constexpr uint32_t kNothing = 0xFFFFFFFFu;
 
 template <typename T>
 void Raw(IBuffer* b, T v) {
-  b->WriteRaw(&v, int32_t(sizeof v), 1);
+  Debug_WriteRaw(b, &v, int32_t(sizeof v));
 }
 
 // A builtin variable of an instance by name: its value, or the real 0 when
@@ -80,6 +81,12 @@ void RangeHeader(IBuffer* b, int32_t size, int32_t* start, int32_t* count) {
 
 // --- Fields ----------------------------------------------------------------------
 
+void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length) {
+  if (length <= 0) return;
+  BufferWriteStream stream(b);
+  stream.WriteBytes(bytes, uint32_t(length));
+}
+
 void Debug_WriteU32(IBuffer* b, uint32_t v) { Raw(b, v); }
 void Debug_WriteS32(IBuffer* b, int32_t v) { Raw(b, v); }
 void Debug_WriteF32(IBuffer* b, float v) { Raw(b, v); }
@@ -90,15 +97,15 @@ void Debug_WriteString(IBuffer* b, const char* text) {
   if (text == nullptr) text = "<null>";
   const uint32_t length = uint32_t(std::strlen(text)) + 1;
   Raw(b, length);
-  b->WriteRaw(text, 1, int32_t(length));
+  Debug_WriteRaw(b, text, int32_t(length));
 }
 
 void Debug_WriteBytes(IBuffer* b, const void* bytes, int32_t length) {
   Raw(b, uint32_t(length));
-  if (length > 0) b->WriteRaw(bytes, 1, length);
+  Debug_WriteRaw(b, bytes, length);
   static const uint8_t kZeros[4] = {};
   const int32_t pad = (4 - (length & 3)) & 3;
-  if (pad > 0) b->WriteRaw(kZeros, 1, pad);
+  Debug_WriteRaw(b, kZeros, pad);
 }
 
 int32_t Debug_ReserveU32(IBuffer* b) {
@@ -179,7 +186,7 @@ void Debug_WriteDrawState(IBuffer* b, bool wanted) {
   Raw(b, uint32_t(35));
   uint8_t states[128];
   GR_RenderState_Write(states);
-  b->WriteRaw(states, 1, int32_t(sizeof states));
+  Debug_WriteRaw(b, states, int32_t(sizeof states));
   Raw(b, g_DrawState.colour);
   Raw(b, g_DrawState.alphaByte);
   Raw(b, uint32_t(g_RenderSettings.mode3D));
@@ -324,6 +331,95 @@ void Debug_WriteVMState(IBuffer* b, int32_t flags) {
   Debug_WriteDrawState(b, (flags & 2) != 0);
   Debug_WriteSurfaces(b, (flags & 4) != 0);
   Debug_WriteQueuedMessage(b);
+}
+
+// --- The arrays a reply may show ------------------------------------------------------
+
+namespace {
+
+// Collects arrays, and the arrays their rows hold, once each.
+struct ArrayWalk {
+  std::unordered_set<uintptr_t>* found;
+  std::vector<const RValueArray*> pending;
+
+  void Value(const RValue* v) {
+    if (v == nullptr || RValue_Kind(v) != VALUE_ARRAY || v->pArray == nullptr) return;
+    if (found->insert(reinterpret_cast<uintptr_t>(v->pArray)).second) pending.push_back(v->pArray);
+  }
+  void Values(const RValue* items, int32_t count) {
+    for (int32_t k = 0; items != nullptr && k < count; ++k) Value(&items[k]);
+  }
+  void Map(const CVariableList* map) {
+    if (map == nullptr) return;
+    for (int32_t i = 0; i < CVariableList::kBuckets; ++i) {
+      for (const VariableEntry* e = map->m_Buckets[i]; e != nullptr; e = e->pNextInBucket) Value(&e->value);
+    }
+  }
+  void Nested() {
+    while (!pending.empty()) {
+      const RValueArray* const array = pending.back();
+      pending.pop_back();
+      for (int32_t r = 0; array->pRows != nullptr && r < array->rowCount; ++r)
+        Values(array->pRows[r].pItems, array->pRows[r].length);
+    }
+  }
+};
+
+}  // namespace
+
+void Debug_CollectShownArrays(std::unordered_set<uintptr_t>* arrays, CInstance* hidden) {
+  ArrayWalk walk{arrays, {}};
+  walk.Map(g_Globals.pList);
+  if (g_pVariableWorld != nullptr) {
+    for (CInstance* inst = g_Instances.pRunList != nullptr ? g_Instances.pRunList->m_pFirst : nullptr; inst != nullptr;
+         inst = inst->m_pNext)
+      walk.Map(g_pVariableWorld->instanceVariables(inst));
+    if (hidden != nullptr) walk.Map(g_pVariableWorld->instanceVariables(hidden));
+  }
+  // The code stopped: its locals and arguments, and those of its callers, as
+  // the call stack shows them.
+  if (const VMContext* const context = g_VMState.pCurrentContext) {
+    walk.Map(VM_RunningLocals(context));
+    for (int32_t k = 0; k < g_VMState.argument_count && k < kScriptArgumentSlots; ++k) walk.Value(VM_ArgumentSlot(k));
+    const VMCallFrame* frame = reinterpret_cast<const VMCallFrame*>(context->pFrame);
+    CVariableList* locals = context->pLocals;
+    for (int32_t depth = 0; frame != nullptr && depth < context->callDepth && frame->pUnit != nullptr &&
+                            frame->pUnit->pBytecode != nullptr;
+         ++depth) {
+      for (int32_t k = 0; k < frame->savedArgumentCount && k < kScriptArgumentSlots; ++k)
+        walk.Value(VM_HeldArgument(frame->pSavedArguments, frame->savedArgumentsHeld, k));
+      walk.Map(VM_CallerLocals(frame, &locals));
+      frame = VM_CallerFrame(context, frame);
+    }
+  }
+  // The data structures, as their replies show them.
+  for (int32_t i = 0; i < g_DS.lists.count; ++i)
+    if (const CDS_List* const list = g_DS.lists.Get(i)) walk.Values(list->m_pItems, list->m_Count);
+  for (int32_t i = 0; i < g_DS.stacks.count; ++i)
+    if (const CDS_Stack* const stack = g_DS.stacks.Get(i)) walk.Values(stack->m_pItems, stack->m_Count);
+  for (int32_t i = 0; i < g_DS.queues.count; ++i)
+    if (const CDS_Queue* const queue = g_DS.queues.Get(i)) walk.Values(queue->m_pItems + queue->m_Head, queue->Size());
+  for (int32_t i = 0; i < g_DS.priorities.count; ++i) {
+    if (const CDS_Priority* const priority = g_DS.priorities.Get(i)) {
+      walk.Values(priority->m_pValues, priority->m_Count);
+      walk.Values(priority->m_pPriorities, priority->m_Count);
+    }
+  }
+  for (int32_t i = 0; i < g_DS.maps.count; ++i) {
+    if (const CDS_Map* const map = g_DS.maps.Get(i)) {
+      for (const DS_MapEntry* entry : MapEntries(map)) {
+        walk.Value(&entry->key);
+        walk.Value(&entry->value);
+      }
+    }
+  }
+  for (int32_t i = 0; i < g_DS.grids.count; ++i) {
+    if (const CDS_Grid* const grid = g_DS.grids.Get(i)) {
+      for (int32_t x = 0; x < grid->m_Width; ++x)
+        for (int32_t y = 0; y < grid->m_Height; ++y) walk.Value(grid->Cell(x, y));
+    }
+  }
+  walk.Nested();
 }
 
 // --- Data structures ---------------------------------------------------------------

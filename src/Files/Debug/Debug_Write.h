@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "Files/Code/Code_RValue.h"
 
@@ -16,6 +17,10 @@ struct VMContext;
 // The typed fields of a reply: u32, s32, f32, f64, u64, string (u32 length
 // + 1, the text, its NUL; a null text is "<null>") and bytes (u32 length, the
 // bytes, zeros up to a multiple of 4).
+// Every field goes through Debug_WriteRaw: bytes at the cursor, the reply
+// buffer doubling when it must grow, so that a large reply is not copied
+// again at every field.
+void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length);
 void Debug_WriteU32(IBuffer* b, uint32_t v);
 void Debug_WriteS32(IBuffer* b, int32_t v);
 void Debug_WriteF32(IBuffer* b, float v);
@@ -42,6 +47,11 @@ void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst);
 void Debug_WriteGlobalState(IBuffer* b, int32_t flags);
 void Debug_WriteVMState(IBuffer* b, int32_t flags);
 void Debug_WriteSurfaces(IBuffer* b, bool wanted);
+// Every array a reply may show, by address: those the globals, the room's
+// instances (and the hidden instance of evaluations, when given), the code
+// stopped and its callers (locals and arguments) and the data structures
+// hold, and every array inside them.
+void Debug_CollectShownArrays(std::unordered_set<uintptr_t>* arrays, CInstance* hidden);
 
 // Data structures by pool index, from start (a single u32 0xFFFFFFFF for an
 // index that names nothing).

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -714,6 +715,12 @@ void kvSocket::ReceiveFrom(kvServer* owner) {
     Deliver(owner, m_pReceive, int32_t(n));
   }
   m_Busy = false;
+}
+
+int32_t kvSocket::Unacknowledged() const {
+  int pending = 0;
+  if (m_Handle < 0 || ioctl(m_Handle, SIOCOUTQ, &pending) != 0 || pending < 0) return 0;
+  return pending;
 }
 
 void kvSocket::Close() {

@@ -101,6 +101,9 @@ class kvSocket {
   int32_t FlushQueued();
 
   void Close();
+  // Bytes the system still holds for sending that the peer has not
+  // acknowledged (0 on an error).
+  int32_t Unacknowledged() const;
 
   int m_Handle = -1;
   int m_BroadcastHandle = -1;
