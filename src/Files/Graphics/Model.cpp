@@ -176,6 +176,9 @@ void C3DModel::Draw(int64_t texture, float x, float y, float z) {
   const uint32_t drawColour = GR_D3D_Draw_Colour();
   for (GraphicsRecorder* r = first; r != nullptr; r = r->next) {
     if (r->textureValue != texture) continue;
+    // The value may name another texture since it was recorded (the old one
+    // freed, its id taken again).
+    r->texture = GR_Texture_From_Value(texture);
     if (r->colourKey != 1 && r->colourKey != int64_t(drawColour)) r->SetColour(drawColour);
     r->Draw(x, y, z);
     return;
