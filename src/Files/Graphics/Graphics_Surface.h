@@ -103,6 +103,12 @@ struct GR_AppSurfaceState {
   bool inUse;                   // the room is drawn into it this frame
   bool resizeRequested;         // surface_resize on it, done at the next room drawing
   int32_t requestWidth, requestHeight;
+  // Set by the room drawing while it draws the views of a frame that goes
+  // straight to the window, not into this surface: code that reaches the
+  // surface then takes the frame into it (frameTaken), and the room finishes
+  // the frame as one drawn through the surface.
+  bool straightFrame;
+  bool frameTaken;
 };
 extern GR_AppSurfaceState g_AppSurface;
 

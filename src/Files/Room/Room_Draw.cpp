@@ -536,10 +536,12 @@ void Room_Draw() {
   room->SortTiles();
   // Straight into the window, the room is drawn where the surface's copy
   // would have put it, and the window colour under it is never seen.
-  const bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
-                                                GameFrameUses().blendsWithAlpha);
+  bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
+                                          GameFrameUses().blendsWithAlpha);
   const bool deferredClear = clear && !preDrawn && !straight;
-  const bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
+  bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
+  g_AppSurface.straightFrame = straight;
+  g_AppSurface.frameTaken = false;
 
   if (!room->m_viewsEnabled) {
     g_Game.currentView = 0;
@@ -567,6 +569,14 @@ void Room_Draw() {
       if (viewTargeted) GR_Surface_Reset_Target();
     }
     GR_D3D_Flush_Batch();
+  }
+  // Code that reached the application surface by number took the frame into
+  // it: the frame ends as one drawn through the surface.
+  g_AppSurface.straightFrame = false;
+  if (g_AppSurface.frameTaken) {
+    g_AppSurface.frameTaken = false;
+    straight = false;
+    appTargeted = true;
   }
   if (appTargeted) GR_Surface_Reset_Target();
 
