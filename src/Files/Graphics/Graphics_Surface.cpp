@@ -45,6 +45,8 @@ struct SurfaceStackEntry {
 };
 SurfaceStackEntry s_Stack[kSurfaceStackSize];
 int32_t s_StackTop = 0;
+// The room drawing's own targets lie at and below this depth.
+int32_t s_StackFloor = 0;
 
 Surface* NewRecord(int32_t id) {
   Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, MemoryFill::Zero));
@@ -76,6 +78,7 @@ void BeforePixelsOf(int32_t id) {
     g_AppSurface.straightFrame = false;
     GR_D3D_Copy_Screen_Target(texture);
     g_AppSurface.frameTaken = PushTarget(s, texture, false);
+    if (g_AppSurface.frameTaken) s_StackFloor = s_StackTop;
     return;
   }
   if (g_TextureState.screenInWindow) GR_D3D_Screen_Give_Window(texture);
@@ -180,6 +183,7 @@ void GR_Surface_Free(int32_t id, bool force) {
 void GR_Surface_Free_All() {
   // Drawing goes back to the screen first: a surface saved lower in the
   // target stack would otherwise be made the target again once freed.
+  s_StackFloor = 0;
   while (GR_Surface_Stack_Depth() > 0 && GR_Surface_Reset_Target() != 0) {
   }
   Hash<Surface>& table = Table();
@@ -255,9 +259,17 @@ bool PushTarget(const Surface* s, CTexture* texture, bool surfaceView) {
 
 }  // namespace
 
+int32_t GR_Surface_Set_Floor(int32_t depth) {
+  const int32_t was = s_StackFloor;
+  s_StackFloor = depth;
+  return was;
+}
+
 int32_t GR_Surface_Reset_Target() {
   if (!GR_D3D_Ready()) return 0;
   GR_D3D_Flush_Batch();
+  // Nothing game code set is left: the room's own target stays.
+  if (s_StackTop > 0 && s_StackTop <= s_StackFloor) return 0;
   GR_D3D_Pop_Render_Target();
   if (s_StackTop == 0) {
     s_TargetSlots[0] = -1;

@@ -52,6 +52,12 @@ int32_t GR_Surface_Set_Target(int32_t id);
 int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id);
 // 1 when a saved entry was restored.
 int32_t GR_Surface_Reset_Target();
+// The room drawing's own targets (the application surface, a view's surface)
+// lie under the ones game code sets: while the stack is at depth or below,
+// GR_Surface_Reset_Target leaves it and gives 0, as with nothing saved. The
+// room sets the depth after each of its switches and puts the one it
+// returns back before switching back itself.
+int32_t GR_Surface_Set_Floor(int32_t depth);
 // Entries on the surface target stack.
 int32_t GR_Surface_Stack_Depth();
 
