@@ -11,8 +11,11 @@ error/game.win (a game whose first event fails fatally), straight/game.win
 layer's, its 150th frame drawn partly with the depth test on and kept on
 the window), saving/game.win (the same game, which also saves the screen
 at its 20th frame), masking/game.win (the same game, which also draws red
-through a mask in the alpha channel) and reading/game.win (the same game,
-which also draws the application surface by its id as a number). Pictures are read from the X server with
+through a mask in the alpha channel), reading/game.win (the same game,
+which also draws the application surface by its id as a number), and
+targeting/game.win and targeting_window/game.win (the same game, which draws
+into the application surface by its number in its 150th frame, once with the
+depth test on before, once without). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -26,7 +29,7 @@ import xwd_pixels
 
 RUNNER, WORK = sys.argv[1], sys.argv[2]
 RED, BLUE = b"\xff\x00\x00", b"\x00\x00\xff"
-GREY, LIME = b"\x40\x40\x40", b"\x00\xff\x00"
+GREY, LIME, YELLOW = b"\x40\x40\x40", b"\x00\xff\x00", b"\xff\xff\x00"
 # The straight game's picture: points of its bands and of the room colour.
 PAINTED = [((30, 10), RED), ((30, 470), BLUE), ((30, 60), GREY), ((320, 240), GREY), ((600, 460), LIME)]
 failures = []
@@ -197,12 +200,20 @@ def check_straight():
     halfway takes what was drawn before it along; a game that saves the
     screen saves what the window shows; red drawn through an alpha mask shows
     only in the mask, though the window has no alpha channel; the application
-    surface drawn by its id as a number shows the room."""
+    surface drawn by its id as a number shows the room; what is drawn into it
+    by its number shows in that very frame."""
     masked = PAINTED + [((250, 250), RED), ((170, 170), GREY)]
     # The room at a quarter size at (240, 180): its red and blue bands.
     reading = PAINTED + [((245, 185), RED), ((245, 295), BLUE), ((300, 200), GREY)]
-    for name, title, points in (("straight", "window_straight", PAINTED), ("saving", "window_saving", PAINTED),
-                                ("masking", "window_masking", masked), ("reading", "window_reading", reading)):
+    # The kept frame's yellow square, drawn into the application surface by
+    # its number.
+    targeting = PAINTED + [((320, 120), YELLOW)]
+    for name, title, points, kept in (("straight", "window_straight", PAINTED, PAINTED),
+                                      ("saving", "window_saving", PAINTED, PAINTED),
+                                      ("masking", "window_masking", masked, masked),
+                                      ("reading", "window_reading", reading, reading),
+                                      ("targeting", "window_targeting", PAINTED, targeting),
+                                      ("targeting_window", "window_targeting_window", PAINTED, targeting)):
         console = os.path.join(WORK, name + ".txt")
         runner = start_runner(os.path.join(WORK, name), console)
         window = wait_for("the %s game's window" % name, lambda: window_named(title))
@@ -218,7 +229,7 @@ def check_straight():
         if shown == "late":
             fail("the %s game's frames before the depth test did not show its picture" % name)
         if wait_for("the %s game's frame kept" % name, lambda: "kept" in console_lines(console)):
-            wait_for("the %s game's frame drawn with the depth test" % name, lambda: painted(capture(window)[2], points))
+            wait_for("the %s game's kept frame's picture" % name, lambda: painted(capture(window)[2], kept))
         end_runner(runner, console)
     shot = os.path.join(WORK, "local", "shot.png")
     if not os.path.exists(shot):

@@ -12,14 +12,15 @@
 # the window (drawn straight into it) shows its room and GUI layer upright,
 # also in a frame that turns on the depth test halfway, and one that saves
 # the screen saves that picture, one that draws through an alpha mask
-# shows it right on a window without alpha, and one that draws the
-# application surface by its id as a number shows the room in it. Every picture is read from the X server
+# shows it right on a window without alpha, one that draws the
+# application surface by its id as a number shows the room in it, and ones
+# that draw into it by number in the frame shown show what they drew. Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -42,19 +43,20 @@ PY
 "$PACK" "$WORK/stretch_project" -o "$WORK/stretch/game.win" >/dev/null
 "$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null
 "$PACK" "$HERE/straight" -o "$WORK/straight/game.win" >/dev/null
-# variant NAME CODE_FILE TEXT: the straight game named window_NAME, with
-# TEXT added to its CODE_FILE, packed into $WORK/NAME.
+# variant NAME CODE_FILE TEXT [CODE_FILE TEXT]: the straight game named
+# window_NAME, with each TEXT added to its CODE_FILE, packed into $WORK/NAME.
 variant() {
   cp -R "$HERE/straight" "$WORK/$1_project"
-  python3 - "$WORK/$1_project" "window_$1" "$2" "$3" <<'PY'
+  python3 - "$WORK/$1_project" "window_$1" "${@:2}" <<'PY'
 import json, os, sys
-folder, name, code, text = sys.argv[1:5]
+folder, name, edits = sys.argv[1], sys.argv[2], sys.argv[3:]
 path = os.path.join(folder, "project.json")
 project = json.load(open(path))
 project["name"] = name
 json.dump(project, open(path, "w"))
-with open(os.path.join(folder, code), "a") as f:
-    f.write(text)
+for code, text in zip(edits[0::2], edits[1::2]):
+    with open(os.path.join(folder, code), "a") as f:
+        f.write(text)
 PY
   "$PACK" "$WORK/$1_project" -o "$WORK/$1/game.win" >/dev/null
 }
@@ -82,6 +84,28 @@ draw_set_blend_mode(bm_normal);
 # it), a quarter size in the middle of the GUI layer: it shows the room.
 variant reading painter_gui.code '
 draw_surface_stretched(0, 240, 180, 160, 120);
+'
+# Two draw the application surface's id as a number as their target in the
+# draw event of the frame the window keeps: one after that frame's depth test
+# took it out of the window, one while it is still drawn in the window. Each
+# shows the yellow square it draws there.
+variant targeting painter_draw.code '
+if (frames == 150) {
+    surface_set_target(0);
+    draw_set_colour(c_yellow);
+    draw_rectangle(300, 100, 339, 139, false);
+    surface_reset_target();
+}
+'
+variant targeting_window painter_draw.code '
+if (frames == 150) {
+    surface_set_target(0);
+    draw_set_colour(c_yellow);
+    draw_rectangle(300, 100, 339, 139, false);
+    surface_reset_target();
+}
+' painter_step.code '
+depth_on = false;
 '
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

@@ -158,9 +158,9 @@ TEST_F(GraphicsTest, ReadBackClipsToTheTexture) {
   MemoryManager::Free(block);
   EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, kSize, 0, 4, 4), nullptr);
   EXPECT_EQ(GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, -4, 0, 4, 4), nullptr);
-  EXPECT_EQ(GR_Screen_Get_Pixel(5, 5), kGreen);
+  EXPECT_EQ(GR_Screen_Get_Pixel(-1, 5, 5), kGreen);
   const uint32_t blocks = MemoryManager::BlocksInUse();
-  for (int i = 0; i < 20; ++i) GR_Screen_Get_Pixel(1, 1);
+  for (int i = 0; i < 20; ++i) GR_Screen_Get_Pixel(-1, 1, 1);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
   GR_D3D_Finish_Frame(0);
 }

@@ -328,11 +328,11 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
     // The screen read in the picture's pixels refuses them too, or reads what lies on it.
     MemoryManager::Free(GR_Screen_Read_Picture(r.x, r.y, r.w, r.h));
   }
-  EXPECT_EQ(GR_Screen_Get_Pixel(INT_MAX, INT_MAX), 0u);
+  EXPECT_EQ(GR_Screen_Get_Pixel(-1, float(INT_MAX), float(INT_MAX)), 0u);
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
   // A rectangle of the screen as a bitmap: the origin is clamped to the view,
   // the size cut to it; the first quad's top-left texel is red.
-  TBitmap* bitmap = GR_Screen_Copy_To_Bitmap(-5, -5, 12, 24);
+  TBitmap* bitmap = GR_Screen_Copy_To_Bitmap(-1, -5, -5, 12, 24);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->GetWidth(), 12);
   EXPECT_EQ(bitmap->GetHeight(), 24);
@@ -342,8 +342,8 @@ TEST(HostComponent, StartUpDrawsReadsBackAndSurvivesANewDevice) {
   EXPECT_EQ(PixelAt(row, 12, 11, 0), 0xFF0000FFu);
   EXPECT_EQ(PixelAt(row, 12, 9, 0), 0xFF000000u);
   delete bitmap;
-  EXPECT_EQ(GR_Screen_Copy_To_Bitmap(800, 0, 4, 4), nullptr);
-  bitmap = GR_Screen_Copy_To_Bitmap(0, 0, INT_MAX, INT_MAX);
+  EXPECT_EQ(GR_Screen_Copy_To_Bitmap(-1, 800, 0, 4, 4), nullptr);
+  bitmap = GR_Screen_Copy_To_Bitmap(-1, 0, 0, INT_MAX, INT_MAX);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->GetWidth(), 800);
   EXPECT_EQ(bitmap->GetHeight(), 480);

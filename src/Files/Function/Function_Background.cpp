@@ -19,6 +19,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Bitmap/TBitmap.h"
+#include "Files/Step/Run_Main.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void F_BackgroundCreateFromSurface(BACKGROUND_ARGS) {
 }
 
 void F_BackgroundCreateFromScreen(BACKGROUND_ARGS) {
-  TBitmap* copy = GR_Screen_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
+  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                            Index(argc, arg, 3));
   Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5)));
 }

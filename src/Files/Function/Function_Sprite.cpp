@@ -252,7 +252,7 @@ void F_SpriteCreateFromSurface(SPRITE_ARGS) {
 }
 
 void F_SpriteCreateFromScreen(SPRITE_ARGS) {
-  TBitmap* copy = GR_Screen_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
+  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
                                            Index(argc, arg, 3));
   Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5),
                                              true, Index(argc, arg, 6), Index(argc, arg, 7)));
@@ -290,7 +290,8 @@ void F_SpriteAddFromScreen(SPRITE_ARGS) {
   CSprite* sprite = AddTarget(argc, arg, "sprite_add_from_screen: not supported with vector sprites");
   if (sprite == nullptr) return;
   AppendCopy(sprite,
-             GR_Screen_Copy_To_Bitmap(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4)),
+             GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
+                                      Index(argc, arg, 4)),
              Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6));
 }
 

@@ -260,25 +260,13 @@ void F_SurfaceSavePart(SURFACE_ARGS) {
 
 // --- The screen ----------------------------------------------------------------------------------
 
-// The screen pixel under a room position, seen through the view being drawn;
-// in the GUI events, under a position of the GUI layer.
-uint32_t ScreenPixelAt(float x, float y) {
-  if (g_RoomDraw.guiDrawing) {
-    float wx = 0.0f, wy = 0.0f;
-    Room_GUIToWindow(std::floor(x) + 0.5f, std::floor(y) + 0.5f, &wx, &wy);
-    if (!(std::fabs(wx) < 1e9f && std::fabs(wy) < 1e9f)) return 0;
-    return GR_Screen_Get_Window_Pixel(int32_t(std::floor(wx)), int32_t(std::floor(wy)));
-  }
-  int32_t px = 0, py = 0;
-  GR_View_Room_To_Window(g_Game.currentView, x, y, &px, &py);
-  return GR_Screen_Get_Pixel(px, py);
-}
-
 void F_DrawGetPixel(SURFACE_ARGS) {
-  Code_ReturnReal(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
+  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
 }
 
-void F_DrawGetPixelExt(SURFACE_ARGS) { Code_ReturnReal(Result, ScreenPixelAt(S(argc, arg, 0), S(argc, arg, 1))); }
+void F_DrawGetPixelExt(SURFACE_ARGS) {
+  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, S(argc, arg, 0), S(argc, arg, 1)));
+}
 
 
 void F_ScreenSave(SURFACE_ARGS) {
@@ -296,7 +284,7 @@ void F_ScreenSavePart(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save screen to empty image file name.", false);
     return;
   }
-  GR_Screen_Save_Rect(name, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
+  GR_Screen_Save_Game_Rect(name, g_Game.currentView, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
 }
 
 #undef SURFACE_ARGS

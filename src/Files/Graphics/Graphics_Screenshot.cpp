@@ -3,12 +3,14 @@
 #include <png.h>
 
 #include <climits>
+#include <cmath>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -132,9 +134,13 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
 
 // Writes the rectangle of the screen, cut to the application surface's size,
 // as an opaque PNG file.
-void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
-  const int32_t maxW = GR_AppSurface_Get_Width(), maxH = GR_AppSurface_Get_Height();
-  int64_t left = x, top = y, width = w, height = h;
+namespace {
+
+// Cuts the rectangle to 0, 0, maxW, maxH (a part left of or above it shortens
+// it), reads what is left with read (x, y, w, h) and writes it opaque.
+template <typename Read>
+void SaveCutRect(const char* name, int64_t left, int64_t top, int64_t width, int64_t height, int64_t maxW, int64_t maxH,
+                 Read read) {
   if (left < 0) {
     width += left;
     left = 0;
@@ -147,11 +153,28 @@ void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int3
   if (top + height > maxH) height = maxH - top;
   if (width < 1 || height < 1) return;
   const int readW = static_cast<int>(width), readH = static_cast<int>(height);
-  uint8_t* block = GR_Screen_Read_Picture(static_cast<int>(left), static_cast<int>(top), readW, readH);
+  uint8_t* block = read(static_cast<int>(left), static_cast<int>(top), readW, readH);
   if (block == nullptr) return;
   GR_Screenshot_MakeOpaque(block, static_cast<size_t>(readW) * static_cast<size_t>(readH));
   write_png_file(name, block, readW, readH);
   MemoryManager::Free(block);
+}
+
+}  // namespace
+
+void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+  SaveCutRect(name, x, y, w, h, GR_AppSurface_Get_Width(), GR_AppSurface_Get_Height(),
+              [](int rx, int ry, int rw, int rh) { return GR_Screen_Read_Picture(rx, ry, rw, rh); });
+}
+
+void GR_Screen_Save_Game_Rect(const char* name, int32_t view, int32_t x, int32_t y, int32_t w, int32_t h) {
+  // The drawing area: the picture at the scales the room (or the views'
+  // ports) was drawn onto it with.
+  const double maxW = std::nearbyint(double(GR_AppSurface_Get_Width()) / double(g_RoomDraw.portScaleX));
+  const double maxH = std::nearbyint(double(GR_AppSurface_Get_Height()) / double(g_RoomDraw.portScaleY));
+  if (!(maxW >= 1.0 && maxH >= 1.0 && maxW <= 1e9 && maxH <= 1e9)) return;
+  SaveCutRect(name, x, y, w, h, int64_t(maxW), int64_t(maxH),
+              [view](int rx, int ry, int rw, int rh) { return GR_Screen_Read_Game(view, rx, ry, rw, rh); });
 }
 
 void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows) {

@@ -35,6 +35,10 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
 // Writes the rectangle of the screen, cut to the application surface's size,
 // as an opaque PNG file of the local folder (write_png_file).
 void GR_Screen_Save_Rect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h);
+// The same for a rectangle of game positions, read as draw_getpixel reads
+// them through view region view (GR_Screen_Read_Game), cut to the drawing
+// area (the application surface's size at the port scales).
+void GR_Screen_Save_Game_Rect(const char* name, int32_t view, int32_t x, int32_t y, int32_t w, int32_t h);
 // Exchanges the first and third byte (red and blue) of every 4-byte pixel of
 // a block in place; nothing when either count is not positive.
 void Graphics_SwapRedBlue(uint8_t* pixels, int32_t pixelsPerRow, int32_t rows);

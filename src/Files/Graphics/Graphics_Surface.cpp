@@ -15,7 +15,7 @@
 #include "Memory/Hash.h"
 #include "Memory/MemoryManager.h"
 
-GR_AppSurfaceState g_AppSurface = {kAppSurfaceNone, -1, -1, 640, 480, -1, -1, true, true, false, false, 0, 0};
+GR_AppSurfaceState g_AppSurface = {kAppSurfaceNone, -1, -1, 640, 480, -1, -1, true, true, false, false, 0, 0, false, false};
 
 namespace {
 
@@ -45,6 +45,8 @@ struct SurfaceStackEntry {
 };
 SurfaceStackEntry s_Stack[kSurfaceStackSize];
 int32_t s_StackTop = 0;
+// The room drawing's own targets lie at and below this depth.
+int32_t s_StackFloor = 0;
 
 Surface* NewRecord(int32_t id) {
   Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, MemoryFill::Zero));
@@ -59,14 +61,27 @@ void DeleteRecord(Surface* s) {
   MemoryManager::Free(s);
 }
 
+bool PushTarget(const Surface* s, CTexture* texture, bool surfaceView);
+
 // Before game code reaches a surface's pixels. A frame drawn straight into
-// the window leaves the application surface undrawn, and code can reach it
-// without naming it (by its id as a number): the frame leaves the window,
-// the surface taking what was drawn so far.
+// the window (or on in the screen target after it left the window) leaves
+// the application surface undrawn, and code can reach it without naming it
+// (by its id as a number). While the room's views are drawn and no surface is
+// the target, the frame so far goes into the surface and the room goes on
+// drawing into it, as a frame drawn through it would; at other times the
+// frame only leaves the window, the surface taking what was drawn so far.
 void BeforePixelsOf(int32_t id) {
-  if (id != g_AppSurface.id || !g_TextureState.screenInWindow) return;
+  if (id != g_AppSurface.id) return;
   const Surface* s = GR_Surface_Find(id);
-  GR_D3D_Screen_Give_Window(s != nullptr ? GR_Texture_Get(s->textureId) : nullptr);
+  CTexture* const texture = s != nullptr ? GR_Texture_Get(s->textureId) : nullptr;
+  if (g_AppSurface.straightFrame && s_StackTop == 0 && texture != nullptr) {
+    g_AppSurface.straightFrame = false;
+    GR_D3D_Copy_Screen_Target(texture);
+    g_AppSurface.frameTaken = PushTarget(s, texture, false);
+    if (g_AppSurface.frameTaken) s_StackFloor = s_StackTop;
+    return;
+  }
+  if (g_TextureState.screenInWindow) GR_D3D_Screen_Give_Window(texture);
 }
 
 // The texture of a surface that can be drawn, or -1.
@@ -168,6 +183,7 @@ void GR_Surface_Free(int32_t id, bool force) {
 void GR_Surface_Free_All() {
   // Drawing goes back to the screen first: a surface saved lower in the
   // target stack would otherwise be made the target again once freed.
+  s_StackFloor = 0;
   while (GR_Surface_Stack_Depth() > 0 && GR_Surface_Reset_Target() != 0) {
   }
   Hash<Surface>& table = Table();
@@ -207,6 +223,14 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
     s_TargetSlots[slot] = id;
     return GR_D3D_Set_Render_Target(slot, texture);
   }
+  return PushTarget(s, texture, true) ? 1 : 0;
+}
+
+namespace {
+
+// Makes a surface the slot-0 target, saving what a reset restores; with
+// surfaceView its size becomes the viewport and the 2-D view.
+bool PushTarget(const Surface* s, CTexture* texture, bool surfaceView) {
   SurfaceStackEntry& e = s_Stack[s_StackTop++];
   e.viewport[0] = g_Device.viewport.x;
   e.viewport[1] = g_Device.viewport.y;
@@ -222,18 +246,30 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
   if (GR_D3D_Push_Render_Target() == 0) {
     --s_StackTop;
     Code_ShowError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
-    return 0;
+    return false;
   }
-  if (GR_D3D_Set_Render_Target(0, texture) == 0) return 0;
-  GR_D3D_Set_Viewport(0, 0, s->width, s->height);
-  GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
-  s_TargetSlots[0] = id;
-  return 1;
+  if (GR_D3D_Set_Render_Target(0, texture) == 0) return false;
+  if (surfaceView) {
+    GR_D3D_Set_Viewport(0, 0, s->width, s->height);
+    GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
+  }
+  s_TargetSlots[0] = s->id;
+  return true;
+}
+
+}  // namespace
+
+int32_t GR_Surface_Set_Floor(int32_t depth) {
+  const int32_t was = s_StackFloor;
+  s_StackFloor = depth;
+  return was;
 }
 
 int32_t GR_Surface_Reset_Target() {
   if (!GR_D3D_Ready()) return 0;
   GR_D3D_Flush_Batch();
+  // Nothing game code set is left: the room's own target stays.
+  if (s_StackTop > 0 && s_StackTop <= s_StackFloor) return 0;
   GR_D3D_Pop_Render_Target();
   if (s_StackTop == 0) {
     s_TargetSlots[0] = -1;

@@ -52,6 +52,12 @@ int32_t GR_Surface_Set_Target(int32_t id);
 int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id);
 // 1 when a saved entry was restored.
 int32_t GR_Surface_Reset_Target();
+// The room drawing's own targets (the application surface, a view's surface)
+// lie under the ones game code sets: while the stack is at depth or below,
+// GR_Surface_Reset_Target leaves it and gives 0, as with nothing saved. The
+// room sets the depth after each of its switches and puts the one it
+// returns back before switching back itself.
+int32_t GR_Surface_Set_Floor(int32_t depth);
 // Entries on the surface target stack.
 int32_t GR_Surface_Stack_Depth();
 
@@ -103,6 +109,12 @@ struct GR_AppSurfaceState {
   bool inUse;                   // the room is drawn into it this frame
   bool resizeRequested;         // surface_resize on it, done at the next room drawing
   int32_t requestWidth, requestHeight;
+  // Set by the room drawing while it draws the views of a frame that goes
+  // straight to the window, not into this surface: code that reaches the
+  // surface then takes the frame into it (frameTaken), and the room finishes
+  // the frame as one drawn through the surface.
+  bool straightFrame;
+  bool frameTaken;
 };
 extern GR_AppSurfaceState g_AppSurface;
 

@@ -185,7 +185,93 @@ uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h) {
   return block;
 }
 
-TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
+namespace {
+
+// The window point (not yet whole) showing game position (x, y) by
+// draw_getpixel's rule: on the GUI layer while it is drawn, a GUI position;
+// else a room position through view region `view` onto the drawing area,
+// then through the port scales onto the picture and the letterbox onto the
+// window. The middle of the pixel at a whole position is taken.
+void GamePointToWindow(int32_t view, float x, float y, float* wx, float* wy) {
+  if (g_RoomDraw.guiDrawing) {
+    Room_GUIToWindow(std::floor(x) + 0.5f, std::floor(y) + 0.5f, wx, wy);
+    return;
+  }
+  int32_t px = 0, py = 0;
+  GR_View_Room_To_Window(view, x, y, &px, &py);
+  int32_t x1, y1, x2, y2;
+  GR_Window_Get_Letterbox(&x1, &y1, &x2, &y2);
+  *wx = float(x1) + (float(px) + 0.5f) * g_RoomDraw.portScaleX * float(x2 - x1) / PictureWidth();
+  *wy = float(y1) + (float(py) + 0.5f) * g_RoomDraw.portScaleY * float(y2 - y1) / PictureHeight();
+}
+
+// The part of the window that game positions can be read from: the picture's
+// letterboxed rectangle, or the whole window on the GUI layer.
+void ReadableArea(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  if (g_RoomDraw.guiDrawing) {
+    *left = *top = 0;
+    *right = GR_Window_Get_Width();
+    *bottom = GR_Window_Get_Height();
+    return;
+  }
+  GR_Window_Get_Letterbox(left, top, right, bottom);
+}
+
+// The window pixel of a window point when it lies in the readable area.
+bool WindowPixelIn(float wx, float wy, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t* x, int32_t* y) {
+  if (!(wx >= float(left) && wy >= float(top) && wx < float(right) && wy < float(bottom))) return false;
+  *x = int32_t(wx);
+  *y = int32_t(wy);
+  return *x < right && *y < bottom;
+}
+
+}  // namespace
+
+bool GR_Screen_Window_Pixel_Of(int32_t view, float x, float y, int32_t* wx, int32_t* wy) {
+  float fx = 0.0f, fy = 0.0f;
+  GamePointToWindow(view, x, y, &fx, &fy);
+  int32_t left, top, right, bottom;
+  ReadableArea(&left, &top, &right, &bottom);
+  return WindowPixelIn(fx, fy, left, top, right, bottom, wx, wy);
+}
+
+uint8_t* GR_Screen_Read_Game(int32_t view, int x, int y, int w, int h) {
+  if (w < 1 || h < 1 || w > kMaxReadBackSize || h > kMaxReadBackSize) return nullptr;
+  // The mapping is affine but for rounding: the corners' window points, a
+  // pixel wider on each side, bound every pixel's.
+  float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    float fx = 0.0f, fy = 0.0f;
+    GamePointToWindow(view, float(x + ((k & 1) ? w - 1 : 0)), float(y + ((k & 2) ? h - 1 : 0)), &fx, &fy);
+    if (!(std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f)) return nullptr;
+    minX = k == 0 ? fx : std::min(minX, fx);
+    maxX = k == 0 ? fx : std::max(maxX, fx);
+    minY = k == 0 ? fy : std::min(minY, fy);
+    maxY = k == 0 ? fy : std::max(maxY, fy);
+  }
+  int32_t left, top, right, bottom;
+  ReadableArea(&left, &top, &right, &bottom);
+  const int32_t boxL = std::max(left, int32_t(std::floor(minX)) - 1), boxT = std::max(top, int32_t(std::floor(minY)) - 1);
+  const int32_t boxR = std::min(right, int32_t(std::floor(maxX)) + 2), boxB = std::min(bottom, int32_t(std::floor(maxY)) + 2);
+  if (boxR - boxL < 1 || boxB - boxT < 1 || boxR - boxL > kMaxReadBackSize || boxB - boxT > kMaxReadBackSize) return nullptr;
+  uint8_t* shown = GR_D3D_Read_Texture_Pixels(g_Device.pScreenTarget, boxL, boxT, boxR - boxL, boxB - boxT);
+  if (shown == nullptr) return nullptr;
+  const size_t rowBytes = size_t(w) * 4;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(rowBytes * size_t(h)), __FILE__, __LINE__, MemoryFill::Zero));
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      float fx = 0.0f, fy = 0.0f;
+      GamePointToWindow(view, float(x + c), float(y + r), &fx, &fy);
+      int32_t px = 0, py = 0;
+      if (!WindowPixelIn(fx, fy, boxL, boxT, boxR, boxB, &px, &py)) continue;
+      std::memcpy(block + size_t(r) * rowBytes + size_t(c) * 4, shown + (size_t(py - boxT) * size_t(boxR - boxL) + size_t(px - boxL)) * 4, 4);
+    }
+  }
+  MemoryManager::Free(shown);
+  return block;
+}
+
+TBitmap* GR_Screen_Copy_To_Bitmap(int32_t view, int x, int y, int w, int h) {
   const int64_t viewW = static_cast<int64_t>(g_View.rect.right) - g_View.rect.left;
   const int64_t viewH = static_cast<int64_t>(g_View.rect.bottom) - g_View.rect.top;
   if (x < 0) x = 0;
@@ -198,14 +284,11 @@ TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h) {
   bitmap->SetWidth(static_cast<int32_t>(cw));
   bitmap->SetHeight(static_cast<int32_t>(ch));
   bitmap->SetPixelFormat(BITMAP_FORMAT_32);
-  // Past the picture's edge the rectangle reads nothing.
-  const int64_t readW = std::min<int64_t>(cw, int64_t(PictureWidth()) - x);
-  const int64_t readH = std::min<int64_t>(ch, int64_t(PictureHeight()) - y);
-  uint8_t* block = readW < 1 || readH < 1 ? nullptr
-                                           : GR_Screen_Read_Picture(x, y, static_cast<int>(readW), static_cast<int>(readH));
+  // What no pixel of the picture shows reads as nothing.
+  uint8_t* block = GR_Screen_Read_Game(view, x, y, static_cast<int>(cw), static_cast<int>(ch));
   if (block != nullptr) {
-    const size_t rowBytes = static_cast<size_t>(readW) * 4;
-    for (int32_t r = 0; r < readH; ++r) {
+    const size_t rowBytes = static_cast<size_t>(cw) * 4;
+    for (int32_t r = 0; r < ch; ++r) {
       uint8_t* row = nullptr;
       int32_t rowSize = 0;
       bitmap->GetScanLine(r, &row, &rowSize);
@@ -225,11 +308,8 @@ uint32_t GR_Screen_Get_Window_Pixel(int x, int y) {
   return pixel;
 }
 
-uint32_t GR_Screen_Get_Pixel(int x, int y) {
-  // The point's middle in the drawing area (the room, or the views' ports)
-  // onto the picture, through the scales it was drawn with.
-  int32_t wx, wy;
-  if (!PictureToWindow((float(x) + 0.5f) * g_RoomDraw.portScaleX, (float(y) + 0.5f) * g_RoomDraw.portScaleY, &wx, &wy))
-    return 0;
+uint32_t GR_Screen_Get_Pixel(int32_t view, float x, float y) {
+  int32_t wx = 0, wy = 0;
+  if (!GR_Screen_Window_Pixel_Of(view, x, y, &wx, &wy)) return 0;
   return GR_Screen_Get_Window_Pixel(wx, wy);
 }

@@ -59,12 +59,22 @@ void GR_D3D_Set_Default_View();
 // A block of w x h 32-bit pixels of the picture's rectangle (the caller frees
 // it), or null when the rectangle leaves the picture or cannot be read.
 uint8_t* GR_Screen_Read_Picture(int x, int y, int w, int h);
-// A new 32-bit bitmap holding a rectangle of the picture (the caller owns
-// it), or null when nothing of it can be read.
+// Game code reads the screen by game position, the way draw_getpixel does:
+// a room position seen through view region `view` (and the port scales onto
+// the picture), or on the GUI layer while it is drawn a GUI position.
+// The window pixel showing the position, or false when the picture (the
+// window, on the GUI layer) shows none there.
+bool GR_Screen_Window_Pixel_Of(int32_t view, float x, float y, int32_t* wx, int32_t* wy);
+// A block of w x h 32-bit pixels (the caller frees it): pixel (c, r) is what
+// GR_Screen_Window_Pixel_Of finds for position (x + c, y + r), transparent
+// black where nothing shows it; null when nothing of it can be read.
+uint8_t* GR_Screen_Read_Game(int32_t view, int x, int y, int w, int h);
+// A new 32-bit bitmap holding the rectangle of game positions (the caller
+// owns it), cut to the current view's size; null when that leaves nothing.
 class TBitmap;
-TBitmap* GR_Screen_Copy_To_Bitmap(int x, int y, int w, int h);
-// The colour (red low, alpha high) of the screen at a point of the drawing
-// area (the room without views, else the views' ports), or 0.
-uint32_t GR_Screen_Get_Pixel(int x, int y);
+TBitmap* GR_Screen_Copy_To_Bitmap(int32_t view, int x, int y, int w, int h);
 // The colour of one window pixel, or 0.
 uint32_t GR_Screen_Get_Window_Pixel(int x, int y);
+// The colour (red low, alpha high) of the screen at a game position
+// (GR_Screen_Window_Pixel_Of), or 0.
+uint32_t GR_Screen_Get_Pixel(int32_t view, float x, float y);

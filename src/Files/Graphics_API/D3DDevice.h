@@ -104,6 +104,10 @@ bool GR_D3D_Window_Takes_Frames();
 // (the surface's texture, at the window's size) and the frame goes on in the
 // screen target's own texture.
 void GR_D3D_Screen_Give_Window(CTexture* surface);
+// Copies what the screen target holds so far into to, a render target of
+// its size (nothing otherwise); a frame in the window leaves it first, and
+// later frames do not go there.
+void GR_D3D_Copy_Screen_Target(CTexture* to);
 
 // Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
 void GR_D3D_Apply_Viewport(int x, int y, int w, int h);

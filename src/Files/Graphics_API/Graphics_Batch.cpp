@@ -329,6 +329,17 @@ void GR_D3D_Batch_Forget_Texture(CTexture* texture) {
   if (g_Batch.texture == texture) g_Batch.texture = nullptr;
 }
 
+void GR_D3D_Batch_Before_Texture_Free(CTexture* texture) {
+  if (texture == nullptr) return;
+  bool needed = g_Batch.kind >= 0 && g_Batch.texture == texture;
+  for (const CTexture* stage : g_TextureState.stages) needed = needed || stage == texture;
+  const RenderTargetEntry& top = g_TextureState.renderTargetStack[g_TextureState.renderTargetTop];
+  for (const CTexture* target : top.colour) needed = needed || target == texture;
+  needed = needed || top.depth == texture;
+  if (needed && g_Batch.kind >= 0) GR_D3D_Flush_Batch();
+  GR_D3D_Batch_Forget_Texture(texture);
+}
+
 void GR_D3D_Flush_Batch() {
   BatchState& b = g_Batch;
   if (b.kind >= 0) {

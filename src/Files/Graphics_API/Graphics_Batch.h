@@ -138,8 +138,13 @@ void GR_D3D_Draw_Vertices(int kind, int count, int32_t size);
 void GR_D3D_Create_Shaders();
 void GR_D3D_Release_Shaders();
 void VertexFormat_BuildInputElements(VertexFormat* format);
-// A texture going away: the pending batch stops referring to it.
+// A texture's device objects going away with the device: the pending batch
+// stops referring to it.
 void GR_D3D_Batch_Forget_Texture(CTexture* texture);
+// A texture about to be freed: a pending batch that samples it (as its own
+// texture or through a stage) or draws into it is drawn first, so what was
+// drawn before the free shows as drawn.
+void GR_D3D_Batch_Before_Texture_Free(CTexture* texture);
 
 // The runner's built-in shader files by name (GLSL ES 3.00 text), or null.
 const uint8_t* GR_D3D_Find_Shader_File(const char* name, uint32_t* size);

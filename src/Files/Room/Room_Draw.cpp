@@ -536,10 +536,13 @@ void Room_Draw() {
   room->SortTiles();
   // Straight into the window, the room is drawn where the surface's copy
   // would have put it, and the window colour under it is never seen.
-  const bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
-                                                GameFrameUses().blendsWithAlpha);
+  bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
+                                          GameFrameUses().blendsWithAlpha);
   const bool deferredClear = clear && !preDrawn && !straight;
-  const bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
+  bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
+  g_AppSurface.straightFrame = straight;
+  g_AppSurface.frameTaken = false;
+  const int32_t floor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
 
   if (!room->m_viewsEnabled) {
     g_Game.currentView = 0;
@@ -554,9 +557,11 @@ void Room_Draw() {
       const CView& view = room->m_pViews[i];
       if (!view.visible) continue;
       bool viewTargeted = false;
+      int32_t viewFloor = 0;
       if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) {
         GR_D3D_Flush_Batch();
         viewTargeted = GR_Surface_Set_Target(view.surfaceId) != 0;
+        if (viewTargeted) viewFloor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
         GR_D3D_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
       } else {
         GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
@@ -564,9 +569,21 @@ void Room_Draw() {
       }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
       Room_DrawView(g_View.rect);
-      if (viewTargeted) GR_Surface_Reset_Target();
+      if (viewTargeted) {
+        GR_Surface_Set_Floor(viewFloor);
+        GR_Surface_Reset_Target();
+      }
     }
     GR_D3D_Flush_Batch();
+  }
+  // Code that reached the application surface by number took the frame into
+  // it: the frame ends as one drawn through the surface.
+  g_AppSurface.straightFrame = false;
+  GR_Surface_Set_Floor(floor);
+  if (g_AppSurface.frameTaken) {
+    g_AppSurface.frameTaken = false;
+    straight = false;
+    appTargeted = true;
   }
   if (appTargeted) GR_Surface_Reset_Target();
 

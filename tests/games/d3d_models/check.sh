@@ -3,7 +3,8 @@
 # then the kind and ten " %10.4f" values, CR LF) loads back and draws the
 # same; a file whose first line is "100 " draws nothing; a missing name is
 # reported; a model drawn red and then green recolours only the vertices that
-# follow the drawing colour; a destroyed model's slot is reused.
+# follow the drawing colour; a primitive of a kind past every kind draws
+# nothing; a destroyed model's slot is reused.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
@@ -25,6 +26,7 @@ cases = [
     (440, 60, "000000FF", "the refused file"),
     (40, 320, "00FF00FF", "recoloured from red to green"),
     (160, 320, "0000FFFF", "own colour kept"),
+    (620, 320, "000000FF", "a primitive of no kind draws nothing"),
 ]
 for x, y, want, what in cases:
     got = png.pixel_at(rows, x, y)

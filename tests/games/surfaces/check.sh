@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Surfaces from game code: ids, sizes and their limits, nine nested targets,
-# pixels read back, copies, a buffer filled from a surface, texture ids,
+# pixels read back, a target resized, copies, a buffer filled from a surface, texture ids,
 # transitions, sprite textures and a target left set in a draw event
 # (console); a sprite's texture and UVs on a primitive and surfaces drawn four
 # ways into the application surface (screenshot); surface and screen PNG files

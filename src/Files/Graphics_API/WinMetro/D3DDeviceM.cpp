@@ -327,6 +327,22 @@ void GR_D3D_Screen_Give_Window(CTexture* surface) {
   GR_D3D_Screen_Leave_Window();
 }
 
+void GR_D3D_Copy_Screen_Target(CTexture* to) {
+  CTexture* const screen = g_Device.pScreenTarget;
+  if (screen == nullptr || to == nullptr || screen == to || g_D3DState.context == nullptr) return;
+  GR_D3D_Flush_Batch();
+  // A frame in the window comes out of it, with its pixels, first.
+  CTexture_BeforeRead(screen);
+  const D3DTextureRecord* const from = CTexture_D3DObjects(screen);
+  const D3DTextureRecord* const r = CTexture_D3DObjects(to);
+  if (from == nullptr || r == nullptr || from->texture == nullptr || r->texture == nullptr ||
+      from->desc.width != r->desc.width || from->desc.height != r->desc.height) {
+    return;
+  }
+  CTexture_BeforeWrite(to, true);
+  g_D3DState.context->CopySubresourceRegion(r->texture, 0, 0, 0, 0, from->texture, 0, nullptr);
+}
+
 void GR_D3D_Free_Screen_Targets() {
   ForgetWindow();
   if (g_TextureState.pWhite != nullptr) CTexture_Free(g_TextureState.pWhite);

@@ -82,12 +82,17 @@ void CTexture_ReleaseAllD3DObjects() {
 
 void CTexture_Free(CTexture* t) {
   if (t == nullptr) return;
+  GR_D3D_Batch_Before_Texture_Free(t);
   if (g_TextureState.pShownFrame == t) g_TextureState.pShownFrame = nullptr;
   if (g_TextureState.pOwedDepthClear == t) g_TextureState.pOwedDepthClear = nullptr;
-  GR_D3D_Batch_Forget_Texture(t);
   GR_D3D_Forget_Render_Target(t);
-  for (CTexture*& stage : g_TextureState.stages) {
-    if (stage == t) stage = nullptr;
+  // A stage that samples it samples white from now on, on the device too:
+  // a stage only recorded as empty would be skipped by the next bind of
+  // white and go on sampling the freed texture.
+  for (int s = 0; s < kTextureStages; ++s) {
+    if (g_TextureState.stages[s] != t) continue;
+    g_TextureState.stages[s] = nullptr;
+    GR_D3D_Set_Texture_Stage(s, nullptr, true);
   }
   CTexture_ReleaseD3DRecord(t);
   t->pD3D = kFreedTextureRecord;
