@@ -20,6 +20,8 @@ cases = [
     (288, 110, BLACK, "right-aligned block starts at x - 10"),
     (515, 110, RED, "second block follows the first"),
     (521, 110, BLACK, "a character without a glyph takes no room"),
+    (505, 140, RED, "a block before a four-byte character"),
+    (515, 140, RED, "the block after a four-byte character"),
     (395, 303, RED, "plain centred: offset -5"),
     (405, 303, RED, "plain centred: last column"),
     (394, 303, BLACK, "plain centred: nothing before"),
