@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Graphics/Graphics_Image.h"
+#include "Files/Support/Support_UTF8.h"
 #include "HostSignals.h"
 #include "HostWindow.h"
 
@@ -44,9 +45,8 @@ SDL_Texture* FontTexture(SDL_Renderer* renderer) {
 // show as '?'. Returns the x after the text.
 int DrawText(SDL_Renderer* renderer, SDL_Texture* font, const std::string& text, int x, int y) {
   const uint8_t* glyphs = EmbeddedImages_FontGlyphs();
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // the rest of a multi-byte character
-    int code = c;
+  for (const char* p = text.c_str(); *p != '\0';) {
+    int code = UTF8_GetChar(&p);
     if (code < kEmbeddedFontFirst || code > kEmbeddedFontLast) code = '?';
     const uint8_t* g = glyphs + (code - kEmbeddedFontFirst) * 4;
     const SDL_Rect from = {g[0], g[1], g[2], g[3]};

@@ -306,6 +306,13 @@ TEST_F(ErrorTest, CompileErrorsRecordTheFirstWithLineAndPosition) {
     Code_CompileError(&code, c.position, "m");
     EXPECT_STREQ(g_ErrorState.pLastCodeError, c.expected) << c.position;
   }
+  // The column counts characters: the 'x' after an emoji and an accented
+  // letter (seven bytes) is the third character of its line.
+  CCode wide;
+  wide.InitFromText("a = 1;\n\xF0\x9F\x98\x80\xC3\xA9x = ;", 0);
+  g_ErrorState.codeError = 0;
+  Code_CompileError(&wide, 13, "m");
+  EXPECT_STREQ(g_ErrorState.pLastCodeError, "Error in code at line 2:\n   \xF0\x9F\x98\x80\xC3\xA9x = ;\n\nat position 3: m");
 
   CCode expression;
   expression.InitFromText("1 + ", 1);
@@ -396,9 +403,23 @@ TEST(LineTable, SourceLineText) {
   EXPECT_STREQ(VM_GetSourceLineText(&onY, "x = 1;\r\ny = 2;\nz"), "y = 2;");
   VMDebugEntry beyond{0, 99};
   EXPECT_STREQ(VM_GetSourceLineText(&beyond, "x\nlast"), "last");
-  // Characters, not bytes: position 3 is the 'b' after two two-byte letters.
-  VMDebugEntry utf8{0, 3};
-  EXPECT_STREQ(VM_GetSourceLineText(&utf8, "\xC3\xA9\n\xC3\xA9" "b"), "\xC3\xA9" "b");
+  // Bytes, as the line number counts them: byte 6 is the 'b' on line 2 (as a
+  // count of characters it would be the 'c' of line 3), and after a
+  // four-byte character too.
+  const char* twoByte = "\xC3\xA9\xC3\xA9\nab\ncd";
+  const char* fourByte = "\xF0\x9F\x98\x80\nab\ncd";
+  for (const char* text : {twoByte, fourByte}) {
+    VMDebugEntry onB{0, 6};
+    EXPECT_EQ(VM_GetSourceLine(&onB, text, nullptr), 2);
+    EXPECT_STREQ(VM_GetSourceLineText(&onB, text), "ab");
+  }
+  // A blank first line counts as a line; a position on a line feed ends its line.
+  VMDebugEntry onX{0, 1};
+  EXPECT_EQ(VM_GetSourceLine(&onX, "\nx", nullptr), 2);
+  EXPECT_STREQ(VM_GetSourceLineText(&onX, "\nx"), "x");
+  VMDebugEntry onFeed{0, 3};
+  EXPECT_EQ(VM_GetSourceLine(&onFeed, "a\nb\nc", nullptr), 2);
+  EXPECT_STREQ(VM_GetSourceLineText(&onFeed, "a\nb\nc"), "b");
   EXPECT_STREQ(VM_GetSourceLineText(nullptr, "x"), "<unknown source line>");
   // At most 254 bytes of text, never half a character.
   std::string longLine;

@@ -24,6 +24,8 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Base/GameFile.h"
+#include "Pack_Font.h"
+#include "Pack_Texture.h"
 
 namespace {
 
@@ -264,6 +266,63 @@ TEST_F(FontTest, AlignmentsOtherThanOneAndTwoStoreZero) {
   GR_Text_Reset();
   EXPECT_EQ(GR_Text_Get_HAlign(), 0);
   EXPECT_EQ(GR_Text_Get_VAlign(), 0);
+}
+
+// A glyph that reaches below the line has a taller cell; the line height is
+// that of the other cells.
+TEST_F(FontTest, ChunkFontLineIsItsLowestCell) {
+  FontChunk chunk(10, 16);
+  uint32_t g = 0;
+  std::memcpy(&g, chunk.bytes.data() + chunk.glyphTable + 4 * ('g' - 32), 4);
+  chunk.bytes[g + 8] = 18;  // g's height
+  ASSERT_EQ(chunk.Load(), 1);
+  EXPECT_EQ(Font_Data(0)->FindGlyph('g')->height, 18);
+  EXPECT_EQ(Font_Data(0)->m_lineHeight, 16);
+}
+
+// Packed fonts: every pixel FreeType renders for an underscore or a
+// descender lies in the glyph's cell, and the cells of the other glyphs are
+// one line high, at every size from 10 to 24 of DejaVu Sans.
+TEST(PackedFont, CellsHoldWhatLiesBelowTheLine) {
+  const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::vector<uint8_t> file = ReadFile(path);
+  if (file.empty()) GTEST_SKIP() << path << " is missing (scripts/deps installs it)";
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face), 0);
+  for (int32_t size = 10; size <= 24; ++size) {
+    PackTextures textures;
+    PackFont font;
+    font.size = size;
+    font.first = 32;
+    font.last = 127;
+    PackFont_Render(font, file, textures);
+    const PackTexturePicture& picture = textures.Picture(font.item);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 64, 0, 0), 0);
+    const int32_t line = static_cast<int32_t>((face->size->metrics.height + 63) >> 6);
+    for (const PackFontGlyph& g : font.glyphs) {
+      const char c = static_cast<char>(g.character);
+      if (std::strchr("_gjpqy,", c) == nullptr) {
+        if (std::strchr("AMx1 ", c) != nullptr) {
+          EXPECT_EQ(g.height, line) << "size " << size << " '" << c << "'";
+        }
+        continue;
+      }
+      ASSERT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER), 0);
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      int64_t rendered = 0, kept = 0;
+      for (uint32_t r = 0; r < bitmap.rows; ++r)
+        for (uint32_t col = 0; col < bitmap.width; ++col) rendered += bitmap.buffer[r * bitmap.pitch + col];
+      for (int32_t r = 0; r < g.height; ++r)
+        for (int32_t col = 0; col < g.width; ++col)
+          kept += picture.rgba[((static_cast<size_t>(g.y) + r) * picture.width + g.x + col) * 4 + 3];
+      EXPECT_GT(rendered, 0) << c;
+      EXPECT_EQ(kept, rendered) << "size " << size << " '" << c << "'";
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 // --- File fonts ------------------------------------------------------------------------------------

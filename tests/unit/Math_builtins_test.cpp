@@ -150,8 +150,8 @@ TEST_F(MathBuiltinsTest, StringResults) {
   EXPECT_EQ(Number("string_byte_at", {Text("\xC3\xA9"), Real(1)}), -61);
   EXPECT_EQ(Number("string_byte_at", {Text(""), Real(1)}), 0);
   EXPECT_EQ(Number("string_length", {Text("\xF0\x9F\x98\x80" "A")}), 2);
-  EXPECT_EQ(Number("string_ord_at", {Text("\xF0\x9F\x98\x80" "A"), Real(1)}), 0x07D8);
-  EXPECT_EQ(Number("string_ord_at", {Text("\xF0\x9F\x98\x80" "A"), Real(2)}), 0x0001);
+  EXPECT_EQ(Number("string_ord_at", {Text("\xF0\x9F\x98\x80" "A"), Real(1)}), 0xFFFD);
+  EXPECT_EQ(Number("string_ord_at", {Text("\xF0\x9F\x98\x80" "A"), Real(2)}), 'A');
   EXPECT_EQ(Number("string_length", {Real(5)}), 0);  // a loose non-string is no text
   EXPECT_EQ(String("chr", {Real(233)}), "\xC3\xA9");
   EXPECT_EQ(String("chr", {Real(-63)}), "A");  // below 128: the low 7 bits

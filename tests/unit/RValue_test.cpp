@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_ArrayCycles.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
@@ -469,6 +470,43 @@ TEST_F(RValueTest, ArrayHoldingItselfPrintsFinitely) {
   // Break the cycle so the array can be released.
   SetElem(&a, 1, 0);
   RValue_Free(&a);
+}
+
+// Arrays that only arrays hold are freed; an array that something else
+// holds stays with all it holds, also when a freed cycle held it.
+TEST_F(RValueTest, ArrayCyclesNoOneElseHoldsAreFreed) {
+  const MemoryMark before = MemoryManager::Mark();
+  auto holdSelf = [](RValue* v) {
+    SetElem(v, 0, 0);
+    RValue self = Undef();
+    RValue_GetArrayElement(&self, v, ARRAY_INDEX_NO_INDEX);
+    RValue_SetIndexed(v, &self, 0);  // v[0] = v
+    RValue_Free(&self);
+  };
+  RValue lone = Real(0);
+  holdSelf(&lone);
+  RValue kept = Real(0);
+  SetElem(&kept, 0, 7);
+  RValue a = Real(0), b = Real(0);
+  SetElem(&a, 0, 0);
+  RValue_SetIndexed(&b, &a, 0);     // b[0] = a
+  RValue_SetIndexed(&a, &b, 0);     // a[0] = b
+  RValue_SetIndexed(&a, &kept, 1);  // a[1] = kept
+  RValue stays = Real(0);
+  holdSelf(&stays);  // held by itself and by the variable
+  RValue_Free(&lone);
+  RValue_Free(&a);
+  RValue_Free(&b);
+  EXPECT_EQ(RValue_FreeArrayCycles(), 3);
+  EXPECT_EQ(kept.pArray->refCount, 1);
+  EXPECT_EQ(GetElem(&kept, 0), 7);
+  EXPECT_EQ(RValue_FreeArrayCycles(), 0);
+  RValue_Free(&kept);
+  RValue_Free(&stays);
+  EXPECT_EQ(RValue_FreeArrayCycles(), 1);
+  const MemoryMark after = MemoryManager::Mark();
+  EXPECT_EQ(after.blocks, before.blocks);
+  EXPECT_EQ(after.bytes, before.bytes);
 }
 
 TEST_F(RValueTest, TextBufferGrowsAndKeepsContents) {

@@ -20,7 +20,9 @@ TEST(SupportUTF8, GetCharTakesTheLengthFromTheLeadByteAlone) {
       {"\xE2\x82\xAC", 0x20AC, 3},    // €
       {"\x80" "A", 0x0001, 2},        // 0x80 leads a two-byte sequence
       {"\xA0\x80\x80", 0x0000, 3},    // 0xA0 leads a three-byte one
-      {"\xF0\x9F\x98\x80", 0x07D8, 3},  // a four-byte lead reads as three bytes
+      {"\xF0\x9F\x98\x80", 0xFFFD, 4},  // beyond 16 bits: four bytes, one replacement character
+      {"\xF7\xBF\xBF\xBF", 0xFFFD, 4},
+      {"\xF8\x80\x80\x80", 0x8000, 3},  // 0xF8 up leads no four-byte character
   };
   for (const Case& c : cases) {
     const char* cursor = c.text;
@@ -29,13 +31,23 @@ TEST(SupportUTF8, GetCharTakesTheLengthFromTheLeadByteAlone) {
   }
 }
 
-TEST(SupportUTF8, FourByteSequenceThenLetterCountsAsTwoCharacters) {
-  const char text[] = "\xF0\x9F\x98\x80" "A";
-  EXPECT_EQ(UTF8_Length(text), 2);
-  const char* cursor = text;
-  EXPECT_EQ(UTF8_GetChar(&cursor), 0x07D8);
-  EXPECT_EQ(UTF8_GetChar(&cursor), 0x0001);
+TEST(SupportUTF8, FourByteCharacterKeepsTheLetterAfterIt) {
+  const char text[] = "a\xF0\x9F\x98\x80" "b";
+  EXPECT_EQ(UTF8_Length(text), 3);
+  const char* cursor = text + 1;
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0xFFFD);
+  EXPECT_EQ(UTF8_GetChar(&cursor), 'b');
   EXPECT_EQ(*cursor, '\0');
+  EXPECT_EQ(UTF8_Find(text, "b"), 2);
+  char* tail = UTF8_Substring(text, 1, 2);
+  EXPECT_STREQ(tail, "\xF0\x9F\x98\x80" "b");
+  MemoryManager::Free(tail);
+  // Cut short by the terminator, it reads as the bytes that are there.
+  const char cut[] = {char(0xF0), char(0x9F), char(0x98), '\0', 'Z', '\0'};
+  EXPECT_EQ(UTF8_Length(cut), 1);
+  cursor = cut;
+  EXPECT_EQ(UTF8_GetChar(&cursor), 0x07D8);
+  EXPECT_EQ(cursor, cut + 3);
 }
 
 TEST(SupportUTF8, SequenceCutByTheTerminatorNeverReadsPastIt) {

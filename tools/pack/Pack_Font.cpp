@@ -104,11 +104,13 @@ void PackFont_Render(PackFont& font, const std::vector<uint8_t>& file, PackTextu
     RenderedGlyph& g = rendered.emplace_back();
     g.record.character = static_cast<uint16_t>(c);
     g.record.width = ToInt16(static_cast<int32_t>(bitmap.width));
-    g.record.height = ToInt16(lineHeight);
     g.record.advance = ToInt16(Ceil26(slot->metrics.horiAdvance));
     g.record.offset = ToInt16(slot->bitmap_left);
     g.top = ascender - slot->bitmap_top;
     g.rows = bitmap.rows;
+    // The cell reaches down to the glyph's lowest row: an underscore or a
+    // descender may lie below the face's line.
+    g.record.height = ToInt16(std::max<int32_t>(lineHeight, g.top + static_cast<int32_t>(g.rows)));
     g.columns = bitmap.width;
     g.alpha.resize(static_cast<size_t>(g.rows) * g.columns);
     for (uint32_t r = 0; r < g.rows; ++r)
@@ -116,13 +118,15 @@ void PackFont_Render(PackFont& font, const std::vector<uint8_t>& file, PackTextu
   }
   if (rendered.empty()) return;
 
-  // The cells in rows across one picture.
+  // The cells in rows across one picture, each row as tall as the tallest cell.
+  int32_t cellHeight = std::max(lineHeight, 1);
+  for (const RenderedGlyph& g : rendered) cellHeight = std::max<int32_t>(cellHeight, g.record.height);
   uint32_t x = 0, y = 0, width = 1;
   for (RenderedGlyph& g : rendered) {
     const uint32_t w = static_cast<uint32_t>(std::max<int16_t>(g.record.width, 0));
     if (x > 0 && x + w > kPictureWidth) {
       x = 0;
-      y += static_cast<uint32_t>(lineHeight) + kSpacing;
+      y += static_cast<uint32_t>(cellHeight) + kSpacing;
     }
     if (w > kPictureWidth) throw PackError("a glyph is wider than the font picture");
     g.record.x = static_cast<int16_t>(x);
@@ -130,14 +134,14 @@ void PackFont_Render(PackFont& font, const std::vector<uint8_t>& file, PackTextu
     width = std::max(width, x + w);
     x += w + kSpacing;
   }
-  const uint32_t height = y + static_cast<uint32_t>(std::max(lineHeight, 1));
+  const uint32_t height = y + static_cast<uint32_t>(cellHeight);
   if (height > PackTextures::kMaxSide) throw PackError("the font's glyphs do not fit one picture");
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
   for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
   for (const RenderedGlyph& g : rendered) {
     for (uint32_t r = 0; r < g.rows; ++r) {
       const int32_t row = g.top + static_cast<int32_t>(r);
-      if (row < 0 || row >= lineHeight) continue;
+      if (row < 0 || row >= g.record.height) continue;
       for (uint32_t col = 0; col < g.columns; ++col)
         rgba[((static_cast<size_t>(g.record.y) + row) * width + g.record.x + col) * 4 + 3] = g.alpha[static_cast<size_t>(r) * g.columns + col];
     }

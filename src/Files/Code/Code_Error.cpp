@@ -152,8 +152,15 @@ void Code_CompileError(CCode* code, int32_t position, const char* message) {
   while (lineEnd < length && text[lineEnd] != '\n') ++lineEnd;
 
   if (code != nullptr && code->m_kind == eCODE_PROGRAM) {
-    g_ErrorState.pLastCodeError = FormatBlock("Error in code at line %d:\n   %.*s\n\nat position %d: %s", line,
-                                              lineEnd - lineStart, text + lineStart, column + 1, message);
+    // Code text the packer wrote names its project file, as bytecode's
+    // run-time errors do.
+    const char* file = nullptr;
+    int32_t fileLine = -1;
+    char where[1100] = "";
+    if (Debug_SourceFile(Debug_SourceTextOf(text), position, &file, &fileLine) && fileLine >= 0)
+      std::snprintf(where, sizeof where, "\nat %.1024s:%d", file, fileLine);
+    g_ErrorState.pLastCodeError = FormatBlock("Error in code at line %d:\n   %.*s\n\nat position %d: %s%s", line,
+                                              lineEnd - lineStart, text + lineStart, column + 1, message, where);
   } else {
     g_ErrorState.pLastCodeError = FormatBlock("Error in expression: %s\n position %d: %s", text, column + 1, message);
   }

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/VM_DispatchInternal.h"
+#include "Files/Support/Support_UTF8.h"
 
 namespace {
 
@@ -164,12 +165,14 @@ void Code_TextLineColumn(const char* text, int32_t position, int32_t* line, int3
   *line = 1;
   *column = 0;
   *lineStart = 0;
-  for (int32_t i = 0; i < position && text[i] != '\0'; ++i) {
-    if (text[i] == '\n') {
+  // Columns count characters, as every walk of a text does.
+  for (const char* p = text; p < text + position && *p != '\0';) {
+    const uint16_t c = UTF8_GetChar(&p);
+    if (c == '\n') {
       ++*line;
       *column = 0;
-      *lineStart = i + 1;
-    } else if (text[i] != '\r') {
+      *lineStart = int32_t(p - text);
+    } else if (c != '\r') {
       ++*column;
     }
   }

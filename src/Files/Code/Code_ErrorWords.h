@@ -35,6 +35,6 @@ void Code_CompareKindsWords(uint8_t left, uint8_t right, char* out, size_t size)
 // hold (an extension function).
 void Code_ArgCountWords(int32_t id, const char* name, int32_t got, char* out, size_t size);
 
-// The line (from 1) and column (from 0, a '\r' not counted) of position in
+// The line (from 1) and column (characters from 0, a '\r' not counted) of the byte position in
 // text, and where its line starts. A position past the end counts as the end.
 void Code_TextLineColumn(const char* text, int32_t position, int32_t* line, int32_t* column, int32_t* lineStart);

@@ -28,8 +28,21 @@ namespace {
 constexpr int kMaxCallArguments = 16;
 constexpr int32_t kFirstInstanceId = 100000;
 
+// Where an error at position is reported: there, or where its statement
+// starts when the statement runs on over more lines, so that the error names
+// the statement's first line as the line table of bytecode does.
+int32_t ErrorAt(const CodeExecContext* context, int32_t position) {
+  const char* const text = context->pCode != nullptr ? context->pCode->m_pText : nullptr;
+  const int32_t start = context->statement;
+  if (text == nullptr || start < 0 || position <= start) return position;
+  for (int32_t i = start; i < position && text[i] != '\0'; ++i) {
+    if (text[i] == '\n') return start;
+  }
+  return position;
+}
+
 int Fail(CodeExecContext* context, int32_t position, const char* message) {
-  Code_CompileError(context->pCode, position, message);
+  Code_CompileError(context->pCode, ErrorAt(context, position), message);
   return eEXEC_ERROR;
 }
 
@@ -284,7 +297,7 @@ int ExecAssign(CodeExecContext* context, const ParseNode* node, RValue* result) 
         case eTOKEN_ASSIGN_AND: op = eTOKEN_BITAND; break;
         default: break;
       }
-      if (Code_Operator_Binary(context->pCode, node->position, op, &working, &value) == 0) status = eEXEC_ERROR;
+      if (Code_Operator_Binary(context->pCode, ErrorAt(context, node->position), op, &working, &value) == 0) status = eEXEC_ERROR;
     }
   }
   if (status == eEXEC_OK && WriteThrough(context, target, id, index, &working) == 0) {
@@ -393,7 +406,7 @@ int Code_Exec_Expression(CodeExecContext* context, const ParseNode* node, RValue
       if (node->childCount < 1) break;
       const int status = Code_Exec_Expression(context, &node->pChildren[0], result);
       if (status != eEXEC_OK) return status;
-      return Code_Operator_Unary(context->pCode, node->pChildren[0].position, node->id, result) != 0 ? eEXEC_OK
+      return Code_Operator_Unary(context->pCode, ErrorAt(context, node->pChildren[0].position), node->id, result) != 0 ? eEXEC_OK
                                                                                                      : eEXEC_ERROR;
     }
     case eNODE_BINARY: {
@@ -405,7 +418,7 @@ int Code_Exec_Expression(CodeExecContext* context, const ParseNode* node, RValue
       const int rightStatus = Code_Exec_Expression(context, &node->pChildren[1], &right);
       if (status == eEXEC_OK) status = rightStatus;
       if (status == eEXEC_OK &&
-          Code_Operator_Binary(context->pCode, node->pChildren[1].position, node->id, result, &right) == 0) {
+          Code_Operator_Binary(context->pCode, ErrorAt(context, node->pChildren[1].position), node->id, result, &right) == 0) {
         status = eEXEC_ERROR;
       }
       RValue_Free(&right);
@@ -568,7 +581,21 @@ int Code_Exec_Block(CodeExecContext* context, const ParseNode* block, RValue* re
   return eEXEC_OK;
 }
 
+namespace {
+int ExecStatement(CodeExecContext* context, const ParseNode* node, RValue* result);
+}  // namespace
+
 int Code_Exec_Statement(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  if (node->kind == eNODE_BLOCK) return ExecStatement(context, node, result);
+  const int32_t outer = context->statement;
+  context->statement = node->position;
+  const int status = ExecStatement(context, node, result);
+  context->statement = outer;
+  return status;
+}
+
+namespace {
+int ExecStatement(CodeExecContext* context, const ParseNode* node, RValue* result) {
   switch (node->kind) {
     case eNODE_FUNCTION: return Code_Exec_Call(context, node, result);
     case eNODE_ASSIGN:
@@ -614,6 +641,7 @@ int Code_Exec_Statement(CodeExecContext* context, const ParseNode* node, RValue*
   }
   return Fail(context, node->position, "Statement expected.");
 }
+}  // namespace
 
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (code->m_pTree == nullptr) return 1;

@@ -38,6 +38,7 @@ struct CodeExecContext {
   CInstance* pOther;
   CVariableList* pLocals;  // made at the first local write, deleted at the end
   CCode* pCode;            // for error reports
+  int32_t statement = -1;  // where the statement that runs starts (-1: none yet)
 };
 
 int Code_Exec_Expression(CodeExecContext* context, const ParseNode* node, RValue* result);

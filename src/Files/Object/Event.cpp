@@ -138,9 +138,24 @@ int CEvent::Load(const uint8_t* base, uint32_t list) {
 
 int CEvent::Compile() {
   if (g_Code.bytecode || g_Code.native || m_pCode == nullptr || m_pCode->m_compiled) return 1;
+  // An object's event is named by its kind and subtype (a collision by the
+  // other object) as the packer names the bytecode of the same event, so that
+  // a report names the same event whichever form the code came in.
+  static const char* const kKindWords[] = {"Create", "Destroy", "Alarm", "Step",     "Collision", "Keyboard",
+                                           "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease"};
+  const int32_t kind = g_EventState.type, subtype = g_EventState.number;
   char name[1024];
-  std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventState.object),
-                Event_GetName(g_EventState.type, g_EventState.number), g_EventState.action);
+  if (kind >= eEventCreate && kind <= eEventKeyRelease) {
+    char sub[512];
+    if (kind == eEventCollision)
+      std::snprintf(sub, sizeof sub, "%s", Object_Name(subtype));
+    else
+      std::snprintf(sub, sizeof sub, "%d", subtype);
+    std::snprintf(name, sizeof name, "Object.%s.%s.%s", Object_Name(g_EventState.object), kKindWords[kind], sub);
+  } else {
+    std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventState.object), Event_GetName(kind, subtype),
+                  g_EventState.action);
+  }
   if (m_pCode->Compile(name) != 0) return 1;
   char text[2048];
   std::snprintf(text, sizeof text, "COMPILATION ERROR in code action\n%s",

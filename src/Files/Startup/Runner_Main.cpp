@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_ArrayCycles.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Debug/Debug_Main.h"
@@ -385,4 +386,6 @@ void RunnerShutdown() {
   Run_ClearQueuedLoad();
   Instance_FreeTables();
   Code_FreeErrors();
+  // Last: arrays that hold themselves or each other outlive every holder.
+  RValue_FreeArrayCycles();
 }

@@ -15,6 +15,11 @@ uint16_t UTF8_GetChar(const char** cursor) {
   } else if ((lead & 0x20) == 0) {
     value = lead & 0x1F;
     more = 1;
+  } else if ((lead & 0xF8) == 0xF0 && p[0] != 0 && p[1] != 0 && p[2] != 0) {
+    // A character beyond 16 bits: its four bytes are one character, held as
+    // the replacement character, so the text after it keeps every letter.
+    *cursor = reinterpret_cast<const char*>(p + 3);
+    return 0xFFFD;
   } else {
     value = lead & 0x0F;
     more = 2;

@@ -20,6 +20,8 @@ cases = [
     (288, 110, BLACK, "right-aligned block starts at x - 10"),
     (515, 110, RED, "second block follows the first"),
     (521, 110, BLACK, "a character without a glyph takes no room"),
+    (505, 140, RED, "a block before a four-byte character"),
+    (515, 140, RED, "the block after a four-byte character"),
     (395, 303, RED, "plain centred: offset -5"),
     (405, 303, RED, "plain centred: last column"),
     (394, 303, BLACK, "plain centred: nothing before"),
@@ -53,6 +55,9 @@ for x, y, want, what in cases:
 left, right = png.pixel_at(rows, 601, 310), png.pixel_at(rows, 618, 310)
 if not (int(left[0:2], 16) > 0xC0 and int(left[4:6], 16) < 0x40 and int(right[4:6], 16) > 0xC0 and int(right[0:2], 16) < 0x40):
     print("four colours: left %s should be red, right %s blue" % (left, right)); bad += 1
+# The underscore of the 12-pixel packed font is drawn.
+if all(png.pixel_at(rows, x, y) == BLACK for y in range(340, 360) for x in range(148, 160)):
+    print("the underscore of fnt_sans was not drawn"); bad += 1
 # The number and its text form draw the same pixels.
 a = [png.pixel_at(rows, x, y) for y in range(200, 220) for x in range(100, 150)]
 b = [png.pixel_at(rows, x, y) for y in range(240, 260) for x in range(100, 150)]
