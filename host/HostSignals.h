@@ -37,7 +37,8 @@ class HostSignals_BoxGuard {
 
 // Watches the frame loop once a signal came: the loop calls Beat at every
 // turn. A loop silent for a second after the signal has the game code under
-// way stopped (Code_Interrupt); silent two seconds more, the process ends
+// way stopped (Code_Interrupt: the files that code left open for writing
+// are then dropped, not saved); silent two seconds more, the process ends
 // with exit code 128 + the signal, the reason on standard error.
 class HostSignals_Watchdog {
  public:

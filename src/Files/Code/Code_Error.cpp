@@ -364,4 +364,9 @@ void Code_EndGame(int exitCode) {
 
 int Code_EndExitCode() { return g_EndExitCode; }
 
-void Code_Interrupt() { g_ErrorState.gameEnded.store(true); }
+void Code_Interrupt() {
+  g_ErrorState.interrupted.store(true);
+  g_ErrorState.gameEnded.store(true);
+}
+
+bool Code_Interrupted() { return g_ErrorState.interrupted.load(); }

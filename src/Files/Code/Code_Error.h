@@ -38,6 +38,8 @@ struct ErrorState {
   // The game has ended (Code_EndGame or Code_Interrupt): no game code runs
   // any more. Atomic: Code_Interrupt may come from another thread.
   std::atomic<bool> gameEnded{false};
+  // Code_Interrupt ended it.
+  std::atomic<bool> interrupted{false};
 };
 extern ErrorState g_ErrorState;
 
@@ -105,6 +107,9 @@ int Code_EndExitCode();
 // host's answer to a signal while a step does not end; the host then ends
 // the game.
 void Code_Interrupt();
+// Whether Code_Interrupt ended the game: what the stopped code left open
+// (files it was writing) is unfinished.
+bool Code_Interrupted();
 
 // What the error report asks of the areas around it, installed by each area
 // when it starts. An empty entry gives the neutral answer noted beside it.
