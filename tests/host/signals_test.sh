@@ -3,8 +3,9 @@
 # the game ends as when its window is closed, with exit code 128 + the
 # signal, its teardown run and all the runner's memory given back; a game
 # whose step never ends is stopped and ends the same way, its files still
-# open for writing dropped (the old saves stay whole); a second signal ends
-# the process at once.
+# open for writing dropped (the old saves stay whole) and the place where it
+# was stopped named on the terminal, in both code forms; a second signal
+# ends the process at once.
 #   signals_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -uo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
@@ -26,7 +27,8 @@ printf '[other]\r\nkey="OLD WHOLE"\r\n[game]\r\nlevel="OLD WHOLE"\r\n' >"$WORK/o
 printf 'OLD WHOLE' >"$WORK/old/save.bin"
 printf 'OLD WHOLE' >"$WORK/old/legacy.txt"
 seed_saves() { cp "$WORK"/old/* "$WORK/local/"; }
-# stopped_whole WHAT: the stopped step's files were dropped.
+# stopped_whole WHAT: the stopped step's files were dropped, and the
+# terminal names the event, the object and the code file's line.
 stopped_whole() {
   local f
   for f in save.txt save.ini save.bin legacy.txt; do
@@ -34,6 +36,9 @@ stopped_whole() {
       fail "$1: $f was committed from a stopped step: $(od -c "$WORK/local/$f" | head -3)"
   done
   ls "$WORK/local" | grep -q '\.tmp$' && fail "$1: a save's temporary file was left: $(ls "$WORK/local")"
+  for f in "of  Step Event0" "for object obj_hang:" "at hang_step.code:15"; do
+    grep -qxF "$f" "$WORK/err" || fail "$1: the terminal does not say \"$f\": $(tail -c 600 "$WORK/err")"
+  done
 }
 
 # signal_ends LINE SIGNAL CODE WHAT RUNNER_ARGS...: plays until the console
