@@ -128,7 +128,11 @@ void HostSignals_Watchdog::Watch() {
       continue;
     }
     if (!interrupted && now - quietSince >= std::chrono::seconds(1)) {
-      Code_Interrupt();
+      // The game thread names where its code stood when it stops.
+      char why[128];
+      std::snprintf(why, sizeof why, "The code did not return to the frame loop after signal %d and was stopped.",
+                    signal);
+      Code_Interrupt(why);
       interrupted = true;
       quietSince = now;
     } else if (interrupted && now - quietSince >= std::chrono::seconds(2)) {

@@ -37,8 +37,10 @@ class HostSignals_BoxGuard {
 
 // Watches the frame loop once a signal came: the loop calls Beat at every
 // turn. A loop silent for a second after the signal has the game code under
-// way stopped (Code_Interrupt); silent two seconds more, the process ends
-// with exit code 128 + the signal, the reason on standard error.
+// way stopped (Code_Interrupt: the game thread then reports where it stood,
+// and the files that code left open for writing are dropped, not saved);
+// silent two seconds more, the process ends with exit code 128 + the
+// signal, the reason on standard error.
 class HostSignals_Watchdog {
  public:
   HostSignals_Watchdog();

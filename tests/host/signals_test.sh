@@ -2,7 +2,9 @@
 # SIGTERM and SIGINT as a user sends them to a headless game (Ctrl+C, kill):
 # the game ends as when its window is closed, with exit code 128 + the
 # signal, its teardown run and all the runner's memory given back; a game
-# whose step never ends is stopped and ends the same way; a second signal
+# whose step never ends is stopped and ends the same way, its files still
+# open for writing dropped (the old saves stay whole) and the place where it
+# was stopped named on the terminal, in both code forms; a second signal
 # ends the process at once.
 #   signals_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -uo pipefail
@@ -15,6 +17,29 @@ all_returned() {
 }
 "$PACK" "$SOURCE/tests/games/clear_red" -o "$WORK/game/game.win" >/dev/null || fail "clear_red did not pack"
 "$PACK" "$SOURCE/tests/host/hang" -o "$WORK/hang/game.win" >/dev/null || fail "the hanging game did not pack"
+mkdir -p "$WORK/hang_text" "$WORK/old"
+"$PACK" --code-text "$SOURCE/tests/host/hang" -o "$WORK/hang_text/game.win" >/dev/null ||
+  fail "the hanging game did not pack as code text"
+
+# The saves the hanging game overwrites, half way, in its endless step.
+printf 'OLD WHOLE' >"$WORK/old/save.txt"
+printf '[other]\r\nkey="OLD WHOLE"\r\n[game]\r\nlevel="OLD WHOLE"\r\n' >"$WORK/old/save.ini"
+printf 'OLD WHOLE' >"$WORK/old/save.bin"
+printf 'OLD WHOLE' >"$WORK/old/legacy.txt"
+seed_saves() { cp "$WORK"/old/* "$WORK/local/"; }
+# stopped_whole WHAT: the stopped step's files were dropped, and the
+# terminal names the event, the object and the code file's line.
+stopped_whole() {
+  local f
+  for f in save.txt save.ini save.bin legacy.txt; do
+    cmp -s "$WORK/old/$f" "$WORK/local/$f" ||
+      fail "$1: $f was committed from a stopped step: $(od -c "$WORK/local/$f" | head -3)"
+  done
+  ls "$WORK/local" | grep -q '\.tmp$' && fail "$1: a save's temporary file was left: $(ls "$WORK/local")"
+  for f in "of  Step Event0" "for object obj_hang:" "at hang_step.code:15"; do
+    grep -qxF "$f" "$WORK/err" || fail "$1: the terminal does not say \"$f\": $(tail -c 600 "$WORK/err")"
+  done
+}
 
 # signal_ends LINE SIGNAL CODE WHAT RUNNER_ARGS...: plays until the console
 # holds LINE, sends SIGNAL and expects CODE within 20 seconds.
@@ -39,8 +64,15 @@ signal_ends() {
 signal_ends "Entering main loop." TERM 143 "a running game" "$WORK/game"
 all_returned "$WORK/signal.txt" "a game ended by SIGTERM"
 signal_ends "Entering main loop." INT 130 "a running game" --unthrottled "$WORK/game"
+seed_saves
 signal_ends "hanging" INT 130 "a game in an endless step" --unthrottled "$WORK/hang"
+stopped_whole "SIGINT in an endless step"
+seed_saves
 signal_ends "hanging" TERM 143 "a game in an endless step" "$WORK/hang"
+stopped_whole "SIGTERM in an endless step"
+seed_saves
+signal_ends "hanging" TERM 143 "a game in an endless step, as code text" "$WORK/hang_text"
+stopped_whole "SIGTERM in an endless step of code text"
 
 # A second signal does not wait for the game.
 rm -f "$WORK/signal.txt"

@@ -430,6 +430,13 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written) {
   return ok ? 1 : 0;
 }
 
+void LoadSave_DropSave(LoadSave_Save* save) {
+  if (save->stream == nullptr) return;
+  std::fclose(save->stream);
+  save->stream = nullptr;
+  if (!save->inPlace) OS_RemoveFile(save->temp);
+}
+
 int File_Exists(const char* name) {
   return (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) ? 1 : 0;
 }

@@ -97,6 +97,10 @@ int LoadSave_SaveAllowed(const char* name);
 // Ends a started save; written false when the caller saw a write (or the
 // read of what it copies) fail. 1 when the file is in place, else 0.
 int LoadSave_EndSave(LoadSave_Save* save, bool written);
+// Gives up a started save: its stream is closed and the temporary file
+// removed, so the earlier file stays as it was (a device written in place
+// keeps what reached it). Nothing is reported.
+void LoadSave_DropSave(LoadSave_Save* save);
 // 1 when the name exists in the local folder or, failing that, in the package.
 int File_Exists(const char* name);
 

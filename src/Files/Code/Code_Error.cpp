@@ -233,16 +233,23 @@ void Code_ShowError(const char* text, bool fatal) {
 
 // --- Run-time errors -------------------------------------------------------------------
 
-void Code_RuntimeError(const char* message, bool fatal) {
-  if (message == nullptr) message = "";
-  const char* prefix = fatal ? "FATAL " : "";
+namespace {
 
+// The reason given by Code_Interrupt (written before the flag is set), and
+// whether the place it stopped was reported (game thread).
+char g_InterruptWhy[256];
+bool g_InterruptReported = false;
+
+// The report of where the running code stands, framed by hash lines: the
+// heading (title, then the event and object or the timeline moment, then the
+// message; a shader being compiled has its own), the position in the code
+// and the call stack.
+void BuildReport(TErrStreamConsole& report, const char* title, const char* message) {
   int32_t kind = 0, subtype = 0, object = 0, action = 0;
   if (g_CodeErrorHooks.currentEvent != nullptr) g_CodeErrorHooks.currentEvent(&kind, &subtype, &object, &action);
   int32_t actionNumber = action + 1;
 
   TErrStreamConsole stack;
-  TErrStreamConsole report;
 
   // Where the running unit stands.
   const VMContext* context = g_VMState.pCurrentContext;
@@ -298,14 +305,13 @@ void Code_RuntimeError(const char* message, bool fatal) {
   } else if (kind == 100000) {
     const char* timeline =
         g_CodeErrorHooks.timeLineName != nullptr ? g_CodeErrorHooks.timeLineName(object) : "<undefined>";
-    std::snprintf(g_Heading, sizeof g_Heading,
-                  "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, actionNumber,
-                  subtype, timeline, message);
+    std::snprintf(g_Heading, sizeof g_Heading, "%s\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
+                  title, actionNumber, subtype, timeline, message);
   } else {
     const char* event = g_CodeErrorHooks.eventDisplayName != nullptr ? g_CodeErrorHooks.eventDisplayName(kind, subtype)
                                                                      : "<Unknown Event>";
     const char* objectName = Code_ObjectName(object);
-    std::snprintf(g_Heading, sizeof g_Heading, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+    std::snprintf(g_Heading, sizeof g_Heading, "%s\naction number %d\nof %s\nfor object %s:\n\n\n%s", title,
                   actionNumber, event, objectName, message);
   }
 
@@ -322,6 +328,15 @@ void Code_RuntimeError(const char* message, bool fatal) {
   report.AppendText(kHashLine);
   report.AppendText(stack.Text());
   MemoryManager::Free(sourceName);
+}
+
+}  // namespace
+
+void Code_RuntimeError(const char* message, bool fatal) {
+  if (message == nullptr) message = "";
+  const VMContext* const context = g_VMState.pCurrentContext;
+  TErrStreamConsole report;
+  BuildReport(report, fatal ? "FATAL ERROR in" : "ERROR in", message);
 
   if (!g_ErrorState.fatalError) {
     Code_ShowError(report.Text(), fatal);
@@ -371,4 +386,25 @@ void Code_EndGame(int exitCode) {
 
 int Code_EndExitCode() { return g_EndExitCode; }
 
-void Code_Interrupt() { g_ErrorState.gameEnded.store(true); }
+void Code_Interrupt(const char* why) {
+  std::snprintf(g_InterruptWhy, sizeof g_InterruptWhy, "%s", why != nullptr ? why : "");
+  g_ErrorState.interrupted.store(true, std::memory_order_release);
+  g_ErrorState.gameEnded.store(true);
+}
+
+bool Code_Interrupted() { return g_ErrorState.interrupted.load(std::memory_order_acquire); }
+
+void Code_ReportInterrupt() {
+  if (g_InterruptReported || !Code_Interrupted()) return;
+  g_InterruptReported = true;
+  TErrStreamConsole report;
+  BuildReport(report, "STOPPED in", g_InterruptWhy);
+  // Line by line: the console cuts a longer output.
+  const char* line = report.Text();
+  while (*line != '\0') {
+    const char* end = std::strchr(line, '\n');
+    const int length = end != nullptr ? int(end - line) : int(std::strlen(line));
+    ErrorConsole->Output("%.*s\n", length, line);
+    line += length + (end != nullptr ? 1 : 0);
+  }
+}

@@ -38,6 +38,8 @@ struct ErrorState {
   // The game has ended (Code_EndGame or Code_Interrupt): no game code runs
   // any more. Atomic: Code_Interrupt may come from another thread.
   std::atomic<bool> gameEnded{false};
+  // Code_Interrupt ended it (set after its reason is stored).
+  std::atomic<bool> interrupted{false};
 };
 extern ErrorState g_ErrorState;
 
@@ -103,8 +105,17 @@ int Code_EndExitCode();
 // From any thread: the game code under way stops at its next call or branch
 // and no more game code runs, with no exit code kept and no room change. The
 // host's answer to a signal while a step does not end; the host then ends
-// the game.
-void Code_Interrupt();
+// the game. why (copied, cut at 255 bytes) is the reason the report of where
+// the code stopped gives.
+void Code_Interrupt(const char* why);
+// Whether Code_Interrupt ended the game: what the stopped code left open
+// (files it was writing) is unfinished.
+bool Code_Interrupted();
+// On the game thread, where running code stops after Code_Interrupt: the
+// place it stood (as a run-time error names it: event, object, line and
+// code file, and the call stack) with the reason, once, on the console of
+// errors. Nothing before an interrupt or after the first report.
+void Code_ReportInterrupt();
 
 // What the error report asks of the areas around it, installed by each area
 // when it starts. An empty entry gives the neutral answer noted beside it.

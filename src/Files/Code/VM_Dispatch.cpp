@@ -292,11 +292,19 @@ L_VarUpdateLoop_##OP: {                                                         
     VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                                    \
   }
 
+// Ends the unit because the game has ended; code stopped from outside (a
+// signal's watchdog) first says where it stood.
+static void StopEnded(VMRunContext* ctx) {
+  if (Code_Interrupted()) Code_ReportInterrupt();
+  StopUnit(ctx);
+}
+
 // The run's branch budget is spent: the run stops, with an error unless the
 // game has already ended.
 static void StopAtBudget(VMRunContext* ctx, const VMOp* op, int32_t depth) {
   if (Code_GameEnded()) {
-    StopUnit(ctx);
+    BuiltinBegin(ctx, op, depth);  // the branch is where it stopped
+    StopEnded(ctx);
     return;
   }
   g_VMBranchBudget = 0;
@@ -388,7 +396,7 @@ L_Resync:
   // Code run by the handler may have changed the current context.
   g_VMState.pCurrentContext = ctx;
   // A fatal error in code that the handler ran ends every run under way.
-  if (__builtin_expect(Code_GameEnded(), 0)) StopUnit(ctx);
+  if (__builtin_expect(Code_GameEnded(), 0)) StopEnded(ctx);
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth > depth) {
     // The handler entered a script: its return goes on after the call.

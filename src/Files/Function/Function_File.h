@@ -17,7 +17,9 @@ class CInstance;
 void InitFileFunctions();
 // Shutdown: every open text file is closed, files open for writing saved;
 // the legacy stream, the binary files and the open INI document are closed
-// and written back too, so that no write of the game is lost.
+// and written back too, so that no write of the game is lost. After game
+// code was stopped mid-run (Code_Interrupted) what they hold is unfinished:
+// all of them are dropped instead, and the files on disk stay as they were.
 void FileText_CloseAll();
 
 // A handle or mode argument: the real rounded to the nearest integer, halves

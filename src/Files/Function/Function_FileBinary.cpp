@@ -38,8 +38,11 @@ BinFileSlot* FileBin_Get(const RValue* arg, const char* error) {
   return &g_BinFiles[handle];
 }
 
-void FileBin_CloseSlot(int32_t i) {
-  BufferedFile::Close(g_BinFiles[i].file);
+void FileBin_CloseSlot(int32_t i, bool save = true) {
+  if (save)
+    BufferedFile::Close(g_BinFiles[i].file);
+  else
+    BufferedFile::Drop(g_BinFiles[i].file);
   g_BinFiles[i].file = nullptr;
   MemoryManager::Free(g_BinFiles[i].path);
   g_BinFiles[i].path = nullptr;
@@ -55,9 +58,9 @@ void FileBin_InitTable() {
   }
 }
 
-void FileBin_CloseAll() {
+void FileBin_CloseAll(bool save) {
   for (int32_t i = 0; i < kFileHandleCount; i++) {
-    if (g_BinFiles[i].file != nullptr || g_BinFiles[i].path != nullptr) FileBin_CloseSlot(i);
+    if (g_BinFiles[i].file != nullptr || g_BinFiles[i].path != nullptr) FileBin_CloseSlot(i, save);
   }
 }
 

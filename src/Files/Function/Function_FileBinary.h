@@ -13,8 +13,9 @@ void Function_FileBinary_Register();
 
 // Empties the table (registration).
 void FileBin_InitTable();
-// Shutdown: closes every open binary file, saving the writable ones.
-void FileBin_CloseAll();
+// Shutdown: closes every open binary file, saving the writable ones (with
+// save false, none: the files on disk stay as they were).
+void FileBin_CloseAll(bool save);
 
 void F_FileBinOpen(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_FileBinRewrite(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -73,11 +73,14 @@ BufferedFile* FileText_Get(const RValue* arg, int32_t state, const char* error) 
   return g_TextFiles[handle].file;
 }
 
-void FileText_CloseSlot(int32_t i) {
+void FileText_CloseSlot(int32_t i, bool save = true) {
   if (g_TextFileState[i] == kReading || g_TextFileState[i] == kWriting) {
     MemoryManager::Free(g_TextFiles[i].path);
     g_TextFiles[i].path = nullptr;
-    BufferedFile::Close(g_TextFiles[i].file);
+    if (save)
+      BufferedFile::Close(g_TextFiles[i].file);
+    else
+      BufferedFile::Drop(g_TextFiles[i].file);
     g_TextFiles[i].file = nullptr;
   }
   g_TextFileState[i] = kClosed;
@@ -97,8 +100,10 @@ void FileText_Finish(RValue& result, int32_t handle, const char* path, BufferedF
   Code_ReturnReal(result, handle);
 }
 
-void FileLegacy_Close() {
-  if (g_LegacyFile.saving) {
+void FileLegacy_Close(bool save = true) {
+  if (g_LegacyFile.saving && !save) {
+    LoadSave_DropSave(&g_LegacySave);
+  } else if (g_LegacyFile.saving) {
     LoadSave_EndSave(&g_LegacySave, true);
   } else if (g_LegacyFile.state != kClosed && g_LegacyFile.stream != nullptr) {
     std::fclose(g_LegacyFile.stream);
@@ -191,15 +196,21 @@ void FileText_InitTable() {
 }
 
 void FileText_CloseAll() {
+  // Code stopped in the middle of its run left its files half written: the
+  // earlier files stay whole.
+  const bool save = !Code_Interrupted();
   for (int32_t i = 1; i < kFileHandleCount; i++) {
-    FileText_CloseSlot(i);
+    FileText_CloseSlot(i, save);
     MemoryManager::Free(g_TextFiles[i].path);
     g_TextFiles[i].path = nullptr;
   }
-  FileLegacy_Close();
-  FileBin_CloseAll();
+  FileLegacy_Close(save);
+  FileBin_CloseAll(save);
   // The open INI document is written out; its text is not wanted here.
-  MemoryManager::Free(Ini_CloseDocument());
+  if (save)
+    MemoryManager::Free(Ini_CloseDocument());
+  else
+    Ini_DropDocument();
 }
 
 void F_FileTextOpenRead(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {

@@ -48,6 +48,11 @@ char* Ini_CloseDocument() {
   return text;
 }
 
+void Ini_DropDocument() {
+  delete g_pIniFile;
+  g_pIniFile = nullptr;
+}
+
 void F_IniOpen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0);
   if (argc != 1 || !IsString(arg, 0)) {

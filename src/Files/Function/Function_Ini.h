@@ -14,6 +14,8 @@ void Function_Ini_Register();
 // its text (a memory-manager string the caller frees), or null when none was
 // open. Also run at shutdown, so that no write is lost.
 char* Ini_CloseDocument();
+// Destroys the open document without writing it back (none open: nothing).
+void Ini_DropDocument();
 
 void F_IniOpenFromString(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_IniOpen(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

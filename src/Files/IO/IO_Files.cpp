@@ -102,6 +102,8 @@ int BufferedFile::Close(BufferedFile* file) {
   return result;
 }
 
+void BufferedFile::Drop(BufferedFile* file) { delete file; }
+
 int BufferedFile::Read(void* destination, int elementSize, int count, BufferedFile* file) {
   const int64_t wanted = int64_t(elementSize) * count;
   if (file == nullptr || destination == nullptr || wanted <= 0 || file->m_Cursor >= file->m_Size) return 0;

@@ -34,6 +34,9 @@ class BufferedFile {
   // releases the record (null is accepted). 1, or 0 when the save failed; a
   // failure is also reported on the console.
   static int Close(BufferedFile* file);
+  // Releases the record without saving anything (null is accepted): the
+  // file on disk stays as it was.
+  static void Drop(BufferedFile* file);
   // elementSize x count bytes at the cursor; the bytes read (fewer at the
   // end, 0 when the cursor is at or past it).
   static int Read(void* destination, int elementSize, int count, BufferedFile* file);
