@@ -127,7 +127,7 @@ class IBuffer {
   int32_t m_UseCount = 0;  // holders beyond one call; game code cannot delete while above 0
   bool m_OwnsStorage = true;
   // Given by the buffer table, never twice in a run: a holder of an id tells
-  // its own buffer from one made later with the same id.
+  // its own buffer from one made later with the same id (Buffer_Hold).
   int64_t m_Serial = 0;
 };
 

@@ -30,7 +30,7 @@ int32_t HTTP_CompleteText(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(6, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", 0.0, text,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "status", count < 1 ? -1.0 : 0.0, kNone);
+                                     double(record->m_ResponseHeaders.index), kNone, "status", count < 1 ? -1.0 : 0.0, kNone);
   MemoryManager::Free(text);
   return kAsyncEventHTTP;
 }
@@ -42,7 +42,7 @@ int32_t HTTP_CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(6, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", 0.0, path,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "status", saved ? 0.0 : -1.0, kNone);
+                                     double(record->m_ResponseHeaders.index), kNone, "status", saved ? 0.0 : -1.0, kNone);
   return kAsyncEventHTTP;
 }
 
@@ -71,7 +71,7 @@ int32_t HTTP_CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* m
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(8, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", position, kNone,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "contentLength", double(count), kNone,
+                                     double(record->m_ResponseHeaders.index), kNone, "contentLength", double(count), kNone,
                                      "sizeDownloaded", double(count), kNone, "status",
                                      count < 1 || buffer == nullptr ? -1.0 : 0.0, kNone);
   return kAsyncEventHTTP;
