@@ -176,9 +176,9 @@ HTTP_REQ_CONTEXT* HTTP_Get(const char* url, HTTP_CompletionRoutine completion, H
   return record;
 }
 
-bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex) {
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, bool held, int32_t* mapIndex) {
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
-  const bool arrived = record->m_pData != nullptr && record->m_DataSize > 0;
+  const bool arrived = held && record->m_pData != nullptr && record->m_DataSize > 0;
   const int32_t map = DS_Map_CreateFromPairs(4, "filename", 0.0, url, "id", static_cast<double>(index), nullptr,
                                              "http_status", static_cast<double>(record->m_Status), nullptr, "status",
                                              arrived ? 0.0 : -1.0, nullptr);

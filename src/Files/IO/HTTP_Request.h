@@ -97,9 +97,10 @@ HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* 
 
 // The event map of a finished image download into a resource slot:
 // "filename" the address, "id" the slot, "http_status", and "status" 0 when
-// data arrived, else -1. Its index goes to *mapIndex (when not null); true
-// when data arrived.
-bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex);
+// data arrived for a slot that still holds the resource the download was
+// started for (held), else -1. Its index goes to *mapIndex (when not null);
+// true when data arrived and the resource is held.
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, bool held, int32_t* mapIndex);
 
 // --- Results --------------------------------------------------------------------
 // Any thread: queues the host's result for the pending request with the id.
