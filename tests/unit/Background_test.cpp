@@ -291,6 +291,7 @@ void Complete(const char* url, int32_t index, int32_t status, const std::vector<
   auto* info = static_cast<BackgroundRequestData*>(MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, MemoryFill::Zero));
   info->index = index;
   info->flags = 4;
+  info->fillSerial = Background_Exists(index) ? Background_Data(index)->m_fillSerial : 0;
   auto* r = new HTTP_REQ_CONTEXT(url, 0, Background_HttpLoadCallback, Background_FreeRequestData, info, kHTTPComplete);
   r->m_Status = status;
   if (!data.empty()) {

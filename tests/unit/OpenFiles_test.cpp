@@ -327,7 +327,7 @@ TEST_F(RequestTest, RecordsTakeConsecutiveIdsAndGoToTheHead) {
   EXPECT_EQ(b->m_pNext, a);
   EXPECT_EQ(a->m_State, kHTTPPending);
   EXPECT_EQ(a->m_Status, 200);
-  EXPECT_EQ(a->m_ResponseHeaders, -1);
+  EXPECT_EQ(a->m_ResponseHeaders.index, -1);
   EXPECT_EQ(a->m_ContentLength, -1);
   EXPECT_STREQ(a->m_pURL, "http://a");
   ASSERT_EQ(a->m_DataSize, 4);
@@ -440,7 +440,7 @@ TEST_F(RequestTest, ResponseHeadersBecomeAMapOfTheLinesWithAColonAndBlank) {
   HTTP_REQ_CONTEXT* record = new HTTP_REQ_CONTEXT("u", 0, nullptr, nullptr, nullptr);
   char text[] = "Content-Type: text/plain\r\nno header here\r\nX:y\n\nServer: a: b";
   HTTP_ParseResponseHeaders(record, text);
-  CDS_Map* map = DS_Map_Get(record->m_ResponseHeaders);
+  CDS_Map* map = DS_Map_Get(record->m_ResponseHeaders.index);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->Size(), 2);
   RValue key;
@@ -450,7 +450,7 @@ TEST_F(RequestTest, ResponseHeadersBecomeAMapOfTheLinesWithAColonAndBlank) {
   EXPECT_STREQ(map->Find(&key)->value.pString, "a: b");
   RValue_Free(&key);
   HTTP_ParseResponseHeaders(record, nullptr);  // nothing
-  const int32_t headers = record->m_ResponseHeaders;
+  const int32_t headers = record->m_ResponseHeaders.index;
   record->m_State = kHTTPComplete;
   Service();  // no completion: no event; the record and its header map go
   EXPECT_TRUE(g_Deliveries.empty());
@@ -461,7 +461,7 @@ TEST_F(RequestTest, ResponseHeadersBecomeAMapOfTheLinesWithAColonAndBlank) {
   int32_t seenHeaders = -2;
   record->m_pUserData = &seenHeaders;
   record->m_pCompletion = [](HTTP_REQ_CONTEXT* r, void* user, int32_t* map) -> int32_t {
-    CDS_Map* h = DS_Map_Get(r->m_ResponseHeaders);
+    CDS_Map* h = DS_Map_Get(r->m_ResponseHeaders.index);
     *static_cast<int32_t*>(user) = h != nullptr ? h->Size() : -1;
     return TextCompletion(r, user, map);
   };
@@ -539,10 +539,10 @@ TEST_F(RequestTest, PostedMapEventsAreDeliveredOnceAndTheirMapsDestroyed) {
   // With a buffer: the buffer is deleted too; a kind below 60 raises nothing.
   static std::vector<int32_t> s_Deleted;
   s_Deleted.clear();
-  g_pHTTP_BufferDelete = [](int32_t id) { s_Deleted.push_back(id); };
+  g_pHTTP_BufferDelete = [](int32_t id, int64_t) { s_Deleted.push_back(id); };
   const int32_t second = DS_Map_CreateFromPairs(0);
-  HTTP_QueueMapBufferEvent(second, 9, 72);
-  HTTP_QueueMapBufferEvent(DS_Map_CreateFromPairs(0), -1, 72);
+  HTTP_QueueMapBufferEvent(second, 9, 5, 72);
+  HTTP_QueueMapBufferEvent(DS_Map_CreateFromPairs(0), -1, 0, 72);
   const int32_t quiet = DS_Map_CreateFromPairs(0);
   HTTP_QueueMapEvent(quiet, 12);
   Service();
@@ -551,6 +551,78 @@ TEST_F(RequestTest, PostedMapEventsAreDeliveredOnceAndTheirMapsDestroyed) {
   EXPECT_EQ(s_Deleted, std::vector<int32_t>{9});
   EXPECT_EQ(DS_Map_Get(second), nullptr);
   EXPECT_EQ(DS_Map_Get(quiet), nullptr);
+}
+
+// Game code destroys the event's map (and the response-header map) in its
+// event and makes maps of its own, which take the freed indices: the stage
+// frees only the maps it made, whichever path delivered them.
+int32_t g_Remade[2];
+void RemakeDispatch(int32_t subtype) {
+  RecordDispatch(subtype);
+  const auto& entries = g_Deliveries.back().entries;
+  const bool headers = entries.count("response_headers") != 0;
+  if (headers) DS_Map_Destroy(int32_t(std::atof(entries.at("response_headers").c_str())));
+  DS_Map_Destroy(g_AsyncLoad);
+  g_Remade[0] = DS_Map_CreateFromPairs(0);
+  g_Remade[1] = headers ? DS_Map_CreateFromPairs(0) : -1;
+}
+
+TEST_F(RequestTest, MapsGameCodeMadeAtTheEventsIndicesAreKept) {
+  struct Path {
+    const char* name;
+    void (*start)();
+  };
+  const Path paths[] = {
+      {"complete, with response headers",
+       [] {
+         HTTP_REQ_CONTEXT* r = new HTTP_REQ_CONTEXT("u", 0, [](HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
+           *map = DS_Map_CreateFromPairs(1, "response_headers", double(record->m_ResponseHeaders.index),
+                                         static_cast<const char*>(nullptr));
+           return kAsyncEventHTTP;
+         }, nullptr, nullptr);
+         HTTP_QueueResult(r->m_ID, 200, HeapText("x"), 2, 2, "A: 1\r\n");
+       }},
+      {"progress",
+       [] {
+         HTTP_REQ_CONTEXT* r = new HTTP_REQ_CONTEXT("u", 0, TextCompletion, nullptr, nullptr);
+         r->m_State = kHTTPProgress;
+       }},
+      {"posted", [] { HTTP_QueueMapEvent(DS_Map_CreateFromPairs(0), 72); }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    g_Deliveries.clear();
+    path.start();
+    HTTP_ServiceRequests(&g_AsyncLoad, RemakeDispatch);
+    ASSERT_FALSE(g_Deliveries.empty());
+    EXPECT_TRUE(g_Remade[0] == g_Deliveries.back().map || g_Remade[1] == g_Deliveries.back().map)
+        << "the freed index is taken again";
+    EXPECT_NE(DS_Map_Get(g_Remade[0]), nullptr);
+    if (g_Remade[1] >= 0) {
+      EXPECT_NE(DS_Map_Get(g_Remade[1]), nullptr);
+    }
+    // Whatever is still listed goes; then the game's maps go.
+    for (HTTP_REQ_CONTEXT* r = HTTP_ListHead(); r != nullptr; r = HTTP_ListHead()) {
+      HTTP_Remove(r);
+      delete r;
+    }
+    DS_Map_Destroy(g_Remade[0]);
+    if (g_Remade[1] >= 0) DS_Map_Destroy(g_Remade[1]);
+  }
+
+  // A posted map that game code destroyed before its event (and whose index
+  // it took) is not delivered as the event's map, and is left alone.
+  const int32_t posted = DS_Map_CreateFromPairs(0);
+  HTTP_QueueMapEvent(posted, 72);
+  DS_Map_Destroy(posted);
+  const int32_t mine = DS_Map_CreateFromPairs(0);
+  ASSERT_EQ(mine, posted);
+  g_Deliveries.clear();
+  Service();
+  ASSERT_EQ(g_Deliveries.size(), 1u);
+  EXPECT_EQ(g_Deliveries[0].map, -1);
+  EXPECT_NE(DS_Map_Get(mine), nullptr);
+  DS_Map_Destroy(mine);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Files/Base/Serial.h"
+
 class CBitmap32;
 class IBitmap;
 struct TPageEntry;
@@ -70,6 +72,9 @@ class CBackground {
   int32_t m_textureId = -1;         // owned texture, -1 when none
   CBitmap32* m_pBitmap = nullptr;   // owned, or null
   TPageEntry* m_pEntry = nullptr;   // the game file's (borrowed), or null
+  // Changes whenever the background table refills the slot's background, so
+  // that a download started for it can tell it still has the same one.
+  int64_t m_fillSerial = Serial_Next();
 
  private:
   // Frees bitmap and texture and returns to the state of a new background.

@@ -5,6 +5,7 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/Serial.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
@@ -40,11 +41,16 @@ bool IsAddress(const char* name) { return std::strncmp(name, "http://", 7) == 0 
 
 bool FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
+// The slot's background gets a new serial: downloads started before stop
+// naming it.
+void Background_MarkRefilled(CBackground* background) { background->m_fillSerial = Serial_Next(); }
+
 void StartDownload(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
   auto* data = static_cast<BackgroundRequestData*>(
       MemoryManager::Alloc(sizeof(BackgroundRequestData), __FILE__, __LINE__, MemoryFill::Zero));
   data->index = index;
   data->flags = (removeBackground ? 1 : 0) | (smooth ? 2 : 0) | (preload ? 4 : 0);
+  data->fillSerial = g_Backgrounds.ppItems[index]->m_fillSerial;
   HTTP_Get(url, Background_HttpLoadCallback, Background_FreeRequestData, data);
 }
 
@@ -60,6 +66,7 @@ int Background_ReplaceFromFile(int32_t index, const char* name, bool removeBackg
                                bool keepAlpha) {
   if (index < 0 || index >= g_Backgrounds.count || !FileFound(name)) return 0;
   if (g_Backgrounds.ppItems[index] == nullptr) g_Backgrounds.ppItems[index] = new CBackground();
+  Background_MarkRefilled(g_Backgrounds.ppItems[index]);
   return g_Backgrounds.ppItems[index]->LoadFromFile(name, removeBackground, smooth, preload, keepAlpha);
 }
 
@@ -165,6 +172,8 @@ int Background_Replace(int32_t index, const char* name, bool removeBackground, b
   if (name == nullptr || index < 0 || index >= g_Backgrounds.count) return 0;
   if (IsAddress(name)) {
     if (g_Backgrounds.ppItems[index] == nullptr) g_Backgrounds.ppItems[index] = new CBackground();
+    // The latest request owns the slot: an earlier download is dropped.
+    Background_MarkRefilled(g_Backgrounds.ppItems[index]);
     StartDownload(name, index, removeBackground, smooth, preload);
     return 0;
   }
@@ -184,6 +193,7 @@ int Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
 int Background_Assign(int32_t destination, int32_t source) {
   if (!Background_Exists(source) || destination < 0 || destination >= g_Backgrounds.count) return 0;
   if (g_Backgrounds.ppItems[destination] == nullptr) g_Backgrounds.ppItems[destination] = new CBackground();
+  Background_MarkRefilled(g_Backgrounds.ppItems[destination]);
   g_Backgrounds.ppItems[destination]->Assign(*g_Backgrounds.ppItems[source]);
   return 1;
 }
@@ -209,9 +219,12 @@ int Background_Delete(int32_t index) {
 int32_t Background_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* mapIndex) {
   const auto* info = static_cast<const BackgroundRequestData*>(data);
   const char* url = request->m_pURL != nullptr ? request->m_pURL : "";
-  const bool arrived = HTTP_ImageLoadedMap(request, info->index, mapIndex);
-  CBackground* background = Background_Data(info->index);
-  if (request->m_Status == 200 && arrived && background != nullptr) {
+  // Only the background the download was started for takes the data: a slot
+  // deleted or refilled meanwhile drops it, and the event says it failed.
+  CBackground* const held = Background_Data(info->index);
+  CBackground* const background = held != nullptr && held->m_fillSerial == info->fillSerial ? held : nullptr;
+  const bool arrived = HTTP_ImageLoadedMap(request, info->index, background != nullptr, mapIndex);
+  if (request->m_Status == 200 && arrived) {
     const bool removeBackground = (info->flags & 1) != 0, smooth = (info->flags & 2) != 0, preload = (info->flags & 4) != 0;
     const uint8_t* bytes = request->m_pData;
     const uint32_t size = static_cast<uint32_t>(request->m_DataSize);

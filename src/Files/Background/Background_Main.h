@@ -21,7 +21,8 @@ extern BackgroundResources g_Backgrounds;
 // The data of a download into a background slot.
 struct BackgroundRequestData {
   int32_t index;
-  int32_t flags;  // remove background 1, smooth 2, preload 4
+  int32_t flags;        // remove background 1, smooth 2, preload 4
+  int64_t fillSerial;   // the slot's background when the download started
 };
 
 void Background_Init();

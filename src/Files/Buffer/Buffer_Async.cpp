@@ -13,11 +13,12 @@
 
 namespace {
 
-// One pending file of a request. A load names its buffer by id, so a buffer
-// deleted before the request runs is found missing rather than used.
+// One pending file of a request. A load holds its buffer by id and serial: a
+// buffer deleted before the request runs is found missing, and one that took
+// its id meanwhile is left alone (the file then fails).
 struct AsyncEntry {
   AsyncEntry* pNext;
-  int32_t bufferId;  // loads only
+  BufferHold buffer;  // loads only
   char* pFileName;   // memory-manager copy
   uint8_t* pData;    // saves only: the bytes copied at the call
   int32_t size;      // saves: bytes in pData; loads: bytes to take (-1 all)
@@ -79,7 +80,7 @@ bool Async_SaveEntry(const char* folder, const AsyncEntry* entry) {
 }
 
 bool Async_LoadEntry(const char* folder, const AsyncEntry* entry) {
-  IBuffer* const buffer = Buffer_Get(entry->bufferId);
+  IBuffer* const buffer = Buffer_Held(entry->buffer);
   if (entry->bad || buffer == nullptr) return false;
   char* name = Async_JoinName(folder, entry->pFileName);
   int length = 0;
@@ -87,7 +88,8 @@ bool Async_LoadEntry(const char* folder, const AsyncEntry* entry) {
                                                  : LoadSave_BundleLoadFile(name, &length);
   MemoryManager::Free(name);
   if (block == nullptr) return false;
-  if (length > 0) buffer->CopyFromMemory(block, length, 0, entry->size, entry->offset, true, false, false);
+  // A fixed buffer keeps its size: what does not fit is left out.
+  if (length > 0) buffer->WriteResult(block, length, entry->size, entry->offset);
   MemoryManager::Free(block);
   return true;
 }
@@ -139,7 +141,6 @@ int32_t Async_MakeRequest(const char* folder, bool save, bool group) {
 AsyncEntry* Async_NewEntry(AsyncEntry** list, const char* fileName) {
   auto* entry = static_cast<AsyncEntry*>(MemoryManager::Alloc(sizeof(AsyncEntry), __FILE__, __LINE__, MemoryFill::Zero));
   entry->pFileName = MemoryManager_StrDup(fileName != nullptr ? fileName : "", __FILE__, __LINE__);
-  entry->bufferId = -1;
   entry->pNext = *list;
   *list = entry;
   return entry;
@@ -176,7 +177,7 @@ int32_t Buffer_Async_Load(int32_t bufferId, const char* fileName, int32_t offset
     return -1;
   }
   AsyncEntry* entry = Async_NewEntry(&s_Async.pLoads, fileName);
-  entry->bufferId = bufferId;
+  entry->buffer = Buffer_Hold(bufferId);
   entry->offset = offset;
   entry->size = size;
   entry->bad = Buffer_Get(bufferId) == nullptr || offset < 0 || size < -1;

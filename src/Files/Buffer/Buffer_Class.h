@@ -102,6 +102,11 @@ class IBuffer {
   // CopyFromMemory, growing grow buffers and empty ones, wrapping wrap buffers.
   int32_t WriteMemoryAt(const void* memory, int32_t length, int32_t sourceOffset, int32_t count,
                         int32_t destOffset);
+  // The bytes of work that finished later (a download, an asynchronous load)
+  // at destOffset: count bytes from the start of memory (-1 all). Only a grow
+  // buffer grows; a fixed buffer keeps its size (what does not fit is left
+  // out) and a wrap buffer wraps. The end offset, or -1 when nothing fits.
+  int32_t WriteResult(const void* memory, int32_t length, int32_t count, int32_t destOffset);
 
   // A text as data type 11 (null as the text "\x04"), and back (a new
   // memory-manager text, null for "\x04").
@@ -127,7 +132,7 @@ class IBuffer {
   int32_t m_UseCount = 0;  // holders beyond one call; game code cannot delete while above 0
   bool m_OwnsStorage = true;
   // Given by the buffer table, never twice in a run: a holder of an id tells
-  // its own buffer from one made later with the same id.
+  // its own buffer from one made later with the same id (Buffer_Hold).
   int64_t m_Serial = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Files/Buffer/Buffer_Main.h"
 
+#include "Files/Base/Serial.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Memory/MemoryManager.h"
@@ -8,10 +9,9 @@ namespace {
 
 IBuffer** s_ppBuffers = nullptr;  // memory-manager block of s_BufferCount slots
 int32_t s_BufferCount = 0;
-int64_t s_LastSerial = 0;
 
 int32_t Buffer_TakeSlot(IBuffer* buffer) {
-  buffer->m_Serial = ++s_LastSerial;
+  buffer->m_Serial = Serial_Next();
   for (int32_t i = 0; i < s_BufferCount; i++) {
     if (s_ppBuffers[i] == nullptr) {
       s_ppBuffers[i] = buffer;
@@ -24,7 +24,7 @@ int32_t Buffer_TakeSlot(IBuffer* buffer) {
   s_BufferCount = count;
   s_ppBuffers[first] = buffer;
   // Posted asynchronous events may name a buffer to delete after delivery.
-  g_pHTTP_BufferDelete = Buffer_Delete;
+  g_pHTTP_BufferDelete = Buffer_DeleteHeld;
   return first;
 }
 
@@ -58,6 +58,20 @@ void Buffer_Delete(int32_t id) {
   if (buffer == nullptr) return;
   s_ppBuffers[id] = nullptr;
   delete buffer;
+}
+
+BufferHold Buffer_Hold(int32_t id) {
+  const IBuffer* const buffer = Buffer_Get(id);
+  return {id, buffer != nullptr ? buffer->m_Serial : 0};
+}
+
+IBuffer* Buffer_Held(const BufferHold& hold) {
+  IBuffer* const buffer = Buffer_Get(hold.id);
+  return buffer != nullptr && hold.serial != 0 && buffer->m_Serial == hold.serial ? buffer : nullptr;
+}
+
+void Buffer_DeleteHeld(int32_t id, int64_t serial) {
+  if (Buffer_Held({id, serial}) != nullptr) Buffer_Delete(id);
 }
 
 void Buffer_DeleteAll() {

@@ -19,5 +19,19 @@ int32_t Buffer_CreateEmpty();
 IBuffer* Buffer_Get(int32_t id);
 // Destroys the buffer and clears its slot (an empty slot: nothing).
 void Buffer_Delete(int32_t id);
+
+// A buffer held across frames by work that finishes later: its id and the
+// serial of the buffer that had the id. Game code may delete the buffer and
+// make another that takes the id; the serial tells the two apart.
+struct BufferHold {
+  int32_t id = -1;
+  int64_t serial = 0;
+};
+// The hold of the buffer with the id (serial 0 when there is none).
+BufferHold Buffer_Hold(int32_t id);
+// The held buffer while the id still names it, else null.
+IBuffer* Buffer_Held(const BufferHold& hold);
+// Deletes the buffer with the id while it is the one with the serial.
+void Buffer_DeleteHeld(int32_t id, int64_t serial);
 // Every buffer and the table (the game's teardown and tests).
 void Buffer_DeleteAll();

@@ -164,6 +164,10 @@ int32_t IBuffer::WriteMemoryAt(const void* memory, int32_t length, int32_t sourc
   return 1;
 }
 
+int32_t IBuffer::WriteResult(const void* memory, int32_t length, int32_t count, int32_t destOffset) {
+  return CopyFromMemory(memory, length, 0, count, destOffset, m_Type == eBuffer_Grow, m_Type == eBuffer_Wrap, false);
+}
+
 int32_t IBuffer::Copy(int32_t offset, int32_t size, IBuffer* dest, int32_t destOffset) {
   if (dest == nullptr || m_pData == nullptr) return -1;
   return dest->CopyFromMemory(m_pData, m_Size, offset, size, destOffset,

@@ -30,7 +30,7 @@ int32_t HTTP_CompleteText(HTTP_REQ_CONTEXT* record, void*, int32_t* mapIndex) {
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(6, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", 0.0, text,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "status", count < 1 ? -1.0 : 0.0, kNone);
+                                     double(record->m_ResponseHeaders.index), kNone, "status", count < 1 ? -1.0 : 0.0, kNone);
   MemoryManager::Free(text);
   return kAsyncEventHTTP;
 }
@@ -42,7 +42,7 @@ int32_t HTTP_CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(6, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", 0.0, path,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "status", saved ? 0.0 : -1.0, kNone);
+                                     double(record->m_ResponseHeaders.index), kNone, "status", saved ? 0.0 : -1.0, kNone);
   return kAsyncEventHTTP;
 }
 
@@ -51,19 +51,21 @@ void HTTP_FreeUserData(HTTP_REQ_CONTEXT* record) {
   record->m_pUserData = nullptr;
 }
 
-// The user data of a buffer request: the buffer's id (a buffer deleted in the
-// meantime is found missing).
+// The user data of a buffer request: the buffer by its id and serial (one
+// deleted in the meantime is found missing, and one that took its id is left
+// alone).
 struct HTTP_BufferTarget {
-  int32_t bufferId;
+  BufferHold buffer;
 };
 
 int32_t HTTP_CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapIndex) {
   const int32_t count = record->m_pData != nullptr && record->m_Received > 0 ? record->m_Received : 0;
-  IBuffer* const buffer = Buffer_Get(static_cast<HTTP_BufferTarget*>(userData)->bufferId);
+  IBuffer* const buffer = Buffer_Held(static_cast<HTTP_BufferTarget*>(userData)->buffer);
   double position = -1.0;
   if (buffer != nullptr) {
     if (count > 0) {
-      const int32_t end = buffer->CopyFromMemory(record->m_pData, count, 0, count, buffer->m_Cursor, true, false, false);
+      // Only a grow buffer grows: a fixed one takes what fits.
+      const int32_t end = buffer->WriteResult(record->m_pData, count, count, buffer->m_Cursor);
       if (end >= 0) buffer->m_Cursor = end;
     }
     position = buffer->m_Cursor;
@@ -71,7 +73,7 @@ int32_t HTTP_CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* m
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
   *mapIndex = DS_Map_CreateFromPairs(8, "id", double(record->m_ID), kNone, "url", 0.0, url, "result", position, kNone,
                                      "http_status", double(record->m_Status), kNone, "response_headers",
-                                     double(record->m_ResponseHeaders), kNone, "contentLength", double(count), kNone,
+                                     double(record->m_ResponseHeaders.index), kNone, "contentLength", double(count), kNone,
                                      "sizeDownloaded", double(count), kNone, "status",
                                      count < 1 || buffer == nullptr ? -1.0 : 0.0, kNone);
   return kAsyncEventHTTP;
@@ -160,7 +162,7 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     } else if (buffer != nullptr) {
       auto* target = static_cast<HTTP_BufferTarget*>(
           MemoryManager::Alloc(sizeof(HTTP_BufferTarget), __FILE__, __LINE__, MemoryFill::Zero));
-      target->bufferId = id;
+      target->buffer = Buffer_Hold(id);
       Code_ReturnReal(Result, HTTP_Request(url, verb, headers, nullptr, 0, HTTP_CompleteBuffer, HTTP_FreeUserData, target)->m_ID);
     }
   } else {

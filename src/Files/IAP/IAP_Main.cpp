@@ -539,9 +539,10 @@ void IAP_ProcessEvents(void (*dispatch)(int32_t subtype)) {
     if (map >= 0) {
       ApplyEvent(event, map);
       g_IAPData = map;
+      const DS_MapHold made = DS_Map_Hold(map);
       if (dispatch != nullptr) dispatch(kIAPEventSubtype);
-      // Game code may have destroyed it already.
-      if (DS_Map_Get(map) != nullptr) DS_Map_Destroy(map);
+      // Game code may have destroyed it already, and made its own at the index.
+      DS_Map_DestroyHeld(made);
     }
     FreeEvent(event);
     event = next;

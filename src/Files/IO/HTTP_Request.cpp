@@ -102,33 +102,36 @@ void HTTP_ApplyQueuedResults() {
   }
 }
 
-// The user record of a posted map event.
+// The user record of a posted map event: the map and the buffer by their
+// serials, made when the event was posted.
 struct HTTP_MapEvent {
-  int32_t mapIndex;
+  DS_MapHold map;
   int32_t bufferId;
+  int64_t bufferSerial;
   int32_t kind;
 };
 
 int32_t HTTP_MapEventComplete(HTTP_REQ_CONTEXT*, void* userData, int32_t* mapIndex) {
   const HTTP_MapEvent* event = static_cast<const HTTP_MapEvent*>(userData);
-  *mapIndex = event->mapIndex;
+  *mapIndex = DS_Map_Held(event->map) != nullptr ? event->map.index : -1;
   return event->kind;
 }
 
 void HTTP_MapEventCleanup(HTTP_REQ_CONTEXT* record) {
   HTTP_MapEvent* event = static_cast<HTTP_MapEvent*>(record->m_pUserData);
   if (event == nullptr) return;
-  if (DS_Map_Get(event->mapIndex) != nullptr) DS_Map_Destroy(event->mapIndex);
-  if (event->bufferId >= 0 && g_pHTTP_BufferDelete != nullptr) g_pHTTP_BufferDelete(event->bufferId);
+  DS_Map_DestroyHeld(event->map);
+  if (event->bufferId >= 0 && g_pHTTP_BufferDelete != nullptr) g_pHTTP_BufferDelete(event->bufferId, event->bufferSerial);
   MemoryManager::Free(event);
   record->m_pUserData = nullptr;
 }
 
-void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
+void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind) {
   HTTP_MapEvent* event =
       static_cast<HTTP_MapEvent*>(MemoryManager::Alloc(sizeof(HTTP_MapEvent), __FILE__, __LINE__, MemoryFill::Zero));
-  event->mapIndex = mapIndex;
+  event->map = DS_Map_Hold(mapIndex);
   event->bufferId = bufferId;
+  event->bufferSerial = bufferSerial;
   event->kind = kind;
   new HTTP_REQ_CONTEXT(nullptr, 0, HTTP_MapEventComplete, HTTP_MapEventCleanup, event, kHTTPComplete);
 }
@@ -161,7 +164,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t receiveLength, HTTP_
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   MemoryManager::Free(m_pData);
   MemoryManager::Free(m_pURL);
-  if (m_ResponseHeaders >= 0 && DS_Map_Get(m_ResponseHeaders) != nullptr) DS_Map_Destroy(m_ResponseHeaders);
+  DS_Map_DestroyHeld(m_ResponseHeaders);
 }
 
 // --- Requests handed to the host ----------------------------------------------------
@@ -173,9 +176,9 @@ HTTP_REQ_CONTEXT* HTTP_Get(const char* url, HTTP_CompletionRoutine completion, H
   return record;
 }
 
-bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex) {
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, bool held, int32_t* mapIndex) {
   const char* url = record->m_pURL != nullptr ? record->m_pURL : "";
-  const bool arrived = record->m_pData != nullptr && record->m_DataSize > 0;
+  const bool arrived = held && record->m_pData != nullptr && record->m_DataSize > 0;
   const int32_t map = DS_Map_CreateFromPairs(4, "filename", 0.0, url, "id", static_cast<double>(index), nullptr,
                                              "http_status", static_cast<double>(record->m_Status), nullptr, "status",
                                              arrived ? 0.0 : -1.0, nullptr);
@@ -229,8 +232,9 @@ int HTTP_QueueResult(int32_t id, int32_t status, char* data, int32_t dataSize, i
 
 void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
   if (record == nullptr || text == nullptr) return;
+  DS_Map_DestroyHeld(record->m_ResponseHeaders);
   const int32_t map = DS_Map_CreateFromPairs(0);
-  record->m_ResponseHeaders = map;
+  record->m_ResponseHeaders = DS_Map_Hold(map);
   char* line = text;
   while (*line != '\0') {
     char* end = line + std::strcspn(line, "\r\n");
@@ -245,10 +249,10 @@ void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
   }
 }
 
-void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind) { HTTP_PostMapEvent(mapIndex, -1, kind); }
+void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind) { HTTP_PostMapEvent(mapIndex, -1, 0, kind); }
 
-void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind) {
-  HTTP_PostMapEvent(mapIndex, bufferId, kind);
+void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind) {
+  HTTP_PostMapEvent(mapIndex, bufferId, bufferSerial, kind);
 }
 
 // --- The asynchronous stage -------------------------------------------------------------
@@ -321,9 +325,10 @@ void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
         const int32_t map = DS_Map_CreateFromPairs(5, "id", double(record->m_ID), none, "status", 1.0, none, "url",
                                                    0.0, url, "contentLength", double(record->m_ContentLength), none,
                                                    "sizeDownloaded", double(record->m_Received), none);
+        const DS_MapHold made = DS_Map_Hold(map);
         *asyncLoad = map;
         if (dispatch != nullptr) dispatch(kAsyncEventHTTP);
-        DS_Map_Destroy(map);
+        DS_Map_DestroyHeld(made);
       }
       *asyncLoad = -1;
     } else if (record->m_State == kHTTPComplete) {
@@ -331,8 +336,10 @@ void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
       *asyncLoad = -1;
       if (record->m_pCompletion != nullptr) {
         const int32_t kind = record->m_pCompletion(record, record->m_pUserData, asyncLoad);
+        // Held before the event: game code may destroy it and take its index.
+        const DS_MapHold made = DS_Map_Hold(*asyncLoad);
         if (kind >= kAsyncEventFirst && dispatch != nullptr) dispatch(kind);
-        if (*asyncLoad >= 0) DS_Map_Destroy(*asyncLoad);
+        DS_Map_DestroyHeld(made);
       }
       *asyncLoad = -1;
       if (record->m_pCleanup != nullptr) record->m_pCleanup(record);

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Support/DS_Map.h"
+
 class HTTP_REQ_CONTEXT;
 
 // Builds the result's ds_map, stores its index through mapIndex and returns
@@ -49,7 +51,9 @@ class HTTP_REQ_CONTEXT {
   // made with state kHTTPComplete).
   HTTP_REQ_CONTEXT(const char* url, int32_t receiveLength, HTTP_CompletionRoutine completion,
                    HTTP_CleanupRoutine cleanup, void* userData, int32_t state = kHTTPPending);
-  // Frees the data block and the URL and destroys the response-header map.
+  // Frees the data block and the URL and destroys the response-header map
+  // (only the map it made: one game code destroyed is left to its index's new
+  // holder).
   virtual ~HTTP_REQ_CONTEXT();
   HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
   HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
@@ -64,7 +68,7 @@ class HTTP_REQ_CONTEXT {
   char* m_pURL = nullptr;  // memory-manager copy, or null
   int32_t m_ID = 0;
   int32_t m_Status = 200;
-  int32_t m_ResponseHeaders = -1;  // ds_map index, -1 when none
+  DS_MapHold m_ResponseHeaders;  // index -1 when none
   int32_t m_Reserved = 0;
   // The received body: freed with MemoryManager::Free, so C-heap blocks are
   // accepted too.
@@ -93,9 +97,10 @@ HTTP_REQ_CONTEXT* HTTP_Request(const char* url, const char* method, const char* 
 
 // The event map of a finished image download into a resource slot:
 // "filename" the address, "id" the slot, "http_status", and "status" 0 when
-// data arrived, else -1. Its index goes to *mapIndex (when not null); true
-// when data arrived.
-bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapIndex);
+// data arrived for a slot that still holds the resource the download was
+// started for (held), else -1. Its index goes to *mapIndex (when not null);
+// true when data arrived and the resource is held.
+bool HTTP_ImageLoadedMap(HTTP_REQ_CONTEXT* record, int32_t index, bool held, int32_t* mapIndex);
 
 // --- Results --------------------------------------------------------------------
 // Any thread: queues the host's result for the pending request with the id.
@@ -109,15 +114,19 @@ int HTTP_QueueResult(int32_t id, int32_t status, char* data, int32_t dataSize, i
 // carriage returns and line feeds) whose lines hold ": "; its index goes into
 // the record. Nothing for null text.
 void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text);
-// Any thread: posts a finished result whose ds_map already exists: delivered
-// at the next stage with the event kind, then the map is destroyed.
+// Game thread: posts a finished result whose ds_map already exists: delivered
+// at the next stage with the event kind, then the map is destroyed. The map is
+// held by its serial: when game code destroyed it before or during the event,
+// whatever took its index is left alone (and the event has no map).
 void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind);
-// The same; the binary buffer with the id is deleted too (when not negative).
-void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int32_t kind);
+// The same; the binary buffer with the id and serial (the runner's own, made
+// for the event) is deleted too, unless game code deleted it already.
+void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind);
 
-// Deletes a binary buffer by id (Buffer_Delete), wired by the buffer area.
-// Empty: buffers named by posted events are left alone.
-using HTTP_BufferDelete = void (*)(int32_t id);
+// Deletes a binary buffer by id while it is the one with the serial
+// (Buffer_DeleteHeld), wired by the buffer area. Empty: buffers named by
+// posted events are left alone.
+using HTTP_BufferDelete = void (*)(int32_t id, int64_t serial);
 extern HTTP_BufferDelete g_pHTTP_BufferDelete;
 
 // --- The asynchronous stage (game thread) -----------------------------------------
@@ -130,7 +139,9 @@ using HTTP_DispatchRoutine = void (*)(int32_t subtype);
 // complete record is unlinked, its completion fills *asyncLoad and the
 // returned subtype is dispatched when 60 or more, the map is destroyed, the
 // cleanup runs, the record is deleted and the walk starts again at the head.
-// *asyncLoad is -1 outside each dispatch.
+// *asyncLoad is -1 outside each dispatch. Only the maps made for an event are
+// destroyed after it: game code that destroyed one in its event and made its
+// own at the same index keeps its own.
 void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch);
 
 // Unlinks a record that will not be serviced any more (teardown of a request

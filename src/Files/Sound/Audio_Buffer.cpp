@@ -106,6 +106,7 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
   sound->length = static_cast<float>(length / (sound->channels * bytesPerSample)) / static_cast<float>(rate);
   sound->sampleRate = rate;
   sound->bufferId = bufferId;
+  sound->bufferSerial = buffer->m_Serial;
   buffer->m_UseCount++;
   return kAudioBufferSoundBase + slot;
 }
@@ -119,7 +120,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
     CAudioVoice* const voice = Audio_Voice(i);
     if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
   }
-  if (IBuffer* const buffer = Buffer_Get(sound->bufferId); buffer != nullptr && buffer->m_UseCount > 0)
+  if (IBuffer* const buffer = Buffer_Held({sound->bufferId, sound->bufferSerial}); buffer != nullptr && buffer->m_UseCount > 0)
     buffer->m_UseCount--;
   // The record's destructor deletes its AL buffer; a queue still holding it
   // would refuse the delete, so it is taken off by the queue's report first.

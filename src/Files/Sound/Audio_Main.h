@@ -32,6 +32,7 @@ struct CAudioSound {
   float pitch = 1.0f;
   const uint8_t* pData = nullptr;  // AUDO entry: u32 byte length, then the bytes
   int32_t bufferId = -1;
+  int64_t bufferSerial = 0;   // the buffer sound's buffer, told from one that took its id
   int32_t audioDataIndex = -1;
   int32_t alBuffer = -1;           // -1 none yet; 0 none; else the AL buffer
   float gainStep = 0.0f;

@@ -156,7 +156,7 @@ void Audio_DeliverRecordings() {
     const int32_t map = DS_Map_CreateFromPairs(3, "buffer_id", static_cast<double>(bufferId), nullptr,
                                                "channel_index", static_cast<double>(i), nullptr, "data_len",
                                                static_cast<double>(samples) * 2, nullptr);
-    HTTP_QueueMapBufferEvent(map, bufferId, kAsyncAudioRecording);
+    HTTP_QueueMapBufferEvent(map, bufferId, buffer->m_Serial, kAsyncAudioRecording);
   }
 }
 

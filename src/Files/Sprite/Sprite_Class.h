@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Files/Base/Serial.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Sprite/Sprite_Main.h"  // the table, for users of the class
 
@@ -238,7 +239,7 @@ class CSprite {
   // Changes whenever the sprite table refills the slot's sprite, so that a
   // download started for it can tell it still has the same sprite (not
   // touched by Clear).
-  uint32_t m_fillSerial = 0;
+  int64_t m_fillSerial = Serial_Next();
   VectorData* m_pVector = nullptr;              // kind 1: owned
   CSkeletonAnimation* m_pSkeleton = nullptr;    // kind 2: owned; null when not valid
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Serial.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr uint32_t kMaxSprites = 0x1000000;
 constexpr int32_t kAsyncImageLoaded = 60;
-
-uint32_t g_SpriteFillSerial = 0;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Sprite_Resize(int32_t count) {
@@ -38,7 +37,7 @@ void Sprite_ClearTable() {
 }
 
 // The slot's sprite gets a new serial: downloads started before stop naming it.
-void Sprite_MarkRefilled(CSprite* sprite) { sprite->m_fillSerial = ++g_SpriteFillSerial; }
+void Sprite_MarkRefilled(CSprite* sprite) { sprite->m_fillSerial = Serial_Next(); }
 
 // A sprite's index and name follow its slot.
 void Sprite_Bind(int32_t index) {
@@ -276,11 +275,12 @@ int32_t Sprite_Duplicate(int32_t index) {
 int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* mapIndex) {
   const auto* info = static_cast<const SpriteRequestData*>(data);
   const char* url = request->m_pURL != nullptr ? request->m_pURL : "";
-  const bool arrived = HTTP_ImageLoadedMap(request, info->index, mapIndex);
   // Only the sprite the download was started for takes the data: a slot
-  // deleted or refilled meanwhile drops it.
-  CSprite* sprite = Sprite_Data(info->index);
-  if (request->m_Status == 200 && arrived && sprite != nullptr && sprite->m_fillSerial == info->fillSerial) {
+  // deleted or refilled meanwhile drops it, and the event says it failed.
+  CSprite* const held = Sprite_Data(info->index);
+  CSprite* const sprite = held != nullptr && held->m_fillSerial == info->fillSerial ? held : nullptr;
+  const bool arrived = HTTP_ImageLoadedMap(request, info->index, sprite != nullptr, mapIndex);
+  if (request->m_Status == 200 && arrived) {
     const bool precise = (info->flags & 1) != 0, removeBackground = (info->flags & 2) != 0,
                smooth = (info->flags & 4) != 0;
     const uint8_t* bytes = request->m_pData;

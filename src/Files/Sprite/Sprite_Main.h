@@ -47,7 +47,7 @@ struct SpriteRequestData {
   int32_t xOrigin;
   int32_t yOrigin;
   int32_t flags;        // precise 1, remove background 2, smooth 4, preload 8
-  uint32_t fillSerial;  // the slot's sprite when the download started
+  int64_t fillSerial;   // the slot's sprite when the download started
 };
 
 // From a file (local folder, then installed folder; ".kvs" files are vector

@@ -321,6 +321,20 @@ int32_t DS_Map_CreateFromPairs(int count, ...) {
 
 CDS_Map* DS_Map_Get(int32_t index) { return g_DS.maps.Get(index); }
 
+DS_MapHold DS_Map_Hold(int32_t index) {
+  const CDS_Map* const map = g_DS.maps.Get(index);
+  return {index, map != nullptr ? map->m_Serial : 0};
+}
+
+CDS_Map* DS_Map_Held(const DS_MapHold& hold) {
+  CDS_Map* const map = g_DS.maps.Get(hold.index);
+  return map != nullptr && hold.serial != 0 && map->m_Serial == hold.serial ? map : nullptr;
+}
+
+void DS_Map_DestroyHeld(const DS_MapHold& hold) {
+  if (DS_Map_Held(hold) != nullptr) delete g_DS.maps.Detach(hold.index);
+}
+
 void DS_Map_AddReal(int32_t index, const char* key, double value) {
   CDS_Map* const map = g_DS.maps.Get(index);
   if (map != nullptr) CDS_Map::AddKeyValue(map, key, nullptr, value);

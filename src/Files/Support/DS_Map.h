@@ -97,3 +97,17 @@ void DS_Map_AddString(int32_t index, const char* key, const char* value);
 void DS_Map_Destroy(int32_t index);
 // The map at index, or null.
 CDS_Map* DS_Map_Get(int32_t index);
+
+// A map held past the call that made it (an event's map, a request's header
+// map): its index and its serial. Game code may destroy the map and get the
+// index again for a map of its own; the serial tells the two apart.
+struct DS_MapHold {
+  int32_t index = -1;
+  int64_t serial = 0;
+};
+// The hold of the map at index (serial 0 when there is none).
+DS_MapHold DS_Map_Hold(int32_t index);
+// The held map while the index still names it, else null.
+CDS_Map* DS_Map_Held(const DS_MapHold& hold);
+// Destroys the held map; nothing when it is gone, whatever holds its index now.
+void DS_Map_DestroyHeld(const DS_MapHold& hold);

@@ -2,7 +2,9 @@
 # Asynchronous saves and loads from code text: a single save goes to
 # default/ in the local folder with the bytes of the call and raises event 72
 # next step; a load grows its buffer; a group makes one request; a bad range
-# gives status 0; an empty group's end is fatal.
+# gives status 0; a load whose buffer was deleted, its id taken by another,
+# fails and leaves the new buffer alone; a fixed buffer takes what fits and
+# keeps its size; an empty group's end is fatal.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"

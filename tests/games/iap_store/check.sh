@@ -3,7 +3,8 @@
 # store's status, the details of its listed products, its purchase and its
 # consumption and a restore (which asks no host) as event 66, in order; a
 # deprecated routine then stops the game with a fatal error. The store's log
-# shows what reached the host.
+# shows what reached the host. A map the game makes in an event at the index
+# of the event's map it freed is its own after the event.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$1

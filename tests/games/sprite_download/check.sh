@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A sprite downloaded from the game's own server on 127.0.0.1: the console
-# lines in order, and its second frame (green) drawn four times as large.
+# lines in order, and its second frame (green) drawn four times as large. A
+# background and a sprite the game refills while their downloads run keep what
+# the game put there, and their events report a failure.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
