@@ -21,15 +21,8 @@ constexpr int32_t kAsyncEventNetworking = 68;
 NetSocketSlot s_Table[kNetTableSize] = {};
 // The event map, made on the first event and kept for the run while game
 // code leaves it alone; its serial tells it from a map that took its index.
-int32_t s_EventMap = -1;
-int64_t s_EventMapSerial = 0;
+DS_MapHold s_EventMap;
 int32_t s_EventDepth = 0;  // network events under way, one inside another
-
-// The map at the index when it is still the one with the serial.
-CDS_Map* Network_OwnMap(int32_t index, int64_t serial) {
-  CDS_Map* const map = DS_Map_Get(index);
-  return map != nullptr && map->m_Serial == serial ? map : nullptr;
-}
 
 // Fills the event map (cleared; made anew when game code destroyed it), sets
 // async_load to it while the "other" event 68 runs on every instance that
@@ -38,15 +31,12 @@ CDS_Map* Network_OwnMap(int32_t index, int64_t serial) {
 // event finds its map as it left it.
 template <typename Fill>
 void Network_RaiseEvent(Fill fill) {
-  int32_t map = s_EventMap;
-  if (s_EventDepth > 0 || Network_OwnMap(s_EventMap, s_EventMapSerial) == nullptr) {
+  int32_t map = s_EventMap.index;
+  if (s_EventDepth > 0 || DS_Map_Held(s_EventMap) == nullptr) {
     map = DS_Map_CreateFromPairs(0);
-    if (s_EventDepth == 0) {
-      s_EventMap = map;
-      s_EventMapSerial = DS_Map_Get(map)->m_Serial;
-    }
+    if (s_EventDepth == 0) s_EventMap = DS_Map_Hold(map);
   }
-  const int64_t serial = DS_Map_Get(map)->m_Serial;
+  const DS_MapHold hold = DS_Map_Hold(map);
   DS_Map_Get(map)->RemoveAll();
   fill(map);
   const int32_t outer = g_AsyncLoad;
@@ -60,7 +50,7 @@ void Network_RaiseEvent(Fill fill) {
   g_AsyncLoad = outer;
   // An inner event's map goes (it may share the index of an outer map that
   // game code destroyed, never the serial).
-  if (serial != s_EventMapSerial && Network_OwnMap(map, serial) != nullptr) DS_Map_Destroy(map);
+  if (hold.serial != s_EventMap.serial) DS_Map_DestroyHeld(hold);
 }
 
 void Network_FreeServer(kvServer* server) {
@@ -169,8 +159,8 @@ void Network_Shutdown() {
     if (s_Table[i].inUse && s_Table[i].pServer != nullptr) Network_Destroy(i);
   }
   for (int32_t i = 0; i < kNetTableSize; i++) Network_Destroy(i);
-  if (Network_OwnMap(s_EventMap, s_EventMapSerial) != nullptr) DS_Map_Destroy(s_EventMap);
-  s_EventMap = -1;
+  DS_Map_DestroyHeld(s_EventMap);
+  s_EventMap = DS_MapHold{};
 }
 
 void Network_RaiseConnection(int32_t type, int32_t serverId, int32_t socketId, int32_t port, const char* ip) {
@@ -212,7 +202,7 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
   const int32_t buffer = Buffer_Create(int32_t(length), 0, 1);
   IBuffer* const b = Buffer_Get(buffer);
   if (b == nullptr) return;
-  const int64_t serial = b->m_Serial;
+  const BufferHold hold = Buffer_Hold(buffer);
   if (length > 0) std::memcpy(b->m_pData, payload, size_t(length));
   const int32_t id = socket->m_ID;
   char address[16];
@@ -227,5 +217,5 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
     DS_Map_AddReal(map, "port", port);
   });
   // Game code may have deleted the buffer and made its own with the id.
-  if (IBuffer* const still = Buffer_Get(buffer); still != nullptr && still->m_Serial == serial) Buffer_Delete(buffer);
+  Buffer_DeleteHeld(hold.id, hold.serial);
 }
