@@ -216,6 +216,16 @@ void LoadSave_Map(const char* name, const RootRule* rules, size_t count, const R
   if (name == nullptr || !LoadSave_Resolve(name, full)) return;
   const RootRule* rule = LoadSave_DeepestRule(full, rules, count);
   if (rule == nullptr || rule->action == RootAction::Refuse) return;
+  // A relative name is relative to the working directory, whatever root
+  // nested in it (a local folder inside the package) its path falls into:
+  // "local/a.txt" in the local folder is local/local/a.txt.
+  if (!LoadSave_IsSeparator(name[0])) {
+    const Root working = LoadSave_WorkingRoot();
+    const RootRule* byWorking = LoadSave_DeepestRule(working.parts, rules, count);
+    if (byWorking != nullptr && byWorking != rule && byWorking->action != RootAction::Refuse &&
+        LoadSave_StartsWith(full, byWorking->root->parts))
+      rule = byWorking;
+  }
   const PathParts result = rule->action == RootAction::Rebase
                                ? LoadSave_Rebase(rule->target->parts, full, rule->root->parts.size())
                                : full;
