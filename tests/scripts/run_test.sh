@@ -19,7 +19,10 @@ printf '{"name": "second", "objects": [{"name": "obj_b", "events": [{"event": "c
 printf 's = "text";\nb = -s;\n' >"$WORK/second/second.code"
 mkdir -p "$WORK/packed" "$WORK/named"
 "$BUILD/tessarine-pack" "$WORK/second" -o "$WORK/packed/game.win" >/dev/null || fail "the second game did not pack"
-"$BUILD/tessarine-pack" "$WORK/second" -o "$WORK/named/second.win" >/dev/null 2>&1 || fail "second.win did not pack"
+"$BUILD/tessarine-pack" "$WORK/second" -o "$WORK/named/second.win" >/dev/null 2>"$WORK/note" || fail "second.win did not pack"
+# The packer says that the runner plays only game.win (and its game.kvdebug).
+grep -qxF "tessarine-pack: note: the runner plays only a file named game.win: rename second.win to game.win and second.kvdebug to game.kvdebug to play it" "$WORK/note" ||
+  fail "packing second.win gave no note: $(cat "$WORK/note")"
 
 for given in "$WORK/packed/game.win" "$WORK/named/second.win"; do
   # The first game is packed by scripts/run itself, into its own folder.
