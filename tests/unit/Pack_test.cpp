@@ -354,6 +354,8 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
        "project.json:1:32: options: \"layout_version\" must be 2, the only one the runner reads"},
       {R"({"version": 300})", "project.json:1:13: \"version\" is out of range"},
       {R"({"nmae": "x"})", "project.json:1:2: unknown key \"nmae\"; did you mean name?"},
+      {R"({"sprites": [{"name": "spr_a", "frames": ["a.png"]}]})",
+       "project.json:1:43: sprite spr_a: cannot read /nonexistent-project/a.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -35,6 +35,18 @@ struct PackError : std::runtime_error {
   std::string key;  // when set: the key of `at` itself is at fault
 };
 
+// Runs read(); a PackError it throws without a place (a file that cannot be
+// read, say) gets the place `at`, the value that names the file.
+template <typename Read>
+auto Pack_ReadAt(const json_object* at, Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const PackError& e) {
+    if (e.at != nullptr) throw;
+    throw PackError(e.what(), at);
+  }
+}
+
 // A whole file in, or bytes out to a file (created or emptied); a failure
 // throws PackError "cannot read PATH" / "cannot write PATH".
 std::vector<uint8_t> Pack_ReadFile(const std::filesystem::path& path);
