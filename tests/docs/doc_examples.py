@@ -21,6 +21,9 @@ The fenced blocks of DOC that the test takes (any other block is text):
                     each by itself: events of later steps may print after
                     examples written below them)
 
+A table after a line `<!-- table output -->` is an output block too: the
+texts in backticks of each row's last cell, row by row.
+
 The game is packed twice (as bytecode and as code text compiled at load) and
 each form is played headless for 60 frames (a line `<!-- frames: N -->` in DOC
 sets another count); it must end with exit code 0, give back all its memory
@@ -54,6 +57,26 @@ def blocks_of(path):
                 i += 1
             found.append((start, info, "\n".join(body) + "\n"))
         i += 1
+    return found
+
+
+def table_outputs(path):
+    """(line number, lines) of each table marked as output: the texts in
+    backticks of its rows' last cells, in order."""
+    found, lines = [], open(path, encoding="utf-8").read().split("\n")
+    for i, line in enumerate(lines):
+        if line.strip() != "<!-- table output -->":
+            continue
+        j = i + 1
+        while j < len(lines) and not lines[j].startswith("|"):
+            j += 1
+        want, row = [], 0
+        while j < len(lines) and lines[j].startswith("|"):
+            row += 1
+            if row > 2:  # past the header and its rule
+                want += re.findall(r"`([^`]+)`", lines[j].strip().strip("|").split("|")[-1])
+            j += 1
+        found.append((i + 1, want))
     return found
 
 
@@ -106,7 +129,7 @@ def build(doc, blocks, project_dir, source_root):
     room["instances"] += [{"x": 0, "y": 0, "object": n} for n in anonymous]
     with open(os.path.join(project_dir, "project.json"), "w", encoding="utf-8") as f:
         json.dump(project, f, indent=1)
-    return expected
+    return expected + table_outputs(doc)
 
 
 def main(argv):

@@ -7,7 +7,9 @@
 # nothing in the bundle names it: the runner's libraries resolve outside it
 # and its library paths are relative to the runner. A missing package is
 # named by the launcher; a folder bundle holds the same; a bundle is never
-# written over a folder with files in it.
+# written over a folder with files in it. Links in a game folder are copied as
+# what they point at, the author's local folder is left out, and an archive's
+# name may start with "-".
 #   bundle_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 SOURCE=$1 BUILD=$2 WORK=$3
@@ -78,6 +80,31 @@ set +e
 code=$?
 set -e
 [ "$code" = 2 ] && grep -q "is not an empty folder" "$WORK/refused.txt" || fail "a bundle over a full folder: $code $(cat "$WORK/refused.txt")"
+
+# A game folder with an absolute link to a file elsewhere and the author's
+# local folder inside it, bundled as an archive whose name starts with "-":
+# the link's file goes in as a file, the local folder stays out.
+mkdir -p "$WORK/linked/local" "$WORK/elsewhere"
+cp "$GAME/game/game.win" "$WORK/linked/"
+echo shipped > "$WORK/elsewhere/data.txt"
+ln -s "$WORK/elsewhere/data.txt" "$WORK/linked/data.txt"
+echo mine > "$WORK/linked/local/save.txt"
+(cd "$WORK" && "$SOURCE/scripts/bundle" linked -o -dash --archive --build "$BUILD" >/dev/null) ||
+  fail "a bundle named -dash was not written"
+mkdir -p "$WORK/unpacked"
+tar -C "$WORK/unpacked" -xzf "$WORK/-dash/-dash.tar.gz" || fail "the archive -dash.tar.gz does not unpack"
+[ -f "$WORK/unpacked/-dash/game/data.txt" ] && [ ! -L "$WORK/unpacked/-dash/game/data.txt" ] ||
+  fail "the linked file is not in the bundle as a file: $(ls -l "$WORK/unpacked/-dash/game" 2>&1)"
+[ "$(cat "$WORK/unpacked/-dash/game/data.txt" 2>/dev/null)" = shipped ] || fail "the linked file's bytes differ"
+[ ! -e "$WORK/unpacked/-dash/game/local" ] || fail "the author's local folder went into the bundle"
+# A link that points at nothing is refused with its name.
+ln -s "$WORK/nowhere.txt" "$WORK/linked/gone.txt"
+set +e
+"$SOURCE/scripts/bundle" "$WORK/linked" -o "$WORK/broken" --build "$BUILD" 2> "$WORK/broken.txt"
+code=$?
+set -e
+[ "$code" = 1 ] && grep -q "a link points at nothing: .*gone.txt" "$WORK/broken.txt" ||
+  fail "a broken link: $code $(cat "$WORK/broken.txt")"
 
 [ "$failed" = 0 ] && echo "the bundle plays from an empty folder"
 exit "$failed"

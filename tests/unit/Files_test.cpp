@@ -471,9 +471,9 @@ TEST(FileRoots, NoRootsMeansNoPaths) {
   EXPECT_EQ(LoadSave_SaveFile("a.txt", "x", 1), 0);
 }
 
-// One root inside the other: a path belongs to the deepest root that holds
-// it, so a full path made for the local folder maps to itself again and is no
-// path of the package.
+// One root inside the other: a full path belongs to the deepest root that
+// holds it, so a full path made for the local folder maps to itself again and
+// is no path of the package.
 TEST(FileRoots, NestedRootsMapByTheDeepest) {
   struct Case {
     std::string name, bundle, save;
@@ -488,7 +488,9 @@ TEST(FileRoots, NestedRootsMapByTheDeepest) {
        {{"t.txt", "\\srv\\game\\t.txt", "\\srv\\game\\local\\t.txt"},
         {"\\srv\\game\\local\\t.txt", "", "\\srv\\game\\local\\t.txt"},
         {"/srv/game/local/d/t.txt", "", "\\srv\\game\\local\\d\\t.txt"},
-        {"local/t.txt", "", "\\srv\\game\\local\\t.txt"},
+        // A relative name is the working directory's, in either root: the
+        // local folder's "local/t.txt" lies in its own folder named local.
+        {"local/t.txt", "", "\\srv\\game\\local\\local\\t.txt"},
         {"\\srv\\game\\x.txt", "\\srv\\game\\x.txt", "\\srv\\game\\local\\x.txt"},
         {"\\srv\\game\\localx\\t.txt", "\\srv\\game\\localx\\t.txt", "\\srv\\game\\local\\localx\\t.txt"},
         {"\\srv\\game\\local\\..\\x.txt", "", ""}}},

@@ -660,7 +660,7 @@ TEST_F(GameFileTest, AProjectFolderWithAssemblyPacksAndLoads) {
   const fs::path dir = fs::temp_directory_path() / ("h5_proj_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "scripts");
-  std::ofstream(dir / "project.json") << R"({"name": "asm", "room_order": [0], "strings": ["first"],
+  std::ofstream(dir / "project.json") << R"({"name": "asm", "room_order": [0], "rooms": [{"name": "rm"}], "strings": ["first"],
     "code": [{"name": "tql_Script_scr_hi", "asm": "scripts/hi.asm"}]})";
   std::ofstream(dir / "scripts" / "hi.asm") << "push.v self.score\n"
                                                "push.s \"hi\"\n"

@@ -137,15 +137,15 @@ TEST_F(PackWorldTest, MistakesAreReportedWithTheirPlace) {
     const char* json;
     const char* message;
   } cases[] = {
-      {R"({"objects": [{"name": "o", "colour": 3}]})", "objects: unknown key \"colour\""},
+      {R"({"objects": [{"name": "o", "colour": 3}]})", "project.json:1:28: object o: unknown key \"colour\""},
       {R"({"objects": [{"name": "o", "parent": "p"}]})", "parent object \"p\" does not exist"},
-      {R"({"objects": [{"name": "o", "events": [{"event": "tick"}]}]})", "events: unknown event \"tick\""},
+      {R"({"objects": [{"name": "o", "events": [{"event": "tick"}]}]})", "project.json:1:49: object o: unknown event \"tick\""},
       {R"({"objects": [{"name": "o", "events": [{"event": "step", "subtype": "o"}]}]})",
-       "events: only collision events name an object as subtype"},
+       "project.json:1:68: object o: only collision events name an object as subtype"},
       {R"({"rooms": [{"name": "r", "instances": [{"object": "nobody"}]}]})", "object \"nobody\" does not exist"},
       {R"({"objects": [{"name": "o", "sprite": "nosuch"}]})", "sprite \"nosuch\" does not exist"},
-      {R"({"objects": [{"name": "o", "mask": 3}]})", "objects: sprite 3 does not exist"},
-      {R"({"rooms": [{"name": "r", "tiles": [{"background": 0}]}]})", "tiles: background 0 does not exist"},
+      {R"({"objects": [{"name": "o", "mask": 3}]})", "project.json:1:36: object o: sprite 3 does not exist"},
+      {R"({"rooms": [{"name": "r", "tiles": [{"background": 0}]}]})", "project.json:1:51: room r: background 0 does not exist"},
       {R"({"timelines": [{"name": "t", "moments": [{"time": 2}, {"time": 2}]}]})",
        "timeline t: moment times must rise"},
       {R"({"scripts": [{"code": "good.code"}]})", "scripts: an entry needs \"name\""},

@@ -110,7 +110,7 @@ TEST(PackProject, ReadsEverySectionOfProjectJson) {
     "name": "demo", "config": "Release", "project_name": "demoProj", "display_name": "Demo",
     "version": 12, "debug": true, "game_id": 9, "last_instance_id": 100010, "last_tile_id": 10000020,
     "window": {"width": 320, "height": 240}, "graphics_flags": 4098, "debugger_port": 7001,
-    "room_order": [1, 0],
+    "room_order": [1, 0], "rooms": [{"name": "rm_0"}, {"name": "rm_1"}],
     "options": {"layout": "old", "full_screen": true, "new_audio": false, "show_cursor": false,
                 "graphics_startup": true, "abort_on_all_errors": true,
                 "uninitialised_variables_are_errors": true, "flags": 512, "window_colour": 255,
@@ -315,5 +315,76 @@ TEST(PackRun, CompileErrorsSayInWordsWhatIsWrong) {
     EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error)) << c.code;
     EXPECT_EQ(error, c.error) << c.code;
   }
+  fs::remove_all(root);
+}
+
+// A mistake in project.json is named by its line and column and the resource
+// that holds it, with the likely name for a misspelt one; values the runner
+// cannot play are refused at pack time.
+TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
+  const std::string objects = R"("objects": [
+    {"name": "obj_enemy"},
+    {"name": "obj_player",
+     "events": [)";
+  const std::string rooms = R"("rooms": [{"name": "rm_one"}])";
+  const struct {
+    std::string json;
+    const char* message;
+  } cases[] = {
+      {"{\n  \"sprites\": [], " + objects + "{\"event\": \"colision\", \"subtype\": \"obj_enemy\"}]}]}",
+       "project.json:5:27: object obj_player: unknown event \"colision\"; did you mean collision?"},
+      {"{" + objects + "{\"event\": \"collision\", \"subtype\": \"obj_enemi\"}]}]}",
+       "project.json:4:51: object obj_player: object \"obj_enemi\" does not exist; did you mean obj_enemy?"},
+      {"{" + objects + "{\"event\": \"alarm\", \"subtype\": -3}]}]}",
+       "project.json:4:47: object obj_player: \"subtype\" must not be negative"},
+      {"{" + objects + "], \"sprit\": 1}]}",
+       "project.json:4:20: object obj_player: unknown key \"sprit\"; did you mean sprite?"},
+      {"{\"objects\": [{\"name\": \"obj_a\", \"sprite\": \"spr_enemi\"}]}",
+       "project.json:1:42: object obj_a: sprite \"spr_enemi\" does not exist"},
+      {"{\"rooms\": [{\"name\": \"rm_a\"},\n {\"name\": \"rm_b\", \"instances\": [{\"object\": \"obj_playr\"}]}],\n"
+       " \"objects\": [{\"name\": \"obj_player\"}]}",
+       "project.json:2:44: room rm_b: object \"obj_playr\" does not exist; did you mean obj_player?"},
+      {"{" + rooms + ", \"room_order\": [0,\n 5]}",
+       "project.json:2:2: \"room_order\" names room 5, which does not exist (1 room)"},
+      {R"({"rooms": [{"name": "rm_slow", "speed": 0}]})",
+       "project.json:1:41: room rm_slow: \"speed\" must be at least 1 (steps a second)"},
+      {R"({"rooms": [{"name": "rm_back", "speed": -1}]})",
+       "project.json:1:41: room rm_back: \"speed\" must be at least 1 (steps a second)"},
+      {R"({"options": {"layout_version": 3}})",
+       "project.json:1:32: options: \"layout_version\" must be 2, the only one the runner reads"},
+      {R"({"version": 300})", "project.json:1:13: \"version\" is out of range"},
+      {R"({"nmae": "x"})", "project.json:1:2: unknown key \"nmae\"; did you mean name?"},
+      {R"({"sprites": [{"name": "spr_a", "frames": ["a.png"]}]})",
+       "project.json:1:43: sprite spr_a: cannot read /nonexistent-project/a.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      Pack_ParseProject(c.json, "/nonexistent-project");
+      ADD_FAILURE() << "accepted";
+    } catch (const PackError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// A sound of a group needs the groups named; its place is the group's value.
+// A byte-order mark before the text is no fault.
+TEST(PackRun, SoundGroupsNeedAudioGroupsAndAByteOrderMarkIsSkipped) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("r51_where_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "proj");
+  fs::copy_file(fs::path(TESS_SOURCE_DIR) / "tests/host/misspelt/jump.wav", root / "proj" / "jump.wav");
+  std::ofstream(root / "proj" / "project.json")
+      << "{\"name\": \"p\",\n \"sounds\": [{\"name\": \"snd_jump\", \"file\": \"jump.wav\", \"group\": 1}]}";
+  std::string error;
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error));
+  EXPECT_EQ(error, "project.json:2:63: sound snd_jump: group 1 needs \"audio_groups\" naming the groups");
+  std::ofstream(root / "proj" / "project.json") << "\xEF\xBB\xBF{\"name\": \"p\",\n \"bad\": 1}";
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error));
+  EXPECT_EQ(error, "project.json:2:2: unknown key \"bad\"");
+  std::ofstream(root / "proj" / "project.json") << "\xEF\xBB\xBF{\"name\": \"p\"}";
+  EXPECT_TRUE(Pack_Run((root / "proj").string(), (root / "out").string(), error)) << error;
   fs::remove_all(root);
 }

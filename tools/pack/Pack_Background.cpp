@@ -29,7 +29,7 @@ PackBackground ReadBackground(json_object* entry, size_t index, const std::strin
     } else if (std::strcmp(key, "file") == 0) {
       if (!isString) throw PackError(where + ": \"file\" must be a string");
       const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(value);
-      background.item = textures.AddPNGFile(path.string());
+      background.item = Pack_ReadAt(value, [&] { return textures.AddPNGFile(path.string()); });
       background.hasImage = true;
     } else if (std::strcmp(key, "transparent") == 0 || std::strcmp(key, "smooth") == 0 ||
                std::strcmp(key, "preload") == 0) {

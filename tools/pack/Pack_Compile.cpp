@@ -143,15 +143,7 @@ std::string AfterPrefix(const std::string& name) {
 // The resource a name read but never set most likely stands for: one edit
 // from a resource's name, else a resource of another kind with the same words
 // after its prefix ("spr_coin" read, the sound "snd_coin"). Empty when none.
-std::string LikelyResource(const std::string& name) {
-  for (const std::string& resource : g_pNames->resources)
-    if (OneEditApart(name, resource)) return resource;
-  const std::string words = AfterPrefix(name);
-  if (words.empty()) return std::string();
-  for (const std::string& resource : g_pNames->resources)
-    if (AfterPrefix(resource) == words) return resource;
-  return std::string();
-}
+std::string LikelyResource(const std::string& name) { return PackCompile_Likely(name, g_pNames->resources); }
 
 // Notes the user variables a tree sets and reads. The target of an
 // assignment is set (a compound assignment reads a set name, so it needs no
@@ -329,6 +321,16 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   }
   out.locals = uint32_t(locals.size());
   return true;
+}
+
+std::string PackCompile_Likely(const std::string& name, const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates)
+    if (OneEditApart(name, candidate)) return candidate;
+  const std::string words = AfterPrefix(name);
+  if (words.empty()) return std::string();
+  for (const std::string& candidate : candidates)
+    if (AfterPrefix(candidate) == words) return candidate;
+  return std::string();
 }
 
 void PackCompile_NoteSet(const std::string& name) {

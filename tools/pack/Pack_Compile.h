@@ -62,5 +62,8 @@ void PackCompile_NoteSet(const std::string& name);
 // resource's name, or one with a resource's words after another prefix, adds
 // "; did you mean RESOURCE?".
 std::vector<std::string> PackCompile_Warnings(const char* severity = "warning");
+// The candidate a misspelt name most likely stands for: one edit from it,
+// else one with the same words after another prefix. Empty when none.
+std::string PackCompile_Likely(const std::string& name, const std::vector<std::string>& candidates);
 // Releases what PackCompile_Begin set up.
 void PackCompile_End();

@@ -21,10 +21,31 @@
 #include "Pack_Sprite.h"
 #include "Pack_Texture.h"
 
+struct json_object;
+
 // Any fault in a project or while writing: the message names what is wrong.
+// A fault of project.json may say where it lies: the value at fault, or the
+// object whose key is at fault; the project reader turns that into
+// "project.json:LINE:COLUMN: " and the resource that holds it.
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
+  PackError(const std::string& what, const json_object* value, const std::string& keyAtFault = std::string())
+      : std::runtime_error(what), at(value), key(keyAtFault) {}
+  const json_object* at = nullptr;
+  std::string key;  // when set: the key of `at` itself is at fault
 };
+
+// Runs read(); a PackError it throws without a place (a file that cannot be
+// read, say) gets the place `at`, the value that names the file.
+template <typename Read>
+auto Pack_ReadAt(const json_object* at, Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const PackError& e) {
+    if (e.at != nullptr) throw;
+    throw PackError(e.what(), at);
+  }
+}
 
 // A whole file in, or bytes out to a file (created or emptied); a failure
 // throws PackError "cannot read PATH" / "cannot write PATH".

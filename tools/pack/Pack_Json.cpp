@@ -5,14 +5,14 @@
 json_object* PackJson_Member(json_object* obj, const char* key, json_type type, const std::string& where) {
   json_object* value = nullptr;
   if (!json_object_object_get_ex(obj, key, &value) || value == nullptr) return nullptr;
-  if (!json_object_is_type(value, type)) throw PackError(where + ": \"" + key + "\" has the wrong type");
+  if (!json_object_is_type(value, type)) throw PackError(where + ": \"" + key + "\" has the wrong type", value);
   return value;
 }
 
 int64_t PackJson_Int(json_object* value, const char* key, int64_t lo, int64_t hi, const std::string& where) {
-  if (!json_object_is_type(value, json_type_int)) throw PackError(where + ": \"" + key + "\" must be an integer");
+  if (!json_object_is_type(value, json_type_int)) throw PackError(where + ": \"" + key + "\" must be an integer", value);
   const int64_t n = json_object_get_int64(value);
-  if (n < lo || n > hi) throw PackError(where + ": \"" + key + "\" is out of range");
+  if (n < lo || n > hi) throw PackError(where + ": \"" + key + "\" is out of range", value);
   return n;
 }
 

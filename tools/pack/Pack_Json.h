@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The member of the type given, or null when it is missing or null. Another
 // type fails: "WHERE: \"KEY\" has the wrong type".
@@ -17,3 +18,18 @@ int64_t PackJson_Int(json_object* value, const char* key, int64_t lo, int64_t hi
 
 // The same over the whole int32_t range.
 int32_t PackJson_Int32(json_object* value, const char* key, const std::string& where);
+
+struct PackError;
+
+// "; did you mean NAME?" for the candidate a misspelt name most likely
+// stands for (as the code warnings choose it), else "".
+std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates);
+
+// LINE:COLUMN (both from 1) of a byte offset of text.
+std::string PackJson_LineColumn(const std::string& text, size_t offset);
+
+// The message of a fault of project.json (text, parsed as root) with the
+// place it names: "project.json:LINE:COLUMN: KIND NAME: what" for a fault
+// inside a resource (KIND one of object, room, sprite, sound, ...), without
+// the resource otherwise. A fault that names no place keeps its message.
+std::string PackJson_Locate(const std::string& text, json_object* root, const PackError& error);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -112,6 +113,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& warning : summary.warnings) std::fprintf(stderr, "tessarine-pack: %s\n", warning.c_str());
+  // The runner plays only game.win, and reads the debug information of the
+  // same name beside it.
+  const std::filesystem::path written(summary.gamePath);
+  if (written.filename() != "game.win") {
+    std::filesystem::path debug = written;
+    debug.replace_extension(".kvdebug");
+    const std::string name = written.filename().string();
+    if (std::filesystem::exists(debug))
+      std::fprintf(stderr,
+                   "tessarine-pack: note: the runner plays only a file named game.win: rename %s to game.win and "
+                   "%s to game.kvdebug to play it\n",
+                   name.c_str(), debug.filename().string().c_str());
+    else
+      std::fprintf(stderr, "tessarine-pack: note: the runner plays only a file named game.win: rename %s to play it\n",
+                   name.c_str());
+  }
   std::printf("tessarine-pack: %zu resources into %s (%llu bytes) in %.1f s\n", summary.resources,
               summary.gamePath.c_str(), static_cast<unsigned long long>(summary.gameBytes), seconds);
   return 0;

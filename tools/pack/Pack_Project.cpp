@@ -41,15 +41,23 @@
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = Pack_ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
+std::string ReadText(const std::filesystem::path& path, json_object* namedBy = nullptr) {
+  try {
+    const std::vector<uint8_t> bytes = Pack_ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const PackError& e) {
+    if (namedBy == nullptr) throw;
+    throw PackError(e.what(), namedBy);
+  }
 }
 
 void CheckKeys(json_object* obj, const char* where, const std::set<std::string>& known) {
   json_object_object_foreach(obj, key, value) {
     (void)value;
-    if (known.count(key) == 0) throw PackError(std::string(where) + ": unknown key \"" + key + "\"");
+    if (known.count(key) == 0)
+      throw PackError(std::string(where) + ": unknown key \"" + key + "\"" +
+                          PackJson_DidYouMean(key, std::vector<std::string>(known.begin(), known.end())),
+                      obj, key);
   }
 }
 
@@ -108,6 +116,11 @@ void ReadOptions(json_object* root, PackOptions& o) {
   if (layout != "new" && layout != "old") throw PackError("options: \"layout\" is \"new\" or \"old\"");
   o.newLayout = layout == "new";
   GetInt(opt, "layout_version", o.layoutVersion, 0, UINT32_MAX, where);
+  if (o.layoutVersion != 2) {
+    json_object* v = nullptr;
+    json_object_object_get_ex(opt, "layout_version", &v);
+    throw PackError("options: \"layout_version\" must be 2, the only one the runner reads", v);
+  }
   GetBool(opt, "full_screen", o.fullScreen, where);
   GetBool(opt, "new_audio", o.newAudio, where);
   GetBool(opt, "show_cursor", o.showCursor, where);
@@ -158,7 +171,7 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
   if (code == nullptr) return;
   for (size_t i = 0; i < json_object_array_length(code); i++) {
     json_object* entry = json_object_array_get_idx(code, i);
-    if (!json_object_is_type(entry, json_type_object)) throw PackError("code: every entry is an object");
+    if (!json_object_is_type(entry, json_type_object)) throw PackError("code: every entry is an object", entry);
     CheckKeys(entry, "code", {"name", "asm"});
     std::string name, asmFile;
     GetString(entry, "name", name, "code");
@@ -167,7 +180,9 @@ void ReadCode(json_object* root, const std::filesystem::path& dir, PackGame& gam
     if (game.codeText) throw PackError("code: " + name + " is bytecode assembly, which has no code text");
     PackCodeUnit unit;
     std::string error;
-    if (!PackAsm_Assemble(name, ReadText(dir / asmFile), unit, error)) throw PackError(asmFile + ": " + error);
+    json_object* named = nullptr;
+    json_object_object_get_ex(entry, "asm", &named);
+    if (!PackAsm_Assemble(name, ReadText(dir / asmFile, named), unit, error)) throw PackError(asmFile + ": " + error);
     unit.name = name;
     game.code.push_back(std::move(unit));
   }
@@ -236,7 +251,7 @@ struct ProjectReader {
         if (item == nullptr || !json_object_is_type(item, json_type_string))
           throw PackError(std::string(where) + ": \"code\" lists .code files");
         const std::string file = json_object_get_string(item);
-        texts.push_back(ReadText(dir / file));
+        texts.push_back(ReadText(dir / file, item));
         paths.push_back(ProjectPath(dir, file));
         files += (files.empty() ? "" : ", ") + file;
       }
@@ -249,7 +264,9 @@ struct ProjectReader {
     std::string file;
     GetString(obj, "code", file, where);
     if (file.empty()) return;
-    units.push_back({unitName, ReadText(dir / file), file, std::move(place), {}, {{0, ProjectPath(dir, file), 1}}});
+    json_object* named = nullptr;
+    json_object_object_get_ex(obj, "code", &named);
+    units.push_back({unitName, ReadText(dir / file, named), file, std::move(place), {}, {{0, ProjectPath(dir, file), 1}}});
   }
 };
 
@@ -258,7 +275,7 @@ json_object* Entry(json_object* array, size_t i, const char* where) {
   json_object* entry = json_object_array_get_idx(array, i);
   if (entry == nullptr) return nullptr;
   if (!json_object_is_type(entry, json_type_object))
-    throw PackError(std::string(where) + ": every entry is an object or null");
+    throw PackError(std::string(where) + ": every entry is an object or null", entry);
   return entry;
 }
 
@@ -272,7 +289,7 @@ float Float(json_object* obj, const char* key, float fallback, const char* where
   json_object* v = nullptr;
   if (!json_object_object_get_ex(obj, key, &v) || v == nullptr) return fallback;
   if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
-    throw PackError(std::string(where) + ": \"" + key + "\" must be a number");
+    throw PackError(std::string(where) + ": \"" + key + "\" must be a number", v);
   return static_cast<float>(json_object_get_double(v));
 }
 
@@ -287,6 +304,7 @@ bool Bool(json_object* obj, const char* key, bool fallback, const char* where) {
 struct NameRef {
   std::string name;  // empty: the index stands
   int32_t index = -1;
+  json_object* value = nullptr;  // where project.json gives it
 };
 
 NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* where) {
@@ -294,6 +312,7 @@ NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* whe
   ref.index = fallback;
   json_object* v = nullptr;
   if (!json_object_object_get_ex(obj, key, &v) || v == nullptr) return ref;
+  ref.value = v;
   if (json_object_is_type(v, json_type_string)) {
     ref.name = json_object_get_string(v);
   } else {
@@ -305,10 +324,13 @@ NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* whe
 template <typename T>
 int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what) {
   if (ref.name.empty()) return ref.index;
+  std::vector<std::string> names;
   for (size_t i = 0; i < list.size(); i++) {
     if (list[i].present && list[i].name == ref.name) return static_cast<int32_t>(i);
+    if (list[i].present) names.push_back(list[i].name);
   }
-  throw PackError(std::string(what) + " \"" + ref.name + "\" does not exist");
+  throw PackError(std::string(what) + " \"" + ref.name + "\" does not exist" + PackJson_DidYouMean(ref.name, names),
+                  ref.value);
 }
 
 // A resource named by key: by its name or by its index, -1 (or no key) for
@@ -320,7 +342,7 @@ int32_t ResourceIndex(json_object* obj, const char* key, const std::vector<T>& l
   if (!ref.name.empty()) return Resolve(ref, list, what);
   const int32_t index = ref.index;
   if (index != -1 && (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].present))
-    throw PackError(std::string(where) + ": " + what + " " + std::to_string(index) + " does not exist");
+    throw PackError(std::string(where) + ": " + what + " " + std::to_string(index) + " does not exist", ref.value);
   return index;
 }
 
@@ -360,12 +382,12 @@ void ReadTimelines(json_object* root, ProjectReader& reader, PackGame& game) {
     json_object* moments = PackJson_Member(entry, "moments", json_type_array, "timelines");
     for (size_t k = 0; moments != nullptr && k < json_object_array_length(moments); k++) {
       json_object* m = Entry(moments, k, "moments");
-      if (m == nullptr) throw PackError("moments: every entry is an object");
+      if (m == nullptr) throw PackError("moments: every entry is an object", moments);
       CheckKeys(m, "moments", {"time", "code"});
       PackMoment& moment = timeline.moments.emplace_back();
       moment.time = Int(m, "time", 0, "moments");
       if (k > 0 && moment.time <= timeline.moments[k - 1].time)
-        throw PackError("timeline " + timeline.name + ": moment times must rise");
+        throw PackError("timeline " + timeline.name + ": moment times must rise", m);
       reader.Code(m, "moments", "tql_Timeline_" + timeline.name + "_moment_" + std::to_string(moment.time),
                   [i, k](PackGame& g, int32_t unit) { g.timelines[i].moments[k].codeIndex = unit; });
     }
@@ -424,23 +446,28 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
     json_object* events = PackJson_Member(entry, "events", json_type_array, where);
     for (size_t e = 0; events != nullptr && e < json_object_array_length(events); e++) {
       json_object* ev = Entry(events, e, "events");
-      if (ev == nullptr) throw PackError("events: every entry is an object");
+      if (ev == nullptr) throw PackError("events: every entry is an object", events);
       CheckKeys(ev, "events", {"event", "subtype", "code"});
       PackEvent& event = obj.events.emplace_back();
       json_object* kind = nullptr;
       if (!json_object_object_get_ex(ev, "event", &kind) || kind == nullptr)
-        throw PackError("events: an entry needs \"event\"");
+        throw PackError("events: an entry needs \"event\"", ev);
       if (json_object_is_type(kind, json_type_string)) {
         const std::string word = json_object_get_string(kind);
         event.kind = -1;
         for (int32_t k = 0; k < kEventNameCount; k++) {
           if (word == kEventNames[k]) event.kind = k;
         }
-        if (event.kind < 0) throw PackError("events: unknown event \"" + word + "\"");
+        if (event.kind < 0)
+          throw PackError("events: unknown event \"" + word + "\"" +
+                              PackJson_DidYouMean(word, std::vector<std::string>(kEventNames, kEventNames + kEventNameCount)),
+                          kind);
       } else {
         event.kind = static_cast<int32_t>(PackJson_Int(kind, "event", 0, 11, "events"));
       }
       const NameRef subtype = Ref(ev, "subtype", 0, "events");
+      if (subtype.name.empty() && subtype.index < 0)
+        throw PackError("events: \"subtype\" must not be negative", subtype.value);
       collisions.back().push_back(subtype);
       event.subtype = subtype.index;
       const std::string kindName = event.kind < kEventNameCount ? kEventUnitNames[event.kind] : "Event11";
@@ -473,6 +500,11 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     room.width = Int(entry, "width", room.width, where);
     room.height = Int(entry, "height", room.height, where);
     room.speed = Int(entry, "speed", room.speed, where);
+    if (room.speed < 1) {
+      json_object* v = nullptr;
+      json_object_object_get_ex(entry, "speed", &v);
+      throw PackError("rooms: \"speed\" must be at least 1 (steps a second)", v);
+    }
     room.persistent = Bool(entry, "persistent", false, where);
     room.colour = Int(entry, "colour", room.colour, where);
     room.showColour = Bool(entry, "show_colour", true, where);
@@ -489,7 +521,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     json_object* list = PackJson_Member(entry, "backgrounds", json_type_array, where);
     for (size_t b = 0; list != nullptr && b < json_object_array_length(list); b++) {
       json_object* o = Entry(list, b, "backgrounds");
-      if (o == nullptr) throw PackError("backgrounds: every entry is an object");
+      if (o == nullptr) throw PackError("backgrounds: every entry is an object", list);
       CheckKeys(o, "backgrounds",
                 {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"});
       PackRoomBackground& layer = room.backgrounds.emplace_back();
@@ -507,7 +539,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     list = PackJson_Member(entry, "views", json_type_array, where);
     for (size_t v = 0; list != nullptr && v < json_object_array_length(list); v++) {
       json_object* o = Entry(list, v, "views");
-      if (o == nullptr) throw PackError("views: every entry is an object");
+      if (o == nullptr) throw PackError("views: every entry is an object", list);
       CheckKeys(o, "views",
                 {"visible", "xview", "yview", "wview", "hview", "xport", "yport", "wport", "hport", "hborder",
                  "vborder", "hspeed", "vspeed", "object"});
@@ -530,7 +562,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     list = PackJson_Member(entry, "instances", json_type_array, where);
     for (size_t n = 0; list != nullptr && n < json_object_array_length(list); n++) {
       json_object* o = Entry(list, n, "instances");
-      if (o == nullptr) throw PackError("instances: every entry is an object");
+      if (o == nullptr) throw PackError("instances: every entry is an object", list);
       CheckKeys(o, "instances", {"x", "y", "object", "id", "code", "xscale", "yscale", "colour", "rotation"});
       PackRoomInstance& inst = room.instances.emplace_back();
       inst.x = Int(o, "x", 0, "instances");
@@ -547,7 +579,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
     list = PackJson_Member(entry, "tiles", json_type_array, where);
     for (size_t t = 0; list != nullptr && t < json_object_array_length(list); t++) {
       json_object* o = Entry(list, t, "tiles");
-      if (o == nullptr) throw PackError("tiles: every entry is an object");
+      if (o == nullptr) throw PackError("tiles: every entry is an object", list);
       CheckKeys(o, "tiles",
                 {"x", "y", "background", "left", "top", "width", "height", "depth", "id", "xscale", "yscale",
                  "colour"});
@@ -572,14 +604,15 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
 void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
                  const std::vector<std::vector<NameRef>>& collisions,
                  const std::vector<std::vector<NameRef>>& instanceObjects, bool lastInstanceGiven,
-                 bool lastTileGiven) {
+                 bool lastTileGiven, json_object* roomOrder) {
   for (size_t i = 0; i < game.objects.size(); i++) {
     PackObject& obj = game.objects[i];
     obj.parent = Resolve(parents[i], game.objects, "parent object");
     for (size_t e = 0; e < obj.events.size(); e++) {
       const NameRef& subtype = collisions[i][e];
       if (subtype.name.empty()) continue;
-      if (obj.events[e].kind != 4) throw PackError("events: only collision events name an object as subtype");
+      if (obj.events[e].kind != 4)
+        throw PackError("events: only collision events name an object as subtype", subtype.value);
       obj.events[e].subtype = Resolve(subtype, game.objects, "object");
     }
   }
@@ -609,6 +642,13 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
     for (size_t r = 0; r < game.rooms.size(); r++) {
       if (game.rooms[r].present) game.header.roomOrder.push_back(static_cast<uint32_t>(r));
     }
+  }
+  for (size_t k = 0; k < game.header.roomOrder.size(); k++) {
+    const uint32_t r = game.header.roomOrder[k];
+    if (r >= game.rooms.size() || !game.rooms[r].present)
+      throw PackError("project.json: \"room_order\" names room " + std::to_string(r) + ", which does not exist (" +
+                          std::to_string(game.rooms.size()) + (game.rooms.size() == 1 ? " room" : " rooms") + ")",
+                      roomOrder != nullptr ? json_object_array_get_idx(roomOrder, k) : nullptr);
   }
 }
 
@@ -652,8 +692,19 @@ void ReadResources(json_object* root, const std::string& projectDir, PackGame& g
   json_object* value = nullptr;
   game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir,
                                 game.options.newAudio);
-  if (json_object* v = PackJson_Member(root, "audio_groups", json_type_array, "project.json"))
+  if (json_object* v = PackJson_Member(root, "audio_groups", json_type_array, "project.json")) {
     game.audioGroups = Pack_ReadAudioGroups(v, game.sounds);
+  } else {
+    // Without audio groups every sound is in group 0.
+    for (size_t i = 0; i < game.sounds.size(); i++) {
+      if (!game.sounds[i].present || game.sounds[i].group == 0) continue;
+      json_object* group = nullptr;
+      json_object_object_get_ex(json_object_array_get_idx(value, i), "group", &group);
+      throw PackError("sound " + game.sounds[i].name + ": group " + std::to_string(game.sounds[i].group) +
+                          " needs \"audio_groups\" naming the groups",
+                      group);
+    }
+  }
   if (json_object* v = PackJson_Member(root, "sprites", json_type_array, "project.json"))
     game.sprites = PackSprite_Read(v, projectDir, game.textures);
   if (json_object* v = PackJson_Member(root, "backgrounds", json_type_array, "project.json"))
@@ -744,26 +795,19 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
 
 }  // namespace
 
-PackGame Pack_ParseProject(const std::string& jsonText, const std::string& projectDir, bool codeText, bool strict) {
+PackGame Pack_ParseProject(const std::string& projectText, const std::string& projectDir, bool codeText,
+                           bool strict) {
+  // A byte-order mark, as some editors write, is no part of the JSON text.
+  const std::string jsonText = projectText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? projectText.substr(3) : projectText;
   json_tokener* tok = json_tokener_new();
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
   const size_t end = json_tokener_get_parse_end(tok);
   json_tokener_free(tok);
   if (root == nullptr || err != json_tokener_success) {
-    // Where the reader stopped, as LINE:COLUMN (both from 1).
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < end && i < jsonText.size(); i++) {
-      if (jsonText[i] == '\n') {
-        line++;
-        column = 1;
-      } else {
-        column++;
-      }
-    }
+    // Where the reader stopped.
     json_object_put(root);
-    throw PackError("project.json:" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                    json_tokener_error_desc(err));
+    throw PackError("project.json:" + PackJson_LineColumn(jsonText, end) + ": " + json_tokener_error_desc(err));
   }
   PackGame game;
   game.codeText = codeText;
@@ -797,8 +841,13 @@ PackGame Pack_ParseProject(const std::string& jsonText, const std::string& proje
     json_object* unused = nullptr;
     FinishWorld(game, parents, collisions, instanceObjects,
                 json_object_object_get_ex(root, "last_instance_id", &unused),
-                json_object_object_get_ex(root, "last_tile_id", &unused));
+                json_object_object_get_ex(root, "last_tile_id", &unused),
+                PackJson_Member(root, "room_order", json_type_array, "project.json"));
     CompileUnits(game, reader.units);
+  } catch (const PackError& e) {
+    const std::string located = PackJson_Locate(jsonText, root, e);
+    json_object_put(root);
+    throw PackError(located);
   } catch (...) {
     json_object_put(root);
     throw;

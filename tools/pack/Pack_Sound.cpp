@@ -71,7 +71,7 @@ std::vector<PackSound> Pack_ReadSounds(json_object* sounds, const std::string& p
     const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(file);
     sound.fileName = path.filename().string();
     sound.extension = path.extension().string();
-    sound.data = Pack_ReadFile(path);
+    sound.data = Pack_ReadAt(file, [&] { return Pack_ReadFile(path); });
     if (!newAudio) {
       sound.olderKind = Integer(entry, "kind", 0, 0, 3, where);
       if (json_object* preload = PackJson_Member(entry, "preload", json_type_boolean, where))

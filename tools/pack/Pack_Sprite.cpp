@@ -91,7 +91,7 @@ PackSprite ReadSprite(json_object* entry, size_t index, const std::string& proje
         json_object* file = json_object_array_get_idx(value, i);
         if (!json_object_is_type(file, json_type_string)) throw PackError(where + ": every frame is a file name");
         const std::filesystem::path path = std::filesystem::path(projectDir) / json_object_get_string(file);
-        sprite.frames.push_back(textures.AddPNGFile(path.string(), true));
+        sprite.frames.push_back(Pack_ReadAt(file, [&] { return textures.AddPNGFile(path.string(), true); }));
       }
       hasFrames = true;
     } else if (std::strcmp(key, "skeleton") == 0) {

@@ -216,6 +216,16 @@ void LoadSave_Map(const char* name, const RootRule* rules, size_t count, const R
   if (name == nullptr || !LoadSave_Resolve(name, full)) return;
   const RootRule* rule = LoadSave_DeepestRule(full, rules, count);
   if (rule == nullptr || rule->action == RootAction::Refuse) return;
+  // A relative name is relative to the working directory, whatever root
+  // nested in it (a local folder inside the package) its path falls into:
+  // "local/a.txt" in the local folder is local/local/a.txt.
+  if (!LoadSave_IsSeparator(name[0])) {
+    const Root working = LoadSave_WorkingRoot();
+    const RootRule* byWorking = LoadSave_DeepestRule(working.parts, rules, count);
+    if (byWorking != nullptr && byWorking != rule && byWorking->action != RootAction::Refuse &&
+        LoadSave_StartsWith(full, byWorking->root->parts))
+      rule = byWorking;
+  }
   const PathParts result = rule->action == RootAction::Rebase
                                ? LoadSave_Rebase(rule->target->parts, full, rule->root->parts.size())
                                : full;
@@ -348,11 +358,23 @@ uint8_t* LoadSave_SaveLoadFile(const char* name, int* size) {
   return LoadSave_ReadFile(path, size);
 }
 
+void LoadSave_ReportLongName(const char* name) {
+  if (name == nullptr) return;
+  // The same mapping without the path builders' limit: a name it maps is in
+  // the local folder, and only its length stood in the way.
+  std::string wide(std::strlen(name) + 2 * kLoadSavePathSize, '\0');
+  LoadSave_SavePath(name, wide.data(), wide.size());
+  if (wide[0] != '\0') DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+}
+
 int LoadSave_SaveFile(const char* name, const void* data, int size) {
   if (size < 0 || (size > 0 && data == nullptr)) return 0;
   char path[kLoadSavePathSize];
   LoadSave_SavePath(name, path);
-  if (path[0] == '\0') return 0;
+  if (path[0] == '\0') {
+    LoadSave_ReportLongName(name);
+    return 0;
+  }
   File_CreatePathDirectory(path);
   return LoadSave_WriteAll(path, data, size);
 }

@@ -65,8 +65,13 @@ uint8_t* LoadSave_BundleLoadFile(const char* name, int* size);
 uint8_t* LoadSave_SaveLoadFile(const char* name, int* size);
 // Writes size bytes as the whole file of that name in the local folder, its
 // folders created first, as a save (below). 1 only when the file is in place;
-// else 0 (a name outside the local folder writes nothing and says nothing).
+// else 0 (a name outside the local folder writes nothing and says nothing; a
+// name whose path is too long for the path builders is reported as below).
 int LoadSave_SaveFile(const char* name, const void* data, int size);
+// Says "ERROR!!! :: Failed to open file: NAME" on the debug console when the
+// name lies in the local folder but its path is too long for the path
+// builders (kLoadSavePathSize), as the text-file writer says it; else nothing.
+void LoadSave_ReportLongName(const char* name);
 // The same save on a full path (no mapping); 1 or 0.
 int _WriteFile(const char* fullPath, const void* data, int size);
 

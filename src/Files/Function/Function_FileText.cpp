@@ -380,6 +380,7 @@ void F_FileOpenWrite(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   char path[kLoadSavePathSize];
   LoadSave_SavePath(Code_LooseArgText(arg, 0), path);
   if (path[0] != '\0') File_CreatePathDirectory(path);
+  else LoadSave_ReportLongName(Code_LooseArgText(arg, 0));
   FileLegacy_Open(path, "w+b", kWriting);
 }
 
@@ -389,6 +390,7 @@ void F_FileOpenAppend(RValue& Result, CInstance*, CInstance*, int, RValue* arg) 
   char path[kLoadSavePathSize];
   LoadSave_SavePath(Code_LooseArgText(arg, 0), path);
   if (path[0] != '\0') File_CreatePathDirectory(path);
+  else LoadSave_ReportLongName(Code_LooseArgText(arg, 0));
   FileLegacy_Open(path, "a+b", kWriting);
 }
 

@@ -11,6 +11,7 @@ python3 "$HERE/../world_check.py" "$1" "$HERE"
 rm "$1/game/local/sec.dat" "$1/game/local/g.sav" "$1/game/local/shot.png"
 python3 "$HERE/../files_check.py" "$1/game/local" --only <<'LIST'
 t.txt 68656c6c6f21
+only_local.txt 6d696e650a
 b.dat 07
 l.txt 6f6c64
 s.ini 5b615d0d0a6b3d2276220d0a

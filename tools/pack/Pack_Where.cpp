@@ -1,0 +1,215 @@
+// Where a fault of project.json lies: json-c keeps no positions, so the path
+// from the root to the value at fault is found in the parsed tree and then
+// followed through the text, value by value.
+#include <regex>
+
+#include "Pack_Compile.h"
+#include "Pack_Game.h"
+#include "Pack_Json.h"
+
+namespace {
+
+// One step from a value to one inside it: a member by key or an element.
+struct Step {
+  std::string key;  // empty: an element
+  size_t index = 0;
+};
+
+bool FindPath(json_object* from, const json_object* target, std::vector<Step>& path) {
+  if (from == target) return true;
+  if (json_object_is_type(from, json_type_object)) {
+    json_object_object_foreach(from, key, value) {
+      if (value == nullptr) continue;
+      path.push_back({key, 0});
+      if (FindPath(value, target, path)) return true;
+      path.pop_back();
+    }
+  } else if (json_object_is_type(from, json_type_array)) {
+    for (size_t i = 0; i < json_object_array_length(from); i++) {
+      json_object* value = json_object_array_get_idx(from, i);
+      if (value == nullptr) continue;
+      path.push_back({std::string(), i});
+      if (FindPath(value, target, path)) return true;
+      path.pop_back();
+    }
+  }
+  return false;
+}
+
+// Reads JSON text far enough to find where each value starts.
+struct Scanner {
+  const std::string& text;
+  size_t at = 0;
+
+  bool More() const { return at < text.size(); }
+  void Space() {
+    while (More() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) at++;
+  }
+  // A string at its opening quote; escapes are kept as the escaped character.
+  std::string String() {
+    std::string out;
+    at++;
+    while (More() && text[at] != '"') {
+      if (text[at] == '\\' && at + 1 < text.size()) at++;
+      out += text[at++];
+    }
+    at++;
+    return out;
+  }
+  void Skip() {
+    Space();
+    if (!More()) return;
+    if (text[at] == '"') {
+      String();
+      return;
+    }
+    int depth = 0;
+    while (More()) {
+      const char c = text[at];
+      if (c == '"') {
+        String();
+        continue;
+      }
+      if (c == '{' || c == '[') depth++;
+      if (c == '}' || c == ']') {
+        if (depth == 0) return;
+        depth--;
+      }
+      if (depth == 0 && (c == ',' || c == ' ' || c == '\n' || c == '\t' || c == '\r')) return;
+      at++;
+      if (depth == 0 && (c == '}' || c == ']')) return;
+    }
+  }
+  // Moves to the value the step names inside the value at hand; with keyOnly
+  // stops at the member's key instead. False when the text does not hold it.
+  bool Follow(const Step& step, bool keyOnly) {
+    Space();
+    if (!More()) return false;
+    if (step.key.empty()) {
+      if (text[at] != '[') return false;
+      at++;
+      for (size_t k = 0; k < step.index; k++) {
+        Skip();
+        Space();
+        if (!More() || text[at] != ',') return false;
+        at++;
+      }
+      Space();
+      return More();
+    }
+    if (text[at] != '{') return false;
+    at++;
+    while (true) {
+      Space();
+      if (!More() || text[at] != '"') return false;
+      const size_t keyAt = at;
+      const std::string key = String();
+      Space();
+      if (!More() || text[at] != ':') return false;
+      at++;
+      Space();
+      if (key == step.key) {
+        if (keyOnly) at = keyAt;
+        return true;
+      }
+      Skip();
+      Space();
+      if (!More() || text[at] != ',') return false;
+      at++;
+    }
+  }
+};
+
+// The resource kinds by their section of project.json.
+const std::pair<const char*, const char*> kSections[] = {
+    {"objects", "object"}, {"rooms", "room"},     {"sprites", "sprite"},   {"sounds", "sound"},
+    {"backgrounds", "background"}, {"paths", "path"}, {"fonts", "font"},   {"shaders", "shader"},
+    {"scripts", "script"}, {"timelines", "timeline"}, {"extensions", "extension"}};
+
+const char* KindOf(const std::string& section) {
+  for (const auto& [name, kind] : kSections)
+    if (section == name) return kind;
+  return nullptr;
+}
+
+// A reader's message that names its resource by index ("sprites[2]: ...")
+// or a sound by name ("sound beep: ...") but no value: the entry it means.
+const json_object* EntryNamed(json_object* root, const std::string& message) {
+  static const std::regex kIndexed("^([a-z]+)\\[([0-9]+)\\]");
+  static const std::regex kSound("^sound ([^ :]+):");
+  std::smatch m;
+  json_object* list = nullptr;
+  if (std::regex_search(message, m, kIndexed)) {
+    if (!json_object_object_get_ex(root, m[1].str().c_str(), &list) || !json_object_is_type(list, json_type_array))
+      return nullptr;
+    const size_t index = std::stoul(m[2].str());
+    return index < json_object_array_length(list) ? json_object_array_get_idx(list, index) : nullptr;
+  }
+  if (std::regex_search(message, m, kSound) && json_object_object_get_ex(root, "sounds", &list) &&
+      json_object_is_type(list, json_type_array)) {
+    for (size_t i = 0; i < json_object_array_length(list); i++) {
+      json_object* entry = json_object_array_get_idx(list, i);
+      json_object* name = nullptr;
+      if (entry != nullptr && json_object_object_get_ex(entry, "name", &name) &&
+          json_object_is_type(name, json_type_string) && m[1].str() == json_object_get_string(name))
+        return entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
+  const std::string likely = PackCompile_Likely(name, candidates);
+  return likely.empty() ? std::string() : "; did you mean " + likely + "?";
+}
+
+std::string PackJson_LineColumn(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); i++) {
+    if (text[i] == '\n') {
+      line++;
+      column = 1;
+    } else {
+      column++;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string PackJson_Locate(const std::string& text, json_object* root, const PackError& error) {
+  std::string message = error.what();
+  const json_object* at = error.at != nullptr ? error.at : EntryNamed(root, message);
+  std::vector<Step> path;
+  if (at == nullptr || !FindPath(root, at, path)) return message;
+  if (!error.key.empty() && error.at != nullptr) path.push_back({error.key, 0});
+  Scanner scan{text};
+  for (size_t k = 0; k < path.size(); k++) {
+    if (!scan.Follow(path[k], k + 1 == path.size() && !error.key.empty() && error.at != nullptr)) return message;
+  }
+  // The file's name is said once, in front.
+  if (message.compare(0, 14, "project.json: ") == 0) message = message.substr(14);
+  std::string holder;
+  if (path.size() >= 2 && path[1].key.empty()) {
+    if (const char* kind = KindOf(path[0].key)) {
+      json_object* list = nullptr;
+      json_object* name = nullptr;
+      json_object_object_get_ex(root, path[0].key.c_str(), &list);
+      json_object* entry = json_object_array_get_idx(list, path[1].index);
+      if (json_object_object_get_ex(entry, "name", &name) && json_object_is_type(name, json_type_string) &&
+          json_object_get_string_len(name) > 0)
+        holder = std::string(kind) + " " + json_object_get_string(name);
+      else
+        holder = std::string(kind) + " " + std::to_string(path[1].index);
+    }
+  }
+  if (!holder.empty()) {
+    // The section word the reader put first says less than the holder.
+    static const std::regex kSection("^[a-z_]+(\\[[0-9]+\\])?: ");
+    message = std::regex_replace(message, kSection, "", std::regex_constants::format_first_only);
+    if (message.compare(0, holder.size() + 1, holder + ":") == 0) message = message.substr(holder.size() + 2);
+    message = holder + ": " + message;
+  }
+  return "project.json:" + PackJson_LineColumn(text, scan.at) + ": " + message;
+}
