@@ -11,7 +11,7 @@ LIST
 python3 - "$1" <<'PY'
 import os, sys
 work = os.path.abspath(sys.argv[1])
-allowed = {"game/game.win", "game/game.kvdebug", "game/pack.zip", "console.txt", "screenshot.png", "exit_code"}
+allowed = {"game/game.win", "game/game.kvdebug", "game/pack.zip", "console.txt", "screenshot.png", "exit_code", "stderr.txt"}
 for root, dirs, files in os.walk(work):
     rel_root = os.path.relpath(root, work)
     if rel_root == "local" or rel_root.startswith("local" + os.sep):
