@@ -43,6 +43,15 @@ constexpr uint8_t kVMOpSpans[eOp_Count] = {
 };
 constexpr int32_t VMSpan(VMOpKind kind) { return kVMOpSpans[kind]; }
 
+// The last operation that kind's sequence covers (the pop that ends it),
+// `more` operations further on for the index checks it includes.
+constexpr int32_t VMLastOf(VMOpKind kind, int32_t more = 0) { return VMSpan(kind) - 1 + more; }
+
+// The operations that an element access covers with `checks` array index
+// checks (its branchIf), each an operation of its own: one per index.
+constexpr int32_t VMElemSpanOf(int32_t checks) { return VMSpan(eOp_ElemRead) + checks; }
+constexpr int32_t VMElem2SpanOf(int32_t checks) { return VMSpan(eOp_Elem2Read) + 2 * checks; }
+
 // Each local variable (instance code -7) that a unit names gets a slot
 // number when the unit is decoded; the loop keeps, per running call, the
 // map entry of each slot once it has found it, so a local is reached without
