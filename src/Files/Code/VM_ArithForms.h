@@ -32,13 +32,9 @@ static VM_INLINE bool RealFits(double b) {
   return true;
 }
 
-// The operations that an element access covers (the array index checks it
-// includes, each an operation of its own).
-static VM_INLINE int32_t VMElemSpan(const VMOp* elem) { return VMSpan(eOp_ElemRead) + elem->branchIf; }
-static VM_INLINE int32_t VMElem2Span(const VMOp* elem) { return VMSpan(eOp_Elem2Read) + 2 * elem->branchIf; }
-
-// The pop that ends a sequence: its last operation.
-constexpr int32_t VMLastOf(VMOpKind kind) { return VMSpan(kind) - 1; }
+// The operations that an element access covers, its checks included.
+static VM_INLINE int32_t VMElemSpan(const VMOp* elem) { return VMElemSpanOf(elem->branchIf); }
+static VM_INLINE int32_t VMElem2Span(const VMOp* elem) { return VMElem2SpanOf(elem->branchIf); }
 
 // Two values, or two texts joined by an add.
 template <VMArith kA>

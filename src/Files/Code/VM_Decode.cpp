@@ -57,6 +57,36 @@ bool Holds(const Checked* entry, const VMBuffer* buffer) {
   return entry->stamp == buffer->m_stamp && entry->data == buffer->m_pData && entry->size == buffer->m_size;
 }
 
+// The instructions of a unit from one on, as a fused sequence reads them:
+// w[0] is the sequence's first, w[n] the nth after it. Whether a sequence
+// lies within the unit and where its last instruction is come from its span
+// in the list of operations (VM_Operations.h), the count its fast form steps
+// over, so the matcher and the form never disagree on it.
+class Window {
+ public:
+  Window(std::vector<VMOp>& ops, size_t first, size_t count) : first_(ops.data() + first), left_(count - first) {}
+  const VMOp& operator[](size_t n) const { return first_[n]; }
+  // Whether n instructions lie within the unit from the first on.
+  bool Has(size_t n) const { return left_ >= n; }
+  // Whether kind's sequence, with `more` instructions (its index checks or
+  // what follows it), lies within the unit.
+  bool Fits(VMOpKind kind, int32_t more = 0) const { return Has(size_t(VMSpan(kind) + more)); }
+  // The last instruction of kind's sequence (its pop), `more` further on.
+  const VMOp& Last(VMOpKind kind, int32_t more = 0) const { return first_[VMLastOf(kind, more)]; }
+  // The instruction just after kind's sequence (which a longer one covers).
+  const VMOp& After(VMOpKind kind, int32_t more = 0) const { return first_[VMSpan(kind) + more]; }
+
+ private:
+  const VMOp* first_;
+  size_t left_;
+};
+
+// The parts of an element access at a variable's index (eOp_ElemRead ..
+// eOp_Elem2Write) before its index check: push inst; push.v i; conv.v.i.
+constexpr size_t kElemIndex = 1;
+constexpr size_t kElemConv = 2;
+constexpr size_t kElemCheck = 3;  // the check, if the unit has one, or what follows
+
 // --- Decoding ------------------------------------------------------------------------
 
 // Instance codes whose variables the loop reads and writes itself.
@@ -275,10 +305,11 @@ void TakeConstantValues(std::vector<VMOp>& ops, const uint8_t* code, int32_t siz
   for (size_t j = 0; j < ops.size(); ++j) {
     VMOp op = ops[j];
     const uint8_t t = VM_FirstType(op.word);
-    if (VM_Opcode(op.word) == eVM_PUSH && j + 2 < ops.size() &&
+    const Window w(ops, j, ops.size());
+    if (VM_Opcode(op.word) == eVM_PUSH && w.Has(3) &&
         (t == eVMT_DOUBLE || t == eVMT_ERROR || t == eVMT_INT || t == eVMT_STRING)) {
-      const VMOp& conv = ops[j + 1];
-      VMOp next = ops[j + 2];
+      const VMOp& conv = w[1];
+      VMOp next = w[2];
       const uint8_t from = t == eVMT_ERROR ? uint8_t(eVMT_INT) : t;
       const uint8_t as = t == eVMT_STRING ? uint8_t(eVMT_STRING) : uint8_t(eVMT_DOUBLE);
       if (VM_Opcode(conv.word) == eVM_CONV && VM_FirstType(conv.word) == from &&
@@ -359,79 +390,98 @@ void SetDivisor(VMOp* op, double k) {
   op->branchIf = 1;
 }
 
+// A kind of the group of four that starts at `group`.
+bool IsOfGroup(uint16_t kind, VMOpKind group) { return kind >= group && kind < group + 4; }
+
+// A pop.v.v that stores a value back into the variable that `push` read.
+bool StoresBack(const VMOp& pop, const VMOp& push) {
+  return pop.base == eOp_PopVar && pop.valueType == eVMT_VARIABLE && pop.id == push.id && pop.inst == push.inst;
+}
+
+// The arithmetic whose value a plain pop stores at once: groups of four, the
+// sequence of `to` that of `from` and the pop.
+struct PopFusion {
+  VMOpKind from, to;
+};
+constexpr PopFusion kPopFusions[] = {
+    {eOp_ArithVV, eOp_ArithVVPop}, {eOp_VarVarArith, eOp_VarVarArithPop}, {eOp_VarArith, eOp_VarArithPop}};
+constexpr bool PopFusionsCoverThePop() {
+  for (const PopFusion& fusion : kPopFusions)
+    if (VMSpan(fusion.to) != VMSpan(fusion.from) + 1) return false;
+  return true;
+}
+static_assert(PopFusionsCoverThePop(), "a pop fusion's span is its arithmetic's and the pop");
+
 void Fuse(std::vector<VMOp>& ops, size_t count) {
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
-    const size_t left = count - j;  // instructions from j on
+    const Window w(ops, j, count);
     uint8_t ktype = 0;
     double k = 0.0;
     uint8_t sub = 0;
-    if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k)) {
-      const VMOp& third = ops[j + 2];
+    // x op k, x = x op k, x rel k and its branch.
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarKArith) && ConstantOf(w[1], &ktype, &k)) {
+      const VMOp& third = w.Last(eOp_VarKArith);
       const uint8_t opcode = VM_Opcode(third.word);
       if (ArithOf(opcode, &sub) && TakesValueAnd(third, ktype)) {
         op.sub = sub;
         op.k = k;
         op.kind = uint16_t(eOp_VarKArith + sub);
-        const VMOp& fourth = ops[j + 3];
-        if (left >= 4 && fourth.base == eOp_PopVar && fourth.valueType == eVMT_VARIABLE && fourth.id == op.id &&
-            fourth.inst == op.inst) {
-          op.kind = uint16_t(eOp_VarUpdate + sub);
-        }
+        if (w.Fits(eOp_VarUpdate) && StoresBack(w.Last(eOp_VarUpdate), op)) op.kind = uint16_t(eOp_VarUpdate + sub);
         continue;
       }
       if (IsCompare(opcode) && TakesValueAnd(third, ktype)) {
         op.sub = opcode;
         op.k = k;
         op.kind = eOp_VarKCmp;
-        const VMOp& fourth = ops[j + 3];
-        if (left >= 4 && (fourth.base == eOp_Bt || fourth.base == eOp_Bf)) {
+        const VMOp& branch = w.Last(eOp_VarKCmpBr);
+        if (w.Fits(eOp_VarKCmpBr) && (branch.base == eOp_Bt || branch.base == eOp_Bf)) {
           op.kind = eOp_VarKCmpBr;
-          op.branchIf = fourth.base == eOp_Bt ? 1 : 0;
-          op.target = fourth.target;
+          op.branchIf = branch.base == eOp_Bt ? 1 : 0;
+          op.target = branch.target;
         }
         continue;
       }
     }
-    if (op.base == eOp_PushVar && left >= 3 && ConstantOf(ops[j + 1], &ktype, &k) &&
-        IsModRem(ops[j + 2], ktype, k)) {
-      op.sub = VM_Opcode(ops[j + 2].word);
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarKModRem) && ConstantOf(w[1], &ktype, &k) &&
+        IsModRem(w.Last(eOp_VarKModRem), ktype, k)) {
+      op.sub = VM_Opcode(w.Last(eOp_VarKModRem).word);
       SetDivisor(&op, k);
       op.kind = eOp_VarKModRem;
       continue;
     }
-    if (op.base == eOp_PushVar && left >= 3 && ops[j + 1].base == eOp_PushVar) {
-      const VMOp& third = ops[j + 2];
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarVarArith) && w[1].base == eOp_PushVar) {
+      const VMOp& third = w.Last(eOp_VarVarArith);
       if (ArithOf(VM_Opcode(third.word), &sub) && TakesValueAnd(third, eVMT_VARIABLE)) {
         op.sub = sub;
-        op.id2 = ops[j + 1].id;
-        op.inst2 = ops[j + 1].inst;
+        op.id2 = w[1].id;
+        op.inst2 = w[1].inst;
         op.kind = uint16_t(eOp_VarVarArith + sub);
         continue;
       }
     }
-    if (op.base == eOp_PushVar && left >= 3 && VM_Opcode(ops[j + 1].word) == eVM_PUSH &&
-        VM_FirstType(ops[j + 1].word) == eVMT_STRING) {
-      const VMOp& third = ops[j + 2];
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarSCmp) && VM_Opcode(w[1].word) == eVM_PUSH &&
+        VM_FirstType(w[1].word) == eVMT_STRING) {
+      const VMOp& third = w.Last(eOp_VarSCmp);
       if (IsCompare(VM_Opcode(third.word)) && TakesValueAnd(third, eVMT_STRING)) {
         op.sub = VM_Opcode(third.word);
-        op.ki = ops[j + 1].ki;
+        op.ki = w[1].ki;
         op.kind = eOp_VarSCmp;
         continue;
       }
     }
     // x = a text constant.
     if (op.base == eOp_Generic && VM_Opcode(op.word) == eVM_PUSH && VM_FirstType(op.word) == eVMT_STRING &&
-        left >= 2 && ops[j + 1].base == eOp_PopVar && ops[j + 1].valueType == eVMT_STRING) {
+        w.Fits(eOp_SetText) && w.Last(eOp_SetText).base == eOp_PopVar &&
+        w.Last(eOp_SetText).valueType == eVMT_STRING) {
       op.kind = eOp_SetText;
       continue;
     }
     // x = x + a text constant.
-    if (op.base == eOp_PushVar && left >= 4 && VM_Opcode(ops[j + 1].word) == eVM_PUSH &&
-        VM_FirstType(ops[j + 1].word) == eVMT_STRING && VM_Opcode(ops[j + 2].word) == eVM_ADD &&
-        TakesValueAnd(ops[j + 2], eVMT_STRING) && ops[j + 3].base == eOp_PopVar &&
-        ops[j + 3].valueType == eVMT_VARIABLE && ops[j + 3].id == op.id && ops[j + 3].inst == op.inst) {
-      op.ki = ops[j + 1].ki;
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarTextAppend) && VM_Opcode(w[1].word) == eVM_PUSH &&
+        VM_FirstType(w[1].word) == eVMT_STRING && VM_Opcode(w[2].word) == eVM_ADD &&
+        TakesValueAnd(w[2], eVMT_STRING) && StoresBack(w.Last(eOp_VarTextAppend), op)) {
+      op.ki = w[1].ki;
       op.kind = eOp_VarTextAppend;
       continue;
     }
@@ -439,19 +489,20 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     // each a variable's value, packed as row * 32000 + column.
     // Each index may be followed by the array index check (c: 1), which the
     // operation then makes itself.
-    const size_t c = left >= 4 && ops[j + 3].base == eOp_IndexCheck ? 1 : 0;
-    if (op.base == eOp_Push4 && left >= 9 + 2 * c && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
-        IsIntegerPush(ops[j + 3 + c]) && ops[j + 3 + c].ki == ARRAY_INDEX_ROW_SIZE &&
-        ops[j + 4 + c].base == eOp_ArithII && ops[j + 4 + c].sub == eArith_Mul && ops[j + 5 + c].base == eOp_PushVar &&
-        ops[j + 6 + c].base == eOp_ConvVI && (c == 0 || ops[j + 7 + c].base == eOp_IndexCheck) &&
-        ops[j + 7 + 2 * c].base == eOp_ArithII && ops[j + 7 + 2 * c].sub == eArith_Add && IsIntegerPush(op) &&
-        IsPlainInstance(op.ki)) {
-      const VMOp& access = ops[j + 8 + 2 * c];
+    const int32_t c = w.Has(kElemCheck + 1) && w[kElemCheck].base == eOp_IndexCheck ? 1 : 0;
+    const size_t row = kElemCheck + size_t(c);  // push k; mul.i.i; push.v j; conv.v.i; the check; add.i.i
+    if (op.base == eOp_Push4 && w.Fits(eOp_Elem2Read, 2 * c) && w[kElemIndex].base == eOp_PushVar &&
+        w[kElemConv].base == eOp_ConvVI && IsIntegerPush(w[row]) && w[row].ki == ARRAY_INDEX_ROW_SIZE &&
+        w[row + 1].base == eOp_ArithII && w[row + 1].sub == eArith_Mul && w[row + 2].base == eOp_PushVar &&
+        w[row + 3].base == eOp_ConvVI && (c == 0 || w[row + 4].base == eOp_IndexCheck) &&
+        w[row + 4 + size_t(c)].base == eOp_ArithII && w[row + 4 + size_t(c)].sub == eArith_Add &&
+        IsIntegerPush(op) && IsPlainInstance(op.ki)) {
+      const VMOp& access = w.Last(eOp_Elem2Read, 2 * c);
       if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
         op.inst = op.ki;
         op.id = access.id;
-        op.inst2 = ops[j + 1].inst;
-        op.id2 = ops[j + 1].id;
+        op.inst2 = w[kElemIndex].inst;
+        op.id2 = w[kElemIndex].id;
         op.valueType = access.valueType;
         op.branchIf = uint8_t(c);
         op.kind = access.base == eOp_PushElem ? eOp_Elem2Read : eOp_Elem2Write;
@@ -460,28 +511,29 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     }
     // An element of an array variable of an instance code, at the index a
     // variable holds.
-    if (op.base == eOp_Push4 && left >= 4 + c && ops[j + 1].base == eOp_PushVar && ops[j + 2].base == eOp_ConvVI &&
-        (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT) && IsPlainInstance(op.ki)) {
-      const VMOp& access = ops[j + 3 + c];
+    if (op.base == eOp_Push4 && w.Fits(eOp_ElemRead, c) && w[kElemIndex].base == eOp_PushVar &&
+        w[kElemConv].base == eOp_ConvVI && (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT) &&
+        IsPlainInstance(op.ki)) {
+      const VMOp& access = w.Last(eOp_ElemRead, c);
       if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
         op.inst = op.ki;
         op.id = access.id;
-        op.inst2 = ops[j + 1].inst;
-        op.id2 = ops[j + 1].id;
+        op.inst2 = w[kElemIndex].inst;
+        op.id2 = w[kElemIndex].id;
         op.valueType = access.valueType;
         op.branchIf = uint8_t(c);
         op.kind = access.base == eOp_PushElem ? eOp_ElemRead : eOp_ElemWrite;
         continue;
       }
     }
-    if (left >= 2 && ConstantOf(op, &ktype, &k) && IsModRem(ops[j + 1], ktype, k)) {
-      op.sub = VM_Opcode(ops[j + 1].word);
+    if (w.Fits(eOp_KModRem) && ConstantOf(op, &ktype, &k) && IsModRem(w.Last(eOp_KModRem), ktype, k)) {
+      op.sub = VM_Opcode(w.Last(eOp_KModRem).word);
       SetDivisor(&op, k);
       op.kind = eOp_KModRem;
       continue;
     }
-    if (left >= 2 && ConstantOf(op, &ktype, &k)) {
-      const VMOp& second = ops[j + 1];
+    if (w.Fits(eOp_KArith) && ConstantOf(op, &ktype, &k)) {
+      const VMOp& second = w.Last(eOp_KArith);
       if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, ktype)) {
         op.sub = sub;
         op.k = k;
@@ -489,8 +541,8 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         continue;
       }
     }
-    if (op.base == eOp_PushVar && left >= 2) {
-      const VMOp& second = ops[j + 1];
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarArith)) {
+      const VMOp& second = w.Last(eOp_VarArith);
       if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, eVMT_VARIABLE)) {
         op.sub = sub;
         op.kind = uint16_t(eOp_VarArith + sub);
@@ -581,60 +633,54 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
   // Arithmetic whose value a plain pop stores at once.
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
-    size_t span = 0;
-    uint16_t group = 0;
-    if (op.kind >= eOp_ArithVV && op.kind < eOp_ArithVV + 4) {
-      span = 1;
-      group = eOp_ArithVVPop;
-    } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4) {
-      span = 3;
-      group = eOp_VarVarArithPop;
-    } else if (op.kind >= eOp_VarArith && op.kind < eOp_VarArith + 4) {
-      span = 2;
-      group = eOp_VarArithPop;
+    const Window w(ops, j, count);
+    for (const PopFusion& fusion : kPopFusions) {
+      if (!IsOfGroup(op.kind, fusion.from)) continue;
+      if (w.Fits(fusion.to) && w.Last(fusion.to).base == eOp_PopVar && w.Last(fusion.to).valueType == eVMT_VARIABLE)
+        op.kind = uint16_t(fusion.to + op.sub);
+      break;
     }
-    if (span == 0 || j + span >= count) continue;
-    const VMOp& pop = ops[j + span];
-    if (pop.base == eOp_PopVar && pop.valueType == eVMT_VARIABLE) op.kind = uint16_t(group + op.sub);
   }
   // Elements at a variable's index with arithmetic.
   for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
+    const Window w(ops, j, count);
     uint8_t sub = 0;
-    // The element operation's span: its checks (branchIf) included.
-    const size_t c1 = j + 1 < count ? ops[j + 1].branchIf : 0;
-    if (op.base == eOp_PushVar && j + 6 + c1 < count && ops[j + 1].kind == eOp_ElemRead &&
-        ArithOf(VM_Opcode(ops[j + 5 + c1].word), &sub) && TakesValueAnd(ops[j + 5 + c1], eVMT_VARIABLE) &&
-        ops[j + 6 + c1].base == eOp_PopVar && ops[j + 6 + c1].valueType == eVMT_VARIABLE &&
-        ops[j + 6 + c1].id == op.id && ops[j + 6 + c1].inst == op.inst) {
+    // The element operation after x's push: its checks (branchIf) add to the span.
+    const int32_t c1 = w.Has(2) ? w[1].branchIf : 0;
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarElemUpdate, c1) && w[1].kind == eOp_ElemRead &&
+        ArithOf(VM_Opcode(w[1 + VMElemSpanOf(c1)].word), &sub) && TakesValueAnd(w[1 + VMElemSpanOf(c1)], eVMT_VARIABLE) &&
+        StoresBack(w.Last(eOp_VarElemUpdate, c1), op)) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElemUpdate + sub);
-    } else if (op.base == eOp_PushVar && j + 11 + 2 * c1 < count && ops[j + 1].kind == eOp_Elem2Read &&
-               ArithOf(VM_Opcode(ops[j + 10 + 2 * c1].word), &sub) &&
-               TakesValueAnd(ops[j + 10 + 2 * c1], eVMT_VARIABLE) && ops[j + 11 + 2 * c1].base == eOp_PopVar &&
-               ops[j + 11 + 2 * c1].valueType == eVMT_VARIABLE && ops[j + 11 + 2 * c1].id == op.id &&
-               ops[j + 11 + 2 * c1].inst == op.inst) {
+    } else if (op.base == eOp_PushVar && w.Fits(eOp_VarElem2Update, 2 * c1) && w[1].kind == eOp_Elem2Read &&
+               ArithOf(VM_Opcode(w[1 + VMElem2SpanOf(c1)].word), &sub) &&
+               TakesValueAnd(w[1 + VMElem2SpanOf(c1)], eVMT_VARIABLE) &&
+               StoresBack(w.Last(eOp_VarElem2Update, 2 * c1), op)) {
       op.sub = sub;
       op.kind = uint16_t(eOp_VarElem2Update + sub);
-    } else if (op.kind >= eOp_VarVarArith && op.kind < eOp_VarVarArith + 4 && j + 6 < count &&
-               ops[j + 3].kind == eOp_ElemWrite && j + 6 + ops[j + 3].branchIf < count &&
-               ops[j + 3].valueType == eVMT_VARIABLE) {
+    } else if (IsOfGroup(op.kind, eOp_VarVarArith) && w.Fits(eOp_VarVarArithElem) &&
+               w.After(eOp_VarVarArith).kind == eOp_ElemWrite &&
+               w.Fits(eOp_VarVarArithElem, w.After(eOp_VarVarArith).branchIf) &&
+               w.After(eOp_VarVarArith).valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
-    } else if (op.kind >= eOp_VarArith && op.kind < eOp_VarArith + 4 && j + 10 < count &&
-               ops[j + 2].kind == eOp_Elem2Write && j + 10 + 2 * ops[j + 2].branchIf < count &&
-               ops[j + 2].valueType == eVMT_VARIABLE) {
+    } else if (IsOfGroup(op.kind, eOp_VarArith) && w.Fits(eOp_VarArithElem2) &&
+               w.After(eOp_VarArith).kind == eOp_Elem2Write &&
+               w.Fits(eOp_VarArithElem2, 2 * w.After(eOp_VarArith).branchIf) &&
+               w.After(eOp_VarArith).valueType == eVMT_VARIABLE) {
       op.kind = uint16_t(eOp_VarArithElem2 + op.sub);
     }
   }
   // An arithmetic operation whose value another one and a pop take at once,
   // and a variable's arithmetic with a constant followed by mod or rem.
-  for (size_t j = 0; j + 2 < count; ++j) {
+  for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
-    if (op.kind >= eOp_ArithVV && op.kind < eOp_ArithVV + 4 && ops[j + 1].kind >= eOp_ArithVVPop &&
-        ops[j + 1].kind < eOp_ArithVVPop + 4) {
+    const Window w(ops, j, count);
+    if (!w.Fits(eOp_ArithVV2Pop)) continue;
+    if (IsOfGroup(op.kind, eOp_ArithVV) && IsOfGroup(w.After(eOp_ArithVV).kind, eOp_ArithVVPop)) {
       op.kind = eOp_ArithVV2Pop;
-    } else if (op.kind >= eOp_VarKArith && op.kind < eOp_VarKArith + 4 && j + 4 < count &&
-               ops[j + 3].kind == eOp_KModRem) {
+    } else if (IsOfGroup(op.kind, eOp_VarKArith) && w.Fits(eOp_VarKArithModRem) &&
+               w.After(eOp_VarKArith).kind == eOp_KModRem) {
       op.kind = eOp_VarKArithModRem;
     }
   }
@@ -643,35 +689,43 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     VMOp& op = ops[j];
     if (op.kind == eOp_B && ops[size_t(op.target)].kind == eOp_VarKCmpBr) op.kind = eOp_BTest;
   }
-  // A loop's step (x = x op k) and the jump back to its test.
-  for (size_t j = 0; j + 4 < count; ++j) {
+  // A loop's step (x = x op k) and the jump back to its test after it.
+  for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
-    if (op.kind < eOp_VarUpdate || op.kind >= eOp_VarUpdate + 4 || ops[j + 4].kind != eOp_BTest) continue;
-    const VMOp& test = ops[size_t(ops[j + 4].target)];
+    const Window w(ops, j, count);
+    if (!IsOfGroup(op.kind, eOp_VarUpdate) || !w.Fits(eOp_VarUpdateLoop, 1) ||
+        w.After(eOp_VarUpdateLoop).kind != eOp_BTest)
+      continue;
+    const VMOp& test = ops[size_t(w.After(eOp_VarUpdateLoop).target)];
     op.branchIf = test.inst == op.inst && test.id == op.id ? 1 : 0;
     op.kind = uint16_t(eOp_VarUpdateLoop + op.sub);
   }
   // Three variables added and stored: x + y + z into t.
-  for (size_t j = 0; j + 5 < count; ++j) {
+  for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
+    const Window w(ops, j, count);
     const int add = int(eArith_Add);
+    if (!w.Fits(eOp_Join3Pop)) continue;
     if (op.kind == int(eOp_VarVarArithPop) + add || op.kind == int(eOp_VarVarArith) + add) {
-      if (ops[j + 3].kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
+      if (w.After(eOp_VarVarArith).kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
     }
   }
   GiveLocalSlots(program);
   // A local's x += k, then its loop's test x < k2: the test's fields come
   // along (the bound takes the place of the second variable).
-  for (size_t j = 0; j + 4 < count; ++j) {
+  for (size_t j = 0; j < count; ++j) {
     VMOp& op = ops[j];
-    if (op.kind != int(eOp_VarUpdateLoop) + int(eArith_Add) || !op.branchIf || op.localSlot == kVMNoLocalSlot) continue;
-    const int32_t at = ops[j + 4].target;
+    const Window w(ops, j, count);
+    if (op.kind != int(eOp_VarUpdateLoop) + int(eArith_Add) || !op.branchIf || op.localSlot == kVMNoLocalSlot ||
+        !w.Fits(eOp_LocalAddLoopLt, 1))
+      continue;
+    const int32_t at = w.After(eOp_LocalAddLoopLt).target;
     const VMOp& test = ops[size_t(at)];
     if (test.sub != eVM_SLT) continue;
     op.kind = eOp_LocalAddLoopLt;
     op.branchIf = test.branchIf;
     op.target = test.target;
-    op.ki = at + 4;
+    op.ki = at + VMSpan(eOp_VarKCmpBr);
     op.localSlot2 = kVMNoLocalSlot;
     VMSetStepBound(&op, test.k);
   }
@@ -682,9 +736,9 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     VMOp& op = ops[j];
     const int32_t at = int32_t(j);
     if (op.kind == eOp_LocalAddLoopLt) {
-      // From the jump back, four operations on, where the loop takes them.
-      op.target -= at + 4;
-      op.ki -= at + 4;
+      // From the jump back, after the step, where the loop takes them.
+      op.target -= at + VMSpan(eOp_LocalAddLoopLt);
+      op.ki -= at + VMSpan(eOp_LocalAddLoopLt);
     } else if (op.kind == eOp_VarKCmpBr || IsBranch(op.kind) || IsBranch(op.base)) {
       op.target -= at;
     }

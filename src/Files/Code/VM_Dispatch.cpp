@@ -258,28 +258,32 @@ L_SelfBuiltinKCmpBr_##REL: {                                                    
       VM_JUMP(op->target);                                                            \
     VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                   \
   }
-// The arithmetic, one handler per operation (OP: ADD .. DIV, A: its
-// VMArith); the fast forms are in VM_ArithForms.h and VM_VariableForms.h.
+
+// The label of an operation whose fast form the list of operations
+// (VM_Operations.h) names, by its form column: the form, then the plainer
+// way the column names when the form does not do it.
+#define VM_LABEL_OWN(Name)
+#define VM_LABEL_GENERIC(Name) L_##Name: VM_FORM(Name(ctx, op, sp), goto L_Generic);
+#define VM_LABEL_DEPTH(Name) L_##Name: VM_FORM(Name(ctx, op, sp, depth), goto L_Generic);
+#define VM_LABEL_BASE(Name) L_##Name: VM_FORM(Name(ctx, op, sp), VM_BASE());
+#define VM_LABEL_AS_VarVarArith_ADD(Name) L_##Name: VM_FORM(Name(ctx, op, sp), goto L_VarVarArith_ADD);
+#define VM_LABEL4_OWN(Name, OP, A)
+#define VM_LABEL4_GENERIC(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_Generic);
+#define VM_LABEL4_BASE(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), VM_BASE());
+#define VM_LABEL4_AS_ArithVV(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_ArithVV_##OP);
+#define VM_LABEL4_AS_VarVarArith(Name, OP, A) \
+  L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_VarVarArith_##OP);
+#define VM_LABEL4_AS_VarArith(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_VarArith_##OP);
+
+// The arithmetic labels that the list of operations does not make (OP: ADD
+// .. DIV, A: its VMArith): the linked forms and the loop's step; the fast
+// forms are in VM_ArithForms.h and VM_VariableForms.h.
 #define VM_ARITH_HANDLERS(OP, A)                                                                       \
-L_ArithVV_##OP: VM_FORM(ArithVV<A>(ctx, op, sp), goto L_Generic);                                    \
-L_ArithIV_##OP: VM_FORM(ArithIV<A>(ctx, op, sp), goto L_Generic);                                    \
-L_VarKArith_##OP: VM_FORM(VarKArith<A>(ctx, op, sp), VM_BASE());                                     \
 L_ArgKArith_##OP: VM_FORM(ArgKArith<A>(ctx, op, sp), VM_BASE());                                     \
-L_VarUpdate_##OP: VM_FORM(VarUpdate<A>(ctx, op, sp), VM_BASE());                                     \
-L_VarVarArith_##OP: VM_FORM(VarVarArith<A>(ctx, op, sp), VM_BASE());                                 \
-L_KArith_##OP: VM_FORM(KArith<A>(ctx, op, sp), VM_BASE());                                           \
-L_VarArith_##OP: VM_FORM(VarArith<A>(ctx, op, sp), VM_BASE());                                       \
-L_ArithVVPop_##OP: VM_FORM(ArithVVPop<A>(ctx, op, sp), goto L_ArithVV_##OP);                         \
-L_VarVarArithPop_##OP: VM_FORM(VarVarArithPop<A>(ctx, op, sp), goto L_VarVarArith_##OP);             \
-L_VarArithPop_##OP: VM_FORM(VarArithPop<A>(ctx, op, sp), goto L_VarArith_##OP);                      \
 L_SelfBuiltinKUpdate_##OP: VM_FORM(SelfBuiltinKUpdate<A>(ctx, op, sp, depth), goto L_Generic);       \
 L_SelfBuiltinVarUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, false>(ctx, op, sp, depth)), goto L_Generic); \
 L_SelfBuiltinFieldUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, true>(ctx, op, sp, depth)), goto L_Generic); \
 L_SelfFieldUpdate_##OP: VM_FORM(SelfFieldUpdate<A>(ctx, op, sp), VM_BASE());                         \
-L_VarElemUpdate_##OP: VM_FORM(VarElemUpdate<A>(ctx, op, sp), VM_BASE());                             \
-L_VarVarArithElem_##OP: VM_FORM(VarVarArithElem<A>(ctx, op, sp), goto L_VarVarArith_##OP);          \
-L_VarElem2Update_##OP: VM_FORM(VarElem2Update<A>(ctx, op, sp), VM_BASE());                           \
-L_VarArithElem2_##OP: VM_FORM(VarArithElem2<A>(ctx, op, sp), goto L_VarArith_##OP);                  \
 L_VarUpdateLoop_##OP: {                                                                              \
     double x;                                                                                          \
     if (!VarUpdateStep<A>(ctx, op, &x)) VM_BASE();                                                     \
@@ -321,8 +325,8 @@ void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result)
 #define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
   // The handler of each operation, made of the list of operations.
   static void* const kLabels[eOp_Count] = {
-#define VM_OPERATION(Name, span) &&L_##Name,
-#define VM_OPERATION4(Name, span) VM_FOUR(L_##Name),
+#define VM_OPERATION(Name, span, form) &&L_##Name,
+#define VM_OPERATION4(Name, span, form) VM_FOUR(L_##Name),
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
@@ -434,33 +438,17 @@ L_Push8:
   VM_Store<uint64_t>(sp, op->bits);
   VM_NEXT(1);
 
-L_PushVar: VM_FORM(PushVar(ctx, op, sp, depth), goto L_Generic);
-L_PopVar: VM_FORM(PopVar(ctx, op, sp, depth), goto L_Generic);
-L_PushElem: VM_FORM(PushElem(ctx, op, sp), goto L_Generic);
-L_PopElem: VM_FORM(PopElem(ctx, op, sp), goto L_Generic);
+  // The labels whose fast form the list of operations names.
+#define VM_OPERATION(Name, span, form) VM_LABEL_##form(Name)
+#define VM_OPERATION4(Name, span, form)                                                                \
+  VM_LABEL4_##form(Name, ADD, eArith_Add) VM_LABEL4_##form(Name, SUB, eArith_Sub)                      \
+  VM_LABEL4_##form(Name, MUL, eArith_Mul) VM_LABEL4_##form(Name, DIV, eArith_Div)
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+
 L_SelfBuiltinPush: VM_FORM(SelfBuiltinPush(ctx, op, sp, depth), goto L_Generic);
 L_SelfBuiltinPop: VM_FORM(SelfBuiltinPop(ctx, op, sp, depth), goto L_Generic);
-L_CmpVV: VM_FORM(CmpVV(ctx, op, sp), goto L_Generic);
-L_CmpIV: VM_FORM(CmpIV(ctx, op, sp), goto L_Generic);
-L_CmpII: VM_FORM(CmpII(ctx, op, sp), goto L_Generic);
-L_ConvVB: VM_FORM(ConvVB(ctx, op, sp), goto L_Generic);
-L_ConvIV: VM_FORM(ConvIV(ctx, op, sp), goto L_Generic);
-L_ConvVI: VM_FORM(ConvVI(ctx, op, sp), goto L_Generic);
-L_ModRem: VM_FORM(ModRem(ctx, op, sp), goto L_Generic);
-L_ArithII: VM_FORM(ArithII(ctx, op, sp), goto L_Generic);
-L_SetText: VM_FORM(SetText(ctx, op, sp), goto L_Generic);
-L_VarKCmp: VM_FORM(VarKCmp(ctx, op, sp), VM_BASE());
-L_VarSCmp: VM_FORM(VarSCmp(ctx, op, sp), VM_BASE());
-L_KModRem: VM_FORM(KModRem(ctx, op, sp), VM_BASE());
-L_VarKModRem: VM_FORM(VarKModRem(ctx, op, sp), VM_BASE());
-L_VarKArithModRem: VM_FORM(VarKArithModRem(ctx, op, sp), VM_BASE());
-L_ArithVV2Pop: VM_FORM(ArithVV2Pop(ctx, op, sp), VM_BASE());
-L_VarTextAppend: VM_FORM(VarTextAppend(ctx, op, sp), VM_BASE());
-L_ElemRead: VM_FORM(ElemRead(ctx, op, sp), VM_BASE());
-L_ElemWrite: VM_FORM(ElemWrite(ctx, op, sp), VM_BASE());
-L_Elem2Read: VM_FORM(Elem2Read(ctx, op, sp), VM_BASE());
-L_Elem2Write: VM_FORM(Elem2Write(ctx, op, sp), VM_BASE());
-L_Join3Pop: VM_FORM(Join3Pop(ctx, op, sp), goto L_VarVarArith_ADD);
 
 L_ArgPush:
   if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
@@ -626,3 +614,14 @@ L_Exit:
 #undef VM_BASE
 #undef VM_SELF_BUILTIN_KCMPBR
 #undef VM_ARITH_HANDLERS
+#undef VM_LABEL_OWN
+#undef VM_LABEL_GENERIC
+#undef VM_LABEL_DEPTH
+#undef VM_LABEL_BASE
+#undef VM_LABEL_AS_VarVarArith_ADD
+#undef VM_LABEL4_OWN
+#undef VM_LABEL4_GENERIC
+#undef VM_LABEL4_BASE
+#undef VM_LABEL4_AS_ArithVV
+#undef VM_LABEL4_AS_VarVarArith
+#undef VM_LABEL4_AS_VarArith

@@ -1,106 +1,115 @@
 // The one list of the decoded operations (VMOpKind): VM_Program.h makes the
-// enum of it, the dispatch loop its table of handlers and VM_OpKindName the
-// names, so the three always agree.
+// enum and the spans of it, the dispatch loop its table of labels and the
+// labels of the listed forms, the decoder's matchers their bounds (through
+// the spans) and the VM programs bench the names, so they always agree.
 //
-// VM_OPERATION(Name, span) is an operation eOp_Name whose loop label is
-// L_Name; VM_OPERATION4(Name, span) a group of four by VMArith (eOp_Name,
+// VM_OPERATION(Name, span, form) is an operation eOp_Name whose loop label is
+// L_Name; VM_OPERATION4(Name, span, form) a group of four by VMArith (eOp_Name,
 // eOp_Name_SUB, eOp_Name_MUL, eOp_Name_DIV, labels L_Name_ADD .. L_Name_DIV):
 // the operation's kind is the group's first kind plus the VMArith. span is
 // the number of operations (instructions) that the fast form of a sequence
 // covers and steps over when it is done; 1 for one instruction. Sequences
 // that include array index checks add one operation per checked index
-// (VMElemSpan, VMElem2Span).
+// (VMElemSpanOf, VMElem2SpanOf).
+//
+// form says how the loop's label runs the operation: OWN, the loop writes
+// the label itself; otherwise the label calls the fast form of the same
+// name (VM_ArithForms.h, VM_VariableForms.h; DEPTH: one that takes the call
+// depth too) and, when the form does not do it, runs the plainer way:
+// GENERIC the instruction's handler, BASE the operation of the sequence's
+// first instruction alone, AS_Name the operation Name (of the same VMArith
+// for a group of four).
 //
 // Every user of the list defines both macros, includes this file and
 // undefines them.
 // clang-format off
-VM_OPERATION(Generic, 1)        // the instruction's handler
-VM_OPERATION(End, 1)            // the end of the code
-VM_OPERATION(Push4, 1)          // push .e, .i, .f, .b: the 4 bytes in ki
-VM_OPERATION(Push8, 1)          // push .d, .l: the 8 bytes in bits
-VM_OPERATION(PushVar, 1)        // push .v of a variable of an instance code, no index
-VM_OPERATION(PushElem, 1)       // push .v with an array index from the stack
-VM_OPERATION(PopVar, 1)         // pop .v / .i into a variable of an instance code, no index
-VM_OPERATION(PopElem, 1)        // pop .v with an array index from the stack
-VM_OPERATION(B, 1)
-VM_OPERATION(Bt, 1)
-VM_OPERATION(Bf, 1)
-VM_OPERATION(CmpVV, 1)          // slt .. sgt of two values (sub: the relation)
-VM_OPERATION(CmpIV, 1)
-VM_OPERATION(CmpII, 1)
-VM_OPERATION(ConvVB, 1)         // a value tested as a truth value
-VM_OPERATION(ConvIV, 1)         // an integer or truth value made a value
-VM_OPERATION(ConvVI, 1)         // a value made an integer
-VM_OPERATION(PopzV, 1)
-VM_OPERATION(Popz4, 1)
-VM_OPERATION(Popz8, 1)
-VM_OPERATION(PopEnv, 1)         // popenv, normal form
-VM_OPERATION(CallScript, 1)     // call of a script (id: the script's index)
-VM_OPERATION(RetV, 1)           // ret .v
+VM_OPERATION(Generic, 1, OWN)               // the instruction's handler
+VM_OPERATION(End, 1, OWN)                   // the end of the code
+VM_OPERATION(Push4, 1, OWN)                 // push .e, .i, .f, .b: the 4 bytes in ki
+VM_OPERATION(Push8, 1, OWN)                 // push .d, .l: the 8 bytes in bits
+VM_OPERATION(PushVar, 1, DEPTH)             // push .v of a variable of an instance code, no index
+VM_OPERATION(PushElem, 1, GENERIC)          // push .v with an array index from the stack
+VM_OPERATION(PopVar, 1, DEPTH)              // pop .v / .i into a variable of an instance code, no index
+VM_OPERATION(PopElem, 1, GENERIC)           // pop .v with an array index from the stack
+VM_OPERATION(B, 1, OWN)
+VM_OPERATION(Bt, 1, OWN)
+VM_OPERATION(Bf, 1, OWN)
+VM_OPERATION(CmpVV, 1, GENERIC)             // slt .. sgt of two values (sub: the relation)
+VM_OPERATION(CmpIV, 1, GENERIC)
+VM_OPERATION(CmpII, 1, GENERIC)
+VM_OPERATION(ConvVB, 1, GENERIC)            // a value tested as a truth value
+VM_OPERATION(ConvIV, 1, GENERIC)            // an integer or truth value made a value
+VM_OPERATION(ConvVI, 1, GENERIC)            // a value made an integer
+VM_OPERATION(PopzV, 1, OWN)
+VM_OPERATION(Popz4, 1, OWN)
+VM_OPERATION(Popz8, 1, OWN)
+VM_OPERATION(PopEnv, 1, OWN)                // popenv, normal form
+VM_OPERATION(CallScript, 1, OWN)            // call of a script (id: the script's index)
+VM_OPERATION(RetV, 1, OWN)                  // ret .v
 // Sequences.
-VM_OPERATION(VarKCmp, 3)        // push.v x; push k; compare      -> x rel k
-VM_OPERATION(VarKCmpBr, 4)      // push.v x; push k; compare; bt/bf
-VM_OPERATION(VarSCmp, 3)        // push.v x; push.s s; compare    -> x rel s
-VM_OPERATION(ElemRead, 4)       // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
-VM_OPERATION(ElemWrite, 4)      // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
-                                // (each conv.v.i of an element operation may be followed
-                                // by the array index check: branchIf 1)
-VM_OPERATION(Join3Pop, 6)       // push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
+VM_OPERATION(VarKCmp, 3, BASE)              // push.v x; push k; compare      -> x rel k
+VM_OPERATION(VarKCmpBr, 4, OWN)             // push.v x; push k; compare; bt/bf
+VM_OPERATION(VarSCmp, 3, BASE)              // push.v x; push.s s; compare    -> x rel s
+VM_OPERATION(ElemRead, 4, BASE)             // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
+VM_OPERATION(ElemWrite, 4, BASE)            // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
+                                            // (each conv.v.i of an element operation may be followed
+                                            // by the array index check: branchIf 1)
+VM_OPERATION(Join3Pop, 6, AS_VarVarArith_ADD)// push.v x; push.v y; add; push.v z; add; pop t -> t = x + y + z
 // By meaning, whatever the sequence around them.
-VM_OPERATION(ModRem, 1)         // mod or rem of two numbers, each a value, a double or an integer
-VM_OPERATION(KModRem, 2)        // push k; mod/rem       -> top mod k (sub: the opcode)
-VM_OPERATION(VarKModRem, 3)     // push.v x; push k; mod/rem -> x mod k
-VM_OPERATION(ArithII, 1)        // add, sub or mul of two integers (sub: VMArith)
-VM_OPERATION(VarTextAppend, 4)  // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
-VM_OPERATION(SetText, 2)        // push.s s; pop .s x                    -> x = s
+VM_OPERATION(ModRem, 1, GENERIC)            // mod or rem of two numbers, each a value, a double or an integer
+VM_OPERATION(KModRem, 2, BASE)              // push k; mod/rem       -> top mod k (sub: the opcode)
+VM_OPERATION(VarKModRem, 3, BASE)           // push.v x; push k; mod/rem -> x mod k
+VM_OPERATION(ArithII, 1, GENERIC)           // add, sub or mul of two integers (sub: VMArith)
+VM_OPERATION(VarTextAppend, 4, BASE)        // push.v x; push.s s; add.s.v; pop.v.v x -> x = x + s
+VM_OPERATION(SetText, 2, GENERIC)           // push.s s; pop .s x                    -> x = s
 // The same as eOp_ElemRead / eOp_ElemWrite with two indexes: push inst;
 // push.v i; conv.v.i; push k; mul.i.i; push.v j; conv.v.i; add.i.i; then
 // the access of a[] at the packed index i * k + j.
-VM_OPERATION(Elem2Read, 9)
-VM_OPERATION(Elem2Write, 9)
+VM_OPERATION(Elem2Read, 9, BASE)
+VM_OPERATION(Elem2Write, 9, BASE)
 // push.v x; push k; arith; push k2; mod/rem -> (x op k) mod k2 (the
 // eOp_KModRem of k2 follows the eOp_VarKArith).
-VM_OPERATION(VarKArithModRem, 5)
+VM_OPERATION(VarKArithModRem, 5, BASE)
 // Two operations on three values and a pop: arith; arith; pop t ->
 // t = a op2 (b op1 c), c on top (an eOp_ArithVV and an eOp_ArithVVPop).
-VM_OPERATION(ArithVV2Pop, 3)
+VM_OPERATION(ArithVV2Pop, 3, BASE)
 // x = x + k for a local with a slot, then the loop's test x < k2 (an
 // eOp_VarUpdateLoop whose test reads x): k2 in id2 / inst2 (VMStepBound),
 // the test's branchIf in branchIf, its target in target, the operation
 // after its branch in ki (both distances from the jump back, 4 on).
-VM_OPERATION(LocalAddLoopLt, 4)
+VM_OPERATION(LocalAddLoopLt, 4, OWN)
 // The array index check of the integer on top (break with the check's
 // immediate): an index within 0 .. 31999 goes on at once.
-VM_OPERATION(IndexCheck, 1)
+VM_OPERATION(IndexCheck, 1, OWN)
 // b to a test of a variable against a constant and its branch (the top
 // of a loop): the test runs at once.
-VM_OPERATION(BTest, 1)
+VM_OPERATION(BTest, 1, OWN)
 // Arithmetic, four kinds each.
-VM_OPERATION4(ArithVV, 1)       // add, sub, mul, div of two values
-VM_OPERATION4(ArithIV, 1)       // the same, an integer on top of a value
-VM_OPERATION4(VarKArith, 3)     // push.v x; push k; arith        -> x op k
-VM_OPERATION4(VarUpdate, 4)     // push.v x; push k; arith; pop x -> x = x op k
-VM_OPERATION4(VarVarArith, 3)   // push.v x; push.v y; arith  -> x op y
-VM_OPERATION4(KArith, 2)        // push k; arith                  -> top op k
-VM_OPERATION4(VarArith, 2)      // push.v y; arith                -> top op y
+VM_OPERATION4(ArithVV, 1, GENERIC)          // add, sub, mul, div of two values
+VM_OPERATION4(ArithIV, 1, GENERIC)          // the same, an integer on top of a value
+VM_OPERATION4(VarKArith, 3, BASE)           // push.v x; push k; arith        -> x op k
+VM_OPERATION4(VarUpdate, 4, BASE)           // push.v x; push k; arith; pop x -> x = x op k
+VM_OPERATION4(VarVarArith, 3, BASE)         // push.v x; push.v y; arith  -> x op y
+VM_OPERATION4(KArith, 2, BASE)              // push k; arith                  -> top op k
+VM_OPERATION4(VarArith, 2, BASE)            // push.v y; arith                -> top op y
 // The same three followed by a pop into a variable: the result goes
 // straight to the variable (the pop's operation follows the sequence).
-VM_OPERATION4(ArithVVPop, 2)
-VM_OPERATION4(VarVarArithPop, 4)
-VM_OPERATION4(VarArithPop, 3)
+VM_OPERATION4(ArithVVPop, 2, AS_ArithVV)
+VM_OPERATION4(VarVarArithPop, 4, AS_VarVarArith)
+VM_OPERATION4(VarArithPop, 3, AS_VarArith)
 // An element of an array at a variable's index (eOp_ElemRead /
 // eOp_ElemWrite) with arithmetic: x = x op a[i] (push.v x, the element
 // read, arith, pop x), and a[i] = x op y (an eOp_VarVarArith, then the
 // element write).
-VM_OPERATION4(VarElemUpdate, 7)
-VM_OPERATION4(VarVarArithElem, 7)
+VM_OPERATION4(VarElemUpdate, 7, BASE)
+VM_OPERATION4(VarVarArithElem, 7, AS_VarVarArith)
 // x = x op a[i, j] (the element read by an eOp_Elem2Read after x's).
-VM_OPERATION4(VarElem2Update, 12)
+VM_OPERATION4(VarElem2Update, 12, BASE)
 // top op y stored at once into the element of the eOp_Elem2Write after
 // it: a[i, j] = top op y.
-VM_OPERATION4(VarArithElem2, 11)
+VM_OPERATION4(VarArithElem2, 11, AS_VarArith)
 // x = x op k (an eOp_VarUpdate) followed by a b to its loop's test (an
 // eOp_BTest): the test runs at once, on the new x when it tests x
 // (branchIf 1).
-VM_OPERATION4(VarUpdateLoop, 4)
+VM_OPERATION4(VarUpdateLoop, 4, OWN)
 // clang-format on

@@ -24,8 +24,8 @@
 // arithmetic operations come in groups of four, by VMArith: the operation's
 // kind is the group's first kind plus the operation.
 enum VMOpKind : uint16_t {
-#define VM_OPERATION(Name, span) eOp_##Name,
-#define VM_OPERATION4(Name, span) eOp_##Name, eOp_##Name##_SUB, eOp_##Name##_MUL, eOp_##Name##_DIV,
+#define VM_OPERATION(Name, span, form) eOp_##Name,
+#define VM_OPERATION4(Name, span, form) eOp_##Name, eOp_##Name##_SUB, eOp_##Name##_MUL, eOp_##Name##_DIV,
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
@@ -35,13 +35,22 @@ enum VMOpKind : uint16_t {
 // The operations that the fast form of each kind's sequence covers (the
 // list's span), by kind.
 constexpr uint8_t kVMOpSpans[eOp_Count] = {
-#define VM_OPERATION(Name, span) span,
-#define VM_OPERATION4(Name, span) span, span, span, span,
+#define VM_OPERATION(Name, span, form) span,
+#define VM_OPERATION4(Name, span, form) span, span, span, span,
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
 };
 constexpr int32_t VMSpan(VMOpKind kind) { return kVMOpSpans[kind]; }
+
+// The last operation that kind's sequence covers (the pop that ends it),
+// `more` operations further on for the index checks it includes.
+constexpr int32_t VMLastOf(VMOpKind kind, int32_t more = 0) { return VMSpan(kind) - 1 + more; }
+
+// The operations that an element access covers with `checks` array index
+// checks (its branchIf), each an operation of its own: one per index.
+constexpr int32_t VMElemSpanOf(int32_t checks) { return VMSpan(eOp_ElemRead) + checks; }
+constexpr int32_t VMElem2SpanOf(int32_t checks) { return VMSpan(eOp_Elem2Read) + 2 * checks; }
 
 // Each local variable (instance code -7) that a unit names gets a slot
 // number when the unit is decoded; the loop keeps, per running call, the
