@@ -130,7 +130,7 @@ TEST_F(VMGameFileFormsTest, SequencesDecodeToTheFormsOfAConstant) {
   };
   for (const auto& [generic, typed] : pairs) EXPECT_EQ(kinds(generic), kinds(typed)) << generic;
   // x = x + k runs in one step.
-  EXPECT_EQ(kinds(pairs[0].first).front(), eOp_VarUpdate + eArith_Add);
+  EXPECT_EQ(kinds(pairs[0].first).front(), uint16_t(int(eOp_VarUpdate) + int(eArith_Add)));
 }
 
 TEST_F(VMGameFileFormsTest, AVariableUpdatedByAnother) {
