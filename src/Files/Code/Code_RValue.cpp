@@ -36,27 +36,14 @@ void FillIndexError(int32_t row, int32_t column, const RValueArray* array) {
   }
 }
 
-// Every array that lives is linked through a trailer of its block, for
-// RValue_FreeArrayCycles.
-struct LiveLinks {
-  RValueArray* pPrev;
-  RValueArray* pNext;
-  int32_t outsideRefs;  // scratch of RValue_FreeArrayCycles
-};
-constexpr size_t kLinksAt = (sizeof(RValueArray) + alignof(LiveLinks) - 1) / alignof(LiveLinks) * alignof(LiveLinks);
-RValueArray* g_pLiveArrays = nullptr;
-
-LiveLinks* Links(const RValueArray* array) {
-  return reinterpret_cast<LiveLinks*>(reinterpret_cast<char*>(const_cast<RValueArray*>(array)) + kLinksAt);
-}
+RValueArray* g_pLiveArrays = nullptr;  // the list of live arrays, newest first
 
 void Unlink(RValueArray* array) {
-  LiveLinks* const links = Links(array);
-  if (links->pPrev != nullptr)
-    Links(links->pPrev)->pNext = links->pNext;
+  if (array->pPrevLive != nullptr)
+    array->pPrevLive->pNextLive = array->pNextLive;
   else
-    g_pLiveArrays = links->pNext;
-  if (links->pNext != nullptr) Links(links->pNext)->pPrev = links->pPrev;
+    g_pLiveArrays = array->pNextLive;
+  if (array->pNextLive != nullptr) array->pNextLive->pPrevLive = array->pPrevLive;
 }
 
 // Frees the rows and the array object (their elements already released).
@@ -496,49 +483,49 @@ void RValue_CopyInto(RValue* dest, const RValue* src) {
 
 RValueArray* RValueArray_Create(RValue* owner) {
   RValueArray* const array = static_cast<RValueArray*>(
-      MemoryManager::Alloc(uint32_t(kLinksAt + sizeof(LiveLinks)), __FILE__, __LINE__, MemoryFill::Zero));
+      MemoryManager::Alloc(sizeof(RValueArray), __FILE__, __LINE__, MemoryFill::Zero));
   array->refCount = 1;
   array->pRows = nullptr;
   array->pOwner = owner;
   array->rowCount = 0;
-  *Links(array) = LiveLinks{nullptr, g_pLiveArrays, 0};
-  if (g_pLiveArrays != nullptr) Links(g_pLiveArrays)->pPrev = array;
+  array->pNextLive = g_pLiveArrays;
+  if (g_pLiveArrays != nullptr) g_pLiveArrays->pPrevLive = array;
   g_pLiveArrays = array;
   return array;
 }
 
 int32_t RValue_FreeArrayCycles() {
   // The holders of each array that are not elements of arrays.
-  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = Links(a)->pNext) Links(a)->outsideRefs = a->refCount;
-  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = Links(a)->pNext)
-    EachHeldArray(a, [](RValue* item) { --Links(item->pArray)->outsideRefs; });
+  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = a->pNextLive) a->outsideRefs = a->refCount;
+  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = a->pNextLive)
+    EachHeldArray(a, [](RValue* item) { --item->pArray->outsideRefs; });
   // What something else holds stays, and so does all it holds (marked -1).
   std::vector<RValueArray*> work;
-  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = Links(a)->pNext) {
-    if (Links(a)->outsideRefs > 0) work.push_back(a);
+  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = a->pNextLive) {
+    if (a->outsideRefs > 0) work.push_back(a);
   }
-  for (RValueArray* a : work) Links(a)->outsideRefs = -1;
+  for (RValueArray* a : work) a->outsideRefs = -1;
   while (!work.empty()) {
     RValueArray* const a = work.back();
     work.pop_back();
     EachHeldArray(a, [&work](RValue* item) {
-      if (Links(item->pArray)->outsideRefs == -1) return;
-      Links(item->pArray)->outsideRefs = -1;
+      if (item->pArray->outsideRefs == -1) return;
+      item->pArray->outsideRefs = -1;
       work.push_back(item->pArray);
     });
   }
   // The rest only hold each other: their references to each other are
   // dropped without counting, those to kept arrays are released.
   std::vector<RValueArray*> unreached;
-  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = Links(a)->pNext) {
-    if (Links(a)->outsideRefs != -1) unreached.push_back(a);
+  for (RValueArray* a = g_pLiveArrays; a != nullptr; a = a->pNextLive) {
+    if (a->outsideRefs != -1) unreached.push_back(a);
   }
   for (RValueArray* a : unreached) {
     for (int32_t r = 0; r < a->rowCount; ++r) {
       RValueArrayRow* const row = &a->pRows[r];
       for (int32_t c = 0; c < row->length; ++c) {
         RValue* const item = &row->pItems[c];
-        if (RValue_Kind(item) == VALUE_ARRAY && item->pArray != nullptr && Links(item->pArray)->outsideRefs != -1)
+        if (RValue_Kind(item) == VALUE_ARRAY && item->pArray != nullptr && item->pArray->outsideRefs != -1)
           RValue_SetUndefined(item);
         else if (RValue_OwnsStorage(item))
           RValue_Free(item);

@@ -112,6 +112,10 @@ struct RValueArray {
   RValueArrayRow* pRows;  // memory-manager block of rowCount rows
   RValue* pOwner;        // the slot that writes in place; null once it let go
   int32_t rowCount;
+  int32_t outsideRefs;   // scratch of RValue_FreeArrayCycles
+  // Every live array is in one list, for RValue_FreeArrayCycles.
+  RValueArray* pPrevLive;
+  RValueArray* pNextLive;
 };
 
 // Filled by a failed element access; the variable maps clear the flag before
