@@ -606,7 +606,7 @@ bool kvSocket::ReadHeld(int64_t count) {
   return true;
 }
 
-int64_t kvSocket::Classify(bool login) const {
+int64_t kvSocket::Classify(bool login, int64_t* announced) const {
   const uint8_t* const bytes = m_pReceive;
   if (login) {
     // The login block: its 12 fixed bytes, then 4 more.
@@ -633,7 +633,9 @@ int64_t kvSocket::Classify(bool login) const {
     expected = words[2] < 12 ? 0 : int64_t(words[2]);
   else
     return -1;
-  return expected == 0 || expected > kNetMaxPacketSize ? kRefusedSize : expected;
+  if (expected != 0 && expected <= kNetMaxPacketSize) return expected;
+  *announced = expected;
+  return kRefusedSize;
 }
 
 bool kvSocket::ReceiveAvailable(kvServer* owner) {
@@ -645,15 +647,11 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
       const bool login = owner != nullptr && m_State == kNetStateLogin;
       const int64_t need = login ? kNetLoginSize : kNetPacketHeaderSize;
       if (m_Received < need && ReadHeld(need - m_Received)) any = true;
-      const int64_t expected = Classify(login);
+      int64_t announced = 0;
+      const int64_t expected = Classify(login, &announced);
       if (expected == 0) return any;  // the rest of the header comes later
       if (expected == kRefusedSize) {
         // A size no packet may have ends the connection.
-        uint32_t words[3];
-        std::memcpy(words, m_pReceive, 12);
-        const int64_t announced = words[0] == kNetPacketMagic ? int64_t(words[2]) + kNetPacketHeaderSize
-                                  : words[2] < 12                ? 0
-                                                                 : int64_t(words[2]);
         DebugConsole->Output("Error: packet size %lld refused\n", (long long)(announced));
         m_Expected = m_Received = 0;
         Close();

@@ -157,9 +157,9 @@ class kvSocket {
   bool ReadHeld(int64_t count);
   // What the held bytes make of the next packet: 0 not yet known (the start
   // of a header or of the login block), its whole size, -1 unframed bytes, or
-  // kRefusedSize.
+  // kRefusedSize (the size the header announced then goes to *announced).
   static constexpr int64_t kRefusedSize = -2;
-  int64_t Classify(bool login) const;
+  int64_t Classify(bool login, int64_t* announced) const;
   void GrowReceive(int64_t capacity);
   bool ReceiveAvailable(kvServer* owner);
   void Deliver(kvServer* owner, const uint8_t* bytes, int32_t size);
