@@ -89,7 +89,7 @@ draw_surface_stretched(0, 240, 180, 160, 120);
 # draw event of the frame the window keeps: one after that frame's depth test
 # took it out of the window, one while it is still drawn in the window. Each
 # shows the yellow square it draws there.
-variant targeting painter_draw.code '
+target_zero='
 if (frames == 150) {
     surface_set_target(0);
     draw_set_colour(c_yellow);
@@ -97,14 +97,8 @@ if (frames == 150) {
     surface_reset_target();
 }
 '
-variant targeting_window painter_draw.code '
-if (frames == 150) {
-    surface_set_target(0);
-    draw_set_colour(c_yellow);
-    draw_rectangle(300, 100, 339, 139, false);
-    surface_reset_target();
-}
-' painter_step.code '
+variant targeting painter_draw.code "$target_zero"
+variant targeting_window painter_draw.code "$target_zero" painter_step.code '
 depth_on = false;
 '
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
