@@ -10,7 +10,6 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Variable_Main.h"
@@ -123,7 +122,7 @@ const VariableWorld kInstanceWorld = {
 
 }  // namespace
 
-InstanceState g_Instances = {&g_EmptyRunList, 0, 0};
+InstanceState g_Instances = {&g_EmptyRunList, 0, 0, 0};
 
 void Instance_SetRunList(InstanceList* list) { g_Instances.pRunList = list != nullptr ? list : &g_EmptyRunList; }
 
@@ -410,8 +409,8 @@ int32_t Instance_NewId() {
   // may lie above the recorded last id).
   int32_t id;
   do {
-    id = int32_t(Room_GetLastInstanceID() + 1);
-    Room_SetLastInstanceID(uint32_t(id));
+    id = int32_t(g_Instances.lastId + 1);
+    g_Instances.lastId = uint32_t(id);
   } while (InstanceTable().Find(id) != nullptr);
   return id;
 }

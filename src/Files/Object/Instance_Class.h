@@ -217,6 +217,9 @@ struct InstanceState {
   uint64_t marks;
   // The event-pass stamp (Instance_TakePassStamp).
   uint64_t passStamp;
+  // The last instance id given out (Instance_NewId); the game file and a
+  // loaded game set it through Room_SetLastInstanceID.
+  uint32_t lastId;
 };
 extern InstanceState g_Instances;
 // Points g_Instances.pRunList at a room's active list (null: the empty list).
@@ -230,7 +233,7 @@ void Instance_AddToTable(CInstance* inst);
 void Instance_RemoveFromTable(CInstance* inst);
 // The instance with this id, or null (also for a negative id).
 CInstance* Instance_FindById(int32_t id);
-// The next free instance id: the counter (Room_GetLastInstanceID) plus one.
+// The next free instance id: the counter (g_Instances.lastId) plus one.
 int32_t Instance_NewId();
 // Teardown: every instance still in the id table is unlinked and destroyed.
 void Instance_FreeAll();
