@@ -4,7 +4,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Event.h"
-#include "Files/timeline/TimeLine_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
@@ -453,7 +452,8 @@ void Instance_ClearPending(InstancePendingList list) { PendingList(list).Clear()
 
 void Instance_Init() {
   g_pVariableWorld = &kInstanceWorld;
-  // The error report names the event, object and timeline being run.
+  // The error report names the event and object being run (the timelines
+  // give their names themselves: TimeLine_Init).
   g_CodeErrorHooks.currentEvent = [](int32_t* kind, int32_t* subtype, int32_t* object, int32_t* action) {
     *kind = g_EventState.type;
     *subtype = g_EventState.number;
@@ -462,5 +462,4 @@ void Instance_Init() {
   };
   g_CodeErrorHooks.eventDisplayName = Event_GetDisplayName;
   g_CodeErrorHooks.objectName = Object_Name;
-  g_CodeErrorHooks.timeLineName = TimeLine_Name;
 }
