@@ -6,7 +6,6 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Physics/Physics_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -141,7 +140,7 @@ CInstance::CInstance() : m_creationStamp(g_Instances.passStamp), m_pVariables(ne
 }
 
 CInstance::~CInstance() {
-  Physics_DestroyInstanceBody(this);
+  g_InstanceBodyHooks.destroy(this);
   Instance_FreeSkeleton(this);
   Instance_LeaveObjectLists(this);
   for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
@@ -165,7 +164,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  RebuildPhysicsBody(g_RunState.pRoom);
+  g_InstanceBodyHooks.rebuild(this);
 }
 
 void CInstance::ApplyObjectChange() {

@@ -95,7 +95,7 @@ class CInstance {
 
   // A body in the room's physics world from the object's physics settings,
   // when the object uses physics, the sprite exists and the room has a world
-  // (Instance_Physics.cpp). Rebuilding destroys the body first.
+  // (Room/Instance_Physics.cpp). Rebuilding destroys the body first.
   void CreatePhysicsBody(CRoom* room);
   void RebuildPhysicsBody(CRoom* room);
 
@@ -261,6 +261,16 @@ int32_t Instance_PendingCount(InstancePendingList list);
 CInstance* Instance_PendingAt(InstancePendingList list, int32_t i);
 void Instance_RemovePending(InstancePendingList list, CInstance* inst);
 void Instance_ClearPending(InstancePendingList list);
+
+// An instance's physics body belongs to its room's world, above the
+// instances: freeing an instance destroys its body (with its joints), and an
+// object change rebuilds it in the current room's world from the new
+// object's settings. Defined by the rooms (Room/Instance_Physics.cpp).
+struct InstanceBodyHooks {
+  void (*destroy)(CInstance* inst);
+  void (*rebuild)(CInstance* inst);
+};
+extern const InstanceBodyHooks g_InstanceBodyHooks;
 
 // Installs the game world that the variable accessors and the with statement
 // walk (g_pVariableWorld).
