@@ -4,13 +4,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Event.h"
-#include "Files/timeline/TimeLine_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Physics/Physics_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Variable_Main.h"
@@ -123,7 +120,7 @@ const VariableWorld kInstanceWorld = {
 
 }  // namespace
 
-InstanceState g_Instances = {&g_EmptyRunList, 0, 0};
+InstanceState g_Instances = {&g_EmptyRunList, 0, 0, 0};
 
 void Instance_SetRunList(InstanceList* list) { g_Instances.pRunList = list != nullptr ? list : &g_EmptyRunList; }
 
@@ -143,7 +140,7 @@ CInstance::CInstance() : m_creationStamp(g_Instances.passStamp), m_pVariables(ne
 }
 
 CInstance::~CInstance() {
-  Physics_DestroyInstanceBody(this);
+  g_InstanceBodyHooks.destroy(this);
   Instance_FreeSkeleton(this);
   Instance_LeaveObjectLists(this);
   for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
@@ -167,7 +164,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  RebuildPhysicsBody(g_RunState.pRoom);
+  g_InstanceBodyHooks.rebuild(this);
 }
 
 void CInstance::ApplyObjectChange() {
@@ -410,8 +407,8 @@ int32_t Instance_NewId() {
   // may lie above the recorded last id).
   int32_t id;
   do {
-    id = int32_t(Room_GetLastInstanceID() + 1);
-    Room_SetLastInstanceID(uint32_t(id));
+    id = int32_t(g_Instances.lastId + 1);
+    g_Instances.lastId = uint32_t(id);
   } while (InstanceTable().Find(id) != nullptr);
   return id;
 }
@@ -454,7 +451,8 @@ void Instance_ClearPending(InstancePendingList list) { PendingList(list).Clear()
 
 void Instance_Init() {
   g_pVariableWorld = &kInstanceWorld;
-  // The error report names the event, object and timeline being run.
+  // The error report names the event and object being run (the timelines
+  // give their names themselves: TimeLine_Init).
   g_CodeErrorHooks.currentEvent = [](int32_t* kind, int32_t* subtype, int32_t* object, int32_t* action) {
     *kind = g_EventState.type;
     *subtype = g_EventState.number;
@@ -463,5 +461,4 @@ void Instance_Init() {
   };
   g_CodeErrorHooks.eventDisplayName = Event_GetDisplayName;
   g_CodeErrorHooks.objectName = Object_Name;
-  g_CodeErrorHooks.timeLineName = TimeLine_Name;
 }

@@ -95,7 +95,7 @@ class CInstance {
 
   // A body in the room's physics world from the object's physics settings,
   // when the object uses physics, the sprite exists and the room has a world
-  // (Instance_Physics.cpp). Rebuilding destroys the body first.
+  // (Room/Instance_Physics.cpp). Rebuilding destroys the body first.
   void CreatePhysicsBody(CRoom* room);
   void RebuildPhysicsBody(CRoom* room);
 
@@ -217,6 +217,9 @@ struct InstanceState {
   uint64_t marks;
   // The event-pass stamp (Instance_TakePassStamp).
   uint64_t passStamp;
+  // The last instance id given out (Instance_NewId); the game file and a
+  // loaded game set it through Room_SetLastInstanceID.
+  uint32_t lastId;
 };
 extern InstanceState g_Instances;
 // Points g_Instances.pRunList at a room's active list (null: the empty list).
@@ -230,7 +233,7 @@ void Instance_AddToTable(CInstance* inst);
 void Instance_RemoveFromTable(CInstance* inst);
 // The instance with this id, or null (also for a negative id).
 CInstance* Instance_FindById(int32_t id);
-// The next free instance id: the counter (Room_GetLastInstanceID) plus one.
+// The next free instance id: the counter (g_Instances.lastId) plus one.
 int32_t Instance_NewId();
 // Teardown: every instance still in the id table is unlinked and destroyed.
 void Instance_FreeAll();
@@ -258,6 +261,16 @@ int32_t Instance_PendingCount(InstancePendingList list);
 CInstance* Instance_PendingAt(InstancePendingList list, int32_t i);
 void Instance_RemovePending(InstancePendingList list, CInstance* inst);
 void Instance_ClearPending(InstancePendingList list);
+
+// An instance's physics body belongs to its room's world, above the
+// instances: freeing an instance destroys its body (with its joints), and an
+// object change rebuilds it in the current room's world from the new
+// object's settings. Defined by the rooms (Room/Instance_Physics.cpp).
+struct InstanceBodyHooks {
+  void (*destroy)(CInstance* inst);
+  void (*rebuild)(CInstance* inst);
+};
+extern const InstanceBodyHooks g_InstanceBodyHooks;
 
 // Installs the game world that the variable accessors and the with statement
 // walk (g_pVariableWorld).

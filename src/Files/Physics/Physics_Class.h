@@ -14,6 +14,7 @@
 
 class CInstance;
 class CRoom;
+struct InstanceList;
 class CPhysicsWorld;
 class CPhysicsDebugRender;
 class CRunnerContactListener;
@@ -187,7 +188,9 @@ class CPhysicsWorld {
   // instances lose their bodies first).
   static void Destroy(CPhysicsWorld* world, CRoom* room);
 
-  void Step(int32_t roomSpeed, bool anyPath);
+  // One step at the room speed; when anyPath, the path followers among the
+  // room's active instances are moved along their paths first.
+  void Step(int32_t roomSpeed, bool anyPath, InstanceList* active);
   void SetGravity(float x, float y);
   void DrawDebug(uint32_t flags);
   int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float ox, float oy);
@@ -223,7 +226,7 @@ class CPhysicsWorld {
   CPhysicsWorld() = default;
   void Init();
   void UpdateInstances();
-  void SyncPathInstances();
+  void SyncPathInstances(InstanceList* active);
   bool ChooseRecordManifold(const CInstance* instance, int32_t index, int32_t* manifold, int32_t* point) const;
 };
 

@@ -8,7 +8,7 @@ void Physics_Init() {}
 
 bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath) {
   if (room == nullptr || room->m_pPhysicsWorld == nullptr) return false;
-  room->m_pPhysicsWorld->Step(speed, anyPath);
+  room->m_pPhysicsWorld->Step(speed, anyPath, &room->m_Active);
   return true;
 }
 

@@ -14,7 +14,6 @@
 #include "Files/Physics/Physics_Class.h"
 #include "Files/Physics/Physics_Contact.h"
 #include "Files/Physics/Physics_Draw.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
 
@@ -143,9 +142,9 @@ void CPhysicsWorld::DestroyBody(b2Body* body) {
 
 // --- The step ----------------------------------------------------------------------------------
 
-void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath) {
+void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath, InstanceList* active) {
   if (roomSpeed <= 0 || m_pWorld == nullptr) return;
-  if (anyPath) SyncPathInstances();
+  if (anyPath) SyncPathInstances(active);
   if (m_paused) return;
   for (b2Body* body = m_pWorld->GetBodyList(); body != nullptr; body = body->GetNext()) {
     CInstance* const inst = Physics_BodyInstance(body);
@@ -165,9 +164,8 @@ void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath) {
   ProcessContacts();
 }
 
-void CPhysicsWorld::SyncPathInstances() {
-  if (g_RunState.pRoom == nullptr) return;
-  for (CInstance* inst = g_RunState.pRoom->m_Active.m_pFirst; inst != nullptr;) {
+void CPhysicsWorld::SyncPathInstances(InstanceList* active) {
+  for (CInstance* inst = active->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     if (inst->m_pathIndex >= 0) {
       CPhysicsObject* const obj = inst->m_pPhysicsBody;

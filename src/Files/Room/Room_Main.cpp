@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -18,7 +19,6 @@ RoomOrderState g_RoomOrder;
 
 namespace {
 
-uint32_t s_LastInstanceID = 0;
 uint32_t s_LastTileID = 0;
 
 // The room table and the names, parallel; an empty slot holds null in both.
@@ -128,9 +128,9 @@ void Room_LoadOrder(const uint8_t* header, uint32_t length) {
   g_RoomOrder.count = static_cast<int32_t>(count);
 }
 
-void Room_SetLastInstanceID(uint32_t id) { s_LastInstanceID = id; }
+void Room_SetLastInstanceID(uint32_t id) { g_Instances.lastId = id; }
 void Room_SetLastTileID(uint32_t id) { s_LastTileID = id; }
-uint32_t Room_GetLastInstanceID() { return s_LastInstanceID; }
+uint32_t Room_GetLastInstanceID() { return g_Instances.lastId; }
 uint32_t Room_GetLastTileID() { return s_LastTileID; }
 int32_t Room_NewTileID() { return int32_t(++s_LastTileID); }
 

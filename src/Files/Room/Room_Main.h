@@ -29,7 +29,8 @@ int Room_Load(uint8_t* body, uint32_t length, uint8_t* base);
 void Room_LoadOrder(const uint8_t* header, uint32_t length);
 void Room_SetLastInstanceID(uint32_t id);
 void Room_SetLastTileID(uint32_t id);
-// The counters: the last instance id and tile id given out.
+// The counters: the last instance id (kept with the instances,
+// g_Instances.lastId) and tile id given out.
 uint32_t Room_GetLastInstanceID();
 uint32_t Room_GetLastTileID();
 // The tile counter plus one (the counter advances).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
@@ -142,7 +143,11 @@ void CTimeLine::DeleteMoment(int32_t time) {
 
 // --- The table ------------------------------------------------------------------------------
 
-void TimeLine_Init() { TimeLine_Free(); }
+void TimeLine_Init() {
+  TimeLine_Free();
+  // An error in a moment names its timeline.
+  g_CodeErrorHooks.timeLineName = TimeLine_Name;
+}
 
 int TimeLine_Load(uint8_t* body, uint32_t length, uint8_t* base) {
   uint32_t count = 0;

@@ -66,6 +66,8 @@ class CTimeLine {
   int32_t m_capacity = 0;
 };
 
+// Empties the table before the game file's timelines are loaded, and gives
+// error reports the timelines' names.
 void TimeLine_Init();
 int TimeLine_Load(uint8_t* body, uint32_t length, uint8_t* base);
 int TimeLine_Prepare();

@@ -1,8 +1,10 @@
 // An instance's physics body from its object's physics settings: a fixture
-// definition made for the moment, bound in the room's world, then deleted.
+// definition made for the moment, bound in the room's world, then deleted;
+// and what the instances call when one is freed or changes its object.
 #include <cmath>
 #include <cstdio>
 
+#include "Files/Base/RunState.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -68,3 +70,8 @@ void CInstance::RebuildPhysicsBody(CRoom* room) {
   const CObject* const obj = Object_FindById(m_objectIndex);
   if (obj != nullptr && obj->m_usesPhysics) CreatePhysicsBody(room);
 }
+
+const InstanceBodyHooks g_InstanceBodyHooks = {
+    Physics_DestroyInstanceBody,
+    [](CInstance* inst) { inst->RebuildPhysicsBody(g_RunState.pRoom); },
+};
