@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t kContactStackStart = 10;
-constexpr int32_t kOtherEndOfPath = 8;
 constexpr float kPi = 3.1415927f;
 
 const char* ObjectNameOf(int32_t index) {

@@ -21,7 +21,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Async.h"
-#include "Files/Step/Run_EventPass.h"
+#include "Files/Dispatch/Run_EventPass.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
 #include "Files/Step/Run_SaveGame.h"
@@ -42,14 +42,6 @@ constexpr int32_t kProfileMotion = 5;
 constexpr int32_t kProfileAlarms = 8;
 constexpr int32_t kProfileMouse = 9;
 constexpr int32_t kProfileOther = 10;
-
-// Subtypes of the other event.
-constexpr int32_t kOtherOutsideRoom = 0;
-constexpr int32_t kOtherBoundary = 1;
-constexpr int32_t kOtherAnimationEnd = 7;
-constexpr int32_t kOtherEndOfPath = 8;
-constexpr int32_t kOtherOutsideView = 40;
-constexpr int32_t kOtherBoundaryView = 50;
 
 // Subtypes of the mouse event.
 constexpr int32_t kMouseNoButton = 3;
