@@ -15,7 +15,7 @@
 #include "Files/Physics/Physics_Contact.h"
 #include "Files/Physics/Physics_Draw.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

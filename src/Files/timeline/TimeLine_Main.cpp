@@ -7,7 +7,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Files/Script/Script_Main.h"
 #include "Memory/MemoryManager.h"
 
