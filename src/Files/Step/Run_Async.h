@@ -5,8 +5,8 @@
 // async_load while the "other" event of the result's subtype runs on the
 // instances that have it; the map is destroyed right after. Every event goes
 // through the one raiser (Dispatch/Dispatch_Async.h), which the network poll
-// calls as well: the network event (68) is raised at once during the poll,
-// not here.
+// calls as well: the network event (68) is raised at once where a network
+// poll finds it, not here.
 #pragma once
 
 #include <cstdint>
