@@ -10,7 +10,9 @@
 #include "Files/Base/RunState.h"
 #include "Files/Base/Timing.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
 

@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/LoadSaveM.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 
 using namespace draw_fixture;
 

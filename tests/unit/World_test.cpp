@@ -18,6 +18,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"

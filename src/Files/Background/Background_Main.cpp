@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Serial.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t kMaxBackgrounds = 0x1000000;
 constexpr uint32_t kRecordBytes = 20;
-constexpr int32_t kAsyncImageLoaded = 60;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Background_Resize(int32_t count) {
@@ -231,7 +231,7 @@ int32_t Background_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32
     if (!background->DecodeData(bytes, size, removeBackground, smooth, preload, !removeBackground))
       DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
   }
-  return kAsyncImageLoaded;
+  return kAsyncEventImageLoaded;
 }
 
 void Background_FreeRequestData(HTTP_REQ_CONTEXT* request) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_RValue.h"

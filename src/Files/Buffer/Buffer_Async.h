@@ -8,9 +8,6 @@
 
 struct RValue;
 
-// The save/load asynchronous event.
-constexpr int32_t kAsyncEventSaveLoad = 72;
-
 // Adds a save entry holding a copy of size bytes from the offset (an id that
 // names no buffer or a range outside it makes an entry that fails). Outside
 // a group the request is made at once under "default" and its id returned;

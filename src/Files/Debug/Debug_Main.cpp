@@ -23,6 +23,7 @@
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"

@@ -27,7 +27,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_SaveGame.h"
 #include "Files/Script/Script_Main.h"

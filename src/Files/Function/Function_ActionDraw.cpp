@@ -28,7 +28,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Class.h"

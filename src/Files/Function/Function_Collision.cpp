@@ -8,8 +8,8 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
-#include "Files/Step/Commands.h"
-#include "Files/Step/Run_Targets.h"
+#include "Files/Command/Commands.h"
+#include "Files/Command/Run_Targets.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kUserEventBase = 10;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ void F_EventPerformObject(RValue&, CInstance* selfinst, CInstance* otherinst, in
 
 void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, eEventOther, Code_GetArgRounded(arg, 0) + kUserEventBase);
+  PerformEvent_Instance(selfinst, otherinst, eEventOther, Code_GetArgRounded(arg, 0) + kOtherUserFirst);
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {

@@ -12,10 +12,10 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
-#include "Files/Step/Run_Targets.h"
+#include "Files/Command/Run_Targets.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
 #include "Files/Support/Support_Random.h"

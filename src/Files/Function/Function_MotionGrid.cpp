@@ -7,7 +7,7 @@
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Step/Run_Targets.h"
+#include "Files/Command/Run_Targets.h"
 
 namespace {
 

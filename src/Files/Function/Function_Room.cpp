@@ -11,7 +11,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Transition.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_SaveGame.h"
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

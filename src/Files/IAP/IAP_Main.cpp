@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
 #include "Files/Code/Code_CheckArguments.h"
@@ -540,7 +541,7 @@ void IAP_ProcessEvents(void (*dispatch)(int32_t subtype)) {
       ApplyEvent(event, map);
       g_IAPData = map;
       const DS_MapHold made = DS_Map_Hold(map);
-      if (dispatch != nullptr) dispatch(kIAPEventSubtype);
+      if (dispatch != nullptr) dispatch(kAsyncEventIAP);
       // Game code may have destroyed it already, and made its own at the index.
       DS_Map_DestroyHeld(made);
     }

@@ -19,9 +19,6 @@ constexpr int32_t kIAPReady = 1;
 constexpr int32_t kIAPBusy = 2;
 constexpr int32_t kIAPRestoring = 3;
 
-// The asynchronous "other" event of the store's answers.
-constexpr int32_t kIAPEventSubtype = 66;
-
 // A product of the game's table. Texts are memory-manager blocks owned by
 // the record, or null until set.
 struct CIAPProduct {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Support/DS_Map.h"
 
 class HTTP_REQ_CONTEXT;
@@ -33,10 +34,6 @@ using HTTP_PollRoutine = void (*)(HTTP_REQ_CONTEXT* record);
 constexpr int32_t kHTTPPending = 1;
 constexpr int32_t kHTTPProgress = 3;  // progress to report
 constexpr int32_t kHTTPComplete = 7;
-
-// The asynchronous HTTP event and the least subtype that raises an event.
-constexpr int32_t kAsyncEventHTTP = 62;
-constexpr int32_t kAsyncEventFirst = 60;
 
 class HTTP_REQ_CONTEXT {
  public:

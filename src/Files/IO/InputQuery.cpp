@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Support/DS_Map.h"
 #include "Memory/MemoryManager.h"

@@ -12,8 +12,6 @@
 
 #include <cstdint>
 
-constexpr int32_t kAsyncEventDialog = 63;
-
 // Each returns the new request's id. Texts are copied; null stays null.
 int32_t InputQuery_ShowMessageAsync(const char* caption, const char* message);
 int32_t InputQuery_QuestionAsync(const char* caption, const char* question);

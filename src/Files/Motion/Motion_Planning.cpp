@@ -7,7 +7,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Path/Path_Class.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 
 MotionPlanningSettings g_MotionPlanning;
 

@@ -2,55 +2,28 @@
 
 #include <cstring>
 
+#include "Files/Base/CommandLine.h"
+#include "Files/Base/EventKinds.h"
 #include "Files/Buffer/Buffer_Main.h"
+#include "Files/Dispatch/Dispatch_Async.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
-#include "Files/Object/Event.h"
-#include "Files/Step/Run_Async.h"
-#include "Files/Step/Run_EventPass.h"
-#include "Files/Base/CommandLine.h"
 #include "Files/Support/DS_Map.h"
 
 NetDebuggerHooks g_NetDebuggerHooks = {nullptr, nullptr, nullptr};
 
 namespace {
 
-constexpr int32_t kEventOtherKind = 7;
-constexpr int32_t kAsyncEventNetworking = 68;
-
 NetSocketSlot s_Table[kNetTableSize] = {};
 // The event map, made on the first event and kept for the run while game
-// code leaves it alone; its serial tells it from a map that took its index.
-DS_MapHold s_EventMap;
-int32_t s_EventDepth = 0;  // network events under way, one inside another
+// code leaves it alone; an event raised inside another fills a map of its
+// own, so that the outer event finds its map as it left it.
+AsyncKeptMap s_EventMap;
 
-// Fills the event map (cleared; made anew when game code destroyed it), sets
-// async_load to it while the "other" event 68 runs on every instance that
-// has it, then gives async_load back what it held. An event raised inside
-// another fills a map of its own, destroyed afterwards, so that the outer
-// event finds its map as it left it.
+// The asynchronous network event, raised at once: fill writes the map.
 template <typename Fill>
 void Network_RaiseEvent(Fill fill) {
-  int32_t map = s_EventMap.index;
-  if (s_EventDepth > 0 || DS_Map_Held(s_EventMap) == nullptr) {
-    map = DS_Map_CreateFromPairs(0);
-    if (s_EventDepth == 0) s_EventMap = DS_Map_Hold(map);
-  }
-  const DS_MapHold hold = DS_Map_Hold(map);
-  DS_Map_Get(map)->RemoveAll();
-  fill(map);
-  const int32_t outer = g_AsyncLoad;
-  g_AsyncLoad = map;
-  s_EventDepth++;
-  const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(kEventOtherKind, kAsyncEventNetworking, stamp, [](CInstance* inst) {
-    PerformEvent(inst, inst, inst->m_objectIndex, kEventOtherKind, kAsyncEventNetworking);
-  });
-  s_EventDepth--;
-  g_AsyncLoad = outer;
-  // An inner event's map goes (it may share the index of an outer map that
-  // game code destroyed, never the serial).
-  if (hold.serial != s_EventMap.serial) DS_Map_DestroyHeld(hold);
+  Dispatch_AsyncEventKept(kAsyncEventNetworking, &s_EventMap, fill);
 }
 
 void Network_FreeServer(kvServer* server) {
@@ -159,8 +132,7 @@ void Network_Shutdown() {
     if (s_Table[i].inUse && s_Table[i].pServer != nullptr) Network_Destroy(i);
   }
   for (int32_t i = 0; i < kNetTableSize; i++) Network_Destroy(i);
-  DS_Map_DestroyHeld(s_EventMap);
-  s_EventMap = DS_MapHold{};
+  Dispatch_KeptMapFree(&s_EventMap);
 }
 
 void Network_RaiseConnection(int32_t type, int32_t serverId, int32_t socketId, int32_t port, const char* ip) {

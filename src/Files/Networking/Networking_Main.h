@@ -38,7 +38,10 @@ void Network_FreeSocket(kvSocket* socket);
 // Polls every server of the table once (handshake waits).
 void Network_PollServers();
 
-// The asynchronous network event: async_load holds a map with these values
+// The asynchronous network event, raised at once where a poll finds the
+// result (the step's network poll, or the servers' poll inside a blocking
+// wait), through the one raiser of asynchronous events
+// (Dispatch/Dispatch_Async.h): async_load holds a map with these values
 // while the "other" event 68 runs on every instance that has it.
 void Network_RaiseConnection(int32_t type, int32_t serverId, int32_t socketId, int32_t port, const char* ip);
 void Network_RaiseConnect(int32_t socketId, bool succeeded);

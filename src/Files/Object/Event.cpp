@@ -8,7 +8,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Memory/MemoryManager.h"
 
 ObjectEventState g_EventState;

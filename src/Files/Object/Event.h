@@ -6,30 +6,12 @@
 
 #include <cstdint>
 
+#include "Files/Base/EventKinds.h"
+
 class CCode;
 class CInstance;
 class CObject;
 
-// Event kinds: the index into an object's event table.
-enum : int32_t {
-  eEventCreate = 0,
-  eEventDestroy = 1,
-  eEventAlarm = 2,
-  eEventStep = 3,
-  eEventCollision = 4,
-  eEventKeyboard = 5,
-  eEventMouse = 6,
-  eEventOther = 7,
-  eEventDraw = 8,
-  eEventKeyPress = 9,
-  eEventKeyRelease = 10,
-  eEventKindCount = 12,
-};
-// Subtypes of the other event that the room changes perform.
-constexpr int32_t kOtherGameStart = 2;
-constexpr int32_t kOtherGameEnd = 3;
-constexpr int32_t kOtherRoomStart = 4;
-constexpr int32_t kOtherRoomEnd = 5;
 // Timeline moments run as events of this kind.
 constexpr int32_t kEventTimeLine = 100000;
 // Nested events deeper than this are refused.

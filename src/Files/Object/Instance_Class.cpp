@@ -6,7 +6,6 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Step/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Code/Code_Fold.h"

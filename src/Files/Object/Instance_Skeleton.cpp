@@ -26,7 +26,6 @@ CSkeletonInstance* CInstance::GetSkeletonAnimation() {
 CSkeletonInstance* Instance_DrawingSkeleton(CInstance* instance) { return instance->GetSkeletonAnimation(); }
 
 namespace {
-constexpr int32_t kOtherSkeletonEvent = 58;
 void RaiseSkeletonEvent(CInstance* instance) {
   PerformEvent_Instance(instance, instance, eEventOther, kOtherSkeletonEvent);
 }

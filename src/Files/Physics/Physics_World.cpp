@@ -14,13 +14,11 @@
 #include "Files/Physics/Physics_Class.h"
 #include "Files/Physics/Physics_Contact.h"
 #include "Files/Physics/Physics_Draw.h"
-#include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
 
 namespace {
 
 constexpr int32_t kContactStackStart = 10;
-constexpr int32_t kOtherEndOfPath = 8;
 constexpr float kPi = 3.1415927f;
 
 const char* ObjectNameOf(int32_t index) {

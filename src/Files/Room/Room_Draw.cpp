@@ -29,7 +29,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Particle/Particle_Main.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {

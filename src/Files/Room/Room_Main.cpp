@@ -11,7 +11,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 
@@ -232,6 +232,11 @@ int Room_Prepare() {
     }
   }
   return result;
+}
+
+void Room_SetCurrent(CRoom* room) {
+  g_RunState.pRoom = room;
+  Instance_SetRunList(room != nullptr ? &room->m_Active : nullptr);
 }
 
 void Room_Free() {

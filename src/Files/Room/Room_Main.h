@@ -65,6 +65,9 @@ int Room_Prepare();
 void Room_Free();
 
 // --- Room changes ----------------------------------------------------------------------
+// Makes a room (a run copy, or null) the current room, with its active list
+// as the instances' run list.
+void Room_SetCurrent(CRoom* room);
 // A run copy of room index with its instances and tiles created; null when
 // there is no such room.
 CRoom* Room_MakeRunCopy(int32_t index);

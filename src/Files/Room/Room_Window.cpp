@@ -4,7 +4,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 
 namespace {
 

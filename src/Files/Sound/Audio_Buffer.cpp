@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/EventKinds.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/IO/HTTP_Request.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int32_t kTypeU8 = 1;
 constexpr int32_t kTypeS16 = 4;
-constexpr int32_t kAsyncAudioPlayback = 74;
 constexpr float kQueuePriority = 10.0f;
 
 int32_t ClampRate(int32_t rate) { return rate < 1000 ? 1000 : (rate > 48000 ? 48000 : rate); }
@@ -55,7 +55,7 @@ void ReportProcessed(ALuint source, int32_t soundId, bool shutdown) {
     const int32_t map = DS_Map_CreateFromPairs(3, "queue_id", static_cast<double>(soundId), nullptr, "buffer_id",
                                                static_cast<double>(bufferId), nullptr, "queue_shutdown",
                                                shutdown ? 1.0 : 0.0, nullptr);
-    HTTP_QueueMapEvent(map, kAsyncAudioPlayback);
+    HTTP_QueueMapEvent(map, kAsyncEventAudioPlayback);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
 #include "Files/IO/HTTP_Request.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kAsyncAudioGroup = 72;
 const char* const kStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
 CAudioGroup* GroupAt(int32_t index) {
@@ -237,7 +237,7 @@ void AudioGroup_Tick() {
       SetState(group, kAudioGroupLoaded);
       const int32_t map = DS_Map_CreateFromPairs(2, "type", 0.0, "audiogroup_load", "group_id",
                                                  static_cast<double>(i), nullptr);
-      HTTP_QueueMapEvent(map, kAsyncAudioGroup);
+      HTTP_QueueMapEvent(map, kAsyncEventSaveLoad);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/EventKinds.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/RunState.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kRecordRate = 16000;
 constexpr int32_t kCaptureRing = 32000;
-constexpr int32_t kAsyncAudioRecording = 73;
 constexpr int32_t kBufferS16 = 4;
 
 struct CRecorderDevice {
@@ -156,7 +156,7 @@ void Audio_DeliverRecordings() {
     const int32_t map = DS_Map_CreateFromPairs(3, "buffer_id", static_cast<double>(bufferId), nullptr,
                                                "channel_index", static_cast<double>(i), nullptr, "data_len",
                                                static_cast<double>(samples) * 2, nullptr);
-    HTTP_QueueMapBufferEvent(map, bufferId, buffer->m_Serial, kAsyncAudioRecording);
+    HTTP_QueueMapBufferEvent(map, bufferId, buffer->m_Serial, kAsyncEventAudioRecording);
   }
 }
 

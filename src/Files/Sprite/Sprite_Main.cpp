@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/EventKinds.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Serial.h"
 #include "Files/IO/HTTP_Request.h"
@@ -17,7 +18,6 @@ SpriteResources g_Sprites;
 namespace {
 
 constexpr uint32_t kMaxSprites = 0x1000000;
-constexpr int32_t kAsyncImageLoaded = 60;
 
 // Resizes both arrays to count slots; new slots are empty.
 void Sprite_Resize(int32_t count) {
@@ -289,7 +289,7 @@ int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* 
                                           info->xOrigin, info->yOrigin, !removeBackground);
     if (!loaded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
   }
-  return kAsyncImageLoaded;
+  return kAsyncEventImageLoaded;
 }
 
 void Sprite_FreeRequestData(HTTP_REQ_CONTEXT* request) {

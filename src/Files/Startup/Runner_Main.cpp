@@ -65,6 +65,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_HighScore.h"
 #include "Files/IO/HTTP_Request.h"

@@ -1,14 +1,9 @@
 #include "Files/Step/Run_Async.h"
 
-#include "Files/Script/Script_Main.h"
+#include "Files/Base/EventKinds.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Event.h"
-#include "Files/Object/Object_Main.h"
-#include "Files/Step/Run_EventPass.h"
-
-int32_t g_AsyncLoad = -1;
+#include "Files/Script/Script_Main.h"
 
 namespace {
 
@@ -16,17 +11,15 @@ namespace {
 // purchases, cloud, Steam, social, push, save-load, audio recording and
 // playback, system.
 bool RaisedHere(int32_t subtype) {
-  return (subtype >= 60 && subtype <= 64) || subtype == 66 || subtype == 67 || (subtype >= 69 && subtype <= 75);
+  return (subtype >= kAsyncEventFirst && subtype <= 64) || subtype == kAsyncEventIAP ||
+         subtype == kAsyncEventCloud || (subtype >= kAsyncEventSteam && subtype <= kAsyncEventSystem);
 }
 
 }  // namespace
 
 void Run_DispatchAsyncEvent(int32_t subtype) {
   if (!RaisedHere(subtype)) return;
-  const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
-    PerformEvent(inst, inst, inst->m_objectIndex, eEventOther, subtype);
-  });
+  Dispatch_AsyncEvent(subtype, g_AsyncLoad);
 }
 
 void Run_HandleAsyncEvents() {

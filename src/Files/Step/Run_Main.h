@@ -1,10 +1,10 @@
-// The frame driver and the room changes: Run_Frame paces the game to the room
-// speed, keeps the frame-rate count, ticks the audio, runs one game step between
-// the graphics frame start and finish and then carries out the room change that
-// game code asked for. Also the start of the main loop (Run_Start), the game
-// start and end (StartGame, EndGame), the two halves of a
-// room change (Room_Start, Room_End) and the run globals they share. Everything
-// here runs on the host's render thread.
+// The frame driver: Run_Frame paces the game to the room speed, keeps the
+// frame-rate count, ticks the audio, runs one game step between the graphics
+// frame start and finish and then carries out the room change that game code
+// asked for (Room/Room_Change.h). Also the start of the main loop (Run_Start),
+// the game start and end (StartGame, EndGame) and the run globals (the run
+// state itself is Base/RunState.h). Everything here runs on the host's render
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -12,64 +12,6 @@
 #include "Files/Base/RunState.h"
 
 class CRoom;
-
-// --- Room-change codes ---------------------------------------------------------
-constexpr int32_t kNewRoomNone = -1;
-constexpr int32_t kNewRoomEndGame = -100;
-constexpr int32_t kNewRoomRestart = -200;
-constexpr int32_t kNewRoomEndAtOnce = -400;
-
-// --- The game's run state ----------------------------------------------------------
-// Frame timing, microseconds from the run clock.
-struct RunFrameTiming {
-  int64_t frameTarget = 0;  // the time the previous frame's step began
-  int64_t now = 0;
-  int64_t sleepTime = 0;
-  int64_t secondStart = 0;
-  int64_t elapsed = 0;
-  int32_t frameCount = 0;
-  int32_t fps = 0;
-  uint8_t sleepEnabled = 1;  // switched by the debugger link
-};
-
-// What the frame driver, the rooms and the game step share while the game
-// runs (the part the areas below the world read is g_RunState). Run_Global_Init
-// resets it whole at the start-up; StartGame resets the game's counters again
-// when the game restarts.
-struct GameState {
-  int32_t newRoom = kNewRoomNone;      // the room-change code
-  uint8_t drawEventsEnabled = 1;       // draw_enable_drawevent
-  int32_t currentRoom = 0;             // room
-  // Stored rooms: one slot per room index holding the live copy of that room
-  // while it is kept (memory-manager block of pointers).
-  CRoom** ppStoredRooms = nullptr;
-  int32_t storedRoomCount = 0;
-  int32_t stepCount = 0;
-  double score = 0.0;
-  double lives = -1.0;
-  double health = 100.0;
-  int32_t cursorSprite = -1;
-  int32_t transitionKind = 0;
-  int32_t currentView = 0;
-  uint8_t showScore = 1;
-  uint8_t showLives = 0;
-  uint8_t showHealth = 0;
-  uint8_t captionChanged = 0;
-  char* pScoreCaption = nullptr;       // memory-manager texts, or null
-  char* pLivesCaption = nullptr;
-  char* pHealthCaption = nullptr;
-  uint8_t anotherGameRequested = 0;    // once set, every frame ends with -400
-  int32_t displayResetCountdown = 0;   // display_reset: at 1 the next frame resets
-  uint8_t windowVisible = 1;           // 1 at start; nothing on this platform clears it
-  RunFrameTiming frameTiming;
-  // The time of the previous game step, read by the step's delta time.
-  int64_t stepClock = 0;
-  // delta_time: microseconds between the last two steps.
-  int64_t deltaTime = 0;
-};
-extern GameState g_Game;
-// Teardown: the three captions.
-void Run_FreeCaptions();
 
 // --- The run clock ---------------------------------------------------------------
 // The frame driver reads the time and sleeps through these; null restores the
@@ -101,22 +43,8 @@ void StartGame();
 // Ends the game: room end with the game end events, every stored room freed,
 // extensions finalised. Leaves no current room behind.
 void EndGame();
-void Room_Start(int32_t index, bool gameStart);
-void Room_End(bool gameEnd);
-void Room_SetCurrent(CRoom* room);
-// Frees the instances waiting to be carried into the next room (teardown).
-void Run_FreeCarriedInstances();
-// Carried instances: the persistent instances of a room that ends leave as
-// copies (the originals are marked, so they go without a destroy event) and
-// enter the next room with their ids, flagged as carried over.
-void Run_CarryPersistentInstances(CRoom* room);
-void Run_EnterCarriedInstances(CRoom* room);
-void Run_ClearCarriedInstances();
-// Applies the pending object changes, depth changes and activation changes
-// of the current room (after every stage of the game step, and at room end).
-void Run_ApplyPendingChanges();
-// Empties the object-change and depth-change lists (start-up).
-void Run_ClearPendingLists();
+// Teardown: the three captions.
+void Run_FreeCaptions();
 // Sets the room-change code (run commands, fatal errors).
 void Run_SetNewRoom(int32_t code);
 

@@ -17,11 +17,12 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Async.h"
-#include "Files/Step/Run_EventPass.h"
+#include "Files/Dispatch/Run_EventPass.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
 #include "Files/Step/Run_SaveGame.h"
@@ -42,14 +43,6 @@ constexpr int32_t kProfileMotion = 5;
 constexpr int32_t kProfileAlarms = 8;
 constexpr int32_t kProfileMouse = 9;
 constexpr int32_t kProfileOther = 10;
-
-// Subtypes of the other event.
-constexpr int32_t kOtherOutsideRoom = 0;
-constexpr int32_t kOtherBoundary = 1;
-constexpr int32_t kOtherAnimationEnd = 7;
-constexpr int32_t kOtherEndOfPath = 8;
-constexpr int32_t kOtherOutsideView = 40;
-constexpr int32_t kOtherBoundaryView = 50;
 
 // Subtypes of the mouse event.
 constexpr int32_t kMouseNoButton = 3;
@@ -140,6 +133,47 @@ void Collide_MoveOn(CInstance* inst) {
 void Run_HandleStep(int32_t subtype) {
   const ProfiledSection section(kProfileStage, kProfileStep);
   EventPass(eEventStep, subtype);
+}
+
+void Run_HandleTimelines() {
+  const uint64_t stamp = Instance_TakePassStamp();
+  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
+    CInstance* const next = inst->m_pNext;
+    const CTimeLine* timeline = TimeLine_Get(inst->m_timelineIndex);
+    if (inst->m_marked || inst->m_deactivated || inst->m_creationStamp > stamp || !inst->m_timelineRunning ||
+        timeline == nullptr || timeline->GetMomentCount() == 0) {
+      inst = next;
+      continue;
+    }
+    const int32_t index = inst->m_timelineIndex;
+    const float p = inst->m_timelinePosition;
+    const float v = inst->m_timelineSpeed;
+    const float q = inst->m_timelinePrevious;
+    // Moments may change the table: the timeline is looked up again before
+    // each one, and a moment index beyond it performs nothing.
+    if (v > 0.0f) {
+      const int32_t last = timeline->FindMomentAtOrAfter(double(p) + double(v));
+      for (int32_t k = timeline->FindMomentAtOrAfter(p); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
+    } else if (v < 0.0f) {
+      const int32_t stop = timeline->FindMomentAtOrAfter(double(p) + double(v));
+      for (int32_t k = timeline->FindMomentAtOrBefore(p); k > stop; k--) TimeLine_PerformMoment(inst, inst, index, k);
+    } else {
+      const int32_t last = timeline->FindMomentAtOrAfter(p);
+      for (int32_t k = timeline->FindMomentAtOrAfter(q); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
+    }
+    if (inst->m_timelinePosition == p) inst->m_timelinePosition = p + v;
+    inst->m_timelinePrevious = p;
+    timeline = TimeLine_Get(inst->m_timelineIndex);
+    if (inst->m_timelineLoop && timeline != nullptr && timeline->GetMomentCount() > 0) {
+      const float lastTime = float(timeline->GetMomentTime(timeline->GetMomentCount() - 1));
+      if (v < 0.0f) {
+        if (inst->m_timelinePosition < 0.0f) inst->m_timelinePosition = lastTime;
+      } else if (inst->m_timelinePosition > lastTime) {
+        inst->m_timelinePosition = 0.0f;
+      }
+    }
+    inst = next;
+  }
 }
 
 void Run_HandleAlarms() {

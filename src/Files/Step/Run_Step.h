@@ -26,6 +26,10 @@ constexpr int32_t kStepBegin = 1;
 constexpr int32_t kStepEnd = 2;
 // The step event of a subtype on every instance that has it.
 void Run_HandleStep(int32_t subtype);
+// The timeline stage: every active instance of the current room whose
+// timeline runs performs the moments its position passes and advances by its
+// speed.
+void Run_HandleTimelines();
 void Run_HandleAlarms();
 void Run_HandleKeyboard();
 void Run_HandleMouse();

@@ -21,8 +21,6 @@ namespace {
 
 // The display name when the game file gives none.
 constexpr const char* kDefaultDisplayName = "Tessarine";
-constexpr int32_t kOtherNoMoreLives = 6;
-constexpr int32_t kOtherNoMoreHealth = 9;
 
 int32_t Rounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
 // Set when rounded above 0.5: the rounded value is 1 or more.

@@ -5,7 +5,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 

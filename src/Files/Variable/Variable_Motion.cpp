@@ -4,7 +4,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
-#include "Files/Step/Run_Async.h"
+#include "Files/Dispatch/Dispatch_Async.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Step.h"
 #include "Files/Sprite/Sprite_Class.h"

@@ -8,7 +8,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Base/RunState.h"
 #include "Files/Script/Script_Main.h"
 #include "Memory/MemoryManager.h"
 
@@ -258,46 +258,5 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, in
     RValue_Free(&result);
   } else {
     entry->pEvent->Execute(self, other);
-  }
-}
-
-void Run_HandleTimelines() {
-  const uint64_t stamp = Instance_TakePassStamp();
-  for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
-    CInstance* const next = inst->m_pNext;
-    const CTimeLine* timeline = TimeLine_Get(inst->m_timelineIndex);
-    if (inst->m_marked || inst->m_deactivated || inst->m_creationStamp > stamp || !inst->m_timelineRunning ||
-        timeline == nullptr || timeline->GetMomentCount() == 0) {
-      inst = next;
-      continue;
-    }
-    const int32_t index = inst->m_timelineIndex;
-    const float p = inst->m_timelinePosition;
-    const float v = inst->m_timelineSpeed;
-    const float q = inst->m_timelinePrevious;
-    // Moments may change the table: the timeline is looked up again before
-    // each one, and a moment index beyond it performs nothing.
-    if (v > 0.0f) {
-      const int32_t last = timeline->FindMomentAtOrAfter(double(p) + double(v));
-      for (int32_t k = timeline->FindMomentAtOrAfter(p); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
-    } else if (v < 0.0f) {
-      const int32_t stop = timeline->FindMomentAtOrAfter(double(p) + double(v));
-      for (int32_t k = timeline->FindMomentAtOrBefore(p); k > stop; k--) TimeLine_PerformMoment(inst, inst, index, k);
-    } else {
-      const int32_t last = timeline->FindMomentAtOrAfter(p);
-      for (int32_t k = timeline->FindMomentAtOrAfter(q); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
-    }
-    if (inst->m_timelinePosition == p) inst->m_timelinePosition = p + v;
-    inst->m_timelinePrevious = p;
-    timeline = TimeLine_Get(inst->m_timelineIndex);
-    if (inst->m_timelineLoop && timeline != nullptr && timeline->GetMomentCount() > 0) {
-      const float lastTime = float(timeline->GetMomentTime(timeline->GetMomentCount() - 1));
-      if (v < 0.0f) {
-        if (inst->m_timelinePosition < 0.0f) inst->m_timelinePosition = lastTime;
-      } else if (inst->m_timelinePosition > lastTime) {
-        inst->m_timelinePosition = 0.0f;
-      }
-    }
-    inst = next;
   }
 }

@@ -89,7 +89,3 @@ void TimeLine_FreeAll();
 // Runs moment k of a timeline as the event (100000, its time) of that
 // timeline; nothing while a room change is pending or for a missing moment.
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t index, int32_t moment);
-// The timeline stage of the game step: every active instance of the current
-// room whose timeline runs performs the moments its position passes and
-// advances by its speed.
-void Run_HandleTimelines();

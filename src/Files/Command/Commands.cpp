@@ -1,4 +1,4 @@
-#include "Files/Step/Commands.h"
+#include "Files/Command/Commands.h"
 
 #include <cstdio>
 #include <vector>
@@ -15,8 +15,8 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Step/Run_Main.h"
-#include "Files/Step/Run_Targets.h"
+#include "Files/Base/RunState.h"
+#include "Files/Command/Run_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Memory/MemoryManager.h"
 

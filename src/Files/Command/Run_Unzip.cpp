@@ -1,4 +1,4 @@
-#include "Files/Step/Run_Unzip.h"
+#include "Files/Command/Run_Unzip.h"
 
 #include <zip.h>
 

@@ -7,8 +7,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Step/Commands.h"
-#include "Files/Step/Run_Main.h"
+#include "Files/Command/Commands.h"
+#include "Files/Base/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 

@@ -4,8 +4,8 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
-#include "Files/Step/Commands.h"
-#include "Files/Step/Run_Targets.h"
+#include "Files/Command/Commands.h"
+#include "Files/Command/Run_Targets.h"
 
 namespace {
 
