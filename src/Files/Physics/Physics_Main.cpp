@@ -2,13 +2,12 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Physics/Physics_Class.h"
-#include "Files/Room/Room_Class.h"
 
 void Physics_Init() {}
 
-bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath) {
-  if (room == nullptr || room->m_pPhysicsWorld == nullptr) return false;
-  room->m_pPhysicsWorld->Step(speed, anyPath, &room->m_Active);
+bool Physics_StepRoomWorld(CPhysicsWorld* world, InstanceList* active, int32_t speed, bool anyPath) {
+  if (world == nullptr) return false;
+  world->Step(speed, anyPath, active);
   return true;
 }
 

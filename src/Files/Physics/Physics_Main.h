@@ -8,15 +8,17 @@
 class CRoom;
 class CInstance;
 class CPhysicsWorld;
+struct InstanceList;
 
 // Run at start-up before any game code (kept for the start-up order; Box2D
 // 2.4 offers no assertion hook, so values are checked before it sees them).
 void Physics_Init();
 // Registers the physics builtins (Function_Physics.cpp).
 void InitPhysicsFunctions();
-// Steps the room's physics world with the room speed; false when the room has
-// none (the ordinary motion then runs).
-bool Physics_StepRoomWorld(CRoom* room, int32_t speed, bool anyPath);
+// Steps a room's physics world (null when the room has none) over the room's
+// active instances with the room speed; false without a world (the ordinary
+// motion then runs).
+bool Physics_StepRoomWorld(CPhysicsWorld* world, InstanceList* active, int32_t speed, bool anyPath);
 
 // A room's world: made with the room's speed as update speed, its scale and
 // gravity; a copy for a room copied for play; freed with its room.

@@ -273,7 +273,7 @@ void Run_HandleMouse() {
 
 int Run_UpdateMotion(bool anyPath) {
   const ProfiledSection section(kProfileStage, kProfileMotion);
-  if (g_RunState.pRoom != nullptr && Physics_StepRoomWorld(g_RunState.pRoom, Run_RoomSpeed(), anyPath)) return 1;
+  if (g_RunState.pRoom != nullptr && Physics_StepRoomWorld(g_RunState.pRoom->m_pPhysicsWorld, &g_RunState.pRoom->m_Active, Run_RoomSpeed(), anyPath)) return 1;
   const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
