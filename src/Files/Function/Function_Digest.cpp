@@ -22,8 +22,7 @@ constexpr size_t kFilePiece = 2048;
 // The text of the one string argument; null (the result stays the empty
 // string) for any other call.
 const char* OnlyText(RValue& result, int argc, const RValue* arg) {
-  RValue_Free(&result);
-  RValue_SetString(&result, "");
+  Code_ReturnString(result, "");
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_STRING) return nullptr;
   return arg[0].pString != nullptr ? arg[0].pString : "";
 }

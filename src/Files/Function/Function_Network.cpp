@@ -175,7 +175,7 @@ void F_NETWORK_Resolve(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   Result.kind = VALUE_STRING;
   if (!CheckArgs(argc, arg, "s")) return;
   char* text = Net_ResolveText(Code_GetArgString(arg, 0));
-  RValue_SetString(&Result, text != nullptr ? text : "");
+  Code_ReturnString(Result, text != nullptr ? text : "");
   MemoryManager::Free(text);
 }
 
