@@ -194,7 +194,7 @@ void F_ActionDrawHealth(ACTION_ARGS) {
 // Each caption is a copy of its argument's text, none for any other value.
 void F_ActionSetCaption(ACTION_ARGS) {
   RValue none{};
-  RValue_SetUndefined(&none);
+  Code_ReturnUndefined(none);
   auto caption = [&](int i) -> const RValue* { return i < argc ? &arg[i] : &none; };
   g_Game.showScore = Rnd(argc, arg, 0) == 1 ? 1 : 0;
   g_Game.captionChanged = 1;

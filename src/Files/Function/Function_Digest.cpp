@@ -138,9 +138,7 @@ void F_Base64Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (length > size_t(kStringMaxLength) / 4 * 3 - 3) return;
   char* encoded = static_cast<char*>(MemoryManager::Alloc(uint32_t((length + 2) / 3 * 4 + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   Base64_Encode(text, int(length), encoded);
-  RValue_Free(&Result);
-  Result.pString = encoded;
-  Result.kind = VALUE_STRING;
+  Code_ReturnStringBlockOrNone(Result, encoded);
 }
 
 void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -149,9 +147,7 @@ void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const size_t size = 3 * std::strlen(text) / 4 + 4;
   char* decoded = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero));
   Base64_Decode(text, int(size), decoded, true);
-  RValue_Free(&Result);
-  Result.pString = decoded;  // up to its first zero byte
-  Result.kind = VALUE_STRING;
+  Code_ReturnStringBlockOrNone(Result, decoded);  // up to its first zero byte
 }
 
 void F_MD5StringUTF8(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestUTF8(Result, argc, arg, false); }
