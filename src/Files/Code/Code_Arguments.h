@@ -14,7 +14,10 @@
 // change its mind, and one routine may call another with its own result. So
 // every setter releases what the result holds first (a string's text, an
 // array reference) and then stores the new value: no text leaks and no array
-// loses a reference.
+// loses a reference. The builtin families set every value through them, also
+// a value that is not their result (a local handed to another routine, an
+// element to store, what a structure gives back); such a value must be
+// initialised first (RValue v{} is the real 0), as its old contents is freed.
 #pragma once
 
 #include <cstdint>

@@ -13,43 +13,43 @@ namespace {
 // Only the argument count is checked.
 template <int Count>
 void F_Counted(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   Builtin_CheckCount(argc, Count);
 }
 
 void F_AchievementAvailable(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, g_AchievementQueue.available ? 1.0 : 0.0);
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnReal(Result, g_AchievementQueue.available ? 1.0 : 0.0);
 }
 
 // (name, per cent): handed on only where a service is available.
 void F_AchievementPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_STRING, ARG_REAL}) == 0) return;
   if (g_AchievementQueue.available) Achievement_Post(2, arg[0].pString, float(Code_GetArgReal(arg, 1)));
 }
 
 void F_AchievementPostScore(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_STRING, ARG_REAL}) == 0) return;
   if (g_AchievementQueue.available) Achievement_PostScore(1, arg[0].pString, Code_GetArgInt(arg, 1));
 }
 
 void F_AchievementEvent(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   ErrorConsole->Output("Calling F_Kivo_AchievementEvent\n");
 }
 
-void F_AchievementNothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+void F_AchievementNothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 void F_MapLeaderboard(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 2 && argc != 3) Code_RuntimeError("Illegal argument count", false);
 }
 
 void F_OFAcceptChallenge(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetString(&Result, "");
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnString(Result, "");
 }
 
 constexpr BuiltinRecord kAchievements[] = {

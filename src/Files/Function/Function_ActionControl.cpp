@@ -402,9 +402,9 @@ void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int arg
   const int32_t object = Code_GetArgRounded(arg, 0);
   if (object != kTargetSelf && object != kTargetOther) {
     RValue counted{};
-    RValue_SetReal(&counted, 0.0);
+    Code_ReturnReal(counted, 0.0);
     RValue target{};
-    RValue_SetReal(&target, double(object));
+    Code_ReturnReal(target, double(object));
     F_InstanceNumber(counted, self, other, 1, &target);
     count = RValue_AsReal(&counted);
   }
@@ -425,7 +425,7 @@ void F_ActionExecuteScript(RValue& Result, CInstance* self, CInstance* other, in
   int passed = argc - 1;
   if (passed > kActionScriptArguments) passed = kActionScriptArguments;
   RValue value{};
-  RValue_SetReal(&value, 0.0);
+  Code_ReturnReal(value, 0.0);
   if (Script_Run(index, self, other, passed, arg + 1, &value) == 0 && g_ErrorState.pLastCodeError != nullptr) {
     Code_RuntimeError(g_ErrorState.pLastCodeError, false);
     g_ErrorState.codeError = 0;

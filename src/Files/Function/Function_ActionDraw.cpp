@@ -85,7 +85,7 @@ Corners CornersArg(const CInstance* self, int argc, const RValue* arg) {
 // rules (rounding, the no-more-lives and no-more-health events) apply.
 void StoreVariable(int (*setter)(CInstance*, int32_t, const RValue*), double value) {
   RValue v{};
-  RValue_SetReal(&v, value);
+  Code_ReturnReal(v, value);
   setter(nullptr, 0, &v);
 }
 
@@ -194,7 +194,7 @@ void F_ActionDrawHealth(ACTION_ARGS) {
 // Each caption is a copy of its argument's text, none for any other value.
 void F_ActionSetCaption(ACTION_ARGS) {
   RValue none{};
-  RValue_SetUndefined(&none);
+  Code_ReturnUndefined(none);
   auto caption = [&](int i) -> const RValue* { return i < argc ? &arg[i] : &none; };
   g_Game.showScore = Rnd(argc, arg, 0) == 1 ? 1 : 0;
   g_Game.captionChanged = 1;
@@ -211,10 +211,10 @@ void F_ActionHighscoreShow(RValue& Result, CInstance* self, CInstance* other, in
   if (g_RunState.pRoom != nullptr) Room_GetSize(g_RunState.pRoom, &width, &height);
   const double x1 = std::floor(width / 2.0) - 100, y1 = std::floor(height / 2.0) - 100;
   RValue box[4] = {};
-  RValue_SetReal(&box[0], x1);
-  RValue_SetReal(&box[1], y1);
-  RValue_SetReal(&box[2], x1 + 200);
-  RValue_SetReal(&box[3], y1 + 200);
+  Code_ReturnReal(box[0], x1);
+  Code_ReturnReal(box[1], y1);
+  Code_ReturnReal(box[2], x1 + 200);
+  Code_ReturnReal(box[3], y1 + 200);
   F_DrawHighscore(Result, self, other, 4, box);
 }
 

@@ -43,49 +43,49 @@ bool SlotArguments(int argc, const RValue* arg, int count) {
 }
 
 void F_AdsEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL}) == 0) return;
   Ads_Show(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
 }
 
 // The older form: (x, y, three more), always slot 0.
 void F_KivoEnableAds(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL}) == 0) return;
   Ads_Show(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), 0);
 }
 
 void F_AdsMove(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 3)) return;
   Ads_Move(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
 }
 
 // Whichever slot is named, every visible unit is hidden.
 void F_AdsDisable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 1)) return;
   Ads_HideAll();
 }
 
 void F_AdsGetDisplayWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 1)) return;
-  RValue_SetReal(&Result, Ads_GetDisplayWidth(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Ads_GetDisplayWidth(Code_GetArgInt(arg, 0)));
 }
 
 void F_AdsGetDisplayHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 1)) return;
-  RValue_SetReal(&Result, Ads_GetDisplayHeight(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Ads_GetDisplayHeight(Code_GetArgInt(arg, 0)));
 }
 
 void F_AdsEvent(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   Builtin_CheckCount(argc, 1);
 }
 
-void F_AdsNothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+void F_AdsNothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 // Kivo_DisableAds is the routine of ads_disable, which needs its slot: it is
 // registered for that one argument.

@@ -8,7 +8,7 @@ namespace {
 // --- Kind tests: the whole kind word, flag bits included, must equal the kind. ---
 
 void ReturnKindTest(RValue& result, int argc, const RValue* arg, uint32_t kind) {
-  RValue_SetReal(&result, argc >= 1 && arg[0].kind == kind ? 1.0 : 0.0);
+  Code_ReturnReal(result, argc >= 1 && arg[0].kind == kind ? 1.0 : 0.0);
 }
 void F_IsReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { ReturnKindTest(Result, argc, arg, VALUE_REAL); }
 void F_IsString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -45,8 +45,7 @@ bool Packed(int64_t i, int64_t j, int32_t* index) {
 
 // The element at a packed index, copied into result; 0 when outside the array.
 void ReadElement(RValue& result, const RValueArray* array, int32_t index) {
-  RValue_Free(&result);
-  RValue_SetReal(&result, 0.0);
+  Code_ReturnReal(result, 0.0);
   const int32_t row = index / ARRAY_INDEX_ROW_SIZE, column = index % ARRAY_INDEX_ROW_SIZE;
   if (row < 0 || column < 0 || row >= array->rowCount || column >= array->pRows[row].length) return;
   RValue_Copy(&result, &array->pRows[row].pItems[column]);
@@ -72,7 +71,7 @@ void WriteElement(RValue& result, RValue* arg, int64_t i, int64_t j, int valueAr
 
 void F_ArrayLength1D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const RValueArray* array = argc >= 1 ? ArrayOf(&arg[0]) : nullptr;
-  if (array != nullptr && array->rowCount > 0) RValue_SetReal(&Result, array->pRows[0].length);
+  if (array != nullptr && array->rowCount > 0) Code_ReturnReal(Result, array->pRows[0].length);
 }
 
 void F_ArrayLength2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -80,13 +79,13 @@ void F_ArrayLength2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   const RValueArray* array = ArrayOf(&arg[0]);
   if (array == nullptr) return;
   const double n = arg[1].val;
-  if (n >= 0.0 && n < array->rowCount) RValue_SetReal(&Result, array->pRows[int32_t(n)].length);
+  if (n >= 0.0 && n < array->rowCount) Code_ReturnReal(Result, array->pRows[int32_t(n)].length);
 }
 
 void F_ArrayHeight2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 1) return;
   const RValueArray* array = ArrayOf(&arg[0]);
-  if (array != nullptr) RValue_SetReal(&Result, array->rowCount);
+  if (array != nullptr) Code_ReturnReal(Result, array->rowCount);
 }
 
 void F_ArrayGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -3,6 +3,7 @@
 #include "Files/Function/Function_Asset.h"
 
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 
@@ -29,7 +30,7 @@ const char* NameArg(int argc, const RValue* arg) {
 // The name as code would read it: a resource's index, else a constant's
 // value; -1 when nothing has the name.
 void F_AssetGetIndex(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   const char* const name = NameArg(argc, arg);
   if (name == nullptr) return;
   RValue value;
@@ -42,7 +43,7 @@ void F_AssetGetIndex(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 // The kind of the first table, in the lookup order of code names, that has a
 // resource of that name.
 void F_AssetGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, kAssetUnknown);
+  Code_ReturnReal(Result, kAssetUnknown);
   const char* const name = NameArg(argc, arg);
   if (name == nullptr) return;
   // By table position: objects, sprites, older sounds, audio assets,
@@ -51,7 +52,7 @@ void F_AssetGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
                                 kAssetPath,   kAssetFont,     kAssetTimeLine, kAssetScript, kAssetRoom};
   int32_t index = -1;
   const int table = Code_Constant_FindResource(name, &index);
-  if (table >= 0 && table < int(sizeof kKinds / sizeof kKinds[0])) RValue_SetReal(&Result, kKinds[table]);
+  if (table >= 0 && table < int(sizeof kKinds / sizeof kKinds[0])) Code_ReturnReal(Result, kKinds[table]);
 }
 
 constexpr BuiltinRecord kAsset[] = {

@@ -41,7 +41,7 @@ const char* StringArg(int argc, const RValue* arg, int i) {
 
 void F_BackgroundExists(BACKGROUND_ARGS) { Code_ReturnReal(Result, Background_Exists(Index(argc, arg, 0))); }
 
-void F_BackgroundGetName(BACKGROUND_ARGS) { RValue_SetString(&Result, Background_GetName(Index(argc, arg, 0))); }
+void F_BackgroundGetName(BACKGROUND_ARGS) { Code_ReturnString(Result, Background_GetName(Index(argc, arg, 0))); }
 
 // The queries of one field, -1 when the background does not exist.
 template <int32_t (*Field)(const CBackground*)>

@@ -255,14 +255,14 @@ void F_BUFFER_Base64_Decode_Ext(RValue& Result, CInstance*, CInstance*, int argc
 }
 
 void F_BUFFER_Get_Address(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_Free(&Result);
-  Result.ptr = nullptr;
-  Result.kind = VALUE_PTR;
+  Code_ReturnPointer(Result, 0);
   static constexpr BufferMessages kText = {"buffer_get_address: Illegal argument count",
                                            "buffer_get_address: Illegal argument type",
                                            "buffer_get_address: Illegal Buffer Index"};
   if (!CheckArgs(argc, arg, "n", kText)) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0, kText.index)) Result.ptr = buffer->m_pData;
+  if (IBuffer* const buffer = ArgBuffer(arg, 0, kText.index)) {
+    Code_ReturnPointer(Result, int64_t(reinterpret_cast<intptr_t>(buffer->m_pData)));
+  }
 }
 
 void F_BUFFER_Get_Surface(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

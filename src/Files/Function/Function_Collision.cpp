@@ -16,14 +16,14 @@ namespace {
 constexpr double kFarAway = 1000000.0;
 
 void SetId(RValue& result, const CInstance* inst) {
-  RValue_SetReal(&result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
+  Code_ReturnReal(result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
 }
 
 // The shape walks: (shape..., obj rnd, prec, notme) after `first` shape arguments.
 using ShapeCommand = CInstance* (*)(CInstance*, int32_t, bool, bool, float, float, float, float);
 
 void ShapeQuery(RValue& Result, CInstance* self, int argc, RValue* arg, ShapeCommand command) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 7) return;
   SetId(Result, command(self, Code_GetArgRounded(arg, 4), Code_GetArgFlag(arg, 5), Code_GetArgFlag(arg, 6),
                         Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2),
@@ -31,7 +31,7 @@ void ShapeQuery(RValue& Result, CInstance* self, int argc, RValue* arg, ShapeCom
 }
 
 void F_CollisionPoint(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 5) return;
   SetId(Result, Command_CollisionPoint(self, Code_GetArgRounded(arg, 2), Code_GetArgFlag(arg, 3),
                                        Code_GetArgFlag(arg, 4), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
@@ -43,7 +43,7 @@ void F_CollisionRectangle(RValue& Result, CInstance* self, CInstance*, int argc,
 
 // The ellipse of the box around the circle.
 void F_CollisionCircle(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 6) return;
   const float x = Code_GetArgFloat(arg, 0);
   const float y = Code_GetArgFloat(arg, 1);
@@ -61,7 +61,7 @@ void F_CollisionLine(RValue& Result, CInstance* self, CInstance*, int argc, RVal
 }
 
 void F_InstancePosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 3) return;
   SetId(Result,
         Command_InstancePosition(Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
@@ -72,14 +72,14 @@ void F_PositionMeeting(RValue& Result, CInstance* self, CInstance* other, int ar
   int32_t target = Code_GetArgInt(arg, 2);
   if (target == kTargetSelf && self != nullptr) target = self->m_id;
   if (target == kTargetOther && other != nullptr) target = other->m_id;
-  RValue_SetReal(&Result,
+  Code_ReturnReal(Result,
                  double(Command_PositionMeeting(target, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1))));
 }
 
 void F_PositionEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   const int meets = Command_PositionMeeting(kTargetAll, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
-  RValue_SetReal(&Result, meets != 0 ? 0.0 : 1.0);
+  Code_ReturnReal(Result, meets != 0 ? 0.0 : 1.0);
 }
 
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -104,7 +104,7 @@ void F_DistanceToPoint(RValue& Result, CInstance* self, CInstance*, int argc, RV
   Instance_UpdateBoundingBox(self);
   const double dx = AxisGap(double(Code_GetArgFloat(arg, 0)), self->m_bboxLeft, self->m_bboxRight);
   const double dy = AxisGap(double(Code_GetArgFloat(arg, 1)), self->m_bboxTop, self->m_bboxBottom);
-  RValue_SetReal(&Result, std::sqrt(dx * dx + dy * dy));
+  Code_ReturnReal(Result, std::sqrt(dx * dx + dy * dy));
 }
 
 // The gap between two boxes, 1000000 for a candidate that cannot count.
@@ -122,7 +122,7 @@ float BoxDistance(CInstance* candidate, CInstance* self) {
 }
 
 void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
-  RValue_SetReal(&Result, kFarAway);
+  Code_ReturnReal(Result, kFarAway);
   if (argc < 1 || self == nullptr) return;
   const int32_t target = Code_GetArgInt(arg, 0);
   float best = float(kFarAway);
@@ -135,11 +135,11 @@ void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int a
   } else if (target == kTargetAll || target >= 0) {
     Run_ForEachTarget(target, consider);
   }
-  RValue_SetReal(&Result, double(best));
+  Code_ReturnReal(Result, double(best));
 }
 
 void SetHit(RValue& result, int value) {
-  if (value != 0) RValue_SetReal(&result, double(value));
+  if (value != 0) Code_ReturnReal(result, double(value));
 }
 
 bool InBox(float x, float y, float x1, float y1, float x2, float y2) { return x1 <= x && x <= x2 && y1 <= y && y <= y2; }

@@ -134,7 +134,7 @@ void F_D3DSetProjectionPerspective(D3D_ARGS) {
   GR_3D_SetProjectionPerspective(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4));
 }
 void F_DrawEnableAlphaBlend(D3D_ARGS) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Code_RuntimeError("Illegal argument count", false);
   if (!IsReal(arg[0])) return Code_RuntimeError("Illegal argument type: true/false expected", false);
   GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgUnsignedOrZero(argc, arg, 0)));
@@ -142,7 +142,7 @@ void F_DrawEnableAlphaBlend(D3D_ARGS) {
 void F_DrawTextureFlush(D3D_ARGS) {
   (void)argc;
   (void)arg;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   GR_Texture_Flush_Batch();
 }
 
@@ -230,7 +230,7 @@ void F_MatrixBuild(D3D_ARGS) {
 
 void F_FrustumBuild(D3D_ARGS) {
   (void)arg;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 0) return Fatal("Illegal argument count or type");
   float view[16], projection[16], m[16];
   GR_3D_Get_Matrix(MATRIX_VIEW, view);

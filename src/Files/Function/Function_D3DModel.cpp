@@ -94,11 +94,11 @@ void F_ModelLoad(D3D_ARGS) {
     LoadSave_BundlePath(name, path, sizeof path);
   }
   if (path[0] == '\0') {
-    Result.val = 0;
+    Code_ReturnReal(Result, 0);
     DebugConsole->Output("d3d_model_load - unable to find file %s\n", name);
     return;
   }
-  Result.val = 1;
+  Code_ReturnReal(Result, 1);
   Model_Load(R(argc, arg, 0), path);
 }
 

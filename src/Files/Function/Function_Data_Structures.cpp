@@ -407,9 +407,8 @@ void F_DsListSetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   if (argc < 3) return;
   CDS_List* const list = LookupArg(g_DS.lists, arg, 0);
   if (list == nullptr) return;
-  RValue previous;
-  previous.flags = 0;
-  RValue_SetReal(&previous, 0.0);
+  RValue previous{};
+  Code_ReturnReal(previous, 0.0);
   list->SetAt(DS_ReadIndex(&arg[1]), &arg[2], &previous);
   RValue_Free(&Result);
   Result.v64 = previous.v64;
@@ -487,9 +486,8 @@ void F_DsMapSetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (argc < 3) return;
   CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
-  RValue previous;
-  previous.flags = 0;
-  RValue_SetReal(&previous, 0.0);
+  RValue previous{};
+  Code_ReturnReal(previous, 0.0);
   map->Set(&arg[1], &arg[2], &previous);
   RValue_Free(&Result);
   Result.v64 = previous.v64;

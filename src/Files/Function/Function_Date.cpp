@@ -258,8 +258,7 @@ void F_DateTimeOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 void ReturnFormatted(RValue& result, int argc, const RValue* arg, const char* format) {
   char text[1024];
   Date_Format(Date_ToSeconds(Code_LooseArgRealOrZero(argc, arg, 0)), format, text, sizeof text);
-  RValue_Free(&result);
-  RValue_SetString(&result, text);
+  Code_ReturnString(result, text);
 }
 void F_DateDateTimeString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnFormatted(Result, argc, arg, "%c");

@@ -22,8 +22,7 @@ constexpr size_t kFilePiece = 2048;
 // The text of the one string argument; null (the result stays the empty
 // string) for any other call.
 const char* OnlyText(RValue& result, int argc, const RValue* arg) {
-  RValue_Free(&result);
-  RValue_SetString(&result, "");
+  Code_ReturnString(result, "");
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_STRING) return nullptr;
   return arg[0].pString != nullptr ? arg[0].pString : "";
 }
@@ -139,9 +138,7 @@ void F_Base64Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (length > size_t(kStringMaxLength) / 4 * 3 - 3) return;
   char* encoded = static_cast<char*>(MemoryManager::Alloc(uint32_t((length + 2) / 3 * 4 + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
   Base64_Encode(text, int(length), encoded);
-  RValue_Free(&Result);
-  Result.pString = encoded;
-  Result.kind = VALUE_STRING;
+  Code_ReturnStringBlockOrNone(Result, encoded);
 }
 
 void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -150,9 +147,7 @@ void F_Base64Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const size_t size = 3 * std::strlen(text) / 4 + 4;
   char* decoded = static_cast<char*>(MemoryManager::Alloc(uint32_t(size), __FILE__, __LINE__, MemoryFill::Zero));
   Base64_Decode(text, int(size), decoded, true);
-  RValue_Free(&Result);
-  Result.pString = decoded;  // up to its first zero byte
-  Result.kind = VALUE_STRING;
+  Code_ReturnStringBlockOrNone(Result, decoded);  // up to its first zero byte
 }
 
 void F_MD5StringUTF8(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { DigestUTF8(Result, argc, arg, false); }

@@ -82,7 +82,7 @@ void F_WindowSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue
 }
 void F_WindowGetCaption(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const char* caption = GR_Window_Get_Caption();
-  RValue_SetString(&Result, caption != nullptr ? caption : "");
+  Code_ReturnString(Result, caption != nullptr ? caption : "");
 }
 
 void F_WindowSetCursor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

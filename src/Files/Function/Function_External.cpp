@@ -18,12 +18,12 @@ void Define(RValue& Result, const RValue* arg, int callType, int argCount, const
   const int id = DLL_Define(Code_GetArgString(arg, 0), Code_GetArgString(arg, 1), callType, argCount, types,
                             resultType == kDLLTypeText);
   if (id == -1) Code_RuntimeError("Error defining an external function.", false);
-  RValue_SetReal(&Result, double(id));
+  Code_ReturnReal(Result, double(id));
 }
 
 // external_define (library, name, calltype, restype, argcount, argtype...).
 void F_ExternalDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 5) {
     Code_RuntimeError("Wrong number of arguments to external_define()", false);
     return;
@@ -66,8 +66,7 @@ void F_ExternalDefineReals(RValue& Result, CInstance*, CInstance*, int, RValue* 
 // external_call and external_call0 .. external_call8: (id, arg...).
 void F_ExternalCall(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || argc - 1 > kDLLMaxArguments) {
-    RValue_Free(&Result);
-    RValue_SetReal(&Result, 0.0);
+    Code_ReturnReal(Result, 0.0);
     return;
   }
   DLL_Call(DS_RoundReal(Code_GetArgReal(arg, 0)), argc - 1, arg + 1, &Result);

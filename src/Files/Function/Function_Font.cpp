@@ -29,12 +29,12 @@ void F_FontExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 }
 
 void F_FontGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Font_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Font_GetName(Index(argc, arg, 0)));
 }
 
 void F_FontGetFontName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CFontTQ* font = FontArg(argc, arg);
-  RValue_SetString(&Result, font != nullptr && font->m_pName != nullptr ? font->m_pName : "");
+  Code_ReturnString(Result, font != nullptr && font->m_pName != nullptr ? font->m_pName : "");
 }
 
 // The queries of one field, -1 when the font does not exist.

@@ -26,7 +26,7 @@ void GUIChanged() {
 }
 
 void F_DisplaySetGUISize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   g_RoomDraw.guiWidth = Code_GetArgTruncatedOrZero(argc, arg, 0);
   g_RoomDraw.guiHeight = Code_GetArgTruncatedOrZero(argc, arg, 1);
   g_RoomDraw.guiMaximise = false;
@@ -39,7 +39,7 @@ void F_DisplaySetGUISize(RValue& Result, CInstance*, CInstance*, int argc, RValu
 
 // Any of x scale, y scale, x offset and y offset may be given, in that order.
 void F_DisplaySetGUIMaximise(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   g_RoomDraw.guiMaximise = true;
   g_RoomDraw.guiWidth = -1;
   g_RoomDraw.guiHeight = -1;
@@ -56,19 +56,19 @@ void F_DisplaySetGUIMaximise(RValue& Result, CInstance*, CInstance*, int argc, R
 void F_DisplayGetGUIWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   int32_t width, height;
   Room_GUISize(&width, &height);
-  RValue_SetReal(&Result, width);
+  Code_ReturnReal(Result, width);
 }
 
 void F_DisplayGetGUIHeight(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   int32_t width, height;
   Room_GUISize(&width, &height);
-  RValue_SetReal(&Result, height);
+  Code_ReturnReal(Result, height);
 }
 
 // Locking keeps only the orientation shown now; unlocking goes back to the
 // orientations the game's options allow.
 void F_OSLockOrientation(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Code_GetArgTruncatedOrZero(argc, arg, 0) > 0) {
     switch (Display_GetOrientationFlag()) {
       case 0: Display_SetOrientationLock(true, false, false, false); break;
@@ -83,10 +83,10 @@ void F_OSLockOrientation(RValue& Result, CInstance*, CInstance*, int argc, RValu
                              g_HostOptions.orientLandscapeFlipped, g_HostOptions.orientPortraitFlipped);
 }
 
-void F_WindowHasFocus(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
+void F_WindowHasFocus(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1.0); }
 
 void F_ApplicationSurfaceEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   GR_AppSurfaceState& s = g_AppSurface;
   if (s.enabled) {
     s.rememberedWidth = s.width;
@@ -96,11 +96,11 @@ void F_ApplicationSurfaceEnable(RValue& Result, CInstance*, CInstance*, int argc
 }
 
 void F_ApplicationSurfaceIsEnabled(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_AppSurface.enabled ? 1.0 : 0.0);
+  Code_ReturnReal(Result, g_AppSurface.enabled ? 1.0 : 0.0);
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_REAL) {
     Code_ShowError("application_surface_draw_enable() expects one number", false);
     return;

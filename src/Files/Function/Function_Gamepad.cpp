@@ -14,7 +14,7 @@ namespace {
 // Sets the default result and checks the count; fewer arguments than needed
 // are reported and the builtin returns.
 bool Gamepad_Args(RValue& result, int argc, int needed) {
-  RValue_SetReal(&result, 0.0);
+  Code_ReturnReal(result, 0.0);
   if (argc >= needed) return true;
   Code_RuntimeError("Wrong number of arguments to function or script.", false);
   return false;
@@ -27,15 +27,15 @@ CGamepad* ArgPad(const RValue* arg) { return Gamepad_Get(Code_GetArgRounded(arg,
 int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(Code_GetArgRounded(arg, 1)); }
 
 // The host feeds real pads here.
-void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
+void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1.0); }
 
 void F_GamepadGetDeviceCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_Gamepads.count);
+  Code_ReturnReal(Result, g_Gamepads.count);
 }
 
 void F_GamepadIsConnected(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 1)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->m_connected ? 1.0 : 0.0);
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->m_connected ? 1.0 : 0.0);
 }
 
 // The result is set once: a string set over another would leave the first.
@@ -46,12 +46,12 @@ void F_GamepadGetDescription(RValue& Result, CInstance*, CInstance*, int argc, R
   } else {
     pad = ArgPad(arg);
   }
-  RValue_SetString(&Result, pad != nullptr ? pad->m_description : "");
+  Code_ReturnString(Result, pad != nullptr ? pad->m_description : "");
 }
 
 void F_GamepadGetButtonThreshold(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 1)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->m_buttonThreshold);
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->m_buttonThreshold);
 }
 
 // Thresholds and dead zones are single precision: the value is narrowed first,
@@ -70,7 +70,7 @@ void F_GamepadSetButtonThreshold(RValue& Result, CInstance*, CInstance*, int arg
 
 void F_GamepadGetAxisDeadzone(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 1)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->m_axisDeadZone);
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->m_axisDeadZone);
 }
 
 void F_GamepadSetAxisDeadzone(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -87,19 +87,19 @@ void F_GamepadSetAxisDeadzone(RValue& Result, CInstance*, CInstance*, int argc, 
 
 void F_GamepadButtonCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 1)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->GetButtonCount());
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->GetButtonCount());
 }
 
 void F_GamepadAxisCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 1)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->GetAxisCount());
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->GetAxisCount());
 }
 
 using ButtonQuery = bool (CGamepad::*)(int32_t) const;
 
 void Gamepad_Button(RValue& result, int argc, const RValue* arg, ButtonQuery query) {
   if (!Gamepad_Args(result, argc, 2)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&result, (pad->*query)(ArgSelector(arg)) ? 1.0 : 0.0);
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(result, (pad->*query)(ArgSelector(arg)) ? 1.0 : 0.0);
 }
 
 void F_GamepadButtonCheck(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -114,12 +114,12 @@ void F_GamepadButtonCheckReleased(RValue& Result, CInstance*, CInstance*, int ar
 
 void F_GamepadButtonValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 2)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->GetButtonValue(ArgSelector(arg)));
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->GetButtonValue(ArgSelector(arg)));
 }
 
 void F_GamepadAxisValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 2)) return;
-  if (const CGamepad* pad = ArgPad(arg)) RValue_SetReal(&Result, pad->GetAxisValue(ArgSelector(arg)));
+  if (const CGamepad* pad = ArgPad(arg)) Code_ReturnReal(Result, pad->GetAxisValue(ArgSelector(arg)));
 }
 
 void F_GamepadSetVibration(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

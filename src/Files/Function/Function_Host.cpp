@@ -23,7 +23,7 @@ bool IsFileAddress(const char* url) { return std::strlen(url) >= 6 && strncasecm
 
 // url_open, url_open_ext and url_open_full: only the address is used.
 void F_URLOpen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 1 || argc > 3) {
     Code_RuntimeError("Illegal argument count", false);
     return;
@@ -34,36 +34,36 @@ void F_URLOpen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   }
   const char* url = arg[0].pString != nullptr ? arg[0].pString : "";
   if (IsFileAddress(url)) return;
-  RValue_SetReal(&Result, Host_OpenURL(url));
+  Code_ReturnReal(Result, Host_OpenURL(url));
 }
 
 // url_open takes exactly one argument.
 void F_URLOpenOne(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!Builtin_CheckCount(argc, 1)) return;
   F_URLOpen(Result, self, other, argc, arg);
 }
 
-void F_URLGetDomain(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, "localhost"); }
+void F_URLGetDomain(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnString(Result, "localhost"); }
 
 void F_OSIsNetworkConnected(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, Host_IsNetworkConnected() ? 1.0 : 0.0);
+  Code_ReturnReal(Result, Host_IsNetworkConnected() ? 1.0 : 0.0);
 }
 
 void F_OSPowerSaveEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc == 1 && Builtin_IsNumber(&arg[0])) Host_SetPowerSave(Code_GetArgReal(arg, 0) > 0.5 ? 1 : 0);
 }
 
 void F_AnalyticsEvent(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, "");
+  Code_ReturnString(Result, "");
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_STRING && arg[0].pString != nullptr) Analytics_LogEvent(arg[0].pString);
 }
 
 // analytics_event_ext(name, key1, value1, key2, value2, ...): an unpaired last
 // argument is ignored; one malformed pair sends nothing.
 void F_AnalyticsEventExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, "");
+  Code_ReturnString(Result, "");
   if (argc < 1 || RValue_Kind(&arg[0]) != VALUE_STRING || arg[0].pString == nullptr) return;
   const int32_t pairs = (argc - 1) / 2;
   if (pairs == 0) {

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IAP/IAP_Main.h"
@@ -23,7 +24,7 @@ int32_t StructureIndex(const RValue* value) { return Builtin_IsNumber(value) ? C
 void F_IAPActivate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc == 0) return;
   if (!Builtin_CheckCount(argc, 1)) return;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (Builtin_IsNumber(&arg[0])) {
     IAP_AddProductsFromList(StructureIndex(&arg[0]));
   } else if (IsText(&arg[0])) {
@@ -33,13 +34,13 @@ void F_IAPActivate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_IAPStatus(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(IAP_StoreState()));
+  Code_ReturnReal(Result, double(IAP_StoreState()));
 }
 
 // (product id, payload): the purchase slot, which is also the request's
 // number; the purchase waits at state -2 for the store's answer.
 void F_IAPAcquire(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (!Builtin_CheckCount(argc, 2)) return;
   if (!IsText(&arg[0])) {
     Code_RuntimeError("Illegal argument to iap_acquire() - product_id must be a string", false);
@@ -54,12 +55,12 @@ void F_IAPAcquire(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
   CIAPPurchase* purchase = IAP_GetPurchase(slot);
   purchase->pProductId = MemoryManager_StrDup(product->pId != nullptr ? product->pId : "", __FILE__, __LINE__);
   IAP_SubmitPurchase(slot, IsText(&arg[1]) ? arg[1].pString : "", product->pId);
-  RValue_SetReal(&Result, slot);
+  Code_ReturnReal(Result, slot);
 }
 
 void F_IAPConsume(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 1)) return;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!IsText(&arg[0])) {
     Code_RuntimeError("Illegal argument to iap_consume() - product_id must be a string", false);
     return;
@@ -74,13 +75,13 @@ void F_IAPConsume(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 void F_IAPIsPurchased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 1)) return;
-  RValue_SetReal(&Result, 0.0);
-  if (IsText(&arg[0]) && IAP_FindCompletedPurchase(arg[0].pString) >= 0) RValue_SetReal(&Result, 1.0);
+  Code_ReturnReal(Result, 0.0);
+  if (IsText(&arg[0]) && IAP_FindCompletedPurchase(arg[0].pString) >= 0) Code_ReturnReal(Result, 1.0);
 }
 
 void F_IAPEnumerateProducts(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 1)) return;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   CDS_List* list = g_DS.lists.Get(StructureIndex(&arg[0]));
   if (list == nullptr) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
@@ -88,14 +89,14 @@ void F_IAPEnumerateProducts(RValue& Result, CInstance*, CInstance*, int argc, RV
   }
   for (int32_t i = 0; i < IAP_ProductCount(); i++) {
     RValue id = {};
-    RValue_SetString(&id, IAP_GetProduct(i)->pId != nullptr ? IAP_GetProduct(i)->pId : "");
+    Code_ReturnString(id, IAP_GetProduct(i)->pId != nullptr ? IAP_GetProduct(i)->pId : "");
     list->Add(&id);
     RValue_Free(&id);
   }
 }
 
 void F_IAPRestoreAll(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   IAP_SubmitRestore();
 }
 
@@ -103,25 +104,25 @@ void F_IAPRestoreAll(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 // sent asks for them first; the map gets what the table holds now.
 void F_IAPProductDetails(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 2)) return;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   CIAPProduct* product = IAP_GetProduct(IAP_FindProduct(&arg[0]));
   if (product == nullptr) return;
   if (!product->verified) IAP_SubmitProductDetails(product->pId);
   product->ToMap(StructureIndex(&arg[1]));
-  RValue_SetReal(&Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
 }
 
 void F_IAPPurchaseDetails(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckCount(argc, 2)) return;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   const CIAPPurchase* purchase = IAP_GetPurchase(IAP_FindPurchase(&arg[0]));
   if (purchase == nullptr) return;
   purchase->ToMap(StructureIndex(&arg[1]));
-  RValue_SetReal(&Result, 1.0);
+  Code_ReturnReal(Result, 1.0);
 }
 
 void F_IAPDeprecated(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   Code_ShowError("IAP routine has been deprecated", true);
 }
 

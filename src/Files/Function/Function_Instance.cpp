@@ -20,7 +20,7 @@
 namespace {
 
 void SetId(RValue& result, const CInstance* inst) {
-  RValue_SetReal(&result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
+  Code_ReturnReal(result, inst != nullptr ? double(inst->m_id) : double(kTargetNoone));
 }
 
 // Both lists of the current room: the active one, then the deactivated one.
@@ -66,7 +66,7 @@ void DeactivateAll() {
 // The nearest (or furthest) candidate by squared distance in single
 // precision; the first in list order wins a tie.
 void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
-  RValue_SetReal(&result, double(kTargetNoone));
+  Code_ReturnReal(result, double(kTargetNoone));
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
   const int32_t target = Code_GetArgInt(arg, 2);
@@ -109,7 +109,7 @@ bool OutsideRegion(CInstance* inst, const Region& r) {
 }  // namespace
 
 void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 3) return;
   for (int i = 0; i < 3; i++) {
     if (RValue_Kind(&arg[i]) == VALUE_STRING) {
@@ -120,7 +120,7 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
   const CInstance* const inst = Command_InstanceCreate(Code_GetArgInt(arg, 2), x, y);
-  if (inst != nullptr) RValue_SetReal(&Result, double(inst->m_id));
+  if (inst != nullptr) Code_ReturnReal(Result, double(inst->m_id));
 }
 
 void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
@@ -135,7 +135,7 @@ void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, R
     PerformEvent_Instance(inst, inst, eEventCreate, 0);
     inst->m_created = true;
   }
-  RValue_SetReal(&Result, double(id));
+  Code_ReturnReal(Result, double(id));
 }
 
 void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) { Command_InstanceDestroy(selfinst); }
@@ -170,7 +170,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
       exists = Run_IsActive(inst) && inst->m_objectIndex == target;
     }
   }
-  RValue_SetReal(&Result, exists ? 1.0 : 0.0);
+  Code_ReturnReal(Result, exists ? 1.0 : 0.0);
 }
 
 void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
@@ -199,11 +199,11 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
       if (Run_IsActive(inst) && inst->m_objectIndex == target) count++;
     }
   }
-  RValue_SetReal(&Result, double(count));
+  Code_ReturnReal(Result, double(count));
 }
 
 void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 2) return;
   const int32_t target = Code_GetArgInt(arg, 0);
   const int32_t n = Code_GetArgInt(arg, 1);

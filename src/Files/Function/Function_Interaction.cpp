@@ -135,7 +135,7 @@ void F_ShowError(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 void F_GetString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const InputReset reset;
   const DebugKeepAlive keepAlive;
-  RValue_SetString(&Result, "");
+  Code_ReturnString(Result, "");
 }
 
 void F_GetInteger(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -213,7 +213,7 @@ template <int Index>
 void F_FixedAnswer(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const FixedAnswer& answer = kFixedAnswers[Index];
   if (answer.kind == 2) {
-    RValue_SetString(&Result, "");
+    Code_ReturnString(Result, "");
   } else {
     Code_ReturnReal(Result, answer.kind);
   }
@@ -312,7 +312,7 @@ void F_HighscoreValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 
 void F_HighscoreName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* name = HighScore_Name(Code_LooseArgRoundedOrZero(argc, arg, 0));
-  RValue_SetString(&Result, name != nullptr ? name : "");
+  Code_ReturnString(Result, name != nullptr ? name : "");
 }
 
 }  // namespace

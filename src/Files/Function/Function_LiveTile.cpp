@@ -46,7 +46,7 @@ constexpr TileText kTileTexts[] = {
 // One routine per text builtin, told apart by its row.
 template <int Row>
 void F_TileText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1 || RValue_Kind(&arg[0]) != VALUE_STRING) {
     DebugConsole->Output("%s", kTileTexts[Row].usage);
     return;
@@ -55,7 +55,7 @@ void F_TileText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_TileCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1 || !Builtin_IsNumber(&arg[0])) {
     DebugConsole->Output("incorrect arguments to winphone_tile_count( count )\n");
     return;
@@ -65,7 +65,7 @@ void F_TileCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 
 // The game's colour 0xBBGGRR, rounded, as red, green and blue.
 void F_TileBackgroundColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1 || !Builtin_IsNumber(&arg[0])) {
     DebugConsole->Output("incorrect arguments to winphone_tile_background_color( color )\n");
     return;
@@ -76,7 +76,7 @@ void F_TileBackgroundColour(RValue& Result, CInstance*, CInstance*, int argc, RV
 
 // The line index is 1-based for game code and 0-based for the host.
 void F_TileWideContent(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 2) {
     DebugConsole->Output("incorrect arguments to winphone_tile_wide_content( content, index )\n");
     Code_RuntimeError("Illegal argument count", false);
@@ -93,7 +93,7 @@ void F_TileWideContent(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 // Up to nine names; arguments of other kinds after the first are skipped.
 void F_TileCycleImages(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   constexpr int kMaxImages = 9;
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 1 || argc > kMaxImages || RValue_Kind(&arg[0]) != VALUE_STRING) {
     DebugConsole->Output(
         "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");

@@ -130,11 +130,11 @@ void F_PlaceMeeting(RValue& Result, CInstance* self, CInstance* other, int argc,
 }
 
 void F_InstancePlace(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, double(kTargetNoone));
+  Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 3) return;
   const CInstance* const found =
       Command_InstancePlace(self, Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
-  if (found != nullptr) RValue_SetReal(&Result, double(found->m_id));
+  if (found != nullptr) Code_ReturnReal(Result, double(found->m_id));
 }
 
 void F_PathStart(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -153,7 +153,7 @@ void Step(RValue& Result, CInstance* self, int argc, RValue* arg, bool potential
   const float step = Code_GetArgFloat(arg, 2);
   const int done = potential ? MotionPlanning_PotentialStep(self, target, checkAll, x, y, step)
                              : MotionPlanning_LinearStep(self, target, checkAll, x, y, step);
-  RValue_SetReal(&Result, double(done));
+  Code_ReturnReal(Result, double(done));
 }
 
 void F_MpLinearStep(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -192,7 +192,7 @@ void PlanPath(RValue& Result, CInstance* self, int argc, RValue* arg, bool poten
   const int done =
       potential ? MotionPlanning_PotentialPath(path, self, target, checkAll, x, y, step, Code_GetArgFloat(arg, 4))
                 : MotionPlanning_LinearPath(path, self, target, checkAll, x, y, step);
-  RValue_SetReal(&Result, double(done));
+  Code_ReturnReal(Result, double(done));
 }
 
 void F_MpLinearPath(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {

@@ -16,7 +16,7 @@ void F_MpGridCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const int32_t index =
       MotionGrid_Create(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2),
                         Code_GetArgRounded(arg, 3), Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5));
-  RValue_SetReal(&Result, double(index));
+  Code_ReturnReal(Result, double(index));
 }
 
 void F_MpGridDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -42,11 +42,11 @@ void F_MpGridAddCell(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_MpGridGetCell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 3) return;
   const int32_t value =
       MotionGrid_GetCell(Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
-  RValue_SetReal(&Result, double(value));
+  Code_ReturnReal(Result, double(value));
 }
 
 void F_MpGridAddRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -84,7 +84,7 @@ void F_MpGridPath(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
   const int found =
       MotionGrid_Path(Code_GetArgRounded(arg, 0), path, Code_GetArgRounded(arg, 2), Code_GetArgRounded(arg, 3),
                       Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5), Code_GetArgFlag(arg, 6));
-  RValue_SetReal(&Result, double(found));
+  Code_ReturnReal(Result, double(found));
 }
 
 void F_MpGridDraw(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -170,12 +170,10 @@ void F_NETWORK_Send_UDP_Raw(RValue& Result, CInstance*, CInstance*, int argc, RV
 }
 
 void F_NETWORK_Resolve(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_Free(&Result);
-  Result.pString = nullptr;
-  Result.kind = VALUE_STRING;
+  Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!CheckArgs(argc, arg, "s")) return;
   char* text = Net_ResolveText(Code_GetArgString(arg, 0));
-  RValue_SetString(&Result, text != nullptr ? text : "");
+  Code_ReturnString(Result, text != nullptr ? text : "");
   MemoryManager::Free(text);
 }
 

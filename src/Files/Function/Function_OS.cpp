@@ -18,20 +18,20 @@ namespace {
 constexpr int32_t kOSWinPhone = 7;
 
 void F_KivoGetPlatform(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, kOSWinPhone);
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnReal(Result, kOSWinPhone);
 }
 
-void F_OSGetInfo(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, -1.0); }
+void F_OSGetInfo(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, -1.0); }
 
 void F_OSGetConfig(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetString(&Result, g_GameFile.pConfigName != nullptr ? g_GameFile.pConfigName : "");
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnString(Result, g_GameFile.pConfigName != nullptr ? g_GameFile.pConfigName : "");
 }
 
 void F_GetTimer(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Timing_GameTime()));
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnReal(Result, double(Timing_GameTime()));
 }
 
 // The platform facts the host gives.
@@ -39,28 +39,28 @@ void F_OSGetLanguage(RValue& Result, CInstance*, CInstance*, int, RValue*) { Cod
 void F_OSGetRegion(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnStringBlock(Result, Host_GetRegion()); }
 
 void F_DisplayGetDpi(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(Host_GetDisplayDpi()));
+  Code_ReturnReal(Result, double(Host_GetDisplayDpi()));
 }
 
 void F_KivoGetDevice(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, double(Host_GetDeviceType()));
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnReal(Result, double(Host_GetDeviceType()));
 }
 
 // Kivo_GetCPUDetails and code_is_compiled: always 0.
 void F_ZeroNoArguments(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   Builtin_CheckCount(argc, 0);
 }
 
 void F_OSIsPaused(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, 0)) RValue_SetReal(&Result, OS_IsPaused() ? 1.0 : 0.0);
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, 0)) Code_ReturnReal(Result, OS_IsPaused() ? 1.0 : 0.0);
 }
 
 // Above 0.5 selects the fast routines, anything else the checking ones.
 void F_TQLReleaseMode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1 || !Builtin_IsNumber(&arg[0])) {
     Code_ShowError("Too few arguments to tql_release_mode()", false);
     return;

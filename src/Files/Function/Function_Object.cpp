@@ -24,7 +24,7 @@ void F_ObjectExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_ObjectGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Object_Name(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Object_Name(Index(argc, arg, 0)));
 }
 
 // The queries of one field, -1 when the object does not exist.

@@ -95,7 +95,7 @@ PART_ROUTINE(F_PartParticlesCreateColour) {
   ParticleSystem_CreateParticlesColour(a.I(0), a.I(3), a.N(1), a.N(2), a.I(4), a.I(5));
 }
 PART_ROUTINE(F_PartParticlesClear) { PART_ARGS; ParticleSystem_ClearParticles(a.I(0)); }
-PART_ROUTINE(F_PartParticlesCount) { PART_ARGS; RValue_SetReal(&Result, double(ParticleSystem_Count(a.I(0)))); }
+PART_ROUTINE(F_PartParticlesCount) { PART_ARGS; Code_ReturnReal(Result, double(ParticleSystem_Count(a.I(0)))); }
 
 // --- Emitters ---------------------------------------------------------------------
 

@@ -24,7 +24,7 @@ void F_PathExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 }
 
 void F_PathGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Path_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Path_GetName(Index(argc, arg, 0)));
 }
 
 // The queries of a whole path, -1 when it does not exist.

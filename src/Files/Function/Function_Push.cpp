@@ -2,17 +2,18 @@
 #include "Files/Function/Function_Push.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 
 namespace {
 
 void F_PushLocalNotification(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   DebugConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
-void F_PushNone(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, -1.0); }
+void F_PushNone(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, -1.0); }
 
 constexpr BuiltinRecord kPush[] = {
     {"push_local_notification", F_PushLocalNotification, 4},

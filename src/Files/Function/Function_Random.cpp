@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/Timing.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Support/Support_Random.h"
 
@@ -19,19 +20,19 @@ int64_t Trunc64(double v) {
 }
 
 void F_Random(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, Arg(argc, arg, 0) * Random_Real(1.0));
+  Code_ReturnReal(Result, Arg(argc, arg, 0) * Random_Real(1.0));
 }
 
 void F_RandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
   const double base = a < b ? a : b;
   const double span = a < b ? b - a : a - b;
-  RValue_SetReal(&Result, std::fma(Random_Real(1.0), span, base));
+  Code_ReturnReal(Result, std::fma(Random_Real(1.0), span, base));
 }
 
 void F_IRandom(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const double n = Arg(argc, arg, 0);
-  RValue_SetReal(&Result, double(Random_Int64(Trunc64(n >= 0.0 ? n + 1.0 : n - 1.0))));
+  Code_ReturnReal(Result, double(Random_Int64(Trunc64(n >= 0.0 ? n + 1.0 : n - 1.0))));
 }
 
 void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -39,7 +40,7 @@ void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const int64_t low = Trunc64(a < b ? a : b);
   const double span = a < b ? b - a : a - b;
   const int64_t offset = Random_Int64(Trunc64(span + 1.0));
-  RValue_SetReal(&Result, double(int64_t(uint64_t(low) + uint64_t(offset))));
+  Code_ReturnReal(Result, double(int64_t(uint64_t(low) + uint64_t(offset))));
 }
 
 // The seed as an unsigned 32-bit number: fractions cut, negatives and NaN 0,
@@ -56,7 +57,7 @@ void F_RandomSetSeed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_RandomGetSeed(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(g_RandomGenerator.lastSeed));
+  Code_ReturnReal(Result, double(g_RandomGenerator.lastSeed));
 }
 
 void F_Randomize(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -64,7 +65,7 @@ void F_Randomize(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   const uint32_t lo = uint32_t(s), hi = uint32_t(s >> 32);
   const uint32_t seed = ((lo << 16) | (lo >> 16)) ^ (lo + hi);
   Random_SetSeed(seed);
-  RValue_SetReal(&Result, double(int32_t(seed)));
+  Code_ReturnReal(Result, double(int32_t(seed)));
 }
 
 }  // namespace

@@ -25,19 +25,19 @@ void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Command
 void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomRestart(); }
 
 void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 1) return;
   const int32_t room = Code_GetArgRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_Last()) return;
-  RValue_SetReal(&Result, double(Room_Next(room)));
+  Code_ReturnReal(Result, double(Room_Next(room)));
 }
 
 void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 1) return;
   const int32_t room = Code_GetArgRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_First()) return;
-  RValue_SetReal(&Result, double(Room_Previous(room)));
+  Code_ReturnReal(Result, double(Room_Previous(room)));
 }
 
 void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(); }
@@ -45,33 +45,33 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Command_EndGame(
 void F_GameRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
 
 void F_GameSave(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_STRING) Run_SaveGame(Code_GetArgString(arg, 0));
 }
 
 void F_GameLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_STRING) Run_LoadGame(Code_GetArgString(arg, 0));
 }
 
 void F_GameSaveBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Code_GetArgRounded(arg, 0));
 }
 
 void F_GameLoadBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Code_GetArgRounded(arg, 0));
 }
 
 void F_TransitionDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
   const int stored = GR_Transition_Define_By_Name(Code_GetArgRounded(arg, 0), Code_GetArgString(arg, 1));
-  RValue_SetReal(&Result, double(stored));
+  Code_ReturnReal(Result, double(stored));
 }
 
 void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) RValue_SetReal(&Result, double(TransFunctionExists(Code_GetArgRounded(arg, 0))));
+  if (argc >= 1) Code_ReturnReal(Result, double(TransFunctionExists(Code_GetArgRounded(arg, 0))));
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -28,7 +28,7 @@ void F_RoomExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 }
 
 void F_RoomGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Room_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Room_GetName(Index(argc, arg, 0)));
 }
 
 void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

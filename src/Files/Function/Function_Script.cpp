@@ -20,12 +20,12 @@ void F_ScriptExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_ScriptGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Script_GetName(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  Code_ReturnString(Result, Script_GetName(Code_GetArgRoundedOrZero(argc, arg, 0)));
 }
 
 void F_ScriptGetText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CScript* const script = Script_Get(Code_GetArgRoundedOrZero(argc, arg, 0));
-  RValue_SetString(&Result, script != nullptr ? script->GetText() : "");
+  Code_ReturnString(Result, script != nullptr ? script->GetText() : "");
 }
 
 // Runs the script named by argument 0 with the values after it (at most 15)
@@ -39,7 +39,7 @@ void F_ScriptExecute(RValue& Result, CInstance* self, CInstance* other, int argc
   int passed = argc - 1;
   if (passed > kScriptExecuteArguments) passed = kScriptExecuteArguments;
   RValue value{};
-  RValue_SetReal(&value, 0.0);
+  Code_ReturnReal(value, 0.0);
   if (Script_Run(index, self, other, passed, arg + 1, &value) == 0) {
     Code_RuntimeError(g_ErrorState.pLastCodeError, false);
     g_ErrorState.codeError = 0;

@@ -102,7 +102,7 @@ void F_ShaderGetUniform(SHADER_ARGS) {
   if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
-  Result.val = GR_Shader_Find_Uniform(s, arg[1].pString != nullptr ? arg[1].pString : "");
+  Code_ReturnReal(Result, GR_Shader_Find_Uniform(s, arg[1].pString != nullptr ? arg[1].pString : ""));
 }
 
 void F_ShaderGetSamplerIndex(SHADER_ARGS) {
@@ -111,7 +111,7 @@ void F_ShaderGetSamplerIndex(SHADER_ARGS) {
   if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
-  Result.val = GR_Shader_Find_Sampler(s, arg[1].pString != nullptr ? arg[1].pString : "");
+  Code_ReturnReal(Result, GR_Shader_Find_Sampler(s, arg[1].pString != nullptr ? arg[1].pString : ""));
 }
 
 // shader_set_uniform_f and _i: a uniform handle and 1 to 4 reals.
@@ -212,14 +212,14 @@ void F_ShaderIsCompiled(SHADER_ARGS) {
   if (!IsReal(arg[0])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
-  Result.val = s->errorText == nullptr ? 1.0 : 0.0;
+  Code_ReturnReal(Result, s->errorText == nullptr ? 1.0 : 0.0);
 }
 
 void F_ShadersAreSupported(SHADER_ARGS) {
   Code_ReturnReal(Result, 0.0);
   (void)arg;
   if (argc != 0) return Error("shaders_are_supported: Illegal argument count");
-  Result.val = 1.0;
+  Code_ReturnReal(Result, 1.0);
 }
 
 void F_TextureSetStage(SHADER_ARGS) {
@@ -238,7 +238,7 @@ void TexelSize(RValue& Result, int argc, const RValue* arg, bool width) {
   if (argc < 1 || !IsTextureValue(arg[0])) return;
   const CTexture* t = GR_Texture_From_Value(TextureValue(arg[0]));
   if (t == nullptr) return;
-  Result.val = 1.0 / double(width ? t->Width() : t->Height());
+  Code_ReturnReal(Result, 1.0 / double(width ? t->Width() : t->Height()));
 }
 void F_TextureGetTexelWidth(SHADER_ARGS) { TexelSize(Result, argc, arg, true); }
 void F_TextureGetTexelHeight(SHADER_ARGS) { TexelSize(Result, argc, arg, false); }
@@ -248,7 +248,8 @@ void F_KVShaderLoad(SHADER_ARGS) {
   DebugConsole->Output("F_KV_Shader_Load\n");
   if (argc != 2) return Error("kv_shader_load: Illegal argument count");
   if (!IsString(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
-  Result.val = Shader_Load_Files(arg[0].pString != nullptr ? arg[0].pString : "", arg[1].pString != nullptr ? arg[1].pString : "");
+  Code_ReturnReal(Result, Shader_Load_Files(arg[0].pString != nullptr ? arg[0].pString : "",
+                                            arg[1].pString != nullptr ? arg[1].pString : ""));
 }
 
 #undef SHADER_ARGS

@@ -75,7 +75,7 @@ void F_AudioGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   Code_ReturnReal(Result, Audio_GetType(Rounded(argc, arg, 0)));
 }
 void F_AudioGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, Audio_GetName(Rounded(argc, arg, 0)));
+  Code_ReturnString(Result, Audio_GetName(Rounded(argc, arg, 0)));
 }
 
 void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

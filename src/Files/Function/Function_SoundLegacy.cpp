@@ -29,7 +29,7 @@ bool OlderSystemOn() { return !g_Audio.on && !Audio_NoAudio(); }
 
 // The sound of the first argument, or none (with the error reported).
 CSound* SoundArgument(RValue& Result, int argc, const RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!OlderSystemOn()) return nullptr;
   CSound* const sound = Sound_Get(SoundIndex(argc, arg));
   if (sound == nullptr) Code_RuntimeError("Sound does not exist.", false);
@@ -52,15 +52,15 @@ void F_SoundStop(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 }
 
 void F_SoundStopAll(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (OlderSystemOn()) Sound_StopAll();
 }
 
 void F_SoundIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!OlderSystemOn()) return;
   CSound* const sound = Sound_Get(SoundIndex(argc, arg));
-  if (sound != nullptr) RValue_SetReal(&Result, Sound_IsPlaying(sound->m_pFileName, sound->GetSoundId()));
+  if (sound != nullptr) Code_ReturnReal(Result, Sound_IsPlaying(sound->m_pFileName, sound->GetSoundId()));
 }
 
 void F_SoundVolume(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -83,17 +83,17 @@ void F_SoundLoadOnly(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_SoundGlobalVolume(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (OlderSystemOn()) Sound_SetMasterVolume(static_cast<float>(Code_GetArgRealOrZero(argc, arg, 0)));
 }
 
 }  // namespace
 
-void F_SoundOne(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
+void F_SoundOne(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1.0); }
 
 namespace {
 
-void F_MCICommand(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, ""); }
+void F_MCICommand(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnString(Result, ""); }
 
 constexpr BuiltinRecord kLegacySoundBuiltins[] = {
     {"sound_play", F_SoundPlay, 1},
@@ -142,6 +142,6 @@ constexpr BuiltinRecord kLegacySoundBuiltins[] = {
 
 }  // namespace
 
-void F_SoundNoOp(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+void F_SoundNoOp(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 void InitLegacySoundFunctions() { Code_Function_AddTable(kLegacySoundBuiltins); }

@@ -29,7 +29,7 @@ void F_SoundExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_SoundGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   char* const name = Sound_GetName(Index(argc, arg, 0));
-  RValue_SetString(&Result, name);
+  Code_ReturnString(Result, name);
   MemoryManager::Free(name);
 }
 

@@ -101,7 +101,7 @@ bool PairChecks(int argc, const RValue* arg, const PairTexts& texts) {
 
 void F_SpriteExists(SPRITE_ARGS) { Code_ReturnReal(Result, Sprite_Exists(Index(argc, arg, 0))); }
 
-void F_SpriteGetName(SPRITE_ARGS) { RValue_SetString(&Result, Sprite_GetName(Index(argc, arg, 0))); }
+void F_SpriteGetName(SPRITE_ARGS) { Code_ReturnString(Result, Sprite_GetName(Index(argc, arg, 0))); }
 
 // The queries of one field, -1 when the sprite does not exist.
 template <int32_t (*Field)(const CSprite*)>

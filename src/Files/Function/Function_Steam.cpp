@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Steam.h"
 
 #include "Files/Code/Code_CheckArguments.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 
@@ -21,17 +22,17 @@ constexpr int kFourStrings[] = {ARG_STRING, ARG_STRING, ARG_STRING, ARG_STRING};
 
 template <const int* Kinds, int Count>
 void F_SteamReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   Builtin_CheckArguments(argc, arg, Kinds, Count);
 }
 
 template <const int* Kinds, int Count>
 void F_SteamString(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1.0);
-  if (Builtin_CheckArguments(argc, arg, Kinds, Count) != 0) RValue_SetString(&Result, "");
+  Code_ReturnReal(Result, -1.0);
+  if (Builtin_CheckArguments(argc, arg, Kinds, Count) != 0) Code_ReturnString(Result, "");
 }
 
-void F_SteamInitialised(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
+void F_SteamInitialised(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
 constexpr TRoutine F_SteamOfNone = F_SteamReal<kNone, 0>;
 constexpr TRoutine F_SteamOfReal = F_SteamReal<kReal, 1>;

@@ -150,8 +150,8 @@ double String_ToReal(const char* text) {
 void F_Real(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   switch (RValue_Kind(&arg[0])) {
-    case VALUE_STRING: RValue_SetReal(&Result, String_ToReal(arg[0].pString)); break;
-    default: RValue_SetReal(&Result, RValue_AsReal(&arg[0])); break;
+    case VALUE_STRING: Code_ReturnReal(Result, String_ToReal(arg[0].pString)); break;
+    default: Code_ReturnReal(Result, RValue_AsReal(&arg[0])); break;
   }
 }
 
@@ -209,23 +209,23 @@ void F_AnsiChar(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_Ord(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
   if (text == nullptr || text[0] == '\0') return;
-  RValue_SetReal(&Result, UTF8_GetChar(&text));
+  Code_ReturnReal(Result, UTF8_GetChar(&text));
 }
 
 // --- Length and search ----------------------------------------------------------------
 
 void F_StringLength(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
-  if (text != nullptr) RValue_SetReal(&Result, UTF8_Length(text));
+  if (text != nullptr) Code_ReturnReal(Result, UTF8_Length(text));
 }
 
 void F_StringByteLength(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
-  if (text != nullptr) RValue_SetReal(&Result, double(std::strlen(text)));
+  if (text != nullptr) Code_ReturnReal(Result, double(std::strlen(text)));
 }
 
 void F_StringPos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, UTF8_Find(LooseText(argc, arg, 1), LooseText(argc, arg, 0)) + 1);
+  Code_ReturnReal(Result, UTF8_Find(LooseText(argc, arg, 1), LooseText(argc, arg, 0)) + 1);
 }
 
 void F_StringCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -235,7 +235,7 @@ void F_StringCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   // Overlapping matches count: the next search starts one byte after a match.
   int64_t count = 0;
   for (const char* at = std::strstr(text, sought); at != nullptr; at = std::strstr(at + 1, sought)) count++;
-  RValue_SetReal(&Result, double(count));
+  Code_ReturnReal(Result, double(count));
 }
 
 // --- Characters and bytes by index ------------------------------------------------------
@@ -254,13 +254,13 @@ void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 void F_StringOrdAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, -1);
+  Code_ReturnReal(Result, -1);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
   const int32_t p = CharPosition(Code_RoundToInt(arg[1].val));
   if (p >= UTF8_Length(text)) return;
   const char* at = text + UTF8_ByteOffset(text, p);
-  RValue_SetReal(&Result, UTF8_GetChar(&at));
+  Code_ReturnReal(Result, UTF8_GetChar(&at));
 }
 
 void F_StringByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -271,7 +271,7 @@ void F_StringByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   int64_t p = int64_t(Code_RoundToInt(arg[1].val)) - 1;
   if (p < 0) p = 0;
   if (p >= length) p = length - 1;
-  RValue_SetReal(&Result, int8_t(text[p]));
+  Code_ReturnReal(Result, int8_t(text[p]));
 }
 
 void F_StringSetByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/HTTP_Request.h"
@@ -11,29 +12,29 @@
 
 namespace {
 
-void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 0.0); }
-void F_One(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, 1.0); }
-void F_MinusOne(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&Result, -1.0); }
-void F_Empty(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&Result, ""); }
+void F_Zero(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
+void F_One(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1.0); }
+void F_MinusOne(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, -1.0); }
+void F_Empty(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnString(Result, ""); }
 
 // The default, then the count check: a wrong count keeps the default.
 template <int Count, int Default>
 void F_CountedReal(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, double(Default));
+  Code_ReturnReal(Result, double(Default));
   Builtin_CheckCount(argc, Count);
 }
 
 template <int Count>
 void F_CountedEmpty(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
-  if (Builtin_CheckCount(argc, Count)) RValue_SetString(&Result, "");
+  Code_ReturnReal(Result, 0.0);
+  if (Builtin_CheckCount(argc, Count)) Code_ReturnString(Result, "");
 }
 
 // --- Cloud saves: the platform's cloud service does nothing, so no request
 // is made and no cloud event follows.
 
 void F_CloudSynchronise(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, double(HTTP_NextID()));
+  Code_ReturnReal(Result, double(HTTP_NextID()));
 }
 
 // (data or file name, description): at least one of the two is a text.
@@ -47,15 +48,15 @@ bool CloudArguments(int argc, const RValue* arg) {
 }
 
 void F_CloudStringSave(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CloudArguments(argc, arg)) return;
-  RValue_SetReal(&Result, double(HTTP_NextID()));
+  Code_ReturnReal(Result, double(HTTP_NextID()));
 }
 
 // The file is read whole, from the local folder when it is there, else from
 // the game's own files.
 void F_CloudFileSave(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (!CloudArguments(argc, arg)) return;
   const char* name = RValue_Kind(&arg[0]) == VALUE_STRING && arg[0].pString != nullptr ? arg[0].pString : "";
   int size = 0;
@@ -66,23 +67,23 @@ void F_CloudFileSave(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     return;
   }
   MemoryManager::Free(data);
-  RValue_SetReal(&Result, double(HTTP_NextID()));
+  Code_ReturnReal(Result, double(HTTP_NextID()));
 }
 
 // --- Rating and overlays ---
 
 void F_ShopLeaveRating(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   Builtin_CheckArguments(argc, arg, {ARG_STRING, ARG_STRING, ARG_STRING, ARG_STRING});
 }
 
 void F_PicturePicker(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   Builtin_CheckCount(argc, 0);
 }
 
 void F_ImmersionPlayEffect(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc < 1) Code_ShowError("Too few arguments to immersion_play()", false);
 }
 

@@ -21,7 +21,7 @@ void F_TimeLineExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_TimeLineGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetString(&Result, TimeLine_Name(Index(argc, arg, 0)));
+  Code_ReturnString(Result, TimeLine_Name(Index(argc, arg, 0)));
 }
 
 void F_TimeLineAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, TimeLine_Add()); }

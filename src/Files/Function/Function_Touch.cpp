@@ -51,29 +51,29 @@ void F_DeviceMouseCheckButtonReleased(RValue& Result, CInstance*, CInstance*, in
 
 // Room coordinates through the view under the device.
 void F_DeviceMouseX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, GR_Window_Views_Mouse_Get_X(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(ArgRounded(argc, arg, 0)));
 }
 void F_DeviceMouseY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, GR_Window_Views_Mouse_Get_Y(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_Y(ArgRounded(argc, arg, 0)));
 }
 
 // Display pixels.
 void F_DeviceMouseRawX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t x = 0, y = 0;
   IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
-  RValue_SetReal(&Result, x);
+  Code_ReturnReal(Result, x);
 }
 void F_DeviceMouseRawY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t x = 0, y = 0;
   IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
-  RValue_SetReal(&Result, y);
+  Code_ReturnReal(Result, y);
 }
 
 // The raw position onto the GUI layer, through the transform the GUI events
 // draw with (from the picture's corner, at the GUI layer's scale), in single
 // precision and floored.
 void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const char* warning) {
-  RValue_SetReal(&result, 0.0);
+  Code_ReturnReal(result, 0.0);
   if (argc != 1 || !IsReal(arg[0])) {
     Code_ShowError(warning, false);
     return;
@@ -86,7 +86,7 @@ void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const cha
   Room_WindowToGUI(float(x), float(y), &gx, &gy);
   // A GUI scale of 0 from game code leaves no finite position.
   const float g = vertical ? gy : gx;
-  if (std::isfinite(g)) RValue_SetReal(&result, std::floor(g));
+  if (std::isfinite(g)) Code_ReturnReal(result, std::floor(g));
 }
 
 void F_DeviceMouseXToGUI(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -99,12 +99,12 @@ void F_DeviceMouseYToGUI(RValue& Result, CInstance*, CInstance*, int argc, RValu
 // --- Tilt and keypad ---------------------------------------------------------------------------
 
 void Tilt(RValue& result, int argc, float value) {
-  RValue_SetReal(&result, 0.0);
+  Code_ReturnReal(result, 0.0);
   if (argc != 0) {
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  RValue_SetReal(&result, value);
+  Code_ReturnReal(result, value);
 }
 
 void F_DeviceGetTiltX(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_Scallenwick.tiltX); }
@@ -112,14 +112,14 @@ void F_DeviceGetTiltY(RValue& Result, CInstance*, CInstance*, int argc, RValue*)
 void F_DeviceGetTiltZ(RValue& Result, CInstance*, CInstance*, int argc, RValue*) { Tilt(Result, argc, g_Scallenwick.tiltZ); }
 
 void F_DeviceIsKeypadOpen(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_KeypadOpen ? 1.0 : 0.0);
+  Code_ReturnReal(Result, g_KeypadOpen ? 1.0 : 0.0);
 }
 
 // --- Virtual keys ------------------------------------------------------------------------------
 
 // A new key is hit-tested at once and drawn only once shown.
 void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 5) {
     Code_RuntimeError("Illegal argument count", false);
     return;
@@ -143,12 +143,12 @@ void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   vk->v = 0;
   vk->button = 0;
   vk->flags = kVirtualKeyInUse;
-  RValue_SetReal(&Result, vk->index + 1);
+  Code_ReturnReal(Result, vk->index + 1);
 }
 
 // The table index of a handle argument, or -1 after the report.
 int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
-  RValue_SetReal(&result, 0.0);
+  Code_ReturnReal(result, 0.0);
   if (argc != 1) {
     Code_RuntimeError("Illegal argument count", false);
     return -1;

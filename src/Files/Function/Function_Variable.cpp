@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Variable_Main.h"
@@ -54,10 +55,10 @@ void Exists(RValue& result, int argc, const RValue* arg, Scope scope) {
   int32_t id = 0;
   if (!VariableId(argc, arg, &id)) return;
   RValue value{};
-  RValue_SetReal(&value, 0.0);
+  Code_ReturnReal(value, 0.0);
   const int found = scope.Get(id, ARRAY_INDEX_NO_INDEX, &value);
   RValue_Free(&value);
-  RValue_SetReal(&result, found ? 1.0 : 0.0);
+  Code_ReturnReal(result, found ? 1.0 : 0.0);
 }
 
 // dims 0 reads the whole variable, 1 element [0, i], 2 element [i, j].

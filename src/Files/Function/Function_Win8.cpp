@@ -3,13 +3,14 @@
 #include "Files/Function/Function_Win8.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 
 namespace {
 
 void F_Win8NotSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   DebugConsole->Output("Windows8 functionality not supported\n");
 }
 

@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Achievement.h"
 #include "Files/Function/Function_Ads.h"
@@ -60,7 +61,7 @@ int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveRea
 // local folder. A name that is no file of the installed folder is an error of
 // the game's, shown with its messages.
 void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 4 || RValue_Kind(&arg[0]) != VALUE_STRING || RValue_Kind(&arg[1]) != VALUE_STRING ||
       arg[0].pString == nullptr || arg[1].pString == nullptr) {
     Code_ShowError("Incorrect arguments to player_run()", false);
@@ -86,11 +87,11 @@ void F_PlayerRun(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 }
 
 void F_PlayerRestarted(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&Result, g_FirstStart ? 0.0 : 1.0);
+  Code_ReturnReal(Result, g_FirstStart ? 0.0 : 1.0);
 }
 
 void F_PlayerLaunchArgs(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetString(&Result, g_CommandLine.pLaunchArgs != nullptr ? g_CommandLine.pLaunchArgs : "");
+  Code_ReturnString(Result, g_CommandLine.pLaunchArgs != nullptr ? g_CommandLine.pLaunchArgs : "");
 }
 
 constexpr BuiltinRecord kLaunch[] = {
