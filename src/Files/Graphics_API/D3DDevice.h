@@ -3,7 +3,7 @@
 // and their re-creation after device loss, the viewport, clearing,
 // presenting the screen target onto the host's surface, reading pixels back
 // and the display queries. Nothing here names a device type: the device
-// record and its objects are Graphics_API's own (WinMetro/D3DDeviceM.h).
+// record and its objects are Graphics_API's own (D3DDeviceM.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include "Files/Host/Scallenwick_State.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
+#include "Files/Graphics_API/ShadersM.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Memory/MemoryManager.h"
 
 D3DDeviceState g_D3DState;
