@@ -52,8 +52,6 @@ void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
 
 // --- Matrices --------------------------------------------------------------------
 
-void GR_View_Invalidate_Bounds() { g_Device.worldBoundsValid = 0; }
-
 void GR_D3D_Get_Matrix(int slot, float* out) {
   if (slot < 0 || slot > 2) return;
   std::memcpy(out, g_Device.matrices[slot], 64);
@@ -436,7 +434,8 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
   if (several) GR_D3D_Pop_Render_Target();
   for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
   GR_D3D_Restore_States();
-  GR_View_Invalidate_Bounds();
+  // Drawn with matrices of its own: the view's world rectangle is stale.
+  g_Device.worldBoundsValid = 0;
 }
 
 // --- Copying a texture onto the target --------------------------------------------------------
@@ -556,7 +555,7 @@ void GR_D3D_Present_Screen() {
   GR_D3D_Apply_Render_State(12, 1);
   if (g_Device.orientationHold >= 1) --g_Device.orientationHold;
   GR_D3D_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
-  GR_View_Invalidate_Bounds();
+  g_Device.worldBoundsValid = 0;
 }
 
 gpu::Texture2D* GR_D3D_Shown_Frame() {

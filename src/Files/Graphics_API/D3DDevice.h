@@ -21,8 +21,6 @@ void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight);
 // The allowed orientations from the four flags (none set allows all).
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
 
-void GR_View_Invalidate_Bounds();
-
 // Matrix slots: 0 view, 1 projection, 2 world, 3 world x view,
 // 4 world x view x projection; 16 floats each, row-major.
 enum { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
