@@ -11,7 +11,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Variable_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GameFile.h"

@@ -1,7 +1,7 @@
 #include "Scallenwick/BaseRenderer.h"
 
 #include "Files/Function/Function_Ads.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/Host/Scallenwick_State.h"
 
 namespace Scallenwick {

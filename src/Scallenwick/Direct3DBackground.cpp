@@ -8,7 +8,7 @@
 
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/Input/Gamepad_Feed.h"

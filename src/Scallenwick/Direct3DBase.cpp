@@ -1,6 +1,6 @@
 #include "Scallenwick/Direct3DBase.h"
 
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 
 namespace {
 // Swaps a held reference for another: the new one gains a reference first.

@@ -22,7 +22,7 @@
 #include "Files/Base/TStringList.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 #include "Files/Base/GameFile.h"
 #include "Pack_Font.h"
 #include "Pack_Texture.h"

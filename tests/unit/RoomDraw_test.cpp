@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_View.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"

@@ -14,7 +14,7 @@
 #include "CorpusReplay_fixture.h"
 #include "../../fuzz/Shader_driver.h"
 #include "../../tools/pack/Pack_SHDR.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/ShadersM.h"
 
 namespace {
 

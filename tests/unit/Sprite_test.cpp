@@ -23,7 +23,7 @@
 #include "Files/Support/DS_Map.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Files/Bitmap/TBitmap.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sprite/Sprite_Class.h"

@@ -10,7 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Function/Kivo_Functions.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
 #include "Files/Startup/Runner_Load.h"

@@ -21,7 +21,7 @@
 #include "Files/Function/Function_SoundLegacy.h"
 #include "Files/Function/Function_String.h"
 #include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/Base/LoadSave.h"

@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Input/Input_Window.h"
 #include "Files/Room/Room_Window.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Host/HostInterface.h"

@@ -12,7 +12,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/InputQuery.h"

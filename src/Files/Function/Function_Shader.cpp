@@ -16,7 +16,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Shader_Load.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/ShadersM.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

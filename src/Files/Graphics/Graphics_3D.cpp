@@ -8,8 +8,8 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
+#include "Files/Graphics_API/ShadersM.h"
 
 GR_3D_ProjectionStateRecord GR_3D_ProjectionState = {1, 1.0f, 32000.0f};
 static float g_WorldStack[kWorldStackSize][16];

@@ -22,7 +22,6 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/IO/Input/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Base/RunState.h"
 #include "Files/Base/GameFile.h"
@@ -98,19 +97,8 @@ void Quad(VertexTCP* v, float x0, float y0, float x1, float y1, float z, uint32_
   for (int k = 0; k < 6; ++k) v[k] = VertexTCP{us[k], vs[k], colour, xs[k], ys[k], z};
 }
 
-// The application surface's size, which the bars, the panel and the tap grid
-// span (the display's before the surface has a size).
-float SurfaceWidth() {
-  const int32_t w = GR_AppSurface_Get_Width();
-  return float(w > 0 ? w : g_Device.displayWidth);
-}
-float SurfaceHeight() {
-  const int32_t h = GR_AppSurface_Get_Height();
-  return float(h > 0 ? h : g_Device.displayHeight);
-}
-
 void DrawBars() {
-  const float width = SurfaceWidth();
+  const float width = DebugOverlay_Surface_Width();
   VertexTCP* v = static_cast<VertexTCP*>(
       GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, nullptr, int32_t(sizeof(VertexTCP)), 6 * (g_MarkCount + 1)));
   if (v == nullptr) return;
@@ -140,6 +128,15 @@ struct SavedState {
 SavedState g_Saved;
 
 }  // namespace
+
+float DebugOverlay_Surface_Width() {
+  const int32_t w = GR_AppSurface_Get_Width();
+  return float(w > 0 ? w : g_Device.displayWidth);
+}
+float DebugOverlay_Surface_Height() {
+  const int32_t h = GR_AppSurface_Get_Height();
+  return float(h > 0 ? h : g_Device.displayHeight);
+}
 
 void DebugOverlay_Init() {
   g_OpenCount = 0;
@@ -197,7 +194,7 @@ int32_t DebugOverlay_Count_Frame(int64_t frameTime) {
   return whole;
 }
 
-void DebugOverlay_Draw(float areaWidth, float areaHeight) {
+void DebugOverlay_Draw() {
   if (!g_Started) DebugOverlay_Timing_Reset();
   // The innermost open mark ends now; marks still open stay without an end.
   if (g_OpenCount > 0) g_Open[g_OpenCount - 1]->end = Timing_Time();
@@ -210,7 +207,6 @@ void DebugOverlay_Draw(float areaWidth, float areaHeight) {
   const uint32_t textureChanges = g_TextureState.bindCount - g_TextureBindsAtStart;
   const uint32_t flushes = g_Batch.drawCount - g_DrawsAtStart;
 
-  DebugOverlay_Handle_Input(areaWidth, areaHeight);
   if (GR_D3D_Ready()) {
     DebugOverlay_Setup_State();
     const int32_t flags = g_CommandLine.debugOverlayFlags;
@@ -383,7 +379,7 @@ void DebugOverlay_Print_Centred(float y, float width, uint32_t colour, const cha
 // --- The panel ---------------------------------------------------------------------------
 
 void DebugOverlay_Draw_Panel() {
-  const float w = SurfaceWidth();
+  const float w = DebugOverlay_Surface_Width();
   const int32_t flags = g_CommandLine.debugOverlayFlags;
   DebugOverlay_Fill_Rect(kPanelColour, 0.0f, 0.0f, w, 100.0f);
   DebugOverlay_Print_Centred(40.0f, w, kWhite, "Kivo Works Runner v%d.%d(%d)[%s]%c", kBannerMajor, kBannerMinor,
@@ -434,13 +430,4 @@ void DebugOverlay_Tap(float x, float y, float w, float h) {
     return;
   }
   if (DebugOverlay_Gesture_Step(kOverlayUnlockSequence, x, y, w, h)) flags |= kOverlayMenu;
-}
-
-void DebugOverlay_Handle_Input(float areaW, float areaH) {
-  if (IO_MouseButtonReleased(1, 0) == 0 || (areaW == 0.0f && areaH == 0.0f)) return;
-  const int32_t windowW = GR_Window_Get_Width(), windowH = GR_Window_Get_Height();
-  if (windowW <= 0 || windowH <= 0) return;
-  int32_t px = 0, py = 0;
-  IO_Mouse_Window_Position(0, &px, &py);
-  DebugOverlay_Tap(float(px) * areaW / float(windowW), float(py) * areaH / float(windowH), SurfaceWidth(), SurfaceHeight());
 }

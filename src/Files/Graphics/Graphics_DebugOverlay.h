@@ -60,10 +60,10 @@ void DebugOverlay_Timing_Push(uint32_t colour, const char* label);
 void DebugOverlay_Timing_Pop();
 // The marks of the frame under way and their count.
 const OverlayMark* DebugOverlay_Marks(int32_t* count);
-// Once per frame at its end: closes the marks, counts the frame rate, takes
-// the panel's taps and draws what the switches ask for. The game area (the
-// room, or its first view's port) scales the taps; 0 x 0 without a room.
-void DebugOverlay_Draw(float areaWidth, float areaHeight);
+// Once per frame at its end, after the panel's taps (DebugOverlay_Handle_Input,
+// with the input): closes the marks, counts the frame rate and draws what the
+// switches ask for.
+void DebugOverlay_Draw();
 // A frame of frameTime microseconds into the statistics (counted from the
 // 102nd frame on); gives the whole frames per second.
 int32_t DebugOverlay_Count_Frame(int64_t frameTime);
@@ -118,6 +118,7 @@ bool DebugOverlay_Gesture_Step(const OverlayTapSequence& sequence, float x, floa
 // A tap at (x, y) of the game area (w x h, the application surface): a step
 // of a hidden sequence, or a press of CLOSE or a switch of the open panel.
 void DebugOverlay_Tap(float x, float y, float w, float h);
-// On a release of pointer button 1 on device 0: the pointer scaled to the
-// game area, then DebugOverlay_Tap.
-void DebugOverlay_Handle_Input(float areaWidth, float areaHeight);
+// The application surface's size, which the bars, the panel and the tap grid
+// span (the display's before the surface has a size).
+float DebugOverlay_Surface_Width();
+float DebugOverlay_Surface_Height();

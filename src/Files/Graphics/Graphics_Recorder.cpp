@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Files/Base/Matrix.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Memory/MemoryManager.h"

@@ -84,6 +84,8 @@ int Matrix_Inverse(float* m) {
   return 1;
 }
 
+void GR_View_Invalidate_Bounds() { g_Device.worldBoundsValid = 0; }
+
 const GR_IntRect& GR_View_Get_World_Bounds() {
   if (g_Device.worldBoundsValid) return g_View.worldBounds;
   float m[16];

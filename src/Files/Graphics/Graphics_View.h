@@ -47,6 +47,9 @@ extern GR_3D_ProjectionStateRecord GR_3D_ProjectionState;
 void GR_View_Set_2D(float x, float y, float w, float h, float angle);
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle);
 const GR_IntRect& GR_View_Get_World_Bounds();
+// The world rectangle is worked out again at its next use (after a change of
+// the world matrix or the view).
+void GR_View_Invalidate_Bounds();
 int Matrix_Inverse(float* m);
 void GR_D3D_Set_Viewport(int x, int y, int w, int h);
 void GR_D3D_Set_Window_Size(int w, int h);

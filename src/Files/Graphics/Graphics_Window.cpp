@@ -6,7 +6,6 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
-#include "Files/IO/Input/IO_Main.h"
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
@@ -119,18 +118,6 @@ void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
   GR_Window_Compute_Letterbox(GR_Window_Get_Width(), GR_Window_Get_Height(), sw, sh, x1, y1, x2, y2);
 }
 
-int32_t GR_Window_Mouse_Get_X() {
-  int32_t x = 0, y = 0;
-  IO_Mouse_Window_Position(0, &x, &y);
-  return x;
-}
-
-int32_t GR_Window_Mouse_Get_Y() {
-  int32_t x = 0, y = 0;
-  IO_Mouse_Window_Position(0, &x, &y);
-  return y;
-}
-
 void GR_View_Region_Set(int32_t portX, int32_t portY, int32_t portW, int32_t portH, float viewX, float viewY,
                         float viewW, float viewH, float angle, int32_t region, int32_t surfaceId) {
   if (region < 0 || region >= kViewRegionCount) return;
@@ -196,33 +183,3 @@ void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int3
   *x = RoundEven(double(r.portX + r.portW / 2.0f + std::cos(a) * cx + std::sin(a) * cy));
   *y = RoundEven(double(r.portY + r.portH / 2.0f - std::sin(a) * cx + std::cos(a) * cy));
 }
-
-
-namespace {
-
-// Pointer device 0 through one view; an unused view leaves the letterbox's
-// right and bottom edges.
-void ViewMousePosition(int32_t view, int32_t* x, int32_t* y) {
-  int32_t x1, y1;
-  GR_Window_Get_Letterbox(&x1, &y1, x, y);
-  int32_t wx = 0, wy = 0;
-  IO_Mouse_Window_Position(0, &wx, &wy);
-  GR_View_Region_Window_To_Room(view, wx - x1, wy - y1, x, y);
-}
-
-
-}  // namespace
-
-int32_t GR_Window_View_Mouse_Get_X(int32_t view) {
-  int32_t x, y;
-  ViewMousePosition(view, &x, &y);
-  return x;
-}
-
-int32_t GR_Window_View_Mouse_Get_Y(int32_t view) {
-  int32_t x, y;
-  ViewMousePosition(view, &x, &y);
-  return y;
-}
-
-

@@ -53,9 +53,6 @@ void GR_Window_Get_Letterbox(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)
 // w x h.
 void GR_Window_Compute_Letterbox(int32_t w, int32_t h, int32_t sw, int32_t sh, int32_t* x1, int32_t* y1, int32_t* x2,
                                  int32_t* y2);
-// Pointer device 0 in window pixels.
-int32_t GR_Window_Mouse_Get_X();
-int32_t GR_Window_Mouse_Get_Y();
 
 constexpr int32_t kViewRegionCount = 32;
 struct ViewRegion {
@@ -80,5 +77,3 @@ void GR_View_Region_Clear_All();
 // the room; writes nothing for an unused region or one without a port size.
 void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 void GR_View_Room_To_Window(int32_t region, float rx, float ry, int32_t* x, int32_t* y);
-int32_t GR_Window_View_Mouse_Get_X(int32_t view);
-int32_t GR_Window_View_Mouse_Get_Y(int32_t view);

@@ -3,7 +3,7 @@
 // and their re-creation after device loss, the viewport, clearing,
 // presenting the screen target onto the host's surface, reading pixels back
 // and the display queries. Nothing here names a device type: the device
-// record and its objects are Graphics_API's own (WinMetro/D3DDeviceM.h).
+// record and its objects are Graphics_API's own (D3DDeviceM.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,6 @@ bool GR_D3D_In_Frame();
 void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight);
 // The allowed orientations from the four flags (none set allows all).
 void Display_SetOrientationLock(bool landscape, bool portrait, bool landscapeFlipped, bool portraitFlipped);
-
-void GR_View_Invalidate_Bounds();
 
 // Matrix slots: 0 view, 1 projection, 2 world, 3 world x view,
 // 4 world x view x projection; 16 floats each, row-major.

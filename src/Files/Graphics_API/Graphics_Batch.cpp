@@ -7,10 +7,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/VertexFormat.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
+#include "Files/Graphics_API/ShadersM.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Textures.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
 
 RenderStateBlock g_RenderStates;
 RenderStateSettings g_RenderSettings;

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/ShadersM.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"

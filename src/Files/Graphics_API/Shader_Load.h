@@ -1,7 +1,7 @@
 // The game's shaders: the shader table that the SHDR chunk of the game file
 // and kv_shader_load fill. A shader handle in game code is its index here;
 // records are never removed before the teardown. Each record is compiled into
-// a device program when it is added (WinMetro/ShadersM.h).
+// a device program when it is added (ShadersM.h).
 #pragma once
 
 #include <cstdint>

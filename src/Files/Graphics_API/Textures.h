@@ -3,7 +3,7 @@
 // render target) apart from the device objects made from them, which are
 // disposable: made on first use, dropped on device loss, made again for a new
 // device generation. Also the eight texture stages and the render-target stack.
-// The device objects themselves are Graphics_API's own (WinMetro/TexturesM.h).
+// The device objects themselves are Graphics_API's own (TexturesM.h).
 #pragma once
 
 #include <cstdint>

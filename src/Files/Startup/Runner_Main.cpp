@@ -46,7 +46,7 @@
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Main.h"
 #include "Files/Graphics/Graphics_Primitive.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Input/IO_Main.h"

@@ -15,6 +15,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/IO/Input/IO_Main.h"
+#include "Files/IO/Input/Input_Window.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Change.h"
 #include "Files/Room/Room_Class.h"
@@ -162,7 +163,8 @@ int32_t Run_Frame() {
         areaH = float(room->m_pViews[0].hport);
       }
     }
-    DebugOverlay_Draw(areaW, areaH);
+    DebugOverlay_Handle_Input(areaW, areaH);
+    DebugOverlay_Draw();
     Audio_DrawOverlay();
     GR_D3D_Finish_Frame(g_Game.newRoom < 0 && g_Game.drawEventsEnabled != 0);
     // The room change: another game file ends this game at once.

@@ -1,10 +1,10 @@
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/TexturesM.h"
 
 #include <cstring>
 #include <utility>
 
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
 

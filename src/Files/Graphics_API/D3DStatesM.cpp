@@ -1,9 +1,9 @@
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
 
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 
 D3DStates g_D3DStates;
 static D3DStateValues g_D3DStateValuesSaved;

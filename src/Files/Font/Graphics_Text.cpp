@@ -1,4 +1,4 @@
-#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Font/Graphics_Text.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include "Files/Host/Scallenwick_State.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
-#include "Files/Graphics_API/WinMetro/TexturesM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
+#include "Files/Graphics_API/ShadersM.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Memory/MemoryManager.h"
 
 D3DDeviceState g_D3DState;
@@ -51,8 +51,6 @@ void Display_SetSizeFromHost(int32_t hostWidth, int32_t hostHeight) {
 }
 
 // --- Matrices --------------------------------------------------------------------
-
-void GR_View_Invalidate_Bounds() { g_Device.worldBoundsValid = 0; }
 
 void GR_D3D_Get_Matrix(int slot, float* out) {
   if (slot < 0 || slot > 2) return;
@@ -436,7 +434,8 @@ void GR_D3D_Clear(uint32_t colour, uint32_t flags, float depth) {
   if (several) GR_D3D_Pop_Render_Target();
   for (int s = 0; s < 3; ++s) GR_D3D_Set_Matrix(s, saved[s]);
   GR_D3D_Restore_States();
-  GR_View_Invalidate_Bounds();
+  // Drawn with matrices of its own: the view's world rectangle is stale.
+  g_Device.worldBoundsValid = 0;
 }
 
 // --- Copying a texture onto the target --------------------------------------------------------
@@ -556,7 +555,7 @@ void GR_D3D_Present_Screen() {
   GR_D3D_Apply_Render_State(12, 1);
   if (g_Device.orientationHold >= 1) --g_Device.orientationHold;
   GR_D3D_Apply_Viewport(0, 0, g_Device.displayWidth, g_Device.displayHeight);
-  GR_View_Invalidate_Bounds();
+  g_Device.worldBoundsValid = 0;
 }
 
 gpu::Texture2D* GR_D3D_Shown_Frame() {

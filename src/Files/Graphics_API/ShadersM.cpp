@@ -1,4 +1,4 @@
-#include "Files/Graphics_API/WinMetro/ShadersM.h"
+#include "Files/Graphics_API/ShadersM.h"
 
 #include <cstring>
 #include <strings.h>
@@ -8,8 +8,8 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
 #include "Files/Graphics_API/VertexFormat.h"
-#include "Files/Graphics_API/WinMetro/D3DDeviceM.h"
-#include "Files/Graphics_API/WinMetro/D3DStatesM.h"
+#include "Files/Graphics_API/D3DDeviceM.h"
+#include "Files/Graphics_API/D3DStatesM.h"
 #include "Memory/MemoryManager.h"
 
 ShaderState g_ShaderState;
