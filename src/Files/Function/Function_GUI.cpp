@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Startup/Runner_Options.h"
+#include "Files/Base/HostOptions.h"
 #include "Files/Function/Kivo_Functions.h"
 
 namespace {

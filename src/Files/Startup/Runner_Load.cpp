@@ -31,8 +31,6 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Memory/MemoryManager.h"
 
-RunnerPaths g_RunnerPaths;
-
 RunnerExitHook g_pRunnerExitHook = nullptr;
 
 namespace {

@@ -8,19 +8,7 @@
 #include <cstdint>
 
 #include "Files/Base/GameFile.h"
-
-// The loader's paths, memory-manager texts owned here (RunnerLoad_FreePaths
-// frees them and resets the whole).
-struct RunnerPaths {
-  // The game file name: set by the command line; becomes the full path once
-  // the file is found.
-  char* pGameFileName = nullptr;
-  // The game file and save folder that game code asked to run next (full
-  // paths), or null.
-  char* pPendingGamePath = nullptr;
-  char* pPendingSaveFolder = nullptr;
-};
-extern RunnerPaths g_RunnerPaths;
+#include "Files/Base/RunnerPaths.h"
 
 // --- Entry points ----------------------------------------------------------------
 // Finds and reads the game file, options.ini and the debug-information file;

@@ -310,11 +310,6 @@ void RunnerRegisterFunctions() {
   DebugConsole->Output("Fini\n");
 }
 
-void SetReleaseMode(bool release) {
-  DS_Grid_SelectAccessors(release);
-  Vertex_Register_Fast(release);
-}
-
 void RunnerEndGame() {
   static const RunnerStepEntry kSteps[] = {
       {"IO_End()", IO_End},
