@@ -222,15 +222,6 @@ int DoTheWork() {
   return 1;
 }
 
-namespace {
-
-int Sound_Prepare() {
-  Sound_PrepareSystems();
-  return Sound_PrepareAll();
-}
-
-}  // namespace
-
 int PrepareGame() {
   struct Preparer {
     const char* line;
