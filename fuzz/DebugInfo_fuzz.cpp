@@ -12,7 +12,7 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Startup/Runner_Load.h"
+#include "Files/Debug/Debug_File.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

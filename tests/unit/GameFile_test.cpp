@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/Debug/Debug_File.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/LoadSave.h"

@@ -109,12 +109,6 @@ bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, 
   return true;
 }
 
-const char* Debug_InstanceName(uint32_t index) {
-  uint32_t at = 0;
-  if (!GameFile_DebugRecord(g_GameFile.pDebugINST, g_GameFile.debugINSTCount, index, &at)) return nullptr;
-  return GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + at), nullptr);
-}
-
 const char* Debug_SourceTextOf(const char* codeText) {
   if (codeText == nullptr || g_GameFile.pImage == nullptr) return nullptr;
   // The entry whose code text this is, else the first whose code text reads
@@ -234,6 +228,15 @@ void GameFile_Corrupt(const char* reason) {
 }
 
 void GameFile_SetStep(const char* step) { std::snprintf(s_Step, sizeof s_Step, "%s", step); }
+
+void GameFile_SetChunkStep(const uint8_t* tag) {
+  char text[5];
+  std::memcpy(text, tag, 4);
+  text[4] = 0;
+  char step[16];
+  std::snprintf(step, sizeof step, "chunk %s", text);
+  GameFile_SetStep(step);
+}
 
 void GameFile_NoteFailure(const char* reason) {
   if (s_Failure[0] == '\0') std::snprintf(s_Failure, sizeof s_Failure, "%s: %s", s_Step, reason);

@@ -108,9 +108,6 @@ void GameFile_ClearDebugTables();
 // *record; false when the table is absent, the index is out of range or the
 // record's first word does not fit the debug image.
 bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, uint32_t* record);
-// The name of placed instance i from the debug-information file; null when
-// absent.
-const char* Debug_InstanceName(uint32_t index);
 // The project file and line of a position in a code entry's source text, the
 // text as the debug-information file holds it (the text's address tells the
 // entry). False when the file names none; a negative position gives the file
@@ -161,6 +158,8 @@ bool GameFile_IsCorrupt();
 // GameFile_Corrupt notes its reason; a refusal that is no damage (an unknown
 // chunk) notes its own. Null while nothing failed.
 void GameFile_SetStep(const char* step);
+// The step of a chunk's pass: "chunk " and the chunk's four-byte tag.
+void GameFile_SetChunkStep(const uint8_t* tag);
 void GameFile_NoteFailure(const char* reason);
 const char* GameFile_Failure();
 

@@ -1,7 +1,6 @@
 #include "Files/Code/Code_Arguments.h"
 
 #include <cmath>
-#include <cstdarg>
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
@@ -156,28 +155,4 @@ void Code_ReturnPointer(RValue& result, int64_t handle) {
   RValue_Free(&result);
   result.ptr = reinterpret_cast<void*>(intptr_t(handle));
   result.kind = VALUE_PTR;
-}
-
-void Function_ReturnRealArrayOf(RValue& result, const double* values, int count) {
-  RValue_Free(&result);
-  RValueArray* array = RValueArray_Create(&result);
-  result.pArray = array;
-  result.kind = VALUE_ARRAY;
-  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
-  array->rowCount = 1;
-  if (count <= 0) return;
-  RValueArrayRow& row = array->pRows[0];
-  row.pItems = static_cast<RValue*>(MemoryManager::Alloc(uint32_t(count) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
-  row.length = count;
-  for (int i = 0; i < count; ++i) RValue_SetReal(&row.pItems[i], values[i]);
-}
-
-void Function_ReturnRealArray(RValue& result, int count, ...) {
-  double values[16];
-  if (count > 16) count = 16;
-  va_list list;
-  va_start(list, count);
-  for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
-  va_end(list);
-  Function_ReturnRealArrayOf(result, values, count);
 }

@@ -98,7 +98,3 @@ void Code_ReturnStringBlock(RValue& result, char* text);
 void Code_ReturnStringBlockOrNone(RValue& result, char* text);
 // A pointer value holding handle (a texture id, a page-entry handle, -1).
 void Code_ReturnPointer(RValue& result, int64_t handle);
-// A one-row array of count reals (at most 16 here).
-void Function_ReturnRealArray(RValue& result, int count, ...);
-// The same from an array of any length.
-void Function_ReturnRealArrayOf(RValue& result, const double* values, int count);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Timing.h"
 #include "Files/Buffer/Buffer_Class.h"
@@ -27,8 +28,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Startup/Runner_Main.h"
-#include "Files/Startup/Runner_Options.h"
+#include "Files/Base/HostOptions.h"
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 

@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Resolve.h"
+#include "Files/Debug/Debug_File.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Code/Code_Function.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/TStringList.h"
+#include "Files/Code/Code_RValue.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
@@ -257,4 +258,16 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t wrapWidth) 
   const TextLines lines(text, separation, wrapWidth);
   if (lines.list.m_Count == 0) return 0;
   return (lines.list.m_Count - 1) * lines.separation + lines.font->m_lineHeight;
+}
+
+char* Graphics_ValueToText(const RValue* value, int32_t initialSize) {
+  int32_t capacity = initialSize > 0 ? initialSize : 1;
+  char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, MemoryFill::Zero));
+  char* cursor = start;
+  RValue_ToText(&cursor, &start, &capacity, value);
+  *cursor = 0;
+  // Cut to the text and its terminator.
+  char* text = MemoryManager_StrDup(start, __FILE__, __LINE__);
+  MemoryManager::Free(start);
+  return text;
 }

@@ -12,6 +12,7 @@
 
 class CFontTQ;
 class TStringList;
+struct RValue;
 
 // 1 centre / middle, 2 right / bottom; anything else stores 0.
 void GR_Text_Set_HAlign(int32_t align);
@@ -49,3 +50,8 @@ void GR_Text_Draw_Transformed_Colour(const char* text, int32_t separation, int32
 // null text or no lines.
 int32_t GR_Text_Width(const char* text, int32_t separation, int32_t wrapWidth);
 int32_t GR_Text_Height(const char* text, int32_t separation, int32_t wrapWidth);
+
+// A new memory-manager text (the caller frees it) holding the value's text
+// form, built in a block of initialSize bytes that grows as needed and is cut
+// to the text.
+char* Graphics_ValueToText(const RValue* value, int32_t initialSize);

@@ -1,7 +1,10 @@
 #include "Files/Function/Function_Array.h"
 
+#include <cstdarg>
+
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
+#include "Memory/MemoryManager.h"
 
 namespace {
 
@@ -141,3 +144,27 @@ static const BuiltinRecord g_ArrayFunctions[] = {
     {"array_set_2D_post", F_ArraySet2DPost, 4},
 };
 void Function_Array_Register() { Code_Function_AddTable(g_ArrayFunctions); }
+
+void Function_ReturnRealArrayOf(RValue& result, const double* values, int count) {
+  RValue_Free(&result);
+  RValueArray* array = RValueArray_Create(&result);
+  result.pArray = array;
+  result.kind = VALUE_ARRAY;
+  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
+  array->rowCount = 1;
+  if (count <= 0) return;
+  RValueArrayRow& row = array->pRows[0];
+  row.pItems = static_cast<RValue*>(MemoryManager::Alloc(uint32_t(count) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
+  row.length = count;
+  for (int i = 0; i < count; ++i) Code_ReturnReal(row.pItems[i], values[i]);
+}
+
+void Function_ReturnRealArray(RValue& result, int count, ...) {
+  double values[16];
+  if (count > 16) count = 16;
+  va_list list;
+  va_start(list, count);
+  for (int i = 0; i < count; ++i) values[i] = va_arg(list, double);
+  va_end(list);
+  Function_ReturnRealArrayOf(result, values, count);
+}

@@ -10,3 +10,9 @@
 // The family's rows in the system's order (registered by InitMathFunctions).
 // Adds the family's builtins to the builtin table.
 void Function_Array_Register();
+
+// A one-row array of count reals (at most 16 here), as the result of a
+// builtin.
+void Function_ReturnRealArray(RValue& result, int count, ...);
+// The same from an array of any length.
+void Function_ReturnRealArrayOf(RValue& result, const double* values, int count);

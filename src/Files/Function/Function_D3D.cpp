@@ -10,6 +10,7 @@
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_D3DModel.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"

@@ -10,6 +10,7 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_GUI.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"

@@ -7,7 +7,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Startup/Runner_Main.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Startup/Runner_Options.h"
+#include "Files/Base/HostOptions.h"
 #include "Files/Function/Kivo_Functions.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Startup/Runner_Options.h"
+#include "Files/Base/HostOptions.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

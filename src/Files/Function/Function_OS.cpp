@@ -1,6 +1,7 @@
 #include "Files/Function/Function_OS.h"
 
 #include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Constant.h"
@@ -10,12 +11,11 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Startup/Runner_Main.h"
 #include "Files/Host/HostInterface.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Variable/Variable_OS.h"
 
 namespace {
-
-constexpr int32_t kOSWinPhone = 7;
 
 void F_KivoGetPlatform(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
   Code_ReturnReal(Result, 0.0);
@@ -91,7 +91,10 @@ constexpr BuiltinRecord kPause[] = {
 
 }  // namespace
 
-int32_t OS_GetType() { return kOSWinPhone; }
+void SetReleaseMode(bool release) {
+  DS_Grid_SelectAccessors(release);
+  Vertex_Register_Fast(release);
+}
 
 void Kivo_RegisterOSQueries() { Code_Function_AddTable(kOSQueries); }
 void Kivo_RegisterPause() { Code_Function_AddTable(kPause); }

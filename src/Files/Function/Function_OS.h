@@ -6,14 +6,11 @@
 
 #include <cstdint>
 
-// The platform number (os_winphone), also written by the debugger link and
-// the profiler.
-int32_t OS_GetType();
-
-
 // The timer-to-display-density group, without the GUI size.
 void Kivo_RegisterOSQueries();
 // os_is_paused (Kivo_OSPauseEvent).
 void Kivo_RegisterPause();
 // tql_release_mode.
 void Kivo_RegisterReleaseMode();
+// Re-binds the checking or the fast routines of a few builtins.
+void SetReleaseMode(bool release);

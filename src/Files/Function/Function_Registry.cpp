@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Startup/Runner_Main.h"
+#include "Files/Base/CommandLine.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -142,16 +142,4 @@ constexpr BuiltinRecord kText[] = {
 
 }  // namespace
 
-char* Graphics_ValueToText(const RValue* value, int32_t initialSize) {
-  int32_t capacity = initialSize > 0 ? initialSize : 1;
-  char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(capacity), __FILE__, __LINE__, MemoryFill::Zero));
-  char* cursor = start;
-  RValue_ToText(&cursor, &start, &capacity, value);
-  *cursor = 0;
-  // Cut to the text and its terminator.
-  char* text = MemoryManager_StrDup(start, __FILE__, __LINE__);
-  MemoryManager::Free(start);
-  return text;
-}
-
 void Function_Text_Register() { Code_Function_AddTable(kText); }

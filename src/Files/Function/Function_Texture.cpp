@@ -11,6 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_DrawState.h"

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Array.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Room/Room_Class.h"

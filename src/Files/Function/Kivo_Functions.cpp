@@ -1,7 +1,6 @@
 // The host services' registration in the system's order of groups, their
 // per-step hook (the achievement queue, then the pause notice), the queue of
-// script calls made for the game thread, the launch builtins and the OS
-// variables.
+// script calls made for the game thread and the launch builtins.
 #include "Files/Function/Kivo_Functions.h"
 
 #include <atomic>
@@ -23,14 +22,11 @@
 #include "Files/Function/Function_LiveTile.h"
 #include "Files/Function/Function_Touch.h"
 #include "Files/Function/Kivo_Achievement.h"
-#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/LoadSave.h"
+#include "Files/Base/RunnerPaths.h"
 #include "Files/Step/Run_Main.h"
-#include "Files/Startup/Runner_Load.h"
-#include "Files/Startup/Runner_Main.h"
-#include "Files/Code/Variable_BuiltIn.h"
 #include "Memory/MemoryManager.h"
-#include "Files/Host/HostInterface.h"
 #include "Files/Host/Scallenwick_State.h"
 
 namespace {
@@ -43,16 +39,6 @@ bool g_Paused = false;
 // Set while the game is the first the host started; clear in a game that
 // another game asked to play (kvw_player_run).
 bool g_FirstStart = true;
-
-// "Not a browser".
-constexpr double kNotABrowser = -1;
-
-int GetOSType(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, OS_GetType()); }
-int GetOSDevice(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetDeviceType()); }
-int GetOSVersion(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, Host_GetOSVersion()); }
-int GetOSBrowser(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, kNotABrowser); }
-int GetBrowserWidth(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, GR_Window_Get_Width()); }
-int GetBrowserHeight(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, GR_Window_Get_Height()); }
 
 // kvw_player_run(game file, save folder, two more): the game file is taken
 // from the game's installed folder only, never from the local folder, which
@@ -167,13 +153,4 @@ void OS_UpdatePauseEvent() {
 }
 
 bool OS_IsPaused() { return g_Paused; }
-
-void InitOSVariables() {
-  Variable_AddBuiltin("os_type", GetOSType, nullptr);
-  Variable_AddBuiltin("os_device", GetOSDevice, nullptr);
-  Variable_AddBuiltin("os_version", GetOSVersion, nullptr);
-  Variable_AddBuiltin("os_browser", GetOSBrowser, nullptr);
-  Variable_AddBuiltin("browser_width", GetBrowserWidth, nullptr);
-  Variable_AddBuiltin("browser_height", GetBrowserHeight, nullptr);
-}
 

@@ -24,7 +24,3 @@ void OS_UpdatePauseEvent();
 // What os_is_paused reports.
 bool OS_IsPaused();
 
-
-// Registers the six read-only OS variables, last of the builtin variables:
-// os_type, os_device, os_version, os_browser, browser_width, browser_height.
-void InitOSVariables();

@@ -24,6 +24,11 @@ void Sound_PrepareSystems() { Sound_Start(); }
 
 int Sound_PrepareAll() { return Sound_LoadAll(); }
 
+int Sound_Prepare() {
+  Sound_PrepareSystems();
+  return Sound_PrepareAll();
+}
+
 void Sound_Tick() {
   if (!g_CommandLine.audioOn) return;
   {

@@ -10,6 +10,8 @@ void InitSoundFunctions();
 void Sound_PrepareSystems();
 // 1 when every sound of the older system is prepared.
 int Sound_PrepareAll();
+// Both: the systems, then the older system's sounds (1 when all are prepared).
+int Sound_Prepare();
 // Counts the sounds of each audio group and prepares the default group's.
 void Audio_PrepareSounds();
 // Once per frame: the audio system's tick, then this frame's samples for an

@@ -1,5 +1,5 @@
 // Loading the game data file: the image, the two passes over its chunks, the
-// chunks loaded here and the debug-information file.
+// chunks loaded here, and finding the debug-information file.
 #include "Files/Startup/Runner_Load.h"
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Variable_Main.h"
+#include "Files/Debug/Debug_File.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Code/Code_Function.h"
@@ -30,8 +31,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Memory/MemoryManager.h"
-
-RunnerPaths g_RunnerPaths;
 
 RunnerExitHook g_pRunnerExitHook = nullptr;
 
@@ -61,15 +60,6 @@ bool HeaderHasLongField(uint8_t version, uint8_t from) {
 
 // Sets the image a pass walks and checks its frame: the container length and
 // every chunk inside the file. Also finds the CODE chunk's body.
-// Names the chunk the passes read, for the reason of a failed load.
-void SetChunkStep(const uint8_t* tag) {
-  char text[5];
-  TagText(tag, text);
-  char step[16];
-  std::snprintf(step, sizeof step, "chunk %s", text);
-  GameFile_SetStep(step);
-}
-
 bool Frame_Check(uint8_t* file, uint32_t size) {
   GameFile_SetFrame(file, size);
   GameFile_SetStep("the chunk table");
@@ -390,7 +380,7 @@ int Header_Scan(uint8_t* file, uint32_t size) {
     uint8_t* body = file + at + kChunkHeader;
     at += kChunkHeader + length;
     if (length == 0) continue;
-    SetChunkStep(tag);
+    GameFile_SetChunkStep(tag);
     if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
       DebugConsole->Output("Get Header Information\n");
       Header_Read(body, length);
@@ -459,7 +449,7 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
     TagText(tag, text);
     DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
     if (length == 0) continue;
-    SetChunkStep(tag);
+    GameFile_SetChunkStep(tag);
     const bool newAudio = g_GameOptions.newAudio;
     if (TagIs(tag, "GEN8")) {
       GEN8_Load(body, length);
@@ -598,46 +588,4 @@ int VARI_Load(uint8_t* body, uint32_t length, uint8_t* file) {
 int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file) {
   (void)file;
   return References_Patch(body, length, false);
-}
-
-int Debug_File_Load(uint8_t* image, uint32_t size) {
-  GameFile_SetDebugImage(image, size);
-  if (image == nullptr || size < kChunkHeader || GameFile_U32(image + 4) != size - kChunkHeader) return 1;
-  for (uint32_t at = kChunkHeader; at < size;) {
-    // A chunk that does not fit the file leaves every table absent.
-    if (size - at < kChunkHeader) {
-      GameFile_ClearDebugTables();
-      return 1;
-    }
-    const uint8_t* tag = image + at;
-    const uint32_t length = GameFile_U32(image + at + 4);
-    if (length > size - at - kChunkHeader) {
-      GameFile_ClearDebugTables();
-      return 1;
-    }
-    uint8_t* body = image + at + kChunkHeader;
-    at += kChunkHeader + length;
-    char text[5];
-    TagText(tag, text);
-    DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
-    if (length == 0) continue;
-    SetChunkStep(tag);
-    uint32_t count = 0;
-    if (!GameFile_TableCount(body, length, &count)) continue;
-    if (TagIs(tag, "DBGI")) {
-      g_GameFile.pDebugDBGI = body + 4;
-      g_GameFile.debugDBGICount = count;
-    } else if (TagIs(tag, "SCPT")) {
-      g_GameFile.pDebugSCPT = body + 4;
-      g_GameFile.debugSCPTCount = count;
-    } else if (TagIs(tag, "INST")) {
-      g_GameFile.pDebugINST = body + 4;
-      g_GameFile.debugINSTCount = count;
-    } else if (TagIs(tag, "SRCF")) {
-      g_GameFile.pDebugSRCF = body + 4;
-      g_GameFile.debugSRCFCount = count;
-    }
-  }
-  // The line tables and source texts are read by the code objects.
-  return 1;
 }

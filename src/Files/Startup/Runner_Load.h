@@ -1,26 +1,15 @@
 // The game data file: finding and reading it (RunnerLoadGame), the header pass
 // (Header_Scan), the loader pass that hands every chunk to its area's loader
 // (LoadGameData / Chunk_Dispatch), the chunks loaded here (GEN8, STRG, TXTR
-// with the TPAG patching, VARI and FUNC with the reference patching) and the
-// debug-information file. What they keep, and the readers, are GameFile's.
+// with the TPAG patching, VARI and FUNC with the reference patching) and
+// finding the debug-information file (Debug_File.h reads it). What they keep,
+// and the readers, are GameFile's.
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Base/GameFile.h"
-
-// The loader's paths, memory-manager texts owned here (RunnerLoad_FreePaths
-// frees them and resets the whole).
-struct RunnerPaths {
-  // The game file name: set by the command line; becomes the full path once
-  // the file is found.
-  char* pGameFileName = nullptr;
-  // The game file and save folder that game code asked to run next (full
-  // paths), or null.
-  char* pPendingGamePath = nullptr;
-  char* pPendingSaveFolder = nullptr;
-};
-extern RunnerPaths g_RunnerPaths;
+#include "Files/Base/RunnerPaths.h"
 
 // --- Entry points ----------------------------------------------------------------
 // Finds and reads the game file, options.ini and the debug-information file;
@@ -44,7 +33,6 @@ int GEN8_Load(uint8_t* body, uint32_t length);
 int TXTR_Load(uint8_t* body, uint32_t length);
 int VARI_Load(uint8_t* body, uint32_t length, uint8_t* file);
 int FUNC_Load(uint8_t* body, uint32_t length, uint8_t* file);
-int Debug_File_Load(uint8_t* image, uint32_t size);
 
 // --- Process exit ------------------------------------------------------------------------
 // Every exit of the loader goes through here. The hook (tests) runs first;

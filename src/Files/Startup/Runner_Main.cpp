@@ -223,15 +223,6 @@ int DoTheWork() {
   return 1;
 }
 
-namespace {
-
-int Sound_Prepare() {
-  Sound_PrepareSystems();
-  return Sound_PrepareAll();
-}
-
-}  // namespace
-
 int PrepareGame() {
   struct Preparer {
     const char* line;
@@ -309,11 +300,6 @@ void RunnerRegisterFunctions() {
     family.routine();
   }
   DebugConsole->Output("Fini\n");
-}
-
-void SetReleaseMode(bool release) {
-  DS_Grid_SelectAccessors(release);
-  Vertex_Register_Fast(release);
 }
 
 void RunnerEndGame() {

@@ -28,8 +28,6 @@ int DoTheWork();
 int PrepareGame();
 // Registers every builtin family in the fixed order (run by the header pass).
 void RunnerRegisterFunctions();
-// Re-binds the checking or the fast routines of a few builtins.
-void SetReleaseMode(bool release);
 // The two stages of the teardown: input, sound and the profiler stop
 // (RunnerEndGame, after EndGame has ended the rooms); then everything else is
 // freed.

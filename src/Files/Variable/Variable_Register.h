@@ -7,6 +7,6 @@
 // variables; run once by the runner's global initialisation.
 void Variable_InitBuiltins();
 void Variable_InitInstanceBuiltins();
-// Registers the global variables, then the operating-system ones (the
-// platform services' InitOSVariables).
+// Registers the global variables, then the operating-system ones
+// (InitOSVariables, Variable_OS.h).
 void Variable_InitGlobalBuiltins();

@@ -1,0 +1,3 @@
+#include "Files/Base/RunnerPaths.h"
+
+RunnerPaths g_RunnerPaths;
