@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 class HTTP_REQ_CONTEXT;
 

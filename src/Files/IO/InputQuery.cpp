@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/IO/HTTP_Request.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

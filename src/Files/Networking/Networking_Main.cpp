@@ -9,7 +9,7 @@
 #include "Files/Step/Run_Async.h"
 #include "Files/Step/Run_EventPass.h"
 #include "Files/Base/CommandLine.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 NetDebuggerHooks g_NetDebuggerHooks = {nullptr, nullptr, nullptr};
 

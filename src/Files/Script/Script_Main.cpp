@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Base/Thread.h"
-#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS/DS_Queue.h"
 #include "Memory/MemoryManager.h"
 
 ScriptResources g_ScriptTable;

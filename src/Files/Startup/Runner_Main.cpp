@@ -76,7 +76,7 @@
 #include "Files/Startup/Runner_Options.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_System.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Files/Support/Support_Hash.h"
 #include "Files/Variable/Variable_Register.h"
 #include "Files/timeline/TimeLine_Main.h"
