@@ -25,7 +25,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Startup/Runner_Options.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"

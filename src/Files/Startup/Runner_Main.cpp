@@ -74,7 +74,7 @@
 #include "Files/Startup/Runner_Load.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Startup/Runner_Options.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Sound/Sound_System.h"
 #include "Files/Support/DS/Support_Data_Structures.h"
 #include "Files/Support/Support_Hash.h"

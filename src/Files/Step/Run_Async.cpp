@@ -1,6 +1,6 @@
 #include "Files/Step/Run_Async.h"
 
-#include "Files/Script/Script_Main.h"
+#include "Files/Support/DS/DS_ScriptCalls.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Object/Instance_Class.h"

@@ -8,7 +8,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Step/Run_Main.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Memory/MemoryManager.h"
 
 namespace {
