@@ -10,7 +10,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Priority.h"
-#include "Files/Support/DS_Queue.h"
-#include "Files/Support/DS_Stack.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_Grid.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/DS_Priority.h"
+#include "Files/Support/DS/DS_Queue.h"
+#include "Files/Support/DS/DS_Stack.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/MemoryManager.h"
 
 namespace dstext_fuzz {

@@ -13,10 +13,10 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Step/Run_Main.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_Grid.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Files/Code/Variable_Main.h"
 
 inline void DebugPacketFuzz_Run(const uint8_t* data, size_t size) {

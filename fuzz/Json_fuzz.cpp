@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Files/Support/DS_Json.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Json.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 static int Json_FuzzOne(const uint8_t* data, size_t size) {

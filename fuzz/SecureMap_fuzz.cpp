@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_MapSecure.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/DS_MapSecure.h"
 
 static int SecureMap_FuzzOne(const uint8_t* data, size_t size) {
   static const char kDevice[] = "fuzz-machine\nfuzz-user";

@@ -10,8 +10,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Files/Base/Console.h"
-
 namespace {
 
 std::atomic<uint32_t> g_Frames{0};
@@ -295,11 +293,6 @@ uint32_t MemoryManager::GetSize(const void* p) {
 
 int MemoryManager::IsAllocated(const void* p) {
   return Classify(p) != Kind::None ? 1 : 0;
-}
-
-void MemoryManager::DumpMemory() {
-  const uint32_t bytes = BytesInUse();
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", int(bytes), (unsigned long)bytes);
 }
 
 void MemoryManager::Tick() { g_Frames += 1; }

@@ -73,6 +73,8 @@ class MemoryManager {
   static void Free(void* p);
   static uint32_t GetSize(const void* p);
   static int IsAllocated(const void* p);
+  // Writes the bytes in use to the debug console (defined beside the console,
+  // in Files/Base/Console.cpp: the memory manager sits below it).
   static void DumpMemory();
   static void Tick();
 

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "ResourceLoad_fixture.h"
 #include "port/os/OS.h"
 

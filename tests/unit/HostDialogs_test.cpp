@@ -18,7 +18,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/InputQuery.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "MemoryCheck_fixture.h"
 #include "Scallenwick/Direct3DBackground.h"
 #include "Files/Host/HostInterface.h"

@@ -16,7 +16,7 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "HostFolders_fixture.h"
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"

@@ -9,9 +9,9 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
 #include "Files/Sprite/Vector/Sprite_Vector.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "HostFolders_fixture.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/TexturesM.h"

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Generate.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "VMSequence_fixture.h"
 #include "VM_fixture.h"
 

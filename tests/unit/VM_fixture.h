@@ -21,7 +21,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Startup/Runner_Load.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/Code/Variable_Main.h"
 #include "Files/Variable/Variable_Register.h"

@@ -33,7 +33,7 @@
 #include "Files/Networking/Networking_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Sound/Sound_System.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Pack_Compile.h"
 #include "Pack_Game.h"
 #include "Pack_Json.h"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Memory/MemoryManager.h"
+
 namespace {
 TConsole g_TraceConsole(true);
 TConsole g_Console;
@@ -86,4 +88,10 @@ void TConsole::Deliver(const char* text) const {
 
 void Console_PrintMessage(const char* text) {
   ErrorConsole->Output("Tessarine: %s\n", text);
+}
+
+// The memory manager's report of the bytes in use, a console line.
+void MemoryManager::DumpMemory() {
+  const uint32_t bytes = BytesInUse();
+  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", int(bytes), (unsigned long)bytes);
 }

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
 #include "Memory/MemoryManager.h"
 

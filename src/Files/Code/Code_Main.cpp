@@ -131,6 +131,30 @@ int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t*
   return 1;
 }
 
+// The loader's dispatch pass only walks the bytecode; an operand that runs
+// past its entry marks the file as damaged.
+void Code_Walk() {
+  for (int32_t i = 0; i < Code_EntryCount(); i++) {
+    const char* name = nullptr;
+    uint8_t* code = nullptr;
+    int32_t length = 0;
+    if (!Code_GetEntry(i, &name, &code, &length) || length < 0) continue;
+    const uint32_t bytes = static_cast<uint32_t>(length);
+    for (uint32_t at = 0; at + 4 <= bytes;) {
+      const uint32_t word = GameFile_U32(code + at);
+      at += 4;
+      if ((word & 0x40000000u) != 0) {
+        const uint32_t operand = static_cast<uint32_t>(VM_OperandSize(VM_FirstType(word)));
+        if (operand > bytes - at) {
+          GameFile_Corrupt("an operand runs past the end of its code entry");
+          return;
+        }
+        at += operand;
+      }
+    }
+  }
+}
+
 // --- CCode ---------------------------------------------------------------------
 
 CCode::~CCode() {

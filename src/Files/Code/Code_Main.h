@@ -92,6 +92,9 @@ int32_t Code_EntryCount();
 // A sound entry's name (null for none) and bytecode; 0 for an entry that is
 // absent, out of range or bad.
 int Code_GetEntry(int32_t index, const char** name, uint8_t** bytecode, int32_t* length);
+// The dispatch pass over the CODE chunk: walks every entry's bytecode; an
+// operand that runs past its entry marks the file as damaged.
+void Code_Walk();
 
 // --- The code table ----------------------------------------------------------
 // With the bytecode or native switch on, entry is a code-entry index (-1 stores

@@ -10,7 +10,7 @@
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Frames.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
 #include "Memory/MemoryManager.h"
 

@@ -23,7 +23,7 @@
 #include "Files/Code/VM_LoopStack.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Code/VM_VariableForms.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_Main.h"
 #include "Memory/MemoryManager.h"
 

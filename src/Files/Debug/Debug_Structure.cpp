@@ -22,7 +22,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GameFile.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Files/timeline/TimeLine_Main.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 // async_load: the ds_map of the result being delivered, -1 at all other times.
 extern int32_t g_AsyncLoad;

@@ -13,7 +13,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Base/LoadSaveM.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

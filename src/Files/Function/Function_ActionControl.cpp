@@ -30,7 +30,7 @@
 #include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_SaveGame.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"

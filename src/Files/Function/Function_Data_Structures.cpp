@@ -7,12 +7,12 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_MapSecure.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Priority.h"
-#include "Files/Support/DS_Queue.h"
-#include "Files/Support/DS_Stack.h"
+#include "Files/Support/DS/DS_Grid.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/DS_Priority.h"
+#include "Files/Support/DS/DS_Queue.h"
+#include "Files/Support/DS/DS_Stack.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Files/Code/Code_Function.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 void F_DsSetPrecision(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 void F_DsExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Extension/Extension_DLL.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "Files/Function/Function_Zip.h"
 #include "Files/IO/FileFind.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 

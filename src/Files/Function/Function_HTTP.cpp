@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IAP/IAP_Main.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

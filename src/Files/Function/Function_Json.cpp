@@ -7,8 +7,8 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Support/DS_Json.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_Json.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 void F_JsonEncode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   char* text = nullptr;

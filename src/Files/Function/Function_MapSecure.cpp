@@ -4,8 +4,8 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Support/DS_MapSecure.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_MapSecure.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

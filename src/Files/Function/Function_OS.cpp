@@ -12,7 +12,7 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Host/HostInterface.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Files/Variable/Variable_OS.h"
 
 namespace {

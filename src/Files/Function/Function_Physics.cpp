@@ -24,8 +24,8 @@
 #include "Files/Physics/Physics_Joint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Step/Run_Main.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 namespace {
 

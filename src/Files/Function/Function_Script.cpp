@@ -8,7 +8,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 
 namespace {
 

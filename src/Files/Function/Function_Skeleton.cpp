@@ -16,8 +16,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Base/HostOptions.h"
-#include "Files/Support/DS_Json.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Json.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

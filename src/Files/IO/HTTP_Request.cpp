@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Files/Base/Thread.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "Files/Base/EventKinds.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 class HTTP_REQ_CONTEXT;
 

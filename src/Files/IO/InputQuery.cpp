@@ -5,7 +5,7 @@
 
 #include "Files/Base/EventKinds.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/HostInterface.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Path/Path_Class.h"
-#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS/DS_Grid.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

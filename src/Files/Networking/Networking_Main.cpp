@@ -8,7 +8,7 @@
 #include "Files/Dispatch/Dispatch_Async.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 NetDebuggerHooks g_NetDebuggerHooks = {nullptr, nullptr, nullptr};
 

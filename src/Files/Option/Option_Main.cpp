@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "Files/Base/GameFile.h"
-#include "Files/Code/VM_Bytecode.h"
 #include "Memory/MemoryManager.h"
 
 GameOptions g_GameOptions = {};

@@ -14,7 +14,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 

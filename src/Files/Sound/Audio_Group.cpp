@@ -18,7 +18,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 

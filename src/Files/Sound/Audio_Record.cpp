@@ -13,7 +13,7 @@
 #include "Files/IO/HTTP_Request.h"
 #include "Files/Base/RunState.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 #include "port/audio/Capture.h"
 

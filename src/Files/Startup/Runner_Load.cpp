@@ -26,7 +26,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Startup/Runner_Options.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
@@ -174,30 +174,6 @@ void String_TableRead(uint8_t* body, uint32_t length) {
   g_GameFile.stringCount = count;
   g_GameFile.pStringTable = body + 4;
   ++g_GameFile.stringTextsGeneration;
-}
-
-// The dispatch pass only walks the bytecode; an operand that runs past its
-// entry marks the file as damaged.
-void Code_Walk() {
-  for (int32_t i = 0; i < Code_EntryCount(); i++) {
-    const char* name = nullptr;
-    uint8_t* code = nullptr;
-    int32_t length = 0;
-    if (!Code_GetEntry(i, &name, &code, &length) || length < 0) continue;
-    const uint32_t bytes = static_cast<uint32_t>(length);
-    for (uint32_t at = 0; at + 4 <= bytes;) {
-      const uint32_t word = GameFile_U32(code + at);
-      at += 4;
-      if ((word & 0x40000000u) != 0) {
-        const uint32_t operand = static_cast<uint32_t>(VM_OperandSize(VM_FirstType(word)));
-        if (operand > bytes - at) {
-          GameFile_Corrupt("an operand runs past the end of its code entry");
-          return;
-        }
-        at += operand;
-      }
-    }
-  }
 }
 
 // Walks the occurrence chains of a VARI or FUNC chunk, writing each resolved id

@@ -1,9 +1,9 @@
 #include "Files/Step/Run_Async.h"
 
 #include "Files/Base/EventKinds.h"
+#include "Files/Support/DS/DS_ScriptCalls.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/IO/HTTP_Request.h"
-#include "Files/Script/Script_Main.h"
 
 namespace {
 

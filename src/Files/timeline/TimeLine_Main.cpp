@@ -9,7 +9,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Base/RunState.h"
-#include "Files/Script/Script_Main.h"
+#include "Files/Code/Script_Main.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Skeleton_Class.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 namespace {
 

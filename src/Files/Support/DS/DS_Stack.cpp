@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Stack.h"
+#include "Files/Support/DS/DS_Stack.h"
 
 #include "Files/Base/MemoryStream.h"
 

@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_Map.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 #include "Memory/Hash.h"
 
 struct DS_MapEntry {

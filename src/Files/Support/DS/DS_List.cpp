@@ -1,4 +1,4 @@
-#include "Files/Support/DS_List.h"
+#include "Files/Support/DS/DS_List.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Priority.h"
+#include "Files/Support/DS/DS_Priority.h"
 
 #include "Files/Base/MemoryStream.h"
 

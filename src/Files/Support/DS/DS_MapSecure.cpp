@@ -1,11 +1,11 @@
-#include "Files/Support/DS_MapSecure.h"
+#include "Files/Support/DS/DS_MapSecure.h"
 
 #include <cstring>
 #include <string>
 
 #include "Files/Base/Base64.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Support/DS_Json.h"
+#include "Files/Support/DS/DS_Json.h"
 #include "Files/Support/Support_Hash.h"
 #include "Memory/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 class CDS_List : public DS_Object {
  public:

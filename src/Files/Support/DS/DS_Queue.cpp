@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Queue.h"
+#include "Files/Support/DS/DS_Queue.h"
 
 #include <cstdarg>
 

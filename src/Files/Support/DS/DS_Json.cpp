@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Json.h"
+#include "Files/Support/DS/DS_Json.h"
 
 #include <json-c/json.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Files/Code/Code_RValue.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 class CDS_Queue : public DS_Object {
  public:

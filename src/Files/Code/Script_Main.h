@@ -79,6 +79,3 @@ CScript* Script_Get(int32_t index);
 void Script_Clear();
 // Shutdown: every script, every name copy and the table.
 void Script_FreeAll();
-
-// Runs the script calls the host queued (asynchronous stage of the step).
-void RunQueuedScriptCalls();

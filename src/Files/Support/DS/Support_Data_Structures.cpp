@@ -1,16 +1,16 @@
-#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/DS/Support_Data_Structures.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Base/MemoryStream.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Priority.h"
-#include "Files/Support/DS_Queue.h"
-#include "Files/Support/DS_Stack.h"
+#include "Files/Support/DS/DS_Grid.h"
+#include "Files/Support/DS/DS_List.h"
+#include "Files/Support/DS/DS_Map.h"
+#include "Files/Support/DS/DS_Priority.h"
+#include "Files/Support/DS/DS_Queue.h"
+#include "Files/Support/DS/DS_Stack.h"
 #include "Memory/MemoryManager.h"
 
 DSState g_DS = {{0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}};

@@ -1,4 +1,4 @@
-#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS/DS_Grid.h"
 
 #include <algorithm>
 #include <cmath>
