@@ -612,4 +612,50 @@ TEST_F(VMSequenceTest, ErrorDeepInCallsNamesEveryCaller) {
   }
   EXPECT_EQ(MemoryManager::BlocksInUse(), blocks);
 }
+
+// `return argumentN` and `return a op b` end the call at once for reals and
+// take the instructions' way for the rest: a text or an array argument, a
+// division by zero (reported), and the outermost level, whose ret.v leaves
+// its value as the run's result.
+TEST_F(VMSequenceTest, ReturnsOfAnArgumentAndOfArithmetic) {
+  const char* arg = "push.v self.argument0\nret.v\n";
+  const char* quotient = "push.v self.argument0\npush.v self.argument1\ndiv.v.v\nret.v\n";
+  // scr_arg (2.5) + scr_arg () + scr_quotient (9, 2): reals, the missing
+  // argument (0) and the quotient.
+  const char* reals =
+      "push.d 2.5\nconv.d.v\ncall.i scr_arg 1\ncall.i scr_arg 0\nadd.v.v\n"
+      "push.e 2\nconv.i.v\npush.e 9\nconv.i.v\ncall.i scr_quotient 2\nadd.v.v\nret.v\n";
+  const char* text = "push.s \"ab\"\nconv.s.v\ncall.i scr_arg 1\nret.v\n";
+  // The outermost level: 6 / 4, and argument0 of the run (0).
+  const char* outer = "push.e 6\nconv.i.v\npush.e 4\nconv.i.v\ndiv.v.v\nret.v\n";
+  const char* outerArg = "push.v self.argument0\nret.v\n";
+  const char* byZero = "push.e 0\nconv.i.v\npush.e 1\nconv.i.v\ncall.i scr_quotient 2\nret.v\n";
+  LoadGame({{"scr_arg", arg}, {"scr_quotient", quotient}, {"reals", reals}, {"text", text}, {"outer", outer},
+            {"outerArg", outerArg}, {"byZero", byZero}},
+           {{"scr_arg", 0}, {"scr_quotient", 1}});
+  for (int round = 0; round < 2; ++round) {
+    RValue sum = RunEntry(2);
+    EXPECT_EQ(RValue_Kind(&sum), VALUE_REAL);
+    EXPECT_EQ(sum.val, 2.5 + 0 + 4.5) << round;
+    RValue t = RunEntry(3);
+    ASSERT_EQ(RValue_Kind(&t), VALUE_STRING);
+    EXPECT_STREQ(t.pString, "ab");
+    RValue_Free(&t);
+    EXPECT_EQ(RunEntry(4).val, 1.5) << round;
+    EXPECT_EQ(RunEntry(5).val, 0) << round;
+  }
+  g_ErrorState.fatalError = 0;
+  m_ExpectError = true;
+  std::string report;
+  try {
+    RValue v = RunEntry(6);
+    RValue_Free(&v);
+    ADD_FAILURE() << "no error";
+  } catch (const vm_test::ProcessEnd&) {
+    report = g_ErrorState.pLastError != nullptr ? g_ErrorState.pLastError : "";
+  }
+  m_ExpectError = false;
+  EXPECT_NE(report.find("Divide by zero"), std::string::npos) << report;
+  EXPECT_NE(report.find("scr_quotient"), std::string::npos) << report;
+}
 }  // namespace

@@ -549,6 +549,16 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
         continue;
       }
     }
+    // return argumentN, return a op b.
+    if (op.base == eOp_PushVar && op.inst == kVMInstArgument && w.Fits(eOp_ArgRet) &&
+        w.Last(eOp_ArgRet).base == eOp_RetV) {
+      op.kind = eOp_ArgRet;
+      continue;
+    }
+    if (IsOfGroup(op.base, eOp_ArithVV) && w.Fits(eOp_ArithVVRet) && w.Last(eOp_ArithVVRet).base == eOp_RetV) {
+      op.kind = uint16_t(eOp_ArithVVRet + op.sub);
+      continue;
+    }
   }
 }
 

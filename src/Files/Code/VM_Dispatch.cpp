@@ -245,6 +245,17 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
     op = (resumeKnown) || resume != nullptr ? resume : program->At(ctx->position); \
     VM_CHECKED_DISPATCH();                                                         \
   } while (0)
+// The same when the record's operation (resume, not null) was read before.
+#define VM_RETURN_TO(valueAt, resume)                     \
+  do {                                                    \
+    const VMOp* const next = (resume);                    \
+    const VMUnit* callerUnit;                             \
+    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit); \
+    locals.Leave(ctx, program, callerUnit->pProgram);     \
+    program = callerUnit->pProgram;                       \
+    op = next;                                            \
+    VM_CHECKED_DISPATCH();                                \
+  } while (0)
 
 // The same by relation (a constant, which CompareReal folds), for a
 // coordinate of the position read in place; any other builtin goes the
@@ -284,6 +295,12 @@ L_SelfBuiltinKUpdate_##OP: VM_FORM(SelfBuiltinKUpdate<A>(ctx, op, sp, depth), go
 L_SelfBuiltinVarUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, false>(ctx, op, sp, depth)), goto L_Generic); \
 L_SelfBuiltinFieldUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, true>(ctx, op, sp, depth)), goto L_Generic); \
 L_SelfFieldUpdate_##OP: VM_FORM(SelfFieldUpdate<A>(ctx, op, sp), VM_BASE());                         \
+L_ArithVVRet_##OP: {                                                                                 \
+    /* The outermost level's return, and values the form does not take, the arithmetic's way. */    \
+    const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                                          \
+    if (resume == nullptr || ArithVV<A>(ctx, op, sp) == kVMNotDone) VM_BASE();                         \
+    VM_RETURN_TO(sp, resume);                                                                          \
+  }                                                                                                    \
 L_VarUpdateLoop_##OP: {                                                                              \
     double x;                                                                                          \
     if (!VarUpdateStep<A>(ctx, op, &x)) VM_BASE();                                                     \
@@ -569,8 +586,20 @@ L_CallScript: {
 
 L_RetV: {
   // The outermost level's record resumes nothing: the handler ends the unit.
-  if (VM_CallRecordOf(ctx)->pResume == nullptr) goto L_Generic;
-  VM_RETURN(sp, true);
+  const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;
+  if (resume == nullptr) goto L_Generic;
+  VM_RETURN_TO(sp, resume);
+}
+
+L_ArgRet: {
+  // A real goes from the argument slot to the caller (kept aside: the
+  // return releases the slots); any other value, and the outermost level's
+  // return, the push's way.
+  const RValue* const slot = VM_ArgumentSlot(op->id);
+  const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;
+  if (slot->kind != VALUE_REAL || resume == nullptr) VM_BASE();
+  const VMSlotWords value = VM_LoadSlot(slot);
+  VM_RETURN_TO(&value, resume);
 }
 
 L_VarKCmpBr: {
@@ -606,6 +635,7 @@ L_Exit:
 }
 
 #undef VM_RETURN
+#undef VM_RETURN_TO
 #undef VM_FORM
 #undef VM_DISPATCH
 #undef VM_CHECKED_DISPATCH

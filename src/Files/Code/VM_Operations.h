@@ -84,6 +84,9 @@ VM_OPERATION(IndexCheck, 1, OWN)
 // b to a test of a variable against a constant and its branch (the top
 // of a loop): the test runs at once.
 VM_OPERATION(BTest, 1, OWN)
+// push.v of one of the script's own arguments; ret.v -> return argumentN
+// (the argument slot's value straight into the caller's result).
+VM_OPERATION(ArgRet, 2, OWN)
 // Arithmetic, four kinds each.
 VM_OPERATION4(ArithVV, 1, GENERIC)          // add, sub, mul, div of two values
 VM_OPERATION4(ArithIV, 1, GENERIC)          // the same, an integer on top of a value
@@ -112,4 +115,7 @@ VM_OPERATION4(VarArithElem2, 11, AS_VarArith)
 // eOp_BTest): the test runs at once, on the new x when it tests x
 // (branchIf 1).
 VM_OPERATION4(VarUpdateLoop, 4, OWN)
+// add, sub, mul, div of two values; ret.v -> return a op b (the result
+// straight into the caller's).
+VM_OPERATION4(ArithVVRet, 2, OWN)
 // clang-format on
