@@ -26,8 +26,11 @@ constexpr ALCint kStereoSources = 32;
 // noticed at once.
 constexpr uint32_t kBufferWaitMs = 2000;
 constexpr uint32_t kWaitSliceMs = 20;
-// How long an idle mixer step sleeps before it looks at the flags again.
+// How long an idle mixer step sleeps before it looks at the flags again:
+// while the application is inactive, and while the output is stopped (a
+// bound only: a stopped output's changes come with a notice).
 constexpr int kIdleWaitMs = 10;
+constexpr int kStoppedWaitMs = 1000;
 // How long a close or an open waits for the audio thread to give up the
 // endpoint.
 constexpr int kReleaseWaitMs = 5000;
@@ -448,8 +451,16 @@ int OpenAL_PhoneMixStep(void*) {
       return 1;
     }
     // Stopped or inactive: nothing to mix; sleep until something changes.
+    // A stopped output (or none: the null output) changes only with a
+    // notice, so the thread sleeps until one comes; the active flag has no
+    // notice and is looked at again every few milliseconds. The flags are
+    // read again under the lock, so a notice given meanwhile is not lost.
     std::unique_lock<std::mutex> lock(s_StateLock);
-    s_StateChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+    if (g_PhoneOutput.running.load() != 0) {
+      s_StateChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+    } else if (!s_StopRequested.load() && g_PhoneOutput.closing.load() == 0) {
+      s_StateChanged.wait_for(lock, std::chrono::milliseconds(kStoppedWaitMs));
+    }
   }
 }
 
