@@ -223,6 +223,29 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   EXPECT_TRUE(log.released);
 }
 
+// SDL's queue (its silent "dummy" driver here) is topped up two device
+// periods at a time: the mixer sleeps about once every two periods (21 ms
+// each at 48000 Hz), not once a period or more often, and keeps the sound
+// flowing.
+TEST_F(AudioOutputTest, SdlQueueIsFilledTwoPeriodsAWake) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioOut_Select(AudioOutKind::SDL, nullptr);
+  ASSERT_EQ(OpenAL_OpenDevice(), 1);
+  if (std::strcmp(OpenAL_DeviceOutputName(), kPhoneDeviceName) != 0) GTEST_SKIP() << "SDL's dummy audio did not open";
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  MixerThread mixer;
+  OS_SleepMilliseconds(1000);
+  OpenAL_CloseDevice();
+  mixer.Join();
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  AudioOut_Select(AudioOutKind::None, nullptr);
+  const double ms = (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6;
+  // About ms / 43 wakes; once a period would be ms / 21.
+  EXPECT_LT(double(mixer.Sleeps()), ms / 30.0) << mixer.Sleeps() << " sleeps in " << ms << " ms";
+  EXPECT_GT(mixer.Sleeps(), 5);
+}
+
 TEST_F(AudioOutputTest, WavEndpointTakesOneFrameOfSamplesPerGameFrame) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "tessarine_audio_frames.wav";
   ASSERT_EQ(OpenAL_OpenDevice(AudioOut_CreateWavEndpoint(path.string().c_str())), 1);

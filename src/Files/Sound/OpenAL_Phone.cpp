@@ -23,9 +23,10 @@ namespace {
 constexpr ALCint kMonoSources = 480;
 constexpr ALCint kStereoSources = 32;
 // The mixer step's wait for the endpoint, in slices so that a close is
-// noticed at once.
+// noticed soon. A slice is longer than an endpoint's wait for two device
+// periods, so that such a wait is one sleep, not several.
 constexpr uint32_t kBufferWaitMs = 2000;
-constexpr uint32_t kWaitSliceMs = 20;
+constexpr uint32_t kWaitSliceMs = 50;
 // How long an idle mixer step sleeps before it looks at the flags again:
 // while the application is inactive, and while the output is stopped (a
 // bound only: a stopped output's changes come with a notice).
