@@ -1,12 +1,14 @@
 #include "HostSignals.h"
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -23,6 +25,10 @@ std::atomic<int> g_Signal{0};
 std::atomic<bool> g_BoxUp{false};
 std::atomic<pid_t>* g_pBoxChild = nullptr;
 pid_t g_HostPid = 0;
+// Posted by the handler (sem_post is async-signal-safe) and by a watchdog's
+// Stop: until a signal comes the watchdog sleeps on it and never wakes.
+sem_t g_SignalWake;
+bool g_SignalWakeReady = false;
 
 void WriteError(const char* text, size_t length) {
   while (length > 0) {
@@ -48,6 +54,7 @@ void OnSignal(int signal) {
     _exit(128 + signal);
   }
   KillBox();
+  if (g_SignalWakeReady) sem_post(&g_SignalWake);
 }
 
 // In every child forked while a box is up (SDL's box process): it dies with
@@ -70,6 +77,7 @@ void HostSignals_Install() {
   void* page = mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page != MAP_FAILED) g_pBoxChild = new (page) std::atomic<pid_t>(0);
   pthread_atfork(nullptr, nullptr, OnForkChild);
+  g_SignalWakeReady = sem_init(&g_SignalWake, 0, 0) == 0;
   struct sigaction action = {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -100,6 +108,7 @@ void HostSignals_Watchdog::Stop() {
     m_stop = true;
   }
   m_wake.notify_all();
+  if (g_SignalWakeReady) sem_post(&g_SignalWake);
   if (m_thread.joinable()) m_thread.join();
 }
 
@@ -116,7 +125,16 @@ void HostSignals_Watchdog::Watch() {
   bool interrupted = false;
   Clock::time_point quietSince;
   while (!m_stop) {
-    m_wake.wait_for(lock, std::chrono::milliseconds(100));
+    if (g_Signal.load() == 0 && g_SignalWakeReady) {
+      // Nothing to watch before a signal: no wake-up every 100 ms while
+      // the game plays.
+      lock.unlock();
+      while (sem_wait(&g_SignalWake) != 0 && errno == EINTR) {
+      }
+      lock.lock();
+    } else {
+      m_wake.wait_for(lock, std::chrono::milliseconds(100));
+    }
     if (m_stop || g_Signal.load() == 0) continue;
     // A box's child that was not known yet when the signal came.
     KillBox();

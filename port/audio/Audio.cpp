@@ -200,18 +200,23 @@ class SdlEndpoint final : public AudioEndpoint {
   }
   void Stop() override { SDL_PauseAudioDevice(m_Device, 1); }
 
-  // SDL's queue has no event: the wait sleeps until a device period of the
-  // queue has played, so that the mixer fills a period at a time and wakes
-  // about once a period, not every couple of milliseconds.
+  // SDL's queue has no event: the wait sleeps until two device periods of
+  // the queue have played, so that the mixer wakes about once every two
+  // periods (each wake of a thread costs far more than mixing a period) and
+  // two periods are still queued when it does. Once it has slept, one free
+  // period is enough: SDL takes the queue a period at a time, a little
+  // behind the clock.
   int WaitForBuffer(uint32_t ms) override {
     const int64_t deadline = NowMs() + ms;
+    uint32_t wanted = m_RefillFrames;
     for (;;) {
       const uint32_t queued = Queued();
-      if (queued + m_PeriodFrames <= m_BufferFrames) return 1;
+      if (queued + wanted <= m_BufferFrames) return 1;
       const int64_t now = NowMs();
       if (now >= deadline) return 0;
-      const int64_t playing = int64_t(queued + m_PeriodFrames - m_BufferFrames) * 1000 / int64_t(m_Format.sampleRate) + 1;
+      const int64_t playing = int64_t(queued + wanted - m_BufferFrames) * 1000 / int64_t(m_Format.sampleRate) + 1;
       OS_SleepMilliseconds(playing < deadline - now ? playing : deadline - now);
+      wanted = m_PeriodFrames;
     }
   }
   int GetCurrentPadding(uint32_t* frames) override {
@@ -233,6 +238,7 @@ class SdlEndpoint final : public AudioEndpoint {
     // Four device periods queued at most: latency stays under 100 ms.
     m_PeriodFrames = static_cast<uint32_t>(spec.samples) > 0 ? static_cast<uint32_t>(spec.samples) : 1;
     m_BufferFrames = m_PeriodFrames * 4;
+    m_RefillFrames = m_PeriodFrames * 2;
     m_Scratch.resize(static_cast<size_t>(m_BufferFrames) * AudioEndpointFormat_FrameBytes(m_Format));
   }
   static int64_t NowMs() {
@@ -245,6 +251,7 @@ class SdlEndpoint final : public AudioEndpoint {
   SDL_AudioDeviceID m_Device;
   AudioEndpointFormat m_Format{};
   uint32_t m_PeriodFrames = 1;
+  uint32_t m_RefillFrames = 1;
   uint32_t m_BufferFrames = 0;
   std::vector<uint8_t> m_Scratch;
 };

@@ -78,7 +78,9 @@ class TestEndpoint final : public AudioEndpoint {
 AudioEndpointFormat Pcm(uint16_t channels, uint16_t bits) { return {kAudioFormatPCM, channels, 48000, bits, false}; }
 AudioEndpointFormat Float(uint16_t channels) { return {kAudioFormatFloat, channels, 48000, 32, false}; }
 
-// The mixing loop as the host runs it, with the CPU time the thread used.
+// The mixing loop as the host runs it, with the CPU time the thread used
+// and the times it went to sleep (each wake of a thread costs far more than
+// its work here).
 class MixerThread {
  public:
   MixerThread() {
@@ -88,6 +90,9 @@ class MixerThread {
       timespec t{};
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
       m_CpuMs = t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+      rusage usage{};
+      getrusage(RUSAGE_THREAD, &usage);
+      m_Sleeps = usage.ru_nvcsw;
     });
     while (!OpenAL_PhoneMixerAttached()) OS_SleepMilliseconds(1);
   }
@@ -96,10 +101,13 @@ class MixerThread {
     m_Thread.join();
     return m_CpuMs;
   }
+  // After Join: the times the thread slept.
+  long Sleeps() const { return m_Sleeps; }
 
  private:
   std::thread m_Thread;
   double m_CpuMs = 0;
+  long m_Sleeps = 0;
 };
 
 class AudioOutputTest : public ::testing::Test {
@@ -172,12 +180,26 @@ TEST_F(AudioOutputTest, MixerStaysInsideTheEndpointBufferWhateverTheFormat) {
 }
 
 TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
-  // No device at all: the loop idles until asked to stop.
+  // No device at all: the loop idles until asked to stop, asleep throughout
+  // (not woken every few milliseconds to look at flags that cannot change
+  // without a notice).
   {
     MixerThread mixer;
     OS_SleepMilliseconds(300);
     OpenAL_PhoneRequestStop();
     EXPECT_LT(mixer.Join(), 100.0);
+    EXPECT_LT(mixer.Sleeps(), 5);
+  }
+  // The null output (no endpoint) likewise.
+  AudioOut_Select(AudioOutKind::None, nullptr);
+  ASSERT_EQ(OpenAL_OpenDevice(), 1);
+  ASSERT_STREQ(OpenAL_DeviceOutputName(), kNullDeviceName);
+  {
+    MixerThread mixer;
+    OS_SleepMilliseconds(300);
+    OpenAL_CloseDevice();
+    mixer.Join();
+    EXPECT_LT(mixer.Sleeps(), 5);
   }
   // An open device while the application is inactive: nothing is mixed.
   EndpointLog log;
@@ -199,6 +221,29 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   mixer.Join();
   EXPECT_GT(log.framesReleased.load(), 0u);
   EXPECT_TRUE(log.released);
+}
+
+// SDL's queue (its silent "dummy" driver here) is topped up two device
+// periods at a time: the mixer sleeps about once every two periods (21 ms
+// each at 48000 Hz), not once a period or more often, and keeps the sound
+// flowing.
+TEST_F(AudioOutputTest, SdlQueueIsFilledTwoPeriodsAWake) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioOut_Select(AudioOutKind::SDL, nullptr);
+  ASSERT_EQ(OpenAL_OpenDevice(), 1);
+  if (std::strcmp(OpenAL_DeviceOutputName(), kPhoneDeviceName) != 0) GTEST_SKIP() << "SDL's dummy audio did not open";
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  MixerThread mixer;
+  OS_SleepMilliseconds(1000);
+  OpenAL_CloseDevice();
+  mixer.Join();
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  AudioOut_Select(AudioOutKind::None, nullptr);
+  const double ms = (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6;
+  // About ms / 43 wakes; once a period would be ms / 21.
+  EXPECT_LT(double(mixer.Sleeps()), ms / 30.0) << mixer.Sleeps() << " sleeps in " << ms << " ms";
+  EXPECT_GT(mixer.Sleeps(), 5);
 }
 
 TEST_F(AudioOutputTest, WavEndpointTakesOneFrameOfSamplesPerGameFrame) {

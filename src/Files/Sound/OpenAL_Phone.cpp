@@ -23,11 +23,15 @@ namespace {
 constexpr ALCint kMonoSources = 480;
 constexpr ALCint kStereoSources = 32;
 // The mixer step's wait for the endpoint, in slices so that a close is
-// noticed at once.
+// noticed soon. A slice is longer than an endpoint's wait for two device
+// periods, so that such a wait is one sleep, not several.
 constexpr uint32_t kBufferWaitMs = 2000;
-constexpr uint32_t kWaitSliceMs = 20;
-// How long an idle mixer step sleeps before it looks at the flags again.
+constexpr uint32_t kWaitSliceMs = 50;
+// How long an idle mixer step sleeps before it looks at the flags again:
+// while the application is inactive, and while the output is stopped (a
+// bound only: a stopped output's changes come with a notice).
 constexpr int kIdleWaitMs = 10;
+constexpr int kStoppedWaitMs = 1000;
 // How long a close or an open waits for the audio thread to give up the
 // endpoint.
 constexpr int kReleaseWaitMs = 5000;
@@ -448,8 +452,16 @@ int OpenAL_PhoneMixStep(void*) {
       return 1;
     }
     // Stopped or inactive: nothing to mix; sleep until something changes.
+    // A stopped output (or none: the null output) changes only with a
+    // notice, so the thread sleeps until one comes; the active flag has no
+    // notice and is looked at again every few milliseconds. The flags are
+    // read again under the lock, so a notice given meanwhile is not lost.
     std::unique_lock<std::mutex> lock(s_StateLock);
-    s_StateChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+    if (g_PhoneOutput.running.load() != 0) {
+      s_StateChanged.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+    } else if (!s_StopRequested.load() && g_PhoneOutput.closing.load() == 0) {
+      s_StateChanged.wait_for(lock, std::chrono::milliseconds(kStoppedWaitMs));
+    }
   }
 }
 
