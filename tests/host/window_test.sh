@@ -14,13 +14,16 @@
 # the screen saves that picture, one that draws through an alpha mask
 # shows it right on a window without alpha, one that draws the
 # application surface by its id as a number shows the room in it, and ones
-# that draw into it by number in the frame shown show what they drew. Every picture is read from the X server
+# that draw into it by number in the frame shown show what they drew; and
+# one that stops clearing the room keeps the picture of the frames before.
+# Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" \
+  "$WORK/stopping" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -101,6 +104,21 @@ variant targeting painter_draw.code "$target_zero"
 variant targeting_window painter_draw.code "$target_zero" painter_step.code '
 depth_on = false;
 '
+# One stops clearing the room at its 100th frame, having drawn a yellow
+# square in every frame before it: the room colour and the square of the
+# frames before stay.
+stop_clearing='
+if (frames == 100) {
+    background_showcolour = false;
+}
+'
+square_before='
+if (frames < 100) {
+    draw_set_colour(c_yellow);
+    draw_rectangle(300, 100, 339, 139, false);
+}
+'
+variant stopping painter_step.code "$stop_clearing" painter_draw.code "$square_before"
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export PYTHONPATH="$SOURCE/tests/games${PYTHONPATH:+:$PYTHONPATH}"
