@@ -15,9 +15,11 @@ through a mask in the alpha channel), reading/game.win (the same game,
 which also draws the application surface by its id as a number), and
 targeting/game.win and targeting_window/game.win (the same game, which draws
 into the application surface by its number in its 150th frame, once with the
-depth test on before, once without), and stopping/game.win (the same game,
-drawing a yellow square until it stops clearing the room at its 100th
-frame). Pictures are read from the X server with
+depth test on before, once without), unsurfaced/game.win (the same game
+without the application surface, a yellow square drawn in its post-draw
+event), and stopping/game.win and unsurfaced_stopping/game.win (the same
+game, with the application surface and without, drawing a yellow square
+until it stops clearing the room at its 100th frame). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -203,8 +205,10 @@ def check_straight():
     screen saves what the window shows; red drawn through an alpha mask shows
     only in the mask, though the window has no alpha channel; the application
     surface drawn by its id as a number shows the room; what is drawn into it
-    by its number shows in that very frame; a room that stops clearing keeps
-    the picture of the frames before."""
+    by its number shows in that very frame; without the application surface
+    the room shows with what the post-draw event draws over it; a room that
+    stops clearing keeps the picture of the frames before, with the
+    application surface or without."""
     masked = PAINTED + [((250, 250), RED), ((170, 170), GREY)]
     # The room at a quarter size at (240, 180): its red and blue bands.
     reading = PAINTED + [((245, 185), RED), ((245, 295), BLUE), ((300, 200), GREY)]
@@ -217,7 +221,9 @@ def check_straight():
                                       ("reading", "window_reading", reading, reading),
                                       ("targeting", "window_targeting", PAINTED, targeting),
                                       ("targeting_window", "window_targeting_window", PAINTED, targeting),
-                                      ("stopping", "window_stopping", targeting, targeting)):
+                                      ("unsurfaced", "window_unsurfaced", targeting, targeting),
+                                      ("stopping", "window_stopping", targeting, targeting),
+                                      ("unsurfaced_stopping", "window_unsurfaced_stopping", targeting, targeting)):
         console = os.path.join(WORK, name + ".txt")
         runner = start_runner(os.path.join(WORK, name), console)
         window = wait_for("the %s game's window" % name, lambda: window_named(title))

@@ -14,8 +14,10 @@
 # the screen saves that picture, one that draws through an alpha mask
 # shows it right on a window without alpha, one that draws the
 # application surface by its id as a number shows the room in it, and ones
-# that draw into it by number in the frame shown show what they drew; and
-# one that stops clearing the room keeps the picture of the frames before.
+# that draw into it by number in the frame shown show what they drew; one
+# without the application surface shows its room and what its post-draw
+# event draws over it; and ones that stop clearing the room, with the
+# application surface or without, keep the picture of the frames before.
 # Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
@@ -23,7 +25,7 @@ set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" \
-  "$WORK/stopping" "$WORK/local"
+  "$WORK/unsurfaced" "$WORK/stopping" "$WORK/unsurfaced_stopping" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -48,6 +50,7 @@ PY
 "$PACK" "$HERE/straight" -o "$WORK/straight/game.win" >/dev/null
 # variant NAME CODE_FILE TEXT [CODE_FILE TEXT]: the straight game named
 # window_NAME, with each TEXT added to its CODE_FILE, packed into $WORK/NAME.
+# A CODE_FILE painter_post.code is the painter's post-draw event.
 variant() {
   cp -R "$HERE/straight" "$WORK/$1_project"
   python3 - "$WORK/$1_project" "window_$1" "${@:2}" <<'PY'
@@ -56,6 +59,8 @@ folder, name, edits = sys.argv[1], sys.argv[2], sys.argv[3:]
 path = os.path.join(folder, "project.json")
 project = json.load(open(path))
 project["name"] = name
+if "painter_post.code" in edits[0::2]:
+    project["objects"][0]["events"].append({"event": "draw", "subtype": 77, "code": "painter_post.code"})
 json.dump(project, open(path, "w"))
 for code, text in zip(edits[0::2], edits[1::2]):
     with open(os.path.join(folder, code), "a") as f:
@@ -104,9 +109,17 @@ variant targeting painter_draw.code "$target_zero"
 variant targeting_window painter_draw.code "$target_zero" painter_step.code '
 depth_on = false;
 '
-# One stops clearing the room at its 100th frame, having drawn a yellow
-# square in every frame before it: the room colour and the square of the
-# frames before stay.
+# One plays without the application surface, its post-draw event drawing a
+# yellow square over the room: the room, the square and the GUI layer show.
+variant unsurfaced painter_create.code '
+application_surface_enable(false);
+' painter_post.code '
+draw_set_colour(c_yellow);
+draw_rectangle(300, 100, 339, 139, false);
+'
+# Two stop clearing the room at their 100th frame, having drawn a yellow
+# square in every frame before it, one with the application surface and one
+# without: the room colour and the square of the frames before stay.
 stop_clearing='
 if (frames == 100) {
     background_showcolour = false;
@@ -119,6 +132,9 @@ if (frames < 100) {
 }
 '
 variant stopping painter_step.code "$stop_clearing" painter_draw.code "$square_before"
+variant unsurfaced_stopping painter_step.code "$stop_clearing" painter_draw.code "$square_before" painter_create.code '
+application_surface_enable(false);
+'
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export PYTHONPATH="$SOURCE/tests/games${PYTHONPATH:+:$PYTHONPATH}"

@@ -470,7 +470,10 @@ bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
 // target, nothing is drawn over it before the GUI layer (what the pre-draw
 // event drew under it the caller knows), the room covers it whole, and
 // nothing reads the surface or the frame afterwards (no game code names
-// them; no debugger, which reads surfaces).
+// them; no debugger, which reads surfaces). Without the application surface
+// the room is drawn into the screen target itself, which is then copied onto
+// the window: it goes straight where the room covers all of it, and the
+// post-draw event draws over the room there as it would in the screen target.
 // A frame drawn straight leaves the surface (or the screen target) without
 // its picture, so no later frame may show the surface without covering it
 // first: every frame of the game clears all of it.
@@ -482,7 +485,8 @@ bool RoomDrawsStraight(const CRoom* room) {
   }
   const FrameUses& uses = GameFrameUses(w, h);
   if (uses.readsFrames || !uses.everyFrameClears || !RoomClearsItsSurface(room, w, h)) return false;
-  return app.inUse && app.drawEnabled && GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h &&
+  if (!app.inUse) return true;
+  return app.drawEnabled && GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h &&
          !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt();
 }
 
@@ -598,7 +602,9 @@ void Room_Draw() {
                                           GameFrameUses(AppSurfaceWidth(), AppSurfaceHeight()).blendsWithAlpha);
   const bool deferredClear = clear && !preDrawn && !straight;
   bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
-  g_AppSurface.straightFrame = straight;
+  // Only a frame that would have gone through the application surface can
+  // be taken into it.
+  g_AppSurface.straightFrame = straight && appSurface;
   g_AppSurface.frameTaken = false;
   const int32_t floor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
 
