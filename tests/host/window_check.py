@@ -15,7 +15,13 @@ through a mask in the alpha channel), reading/game.win (the same game,
 which also draws the application surface by its id as a number), and
 targeting/game.win and targeting_window/game.win (the same game, which draws
 into the application surface by its number in its 150th frame, once with the
-depth test on before, once without). Pictures are read from the X server with
+depth test on before, once without), unsurfaced/game.win (the same game
+without the application surface, a yellow square drawn in its post-draw
+event), and stopping/game.win and unsurfaced_stopping/game.win (the same
+game, with the application surface and without, drawing a yellow square
+until it stops clearing the room at its 100th frame), and leaving/game.win
+(the same game, drawing a yellow square until it goes on at its 100th frame
+to a room that shows no colour). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -201,7 +207,11 @@ def check_straight():
     screen saves what the window shows; red drawn through an alpha mask shows
     only in the mask, though the window has no alpha channel; the application
     surface drawn by its id as a number shows the room; what is drawn into it
-    by its number shows in that very frame."""
+    by its number shows in that very frame; without the application surface
+    the room shows with what the post-draw event draws over it; a room that
+    stops clearing keeps the picture of the frames before, with the
+    application surface or without, and so does a room gone on to from a
+    room that clears."""
     masked = PAINTED + [((250, 250), RED), ((170, 170), GREY)]
     # The room at a quarter size at (240, 180): its red and blue bands.
     reading = PAINTED + [((245, 185), RED), ((245, 295), BLUE), ((300, 200), GREY)]
@@ -213,7 +223,11 @@ def check_straight():
                                       ("masking", "window_masking", masked, masked),
                                       ("reading", "window_reading", reading, reading),
                                       ("targeting", "window_targeting", PAINTED, targeting),
-                                      ("targeting_window", "window_targeting_window", PAINTED, targeting)):
+                                      ("targeting_window", "window_targeting_window", PAINTED, targeting),
+                                      ("unsurfaced", "window_unsurfaced", targeting, targeting),
+                                      ("stopping", "window_stopping", targeting, targeting),
+                                      ("unsurfaced_stopping", "window_unsurfaced_stopping", targeting, targeting),
+                                      ("leaving", "window_leaving", targeting, targeting)):
         console = os.path.join(WORK, name + ".txt")
         runner = start_runner(os.path.join(WORK, name), console)
         window = wait_for("the %s game's window" % name, lambda: window_named(title))

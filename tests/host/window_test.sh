@@ -14,13 +14,19 @@
 # the screen saves that picture, one that draws through an alpha mask
 # shows it right on a window without alpha, one that draws the
 # application surface by its id as a number shows the room in it, and ones
-# that draw into it by number in the frame shown show what they drew. Every picture is read from the X server
+# that draw into it by number in the frame shown show what they drew; one
+# without the application surface shows its room and what its post-draw
+# event draws over it; and ones that stop clearing the room, with the
+# application surface or without, or go on to a room that does not clear,
+# keep the picture of the frames before.
+# Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
 set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" "$WORK/local"
+rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" \
+  "$WORK/unsurfaced" "$WORK/stopping" "$WORK/unsurfaced_stopping" "$WORK/leaving" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -45,6 +51,8 @@ PY
 "$PACK" "$HERE/straight" -o "$WORK/straight/game.win" >/dev/null
 # variant NAME CODE_FILE TEXT [CODE_FILE TEXT]: the straight game named
 # window_NAME, with each TEXT added to its CODE_FILE, packed into $WORK/NAME.
+# A CODE_FILE painter_post.code is the painter's post-draw event; a
+# CODE_FILE rooms adds the room TEXT (a project entry) after the first.
 variant() {
   cp -R "$HERE/straight" "$WORK/$1_project"
   python3 - "$WORK/$1_project" "window_$1" "${@:2}" <<'PY'
@@ -53,10 +61,15 @@ folder, name, edits = sys.argv[1], sys.argv[2], sys.argv[3:]
 path = os.path.join(folder, "project.json")
 project = json.load(open(path))
 project["name"] = name
-json.dump(project, open(path, "w"))
+if "painter_post.code" in edits[0::2]:
+    project["objects"][0]["events"].append({"event": "draw", "subtype": 77, "code": "painter_post.code"})
 for code, text in zip(edits[0::2], edits[1::2]):
+    if code == "rooms":
+        project["rooms"].append(json.loads(text))
+        continue
     with open(os.path.join(folder, code), "a") as f:
         f.write(text)
+json.dump(project, open(path, "w"))
 PY
   "$PACK" "$WORK/$1_project" -o "$WORK/$1/game.win" >/dev/null
 }
@@ -100,6 +113,48 @@ if (frames == 150) {
 variant targeting painter_draw.code "$target_zero"
 variant targeting_window painter_draw.code "$target_zero" painter_step.code '
 depth_on = false;
+'
+# One plays without the application surface, its post-draw event drawing a
+# yellow square over the room: the room, the square and the GUI layer show.
+variant unsurfaced painter_create.code '
+application_surface_enable(false);
+' painter_post.code '
+draw_set_colour(c_yellow);
+draw_rectangle(300, 100, 339, 139, false);
+'
+# Two stop clearing the room at their 100th frame, having drawn a yellow
+# square in every frame before it, one with the application surface and one
+# without: the room colour and the square of the frames before stay.
+stop_clearing='
+if (frames == 100) {
+    background_showcolour = false;
+}
+'
+square_before='
+if (frames < 100) {
+    draw_set_colour(c_yellow);
+    draw_rectangle(300, 100, 339, 139, false);
+}
+'
+variant stopping painter_step.code "$stop_clearing" painter_draw.code "$square_before"
+variant unsurfaced_stopping painter_step.code "$stop_clearing" painter_draw.code "$square_before" painter_create.code '
+application_surface_enable(false);
+'
+# One goes on at its 100th frame to a room that shows no colour, having
+# drawn a yellow square in every frame of the first: the picture of the
+# frames before stays under what it draws there.
+variant leaving rooms '{"name": "rm_dark", "width": 640, "height": 480, "speed": 30, "show_colour": false}' \
+  painter_create.code '
+persistent = true;
+' painter_step.code '
+if (frames == 100) {
+    room_goto(rm_dark);
+}
+' painter_draw.code '
+if (room == rm_main) {
+    draw_set_colour(c_yellow);
+    draw_rectangle(300, 100, 339, 139, false);
+}
 '
 # SDL's video part keeps a session-bus connection that LeakSanitizer counts.
 export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

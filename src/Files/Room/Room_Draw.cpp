@@ -28,6 +28,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Base/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -367,37 +368,12 @@ GR_IntRect WindowRect() {
   return g_View.rect;
 }
 
-// What game code may do with its frames, by the builtins it names: read a
-// frame after it is shown (the application surface, whose pixels it could
-// read, or a builtin that reads the screen), or blend with the destination's
-// alpha (an extended blend mode). Looked at again only when code has named
-// a new builtin.
-struct FrameUses {
-  bool readsFrames = true;
-  bool blendsWithAlpha = true;
-};
-
-const FrameUses& GameFrameUses() {
-  static uint32_t checkedVersion = 0;
-  static bool checked = false;
-  static FrameUses uses;
-  const uint32_t version = Code_NamesVersion();
-  if (checked && version == checkedVersion) return uses;
-  static const char* const kReaders[] = {"screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
-                                         "background_create_from_screen", "sprite_create_from_screen",
-                                         "sprite_add_from_screen", "action_snapshot"};
-  uses.readsFrames = Variable_BuiltinIsNamed("application_surface");
-  for (const char* name : kReaders) uses.readsFrames = uses.readsFrames || Code_Function_IsNamed(name);
-  uses.blendsWithAlpha = Code_Function_IsNamed("draw_set_blend_mode_ext");
-  checked = true;
-  checkedVersion = version;
-  return uses;
-}
-
-// Whether the room's first drawing clears every pixel of the application
-// surface: the room colour over the whole surface, or the views' background.
-bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
-  if (g_RenderSettings.mode3D != 0) return false;
+// Whether the room's first drawing clears every pixel of a surface of
+// width x height: the room colour over the whole surface, or the views'
+// background. With views the ports are scaled by (scaleX, scaleY) onto it; a
+// view with a surface of its own (one that exists, or with anySurface any
+// surface id) draws elsewhere.
+bool RoomClearsAll(const CRoom* room, float scaleX, float scaleY, int32_t width, int32_t height, bool anySurface) {
   if (!room->m_viewsEnabled) return room->m_showColour;
   if (room->m_clearViewBackground) return true;
   if (!room->m_showColour) return false;
@@ -405,11 +381,87 @@ bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
     const CView& view = room->m_pViews[i];
     if (!view.visible) continue;
     // The first view drawn, into the surface at the viewport Room_Draw gives it.
-    if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) return false;
-    return int(float(view.xport) * g_RoomDraw.portScaleX) == 0 && int(float(view.yport) * g_RoomDraw.portScaleY) == 0 &&
-           int(float(view.wport) * g_RoomDraw.portScaleX) >= width && int(float(view.hport) * g_RoomDraw.portScaleY) >= height;
+    if (view.surfaceId != -1 && (anySurface || GR_Surface_Exists(view.surfaceId))) return false;
+    return int(float(view.xport) * scaleX) == 0 && int(float(view.yport) * scaleY) == 0 &&
+           int(float(view.wport) * scaleX) >= width && int(float(view.hport) * scaleY) >= height;
   }
   return false;
+}
+
+// Whether the room, as stored, clears all of a surface of width x height in
+// every frame it is drawn, its ports scaled as Room_UpdateViews scales them.
+bool StoredRoomClearsAll(const CRoom* room, int32_t width, int32_t height) {
+  float scaleX = 1.0f, scaleY = 1.0f;
+  if (room->m_viewsEnabled) {
+    float left = 999999.0f, right = -999999.0f, top = 999999.0f, bottom = -999999.0f;
+    for (int32_t i = 0; i < kRoomViews; i++) {
+      const CView& view = room->m_pViews[i];
+      if (!view.visible) continue;
+      left = std::fmin(left, float(view.xport));
+      right = std::fmax(right, float(view.xport + view.wport));
+      top = std::fmin(top, float(view.yport));
+      bottom = std::fmax(bottom, float(view.yport + view.hport));
+    }
+    if (!(right > left && bottom > top)) return false;
+    scaleX = float(width) / (right - left);
+    scaleY = float(height) / (bottom - top);
+  }
+  return RoomClearsAll(room, scaleX, scaleY, width, height, true);
+}
+
+// What game code may do with its frames, by the builtins it names: read a
+// frame after it is shown (the application surface, whose pixels it could
+// read, or a builtin that reads the screen), or blend with the destination's
+// alpha (an extended blend mode); and whether every frame clears all of the
+// surface the room is drawn into (width x height): every room clears all of
+// it as stored, and no code names a builtin that can change a room's
+// clearing or views, or load a game that does. Looked at again only when
+// code has named a new builtin or the size changes.
+struct FrameUses {
+  bool readsFrames = true;
+  bool blendsWithAlpha = true;
+  bool everyFrameClears = false;
+};
+
+const FrameUses& GameFrameUses(int32_t width, int32_t height) {
+  static uint32_t checkedVersion = 0;
+  static int32_t checkedWidth = 0, checkedHeight = 0;
+  static bool checked = false;
+  static FrameUses uses;
+  const uint32_t version = Code_NamesVersion();
+  if (checked && version == checkedVersion && width == checkedWidth && height == checkedHeight) return uses;
+  static const char* const kReaders[] = {"screen_save", "screen_save_part", "draw_getpixel", "draw_getpixel_ext",
+                                         "background_create_from_screen", "sprite_create_from_screen",
+                                         "sprite_add_from_screen", "action_snapshot"};
+  uses.readsFrames = Variable_BuiltinIsNamed("application_surface");
+  for (const char* name : kReaders) uses.readsFrames = uses.readsFrames || Code_Function_IsNamed(name);
+  uses.blendsWithAlpha = Code_Function_IsNamed("draw_set_blend_mode_ext");
+  static const char* const kClearingVariables[] = {"background_showcolour", "background_showcolor", "view_enabled",
+                                                   "view_visible", "view_xport", "view_yport", "view_wport",
+                                                   "view_hport", "view_surface_id"};
+  static const char* const kClearingFunctions[] = {"room_set_background_colour", "room_set_background_color",
+                                                   "room_set_view", "room_set_view_enabled", "room_add",
+                                                   "game_load", "game_load_buffer"};
+  bool clears = true;
+  for (const char* name : kClearingVariables) clears = clears && !Variable_BuiltinIsNamed(name);
+  for (const char* name : kClearingFunctions) clears = clears && !Code_Function_IsNamed(name);
+  for (int32_t i = 0; clears && i < Room_Count(); i++) {
+    const CRoom* const room = Room_Get(i);
+    clears = room == nullptr || StoredRoomClearsAll(room, width, height);
+  }
+  uses.everyFrameClears = clears;
+  checked = true;
+  checkedVersion = version;
+  checkedWidth = width;
+  checkedHeight = height;
+  return uses;
+}
+
+// Whether the room's first drawing clears every pixel of the application
+// surface this frame.
+bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
+  if (g_RenderSettings.mode3D != 0) return false;
+  return RoomClearsAll(room, g_RoomDraw.portScaleX, g_RoomDraw.portScaleY, width, height, false);
 }
 
 // Whether this frame may draw the room straight onto the screen target (the
@@ -418,14 +470,24 @@ bool RoomClearsItsSurface(const CRoom* room, int32_t width, int32_t height) {
 // target, nothing is drawn over it before the GUI layer (what the pre-draw
 // event drew under it the caller knows), the room covers it whole, and
 // nothing reads the surface or the frame afterwards (no game code names
-// them; no debugger, which reads surfaces).
+// them; no debugger, which reads surfaces). Without the application surface
+// the room is drawn into the screen target itself, which is then copied onto
+// the window: it goes straight where the room covers all of it, and the
+// post-draw event draws over the room there as it would in the screen target.
+// A frame drawn straight leaves the surface (or the screen target) without
+// its picture, so no later frame may show the surface without covering it
+// first: every frame of the game clears all of it.
 bool RoomDrawsStraight(const CRoom* room) {
   const GR_AppSurfaceState& app = g_AppSurface;
   const int32_t w = AppSurfaceWidth(), h = AppSurfaceHeight();
-  return app.inUse && app.drawEnabled && w == WindowWidth() && h == WindowHeight() &&
-         GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h && !g_CommandLine.debuggerRequested &&
-         !g_CommandLine.waitingForDebugger && RoomClearsItsSurface(room, w, h) &&
-         !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt() && !GameFrameUses().readsFrames;
+  if (g_CommandLine.debuggerRequested || g_CommandLine.waitingForDebugger || w != WindowWidth() || h != WindowHeight()) {
+    return false;
+  }
+  const FrameUses& uses = GameFrameUses(w, h);
+  if (uses.readsFrames || !uses.everyFrameClears || !RoomClearsItsSurface(room, w, h)) return false;
+  if (!app.inUse) return true;
+  return app.drawEnabled && GR_Surface_Get_Width(app.id) == w && GR_Surface_Get_Height(app.id) == h &&
+         !EventPassLookup(eEventDraw, kDrawPost).AnyObjectHasIt();
 }
 
 }  // namespace
@@ -537,10 +599,12 @@ void Room_Draw() {
   // Straight into the window, the room is drawn where the surface's copy
   // would have put it, and the window colour under it is never seen.
   bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
-                                          GameFrameUses().blendsWithAlpha);
+                                          GameFrameUses(AppSurfaceWidth(), AppSurfaceHeight()).blendsWithAlpha);
   const bool deferredClear = clear && !preDrawn && !straight;
   bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
-  g_AppSurface.straightFrame = straight;
+  // Only a frame that would have gone through the application surface can
+  // be taken into it.
+  g_AppSurface.straightFrame = straight && appSurface;
   g_AppSurface.frameTaken = false;
   const int32_t floor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
 
