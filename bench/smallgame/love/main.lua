@@ -3,8 +3,10 @@
 -- through a 640 x 480 view that follows the head, and a HUD over it (a dark
 -- strip, the score line, a bar of the time left). The arrow keys turn the
 -- head; the keyboard script (the runner's --keys form) presses them.
---   love bench/smallgame/love FRAMES PROJECT_DIR KEYS_FILE
--- Quits after FRAMES frames and prints "frames F eaten E".
+--   love bench/smallgame/love FRAMES PROJECT_DIR KEYS_FILE [paced]
+-- Quits after FRAMES frames and prints "frames F eaten E". With "paced" the
+-- frames are paced at 60 a second as the runner paces its room (LOVE's own
+-- loop runs as fast as it goes, sleeping a millisecond a frame).
 local FIELD_W, FIELD_H, VIEW_W, VIEW_H = 1280, 960, 640, 480
 local frames, frame = 1400, 0
 local headImage, bodyImage, foodImage, font
@@ -116,5 +118,37 @@ function love.draw()
     io.write(string.format("frames %d eaten %d\n", frame, eaten))
     io.flush()
     love.event.quit()
+  end
+end
+
+-- Paced, as a game loop that keeps 60 frames a second does it: LOVE's loop
+-- with the rest of each frame's time slept in one piece.
+local function paced()
+  for _, word in ipairs(arg or {}) do
+    if word == "paced" then return true end
+  end
+  return false
+end
+
+if paced() then
+  function love.run()
+    love.load(love.arg.parseGameArguments(arg), arg)
+    love.timer.step()
+    local deadline = love.timer.getTime()
+    return function()
+      love.event.pump()
+      for name, a, b, c, d, e, f in love.event.poll() do
+        if name == "quit" then return a or 0 end
+        love.handlers[name](a, b, c, d, e, f)
+      end
+      love.update(love.timer.step())
+      love.graphics.origin()
+      love.graphics.clear(love.graphics.getBackgroundColor())
+      love.draw()
+      love.graphics.present()
+      deadline = deadline + 1 / 60
+      local left = deadline - love.timer.getTime()
+      if left > 0 then love.timer.sleep(left) else deadline = love.timer.getTime() end
+    end
   end
 end
