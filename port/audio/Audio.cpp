@@ -188,17 +188,23 @@ class SdlEndpoint final : public AudioEndpoint {
     return new SdlEndpoint(device, have);
   }
   ~SdlEndpoint() override {
-    SDL_CloseAudioDevice(m_Device);
+    if (m_Device != 0) SDL_CloseAudioDevice(m_Device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   const AudioEndpointFormat& MixFormat() const override { return m_Format; }
   uint32_t BufferFrames() const override { return m_BufferFrames; }
   int Start() override {
-    SDL_PauseAudioDevice(m_Device, 0);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Started = true;
+    if (m_Device != 0) SDL_PauseAudioDevice(m_Device, 0);
     return 1;
   }
-  void Stop() override { SDL_PauseAudioDevice(m_Device, 1); }
+  void Stop() override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Started = false;
+    if (m_Device != 0) SDL_PauseAudioDevice(m_Device, 1);
+  }
 
   // SDL's queue has no event: the wait sleeps until two device periods of
   // the queue have played, so that the mixer wakes about once every two
@@ -232,8 +238,32 @@ class SdlEndpoint final : public AudioEndpoint {
     return SDL_QueueAudio(m_Device, m_Scratch.data(), bytes) == 0 ? 1 : 0;
   }
 
+  // A paused device's thread still wakes every period: suspended, the
+  // device is closed. It comes back in the format first obtained (SDL
+  // converts should the card now differ), started or not as before.
+  bool Suspendable() const override { return true; }
+  void Suspend() override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Device == 0) return;
+    SDL_CloseAudioDevice(m_Device);
+    m_Device = 0;
+  }
+  int Resume() override {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Device != 0) return 1;
+    SDL_AudioSpec have{};
+    m_Device = SDL_OpenAudioDevice(nullptr, 0, &m_Spec, &have, 0);
+    if (m_Device == 0) return 0;
+    if (m_Started) SDL_PauseAudioDevice(m_Device, 0);
+    return 1;
+  }
+
  private:
   SdlEndpoint(SDL_AudioDeviceID device, const SDL_AudioSpec& spec) : m_Device(device) {
+    m_Spec.freq = spec.freq;
+    m_Spec.format = spec.format;
+    m_Spec.channels = spec.channels;
+    m_Spec.samples = spec.samples;
     m_Format = {kAudioFormatFloat, spec.channels, static_cast<uint32_t>(spec.freq), 32, false};
     // Four device periods queued at most: latency stays under 100 ms.
     m_PeriodFrames = static_cast<uint32_t>(spec.samples) > 0 ? static_cast<uint32_t>(spec.samples) : 1;
@@ -246,9 +276,15 @@ class SdlEndpoint final : public AudioEndpoint {
     OS_QueryPerformanceCounter(&now);
     return now / 1000;
   }
+  // A closed device (suspended) has nothing queued.
   uint32_t Queued() const { return SDL_GetQueuedAudioSize(m_Device) / AudioEndpointFormat_FrameBytes(m_Format); }
 
+  // The device is opened and closed by the audio thread only; the lock
+  // keeps a start or stop from the game thread off a device being closed.
+  std::mutex m_Lock;
   SDL_AudioDeviceID m_Device;
+  SDL_AudioSpec m_Spec{};
+  bool m_Started = false;
   AudioEndpointFormat m_Format{};
   uint32_t m_PeriodFrames = 1;
   uint32_t m_RefillFrames = 1;

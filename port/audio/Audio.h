@@ -7,6 +7,9 @@
 // Three endpoints, chosen by the host before start-up (AudioOut_Select):
 // - SDL: SDL2 audio in queue mode (the window host). Paced by the sound card:
 //   the endpoint wants data whenever fewer than its buffer's frames are queued.
+//   Suspendable: SDL's own audio thread wakes once a period even while its
+//   device is paused, so a suspended endpoint closes the device and Resume
+//   opens it again in the format first obtained.
 // - WAV file: a 16-bit stereo 44100 Hz PCM file (`--audio-out F.wav`). It is
 //   pulled in step with the game's frames, not by the wall clock: every game
 //   frame the back end posts one frame's worth of samples (rate / room speed,
@@ -63,6 +66,15 @@ class AudioEndpoint {
   virtual void PostFrames(uint32_t) {}
   // 1 once every posted frame was released, 0 when ms passed first.
   virtual int WaitDrained(uint32_t) { return 1; }
+
+  // An endpoint whose device keeps a thread of its own waking while nothing
+  // plays (the sound card's) can be suspended while the mix is silent: its
+  // device is let go, with whatever was queued. Resume takes it back (1 on
+  // success, 0 when it cannot be had); the mixer then fills the buffer
+  // again. Both come from the audio thread only; others ignore them.
+  virtual bool Suspendable() const { return false; }
+  virtual void Suspend() {}
+  virtual int Resume() { return 1; }
 };
 
 enum class AudioOutKind { None, SDL, WavFile };

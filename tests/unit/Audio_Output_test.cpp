@@ -1,7 +1,8 @@
 // The output back end: the endpoint format the mixer renders, the mixing loop
 // on an audio thread (bounded to the endpoint's buffer, idle without
-// spinning, stopped by a close), the frame-stepped WAV endpoint, and the
-// capture side (no microphone is listed or opened).
+// spinning, stopped by a close, its endpoint let go while the mix is
+// silent), the frame-stepped WAV endpoint, and the capture side (no
+// microphone is listed or opened).
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -10,8 +11,11 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,13 +40,20 @@ struct EndpointLog {
   std::atomic<int> waits{0};
   std::atomic<bool> released{false};
   std::atomic<bool> guardsIntact{true};
+  // A suspendable endpoint's: its suspends and resumes, the frames released
+  // that were not silence, and any use of it while suspended.
+  std::atomic<int> suspends{0};
+  std::atomic<int> resumes{0};
+  std::atomic<uint64_t> loudFrames{0};
+  std::atomic<int> usedWhileSuspended{0};
 };
 
-// An endpoint that always wants a whole buffer, with guard bytes after it.
+// An endpoint that always wants a whole buffer, with guard bytes after it;
+// optionally suspendable.
 class TestEndpoint final : public AudioEndpoint {
  public:
-  TestEndpoint(const AudioEndpointFormat& format, uint32_t frames, EndpointLog* log)
-      : m_Format(format), m_Frames(frames), m_pLog(log) {
+  TestEndpoint(const AudioEndpointFormat& format, uint32_t frames, EndpointLog* log, bool suspendable = false)
+      : m_Format(format), m_Frames(frames), m_pLog(log), m_Suspendable(suspendable) {
     m_Buffer.assign(static_cast<size_t>(frames) * AudioEndpointFormat_FrameBytes(format) + kGuardBytes, kGuard);
   }
   ~TestEndpoint() override { m_pLog->released = true; }
@@ -52,6 +63,7 @@ class TestEndpoint final : public AudioEndpoint {
   void Stop() override {}
   int WaitForBuffer(uint32_t) override {
     m_pLog->waits++;
+    if (m_Suspended) m_pLog->usedWhileSuspended++;
     OS_SleepMilliseconds(1);
     return 1;
   }
@@ -65,6 +77,27 @@ class TestEndpoint final : public AudioEndpoint {
     for (size_t i = end; i < m_Buffer.size(); i++)
       if (m_Buffer[i] != kGuard) m_pLog->guardsIntact = false;
     (silent ? m_pLog->silentFrames : m_pLog->framesReleased) += frames;
+    if (m_Suspended) m_pLog->usedWhileSuspended++;
+    const uint32_t frameBytes = AudioEndpointFormat_FrameBytes(m_Format);
+    for (uint32_t f = 0; f < frames && !silent; f++) {
+      for (uint32_t b = 0; b < frameBytes; b++) {
+        if (m_Buffer[size_t(f) * frameBytes + b] != 0) {
+          m_pLog->loudFrames++;
+          break;
+        }
+      }
+    }
+    return 1;
+  }
+  bool Suspendable() const override { return m_Suspendable; }
+  void Suspend() override {
+    if (m_Suspended) return;
+    m_Suspended = true;
+    m_pLog->suspends++;
+  }
+  int Resume() override {
+    if (m_Suspended) m_pLog->resumes++;
+    m_Suspended = false;
     return 1;
   }
 
@@ -72,8 +105,58 @@ class TestEndpoint final : public AudioEndpoint {
   AudioEndpointFormat m_Format;
   uint32_t m_Frames;
   EndpointLog* m_pLog;
+  bool m_Suspendable;
+  bool m_Suspended = false;
   std::vector<uint8_t> m_Buffer;
 };
+
+// A source playing `samples` mono samples of a constant at `rate` Hz; the
+// caller deletes both.
+struct TestSound {
+  ALuint buffer = 0;
+  ALuint source = 0;
+  TestSound(size_t samples, int rate, bool looping) {
+    const std::vector<int16_t> data(samples, 8000);
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, data.data(), ALsizei(data.size() * sizeof(int16_t)), rate);
+    alGenSources(1, &source);
+    alSourcei(source, AL_BUFFER, ALint(buffer));
+    alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+  }
+  ~TestSound() {
+    alSourceStop(source);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+  }
+  ALint State() const {
+    ALint value = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &value);
+    return value;
+  }
+};
+
+// Waits up to ms for a condition.
+template <typename F>
+bool WaitFor(int ms, F done) {
+  for (int i = 0; i < ms / 2 && !done(); i++) OS_SleepMilliseconds(2);
+  return done();
+}
+
+// Threads of this process whose name starts with a prefix.
+int ThreadsNamed(const char* prefix) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind(prefix, 0) == 0) count++;
+  }
+  closedir(dir);
+  return count;
+}
 
 AudioEndpointFormat Pcm(uint16_t channels, uint16_t bits) { return {kAudioFormatPCM, channels, 48000, bits, false}; }
 AudioEndpointFormat Float(uint16_t channels) { return {kAudioFormatFloat, channels, 48000, 32, false}; }
@@ -223,15 +306,91 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   EXPECT_TRUE(log.released);
 }
 
+// A mix that stays silent lets a suspendable endpoint go: the audio thread
+// sleeps, and the game thread keeps the mixer's time frame by frame, so a
+// sound played at no volume still ends in frame time. The first frame that
+// is heard resumes the endpoint with that frame's samples first: the whole
+// sound arrives, none of it cut. Once silent again, it is let go again.
+TEST_F(AudioOutputTest, SilentMixSuspendsTheEndpointUntilASoundIsHeard) {
+  EndpointLog log;
+  ASSERT_EQ(OpenAL_OpenDevice(new TestEndpoint(Float(2), 480, &log, true)), 1);
+  ASSERT_STREQ(OpenAL_DeviceOutputName(), kPhoneDeviceName);
+  MixerThread mixer;
+  // Nothing plays from the start: suspended at once, nothing mixed.
+  EXPECT_TRUE(WaitFor(1000, [&] { return log.suspends >= 1; }));
+  const int waits = log.waits;
+  OS_SleepMilliseconds(200);
+  EXPECT_EQ(log.waits.load(), waits);
+  EXPECT_EQ(log.framesReleased.load(), 0u);
+  {
+    // A tenth of a second at no volume: it plays through six frames of 800
+    // samples and ends, unheard, with the endpoint still suspended.
+    TestSound quiet(4800, 48000, false);
+    alSourcef(quiet.source, AL_GAIN, 0.0f);
+    alSourcePlay(quiet.source);
+    for (int i = 0; i < 5; i++) OpenAL_PhoneFrameStep(60);
+    EXPECT_EQ(quiet.State(), AL_PLAYING);
+    for (int i = 0; i < 2; i++) OpenAL_PhoneFrameStep(60);
+    EXPECT_EQ(quiet.State(), AL_STOPPED);
+    EXPECT_EQ(log.resumes.load(), 0);
+  }
+  {
+    // Heard: the endpoint is resumed and gets the whole tenth of a second.
+    TestSound loud(4800, 48000, false);
+    alSourcePlay(loud.source);
+    OpenAL_PhoneFrameStep(60);
+    EXPECT_TRUE(WaitFor(2000, [&] { return loud.State() == AL_STOPPED; }));
+    EXPECT_EQ(log.resumes.load(), 1);
+    EXPECT_GE(log.loudFrames.load(), 4800u - 64u);
+    EXPECT_LE(log.loudFrames.load(), 4800u);
+    // Silent again (a second of mixed silence): let go again.
+    EXPECT_TRUE(WaitFor(2000, [&] { return log.suspends >= 2; }));
+  }
+  OpenAL_CloseDevice();
+  mixer.Join();
+  EXPECT_EQ(log.usedWhileSuspended.load(), 0);
+  EXPECT_TRUE(log.released);
+}
+
+// SDL's audio thread wakes every device period even while its device is
+// paused: while the mix is silent that thread is gone (the device closed),
+// and a sound brings it back.
+TEST_F(AudioOutputTest, SdlDeviceThreadIsGoneWhileTheMixIsSilent) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioOut_Select(AudioOutKind::SDL, nullptr);
+  ASSERT_EQ(OpenAL_OpenDevice(), 1);
+  AudioOut_Select(AudioOutKind::None, nullptr);
+  if (std::strcmp(OpenAL_DeviceOutputName(), kPhoneDeviceName) != 0) GTEST_SKIP() << "SDL's dummy audio did not open";
+  MixerThread mixer;
+  EXPECT_TRUE(WaitFor(2000, [] { return ThreadsNamed("SDLAudio") == 0; }));
+  {
+    TestSound loud(48000, 48000, true);
+    alSourcePlay(loud.source);
+    OpenAL_PhoneFrameStep(60);
+    EXPECT_TRUE(WaitFor(2000, [] { return ThreadsNamed("SDLAudio") == 1; }));
+    // Heard, the mix reaches the device: the game thread no longer mixes.
+    ALint before = 0, after = 0;
+    alGetSourcei(loud.source, AL_SAMPLE_OFFSET, &before);
+    OS_SleepMilliseconds(200);
+    alGetSourcei(loud.source, AL_SAMPLE_OFFSET, &after);
+    EXPECT_NE(before, after);
+  }
+  OpenAL_CloseDevice();
+  mixer.Join();
+}
+
 // SDL's queue (its silent "dummy" driver here) is topped up two device
-// periods at a time: the mixer sleeps about once every two periods (21 ms
-// each at 48000 Hz), not once a period or more often, and keeps the sound
-// flowing.
+// periods at a time while a sound plays: the mixer sleeps about once every
+// two periods (21 ms each at 48000 Hz), not once a period or more often, and
+// keeps the sound flowing.
 TEST_F(AudioOutputTest, SdlQueueIsFilledTwoPeriodsAWake) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   AudioOut_Select(AudioOutKind::SDL, nullptr);
   ASSERT_EQ(OpenAL_OpenDevice(), 1);
   if (std::strcmp(OpenAL_DeviceOutputName(), kPhoneDeviceName) != 0) GTEST_SKIP() << "SDL's dummy audio did not open";
+  TestSound loud(48000, 48000, true);
+  alSourcePlay(loud.source);
+  OpenAL_PhoneFrameStep(60);
   timespec start{}, end{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   MixerThread mixer;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Files/Sound/Sound_System.h"
 #include "Files/Host/Scallenwick_State.h"
@@ -32,6 +33,10 @@ constexpr uint32_t kWaitSliceMs = 50;
 // bound only: a stopped output's changes come with a notice).
 constexpr int kIdleWaitMs = 10;
 constexpr int kStoppedWaitMs = 1000;
+// How long the mix of a suspendable endpoint stays silent before the
+// endpoint is suspended, in seconds of mixed sound: about the time in which
+// its device's wake-ups cost what opening it again does.
+constexpr uint32_t kSilenceBeforeSuspendSeconds = 1;
 // How long a close or an open waits for the audio thread to give up the
 // endpoint.
 constexpr int kReleaseWaitMs = 5000;
@@ -54,6 +59,20 @@ uint32_t s_FrameBytes = 4;
 uint32_t s_FrameRemainder = 0;
 // An endpoint handed in by the caller of OpenAL_OpenDevice.
 AudioEndpoint* s_pOfferedEndpoint = nullptr;
+
+// A suspendable endpoint whose mix has been silent a while is suspended, and
+// the game thread keeps the mixer's time as the null output does: every
+// frame it mixes that frame's samples, and drops them while they are silent.
+// Once they are not, it keeps them and asks the audio thread to resume the
+// endpoint, which plays them first and mixes on from there. So a sound that
+// plays inaudibly still ends in time, and none is cut. All under s_MixLock;
+// the two flags are atomic so that the audio thread's sleep can look at them
+// under the notice's lock.
+std::atomic<bool> s_Idle{false};
+std::atomic<bool> s_ResumeAsked{false};
+bool s_ResumeFailed = false;  // the endpoint could not be had again: silent from then on
+std::vector<uint8_t> s_Pending;
+uint64_t s_SilentFrames = 0;  // frames mixed into the endpoint in a row that were silent
 
 // The audio thread is inside its mixing loop (set on entry, cleared when the
 // loop ends with 1).
@@ -137,6 +156,34 @@ void ReleaseEndpoint() {
   g_PhoneOutput.bufferFrames = 0;
 }
 
+// Whether `frames` frames of the mixer's format are silence (unsigned bytes
+// are silent at 0x80, every other sample type at 0).
+bool IsSilent(const uint8_t* data, uint32_t frames) {
+  const size_t bytes = static_cast<size_t>(frames) * s_FrameBytes;
+  const bool unsignedBytes = s_AlFormat == AL_FORMAT_MONO8 || s_AlFormat == AL_FORMAT_STEREO8 ||
+                             s_AlFormat == AL_FORMAT_QUAD8 || s_AlFormat == AL_FORMAT_51CHN8 ||
+                             s_AlFormat == AL_FORMAT_61CHN8 || s_AlFormat == AL_FORMAT_71CHN8;
+  const uint8_t quiet = unsignedBytes ? 0x80 : 0;
+  for (size_t i = 0; i < bytes; i++)
+    if (data[i] != quiet) return false;
+  return true;
+}
+
+// Hands `frames` frames of `data` to the endpoint, a buffer at a time.
+// Called with the mix lock held. 0 when an endpoint call failed.
+int QueueFrames(AudioEndpoint* endpoint, const uint8_t* data, uint32_t frames) {
+  while (frames > 0) {
+    const uint32_t count = frames < g_PhoneOutput.bufferFrames ? frames : g_PhoneOutput.bufferFrames;
+    uint8_t* const region = endpoint->GetBuffer(count);
+    if (region == nullptr) return 0;
+    std::memcpy(region, data, static_cast<size_t>(count) * s_FrameBytes);
+    if (!endpoint->ReleaseBuffer(count, false)) return 0;
+    data += static_cast<size_t>(count) * s_FrameBytes;
+    frames -= count;
+  }
+  return 1;
+}
+
 // One fill of the endpoint: the free part of its buffer is mixed and handed
 // over. Called with the mix lock held. 0 when an endpoint call failed.
 int MixOnce() {
@@ -155,6 +202,11 @@ int MixOnce() {
     s_RenderSamples(s_pDevice, data, static_cast<ALCsizei>(free));
   else
     std::memset(data, 0, static_cast<size_t>(free) * AudioEndpointFormat_FrameBytes(endpoint->MixFormat()));
+  if (endpoint->Suspendable()) {
+    s_SilentFrames = IsSilent(data, free) ? s_SilentFrames + free : 0;
+    // Everything still queued is silent by now too.
+    if (s_SilentFrames >= uint64_t(s_Frequency) * kSilenceBeforeSuspendSeconds) s_Idle.store(true);
+  }
   return endpoint->ReleaseBuffer(free, false) ? 1 : 0;
 }
 
@@ -269,6 +321,12 @@ int OpenAL_PhoneOpenPlayback(const char* name) {
   g_PhoneOutput.pAudioClient = endpoint;
   g_PhoneOutput.bufferFrames = bufferFrames;
   g_PhoneOutput.running.store(0);
+  // Nothing plays yet: a suspendable endpoint starts suspended.
+  s_Idle.store(endpoint->Suspendable());
+  s_ResumeAsked.store(false);
+  s_ResumeFailed = false;
+  s_Pending.clear();
+  s_SilentFrames = 0;
   s_Frequency = mix.sampleRate;
   s_AlFormat = alFormat;
   s_FrameBytes = LoopbackFrameBytes(channels, type);
@@ -426,6 +484,35 @@ int OpenAL_PhoneMixStep(void*) {
         OS_SleepMilliseconds(kIdleWaitMs);
         return 0;
       }
+      if (s_Idle.load()) {
+        if (!s_ResumeAsked.load()) {
+          // Silent: the endpoint is let go and the thread sleeps until the
+          // game thread hears a sound (or the output changes).
+          endpoint->Suspend();
+          std::unique_lock<std::mutex> lock(s_StateLock);
+          if (s_Idle.load() && !s_ResumeAsked.load() && g_PhoneOutput.running.load() != 0 &&
+              g_PhoneOutput.closing.load() == 0 && !s_StopRequested.load())
+            s_StateChanged.wait_for(lock, std::chrono::milliseconds(kStoppedWaitMs));
+          continue;
+        }
+        const bool back = endpoint->Resume() != 0;
+        std::lock_guard<std::mutex> lock(s_MixLock);
+        s_ResumeAsked.store(false);
+        if (!back) {
+          // The device cannot be had again: the game plays on silent, its
+          // sounds kept in time by the game thread.
+          s_ResumeFailed = true;
+          s_Pending.clear();
+          continue;
+        }
+        // What the game thread heard plays first; the mix goes on from there.
+        const int queued = QueueFrames(endpoint, s_Pending.data(), uint32_t(s_Pending.size() / s_FrameBytes));
+        s_Pending.clear();
+        s_SilentFrames = 0;
+        s_Idle.store(false);
+        if (!queued || !MixOnce()) return 0;
+        continue;
+      }
       // The endpoint may be released only by this thread while it is
       // attached, so it stays valid through the wait.
       bool signalled = false;
@@ -468,12 +555,17 @@ int OpenAL_PhoneMixStep(void*) {
 void OpenAL_PhoneFrameStep(int32_t speed) {
   AudioEndpoint* endpoint = nullptr;
   bool discard = false;
+  bool suspended = false;
   {
     std::lock_guard<std::mutex> lock(s_MixLock);
     if (s_pDevice == nullptr) return;
     endpoint = g_PhoneOutput.pAudioClient;
     discard = s_pOutputName == kNullDeviceName;
-    if (!discard && (endpoint == nullptr || g_PhoneOutput.running.load() == 0 || !endpoint->FrameStepped())) return;
+    suspended = !discard && endpoint != nullptr && g_PhoneOutput.running.load() != 0 && s_Idle.load() &&
+                !s_ResumeAsked.load();
+    if (!discard && !suspended &&
+        (endpoint == nullptr || g_PhoneOutput.running.load() == 0 || !endpoint->FrameStepped()))
+      return;
   }
   if (g_Scallenwick.activeFlag.load() == 0) return;
   const uint32_t divisor = speed > 0 ? static_cast<uint32_t>(speed) : 1u;
@@ -481,6 +573,22 @@ void OpenAL_PhoneFrameStep(int32_t speed) {
   s_FrameRemainder = static_cast<uint32_t>(owed % divisor);
   if (discard) {
     DiscardFrames(static_cast<uint32_t>(owed / divisor));
+    return;
+  }
+  if (suspended) {
+    // The suspended endpoint's time: this frame's samples are mixed here,
+    // dropped while silent, else kept for the endpoint, which is resumed.
+    const uint32_t frames = static_cast<uint32_t>(owed / divisor);
+    bool heard = false;
+    {
+      std::lock_guard<std::mutex> lock(s_MixLock);
+      if (s_pDevice == nullptr || !s_Idle.load() || s_ResumeAsked.load()) return;
+      s_Pending.resize(static_cast<size_t>(frames) * s_FrameBytes);
+      if (frames > 0) s_RenderSamples(s_pDevice, s_Pending.data(), static_cast<ALCsizei>(frames));
+      heard = !s_ResumeFailed && !IsSilent(s_Pending.data(), frames);
+      if (heard) s_ResumeAsked.store(true);
+    }
+    if (heard) NotifyState();
     return;
   }
   endpoint->PostFrames(static_cast<uint32_t>(owed / divisor));

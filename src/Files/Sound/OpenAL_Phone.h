@@ -53,7 +53,10 @@ const char* OpenAL_DeviceOutputName();
 // Frame stepping: once per game frame, with the frame's speed. For an
 // endpoint pulled in step with the frames, posts one frame's worth of samples
 // and waits until they are mixed (by the audio thread when it runs, else here).
-// The null output mixes one frame's worth here and drops it.
+// The null output mixes one frame's worth here and drops it, and so does a
+// suspended endpoint (one whose mix was silent a while) until that frame's
+// samples are not silent: then they are kept for the endpoint, and the audio
+// thread resumes it and plays them first.
 void OpenAL_PhoneFrameStep(int32_t speed);
 
 // 1 while an audio thread is inside the mixing loop (from its first step until
