@@ -160,9 +160,9 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
 
 // A script call with nothing to trace or profile: the program of the
 // script that op calls, looked up once per call site and kept while no
-// program or code object has gone since (op->calleeGeneration); null when
-// the call takes the handler's way (a script not checked yet, or found
-// malformed).
+// program or code object has gone since (op->calleeGeneration), the call
+// site linked to the entry of its kind; null when the call takes the
+// handler's way (a script not checked yet, or found malformed).
 const VMProgram* LookUpCallee(const VMOp* op, void* const* labels, const LinkedLabels& linked) {
   CScript* const script = Script_Get(op->id);
   CCode* const code = script != nullptr ? script->GetCode() : nullptr;
@@ -231,30 +231,17 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
     otherwise;                                        \
   } while (0)
 // Ends the innermost script call with the value at valueAt and goes on in
-// the caller where its call record says (resumeKnown: the record names
-// the operation; else, when it names none, the position gives it).
-#define VM_RETURN(valueAt, resumeKnown)                                            \
-  do {                                                                             \
-    /* (The record stays where it is: its operation is read at the end.) */        \
-    const VMCallRecord* const record = VM_CallRecordOf(ctx);                       \
-    const VMUnit* callerUnit;                                                      \
-    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit);                          \
-    locals.Leave(ctx, program, callerUnit->pProgram);                              \
-    program = callerUnit->pProgram;                                                \
-    const VMOp* const resume = VM_ReadApart(record)->pResume;                      \
-    op = (resumeKnown) || resume != nullptr ? resume : program->At(ctx->position); \
-    VM_CHECKED_DISPATCH();                                                         \
-  } while (0)
-// The same when the record's operation (resume, not null) was read before.
-#define VM_RETURN_TO(valueAt, resume)                     \
-  do {                                                    \
-    const VMOp* const next = (resume);                    \
-    const VMUnit* callerUnit;                             \
-    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit); \
-    locals.Leave(ctx, program, callerUnit->pProgram);     \
-    program = callerUnit->pProgram;                       \
-    op = next;                                            \
-    VM_CHECKED_DISPATCH();                                \
+// the caller at resume, the operation its call record names (read before:
+// the return may overwrite the record).
+#define VM_RETURN_TO(valueAt, resume)                            \
+  do {                                                           \
+    const VMOp* const next = (resume);                           \
+    const VMUnit* callerUnit;                                    \
+    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit, false); \
+    locals.Leave(ctx, program, callerUnit->pProgram);            \
+    program = callerUnit->pProgram;                              \
+    op = next;                                                   \
+    VM_CHECKED_DISPATCH();                                       \
   } while (0)
 
 // The same by relation (a constant, which CompareReal folds), for a
@@ -420,10 +407,10 @@ L_Resync:
   if (__builtin_expect(Code_GameEnded(), 0)) StopEnded(ctx);
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth > depth) {
-    // The handler entered a script: its return goes on after the call.
+    // The handler entered a script (its record names where the caller goes
+    // on).
     const VMProgram* const callee = ctx->pUnit->pProgram;
     LinkProgram(callee, kLabels, kLinked);
-    VM_CallRecordOf(ctx)->pResume = program->At(reinterpret_cast<const VMCallFrame*>(ctx->pFrame)->returnPosition);
     program = callee;
     locals.Open(ctx, program);
   } else if (ctx->callDepth < depth) {
@@ -441,7 +428,7 @@ L_End:
   // A script that runs to the end of its code returns 0 to its caller.
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    VM_RETURN(&kReturnedZero, false);
+    VM_RETURN_TO(&kReturnedZero, VM_CallRecordOf(ctx)->pResume);
   }
   goto L_Exit;
 
@@ -563,7 +550,7 @@ L_PopEnv:
 
 L_CallScript: {
   // The call frame is written here and the loop goes on in the script's
-  // program.
+  // program (the context's position is set by whatever reads it next).
   const VMProgram* callee = op->calleeProgram;
   if (__builtin_expect(op->calleeGeneration != g_VMPrograms.generation, 0)) {
     if ((callee = LookUpCallee(op, kLabels, kLinked)) == nullptr) goto L_Generic;
@@ -571,15 +558,13 @@ L_CallScript: {
   if (ctx->callDepth >= fastCallDepth) goto L_Generic;
   if (__builtin_expect(callee->plainCalls, 1)) {
     // Arguments in place, no locals: the entry without its tests.
-    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, true, false, false);
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op + 1, true, false, false);
     program = callee;
   } else {
-    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
-                        callee->usesLocals, false);
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op + 1, callee->keepsArguments, callee->usesLocals, false);
     program = callee;
     locals.Open(ctx, program);
   }
-  ctx->position = 0;
   op = program->ops.data();
   VM_CHECKED_DISPATCH();
 }
@@ -634,7 +619,6 @@ L_Exit:
   }
 }
 
-#undef VM_RETURN
 #undef VM_RETURN_TO
 #undef VM_FORM
 #undef VM_DISPATCH
