@@ -97,6 +97,7 @@ struct LocalBlocks {
 struct LinkedLabels {
   void* argPush;
   void* argKCmpBr;
+  void* argKCmpBrLt[2];  // the relation <, by branchIf
   void* argKArith[4];
   void* selfBuiltinPush;
   void* selfBuiltinPop;
@@ -129,7 +130,7 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
       if (kind == eOp_PushVar) {
         op.handler = linked.argPush;
       } else if (kind == eOp_VarKCmpBr) {
-        op.handler = linked.argKCmpBr;
+        op.handler = op.sub == eVM_SLT && op.branchIf <= 1 ? linked.argKCmpBrLt[op.branchIf] : linked.argKCmpBr;
       } else if (kind >= eOp_VarKArith && kind < eOp_VarKArith + 4) {
         op.handler = linked.argKArith[kind - eOp_VarKArith];
       }
@@ -257,6 +258,15 @@ L_SelfBuiltinKCmpBr_##REL: {                                                    
     VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                   \
   }
 
+// L_ArgKCmpBr for the relation < and a branchIf of B.
+#define VM_ARG_KCMPBR_LT(NAME, B)                                                   \
+L_ArgKCmpBrLt_##NAME: {                                                            \
+    const RValue* const slot = VM_ArgumentSlot(op->id);                             \
+    if (slot->kind != VALUE_REAL) VM_BASE();                                        \
+    if (CompareReal(eVM_SLT, slot->val - op->k) == (B)) VM_JUMP(op->target);        \
+    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                 \
+  }
+
 // The label of an operation whose fast form the list of operations
 // (VM_Operations.h) names, by its form column: the form, then the plainer
 // way the column names when the form does not do it.
@@ -338,6 +348,7 @@ void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result)
   static const LinkedLabels kLinked = {
       .argPush = &&L_ArgPush,
       .argKCmpBr = &&L_ArgKCmpBr,
+      .argKCmpBrLt = {&&L_ArgKCmpBrLt_F, &&L_ArgKCmpBrLt_T},
       .argKArith = {VM_FOUR(L_ArgKArith)},
       .selfBuiltinPush = &&L_SelfBuiltinPush,
       .selfBuiltinPop = &&L_SelfBuiltinPop,
@@ -597,9 +608,14 @@ L_VarKCmpBr: {
 L_ArgKCmpBr: {
   const RValue* const slot = VM_ArgumentSlot(op->id);
   if (slot->kind != VALUE_REAL) VM_BASE();
-  if (CompareRealMostlyLt(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
+  if (CompareReal(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
   VM_NEXT(VMSpan(eOp_VarKCmpBr));
 }
+
+  // The same for <, the relation of most tests of an argument (a
+  // recursion's end), by the branch taken when the test fails or holds.
+  VM_ARG_KCMPBR_LT(F, 0)
+  VM_ARG_KCMPBR_LT(T, 1)
 
   VM_ARITH_HANDLERS(ADD, eArith_Add)
   VM_ARITH_HANDLERS(SUB, eArith_Sub)
@@ -627,6 +643,7 @@ L_Exit:
 #undef VM_JUMP
 #undef VM_BASE
 #undef VM_SELF_BUILTIN_KCMPBR
+#undef VM_ARG_KCMPBR_LT
 #undef VM_ARITH_HANDLERS
 #undef VM_LABEL_OWN
 #undef VM_LABEL_GENERIC
