@@ -12,6 +12,7 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/VM_Context.h"
 #include "Files/Code/Variable_Main.h"
 #include "Memory/MemoryManager.h"
 
@@ -101,11 +102,14 @@ struct CallFixture {
   alignas(16) uint8_t stack[1024] = {};
   VMContext context{};
   VMCallFrame* frame = nullptr;
+  VMOp resume{};  // the caller's operation after its call
 
   CallFixture() {
     frame = reinterpret_cast<VMCallFrame*>(stack + 1024 - 16 - sizeof(VMCallFrame));
     *frame = VMCallFrame{};
-    frame->returnPosition = 12;
+    // The call's record, below the frame, names where the caller goes on.
+    resume.offset = 12;
+    reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(frame) - sizeof(VMCallRecord))->pResume = &resume;
     frame->callerFrame = 16;
     frame->pUnit = &caller;
     context.pStackBase = stack;

@@ -3,7 +3,9 @@
 // view of the call stack, the profiler's entries and errors deep in calls,
 // checked against what the instructions alone give.
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Generate.h"
@@ -657,5 +659,45 @@ TEST_F(VMSequenceTest, ReturnsOfAnArgumentAndOfArithmetic) {
   m_ExpectError = false;
   EXPECT_NE(report.find("Divide by zero"), std::string::npos) << report;
   EXPECT_NE(report.find("scr_quotient"), std::string::npos) << report;
+}
+
+// A test of one of the script's arguments against a constant and its branch
+// runs at once for reals, by relation and by the branch's sense, within the
+// comparison epsilon; a missing argument is the real 0.
+TEST_F(VMSequenceTest, TestsOfAnArgumentAgainstAConstant) {
+  // Each script gives 1 when argument0 REL 2 holds, else 0.
+  auto script = [](const char* rel, bool bt) {
+    return std::string("push.v self.argument0\npush.d 2\n") + rel + ".d.v\n" +
+           (bt ? "bt yes\npush.e 0\nconv.i.v\nret.v\nyes: push.e 1\nconv.i.v\nret.v\n"
+               : "bf no\npush.e 1\nconv.i.v\nret.v\nno: push.e 0\nconv.i.v\nret.v\n");
+  };
+  const std::string ltBf = script("slt", false), ltBt = script("slt", true), leBf = script("sle", false),
+                    gtBt = script("sgt", true);
+  struct Case {
+    int32_t script;
+    const char* argument;  // a push and conv, or "" for none
+    double expected;
+  };
+  const Case cases[] = {
+      {0, "push.d 1\nconv.d.v\n", 1},        {0, "push.d 2\nconv.d.v\n", 0},
+      {0, "push.d 1.999999\nconv.d.v\n", 0}, {0, "push.d 1.9999\nconv.d.v\n", 1},
+      {0, "", 1},                             {1, "push.d 1\nconv.d.v\n", 1},
+      {1, "push.d 3\nconv.d.v\n", 0},        {1, "push.d 2.000001\nconv.d.v\n", 0},
+      {2, "push.d 2.000001\nconv.d.v\n", 1}, {2, "push.d 2.5\nconv.d.v\n", 0},
+      {3, "push.d 2.5\nconv.d.v\n", 1},      {3, "push.d 2\nconv.d.v\n", 0},
+  };
+  std::vector<std::pair<std::string, std::string>> units = {
+      {"scr_lt_bf", ltBf}, {"scr_lt_bt", ltBt}, {"scr_le_bf", leBf}, {"scr_gt_bt", gtBt}};
+  const char* names[] = {"scr_lt_bf", "scr_lt_bt", "scr_le_bf", "scr_gt_bt"};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    units.push_back({"main" + std::to_string(k), std::string(cases[k].argument) + "call.i " +
+                                                    names[cases[k].script] + " " +
+                                                    (cases[k].argument[0] != '\0' ? "1" : "0") + "\nret.v\n"});
+  }
+  LoadGame(units, {{"scr_lt_bf", 0}, {"scr_lt_bt", 1}, {"scr_le_bf", 2}, {"scr_gt_bt", 3}});
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(RunEntry(int32_t(4 + k)).val, cases[k].expected)
+        << names[cases[k].script] << " of " << cases[k].argument;
+  }
 }
 }  // namespace

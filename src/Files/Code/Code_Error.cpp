@@ -281,7 +281,7 @@ void BuildReport(TErrStreamConsole& report, const char* title, const char* messa
       } else {
         // The caller's line is that of its call, which ends before the
         // return position.
-        const VMDebugEntry* frameEntry = VM_FindDebugEntry(caller->pDebugInfo, frame->returnPosition - 1);
+        const VMDebugEntry* frameEntry = VM_FindDebugEntry(caller->pDebugInfo, VM_ReturnPosition(frame) - 1);
         char* frameSource = nullptr;
         const int32_t frameLine = VM_GetSourceLine(frameEntry, caller->pSourceText, &frameSource);
         stack.Output("called from - %s (line %d) - %s\n", frameSource != nullptr ? frameSource : frameName, frameLine,

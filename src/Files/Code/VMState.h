@@ -49,8 +49,9 @@ inline int32_t VM_CodeSizeOf(const VMContext* context) { return context->pUnit->
 // the call's arguments (or below the argument slots the call holds).
 // The caller's self and other are not kept: they are the callee's at its
 // start, which only a with frame changes (see VM_CallerSelfOther).
+// Where the caller goes on (the word after its call) is not kept: the
+// call's record names the caller's operation there (VM_ReturnPosition).
 struct VMCallFrame {
-  int32_t returnPosition;      // the word after the caller's call
   int32_t callerFrame;         // the caller's frame, as its distance above this frame (survives a growth of the stack)
   const VMUnit* pUnit;         // the caller's unit
   CVariableList* pLocals;      // the caller's locals, kept by a call that takes a map of its own
@@ -68,6 +69,10 @@ inline VMCallFrame* VM_CallerFrame(const VMContext* context, const VMCallFrame* 
   if (at < 0 || distance <= 0 || distance > context->stackSize - at) return nullptr;
   return reinterpret_cast<VMCallFrame*>(context->pStackBase + at + distance);
 }
+
+// The byte offset of the word after the caller's call, where the caller goes
+// on when the call returns (its line is that of the call).
+int32_t VM_ReturnPosition(const VMCallFrame* frame);
 
 // The locals map of the running call; null for a call whose code cannot
 // reach locals (such a call runs with its caller's map left in the context).

@@ -121,8 +121,9 @@ uint8_t* CallScript(int32_t id, int n, uint8_t* sp, VMRunContext* ctx) {
     return sp;
   }
   const bool profile = g_CodeEngines.ProfilerActive();
-  sp = VM_EnterScript(VM_ScriptUnit(program, code), n, sp, ctx, ctx->position, nullptr, program->keepsArguments, true,
-                      profile);
+  // The caller goes on at the operation after its call.
+  const VMOp* const resume = ctx->pUnit->pProgram->At(ctx->position);
+  sp = VM_EnterScript(VM_ScriptUnit(program, code), n, sp, ctx, resume, program->keepsArguments, true, profile);
   ctx->position = 0;
   if (profile) g_CodeEngines.pProfilerBegin(1, code->m_index);
   return sp;
@@ -151,6 +152,12 @@ CVariableList* LocalsOfUnit(const VMUnit* unit, CVariableList* locals) {
   return unreachable ? nullptr : locals;
 }
 }  // namespace
+
+int32_t VM_ReturnPosition(const VMCallFrame* frame) {
+  const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(reinterpret_cast<const uint8_t*>(frame) -
+                                                                     sizeof(VMCallRecord));
+  return record.pResume != nullptr ? record.pResume->offset : 0;
+}
 
 CVariableList* VM_RunningLocals(const VMContext* context) { return LocalsOfUnit(context->pUnit, context->pLocals); }
 CVariableList* VM_CallerLocals(const VMCallFrame* frame, CVariableList** map) {

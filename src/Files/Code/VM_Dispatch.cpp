@@ -97,6 +97,7 @@ struct LocalBlocks {
 struct LinkedLabels {
   void* argPush;
   void* argKCmpBr;
+  void* argKCmpBrLt[2];  // the relation <, by branchIf
   void* argKArith[4];
   void* selfBuiltinPush;
   void* selfBuiltinPop;
@@ -129,7 +130,7 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
       if (kind == eOp_PushVar) {
         op.handler = linked.argPush;
       } else if (kind == eOp_VarKCmpBr) {
-        op.handler = linked.argKCmpBr;
+        op.handler = op.sub == eVM_SLT && op.branchIf <= 1 ? linked.argKCmpBrLt[op.branchIf] : linked.argKCmpBr;
       } else if (kind >= eOp_VarKArith && kind < eOp_VarKArith + 4) {
         op.handler = linked.argKArith[kind - eOp_VarKArith];
       }
@@ -160,9 +161,9 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
 
 // A script call with nothing to trace or profile: the program of the
 // script that op calls, looked up once per call site and kept while no
-// program or code object has gone since (op->calleeGeneration); null when
-// the call takes the handler's way (a script not checked yet, or found
-// malformed).
+// program or code object has gone since (op->calleeGeneration), the call
+// site linked to the entry of its kind; null when the call takes the
+// handler's way (a script not checked yet, or found malformed).
 const VMProgram* LookUpCallee(const VMOp* op, void* const* labels, const LinkedLabels& linked) {
   CScript* const script = Script_Get(op->id);
   CCode* const code = script != nullptr ? script->GetCode() : nullptr;
@@ -231,30 +232,17 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
     otherwise;                                        \
   } while (0)
 // Ends the innermost script call with the value at valueAt and goes on in
-// the caller where its call record says (resumeKnown: the record names
-// the operation; else, when it names none, the position gives it).
-#define VM_RETURN(valueAt, resumeKnown)                                            \
-  do {                                                                             \
-    /* (The record stays where it is: its operation is read at the end.) */        \
-    const VMCallRecord* const record = VM_CallRecordOf(ctx);                       \
-    const VMUnit* callerUnit;                                                      \
-    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit);                          \
-    locals.Leave(ctx, program, callerUnit->pProgram);                              \
-    program = callerUnit->pProgram;                                                \
-    const VMOp* const resume = VM_ReadApart(record)->pResume;                      \
-    op = (resumeKnown) || resume != nullptr ? resume : program->At(ctx->position); \
-    VM_CHECKED_DISPATCH();                                                         \
-  } while (0)
-// The same when the record's operation (resume, not null) was read before.
-#define VM_RETURN_TO(valueAt, resume)                     \
-  do {                                                    \
-    const VMOp* const next = (resume);                    \
-    const VMUnit* callerUnit;                             \
-    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit); \
-    locals.Leave(ctx, program, callerUnit->pProgram);     \
-    program = callerUnit->pProgram;                       \
-    op = next;                                            \
-    VM_CHECKED_DISPATCH();                                \
+// the caller at resume, the operation its call record names (read before:
+// the return may overwrite the record).
+#define VM_RETURN_TO(valueAt, resume)                            \
+  do {                                                           \
+    const VMOp* const next = (resume);                           \
+    const VMUnit* callerUnit;                                    \
+    sp = VM_LeaveScriptWith(ctx, (valueAt), &callerUnit, false); \
+    locals.Leave(ctx, program, callerUnit->pProgram);            \
+    program = callerUnit->pProgram;                              \
+    op = next;                                                   \
+    VM_CHECKED_DISPATCH();                                       \
   } while (0)
 
 // The same by relation (a constant, which CompareReal folds), for a
@@ -268,6 +256,15 @@ L_SelfBuiltinKCmpBr_##REL: {                                                    
     if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf) \
       VM_JUMP(op->target);                                                            \
     VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                   \
+  }
+
+// L_ArgKCmpBr for the relation < and a branchIf of B.
+#define VM_ARG_KCMPBR_LT(NAME, B)                                                   \
+L_ArgKCmpBrLt_##NAME: {                                                            \
+    const RValue* const slot = VM_ArgumentSlot(op->id);                             \
+    if (slot->kind != VALUE_REAL) VM_BASE();                                        \
+    if (CompareReal(eVM_SLT, slot->val - op->k) == (B)) VM_JUMP(op->target);        \
+    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                 \
   }
 
 // The label of an operation whose fast form the list of operations
@@ -351,6 +348,7 @@ void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result)
   static const LinkedLabels kLinked = {
       .argPush = &&L_ArgPush,
       .argKCmpBr = &&L_ArgKCmpBr,
+      .argKCmpBrLt = {&&L_ArgKCmpBrLt_F, &&L_ArgKCmpBrLt_T},
       .argKArith = {VM_FOUR(L_ArgKArith)},
       .selfBuiltinPush = &&L_SelfBuiltinPush,
       .selfBuiltinPop = &&L_SelfBuiltinPop,
@@ -420,10 +418,10 @@ L_Resync:
   if (__builtin_expect(Code_GameEnded(), 0)) StopEnded(ctx);
   if (ctx->stopped) goto L_Exit;
   if (ctx->callDepth > depth) {
-    // The handler entered a script: its return goes on after the call.
+    // The handler entered a script (its record names where the caller goes
+    // on).
     const VMProgram* const callee = ctx->pUnit->pProgram;
     LinkProgram(callee, kLabels, kLinked);
-    VM_CallRecordOf(ctx)->pResume = program->At(reinterpret_cast<const VMCallFrame*>(ctx->pFrame)->returnPosition);
     program = callee;
     locals.Open(ctx, program);
   } else if (ctx->callDepth < depth) {
@@ -441,7 +439,7 @@ L_End:
   // A script that runs to the end of its code returns 0 to its caller.
   if (ctx->callDepth > 0 && !ctx->stopped) {
     g_VMState.pCurrentContext = ctx;
-    VM_RETURN(&kReturnedZero, false);
+    VM_RETURN_TO(&kReturnedZero, VM_CallRecordOf(ctx)->pResume);
   }
   goto L_Exit;
 
@@ -563,7 +561,7 @@ L_PopEnv:
 
 L_CallScript: {
   // The call frame is written here and the loop goes on in the script's
-  // program.
+  // program (the context's position is set by whatever reads it next).
   const VMProgram* callee = op->calleeProgram;
   if (__builtin_expect(op->calleeGeneration != g_VMPrograms.generation, 0)) {
     if ((callee = LookUpCallee(op, kLabels, kLinked)) == nullptr) goto L_Generic;
@@ -571,15 +569,13 @@ L_CallScript: {
   if (ctx->callDepth >= fastCallDepth) goto L_Generic;
   if (__builtin_expect(callee->plainCalls, 1)) {
     // Arguments in place, no locals: the entry without its tests.
-    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, true, false, false);
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op + 1, true, false, false);
     program = callee;
   } else {
-    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op->after, op + 1, callee->keepsArguments,
-                        callee->usesLocals, false);
+    sp = VM_EnterScript(&callee->unit, op->ki, sp, ctx, op + 1, callee->keepsArguments, callee->usesLocals, false);
     program = callee;
     locals.Open(ctx, program);
   }
-  ctx->position = 0;
   op = program->ops.data();
   VM_CHECKED_DISPATCH();
 }
@@ -612,9 +608,14 @@ L_VarKCmpBr: {
 L_ArgKCmpBr: {
   const RValue* const slot = VM_ArgumentSlot(op->id);
   if (slot->kind != VALUE_REAL) VM_BASE();
-  if (CompareRealMostlyLt(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
+  if (CompareReal(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
   VM_NEXT(VMSpan(eOp_VarKCmpBr));
 }
+
+  // The same for <, the relation of most tests of an argument (a
+  // recursion's end), by the branch taken when the test fails or holds.
+  VM_ARG_KCMPBR_LT(F, 0)
+  VM_ARG_KCMPBR_LT(T, 1)
 
   VM_ARITH_HANDLERS(ADD, eArith_Add)
   VM_ARITH_HANDLERS(SUB, eArith_Sub)
@@ -634,7 +635,6 @@ L_Exit:
   }
 }
 
-#undef VM_RETURN
 #undef VM_RETURN_TO
 #undef VM_FORM
 #undef VM_DISPATCH
@@ -643,6 +643,7 @@ L_Exit:
 #undef VM_JUMP
 #undef VM_BASE
 #undef VM_SELF_BUILTIN_KCMPBR
+#undef VM_ARG_KCMPBR_LT
 #undef VM_ARITH_HANDLERS
 #undef VM_LABEL_OWN
 #undef VM_LABEL_GENERIC

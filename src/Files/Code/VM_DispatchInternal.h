@@ -73,12 +73,6 @@ static inline uint32_t CompareReal(uint8_t op, double d) {
     default: return d > e;
   }
 }
-// CompareReal laid out for <, the relation of most tests of a script's
-// argument (a recursion's end).
-static inline uint32_t CompareRealMostlyLt(uint8_t op, double d) {
-  if (__builtin_expect(op == eVM_SLT, 1)) return d < -g_MathEpsilon;
-  return CompareReal(op, d);
-}
 template <typename T>
 static inline int SignOf(T a, T b) {
   return a < b ? -1 : a > b ? 1 : 0;

@@ -79,15 +79,16 @@ inline const VMUnit* VM_ScriptUnit(const VMProgram* program, const CCode* code) 
 // unit. Returns the script's stack pointer. The context's position is left
 // to the caller: the loop's own calls go on in the script's decoded form
 // without it.
-// returnPosition: where the caller goes on. resume: the loop's operation
-// there (null: the loop fills it in). inPlace: the script cannot write its
-// argument slots, so they stay where the caller pushed them and the call
-// holds just those; otherwise the call holds all 16, its arguments moved
-// into the first ones. locals: the script can reach its locals; a script
-// that cannot runs without a locals map (null). profiled: the caller begins
-// a profiler entry for the call, which the return ends.
-inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunContext* ctx, int32_t returnPosition,
-                               const VMOp* resume, bool inPlace, bool locals, bool profiled) {
+// resume: the loop's operation where the caller goes on (the word after
+// its call; the error report and the debugger read the caller's line from
+// it). inPlace: the script cannot write its argument slots, so they stay
+// where the caller pushed them and the call holds just those; otherwise the
+// call holds all 16, its arguments moved into the first ones. locals: the
+// script can reach its locals; a script that cannot runs without a locals
+// map (null). profiled: the caller begins a profiler entry for the call,
+// which the return ends.
+inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunContext* ctx, const VMOp* resume,
+                               bool inPlace, bool locals, bool profiled) {
   // Frames sit on 16-byte boundaries so that the error report can read them
   // in place; the record lies below the frame and the script's stack starts
   // below that. The result of the call later takes the 16 bytes that end
@@ -123,10 +124,6 @@ inline uint8_t* VM_EnterScript(const VMUnit* unit, int n, uint8_t* sp, VMRunCont
   VMCallFrame* const frame = reinterpret_cast<VMCallFrame*>(frameAt);
   VMCallRecord* const record = reinterpret_cast<VMCallRecord*>(recordAt);
 
-  frame->returnPosition = returnPosition;
-  // (Two plain stores: joined, the compiler builds the word in a vector
-  // register.)
-  asm("" : "+m"(frame->returnPosition));
   frame->callerFrame = int32_t(ctx->pFrame - frameAt);
   frame->pUnit = VM_ReadApart(ctx->pUnit);
   frame->savedArgumentCount = g_VMState.argument_count;
@@ -175,8 +172,10 @@ __attribute__((noinline)) inline void VM_DropArguments(RValue* arguments, int32_
 // the call's record, or outside the stack) as its result; returns the
 // caller's stack pointer, the result on top. The call's argument slots are
 // released (only texts and array references own anything) and the caller's
-// come back.
-inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const VMUnit** callerUnit = nullptr) {
+// come back. The context's position is set to the caller's only for a
+// handler (positioned): the loop goes on at the record's operation.
+inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const VMUnit** callerUnit,
+                                   bool positioned) {
   uint8_t* const frameAt = ctx->pFrame;
   uint8_t* const recordAt = frameAt - sizeof(VMCallRecord);
   const VMCallRecord& record = *reinterpret_cast<const VMCallRecord*>(recordAt);
@@ -215,7 +214,7 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
     }
   }
 
-  ctx->position = frame->returnPosition;
+  if (positioned) ctx->position = record.pResume->offset;
   const VMUnit* const unit = VM_ReadApart(frame->pUnit);
   ctx->pUnit = unit;
   if (callerUnit != nullptr) *callerUnit = unit;
@@ -226,4 +225,6 @@ inline uint8_t* VM_LeaveScriptWith(VMRunContext* ctx, const void* valueAt, const
   ctx->pFloor = recordAt + record.callerFloor;
   return slot;
 }
-inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value) { return VM_LeaveScriptWith(ctx, &value); }
+inline uint8_t* VM_LeaveScript(VMRunContext* ctx, const RValue& value) {
+  return VM_LeaveScriptWith(ctx, &value, nullptr, true);
+}

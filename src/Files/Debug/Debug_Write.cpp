@@ -224,7 +224,7 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
   while (frame != nullptr && int32_t(count) < context->callDepth && frame->pUnit != nullptr &&
          frame->pUnit->pBytecode != nullptr) {
     Raw(b, uint64_t(reinterpret_cast<uintptr_t>(frame->pUnit->pBytecode->m_pData)));
-    Raw(b, uint32_t(frame->returnPosition));
+    Raw(b, uint32_t(VM_ReturnPosition(frame)));
     VM_CallerSelfOther(context, frame, &floor, &self, &other);
     Raw(b, uint32_t(self != nullptr ? self->m_id : -1));
     Raw(b, uint32_t(other != nullptr ? other->m_id : -1));

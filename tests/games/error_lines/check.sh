@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Run-time errors name the line they happen on, its text and the project file
 # and line, also for an error raised by a statement's last instruction (a
-# refused assignment to a builtin variable), inside a with and in a script's
-# last line with the line it was called from. Packed as bytecode or as code
+# refused assignment to a builtin variable), inside a with, in a script's
+# last line with the line it was called from, and three calls deep through
+# scripts without locals or builtins (called directly and through
+# script_execute) with the line of each call. Packed as bytecode or as code
 # text compiled at load, the reports read the same but for the names of the
 # code units, which unit_names.sh makes alike.
 set -euo pipefail
