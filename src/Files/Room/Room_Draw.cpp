@@ -388,24 +388,30 @@ bool RoomClearsAll(const CRoom* room, float scaleX, float scaleY, int32_t width,
   return false;
 }
 
+// The scales from the union of the visible views' ports onto a surface of
+// width x height; false (the scales untouched) when no visible view has a
+// port of some size.
+bool PortScales(const CRoom* room, int32_t width, int32_t height, float* scaleX, float* scaleY) {
+  float left = 999999.0f, right = -999999.0f, top = 999999.0f, bottom = -999999.0f;
+  for (int32_t i = 0; i < kRoomViews; i++) {
+    const CView& view = room->m_pViews[i];
+    if (!view.visible) continue;
+    left = std::fmin(left, float(view.xport));
+    right = std::fmax(right, float(view.xport + view.wport));
+    top = std::fmin(top, float(view.yport));
+    bottom = std::fmax(bottom, float(view.yport + view.hport));
+  }
+  if (!(right > left && bottom > top)) return false;
+  *scaleX = float(width) / (right - left);
+  *scaleY = float(height) / (bottom - top);
+  return true;
+}
+
 // Whether the room, as stored, clears all of a surface of width x height in
 // every frame it is drawn, its ports scaled as Room_UpdateViews scales them.
 bool StoredRoomClearsAll(const CRoom* room, int32_t width, int32_t height) {
   float scaleX = 1.0f, scaleY = 1.0f;
-  if (room->m_viewsEnabled) {
-    float left = 999999.0f, right = -999999.0f, top = 999999.0f, bottom = -999999.0f;
-    for (int32_t i = 0; i < kRoomViews; i++) {
-      const CView& view = room->m_pViews[i];
-      if (!view.visible) continue;
-      left = std::fmin(left, float(view.xport));
-      right = std::fmax(right, float(view.xport + view.wport));
-      top = std::fmin(top, float(view.yport));
-      bottom = std::fmax(bottom, float(view.yport + view.hport));
-    }
-    if (!(right > left && bottom > top)) return false;
-    scaleX = float(width) / (right - left);
-    scaleY = float(height) / (bottom - top);
-  }
+  if (room->m_viewsEnabled && !PortScales(room, width, height, &scaleX, &scaleY)) return false;
   return RoomClearsAll(room, scaleX, scaleY, width, height, true);
 }
 
@@ -539,23 +545,15 @@ void Room_UpdateViews() {
   for (int32_t i = 0; i < kRoomViews; i++) {
     if (room->m_pViews[i].visible) FollowInstance(room, room->m_pViews[i]);
   }
-  float left = 999999.0f, right = -999999.0f, top = 999999.0f, bottom = -999999.0f;
   for (int32_t i = 0; i < kRoomViews; i++) {
     const CView& view = room->m_pViews[i];
     GR_View_Region_Clear(i);
     if (!view.visible) continue;
     GR_View_Region_Set(view.xport, view.yport, view.wport, view.hport, view.xview, view.yview, view.wview, view.hview,
                        view.angle, i, view.surfaceId);
-    left = std::fmin(left, float(view.xport));
-    right = std::fmax(right, float(view.xport + view.wport));
-    top = std::fmin(top, float(view.yport));
-    bottom = std::fmax(bottom, float(view.yport + view.hport));
   }
   // No visible view (or ports of no size) leaves the scales as they are.
-  if (right > left && bottom > top) {
-    g_RoomDraw.portScaleX = float(AppSurfaceWidth()) / (right - left);
-    g_RoomDraw.portScaleY = float(AppSurfaceHeight()) / (bottom - top);
-  }
+  PortScales(room, AppSurfaceWidth(), AppSurfaceHeight(), &g_RoomDraw.portScaleX, &g_RoomDraw.portScaleY);
 }
 
 void Room_DrawView(const GR_IntRect& rect) {

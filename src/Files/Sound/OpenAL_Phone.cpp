@@ -55,6 +55,9 @@ const char* s_pOutputName = "";
 uint32_t s_Frequency = 44100;
 int32_t s_AlFormat = AL_FORMAT_STEREO16;
 uint32_t s_FrameBytes = 4;
+// The byte of a silent sample: unsigned bytes are silent at 0x80, every
+// other sample type at 0.
+uint8_t s_SilentByte = 0;
 // Samples of a frame-stepped endpoint still owed from earlier frames.
 uint32_t s_FrameRemainder = 0;
 // An endpoint handed in by the caller of OpenAL_OpenDevice.
@@ -156,16 +159,11 @@ void ReleaseEndpoint() {
   g_PhoneOutput.bufferFrames = 0;
 }
 
-// Whether `frames` frames of the mixer's format are silence (unsigned bytes
-// are silent at 0x80, every other sample type at 0).
+// Whether `frames` frames of the mixer's format are silence.
 bool IsSilent(const uint8_t* data, uint32_t frames) {
   const size_t bytes = static_cast<size_t>(frames) * s_FrameBytes;
-  const bool unsignedBytes = s_AlFormat == AL_FORMAT_MONO8 || s_AlFormat == AL_FORMAT_STEREO8 ||
-                             s_AlFormat == AL_FORMAT_QUAD8 || s_AlFormat == AL_FORMAT_51CHN8 ||
-                             s_AlFormat == AL_FORMAT_61CHN8 || s_AlFormat == AL_FORMAT_71CHN8;
-  const uint8_t quiet = unsignedBytes ? 0x80 : 0;
   for (size_t i = 0; i < bytes; i++)
-    if (data[i] != quiet) return false;
+    if (data[i] != s_SilentByte) return false;
   return true;
 }
 
@@ -330,6 +328,7 @@ int OpenAL_PhoneOpenPlayback(const char* name) {
   s_Frequency = mix.sampleRate;
   s_AlFormat = alFormat;
   s_FrameBytes = LoopbackFrameBytes(channels, type);
+  s_SilentByte = type == ALC_UNSIGNED_BYTE_SOFT ? 0x80 : 0;
   return 1;
 }
 
