@@ -141,6 +141,10 @@ TEST(HostWindowState, ColourCaptionAndCursorAreKept) {
   GR_Window_Set_Min_Width(320);
   EXPECT_EQ(g_GRWindow.minWidth, 320);
   EXPECT_EQ(g_GRWindow.maxWidth, -1);
+  // Freed as the runner's teardown frees it: a test after this one in the
+  // same process counts the blocks its runner leaves from a clean start.
+  GR_Window_Free_Caption();
+  EXPECT_EQ(g_GRWindow.caption, nullptr);
 }
 
 // --- The window's picture -------------------------------------------------------------------
