@@ -7,6 +7,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Base/EventKinds.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Base/RunState.h"
 #include "Memory/MemoryManager.h"
@@ -476,20 +477,20 @@ const char* Event_GetOtherEventName(int32_t subtype) {
 
 const char* Event_GetAsyncEventName(int32_t subtype) {
   switch (subtype) {
-    case 60: return "Image Loaded";
-    case 61: return "Sound Loaded";
-    case 62: return "HTTP";
-    case 63: return "Dialog";
-    case 66: return "IAP";
-    case 67: return "Cloud";
-    case 68: return "Networking";
-    case 69: return "Steam";
-    case 70: return "Social";
-    case 71: return "Push";
-    case 72: return "Save-Load";
-    case 73: return "Audio Recording";
-    case 74: return "Audio Playback";
-    case 75: return "System Event";
+    case kAsyncEventImageLoaded: return "Image Loaded";
+    case kAsyncEventSoundLoaded: return "Sound Loaded";
+    case kAsyncEventHTTP: return "HTTP";
+    case kAsyncEventDialog: return "Dialog";
+    case kAsyncEventIAP: return "IAP";
+    case kAsyncEventCloud: return "Cloud";
+    case kAsyncEventNetworking: return "Networking";
+    case kAsyncEventSteam: return "Steam";
+    case kAsyncEventSocial: return "Social";
+    case kAsyncEventPush: return "Push";
+    case kAsyncEventSaveLoad: return "Save-Load";
+    case kAsyncEventAudioRecording: return "Audio Recording";
+    case kAsyncEventAudioPlayback: return "Audio Playback";
+    case kAsyncEventSystem: return "System Event";
     default: return "<unknown>";
   }
 }
