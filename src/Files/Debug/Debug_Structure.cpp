@@ -13,6 +13,7 @@
 #include "Files/Debug/Debug_File.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Debug/Debug_Write.h"
+#include "Files/Host/HostInterface.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kTagNames = 0x46554E43u;    // "FUNC"
 constexpr uint32_t kTagCreation = 0x43434F44u; // "CCOD"
 constexpr uint32_t kTagTimelines = 0x544D4C4Eu;// "TMLN"
 constexpr uint32_t kFormatVersion = 4;
-constexpr uint32_t kOSType = 7;  // os_type of this platform
 constexpr int32_t kEventKinds = 11;
 constexpr uint32_t kStructureCommand = 2;
 
@@ -196,7 +196,7 @@ void Debug_SendGameStructure(kvSocket* client, IBuffer* packet) {
   Debug_WriteU32(packet, kStructureCommand);
   Debug_WriteU32(packet, kTagVersion);
   Debug_WriteU32(packet, kFormatVersion);
-  Debug_WriteU32(packet, kOSType);
+  Debug_WriteU32(packet, uint32_t(kOSWinPhone));
   WriteCodeUnits(packet);
   WriteObjects(packet);
   WriteScripts(packet);

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Host.h"
+#include "Files/Host/HostInterface.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/Base/GameFile.h"

@@ -62,6 +62,10 @@ void Host_HttpRequest(const char* url, const char* method, const char* headers, 
 char* Host_GetLanguage();
 char* Host_GetRegion();
 
+// This platform's number (os_type's os_winphone), which the debugger link and
+// the profiler write too.
+constexpr int32_t kOSWinPhone = 7;
+
 // Device facts, per-frame calls and start-up settings.
 int32_t Host_GetDeviceType();
 double Host_GetOSVersion();

@@ -17,6 +17,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
+#include "Files/Host/HostInterface.h"
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -31,7 +32,6 @@ constexpr int32_t kStageStep = 21;
 constexpr int32_t kFirstNodes = 128;
 constexpr int32_t kStackGrowth = 10;
 constexpr int32_t kFirstSampleWords = 32768;
-constexpr int32_t kOSType = 7;  // this platform's os_type
 constexpr int kLineSize = 1023;
 
 const char* const kStageNames[] = {
@@ -402,7 +402,7 @@ void Profiler_WriteReport() {
   std::stable_sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.total > b.total; });
 
   const double frames = p.frameCount > 0 ? double(p.frameCount) : 1.0;
-  Line(file, "%s (%s)\n", g_GameFile.pName != nullptr ? g_GameFile.pName : "", Profiler_OSName(kOSType));
+  Line(file, "%s (%s)\n", g_GameFile.pName != nullptr ? g_GameFile.pName : "", Profiler_OSName(kOSWinPhone));
   Line(file, "%-30s %d", "Frame Count:", p.frameCount);
   Line(file, "%-30s %d", "Frame total ms:", int32_t(p.frameTimeSum / 1000));
   Line(file, "%-30s %.2f", "Average frame time(ms):", double(p.frameTimeSum) / 1000.0 / frames);

@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-// This platform's number (os_winphone).
-constexpr int32_t kOSWinPhone = 7;
-
-// The platform number, also written by the debugger link and the profiler.
+// The platform number (kOSWinPhone).
 int32_t OS_GetType();
 
 // Registers the six read-only OS variables, last of the builtin variables:
