@@ -14,7 +14,6 @@
 #include "Files/Base/GameFile.h"
 #include "Files/Host/HostInterface.h"
 #include "Files/Support/DS/Support_Data_Structures.h"
-#include "Files/Variable/Variable_OS.h"
 
 namespace {
 
