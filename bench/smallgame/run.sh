@@ -61,6 +61,10 @@ print("%.3f" % (usage.ru_utime + usage.ru_stime))' "$WORK/said.txt" "$@"
 "$BUILD/IdleCache_bench" 15000
 "$BUILD/IdleCache_bench" 1000
 
+# Each peer's command line; the runs below add only how they are paced.
+runner=("$RUNNER" --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES" --keys "$KEYS")
+love=(love bench/smallgame/love "$FRAMES" bench/smallgame/project "$KEYS")
+
 have_love=false
 command -v love >/dev/null && have_love=true
 for mode in one default; do
@@ -71,16 +75,13 @@ for ((turn = 1; turn <= TURNS; turn++)); do
   for mode in one default; do
     threads=()
     [ "$mode" = one ] && threads=(env LP_NUM_THREADS=0)
-    cpu "${threads[@]}" "$RUNNER" --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES" \
-      --keys "$KEYS" >>"$WORK/runner-$mode.s"
+    cpu "${threads[@]}" "${runner[@]}" >>"$WORK/runner-$mode.s"
     [ "$turn" = 1 ] && echo "runner ($mode): $(grep -m1 eaten "$WORK/said.txt" || echo 'no score line')"
-    cpu "${threads[@]}" "$RUNNER" --game "$WORK/game" --local "$WORK/local" --frames "$FRAMES" \
-      --keys "$KEYS" --unthrottled >>"$WORK/runner-unthrottled-$mode.s"
+    cpu "${threads[@]}" "${runner[@]}" --unthrottled >>"$WORK/runner-unthrottled-$mode.s"
     if $have_love; then
-      cpu "${threads[@]}" love bench/smallgame/love "$FRAMES" bench/smallgame/project "$KEYS" >>"$WORK/love-$mode.s"
+      cpu "${threads[@]}" "${love[@]}" >>"$WORK/love-$mode.s"
       [ "$turn" = 1 ] && echo "love   ($mode): $(grep -m1 eaten "$WORK/said.txt" || echo 'no score line')"
-      cpu "${threads[@]}" love bench/smallgame/love "$FRAMES" bench/smallgame/project "$KEYS" paced \
-        >>"$WORK/love-paced-$mode.s"
+      cpu "${threads[@]}" "${love[@]}" paced >>"$WORK/love-paced-$mode.s"
     fi
   done
 done
