@@ -3,16 +3,15 @@
 // all) the caches are gone after such a wait, and the next frame pays a
 // memory access for every line it touches. The bench chases a random cycle
 // through 64 KB of lines (one dependent load each, as code following pointers
-// does) right after each wait and again at once, and prints both times:
+// does) right after each wait (the runner's own sleep) and again at once, and prints both times:
 // where the first is many times the second, a paced program pays for its
 // pacing in every frame, and a loop that never waits that long does not.
 //
 // Usage: IdleCache_bench [WAIT_US] [KB] [ROUNDS]   (default 15000 64 100)
 // Prints one line: "idle_cache wait_us W kb K first_pass_us F warm_pass_us H
 // ratio R".
-#include <time.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +19,11 @@
 #include <random>
 #include <vector>
 
-namespace {
+#include "port/os/OS.h"
 
-int64_t NowNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using Clock = std::chrono::steady_clock;
+
+namespace {
 
 struct alignas(64) Line {
   uint32_t next;
@@ -60,16 +57,14 @@ int main(int argc, char** argv) {
   std::vector<double> first, warm;
   uint32_t at = Chase(lines, 0);
   for (int r = 0; r < rounds; ++r) {
-    timespec wait{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
-    while (nanosleep(&wait, &wait) != 0) {
-    }
-    int64_t t0 = NowNs();
+    OS_SleepMicroseconds(waitUs);
+    const Clock::time_point t0 = Clock::now();
     at = Chase(lines, at);
-    int64_t t1 = NowNs();
+    const Clock::time_point t1 = Clock::now();
     at = Chase(lines, at);
-    int64_t t2 = NowNs();
-    first.push_back((t1 - t0) / 1000.0);
-    warm.push_back((t2 - t1) / 1000.0);
+    const Clock::time_point t2 = Clock::now();
+    first.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    warm.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
   std::sort(first.begin(), first.end());
   std::sort(warm.begin(), warm.end());
