@@ -120,9 +120,13 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
   inst->SetSprite(sprite);
 }
 
+// The walks of the position commands pass over the instances that the events
+// they perform create.
 void Command_PositionDestroy(float x, float y) {
+  const uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
-    if (Run_IsActive(inst) && !inst->m_destroyEventDone && Instance_CollidePoint(inst, true, x, y) != 0)
+    if (Run_IsActive(inst) && inst->m_creationStamp <= stamp && !inst->m_destroyEventDone &&
+        Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceDestroy(inst);
     return true;
   });
@@ -133,8 +137,9 @@ void Command_PositionChange(int32_t object, float x, float y, bool performEvents
     ReportNumber("Asking to change into non-existing object: ", object, false);
     return;
   }
+  const uint64_t stamp = Instance_TakePassStamp();
   Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
-    if (Run_IsActive(inst) && Instance_CollidePoint(inst, true, x, y) != 0)
+    if (Run_IsActive(inst) && inst->m_creationStamp <= stamp && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceChange(inst, object, performEvents);
     return true;
   });

@@ -373,11 +373,14 @@ void PerformEvent_Object(CInstance* inst, CInstance* other, int32_t objectIndex,
 
 void PerformEvent_All(int32_t kind, int32_t subtype) {
   if (RoomChangePending() || g_RunState.pRoom == nullptr) return;
+  // Instances the pass's own events create are not visited by it.
+  const uint64_t stamp = Instance_TakePassStamp();
   CInstance* inst = g_Instances.pRunList->m_pFirst;
   while (inst != nullptr) {
     // The successor is taken first: the event may destroy or move this one.
     CInstance* const next = inst->m_pNext;
-    if (!inst->m_marked && !inst->m_deactivated) PerformEvent_Instance(inst, inst, kind, subtype);
+    if (!inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp)
+      PerformEvent_Instance(inst, inst, kind, subtype);
     inst = next;
   }
 }

@@ -127,7 +127,9 @@ bool DrawsPlain(const CInstance* inst) {
 // The instance pass's draw events: looked for once per object in a pass, and
 // not at all while no object has one.
 struct DrawEvents : EventPassIfAny {
-  DrawEvents() : EventPassIfAny(eEventDraw, kDrawNormal) {}
+  DrawEvents() : EventPassIfAny(eEventDraw, kDrawNormal), stamp(Instance_TakePassStamp()) {}
+  // Instances that the pass's draw events create are drawn from the next pass on.
+  const uint64_t stamp;
 };
 
 // The default draw of an instance that is scaled, turned, blended or not
@@ -159,7 +161,7 @@ __attribute__((noinline)) void DrawInstanceSkeleton(CInstance* inst, CSprite* sp
 // sprite reads the instance being drawn (Instance_SetDrawing); any other is
 // drawn by a call in tail position.
 __attribute__((always_inline)) inline void DrawInstance(CInstance* inst, const DrawEvents& events) {
-  if (!InstanceIsDrawn(inst)) return;
+  if (!InstanceIsDrawn(inst) || inst->m_creationStamp > events.stamp) return;
   SetDrawingDepth(inst->m_depth);
   if (events.Perform(inst)) return;
   CSprite* const sprite = Sprite_Data(inst->m_spriteIndex);

@@ -74,6 +74,8 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
   // While no object has the event no code runs in this stage, so the answer
   // holds for the whole stage.
   const bool mayFind = animationEnd.MayFind();
+  // Instances that the stage's events create get no event in it.
+  const uint64_t stamp = Instance_TakePassStamp();
   bool timeline = false, path = false;
   for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
@@ -90,7 +92,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && mayFind && !inst->m_marked) animationEnd.Perform(inst);
+    if (wrapped && mayFind && !inst->m_marked && inst->m_creationStamp <= stamp) animationEnd.Perform(inst);
     timeline |= inst->m_timelineRunning;
     path |= inst->m_pathIndex >= 0;
     inst = next;

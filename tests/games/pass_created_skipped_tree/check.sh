@@ -1,0 +1,1 @@
+../pass_created_skipped/check.sh
