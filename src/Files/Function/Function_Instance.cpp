@@ -130,6 +130,8 @@ void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, R
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
   inst->m_id = id;
+  // A copy is a new instance in play, also of a caller destroyed before.
+  inst->m_marked = false;
   Instance_AddPending(ePendingDepth, inst);
   if (performEvent) {
     PerformEvent_Instance(inst, inst, eEventCreate, 0);
