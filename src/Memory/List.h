@@ -41,11 +41,18 @@ class List {
                             __LINE__);
       m_Capacity = capacity;
     }
+    const int32_t at = Find(p);
+    if (at >= 0) return at;
+    m_pItems[m_Count] = p;
+    return m_Count++;
+  }
+
+  // Index of p in the list, -1 when absent.
+  int32_t Find(const T* p) const {
     for (int32_t i = 0; i < m_Count; ++i) {
       if (m_pItems[i] == p) return i;
     }
-    m_pItems[m_Count] = p;
-    return m_Count++;
+    return -1;
   }
 
   // Item i, null outside 0 .. count - 1.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -91,15 +92,22 @@ const VariableWorld kWorld = {
       return nullptr;
     },
     [](VariableInstanceVisitor visit, void* context) { Walk(g_Room, visit, context); },
-    [](int32_t object, VariableInstanceVisitor visit, void* context) {
+    // The object's listed instances, then the pending ones of the object
+    // not among them.
+    [](int32_t object, bool activations, VariableInstanceVisitor visit, void* context) {
       std::vector<FakeInstance*> of;
       for (FakeInstance* f : g_Room) {
         if (f->listed == object) of.push_back(f);
       }
+      const auto join = [&](const std::vector<FakeInstance*>& pending) {
+        for (FakeInstance* f : pending) {
+          if (f->object == object && std::find(of.begin(), of.end(), f) == of.end()) of.push_back(f);
+        }
+      };
+      join(g_PendingChange);
+      if (activations) join(g_PendingActivation);
       Walk(of, visit, context);
     },
-    [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingChange, visit, context); },
-    [](VariableInstanceVisitor visit, void* context) { Walk(g_PendingActivation, visit, context); },
     [](CInstance* inst) { return Fake(inst)->id; },
 };
 

@@ -870,11 +870,12 @@ TEST_F(WorldTest, ObjectChangeWaitsForThePendingChanges) {
   EXPECT_TRUE(second->m_persistent);
   EXPECT_EQ(second->m_depth, -5.0f);
   EXPECT_EQ(Object_FindById(0)->m_Instances.m_Count, 2);
+  // The queries over the new object find it already, as with does.
   RValue query = Real(1);
   F_InstanceNumber(result, nullptr, nullptr, 1, &query);
   EXPECT_EQ(result.val, 1);
   F_InstanceExists(result, nullptr, nullptr, 1, &query);
-  EXPECT_EQ(result.val, 0);
+  EXPECT_EQ(result.val, 1);
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{first->m_id, second->m_id}));
 
   Run_ApplyPendingChanges();

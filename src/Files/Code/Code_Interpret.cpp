@@ -375,7 +375,7 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   }
   WithList list;
   if (target == eTARGET_ALL) world->forEachInRoom(WithCollect, &list);
-  else if (target >= 0) world->forEachOfObject(target, WithCollect, &list);
+  else if (target >= 0) world->forEachOfObject(target, true, WithCollect, &list);
   status = eEXEC_OK;
   for (int32_t k = 0; k < list.count; ++k) {
     // Instances the body destroyed are only marked, and passed over here.

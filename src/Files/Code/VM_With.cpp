@@ -34,7 +34,6 @@ struct Candidates {
   CInstance* inlineItems[kInline];
   CInstance** items = inlineItems;
   int32_t capacity = kInline;
-  int32_t object = -1;  // pending lists: only instances of this object
 
   Candidates() = default;
   Candidates(const Candidates&) = delete;
@@ -66,11 +65,6 @@ struct Candidates {
 bool CollectLive(CInstance* inst, void* context) {
   Candidates* const candidates = static_cast<Candidates*>(context);
   if (IsLive(inst)) candidates->Add(inst);
-  return true;
-}
-bool CollectLiveOfObject(CInstance* inst, void* context) {
-  Candidates* const candidates = static_cast<Candidates*>(context);
-  if (g_pVariableWorld->objectIndex(inst) == candidates->object && IsLive(inst)) candidates->Add(inst);
   return true;
 }
 
@@ -167,10 +161,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
     if (target == eVMI_ALL) {
       world->forEachInRoom(CollectLive, &candidates);
     } else {
-      world->forEachOfObject(target, CollectLive, &candidates);
-      candidates.object = target;
-      world->forEachPendingObjectChange(CollectLiveOfObject, &candidates);
-      world->forEachPendingActivation(CollectLiveOfObject, &candidates);
+      world->forEachOfObject(target, true, CollectLive, &candidates);
     }
   }
   switch (candidates.count) {

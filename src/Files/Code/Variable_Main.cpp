@@ -124,7 +124,6 @@ struct TargetRead {
   int32_t id;
   int32_t index;
   RValue* out;
-  int32_t object;  // -1: any object
   int result;
   bool found;
 };
@@ -132,7 +131,6 @@ struct TargetRead {
 bool ReadFirstLive(CInstance* inst, void* context) {
   TargetRead* const read = static_cast<TargetRead*>(context);
   if (!IsLive(inst)) return true;
-  if (read->object >= 0 && g_pVariableWorld->objectIndex(inst) != read->object) return true;
   read->result = Variable_GetValue(inst, read->id, read->index, read->out);
   read->found = true;
   return false;
@@ -143,7 +141,6 @@ struct TargetWrite {
   int32_t id;
   int32_t index;
   const RValue* value;
-  int32_t object;  // -1: any object
   int result;
   int written;
 };
@@ -151,7 +148,6 @@ struct TargetWrite {
 bool WriteLive(CInstance* inst, void* context) {
   TargetWrite* const write = static_cast<TargetWrite*>(context);
   if (!IsLive(inst)) return true;
-  if (write->object >= 0 && g_pVariableWorld->objectIndex(inst) != write->object) return true;
   write->result = Variable_SetValue(inst, write->id, write->index, write->value);
   ++write->written;
   return true;
@@ -354,7 +350,7 @@ void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
 
 int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out) {
   VariableNotFound = 0;
-  TargetRead read = {id, index, out, -1, 0, false};
+  TargetRead read = {id, index, out, 0, false};
   const VariableWorld* const world = g_pVariableWorld;
   if (world != nullptr) {
     if (target == kTargetAll) {
@@ -367,11 +363,8 @@ int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out)
         read.found = true;
       }
     } else if (target >= 0) {
-      world->forEachOfObject(target, ReadFirstLive, &read);
-      // Instances given this object or (de)activated this step count too.
-      read.object = target;
-      if (!read.found) world->forEachPendingObjectChange(ReadFirstLive, &read);
-      if (!read.found) world->forEachPendingActivation(ReadFirstLive, &read);
+      // Instances given this object or (de)activated this stage count too.
+      world->forEachOfObject(target, true, ReadFirstLive, &read);
     }
   }
   if (!read.found) {
@@ -384,7 +377,7 @@ int Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* out)
 int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue* value) {
   if (target < 0 && target != kTargetAll) return 0;
   const VariableWorld* const world = g_pVariableWorld;
-  TargetWrite write = {id, index, value, -1, 0, 0};
+  TargetWrite write = {id, index, value, 0, 0};
   if (world != nullptr) {
     if (target == kTargetAll) {
       world->forEachInRoom(WriteLive, &write);
@@ -395,9 +388,8 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
         ++write.written;
       }
     } else {
-      world->forEachOfObject(target, WriteLive, &write);
-      write.object = target;
-      world->forEachPendingObjectChange(WriteLive, &write);
+      // Instances given this object this stage too; not those activated.
+      world->forEachOfObject(target, false, WriteLive, &write);
     }
   }
   if (write.written == 0) {

@@ -154,10 +154,10 @@ struct VariableWorld {
   int32_t (*objectIndex)(CInstance* inst);
   CInstance* (*findById)(int32_t id);                    // Instance_FindById
   VariableInstanceWalk forEachInRoom;                    // the current room's active list
-  // The instances of object index (none when the object does not exist).
-  void (*forEachOfObject)(int32_t object, VariableInstanceVisitor visit, void* context);
-  VariableInstanceWalk forEachPendingObjectChange;       // instance_change this step
-  VariableInstanceWalk forEachPendingActivation;         // activation changes this step
+  // The instances of object index: its instance list, then those changed
+  // into it and, with activations, those (de)activated in this stage, each
+  // offered once.
+  void (*forEachOfObject)(int32_t object, bool activations, VariableInstanceVisitor visit, void* context);
   int32_t (*instanceId)(CInstance* inst);                // the instance's id (error reports)
 };
 // Null (the default) leaves instances without variables and targets empty.

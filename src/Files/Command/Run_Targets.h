@@ -38,6 +38,17 @@ void Run_ForEachOfObject(int32_t object, Visit visit) {
   }
 }
 
+// The instances game code reaches through an object, each once: its
+// descendant list, then the instances changed into it or (de)activated during
+// the stage, which the lists take in only after it (Instance_ForEachOfObject);
+// nothing for an index that names no object.
+template <typename Visit>
+void Run_ForEachReached(int32_t object, Visit visit) {
+  if (Object_FindById(object) == nullptr) return;
+  Instance_ForEachOfObject(
+      object, true, [](CInstance* inst, void* context) { return (*static_cast<Visit*>(context))(inst); }, &visit);
+}
+
 // The active instances a target names: -3 the active list, an instance id
 // that instance, anything else an object's descendant list (-1, -2 and -4
 // name no object and reach nothing).

@@ -32,13 +32,6 @@ void ForEachInRoom(Visit visit) {
   if (more) Run_ForEachInList(g_RunState.pRoom->m_Deactivated, visit);
 }
 
-// The object is obj or has it as an ancestor.
-bool IsOfObject(const CInstance* inst, int32_t object) {
-  if (inst->m_objectIndex == object) return true;
-  const CObject* const obj = Object_FindById(inst->m_objectIndex);
-  return obj != nullptr && obj->HasAncestor(object) != 0;
-}
-
 void Deactivate(CInstance* inst) {
   Instance_AddPending(ePendingActivation, inst);
   inst->m_deactivated = true;
@@ -165,12 +158,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target >= kFirstInstanceId) {
     exists = Run_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
-    Run_ForEachOfObject(target, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
-    // An instance activated during this stage is not in the lists yet.
-    for (int32_t i = 0; !exists && i < Instance_PendingCount(ePendingActivation); i++) {
-      const CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
-      exists = Run_IsActive(inst) && inst->m_objectIndex == target;
-    }
+    Run_ForEachReached(target, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
   }
   Code_ReturnReal(Result, exists ? 1.0 : 0.0);
 }
@@ -190,16 +178,11 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
     });
   } else if (target >= kFirstInstanceId) {
     count = Run_IsActive(Instance_FindById(target)) ? 1 : 0;
-  } else if (target >= 0 && Object_Exists(target) != 0) {
-    Run_ForEachOfObject(target, [&](CInstance* inst) {
+  } else if (target >= 0) {
+    Run_ForEachReached(target, [&](CInstance* inst) {
       if (Run_IsActive(inst)) count++;
       return true;
     });
-    // Instances changed into the object during this stage count already.
-    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
-      const CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
-      if (Run_IsActive(inst) && inst->m_objectIndex == target) count++;
-    }
   }
   Code_ReturnReal(Result, double(count));
 }
@@ -225,7 +208,7 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     const CInstance* const inst = Instance_FindById(target);
     if (n == 0 && Run_IsActive(inst)) found = inst;
   } else if (target >= 0) {
-    Run_ForEachOfObject(target, pick);
+    Run_ForEachReached(target, pick);
   }
   if (found != nullptr) SetId(Result, found);
 }
@@ -253,7 +236,7 @@ void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst
     if (inst != nullptr && !inst->m_marked && inst->m_deactivated) Activate(inst);
   } else if (target >= 0) {
     ForEachInRoom([&](CInstance* inst) {
-      if (inst->m_deactivated && !inst->m_marked && IsOfObject(inst, target)) Activate(inst);
+      if (inst->m_deactivated && !inst->m_marked && Instance_IsOfObject(inst, target)) Activate(inst);
       return true;
     });
   }
@@ -278,7 +261,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
     if (Run_IsActive(inst)) Deactivate(inst);
   } else if (target >= 0 && Object_Exists(target) != 0) {
     ForEachInRoom([&](CInstance* inst) {
-      if (Run_IsActive(inst) && IsOfObject(inst, target)) Deactivate(inst);
+      if (Run_IsActive(inst) && Instance_IsOfObject(inst, target)) Deactivate(inst);
       return true;
     });
   }

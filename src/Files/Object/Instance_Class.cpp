@@ -75,45 +75,9 @@ void World_ForEachInRoom(VariableInstanceVisitor visit, void* context) {
   }
 }
 
-// The instances of an object and its descendants, oldest first. An index
-// without an object reaches the room's instances that still carry it (those
-// of a deleted object).
-void World_ForEachOfObject(int32_t object, VariableInstanceVisitor visit, void* context) {
-  const CObject* const obj = Object_FindById(object);
-  if (obj == nullptr) {
-    CInstance* inst = g_Instances.pRunList->m_pFirst;
-    while (inst != nullptr) {
-      CInstance* const next = inst->m_pNext;
-      if (inst->m_objectIndex == object && !visit(inst, context)) return;
-      inst = next;
-    }
-    return;
-  }
-  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
-    SLinkedListNode<CInstance>* const next = node->m_pNext;
-    if (!visit(node->m_pValue, context)) return;
-    node = next;
-  }
-}
-
-void World_ForEachPending(InstancePendingList which, VariableInstanceVisitor visit, void* context) {
-  List<CInstance>& list = PendingList(which);
-  for (int32_t i = 0; i < list.m_Count; i++) {
-    if (!visit(list.m_pItems[i], context)) return;
-  }
-}
-
-void World_ForEachObjectChange(VariableInstanceVisitor visit, void* context) {
-  World_ForEachPending(ePendingObjectChange, visit, context);
-}
-
-void World_ForEachActivation(VariableInstanceVisitor visit, void* context) {
-  World_ForEachPending(ePendingActivation, visit, context);
-}
-
 const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
-    World_ForEachInRoom, World_ForEachOfObject, World_ForEachObjectChange, World_ForEachActivation,
+    World_ForEachInRoom, Instance_ForEachOfObject,
     [](CInstance* inst) { return inst->m_id; },
 };
 
@@ -438,15 +402,62 @@ CInstance* Instance_PendingAt(InstancePendingList list, int32_t i) { return Pend
 
 void Instance_RemovePending(InstancePendingList which, CInstance* inst) {
   List<CInstance>& list = PendingList(which);
-  for (int32_t i = 0; i < list.m_Count; i++) {
-    if (list.m_pItems[i] != inst) continue;
-    for (int32_t k = i + 1; k < list.m_Count; k++) list.m_pItems[k - 1] = list.m_pItems[k];
-    --list.m_Count;
-    return;
-  }
+  const int32_t i = list.Find(inst);
+  if (i < 0) return;
+  for (int32_t k = i + 1; k < list.m_Count; k++) list.m_pItems[k - 1] = list.m_pItems[k];
+  --list.m_Count;
 }
 
 void Instance_ClearPending(InstancePendingList list) { PendingList(list).Clear(); }
+
+namespace {
+
+// The object is the given one or has it as an ancestor.
+bool IsOfObject(int32_t objectIndex, int32_t object) {
+  if (objectIndex == object) return true;
+  const CObject* const obj = Object_FindById(objectIndex);
+  return obj != nullptr && obj->HasAncestor(object) != 0;
+}
+
+// A pending instance that the walk of the object's own lists has not met.
+bool JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj) {
+  if (obj == nullptr) return inst->m_objectIndex == object && !g_Instances.pRunList->Holds(inst);
+  if (!Instance_IsOfObject(inst, object)) return false;
+  return !inst->m_inObjectLists || !IsOfObject(inst->m_listObject, object);
+}
+
+}  // namespace
+
+bool Instance_IsOfObject(const CInstance* inst, int32_t object) { return IsOfObject(inst->m_objectIndex, object); }
+
+void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context) {
+  const CObject* const obj = Object_FindById(object);
+  if (obj == nullptr) {
+    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
+      CInstance* const next = inst->m_pNext;
+      if (inst->m_objectIndex == object && !visit(inst, context)) return;
+      inst = next;
+    }
+  } else {
+    for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
+      SLinkedListNode<CInstance>* const next = node->m_pNext;
+      if (!visit(node->m_pValue, context)) return;
+      node = next;
+    }
+  }
+  const List<CInstance>& changes = PendingList(ePendingObjectChange);
+  for (int32_t i = 0; i < changes.m_Count; i++) {
+    CInstance* const inst = changes.m_pItems[i];
+    if (JoinsWalk(inst, object, obj) && !visit(inst, context)) return;
+  }
+  if (!activations) return;
+  const List<CInstance>& activated = PendingList(ePendingActivation);
+  for (int32_t i = 0; i < activated.m_Count; i++) {
+    CInstance* const inst = activated.m_pItems[i];
+    // One also on the object-change list was offered there.
+    if (JoinsWalk(inst, object, obj) && changes.Find(inst) < 0 && !visit(inst, context)) return;
+  }
+}
 
 void Instance_Init() {
   g_pVariableWorld = &kInstanceWorld;

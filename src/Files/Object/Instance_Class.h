@@ -262,6 +262,17 @@ CInstance* Instance_PendingAt(InstancePendingList list, int32_t i);
 void Instance_RemovePending(InstancePendingList list, CInstance* inst);
 void Instance_ClearPending(InstancePendingList list);
 
+// --- The instances game code reaches through an object ----------------------------------
+// The object's descendant list (for an index without an object, the room's
+// active instances that still carry it), then the instances on the pending
+// object-change list and, with activations, on the pending activation list
+// whose object is the object or a descendant of it. Each instance is offered
+// once, whichever of these lists hold it; visit returns false to stop.
+using InstanceVisitor = bool (*)(CInstance* inst, void* context);
+void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context);
+// The instance's object is the object or has it as an ancestor.
+bool Instance_IsOfObject(const CInstance* inst, int32_t object);
+
 // An instance's physics body belongs to its room's world, above the
 // instances: freeing an instance destroys its body (with its joints), and an
 // object change rebuilds it in the current room's world from the new

@@ -1,0 +1,1 @@
+../iteration_joined_lists/check.sh
