@@ -163,9 +163,11 @@ void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath, InstanceList* active) 
 }
 
 void CPhysicsWorld::SyncPathInstances(InstanceList* active) {
+  // Instances that end of path events create follow their paths from the next step on.
+  const uint64_t stamp = Instance_TakePassStamp();
   for (CInstance* inst = active->m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
-    if (inst->m_pathIndex >= 0) {
+    if (inst->m_pathIndex >= 0 && inst->m_creationStamp <= stamp) {
       CPhysicsObject* const obj = inst->m_pPhysicsBody;
       if (Instance_AdvancePath(inst) != 0) PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
       // The event may have taken the body away.

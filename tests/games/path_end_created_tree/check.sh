@@ -1,0 +1,1 @@
+../path_end_created/check.sh
