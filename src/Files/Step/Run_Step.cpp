@@ -145,13 +145,18 @@ void PerformMomentsUp(CInstance* inst, int32_t index, double from, double until)
 }
 
 // Down: from the last moment at or before `from`, while the moment lies above
-// the first one at or after `until`.
+// the first one at or after `until` as the step began (its time is kept, so
+// clearing that moment does not move the end).
 void PerformMomentsDown(CInstance* inst, int32_t index, double from, double until) {
+  const CTimeLine* const first = TimeLine_Get(index);
+  const int32_t stop = first->FindMomentAtOrAfter(until);
+  if (stop >= first->GetMomentCount()) return;
+  const int32_t stopTime = first->GetMomentTime(stop);
   for (double t = from;;) {
     const CTimeLine* const timeline = TimeLine_Get(index);
     if (timeline == nullptr || !Run_InPlay(inst)) return;
     const int32_t k = timeline->FindMomentAtOrBefore(t);
-    if (k < 0 || k <= timeline->FindMomentAtOrAfter(until)) return;
+    if (k < 0 || timeline->GetMomentTime(k) <= stopTime) return;
     t = double(timeline->GetMomentTime(k)) - 1.0;
     TimeLine_PerformMoment(inst, inst, index, k);
   }
