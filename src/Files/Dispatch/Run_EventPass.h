@@ -10,8 +10,12 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Main.h"
 
+// Neither destroyed (marked) nor deactivated: an instance that may still get
+// events in this step.
+inline bool Run_InPlay(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated; }
+
 inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {
-  return !inst->m_marked && !inst->m_deactivated && inst->m_creationStamp <= stamp;
+  return Run_InPlay(inst) && inst->m_creationStamp <= stamp;
 }
 
 // Calls visit(inst) for every visitable instance, with a stamp taken by the

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Dispatch/Run_EventPass.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Physics/Physics_Class.h"
@@ -103,9 +104,13 @@ void CPhysicsWorld::ProcessContacts() {
     CInstance* const b = Physics_BodyInstance(r->fixtureB->GetBody());
     // A copy: events may push nothing, but may forget fixtures of this record.
     m_Contacts.current = r;
-    if (a != nullptr && b != nullptr) {
+    // Destroyed or deactivated instances keep their bodies until they leave
+    // the room, but get no further events of the step: neither a contact of
+    // one earlier in the step nor the second event of a side that the first
+    // event took away.
+    if (a != nullptr && b != nullptr && Run_InPlay(a) && Run_InPlay(b)) {
       PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
-      PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+      if (Run_InPlay(b)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
     }
     m_Contacts.current = nullptr;
   }

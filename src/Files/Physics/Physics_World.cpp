@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Dispatch/Run_EventPass.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object_Class.h"
@@ -169,7 +170,10 @@ void CPhysicsWorld::SyncPathInstances(InstanceList* active) {
     CInstance* const next = inst->m_pNext;
     if (inst->m_pathIndex >= 0 && inst->m_creationStamp <= stamp) {
       CPhysicsObject* const obj = inst->m_pPhysicsBody;
-      if (Instance_AdvancePath(inst) != 0) PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
+      // Every instance follows its path; one destroyed or deactivated earlier
+      // in the step gets no end of path event.
+      if (Instance_AdvancePath(inst) != 0 && Run_InPlay(inst))
+        PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
       // The event may have taken the body away.
       CPhysicsObject* const now = inst->m_pPhysicsBody;
       if (obj != nullptr && now == obj && now->m_pBody->GetType() != b2_dynamicBody) {

@@ -194,8 +194,11 @@ int Room_Assign(int32_t destination, int32_t source) {
   const CRoom* const from = Room_Get(source);
   CRoom* const old = Room_Get(destination);
   if (from == nullptr || old == nullptr) return 0;
+  // The settings and a copy of the records only, as room_duplicate makes: a
+  // room of the table is never played, so its instances are made from the
+  // records when the room is entered.
   CRoom* const room = new CRoom();
-  room->CopyFrom(from, true);
+  room->CopyFrom(from, false);
   room->SetName(old->m_pName);
   g_ppRooms[destination] = room;
   MemoryManager::Resize(&g_ppRetiredRooms, uint32_t(g_RetiredRoomCount + 1) * sizeof(CRoom*), __FILE__, __LINE__);

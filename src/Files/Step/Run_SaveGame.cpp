@@ -62,9 +62,12 @@ namespace {
 
 constexpr int32_t kSaveBufferSize = 131072;
 
-// The queued load: a buffer id or -1, and the buffer game_load made (-1 none).
-int32_t g_QueuedLoadBuffer = -1;
-int32_t g_GameLoadBuffer = -1;
+// The queued load and the buffer game_load made for it (id -1: none), each
+// held by its serial: game code may delete either before the load runs and
+// make a buffer that takes its id, which the load then neither reads nor
+// deletes.
+BufferHold g_QueuedLoadBuffer;
+BufferHold g_GameLoadBuffer;
 
 // A real kept as an s32: truncated towards 0, NaN as 0, clamped.
 int32_t SaveGame_Truncate(double v) {
@@ -338,11 +341,11 @@ void Run_LoadGame(const char* name) {
     Buffer_Delete(id);
     return;
   }
-  g_GameLoadBuffer = id;
+  g_GameLoadBuffer = Buffer_Hold(id);
 }
 
 int32_t Run_LoadGameFromBuffer(int32_t id) {
-  if (g_GameLoadBuffer >= 0) {
+  if (g_GameLoadBuffer.id >= 0) {
     DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
     return 0;
   }
@@ -350,23 +353,23 @@ int32_t Run_LoadGameFromBuffer(int32_t id) {
     DebugConsole->Output("WARNING: No buffer available for %d\n", id);
     return 0;
   }
-  g_QueuedLoadBuffer = id;
+  g_QueuedLoadBuffer = Buffer_Hold(id);
   return 1;
 }
 
 void Run_ProcessQueuedLoad() {
-  if (g_QueuedLoadBuffer < 0) return;
-  // The buffer is looked up now: game code may have deleted it meanwhile.
-  IBuffer* const buffer = Buffer_Get(g_QueuedLoadBuffer);
-  g_QueuedLoadBuffer = -1;
+  if (g_QueuedLoadBuffer.id < 0) return;
+  // A buffer deleted meanwhile loads nothing.
+  IBuffer* const buffer = Buffer_Held(g_QueuedLoadBuffer);
+  g_QueuedLoadBuffer = BufferHold{};
   if (buffer != nullptr) Run_LoadFromBuffer(buffer);
-  if (g_GameLoadBuffer >= 0) Buffer_Delete(g_GameLoadBuffer);
-  g_GameLoadBuffer = -1;
+  Buffer_DeleteHeld(g_GameLoadBuffer.id, g_GameLoadBuffer.serial);
+  g_GameLoadBuffer = BufferHold{};
 }
 
 void Run_ClearQueuedLoad() {
-  g_QueuedLoadBuffer = -1;
-  g_GameLoadBuffer = -1;
+  g_QueuedLoadBuffer = BufferHold{};
+  g_GameLoadBuffer = BufferHold{};
 }
 
 RunSavedGame* Run_ReadSavedGame(const uint8_t* data, uint32_t size) {

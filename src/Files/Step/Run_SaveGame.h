@@ -29,7 +29,8 @@ void Run_LoadGame(const char* name);
 // has that id.
 int32_t Run_SaveGameToBuffer(int32_t buffer);
 // Queues a load from a buffer, read from its cursor when the step comes: 1,
-// or 0 when a game_load is queued already or no buffer has that id.
+// or 0 when a game_load is queued already or no buffer has that id. The
+// buffer is held: deleted before then, nothing is loaded.
 int32_t Run_LoadGameFromBuffer(int32_t buffer);
 // Forgets a queued load (teardown; the buffers go with the buffer table).
 void Run_ClearQueuedLoad();

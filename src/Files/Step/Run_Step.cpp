@@ -92,7 +92,9 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
       inst->m_imageIndex += float(frames);
       wrapped = true;
     }
-    if (wrapped && mayFind && !inst->m_marked && inst->m_creationStamp <= stamp) animationEnd.Perform(inst);
+    // One destroyed or deactivated by an earlier animation end, or created
+    // during this walk, gets none.
+    if (wrapped && mayFind && Run_Visitable(inst, stamp)) animationEnd.Perform(inst);
     timeline |= inst->m_timelineRunning;
     path |= inst->m_pathIndex >= 0;
     inst = next;
@@ -128,6 +130,41 @@ void Collide_MoveOn(CInstance* inst) {
   inst->SetPosition(inst->m_x + inst->m_hspeed, inst->m_y + inst->m_vspeed);
 }
 
+// The moments of one step of an instance's timeline. A moment may add or
+// clear moments of its own timeline, or delete it: after each one the next is
+// found by time in the timeline as it is now, so every moment of the range
+// runs once. Nothing more runs once the instance is destroyed or deactivated.
+// Up: the moments whose times lie in [from, until).
+void PerformMomentsUp(CInstance* inst, int32_t index, double from, double until) {
+  for (double t = from;;) {
+    const CTimeLine* const timeline = TimeLine_Get(index);
+    if (timeline == nullptr || !Run_InPlay(inst)) return;
+    const int32_t k = timeline->FindMomentAtOrAfter(t);
+    if (k >= timeline->FindMomentAtOrAfter(until)) return;
+    // Times are whole numbers: the next moment is at the time after this one.
+    t = double(timeline->GetMomentTime(k)) + 1.0;
+    TimeLine_PerformMoment(inst, inst, index, k);
+  }
+}
+
+// Down: from the last moment at or before `from`, while the moment lies above
+// the first one at or after `until` as the step began (its time is kept, so
+// clearing that moment does not move the end).
+void PerformMomentsDown(CInstance* inst, int32_t index, double from, double until) {
+  const CTimeLine* const first = TimeLine_Get(index);
+  const int32_t stop = first->FindMomentAtOrAfter(until);
+  if (stop >= first->GetMomentCount()) return;
+  const int32_t stopTime = first->GetMomentTime(stop);
+  for (double t = from;;) {
+    const CTimeLine* const timeline = TimeLine_Get(index);
+    if (timeline == nullptr || !Run_InPlay(inst)) return;
+    const int32_t k = timeline->FindMomentAtOrBefore(t);
+    if (k < 0 || timeline->GetMomentTime(k) <= stopTime) return;
+    t = double(timeline->GetMomentTime(k)) - 1.0;
+    TimeLine_PerformMoment(inst, inst, index, k);
+  }
+}
+
 }  // namespace
 
 // --- Stages ---------------------------------------------------------------------------------
@@ -151,17 +188,12 @@ void Run_HandleTimelines() {
     const float p = inst->m_timelinePosition;
     const float v = inst->m_timelineSpeed;
     const float q = inst->m_timelinePrevious;
-    // Moments may change the table: the timeline is looked up again before
-    // each one, and a moment index beyond it performs nothing.
     if (v > 0.0f) {
-      const int32_t last = timeline->FindMomentAtOrAfter(double(p) + double(v));
-      for (int32_t k = timeline->FindMomentAtOrAfter(p); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
+      PerformMomentsUp(inst, index, p, double(p) + double(v));
     } else if (v < 0.0f) {
-      const int32_t stop = timeline->FindMomentAtOrAfter(double(p) + double(v));
-      for (int32_t k = timeline->FindMomentAtOrBefore(p); k > stop; k--) TimeLine_PerformMoment(inst, inst, index, k);
+      PerformMomentsDown(inst, index, p, double(p) + double(v));
     } else {
-      const int32_t last = timeline->FindMomentAtOrAfter(p);
-      for (int32_t k = timeline->FindMomentAtOrAfter(q); k < last; k++) TimeLine_PerformMoment(inst, inst, index, k);
+      PerformMomentsUp(inst, index, q, p);
     }
     if (inst->m_timelinePosition == p) inst->m_timelinePosition = p + v;
     inst->m_timelinePrevious = p;
@@ -287,7 +319,9 @@ int Run_UpdateMotion(bool anyPath) {
     }
     // Each call is made only when it has something to do (the calls' own tests).
     if (inst->m_friction != 0.0f || inst->m_gravity != 0.0f) Instance_ApplyFrictionGravity(inst);
-    if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && inst->m_creationStamp <= stamp)
+    // Every instance moves, but one destroyed or deactivated earlier in the
+    // step gets no end of path event.
+    if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && Run_Visitable(inst, stamp))
       PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
     const float x = inst->m_x + inst->m_hspeed, y = inst->m_y + inst->m_vspeed;
     if (x != inst->m_x || y != inst->m_y) inst->SetPosition(x, y);
@@ -363,13 +397,16 @@ void Run_HandleCollisions() {
              nb != nullptr;) {
           SLinkedListNode<CInstance>* const nextB = nb->m_pNext;
           CInstance* const b = nb->m_pValue;
+          // An event may destroy or deactivate either side: neither then
+          // gets a further event of this step.
+          if (!Run_Visitable(a, stamp)) break;
           if (Run_Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
             if (a->m_solid || b->m_solid) {
               Collide_MoveBack(a);
               Collide_MoveBack(b);
             }
             PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
-            PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+            if (Run_Visitable(b, stamp)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
             if (a->m_solid || b->m_solid) {
               Collide_MoveOn(a);
               Collide_MoveOn(b);

@@ -1,0 +1,1 @@
+../savegame_queued/check.sh
