@@ -35,8 +35,14 @@ SpritePose PoseOf(const CInstance* inst) {
 
 int32_t FrameOf(const CInstance* inst) { return Code_TruncToInt(inst->m_imageIndex); }
 
-// Whether the rectangle (any corner order) misses the instance's box.
+// An instance whose position is NaN lies nowhere: it meets nothing, though
+// its box (from the position rounded) may lie at the origin.
+bool Nowhere(const CInstance* inst) { return std::isnan(inst->m_x) || std::isnan(inst->m_y); }
+
+// Whether the rectangle (any corner order) misses the instance's box. A shape
+// with a NaN coordinate lies nowhere: it misses every box.
 bool RectangleMissesBox(const CInstance* inst, float x1, float y1, float x2, float y2) {
+  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2) || Nowhere(inst)) return true;
   return std::min(x1, x2) >= float(inst->m_bboxRight + 1) || std::max(x1, x2) < float(inst->m_bboxLeft) ||
          std::min(y1, y2) >= float(inst->m_bboxBottom + 1) || std::max(y1, y2) < float(inst->m_bboxTop);
 }
@@ -51,8 +57,8 @@ void CInstance::ComputeBoundingBox() {
   const CSprite* const sprite = Instance_GetCollisionSprite(this);
   if (sprite == nullptr) {
     m_precise = false;
-    m_bboxLeft = m_bboxRight = int32_t(m_x);
-    m_bboxTop = m_bboxBottom = int32_t(m_y);
+    m_bboxLeft = m_bboxRight = Code_TruncToInt(m_x);
+    m_bboxTop = m_bboxBottom = Code_TruncToInt(m_y);
     m_bboxDirty = false;
     return;
   }
@@ -66,8 +72,8 @@ void CInstance::ComputeBoundingBox() {
       m_bboxRight = box[2];
       m_bboxBottom = box[3];
     } else {
-      m_bboxLeft = m_bboxRight = int32_t(m_x);
-      m_bboxTop = m_bboxBottom = int32_t(m_y);
+      m_bboxLeft = m_bboxRight = Code_TruncToInt(m_x);
+      m_bboxTop = m_bboxBottom = Code_TruncToInt(m_y);
     }
     m_precise = true;
     m_bboxDirty = false;
@@ -116,7 +122,7 @@ void Instance_UpdateBoundingBox(CInstance* inst) {
 }
 
 int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
-  if (a == b || a->m_marked || b->m_marked) return 0;
+  if (a == b || a->m_marked || b->m_marked || Nowhere(a) || Nowhere(b)) return 0;
   Instance_UpdateBoundingBox(a);
   Instance_UpdateBoundingBox(b);
   if (!(b->m_bboxLeft < a->m_bboxRight + 1 && a->m_bboxLeft < b->m_bboxRight + 1 &&
@@ -133,6 +139,8 @@ int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
 
 int Instance_CollidePoint(CInstance* inst, bool precise, float px, float py) {
   Instance_UpdateBoundingBox(inst);
+  // A NaN point lies nowhere.
+  if (std::isnan(px) || std::isnan(py) || Nowhere(inst)) return 0;
   if (px >= float(inst->m_bboxRight + 1) || px < float(inst->m_bboxLeft) || py >= float(inst->m_bboxBottom + 1) ||
       py < float(inst->m_bboxTop) || inst->m_marked)
     return 0;

@@ -1,5 +1,6 @@
 #include "Files/Object/Instance_Motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Files/Base/Matrix.h"
@@ -142,7 +143,15 @@ int Instance_AdvancePath(CInstance* inst) {
   float px, py, ps;
   path->GetPosition(inst->m_pathPosition, &px, &py, &ps);
   ps = ps / (inst->m_pathScale * 100.0f);
-  inst->m_pathPosition += inst->m_pathSpeed * ps / path->GetLength();
+  // A path scaled to 0 makes the step infinite: it reaches the end it runs
+  // to. A step of no number at all (a speed of 0 times that) moves nothing.
+  // Either way the instance stays on the path, at its start point.
+  const float step = inst->m_pathSpeed * ps / path->GetLength();
+  const bool endless = std::isinf(step);
+  if (endless)
+    inst->m_pathPosition = step > 0.0f ? 1.0f : 0.0f;
+  else if (!std::isnan(step))
+    inst->m_pathPosition += step;
 
   int result = 0;
   const float pos = inst->m_pathPosition;
@@ -184,6 +193,7 @@ int Instance_AdvancePath(CInstance* inst) {
         }
         break;
     }
+    if (endless) inst->m_pathPosition = std::clamp(inst->m_pathPosition, 0.0f, 1.0f);
   }
 
   path->GetPosition(inst->m_pathPosition, &px, &py, &ps);

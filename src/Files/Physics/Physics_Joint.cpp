@@ -56,6 +56,12 @@ int32_t Finish(CPhysicsWorld* w, const b2JointDef& def, float frequency, float r
 
 CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef* def) {
   if (world->Locked()) return nullptr;
+  // Every kind joins two bodies; the library stops the process on one body
+  // joined to itself.
+  if (def->bodyA == def->bodyB) {
+    Physics_Refuse("def->bodyA != def->bodyB");
+    return nullptr;
+  }
   b2Joint* const joint = world->m_pWorld->CreateJoint(def);
   if (joint == nullptr) return nullptr;
   auto* const record = new CPhysicsJoint();

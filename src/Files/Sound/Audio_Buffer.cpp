@@ -59,6 +59,13 @@ void ReportProcessed(ALuint source, int32_t soundId, bool shutdown) {
   }
 }
 
+// The queue's voice while it still plays the queue: null before the first
+// queue, and once the voice was taken for another sound.
+CAudioVoice* QueueVoice(const CAudioSound* queue, int32_t id) {
+  CAudioVoice* const voice = queue->pQueueVoice;
+  return voice != nullptr && voice->soundId == id ? voice : nullptr;
+}
+
 }  // namespace
 
 int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, int32_t offset, int32_t length,
@@ -168,7 +175,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
     DebugConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
     return -1;
   }
-  if (queue->pQueueVoice == nullptr) {
+  if (QueueVoice(queue, queueId) == nullptr) {
     CAudioVoice* const voice = Audio_AllocVoice(queueId, kQueuePriority);
     // No voice to play on: the buffer sound made for it would be left over.
     if (voice == nullptr) {
@@ -208,7 +215,7 @@ int32_t Audio_FreePlayQueue(int32_t id) {
   const int32_t slot = id - kAudioQueueBase;
   CAudioSound* const queue = Audio_IsQueueId(id) && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
   if (queue == nullptr || !queue->isQueue) return 0;
-  if (CAudioVoice* const voice = queue->pQueueVoice) {
+  if (CAudioVoice* const voice = QueueVoice(queue, id)) {
     const ALuint source = Audio_SourceOf(voice);
     // Playing then stopping marks every queued buffer processed.
     alSourcePlay(source);
@@ -219,6 +226,12 @@ int32_t Audio_FreePlayQueue(int32_t id) {
   g_Audio.queues.Set(slot, nullptr);
   delete queue;
   return 1;
+}
+
+void Audio_ForgetQueueVoices() {
+  for (int32_t i = 0; i < g_Audio.queues.m_Length; i++) {
+    if (CAudioSound* const queue = g_Audio.queues.Get(i)) queue->pQueueVoice = nullptr;
+  }
 }
 
 void Audio_TickQueues() {

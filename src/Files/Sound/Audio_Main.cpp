@@ -57,6 +57,8 @@ CAudioVoice* BeginPlay(int32_t id, float priority, int32_t groupFailure, CAudioS
   }
   CAudioVoice* const voice = Audio_AllocVoice(id, priority);
   if (voice == nullptr) return nullptr;
+  // A queue goes on playing and queueing on the voice its play gave it.
+  if (sound->isQueue) sound->pQueueVoice = voice;
   *soundOut = sound;
   return voice;
 }
@@ -87,6 +89,13 @@ void DeleteSources() {
   alDeleteSources(g_Audio.channelCount, g_Audio.pSources);
   MemoryManager::Free(g_Audio.pSources);
   g_Audio.pSources = nullptr;
+}
+
+// Deletes every voice record. Play queues hold their voice, so they let go
+// of it first: each takes a new one on its next queue or play.
+void DeleteVoices() {
+  Audio_ForgetQueueVoices();
+  g_Audio.voices.Free();
 }
 
 }  // namespace
@@ -156,7 +165,7 @@ void Audio_SetChannelCount(int32_t count) {
   g_OggAudio.Destroy();
   Audio_ClearEmitterVoices();
   DeleteSources();
-  g_Audio.voices.Free();
+  DeleteVoices();
   Audio_CreateSources(count);
 }
 
@@ -553,7 +562,7 @@ void Audio_FreeAll() {
   AudioGroup_Free();
   Audio_FreeRecordings();
   FreeSoundList(g_Audio.assets);
-  g_Audio.voices.Free();
+  DeleteVoices();
   FreeNames();
   FreeSoundList(g_Audio.bufferSounds);
   FreeSoundList(g_Audio.queues);

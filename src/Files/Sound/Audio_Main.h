@@ -233,6 +233,9 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
 void Audio_ReportQueueBuffers(CAudioVoice* voice, int32_t id, bool shutdown);
 // Step 9 of the tick: every play queue reports through its voice.
 void Audio_TickQueues();
+// Every play queue lets go of its voice (the voice records are about to be
+// deleted).
+void Audio_ForgetQueueVoices();
 
 // --- Streams and sync groups ---------------------------------------------------------------------
 int32_t Audio_CreateStream(const char* fileName);

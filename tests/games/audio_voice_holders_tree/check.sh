@@ -1,0 +1,1 @@
+../audio_voice_holders/check.sh

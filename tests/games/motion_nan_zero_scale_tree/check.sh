@@ -1,0 +1,1 @@
+../motion_nan_zero_scale/check.sh

@@ -1,0 +1,1 @@
+../physics_joint_one_body/check.sh
