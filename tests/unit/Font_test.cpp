@@ -268,21 +268,25 @@ TEST_F(FontTest, AlignmentsOtherThanOneAndTwoStoreZero) {
   EXPECT_EQ(GR_Text_Get_VAlign(), 0);
 }
 
-// A glyph that reaches below the line has a taller cell; the line height is
-// that of the other cells.
-TEST_F(FontTest, ChunkFontLineIsItsLowestCell) {
+// The line height is the greatest cell, whatever the order of the glyphs: an
+// empty cell (a space of another maker's font) or a taller one anywhere.
+TEST_F(FontTest, ChunkFontLineIsItsGreatestCell) {
   FontChunk chunk(10, 16);
-  uint32_t g = 0;
-  std::memcpy(&g, chunk.bytes.data() + chunk.glyphTable + 4 * ('g' - 32), 4);
-  chunk.bytes[g + 8] = 18;  // g's height
+  const auto setHeight = [&](char c, uint8_t height) {
+    uint32_t g = 0;
+    std::memcpy(&g, chunk.bytes.data() + chunk.glyphTable + 4 * (c - 32), 4);
+    chunk.bytes[g + 8] = height;
+  };
+  setHeight(' ', 0);
+  setHeight('g', 18);
   ASSERT_EQ(chunk.Load(), 1);
   EXPECT_EQ(Font_Data(0)->FindGlyph('g')->height, 18);
-  EXPECT_EQ(Font_Data(0)->m_lineHeight, 16);
+  EXPECT_EQ(Font_Data(0)->m_lineHeight, 18);
 }
 
 // Packed fonts: every pixel FreeType renders for an underscore or a
-// descender lies in the glyph's cell, and the cells of the other glyphs are
-// one line high, at every size from 10 to 24 of DejaVu Sans.
+// descender lies in the glyph's cell, and every cell is one line high, at
+// least the face's line, at every size from 10 to 24 of DejaVu Sans.
 TEST(PackedFont, CellsHoldWhatLiesBelowTheLine) {
   const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   const std::vector<uint8_t> file = ReadFile(path);
@@ -301,14 +305,12 @@ TEST(PackedFont, CellsHoldWhatLiesBelowTheLine) {
     const PackTexturePicture& picture = textures.Picture(font.item);
     ASSERT_EQ(FT_Set_Char_Size(face, 0, size * 64, 0, 0), 0);
     const int32_t line = static_cast<int32_t>((face->size->metrics.height + 63) >> 6);
+    ASSERT_FALSE(font.glyphs.empty());
+    EXPECT_GE(font.glyphs[0].height, line) << "size " << size;
     for (const PackFontGlyph& g : font.glyphs) {
       const char c = static_cast<char>(g.character);
-      if (std::strchr("_gjpqy,", c) == nullptr) {
-        if (std::strchr("AMx1 ", c) != nullptr) {
-          EXPECT_EQ(g.height, line) << "size " << size << " '" << c << "'";
-        }
-        continue;
-      }
+      EXPECT_EQ(g.height, font.glyphs[0].height) << "size " << size << " '" << c << "'";
+      if (std::strchr("_gjpqy,", c) == nullptr) continue;
       ASSERT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER), 0);
       const FT_Bitmap& bitmap = face->glyph->bitmap;
       int64_t rendered = 0, kept = 0;

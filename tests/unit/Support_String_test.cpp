@@ -118,6 +118,8 @@ TEST(SupportString, HashNewlines) {
       {"end\\", "end\\", 4},
       {"", "", 0},
       {"\xC3\xA9#\xE2\x82\xAC", "\xC3\xA9\r\xE2\x82\xAC", 3},  // multi-byte characters count once
+      // Characters keep their own bytes: one beyond 16 bits, one that reads as 0.
+      {"\xF0\x9F\x98\x80#\xC0\x80#", "\xF0\x9F\x98\x80\r\xC0\x80\r", 4},
   };
   for (const auto& c : cases) {
     std::string buffer = c.in;
@@ -129,15 +131,15 @@ TEST(SupportString, HashNewlines) {
 
 TEST(SupportString, HashNewlinesStopsAtCutSequence) {
   // A lead byte whose sequence is cut by the terminator: nothing past the
-  // terminator is read, and the cut character counts as one, made of the
+  // terminator is read, and the cut character counts as one and keeps the
   // bytes that are there (as every UTF-8 walk counts it).
   char two[] = {'a', '#', char(0xE2), char(0x82), '\0', 'Z', 'Z', '\0'};
   EXPECT_EQ(Misc_ConvertHashNewlines(two), 3);
-  EXPECT_STREQ(two, "a\r\xC2\x82");  // 0x2 << 6 | 0x02 = 0x82
+  EXPECT_STREQ(two, "a\r\xE2\x82");
   EXPECT_EQ(two[5], 'Z');
   char one[] = {'#', char(0xC3), '\0', 'Z', '\0'};
   EXPECT_EQ(Misc_ConvertHashNewlines(one), 2);
-  EXPECT_STREQ(one, "\r\x03");
+  EXPECT_STREQ(one, "\r\xC3");
   EXPECT_EQ(one[3], 'Z');
 }
 

@@ -64,7 +64,7 @@ TEST(SupportUTF8, SequenceCutByTheTerminatorNeverReadsPastIt) {
   EXPECT_EQ(cursor, cut2 + 1);
   char text[] = {'a', 'b', char(0xE2), char(0x82), '\0', 'Z', '\0'};
   UTF8_DeleteRange(text, 1, 1);
-  EXPECT_STREQ(text, "b\xC2\x82");
+  EXPECT_STREQ(text, "b\xE2\x82");
   EXPECT_EQ(text[5], 'Z');
 }
 
@@ -137,6 +137,38 @@ TEST(SupportUTF8, DeleteRangeKeepsTextOutsideTheRange) {
   char wide[] = "a\xC3\xA9\xE2\x82\xAC" "b";
   UTF8_DeleteRange(wide, 2, 1);
   EXPECT_STREQ(wide, "a\xE2\x82\xAC" "b");
+}
+
+// Searches compare whole values: characters beyond 16 bits differ from each
+// other, and a character that reads as 0 is not the end of a text.
+TEST(SupportUTF8, CompareTellsApartWhatReadsTheSame) {
+  const char* const grin = "\xF0\x9F\x98\x80";   // U+1F600
+  const char* const smile = "\xF0\x9F\x99\x82";  // U+1F642
+  const char* cursor = grin;
+  EXPECT_EQ(UTF8_GetCode(&cursor), 0x1F600u);
+  EXPECT_EQ(UTF8_CompareN(grin, smile, 1), 0x1F600 - 0x1F642);
+  EXPECT_EQ(UTF8_CompareN(grin, grin, 1), 0);
+  EXPECT_EQ(UTF8_Find("a\xF0\x9F\x99\x82" "b", grin), -1);
+  EXPECT_EQ(UTF8_Find("a\xF0\x9F\x98\x80\xF0\x9F\x99\x82", smile), 2);
+  EXPECT_EQ(UTF8_CompareN("a\xC0\x80", "a", 2), 1);
+  EXPECT_EQ(UTF8_CompareN("a", "a\xC0\x80", 2), -1);
+  EXPECT_EQ(UTF8_CompareN("a\xC0\x80", "a\xE0\x80\x80", 2), 0);  // both read as 0
+  EXPECT_EQ(UTF8_Find("ab", "b\xC0\x80"), -1);
+  EXPECT_EQ(UTF8_Find("ab\xF0", "b\xF0"), 1);  // a cut lead is a character too
+  EXPECT_EQ(UTF8_Find("ab", "b\xF0"), -1);
+}
+
+// The characters behind a deleted range move as they are.
+TEST(SupportUTF8, DeleteRangeMovesCharactersByTheirOwnBytes) {
+  char grin[] = "x\xF0\x9F\x98\x80y";
+  UTF8_DeleteRange(grin, 1, 1);
+  EXPECT_STREQ(grin, "\xF0\x9F\x98\x80y");
+  char zero[] = "ab\xC0\x80" "cd";
+  UTF8_DeleteRange(zero, 1, 1);
+  EXPECT_STREQ(zero, "b\xC0\x80" "cd");
+  char cut[] = "ab\xF0";
+  UTF8_DeleteRange(cut, 1, 1);
+  EXPECT_STREQ(cut, "b\xF0");
 }
 
 }  // namespace

@@ -108,9 +108,6 @@ void PackFont_Render(PackFont& font, const std::vector<uint8_t>& file, PackTextu
     g.record.offset = ToInt16(slot->bitmap_left);
     g.top = ascender - slot->bitmap_top;
     g.rows = bitmap.rows;
-    // The cell reaches down to the glyph's lowest row: an underscore or a
-    // descender may lie below the face's line.
-    g.record.height = ToInt16(std::max<int32_t>(lineHeight, g.top + static_cast<int32_t>(g.rows)));
     g.columns = bitmap.width;
     g.alpha.resize(static_cast<size_t>(g.rows) * g.columns);
     for (uint32_t r = 0; r < g.rows; ++r)
@@ -118,11 +115,15 @@ void PackFont_Render(PackFont& font, const std::vector<uint8_t>& file, PackTextu
   }
   if (rendered.empty()) return;
 
-  // The cells in rows across one picture, each row as tall as the tallest cell.
+  // Every cell is one line high: the face's line, reaching further down where
+  // a glyph has rows below it (an underscore, a descender). The font's line
+  // height is its greatest cell, so it is this line.
   int32_t cellHeight = std::max(lineHeight, 1);
-  for (const RenderedGlyph& g : rendered) cellHeight = std::max<int32_t>(cellHeight, g.record.height);
+  for (const RenderedGlyph& g : rendered) cellHeight = std::max<int32_t>(cellHeight, g.top + static_cast<int32_t>(g.rows));
+  // The cells in rows across one picture.
   uint32_t x = 0, y = 0, width = 1;
   for (RenderedGlyph& g : rendered) {
+    g.record.height = ToInt16(cellHeight);
     const uint32_t w = static_cast<uint32_t>(std::max<int16_t>(g.record.width, 0));
     if (x > 0 && x + w > kPictureWidth) {
       x = 0;

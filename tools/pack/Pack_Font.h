@@ -8,12 +8,12 @@
 //   {"name": "fnt_score", "file": "fonts/face.ttf", "size": 16,
 //    "bold": false, "italic": false, "first": 32, "last": 127, "antialias": 3}
 // "file" is required (relative to the project, or an absolute path); "size"
-// is in pixels (FreeType at 72 dpi, default 12). Each glyph is a cell as high
-// as the face's line at that size, or taller where the glyph reaches below it
-// (an underscore, a descender), its image hanging from the cell's top at the
-// face's ascender; advance and left offset are the glyph's, in whole pixels.
-// The runner takes the font's line height from its lowest cell. The chunk ends with the 256-entry character table (entry i holds
-// the code i).
+// is in pixels (FreeType at 72 dpi, default 12). Each glyph is a cell one line
+// high, its image hanging from the cell's top at the face's ascender; the line
+// is the face's at that size, or taller where a glyph reaches below it (an
+// underscore, a descender). Advance and left offset are the glyph's, in whole
+// pixels. The chunk ends with the 256-entry character table (entry i holds the
+// code i).
 #pragma once
 
 #include <cstdint>

@@ -129,10 +129,8 @@ int CFontTQ::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
     const uint32_t offset = GameFile_U32(record + 44 + 4 * i);
     if (offset == 0) continue;
     FontGlyph* glyph = reinterpret_cast<FontGlyph*>(const_cast<uint8_t*>(base) + offset);
-    // The line is the lowest cell: a glyph that reaches below the line (an
-    // underscore, a descender) has a cell that much taller.
-    m_lineHeight = m_glyphCount == 0 ? glyph->height : std::min<int32_t>(m_lineHeight, glyph->height);
     m_ppGlyphs[m_glyphCount++] = glyph;
+    m_lineHeight = std::max<int32_t>(m_lineHeight, glyph->height);
   }
   return 1;
 }

@@ -156,10 +156,15 @@ void GR_Text_Split_Lines(char* text, int32_t wrapWidth, TStringList* list) {
   if (text == nullptr) return;
   const int32_t w = wrapWidth < 0 ? kNoWrap : wrapWidth;
   list->Clear();
-  const int32_t n = Misc_ConvertHashNewlines(text);
-  uint16_t* buffer = static_cast<uint16_t*>(MemoryManager::Alloc((static_cast<uint32_t>(n) + 1) * sizeof(uint16_t), __FILE__, __LINE__, MemoryFill::Zero));
+  const int32_t characters = Misc_ConvertHashNewlines(text);
+  uint16_t* buffer = static_cast<uint16_t*>(MemoryManager::Alloc((static_cast<uint32_t>(characters) + 1) * sizeof(uint16_t), __FILE__, __LINE__, MemoryFill::Zero));
+  // A character that reads as 0 has no glyph: left out, it ends no line.
   const char* cursor = text;
-  for (int32_t i = 0; i < n; ++i) buffer[i] = UTF8_GetChar(&cursor);
+  int32_t n = 0;
+  for (int32_t i = 0; i < characters; ++i) {
+    const uint16_t c = UTF8_GetChar(&cursor);
+    if (c != 0) buffer[n++] = c;
+  }
   buffer[n] = 0;
   list->m_pText = buffer;
   CFontTQ* font = w != kNoWrap ? GR_Text_Font_In_Use() : nullptr;

@@ -249,8 +249,11 @@ void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* text = arg[0].pString;
   const int32_t p = CharPosition(Code_RoundToInt(arg[1].val));
   if (p >= UTF8_Length(text)) return;
+  // The character as it stands in the text, its own bytes.
   const char* at = text + UTF8_ByteOffset(text, p);
-  ReturnChar(Result, UTF8_GetChar(&at));
+  const char* end = at;
+  UTF8_GetChar(&end);
+  Code_ReturnStringBlockOrNone(Result, MemoryManager_StrNDup(at, size_t(end - at), __FILE__, __LINE__));
 }
 
 void F_StringOrdAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -389,11 +392,26 @@ void ChangeCase(RValue& result, int argc, const RValue* arg, bool upper) {
     if (upper) return iswlower_l(w, locale) ? uint32_t(towupper_l(w, locale)) : c;
     return iswupper_l(w, locale) ? uint32_t(towlower_l(w, locale)) : c;
   };
+  // A character the mapping leaves alone is copied as its own bytes.
   size_t bytes = 0;
-  for (const char* read = arg[0].pString; *read != '\0';) bytes += size_t(UTF8_EncodedLength(map(UTF8_GetChar(&read))));
+  for (const char* read = arg[0].pString; *read != '\0';) {
+    const char* at = read;
+    const uint16_t c = UTF8_GetChar(&read);
+    const uint32_t mapped = map(c);
+    bytes += mapped != c ? size_t(UTF8_EncodedLength(mapped)) : size_t(read - at);
+  }
   char* out = NewText(bytes + 1);
   char* write = out;
-  for (const char* read = arg[0].pString; *read != '\0';) UTF8_PutChar(&write, map(UTF8_GetChar(&read)));
+  for (const char* read = arg[0].pString; *read != '\0';) {
+    const char* at = read;
+    const uint16_t c = UTF8_GetChar(&read);
+    const uint32_t mapped = map(c);
+    if (mapped != c) {
+      UTF8_PutChar(&write, mapped);
+    } else {
+      UTF8_PutBytes(&write, at, read);
+    }
+  }
   *write = '\0';
   Code_ReturnStringBlockOrNone(result, out);
 }

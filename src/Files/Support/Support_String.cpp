@@ -94,6 +94,7 @@ int Misc_ConvertHashNewlines(char* text) {
   int count = 0;
   bool afterBackslash = false;
   while (*read != '\0') {
+    const char* at = read;
     const uint32_t cp = UTF8_GetChar(&read);
     if (cp == '#') {
       if (afterBackslash) {
@@ -105,9 +106,8 @@ int Misc_ConvertHashNewlines(char* text) {
       afterBackslash = false;
       continue;
     }
-    // Never longer than the bytes UTF8_GetChar consumed for it, so rewriting
-    // in place stays behind the reader.
-    UTF8_PutChar(&write, cp);
+    // The character's own bytes: rewriting in place stays behind the reader.
+    UTF8_PutBytes(&write, at, read);
     ++count;
     afterBackslash = (cp == '\\');
   }

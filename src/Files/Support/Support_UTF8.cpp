@@ -4,7 +4,7 @@
 
 #include "Memory/MemoryManager.h"
 
-uint16_t UTF8_GetChar(const char** cursor) {
+uint32_t UTF8_GetCode(const char** cursor) {
   const auto* p = reinterpret_cast<const uint8_t*>(*cursor);
   const uint32_t lead = *p++;
   uint32_t value;
@@ -16,10 +16,10 @@ uint16_t UTF8_GetChar(const char** cursor) {
     value = lead & 0x1F;
     more = 1;
   } else if ((lead & 0xF8) == 0xF0 && p[0] != 0 && p[1] != 0 && p[2] != 0) {
-    // A character beyond 16 bits: its four bytes are one character, held as
-    // the replacement character, so the text after it keeps every letter.
-    *cursor = reinterpret_cast<const char*>(p + 3);
-    return 0xFFFD;
+    // A character beyond 16 bits: its four bytes are one character, so the
+    // text after it keeps every letter.
+    value = lead & 0x07;
+    more = 3;
   } else {
     value = lead & 0x0F;
     more = 2;
@@ -28,7 +28,13 @@ uint16_t UTF8_GetChar(const char** cursor) {
   // so a cut sequence never needs more bytes to encode than it took.
   for (int i = 0; i < more && *p != 0; i++) value = (value << 6) | (*p++ & 0x3F);
   *cursor = reinterpret_cast<const char*>(p);
-  return static_cast<uint16_t>(value);
+  return value;
+}
+
+void UTF8_PutBytes(char** text, const char* from, const char* to) {
+  const size_t n = size_t(to - from);
+  std::memmove(*text, from, n);
+  *text += n;
 }
 
 void UTF8_PutChar(char** text, uint32_t cp) {
@@ -66,14 +72,17 @@ int32_t UTF8_ByteOffset(const char* text, int32_t index) {
 
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
   while (n > 0 && *a != 0 && *b != 0) {
-    const int32_t ca = UTF8_GetChar(&a);
-    const int32_t cb = UTF8_GetChar(&b);
+    const int32_t ca = int32_t(UTF8_GetCode(&a));
+    const int32_t cb = int32_t(UTF8_GetCode(&b));
     if (ca != cb) return ca - cb;
     n--;
   }
   if (n <= 0) return 0;
-  const int32_t ca = *a != 0 ? UTF8_GetChar(&a) : 0;
-  const int32_t cb = *b != 0 ? UTF8_GetChar(&b) : 0;
+  const bool aEnded = *a == 0, bEnded = *b == 0;
+  const int32_t ca = aEnded ? 0 : int32_t(UTF8_GetCode(&a));
+  const int32_t cb = bEnded ? 0 : int32_t(UTF8_GetCode(&b));
+  // A character that reads as 0 is still there: it never matches the end.
+  if (ca == cb && aEnded != bEnded) return aEnded ? -1 : 1;
   return ca - cb;
 }
 
@@ -104,7 +113,6 @@ void UTF8_DeleteRange(char* text, int32_t index, int32_t count) {
   if (count > length - index + 1) count = length - index + 1;
   char* write = text + UTF8_ByteOffset(text, index - 1);
   const char* read = write + UTF8_ByteOffset(write, count);
-  // Re-encoding never lengthens a character, so the writer stays behind the reader.
-  while (*read != 0) UTF8_PutChar(&write, UTF8_GetChar(&read));
+  UTF8_PutBytes(&write, read, read + std::strlen(read));
   *write = 0;
 }

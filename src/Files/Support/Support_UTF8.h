@@ -4,16 +4,26 @@
 // beyond 16 bits that reads as U+FFFD; other leads with bit 7 and bit 5 set:
 // three), and continuation bytes are not checked. Positions and counts are
 // characters. A sequence cut short by the terminator stops at the NUL and
-// counts as one character made of the bytes that are there, so it never
-// encodes longer than the bytes it came from; lengths, walks and builders agree.
+// counts as one character made of the bytes that are there; lengths, walks and
+// builders agree. A builder copies every character it does not change as its
+// own bytes: a character beyond 16 bits stays itself, and one that reads as 0
+// (a two-byte form of 0, a cut lead) keeps its place instead of ending the text.
 #pragma once
 
 #include <cstdint>
 
 // Reads the character at *cursor, moves *cursor past its bytes and returns its
-// value.
-uint16_t UTF8_GetChar(const char** cursor);
+// whole value: above 0xFFFF for a four-byte character. Searches compare these.
+uint32_t UTF8_GetCode(const char** cursor);
+// The same walk giving the 16-bit character: U+FFFD for one beyond 16 bits.
+inline uint16_t UTF8_GetChar(const char** cursor) {
+  const uint32_t code = UTF8_GetCode(cursor);
+  return code > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(code);
+}
 inline uint16_t UTF8_GetChar(char** cursor) { return UTF8_GetChar(const_cast<const char**>(cursor)); }
+// Writes the character read from [from, to) as it was, its own bytes, and
+// moves *text past them; the two may overlap (rewriting a text in place).
+void UTF8_PutBytes(char** text, const char* from, const char* to);
 // Writes a character (its low 16 bits) at *text as 1, 2 or 3 UTF-8 bytes and
 // moves *text past them (no terminator; the value 0 writes one zero byte).
 void UTF8_PutChar(char** text, uint32_t cp);
@@ -26,8 +36,9 @@ inline int32_t UTF8_EncodedLength(uint32_t cp) {
 int32_t UTF8_Length(const char* text);
 // The byte offset of character index (the end of the text when it has fewer).
 int32_t UTF8_ByteOffset(const char* text, int32_t index);
-// Compares the first n characters: 0 when they are equal (or n is 0), else the
-// first differing character of a minus that of b (an ended text gives 0).
+// Compares the first n characters by their whole values: 0 when they are equal
+// (or n is 0), else the first differing character of a minus that of b (an
+// ended text gives 0, and a character that reads as 0 still differs from it).
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
 // 0-based character index of the first occurrence of sought, or -1 (also when
 // either text is null or empty).
@@ -35,6 +46,7 @@ int32_t UTF8_Find(const char* text, const char* sought);
 // A new memory-manager text (the caller frees it) of at most count characters
 // from the 0-based character start; empty when start is at or past the end.
 char* UTF8_Substring(const char* text, int32_t start, int32_t count);
-// Removes count characters from the 1-based position index in place; nothing
-// when index is outside 1 .. length or count is below 1.
+// Removes count characters from the 1-based position index in place (those
+// behind move forward as they are); nothing when index is outside 1 .. length
+// or count is below 1.
 void UTF8_DeleteRange(char* text, int32_t index, int32_t count);

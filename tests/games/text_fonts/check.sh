@@ -22,6 +22,7 @@ cases = [
     (521, 110, BLACK, "a character without a glyph takes no room"),
     (505, 140, RED, "a block before a four-byte character"),
     (515, 140, RED, "the block after a four-byte character"),
+    (515, 170, RED, "the block after a character that reads as 0"),
     (395, 303, RED, "plain centred: offset -5"),
     (405, 303, RED, "plain centred: last column"),
     (394, 303, BLACK, "plain centred: nothing before"),

@@ -569,10 +569,16 @@ void IO_SetKeyboardString(const char* text) {
     s.keyboardStringLength = 0;
     return;
   }
-  int32_t n = UTF8_Length(text);
-  if (n > kKeyboardStringMax) n = kKeyboardStringMax;
+  int32_t characters = UTF8_Length(text);
+  if (characters > kKeyboardStringMax) characters = kKeyboardStringMax;
+  // A character that reads as 0 would end the units: it is left out, so the
+  // characters after it stay and the length counts what is held.
   const char* cursor = text;
-  for (int32_t i = 0; i < n; i++) s.keyboardString[i] = UTF8_GetChar(&cursor);
+  int32_t n = 0;
+  for (int32_t i = 0; i < characters; i++) {
+    const uint16_t c = UTF8_GetChar(&cursor);
+    if (c != 0) s.keyboardString[n++] = c;
+  }
   s.keyboardString[n] = 0;
   s.keyboardStringLength = n;
 }

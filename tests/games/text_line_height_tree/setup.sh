@@ -1,0 +1,1 @@
+../text_line_height/setup.sh
