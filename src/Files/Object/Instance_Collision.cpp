@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
@@ -33,7 +33,7 @@ SpritePose PoseOf(const CInstance* inst) {
   return pose;
 }
 
-int32_t FrameOf(const CInstance* inst) { return Code_TruncToInt(inst->m_imageIndex); }
+int32_t FrameOf(const CInstance* inst) { return Real_ToInt32Saturating(inst->m_imageIndex); }
 
 // Whether the rectangle (any corner order) misses the instance's box.
 bool RectangleMissesBox(const CInstance* inst, float x1, float y1, float x2, float y2) {
