@@ -83,8 +83,11 @@ TEST_F(BufferTest, NumberConversionsOfEachDataType) {
   } cases[] = {
       {eBuffer_U8, -1, {255}, 255},        {eBuffer_S8, -1, {255}, -1},
       {eBuffer_U16, -1, {0, 0}, 0},        {eBuffer_S16, -2.9, {0xFE, 0xFF}, -2},
-      {eBuffer_U32, 1e12, {255, 255, 255, 255}, 4294967295.0},
-      {eBuffer_S32, -3e10, {0, 0, 0, 0x80}, -2147483648.0},
+      // 32-bit items keep the low 32 bits; bytes saturate at the 32-bit ends first.
+      {eBuffer_U32, 1e12, {0x00, 0x10, 0xA5, 0xD4}, 3567587328.0},
+      {eBuffer_S32, -3e10, {0x00, 0x54, 0xDC, 0x03}, 64771072.0},
+      {eBuffer_S32, 4286595264.0, {0xC0, 0x40, 0x80, 0xFF}, -8372032.0},
+      {eBuffer_U32, -5, {0, 0, 0, 0}, 0},  {eBuffer_U8, 4286595264.0, {255}, 255},
       {eBuffer_Bool, 0.6, {1}, 1},         {eBuffer_Bool, 0.5, {0}, 0},
       {eBuffer_F32, 0.1, {0xCD, 0xCC, 0xCC, 0x3D}, double(0.1f)},
   };

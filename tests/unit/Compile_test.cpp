@@ -1,4 +1,6 @@
+#include <cmath>
 #include <map>
+#include <string>
 
 #include "Compile_fixture.h"
 #include "VM_fixture.h"
@@ -172,6 +174,14 @@ TEST_F(CompileTest, NumberValues) {
   EXPECT_EQ(Code_NumberValue("12.5"), 12.5);
   EXPECT_EQ(Code_NumberValue(".5"), 0.5);
   EXPECT_EQ(Code_NumberValue("70000"), 70000);
+  // Decimal text gives the real nearest the written number, not a sum of
+  // digit x 0.1^k (which makes 0.3 equal 0.1 + 0.2).
+  EXPECT_EQ(Code_NumberValue("0.3"), 0.3);
+  EXPECT_NE(Code_NumberValue("0.3"), 0.1 + 0.2);
+  EXPECT_EQ(Code_NumberValue("5."), 5);
+  EXPECT_EQ(Code_NumberValue("123456789012345678901234567890"), 123456789012345678901234567890.0);
+  EXPECT_EQ(Code_NumberValue(std::string(400, '9').c_str()), HUGE_VAL);
+  EXPECT_EQ(Code_NumberValue(("0." + std::string(400, '0') + "1").c_str()), 0);
 }
 
 TEST_F(CompileTest, VariableNameTable) {

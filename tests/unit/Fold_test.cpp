@@ -74,7 +74,7 @@ TEST(Operators, IntegerDivisionNeverTraps) {
   ExpectError(eTOKEN_DIV, Real(7), Real(0), "Division by 0.", "7 div 0");
   ExpectError(eTOKEN_DIV, Real(7), Real(NAN), "Division by 0.", "7 div NaN");
   ExpectReal(eTOKEN_DIV, Real(-2147483648.0), Real(-1), 2147483648.0, "INT_MIN div -1");
-  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), 2147483647.0, "1e12 div 1 saturates");
+  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), -727379968.0, "1e12 div 1: its low 32 bits");
   ExpectError(eTOKEN_DIVIDE, Real(1), Real(0), "Division by 0.", "1 / 0");
   ExpectError(eTOKEN_MOD, Real(1), Real(0), "Modulo by 0.", "1 mod 0");
 }
@@ -124,6 +124,14 @@ TEST(Operators, BitsAndShifts) {
   ExpectReal(eTOKEN_BITOR, Real(-2.5), Real(0), -2, "-2.5 rounds to -2");
   ExpectReal(eTOKEN_BITAND, Real(12), Real(10), 8, "&");
   ExpectReal(eTOKEN_BITXOR, Real(12), Real(10), 6, "^");
+  // Past 2^31 the rounded integer keeps its low 32 bits (0xFF8040C0 is
+  // -8372032), never the end of the range; -inf and NaN give 0.
+  ExpectReal(eTOKEN_BITAND, Real(4286595264.0), Real(16777215), 8405184, "colour & 0xFFFFFF");
+  ExpectReal(eTOKEN_SHIFTRIGHT, Real(4286595264.0), Real(24), -1, "colour >> 24");
+  ExpectReal(eTOKEN_BITOR, Real(4294967301.0), Real(0), 5, "2^32 + 5 | 0");
+  ExpectReal(eTOKEN_BITOR, Real(-4294967297.0), Real(0), -1, "-(2^32 + 1) | 0");
+  ExpectReal(eTOKEN_BITOR, Real(1e300), Real(0), -1, "1e300 holds the 64-bit end: its low word");
+  ExpectReal(eTOKEN_BITOR, Real(-INFINITY), Real(NAN), 0, "-inf | NaN");
   ExpectError(eTOKEN_BITOR, Str("a"), Real(1), "Wrong type of arguments for |.\ncannot apply | to a string and a number", "|");
   ExpectError(eTOKEN_BITAND, Str("a"), Real(1), "Wrong type of arguments for &.\ncannot apply & to a string and a number", "&");
   ExpectError(eTOKEN_BITXOR, Str("a"), Real(1), "Wrong type of arguments for ^.\ncannot apply ^ to a string and a number", "^");
@@ -140,7 +148,7 @@ TEST(Operators, Unary) {
     double in, out;
   };
   const Case cases[] = {{eTOKEN_NOT, 0.5, 0}, {eTOKEN_NOT, 0.4, 1}, {eTOKEN_PLUS, 3, 3},
-                        {eTOKEN_MINUS, 3, -3}, {eTOKEN_BITNEGATE, 2.5, -3}};
+                        {eTOKEN_MINUS, 3, -3}, {eTOKEN_BITNEGATE, 2.5, -3}, {eTOKEN_BITNEGATE, 4286595264.0, 8372031}};
   for (const Case& c : cases) {
     RValue v = Real(c.in);
     EXPECT_EQ(Code_Operator_Unary(&t.code, 0, c.op, &v), 1);

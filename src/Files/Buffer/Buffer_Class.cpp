@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 #include "Memory/MemoryManager.h"
 
@@ -14,21 +15,6 @@ int32_t Buffer_PowerOfTwoAlignment(int32_t requested) {
   int32_t alignment = 1;
   while (alignment < low) alignment <<= 1;
   return alignment;
-}
-
-// Number conversions of the typed writes: truncation toward zero, saturating;
-// NaN gives 0.
-int32_t Buffer_ToInt32(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return INT32_MAX;
-  if (d <= -2147483648.0) return INT32_MIN;
-  return int32_t(d);
-}
-
-uint32_t Buffer_ToUInt32(double d) {
-  if (std::isnan(d) || d <= 0.0) return 0;
-  if (d >= 4294967295.0) return UINT32_MAX;
-  return uint32_t(d);
 }
 
 void Buffer_SetOut(RValue* out, double d) {
@@ -109,26 +95,26 @@ int32_t Buffer_ValueBytes(int32_t type, const RValue* value, BufferValueBytes* o
   uint8_t* const p = out->scratch;
   switch (type) {
     case eBuffer_U8:
-    case eBuffer_S8: p[0] = uint8_t(Buffer_ToInt32(d)); break;
+    case eBuffer_S8: p[0] = uint8_t(Real_ToInt32Saturating(d)); break;  // saturated, then the low byte
     case eBuffer_U16: {
-      const uint32_t u = Buffer_ToUInt32(d);
+      const uint32_t u = Real_ToUInt32(d);
       p[0] = uint8_t(u);
       p[1] = uint8_t(u >> 8);
       break;
     }
     case eBuffer_S16: {
-      const uint32_t u = uint32_t(Buffer_ToInt32(d));
+      const uint32_t u = uint32_t(Real_ToInt32(d));
       p[0] = uint8_t(u);
       p[1] = uint8_t(u >> 8);
       break;
     }
     case eBuffer_U32: {
-      const uint32_t u = Buffer_ToUInt32(d);
+      const uint32_t u = Real_ToUInt32(d);
       std::memcpy(p, &u, 4);
       break;
     }
     case eBuffer_S32: {
-      const int32_t s = Buffer_ToInt32(d);
+      const int32_t s = Real_ToInt32(d);
       std::memcpy(p, &s, 4);
       break;
     }
@@ -465,7 +451,7 @@ int32_t Buffer_Fast::Write(int32_t type, const RValue* value) {
   if (value == nullptr) return -1;
   if (type != eBuffer_U8) return -4;
   if (m_Cursor < 0 || m_Cursor >= m_Size) return -2;
-  m_pData[m_Cursor++] = uint8_t(Buffer_ToInt32(RValue_AsReal(value)));
+  m_pData[m_Cursor++] = uint8_t(Real_ToInt32Saturating(RValue_AsReal(value)));
   return 0;
 }
 
@@ -487,5 +473,5 @@ void Buffer_Fast::Peek(int32_t offset, int32_t type, RValue* out) {
 void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value) {
   if (value == nullptr || type != eBuffer_U8 || offset < 0 || offset >= m_Size) return;
   if (RValue_Kind(value) == VALUE_STRING) return;
-  m_pData[offset] = uint8_t(Buffer_ToInt32(RValue_AsReal(value)));
+  m_pData[offset] = uint8_t(Real_ToInt32Saturating(RValue_AsReal(value)));
 }

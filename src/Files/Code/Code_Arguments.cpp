@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_Function.h"
 
 namespace {
@@ -13,19 +13,6 @@ const char* CurrentBuiltinName() {
   const BuiltinFunction* const builtin = g_VMState.pCurrentBuiltin;
   return builtin != nullptr ? builtin->name : "";
 }
-
-// Truncation toward zero with the 64-bit range's ends for reals beyond it, so
-// no real converts with undefined behaviour; NaN gives 0.
-int64_t TruncateReal(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return INT64_MAX;
-  if (d < -9223372036854775808.0) return INT64_MIN;
-  return int64_t(d);
-}
-
-// A whole number to 32 bits: saturated to 64 bits, then its low word, so
-// colours above 0x7FFFFFFF keep their bits (NaN gives 0).
-int32_t LowWord(double value) { return int32_t(uint32_t(uint64_t(TruncateReal(value)))); }
 
 }  // namespace
 
@@ -57,9 +44,9 @@ int32_t Code_GetArgInt(const RValue* args, int index) {
   const RValue* const arg = &args[index];
   switch (RValue_Kind(arg)) {
     case VALUE_REAL:
-      return int32_t(uint32_t(uint64_t(TruncateReal(arg->val))));
+      return Real_ToInt32(arg->val);
     case VALUE_INT64:
-      return int32_t(uint32_t(uint64_t(arg->v64)));
+      return Real_LowWord(arg->v64);
     case VALUE_INT32:
       return arg->v32;
     default:
@@ -73,7 +60,7 @@ intptr_t Code_GetArgPointer(const RValue* args, int index) {
   const RValue* const arg = &args[index];
   switch (RValue_Kind(arg)) {
     case VALUE_REAL:
-      return intptr_t(TruncateReal(arg->val));
+      return intptr_t(Real_ToInt64(arg->val));
     case VALUE_INT64:
       return intptr_t(arg->v64);
     case VALUE_INT32:
@@ -87,13 +74,13 @@ intptr_t Code_GetArgPointer(const RValue* args, int index) {
   }
 }
 
-int32_t Code_GetArgRounded(const RValue* args, int index) { return Code_RoundToInt(Code_GetArgReal(args, index)); }
+int32_t Code_GetArgRounded(const RValue* args, int index) { return Real_RoundToInt32Saturating(Code_GetArgReal(args, index)); }
 
 float Code_GetArgSingleOrZero(int argc, const RValue* args, int index) {
   return float(Code_GetArgRealOrZero(argc, args, index));
 }
 int32_t Code_GetArgTruncatedOrZero(int argc, const RValue* args, int index) {
-  return LowWord(std::trunc(Code_GetArgRealOrZero(argc, args, index)));
+  return Real_ToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
 uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index) {
   const double v = std::trunc(Code_GetArgRealOrZero(argc, args, index));
@@ -101,15 +88,14 @@ uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index) {
   if (v >= 4294967295.0) return UINT32_MAX;
   return uint32_t(v);
 }
-// Default rounding of the C library: to the nearest, halves to even.
 int32_t Code_GetArgRoundedOrZero(int argc, const RValue* args, int index) {
-  return LowWord(std::nearbyint(Code_GetArgRealOrZero(argc, args, index)));
+  return Real_RoundToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
 int32_t Code_GetArgRoundedSingleOrZero(int argc, const RValue* args, int index) {
-  return LowWord(std::nearbyint(double(Code_GetArgSingleOrZero(argc, args, index))));
+  return Real_RoundToInt32(double(Code_GetArgSingleOrZero(argc, args, index)));
 }
 int32_t Code_GetArgFlooredSingleOrZero(int argc, const RValue* args, int index) {
-  return Code_TruncToInt(std::floor(double(Code_GetArgSingleOrZero(argc, args, index))));
+  return Real_ToInt32Saturating(std::floor(double(Code_GetArgSingleOrZero(argc, args, index))));
 }
 bool Code_GetArgFlagAtLeastOrZero(int argc, const RValue* args, int index) {
   return Code_GetArgRealOrZero(argc, args, index) >= 0.5;
@@ -122,7 +108,7 @@ bool Code_GetArgFlagAtLeastSingleOrZero(int argc, const RValue* args, int index)
 }
 
 int32_t Code_LooseArgRoundedOrZero(int argc, const RValue* args, int index) {
-  return Code_RoundToInt(Code_LooseArgRealOrZero(argc, args, index));
+  return Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, args, index));
 }
 
 const char* Code_LooseArgText(const RValue* args, int index) {

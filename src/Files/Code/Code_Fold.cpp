@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorWords.h"
@@ -124,7 +125,7 @@ void FoldNode(CCode* code, ParseNode* node) {
           return;
         }
         node->kind = eNODE_VARIABLE_CONST_TARGET;
-        node->target = Code_RoundToInt(target->value.val);
+        node->target = Real_RoundToInt32(target->value.val);
       }
       break;
     }
@@ -155,22 +156,6 @@ void FoldNode(CCode* code, ParseNode* node) {
 }
 
 }  // namespace
-
-int32_t Code_TruncToIntFar(double value) {
-  if (std::isnan(value)) return 0;
-  const double t = std::trunc(value);
-  if (t >= 2147483647.0) return INT32_MAX;
-  if (t <= -2147483648.0) return INT32_MIN;
-  return int32_t(t);
-}
-
-int32_t Code_RoundToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double r = std::nearbyint(value);
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return int32_t(r);
-}
 
 int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left, const RValue* right) {
   const bool reals = IsReal(left) && IsReal(right);
@@ -225,7 +210,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         return 1;
       }
       if (IsReal(left) && IsString(right)) {
-        char* text = String_Repeat(TextOf(right), Code_RoundToInt(left->val));
+        char* text = String_Repeat(TextOf(right), Real_RoundToInt32(left->val));
         if (text == nullptr) return Fail(code, position, "Wrong type of arguments to *.");
         SetOwnedString(left, text);
         return 1;
@@ -239,8 +224,8 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
     case eTOKEN_DIV: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments to div.", op, left, right);
       // The divisor is checked after truncation: 7 div 0.5 divides by 0.
-      const int64_t a = Code_TruncToInt(left->val);
-      const int64_t b = Code_TruncToInt(right->val);
+      const int64_t a = Real_ToInt32(left->val);
+      const int64_t b = Real_ToInt32(right->val);
       if (right->val == 0 || b == 0) return Fail(code, position, "Division by 0.");
       // In 64 bits the smallest integer divided by -1 does not overflow.
       left->val = double(a / b);
@@ -262,22 +247,22 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
                                                : "Wrong type of arguments for ^.",
                          op, left, right);
       }
-      const int32_t a = Code_RoundToInt(left->val);
-      const int32_t b = Code_RoundToInt(right->val);
+      const int32_t a = Real_RoundToInt32(left->val);
+      const int32_t b = Real_RoundToInt32(right->val);
       left->val = double(op == eTOKEN_BITOR ? (a | b) : op == eTOKEN_BITAND ? (a & b) : (a ^ b));
       return 1;
     }
     case eTOKEN_SHIFTLEFT: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments for <<.", op, left, right);
-      const int32_t a = Code_RoundToInt(left->val);
-      const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
+      const int32_t a = Real_RoundToInt32(left->val);
+      const uint32_t count = uint32_t(Real_RoundToInt32(right->val)) & 0xFFu;
       left->val = count < 32 ? double(int32_t(uint32_t(a) << count)) : 0.0;
       return 1;
     }
     case eTOKEN_SHIFTRIGHT: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments for >>.", op, left, right);
-      const int32_t a = Code_RoundToInt(left->val);
-      const uint32_t count = uint32_t(Code_RoundToInt(right->val)) & 0xFFu;
+      const int32_t a = Real_RoundToInt32(left->val);
+      const uint32_t count = uint32_t(Real_RoundToInt32(right->val)) & 0xFFu;
       left->val = double(a >> (count < 32 ? count : 31));
       return 1;
     }
@@ -298,7 +283,7 @@ int Code_Operator_Unary(CCode* code, int32_t position, int32_t op, RValue* value
       value->val = -value->val;
       return 1;
     case eTOKEN_BITNEGATE:
-      value->val = double(~Code_RoundToInt(value->val));
+      value->val = double(~Real_RoundToInt32(value->val));
       return 1;
     default:
       return Fail(code, position, "Internal error: unknown unary operator.");

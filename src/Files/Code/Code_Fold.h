@@ -20,14 +20,3 @@ int Code_Operator_Unary(CCode* code, int32_t position, int32_t op, RValue* value
 // Clears the code-error flag and the local names, then folds the tree. 1 on
 // success, 0 when an error was reported.
 int Code_Phase4_Fold(CCode* code, ParseNode* root);
-
-// The real truncated toward zero as a 32-bit integer (saturated at the ends of
-// the range; NaN gives 0). Inside the range the plain conversion truncates
-// alike; the ends and NaN go out of line.
-int32_t Code_TruncToIntFar(double value);
-inline int32_t Code_TruncToInt(double value) {
-  return value > -2147483649.0 && value < 2147483648.0 ? int32_t(value) : Code_TruncToIntFar(value);
-}
-// The real rounded to the nearest integer, halves to the even neighbour, as a
-// 32-bit integer (saturated at the ends of the range; NaN gives 0).
-int32_t Code_RoundToInt(double value);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Fold.h"
@@ -112,7 +113,7 @@ int ArrayIndex(CodeExecContext* context, const ParseNode* node, int32_t* out) {
   double real = 0;
   int status = RealOf(context, node, "Wrong type of array index", &real);
   if (status == eEXEC_OK) {
-    *out = Code_RoundToInt(real);
+    *out = Real_RoundToInt32(real);
     if (*out < 0) status = Fail(context, node->position, "Negative array index");
     else if (*out >= ARRAY_INDEX_ROW_SIZE) status = Fail(context, node->position, "Array index >= 32000");
   }
@@ -186,7 +187,7 @@ int ExecRepeat(CodeExecContext* context, const ParseNode* node, RValue* result) 
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Repeat count must be a number", &real);
   if (status != eEXEC_OK) return status;
-  const int32_t count = Code_RoundToInt(real);
+  const int32_t count = Real_RoundToInt32(real);
   for (int32_t k = 0; k < count; ++k) {
     int outcome = eEXEC_OK;
     if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[1], result), &outcome)) return outcome;
@@ -348,7 +349,7 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Object id expected", &real);
   if (status != eEXEC_OK) return status;
-  const int32_t target = Code_RoundToInt(real);
+  const int32_t target = Real_RoundToInt32(real);
   const ParseNode* body = &node->pChildren[1];
   CInstance* const self = context->pSelf;
   CInstance* const other = context->pOther;
@@ -532,7 +533,7 @@ int Code_Exec_VariableRef(CodeExecContext* context, const ParseNode* node, int32
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Wrong type of variable index", &real);
   if (status != eEXEC_OK) return status;
-  *target = Code_RoundToInt(real);
+  *target = Real_RoundToInt32(real);
   *id = node->id;
   *index = ARRAY_INDEX_NO_INDEX;
   if (node->childCount >= 2) {

@@ -1,5 +1,8 @@
 #include "Files/Code/Code_Resolve.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -48,31 +51,29 @@ void Code_Variable_Free() { g_VariableNames.Free(); }
 
 // --- Resolution -------------------------------------------------------------------
 
+// Hexadecimal digits add up exactly. Decimal text is read as a whole, to the
+// real nearest the written number: summing digit by digit drifts (0.3 would
+// be 3 x 0.1, above the real 0.3, and equal 0.1 + 0.2).
 double Code_NumberValue(const char* text) {
-  double value = 0.0;
-  bool hex = false;
-  bool fraction = false;
-  double scale = 1.0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const char c = *p;
-    if (c == '$') {
-      hex = true;
-    } else if (c == '.') {
-      fraction = true;
-    } else if (hex) {
+  if (std::strchr(text, '$') != nullptr) {
+    double value = 0.0;
+    for (const char* p = std::strchr(text, '$') + 1; *p != '\0'; ++p) {
+      const char c = *p;
       int digit = -1;
       if (c >= '0' && c <= '9') digit = c - '0';
       if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
       if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
       if (digit >= 0) value = value * 16.0 + digit;
-    } else if (c >= '0' && c <= '9') {
-      if (fraction) {
-        scale /= 10.0;
-        value += (c - '0') * scale;
-      } else {
-        value = value * 10.0 + (c - '0');
-      }
     }
+    return value;
+  }
+  double value = 0.0;
+  const char* const end = text + std::strlen(text);
+  if (std::from_chars(text, end, value, std::chars_format::fixed).ec == std::errc::result_out_of_range) {
+    // Beyond the reals: a whole part other than zeros is infinite, a tiny
+    // fraction 0.
+    const char* const point = std::find(text, end, '.');
+    value = std::find_if(text, point, [](char c) { return c >= '1' && c <= '9'; }) != point ? HUGE_VAL : 0.0;
   }
   return value;
 }

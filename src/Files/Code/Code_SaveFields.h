@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 
 struct SaveFieldWriter {
@@ -16,19 +17,8 @@ struct SaveFieldWriter {
   void U32(const uint32_t& v) { stream->WriteS32(int32_t(v)); }
   void F32(const float& v) { stream->WriteF32(v); }
   void Bool(const bool& v) { stream->WriteS32(v ? 1 : 0); }
-  // A float kept as an integer: truncated towards 0, NaN as 0, clamped to
-  // the 32-bit range.
-  void TruncatedF32(const float& v) {
-    int32_t n = 0;
-    if (v >= 2147483647.0f) {
-      n = INT32_MAX;
-    } else if (v <= -2147483648.0f) {
-      n = INT32_MIN;
-    } else if (!std::isnan(v)) {
-      n = int32_t(v);
-    }
-    stream->WriteS32(n);
-  }
+  // A float kept as an integer: truncated towards 0, its low 32 bits.
+  void TruncatedF32(const float& v) { stream->WriteS32(Real_ToInt32Saturating(v)); }
 };
 
 // Stops at the first field the data cannot give: ok is false from then on

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
@@ -111,7 +112,7 @@ double AsReal(const VMOperand& op) {
   return op.type == eVMT_DOUBLE ? op.d : op.type == eVMT_LONG ? double(op.l) : double(op.i);
 }
 int64_t AsInt64(const VMOperand& op) {
-  return op.type == eVMT_DOUBLE ? TruncToInt64(op.d) : op.type == eVMT_LONG ? op.l : int64_t(op.i);
+  return op.type == eVMT_DOUBLE ? Real_ToInt64(op.d) : op.type == eVMT_LONG ? op.l : int64_t(op.i);
 }
 
 // A computed result before it is written to the stack.
@@ -202,7 +203,7 @@ bool StringResult(Arith op, const VMOperand& l, const VMOperand& r, VMResult* ou
   }
   // Mul: a number on the left repeats the string on the right.
   if (r.type != eVMT_STRING || (l.type != eVMT_DOUBLE && l.type != eVMT_INT)) return false;
-  const int64_t count = l.type == eVMT_DOUBLE ? TruncToInt64(l.d) : int64_t(l.i);
+  const int64_t count = l.type == eVMT_DOUBLE ? Real_ToInt64(l.d) : int64_t(l.i);
   // A text that no block can hold is refused rather than allocated.
   char* text = String_Repeat(r.s, count);
   if (text == nullptr) return false;
@@ -463,15 +464,15 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
     case eVMT_BOOL: VM_Store<uint32_t>(sp, VM_Load<uint32_t>(sp) == 0 ? 1u : 0u); return sp;
     case eVMT_INT: VM_Store(sp, ~VM_Load<int32_t>(sp)); return sp;
     case eVMT_LONG: VM_Store(sp, ~VM_Load<int64_t>(sp)); return sp;
-    case eVMT_DOUBLE: VM_Store(sp, double(~TruncToInt64(VM_Load<double>(sp)))); return sp;
-    case eVMT_FLOAT: VM_Store(sp, float(~TruncToInt32(VM_Load<float>(sp)))); return sp;
+    case eVMT_DOUBLE: VM_Store(sp, double(~Real_ToInt64(VM_Load<double>(sp)))); return sp;
+    case eVMT_FLOAT: VM_Store(sp, float(~Real_ToInt32(VM_Load<float>(sp)))); return sp;
     case eVMT_STRING: VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type"); return sp;
     case eVMT_VARIABLE: break;
     default: return sp;
   }
   RValue v = VM_Load<RValue>(sp);
   switch (RValue_Kind(&v)) {
-    case VALUE_REAL: v.val = double(~TruncToInt64(v.val)); break;
+    case VALUE_REAL: v.val = double(~Real_ToInt64(v.val)); break;
     case VALUE_INT32: v.v32 = ~v.v32; break;
     case VALUE_INT64: v.v64 = ~v.v64; break;
     case VALUE_STRING: VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type"); return sp;
@@ -518,7 +519,7 @@ uint8_t* SetGeneric(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
     } else if ((a == eVMT_DOUBLE && b == eVMT_BOOL) || (a == eVMT_BOOL && b == eVMT_DOUBLE)) {
       const double x = a == eVMT_DOUBLE ? l.d : double(l.b);
       const double y = b == eVMT_DOUBLE ? r.d : double(r.b);
-      outcome = CompareSign(op, SignOf(TruncToInt32(x - y), 0));
+      outcome = CompareSign(op, SignOf(Real_ToInt32(x - y), 0));
     } else if (a == eVMT_STRING && b == eVMT_STRING) {
       int c;
       if (l.s == nullptr || r.s == nullptr) {
@@ -658,7 +659,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
       case eVMT_DOUBLE:
         switch (t) {
           case eVMT_DOUBLE: out.d = src.d; break;
-          case eVMT_FLOAT: out.d = double(TruncToInt64(src.f)); break;
+          case eVMT_FLOAT: out.d = double(Real_ToInt64(src.f)); break;
           case eVMT_INT: out.d = double(src.i); break;
           case eVMT_LONG: out.d = double(src.l); break;
           case eVMT_BOOL: out.d = src.b != 0 ? 1.0 : 0.0; break;
@@ -678,8 +679,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
         break;
       case eVMT_INT:
         switch (t) {
-          case eVMT_DOUBLE: out.i = TruncToInt32(src.d); break;
-          case eVMT_FLOAT: out.i = TruncToInt32(src.f); break;
+          case eVMT_DOUBLE: out.i = Real_ToInt32(src.d); break;
+          case eVMT_FLOAT: out.i = Real_ToInt32(src.f); break;
           case eVMT_INT: out.i = src.i; break;
           case eVMT_LONG: out.i = int32_t(uint32_t(uint64_t(src.l))); break;
           case eVMT_BOOL: out.i = src.b != 0 ? 1 : 0; break;
@@ -689,8 +690,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
         break;
       case eVMT_LONG:
         switch (t) {
-          case eVMT_DOUBLE: out.l = TruncToInt64(src.d); break;
-          case eVMT_FLOAT: out.l = TruncToInt64(src.f); break;
+          case eVMT_DOUBLE: out.l = Real_ToInt64(src.d); break;
+          case eVMT_FLOAT: out.l = Real_ToInt64(src.f); break;
           case eVMT_INT: out.l = src.i; break;
           case eVMT_LONG: out.l = src.l; break;
           case eVMT_BOOL: out.l = src.b != 0 ? 1 : 0; break;

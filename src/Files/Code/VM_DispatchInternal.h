@@ -16,21 +16,6 @@ constexpr double kVMDivideEpsilon = 1e-10;
 
 // --- Numbers -------------------------------------------------------------------
 
-// Truncation toward zero with the ends of the range for values beyond it; NaN
-// gives 0. Reals never convert with undefined behaviour.
-static inline int64_t TruncToInt64(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9223372036854775808.0) return INT64_MAX;
-  if (d < -9223372036854775808.0) return INT64_MIN;
-  return int64_t(d);
-}
-static inline int32_t TruncToInt32(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483648.0) return INT32_MAX;
-  if (d < -2147483648.0) return INT32_MIN;
-  return int32_t(d);
-}
-
 // Wrapping integer arithmetic.
 static inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 static inline int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }

@@ -14,6 +14,7 @@
 #endif
 
 #include "Files/Base/GameFile.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Generate.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
@@ -356,9 +357,9 @@ static VM_INLINE bool OperandReal(const uint8_t* p, uint8_t type, double* out) {
 constexpr double kWholeLimit = 9007199254740992.0;  // 2^53: every whole real below it is exact
 static VM_INLINE bool ModRemReal(bool rem, double l, double r, double* out) {
   if (rem) {
-    const int64_t b = TruncToInt64(r);
+    const int64_t b = Real_ToInt64(r);
     if (b == 0) return false;
-    *out = double(Quot64(TruncToInt64(l), b));
+    *out = double(Quot64(Real_ToInt64(l), b));
     return true;
   }
   if (std::fabs(r) < kVMDivideEpsilon) return false;

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Action.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Function/Function_Event.h"
 #include "Files/Function/Function_Instance.h"
 #include "Files/Code/Code_Function.h"
@@ -332,7 +332,7 @@ void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     Room_Draw();
     GR_Show_Frame();
   }
-  Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
+  Misc_Sleep(Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 // --- Tests and control -------------------------------------------------------------
@@ -357,7 +357,7 @@ void F_ActionIfQuestion(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_ActionIfDice(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const double sides = Code_GetArgReal(arg, 0);
-  Code_ReturnFlag(Result, sides <= 1.0 || Random_Int(Code_RoundToInt(sides * 1000.0)) <= 1000);
+  Code_ReturnFlag(Result, sides <= 1.0 || Random_Int(Real_RoundToInt32Saturating(sides * 1000.0)) <= 1000);
 }
 
 // 1 left, 2 right, 3 middle: held or released in this step; anything else:

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
@@ -127,7 +127,7 @@ void DrawCaptionValue(CInstance* self, int argc, RValue* arg, double value) {
   Point(self, argc, arg, 0, &x, &y);
   const char* caption = TextArg(argc, arg, 2);
   if (caption == nullptr) caption = "";
-  const int32_t number = Code_RoundToInt(value);
+  const int32_t number = Real_RoundToInt32Saturating(value);
   const int length = std::snprintf(nullptr, 0, "%s%" PRId32, caption, number);
   if (length < 0) return;
   char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
@@ -231,7 +231,7 @@ void F_ActionDrawSprite(ACTION_ARGS) {
   double image = Real(argc, arg, 3);
   if (image < 0 && self != nullptr) image = self->m_imageIndex;
   const double frame = std::floor(image);
-  const int32_t index = frame >= INT32_MAX ? INT32_MAX : frame <= INT32_MIN ? INT32_MIN : static_cast<int32_t>(frame);
+  const int32_t index = Real_ToInt32Saturating(frame);
   sprite->DrawExt(index, x, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -135,8 +135,8 @@ void Ads_ToScreen(int32_t x, int32_t y, int32_t quarterTurns, int32_t* screenX, 
     case 3: rx = sy; ry = -sx; break;
     default: break;
   }
-  *screenX = Code_TruncToInt(rx);
-  *screenY = Code_TruncToInt(ry);
+  *screenX = Real_ToInt32Saturating(rx);
+  *screenY = Real_ToInt32Saturating(ry);
 }
 
 void Ads_Show(int32_t x, int32_t y, int32_t index) {
@@ -162,12 +162,12 @@ void Ads_HideAll() {
 
 int32_t Ads_GetDisplayWidth(int32_t index) {
   if (GR_Window_Get_Width() <= 0) return 0;
-  return Code_TruncToInt(Host_GetAdDisplayWidth(index) * (GUIWidth() / GR_Window_Get_Width()));
+  return Real_ToInt32Saturating(Host_GetAdDisplayWidth(index) * (GUIWidth() / GR_Window_Get_Width()));
 }
 
 int32_t Ads_GetDisplayHeight(int32_t index) {
   if (GR_Window_Get_Height() <= 0) return 0;
-  return Code_TruncToInt(Host_GetAdDisplayHeight(index) * (GUIHeight() / GR_Window_Get_Height()));
+  return Real_ToInt32Saturating(Host_GetAdDisplayHeight(index) * (GUIHeight() / GR_Window_Get_Height()));
 }
 
 void Ads_Relayout() {

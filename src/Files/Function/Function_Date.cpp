@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
@@ -10,13 +11,6 @@
 
 namespace {
 
-// Truncation toward zero to 32 bits, saturating; NaN gives 0.
-int32_t Truncated(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
 // A field of a broken-down time from a 64-bit sum; false when it does not fit.
 bool Field(int64_t v, int* field) {
   if (v < INT_MIN || v > INT_MAX) return false;
@@ -43,12 +37,12 @@ void F_DateCreateDateTime(RValue& Result, CInstance*, CInstance*, int argc, RVal
   struct tm fields = {};
   const int64_t year = int64_t(Code_LooseArgRoundedOrZero(argc, arg, 0)) - 1900;
   if (!Field(year < 0 ? 0 : year, &fields.tm_year) ||
-      !Field(int64_t(Truncated(Code_LooseArgRealOrZero(argc, arg, 1))) - 1, &fields.tm_mon))
+      !Field(int64_t(Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1))) - 1, &fields.tm_mon))
     return;
-  fields.tm_mday = Truncated(Code_LooseArgRealOrZero(argc, arg, 2));
-  fields.tm_hour = Truncated(Code_LooseArgRealOrZero(argc, arg, 3));
-  fields.tm_min = Truncated(Code_LooseArgRealOrZero(argc, arg, 4));
-  fields.tm_sec = Truncated(Code_LooseArgRealOrZero(argc, arg, 5));
+  fields.tm_mday = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2));
+  fields.tm_hour = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 3));
+  fields.tm_min = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 4));
+  fields.tm_sec = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 5));
   ReturnComposed(Result, &fields);
 }
 
@@ -133,7 +127,7 @@ void F_DateIncWeek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   Increase(Result, argc, arg, Step::Day, int64_t(Code_LooseArgRoundedOrZero(argc, arg, 1)) * 7);
 }
 void F_DateIncDay(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Day, Truncated(Code_LooseArgRealOrZero(argc, arg, 1)));
+  Increase(Result, argc, arg, Step::Day, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateIncHour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Increase(Result, argc, arg, Step::Hour, Code_LooseArgRoundedOrZero(argc, arg, 1));
@@ -241,13 +235,13 @@ void F_DateCompareDateTime(RValue& Result, CInstance*, CInstance*, int argc, RVa
   ReturnComparison(Result, Code_LooseArgRealOrZero(argc, arg, 0), Code_LooseArgRealOrZero(argc, arg, 1));
 }
 void F_DateCompareDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnComparison(Result, Truncated(Code_LooseArgRealOrZero(argc, arg, 0)), Truncated(Code_LooseArgRealOrZero(argc, arg, 1)));
+  ReturnComparison(Result, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)), Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateCompareTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnComparison(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)), Fraction(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateDateOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Truncated(Code_LooseArgRealOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_DateTimeOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)));

@@ -4,6 +4,7 @@
 // conventions, the draw-state builtins and the sprite-drawing builtins, and
 // registers every drawing family in the system's order.
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Function/Function_Skeleton.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Background.h"
 #include "Files/Function/Function_Display.h"
@@ -33,7 +33,7 @@
 
 bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage) {
   int32_t image = Code_GetArgFlooredSingleOrZero(argc, arg, 1);
-  if (image < 0 && self != nullptr) image = Code_TruncToInt(std::floor(static_cast<double>(self->m_imageIndex)));
+  if (image < 0 && self != nullptr) image = Real_ToInt32Saturating(std::floor(static_cast<double>(self->m_imageIndex)));
   *subImage = image;
   *sprite = Code_GetArgTruncatedOrZero(argc, arg, 0);
   if (!Sprite_Exists(*sprite)) {
@@ -169,7 +169,7 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
     return;
   }
   Instance_SetDrawing(self, sprite);
-  const int32_t image = Code_TruncToInt(std::floor(static_cast<double>(self->m_imageIndex)));
+  const int32_t image = Real_ToInt32Saturating(std::floor(static_cast<double>(self->m_imageIndex)));
   sprite->DrawExt(image, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
                   self->m_imageBlend, self->m_imageAlpha);
   Instance_SetDrawing(nullptr, nullptr);

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Code/Code_Function.h"
@@ -302,7 +302,7 @@ void F_HighscoreAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_HighscoreAddCurrent(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, 0.0);
-  HighScore_Add("DEFAULT", Code_RoundToInt(g_Game.score));
+  HighScore_Add("DEFAULT", Real_RoundToInt32Saturating(g_Game.score));
   IO_Clear();
 }
 
@@ -321,10 +321,10 @@ void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   Code_ReturnReal(Result, 0.0);
   const double x1 = Code_LooseArgRealOrZero(argc, arg, 0);
   const double y1 = Code_LooseArgRealOrZero(argc, arg, 1);
-  const int32_t x = Code_RoundToInt(x1);
-  int32_t y = Code_RoundToInt(y1);
-  const int32_t w = Code_RoundToInt(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
-  const int32_t step = Code_RoundToInt((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
+  const int32_t x = Real_RoundToInt32Saturating(x1);
+  int32_t y = Real_RoundToInt32Saturating(y1);
+  const int32_t w = Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
+  const int32_t step = Real_RoundToInt32Saturating((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
   for (int32_t place = 1; place <= kHighScoreEntries; place++) {
     const char* name = HighScore_Name(place);
     GR_Text_Draw(name != nullptr ? name : "", -1, -1, float(x), float(y));

@@ -1,10 +1,10 @@
 #include "Files/Function/Function_LiveTile.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Host/HostInterface.h"
@@ -70,7 +70,7 @@ void F_TileBackgroundColour(RValue& Result, CInstance*, CInstance*, int argc, RV
     DebugConsole->Output("incorrect arguments to winphone_tile_background_color( color )\n");
     return;
   }
-  const int32_t colour = Code_RoundToInt(Code_GetArgReal(arg, 0));
+  const int32_t colour = Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0));
   Host_SetTileBackgroundColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Array.h"
 #include "Files/Code/Code_Function.h"
@@ -32,8 +32,9 @@ float Snap(float v) { return std::fabs(double(v)) < kSnap ? 0.0f : v; }
 // --- Rounding ------------------------------------------------------------------------------
 
 void F_Abs(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::fabs(Code_LooseArgRealOrZero(argc, arg, 0))); }
+// round holds the ends of the 32-bit range (10000000000 gives 2147483647).
 void F_Round(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Code_RoundToInt(Code_LooseArgRealOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_Floor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::floor(Code_LooseArgRealOrZero(argc, arg, 0))); }
 void F_Ceil(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::ceil(Code_LooseArgRealOrZero(argc, arg, 0))); }

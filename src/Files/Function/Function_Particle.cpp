@@ -3,8 +3,8 @@
 // numbers narrowed to single precision, flags true from 0.5.
 #include "Files/Function/Function_Particle.h"
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Particle/Particle_Main.h"
@@ -26,7 +26,7 @@ namespace {
 struct Args {
   int argc;
   const RValue* arg;
-  int32_t I(int n) const { return Code_RoundToInt(Code_GetArgRealOrZero(argc, arg, n)); }
+  int32_t I(int n) const { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, n)); }
   float N(int n) const { return float(Code_GetArgRealOrZero(argc, arg, n)); }
   bool B(int n) const { return Code_GetArgRealOrZero(argc, arg, n) >= 0.5; }
 };

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance_Class.h"
@@ -42,8 +42,8 @@ struct Args {
   int argc;
   const RValue* arg;
   double D(int n) const { return Code_GetArgRealOrZero(argc, arg, n); }
-  int32_t I(int n) const { return Code_RoundToInt(D(n)); }
-  int32_t T(int n) const { return Code_TruncToInt(D(n)); }
+  int32_t I(int n) const { return Real_RoundToInt32Saturating(D(n)); }
+  int32_t T(int n) const { return Real_ToInt32Saturating(D(n)); }
   float N(int n) const { return float(D(n)); }
   bool B(int n) const { return D(n) > 0.5; }
   // Flags: converted to unsigned 32 bits by truncation.

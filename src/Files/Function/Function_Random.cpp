@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
@@ -10,14 +11,6 @@
 namespace {
 
 double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
-
-// Truncation toward zero to 64 bits, saturating; NaN gives 0.
-int64_t Trunc64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9223372036854775807.0) return INT64_MAX;
-  if (v <= -9223372036854775808.0) return INT64_MIN;
-  return int64_t(v);
-}
 
 void F_Random(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, Arg(argc, arg, 0) * Random_Real(1.0));
@@ -32,14 +25,14 @@ void F_RandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_IRandom(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const double n = Arg(argc, arg, 0);
-  Code_ReturnReal(Result, double(Random_Int64(Trunc64(n >= 0.0 ? n + 1.0 : n - 1.0))));
+  Code_ReturnReal(Result, double(Random_Int64(Real_ToInt64(n >= 0.0 ? n + 1.0 : n - 1.0))));
 }
 
 void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
-  const int64_t low = Trunc64(a < b ? a : b);
+  const int64_t low = Real_ToInt64(a < b ? a : b);
   const double span = a < b ? b - a : a - b;
-  const int64_t offset = Random_Int64(Trunc64(span + 1.0));
+  const int64_t offset = Random_Int64(Real_ToInt64(span + 1.0));
   Code_ReturnReal(Result, double(int64_t(uint64_t(low) + uint64_t(offset))));
 }
 

@@ -1,8 +1,8 @@
 #include "Files/Function/Function_Room.h"
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Collision.h"
 #include "Files/Function/Function_Instance.h"
@@ -75,7 +75,7 @@ void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Misc_Sleep(Code_RoundToInt(Code_GetArgReal(arg, 0) * 1000.0));
+  if (argc >= 1) Misc_Sleep(Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 void InitInstanceFunctions() {

@@ -8,9 +8,9 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Support/Support_String.h"
 #include "Files/Support/Support_UTF8.h"
@@ -247,7 +247,7 @@ void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t p = CharPosition(Code_RoundToInt(arg[1].val));
+  const int32_t p = CharPosition(Real_RoundToInt32Saturating(arg[1].val));
   if (p >= UTF8_Length(text)) return;
   // The character as it stands in the text, its own bytes.
   const char* at = text + UTF8_ByteOffset(text, p);
@@ -260,7 +260,7 @@ void F_StringOrdAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   Code_ReturnReal(Result, -1);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t p = CharPosition(Code_RoundToInt(arg[1].val));
+  const int32_t p = CharPosition(Real_RoundToInt32Saturating(arg[1].val));
   if (p >= UTF8_Length(text)) return;
   const char* at = text + UTF8_ByteOffset(text, p);
   Code_ReturnReal(Result, UTF8_GetChar(&at));
@@ -271,7 +271,7 @@ void F_StringByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* text = arg[0].pString;
   const int64_t length = int64_t(std::strlen(text));
   if (length == 0) return;  // no byte to clamp to
-  int64_t p = int64_t(Code_RoundToInt(arg[1].val)) - 1;
+  int64_t p = int64_t(Real_RoundToInt32Saturating(arg[1].val)) - 1;
   if (p < 0) p = 0;
   if (p >= length) p = length - 1;
   Code_ReturnReal(Result, int8_t(text[p]));
@@ -282,7 +282,7 @@ void F_StringSetByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   if (argc >= 1 && IsString(&arg[0])) Code_ReturnStringBlockOrNone(Result, MemoryManager_StrDup(arg[0].pString, __FILE__, __LINE__));
   if (!StrictArgs(argc, arg, 3)) return;
   const int64_t length = Result.pString != nullptr ? int64_t(std::strlen(Result.pString)) : 0;
-  const int64_t p = int64_t(Code_RoundToInt(arg[1].val)) - 1;
+  const int64_t p = int64_t(Real_RoundToInt32Saturating(arg[1].val)) - 1;
   if (p < 0 || p >= length) {
     Code_RuntimeError("string_set_byte_at : index beyond end of string", false);
     return;
@@ -296,8 +296,8 @@ void F_StringCopy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 3) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t givenIndex = Code_RoundToInt(arg[1].val);
-  const int32_t givenCount = Code_RoundToInt(arg[2].val);
+  const int32_t givenIndex = Real_RoundToInt32Saturating(arg[1].val);
+  const int32_t givenCount = Real_RoundToInt32Saturating(arg[2].val);
   const int64_t length = UTF8_Length(text);
   const int64_t index = givenIndex < 1 ? 1 : givenIndex;
   int64_t count = givenCount < 0 ? 0 : givenCount;

@@ -5,9 +5,9 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
@@ -45,7 +45,7 @@ namespace {
 
 // The sub-image argument: negative means the caller's current frame.
 int32_t SubImage(CInstance* self, int32_t image) {
-  if (image < 0 && self != nullptr) return Code_TruncToInt(std::floor(self->m_imageIndex));
+  if (image < 0 && self != nullptr) return Real_ToInt32Saturating(std::floor(self->m_imageIndex));
   return image;
 }
 

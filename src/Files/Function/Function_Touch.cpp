@@ -7,7 +7,7 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Keyboard.h"
 #include "Files/Code/Code_Function.h"
@@ -24,16 +24,10 @@ bool g_KeypadOpen = false;
 
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Code_RoundToInt(Code_GetArgRealOrZero(argc, arg, i)); }
+int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, i)); }
 
 // Toward zero, saturated (NaN gives 0).
-int32_t ArgTruncated(int argc, const RValue* arg, int i) {
-  const double v = Code_GetArgRealOrZero(argc, arg, i);
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+int32_t ArgTruncated(int argc, const RValue* arg, int i) { return Real_ToInt32Saturating(Code_GetArgRealOrZero(argc, arg, i)); }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
 

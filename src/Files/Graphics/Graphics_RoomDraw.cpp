@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -99,10 +99,10 @@ void Room_SetupGUIView() {
   GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
   // A scale of 0 or an absurd offset from game code: edges held in range.
-  g_View.rect.left = Code_TruncToInt(std::floor((-ww / 2.0f - t.ox) / t.sx));
-  g_View.rect.right = Code_TruncToInt(std::ceil((ww / 2.0f - t.ox) / t.sx));
-  g_View.rect.top = Code_TruncToInt(std::floor((-wh / 2.0f - t.oy) / t.sy));
-  g_View.rect.bottom = Code_TruncToInt(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.left = Real_ToInt32Saturating(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.right = Real_ToInt32Saturating(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.top = Real_ToInt32Saturating(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.bottom = Real_ToInt32Saturating(std::ceil((wh / 2.0f - t.oy) / t.sy));
   GR_View_Invalidate_Bounds();
 }
 

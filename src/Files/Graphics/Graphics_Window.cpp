@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics_API/D3DDevice.h"
@@ -63,7 +63,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 // Nearest integer, ties to even (saturating; NaN gives 0).
-int32_t RoundEven(double v) { return Code_RoundToInt(v); }
+int32_t RoundEven(double v) { return Real_RoundToInt32Saturating(v); }
 
 bool AppSurfaceInUse() { return g_AppSurface.inUse; }
 

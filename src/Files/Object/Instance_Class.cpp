@@ -1,6 +1,7 @@
 #include "Files/Object/Instance_Class.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Skeleton.h"
 #include "Files/Object/Event.h"
@@ -8,7 +9,6 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Variable_Main.h"
 #include "Memory/Hash.h"
 #include "Memory/List.h"
@@ -261,7 +261,7 @@ void CInstance::SetSprite(int32_t index) {
     const CSprite* const sprite = Sprite_Data(index);
     if (sprite != nullptr) frames = sprite->m_numFrames;
   }
-  if (Code_TruncToInt(m_imageIndex) >= frames) m_imageIndex = 0.0f;
+  if (Real_ToInt32Saturating(m_imageIndex) >= frames) m_imageIndex = 0.0f;
   m_bboxDirty = true;
 }
 

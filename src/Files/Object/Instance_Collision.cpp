@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
@@ -33,7 +33,7 @@ SpritePose PoseOf(const CInstance* inst) {
   return pose;
 }
 
-int32_t FrameOf(const CInstance* inst) { return Code_TruncToInt(inst->m_imageIndex); }
+int32_t FrameOf(const CInstance* inst) { return Real_ToInt32Saturating(inst->m_imageIndex); }
 
 // An instance whose position is NaN lies nowhere: it meets nothing, though
 // its box (from the position rounded) may lie at the origin.

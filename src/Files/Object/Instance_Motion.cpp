@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Files/Base/Matrix.h"
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Main.h"
 
@@ -26,7 +26,7 @@ CPath* FollowedPath(const CInstance* inst) {
 
 }  // namespace
 
-int32_t Motion_Round(double v) { return Code_RoundToInt(v); }
+int32_t Motion_Round(double v) { return Real_RoundToInt32Saturating(v); }
 
 float Motion_Snap(float v) {
   const double r = double(Motion_Round(double(v)));

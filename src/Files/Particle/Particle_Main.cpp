@@ -7,6 +7,7 @@
 
 #include "Files/Base/Colour.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_Slots.h"
 #include "Files/Support/Support_Random.h"
@@ -189,13 +190,6 @@ float Particle_Wave(const CParticle& p, int32_t k, int32_t period) {
   return t - 1.0f;
 }
 
-int32_t Particle_Trunc(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return int32_t(value);
-}
-
 // --- The table --------------------------------------------------------------------
 
 CParticleSystem* ParticleSystem_Get(int32_t ps) {
@@ -325,7 +319,7 @@ bool Particle_Setup(int32_t type, CParticle* p, float x, float y) {
   p->speed = RandomBetween(t->speedMin, t->speedMax);
   p->direction = RandomBetween(t->directionMin, t->directionMax);
   p->orientation = RandomBetween(t->orientationMin, t->orientationMax);
-  p->life = Particle_Trunc(RandomBetween(float(t->lifeMin), float(t->lifeMax)));
+  p->life = Real_ToInt32Saturating(RandomBetween(float(t->lifeMin), float(t->lifeMax)));
   p->age = 0;
   Particle_ComputeColour(p);
   p->alpha = t->alpha1;
@@ -355,16 +349,16 @@ void Particle_ComputeColour(CParticle* p) {
   }
   switch (t.colourMode) {
     case 3: {
-      const int r = Particle_Trunc(RandomBetween(float(v[0]), float(v[1])));
-      const int g = Particle_Trunc(RandomBetween(float(v[2]), float(v[3])));
-      const int b = Particle_Trunc(RandomBetween(float(v[4]), float(v[5])));
+      const int r = Real_ToInt32Saturating(RandomBetween(float(v[0]), float(v[1])));
+      const int g = Real_ToInt32Saturating(RandomBetween(float(v[2]), float(v[3])));
+      const int b = Real_ToInt32Saturating(RandomBetween(float(v[4]), float(v[5])));
       p->colour = int32_t(Colour_RGBToInt(Colour_MakeRGB(r, g, b)));
       break;
     }
     case 4: {
-      const int h = Particle_Trunc(RandomBetween(float(v[0]), float(v[1])));
-      const int s = Particle_Trunc(RandomBetween(float(v[2]), float(v[3])));
-      const int b = Particle_Trunc(RandomBetween(float(v[4]), float(v[5])));
+      const int h = Real_ToInt32Saturating(RandomBetween(float(v[0]), float(v[1])));
+      const int s = Real_ToInt32Saturating(RandomBetween(float(v[2]), float(v[3])));
+      const int b = Real_ToInt32Saturating(RandomBetween(float(v[4]), float(v[5])));
       p->colour = int32_t(Colour_HSVToInt(Colour_MakeHSV(h, s, b)));
       break;
     }

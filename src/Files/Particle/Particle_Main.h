@@ -179,8 +179,6 @@ void Particle_SetMotionFromVector(float& direction, float& speed, float vx, floa
 // The triangle wave of a particle: -1 to 1 and back over period steps, its
 // phase fixed by k x the particle's random value.
 float Particle_Wave(const CParticle& p, int32_t k, int32_t period);
-// Truncated toward zero, saturated at the ends of the 32-bit range.
-int32_t Particle_Trunc(double value);
 // Removes the particles that are not alive, keeping the order.
 void ParticleSystem_Compact(CParticleSystem* system);
 // Makes room for count particles in all; false when that many cannot be held.

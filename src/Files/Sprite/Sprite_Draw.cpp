@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -24,7 +24,7 @@
 // a surface is the target exactly while that stack is above its base.
 bool Sprite_SurfaceIsTarget() { return g_TextureState.renderTargetTop > 0; }
 
-int32_t Sprite_FloorFrameFar(float imageIndex) { return Code_TruncToInt(std::floor(imageIndex)); }
+int32_t Sprite_FloorFrameFar(float imageIndex) { return Real_ToInt32Saturating(std::floor(imageIndex)); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -68,14 +69,6 @@ constexpr int32_t kSaveBufferSize = 131072;
 // deletes.
 BufferHold g_QueuedLoadBuffer;
 BufferHold g_GameLoadBuffer;
-
-// A real kept as an s32: truncated towards 0, NaN as 0, clamped.
-int32_t SaveGame_Truncate(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
 
 // Reads a block of memory, never past its end.
 class MemoryReadStream : public IValueStream {
@@ -260,11 +253,11 @@ void Run_SaveHeader(IValueStream* buffer) {
   buffer->WriteS32(g_Game.currentRoom);
   buffer->WriteS32(g_Game.newRoom);
   buffer->WriteS32(g_Game.transitionKind);
-  buffer->WriteS32(SaveGame_Truncate(g_Game.score));
+  buffer->WriteS32(Real_ToInt32Saturating(g_Game.score));
   buffer->WriteS32(g_Game.showScore != 0 ? 1 : 0);
   buffer->WriteS32(g_Game.captionChanged != 0 ? 1 : 0);
   buffer->WriteString(g_Game.pScoreCaption);
-  buffer->WriteS32(SaveGame_Truncate(g_Game.lives));
+  buffer->WriteS32(Real_ToInt32Saturating(g_Game.lives));
   buffer->WriteS32(g_Game.showLives != 0 ? 1 : 0);
   buffer->WriteString(g_Game.pLivesCaption);
   buffer->WriteF64(g_Game.health);

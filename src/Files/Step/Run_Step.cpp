@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -85,7 +85,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     inst->m_imageIndex += inst->m_imageSpeed;
     const int32_t frames = inst->GetImageNumber();
     bool wrapped = false;
-    if (Code_TruncToInt(inst->m_imageIndex) >= frames) {
+    if (Real_ToInt32Saturating(inst->m_imageIndex) >= frames) {
       inst->m_imageIndex -= float(frames);
       wrapped = true;
     } else if (inst->m_imageIndex < 0.0f) {

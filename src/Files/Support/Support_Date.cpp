@@ -6,6 +6,7 @@
 #include <cstring>
 #include <locale.h>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Support/Support_String.h"
 
@@ -19,10 +20,7 @@ constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 
 int64_t Date_ToSeconds(double date) {
   const double s = (date - kDateUnixEpoch) * kDateSecondsPerDay;
-  if (std::isnan(s)) return 0;
-  if (s >= 9223372036854775807.0) return INT64_MAX;
-  if (s <= -9223372036854775808.0) return INT64_MIN;
-  return int64_t(s);
+  return Real_ToInt64(s);
 }
 
 double Date_FromSeconds(int64_t seconds) { return (double(seconds) + 0.5) / kDateSecondsPerDay + kDateUnixEpoch; }

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Transition.h"
@@ -22,7 +22,7 @@ namespace {
 // The display name when the game file gives none.
 constexpr const char* kDefaultDisplayName = "Tessarine";
 
-int32_t Rounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
+int32_t Rounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
 // Set when rounded above 0.5: the rounded value is 1 or more.
 uint8_t FlagOf(const RValue* value) { return Rounded(value) >= 1 ? 1 : 0; }
 

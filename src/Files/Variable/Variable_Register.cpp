@@ -1,5 +1,6 @@
 #include "Files/Variable/Variable_Register.h"
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Variable_BuiltIn.h"
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -104,7 +104,7 @@ int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
 }
 
 // Input (the input layer's state). Numbers are taken as reals and rounded.
-int32_t InputRounded(const RValue* value) { return Code_RoundToInt(RValue_AsReal(value)); }
+int32_t InputRounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
 
 int GV_MouseX(CInstance*, int32_t, RValue* out) {
   return Variable_GiveReal(out, double(GR_Window_Views_Mouse_Get_X(0)));

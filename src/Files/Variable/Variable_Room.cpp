@@ -2,6 +2,7 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Step/Run_Main.h"
 
@@ -38,7 +39,7 @@ int SV_RoomCaption(CInstance*, int32_t, const RValue* value) {
 int SV_RoomSpeed(CInstance*, int32_t, const RValue* value) {
   CRoom* const room = Variable_CurrentRoom();
   if (room == nullptr) return 0;
-  const int32_t speed = Code_RoundToInt(RValue_AsReal(value));
+  const int32_t speed = Real_RoundToInt32Saturating(RValue_AsReal(value));
   if (speed < 1) {
     Code_RuntimeError("Trying to set the room speed to a value <= 0.", false);
     return 0;

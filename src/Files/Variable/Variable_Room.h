@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Code_Fold.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Code/Variable_BuiltIn.h"
@@ -20,10 +20,10 @@ class CInstance;
 CRoom* Variable_CurrentRoom();
 
 inline void Variable_AssignField(bool& field, const RValue* value) {
-  field = Code_RoundToInt(RValue_AsReal(value)) >= 1;
+  field = Real_RoundToInt32Saturating(RValue_AsReal(value)) >= 1;
 }
 inline void Variable_AssignField(int32_t& field, const RValue* value) {
-  field = Code_RoundToInt(RValue_AsReal(value));
+  field = Real_RoundToInt32Saturating(RValue_AsReal(value));
 }
 inline void Variable_AssignField(float& field, const RValue* value) { field = float(RValue_AsReal(value)); }
 

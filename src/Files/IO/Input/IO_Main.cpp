@@ -5,8 +5,8 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Matrix.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Fold.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -242,7 +242,7 @@ int32_t IO_ConstantLowByte(const char* name) {
   const RValue* value = Code_Constant_Find(name);
   if (value == nullptr) return 0;
   switch (RValue_Kind(value)) {
-    case VALUE_REAL: return Code_RoundToInt(value->val) & 0xFF;
+    case VALUE_REAL: return Real_RoundToInt32Saturating(value->val) & 0xFF;
     case VALUE_INT32: return value->v32 & 0xFF;
     case VALUE_INT64: return static_cast<int32_t>(value->v64 & 0xFF);
     default: return 0;
