@@ -84,7 +84,9 @@ int GR_D3D_Start_Frame() {
 void GR_D3D_Begin_Frame() {
   if (g_D3DState.inFrame || !GR_D3D_Ready()) return;
   GR_D3D_Unbind_All_Stages();
-  GR_D3D_Set_Render_Target(0, g_Device.pScreenTarget);
+  // The frame starts on the screen target, under any surface that game code
+  // left set as the target, which stays it.
+  GR_D3D_Set_Base_Render_Target(g_Device.pScreenTarget);
   g_D3DState.inFrame = 1;
 }
 
