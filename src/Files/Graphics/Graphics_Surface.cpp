@@ -397,16 +397,30 @@ void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int
   CTexture* const srcTexture = GR_Texture_Get(s->textureId);
   if (destTexture == nullptr || srcTexture == nullptr) return;
   GR_D3D_Flush_Batch();
+  // A surface copied onto itself is read from a copy of it: a render target
+  // is not sampled while it is drawn into.
+  int32_t copyId = -1;
+  CTexture* from = srcTexture;
+  if (srcTexture == destTexture) {
+    copyId = GR_Texture_Create_Blank(s->width, s->height, true);
+    from = GR_Texture_Get(copyId);
+    if (from == nullptr) return;
+    GR_D3D_Copy_Texture(from, srcTexture);
+  }
   // The copy draws into the current target: the destination becomes it for
   // the copy, on a level of its own.
-  if (GR_D3D_Push_Render_Target() == 0) return;
+  if (GR_D3D_Push_Render_Target() == 0) {
+    if (copyId >= 0) GR_Texture_Free(copyId);
+    return;
+  }
   const D3DViewportRecord saved = g_Device.viewport;
   GR_D3D_Set_Render_Target(0, destTexture);
   GR_D3D_Set_Viewport(0, 0, d->width, d->height);
-  GR_D3D_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
+  GR_D3D_Copy_Texture_Region(destTexture, x, y, from, sx, sy, sw, sh);
   GR_D3D_Pop_Render_Target();
   GR_D3D_Set_Viewport(saved.x, saved.y, saved.w, saved.h);
   GR_View_Invalidate_Bounds();
+  if (copyId >= 0) GR_Texture_Free(copyId);
 }
 
 // --- Drawing ----------------------------------------------------------------------------------
