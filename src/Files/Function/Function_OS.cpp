@@ -91,9 +91,9 @@ constexpr BuiltinRecord kPause[] = {
 
 }  // namespace
 
-void SetReleaseMode(bool release) {
-  DS_Grid_SelectAccessors(release);
-  Vertex_Register_Fast(release);
+void SetReleaseMode(bool checked) {
+  DS_Grid_SelectAccessors(checked);
+  Vertex_Register_Fast(!checked);
 }
 
 void Kivo_RegisterOSQueries() { Code_Function_AddTable(kOSQueries); }

@@ -12,5 +12,6 @@ void Kivo_RegisterOSQueries();
 void Kivo_RegisterPause();
 // tql_release_mode.
 void Kivo_RegisterReleaseMode();
-// Re-binds the checking or the fast routines of a few builtins.
-void SetReleaseMode(bool release);
+// Re-binds ds_grid_get, ds_grid_set and the vertex builders to their
+// checking routines (checked) or to their fast ones (release mode).
+void SetReleaseMode(bool checked);

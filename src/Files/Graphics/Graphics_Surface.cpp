@@ -36,17 +36,22 @@ int32_t s_NextSurfaceId = 0;
 int32_t s_TargetSlots[kSurfaceSlots] = {-1, -1, -1, -1};
 
 // What one slot-0 switch saves: viewport, 2-D view (whole numbers), the
-// vertical flip and the four slot ids.
-struct SurfaceStackEntry {
+// vertical flip and the four slot ids; and whose switch it was (the room
+// drawing's or game code's), under a number of its own.
+struct SurfaceSaved {
   int32_t viewport[4];
   int32_t view[5];
   int32_t flipY;
   int32_t slots[kSurfaceSlots];
 };
+struct SurfaceStackEntry {
+  SurfaceSaved saved;
+  uint32_t number;
+  bool room;
+};
 SurfaceStackEntry s_Stack[kSurfaceStackSize];
 int32_t s_StackTop = 0;
-// The room drawing's own targets lie at and below this depth.
-int32_t s_StackFloor = 0;
+uint32_t s_LastEntryNumber = 0;
 
 Surface* NewRecord(int32_t id) {
   Surface* s = static_cast<Surface*>(MemoryManager::Alloc(sizeof(Surface), __FILE__, __LINE__, MemoryFill::Zero));
@@ -61,7 +66,7 @@ void DeleteRecord(Surface* s) {
   MemoryManager::Free(s);
 }
 
-bool PushTarget(const Surface* s, CTexture* texture, bool surfaceView);
+uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool room);
 
 // Before game code reaches a surface's pixels. A frame drawn straight into
 // the window (or on in the screen target after it left the window) leaves
@@ -77,8 +82,7 @@ void BeforePixelsOf(int32_t id) {
   if (g_AppSurface.straightFrame && s_StackTop == 0 && texture != nullptr) {
     g_AppSurface.straightFrame = false;
     GR_D3D_Copy_Screen_Target(texture);
-    g_AppSurface.frameTaken = PushTarget(s, texture, false);
-    if (g_AppSurface.frameTaken) s_StackFloor = s_StackTop;
+    g_AppSurface.frameEntry = PushTarget(s, texture, false, true);
     return;
   }
   if (g_TextureState.screenInWindow) GR_D3D_Screen_Give_Window(texture);
@@ -159,13 +163,25 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id) {
   return s->id;
 }
 
+namespace {
+void PopTarget();
+}  // namespace
+
 Surface* GR_Surface_Release(int32_t id) {
   Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return nullptr;
-  for (const int32_t slot : s_TargetSlots) {
-    if (slot == id) {
-      GR_Surface_Reset_Target();
-      break;
+  // Only the slots the surface is bound in let it go: the target of slot 0
+  // is reset, an extra slot is emptied and drawing goes on into slot 0. A
+  // switch saved lower down no longer names it.
+  if (s_TargetSlots[0] == id && GR_D3D_Ready()) PopTarget();
+  for (int32_t slot = 0; slot < kSurfaceSlots; ++slot) {
+    if (s_TargetSlots[slot] != id) continue;
+    s_TargetSlots[slot] = -1;
+    if (slot != 0) GR_D3D_Set_Render_Target(slot, nullptr);
+  }
+  for (int32_t e = 0; e < s_StackTop; ++e) {
+    for (int32_t& saved : s_Stack[e].saved.slots) {
+      if (saved == id) saved = -1;
     }
   }
   if (s->textureId >= 0) GR_Texture_Free(s->textureId);
@@ -183,8 +199,8 @@ void GR_Surface_Free(int32_t id, bool force) {
 void GR_Surface_Free_All() {
   // Drawing goes back to the screen first: a surface saved lower in the
   // target stack would otherwise be made the target again once freed.
-  s_StackFloor = 0;
-  while (GR_Surface_Stack_Depth() > 0 && GR_Surface_Reset_Target() != 0) {
+  if (GR_D3D_Ready()) {
+    while (s_StackTop > 0) PopTarget();
   }
   Hash<Surface>& table = Table();
   for (int32_t b = 0; b <= table.m_Mask; ++b) {
@@ -209,7 +225,12 @@ int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
 
 int32_t GR_Surface_Set_Target(int32_t id) { return GR_Surface_Set_Target_Ext(0, id); }
 
-int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
+namespace {
+
+// Binds surface id in the slot, for the room drawing (room) or game code;
+// *entry receives the number of the slot-0 entry pushed (0 for none).
+int32_t SetTarget(int32_t slot, int32_t id, bool room, uint32_t* entry) {
+  *entry = 0;
   if (slot < 0 || slot >= kSurfaceSlots || !GR_D3D_Ready()) return 0;
   GR_D3D_Flush_Batch();
   BeforePixelsOf(id);
@@ -223,59 +244,52 @@ int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
     s_TargetSlots[slot] = id;
     return GR_D3D_Set_Render_Target(slot, texture);
   }
-  return PushTarget(s, texture, true) ? 1 : 0;
+  *entry = PushTarget(s, texture, true, room);
+  return *entry != 0 ? 1 : 0;
 }
 
-namespace {
-
 // Makes a surface the slot-0 target, saving what a reset restores; with
-// surfaceView its size becomes the viewport and the 2-D view.
-bool PushTarget(const Surface* s, CTexture* texture, bool surfaceView) {
+// surfaceView its size becomes the viewport and the 2-D view. The number of
+// the entry pushed, or 0.
+uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool room) {
   SurfaceStackEntry& e = s_Stack[s_StackTop++];
-  e.viewport[0] = g_Device.viewport.x;
-  e.viewport[1] = g_Device.viewport.y;
-  e.viewport[2] = g_Device.viewport.w;
-  e.viewport[3] = g_Device.viewport.h;
-  e.view[0] = static_cast<int32_t>(g_View.parameters.x);
-  e.view[1] = static_cast<int32_t>(g_View.parameters.y);
-  e.view[2] = static_cast<int32_t>(g_View.parameters.w);
-  e.view[3] = static_cast<int32_t>(g_View.parameters.h);
-  e.view[4] = static_cast<int32_t>(g_View.parameters.angle);
-  e.flipY = g_View.projectionVerticalSign < 0.0f ? 1 : 0;
-  std::memcpy(e.slots, s_TargetSlots, sizeof e.slots);
+  SurfaceSaved& saved = e.saved;
+  saved.viewport[0] = g_Device.viewport.x;
+  saved.viewport[1] = g_Device.viewport.y;
+  saved.viewport[2] = g_Device.viewport.w;
+  saved.viewport[3] = g_Device.viewport.h;
+  saved.view[0] = static_cast<int32_t>(g_View.parameters.x);
+  saved.view[1] = static_cast<int32_t>(g_View.parameters.y);
+  saved.view[2] = static_cast<int32_t>(g_View.parameters.w);
+  saved.view[3] = static_cast<int32_t>(g_View.parameters.h);
+  saved.view[4] = static_cast<int32_t>(g_View.parameters.angle);
+  saved.flipY = g_View.projectionVerticalSign < 0.0f ? 1 : 0;
+  std::memcpy(saved.slots, s_TargetSlots, sizeof saved.slots);
   if (GR_D3D_Push_Render_Target() == 0) {
     --s_StackTop;
     Code_ShowError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
-    return false;
+    return 0;
   }
-  if (GR_D3D_Set_Render_Target(0, texture) == 0) return false;
+  if (GR_D3D_Set_Render_Target(0, texture) == 0) return 0;
   if (surfaceView) {
     GR_D3D_Set_Viewport(0, 0, s->width, s->height);
     GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
   }
   s_TargetSlots[0] = s->id;
-  return true;
+  if (++s_LastEntryNumber == 0) s_LastEntryNumber = 1;
+  e.number = s_LastEntryNumber;
+  e.room = room;
+  return e.number;
 }
 
-}  // namespace
-
-int32_t GR_Surface_Set_Floor(int32_t depth) {
-  const int32_t was = s_StackFloor;
-  s_StackFloor = depth;
-  return was;
-}
-
-int32_t GR_Surface_Reset_Target() {
-  if (!GR_D3D_Ready()) return 0;
-  GR_D3D_Flush_Batch();
-  // Nothing game code set is left: the room's own target stays.
-  if (s_StackTop > 0 && s_StackTop <= s_StackFloor) return 0;
+// Takes the top entry off and restores what it saved.
+void PopTarget() {
   GR_D3D_Pop_Render_Target();
   if (s_StackTop == 0) {
     s_TargetSlots[0] = -1;
-    return 0;
+    return;
   }
-  const SurfaceStackEntry& e = s_Stack[--s_StackTop];
+  const SurfaceSaved& e = s_Stack[--s_StackTop].saved;
   std::memcpy(s_TargetSlots, e.slots, sizeof e.slots);
   g_View.projectionVerticalSign = e.flipY != 0 ? -1.0f : 1.0f;
   if (g_RoomDraw.guiDrawing) {
@@ -286,7 +300,62 @@ int32_t GR_Surface_Reset_Target() {
                    static_cast<float>(e.view[3]), static_cast<float>(e.view[4]));
   }
   GR_View_Invalidate_Bounds();
-  return 1;
+}
+
+// Lets go of entry i: from the top, a reset; from under others, the stack
+// becomes what it would have been without that switch (the entry above
+// saves what it saved, and its render-target level goes) and the current
+// target stays.
+void RemoveTarget(int32_t i) {
+  if (i == s_StackTop - 1) {
+    PopTarget();
+    return;
+  }
+  GR_D3D_Flush_Batch();
+  GR_D3D_Remove_Render_Target(GR_D3D_Render_Target_Level() - (s_StackTop - 1 - i));
+  s_Stack[i + 1].saved = s_Stack[i].saved;
+  for (int32_t k = i; k + 1 < s_StackTop; ++k) s_Stack[k] = s_Stack[k + 1];
+  --s_StackTop;
+}
+
+}  // namespace
+
+int32_t GR_Surface_Reset_Target() {
+  if (!GR_D3D_Ready()) return 0;
+  GR_D3D_Flush_Batch();
+  if (s_StackTop == 0) {
+    PopTarget();
+    return 0;
+  }
+  for (int32_t i = s_StackTop - 1; i >= 0; --i) {
+    if (!s_Stack[i].room) {
+      RemoveTarget(i);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id) {
+  uint32_t entry = 0;
+  return SetTarget(slot, id, false, &entry);
+}
+
+uint32_t GR_Surface_Set_Room_Target(int32_t id) {
+  uint32_t entry = 0;
+  SetTarget(0, id, true, &entry);
+  return entry;
+}
+
+void GR_Surface_Reset_Room_Target(uint32_t entry) {
+  if (entry == 0 || !GR_D3D_Ready()) return;
+  GR_D3D_Flush_Batch();
+  for (int32_t i = s_StackTop - 1; i >= 0; --i) {
+    if (s_Stack[i].number == entry) {
+      RemoveTarget(i);
+      return;
+    }
+  }
 }
 
 int32_t GR_Surface_Stack_Depth() { return s_StackTop; }
@@ -328,16 +397,30 @@ void GR_Surface_Copy_Region(int32_t dest, int32_t x, int32_t y, int32_t src, int
   CTexture* const srcTexture = GR_Texture_Get(s->textureId);
   if (destTexture == nullptr || srcTexture == nullptr) return;
   GR_D3D_Flush_Batch();
+  // A surface copied onto itself is read from a copy of it: a render target
+  // is not sampled while it is drawn into.
+  int32_t copyId = -1;
+  CTexture* from = srcTexture;
+  if (srcTexture == destTexture) {
+    copyId = GR_Texture_Create_Blank(s->width, s->height, true);
+    from = GR_Texture_Get(copyId);
+    if (from == nullptr) return;
+    GR_D3D_Copy_Texture(from, srcTexture);
+  }
   // The copy draws into the current target: the destination becomes it for
   // the copy, on a level of its own.
-  if (GR_D3D_Push_Render_Target() == 0) return;
+  if (GR_D3D_Push_Render_Target() == 0) {
+    if (copyId >= 0) GR_Texture_Free(copyId);
+    return;
+  }
   const D3DViewportRecord saved = g_Device.viewport;
   GR_D3D_Set_Render_Target(0, destTexture);
   GR_D3D_Set_Viewport(0, 0, d->width, d->height);
-  GR_D3D_Copy_Texture_Region(destTexture, x, y, srcTexture, sx, sy, sw, sh);
+  GR_D3D_Copy_Texture_Region(destTexture, x, y, from, sx, sy, sw, sh);
   GR_D3D_Pop_Render_Target();
   GR_D3D_Set_Viewport(saved.x, saved.y, saved.w, saved.h);
   GR_View_Invalidate_Bounds();
+  if (copyId >= 0) GR_Texture_Free(copyId);
 }
 
 // --- Drawing ----------------------------------------------------------------------------------

@@ -50,14 +50,18 @@ int32_t GR_Surface_Ids(int32_t* ids, int32_t most);
 constexpr int32_t kSurfaceStackSize = 36;
 int32_t GR_Surface_Set_Target(int32_t id);
 int32_t GR_Surface_Set_Target_Ext(int32_t slot, int32_t id);
-// 1 when a saved entry was restored.
-int32_t GR_Surface_Reset_Target();
+// Game code's reset: lets go of the latest target game code set, and gives 1.
 // The room drawing's own targets (the application surface, a view's surface)
-// lie under the ones game code sets: while the stack is at depth or below,
-// GR_Surface_Reset_Target leaves it and gives 0, as with nothing saved. The
-// room sets the depth after each of its switches and puts the one it
-// returns back before switching back itself.
-int32_t GR_Surface_Set_Floor(int32_t depth);
+// are not game code's: one of them above it stays the target, the game's is
+// taken from under it; with none of game code's left the result is 0, as
+// with nothing saved.
+int32_t GR_Surface_Reset_Target();
+// The room drawing's switches: makes the surface the slot-0 target and gives
+// the entry it pushed (0 when it pushed none: the surface was the target
+// already, or cannot be one). Resetting that entry lets go of it alone, also
+// from under targets game code left set.
+uint32_t GR_Surface_Set_Room_Target(int32_t id);
+void GR_Surface_Reset_Room_Target(uint32_t entry);
 // Entries on the surface target stack.
 int32_t GR_Surface_Stack_Depth();
 
@@ -111,10 +115,11 @@ struct GR_AppSurfaceState {
   int32_t requestWidth, requestHeight;
   // Set by the room drawing while it draws the views of a frame that goes
   // straight to the window, not into this surface: code that reaches the
-  // surface then takes the frame into it (frameTaken), and the room finishes
-  // the frame as one drawn through the surface.
+  // surface then takes the frame into it (frameEntry, its target entry, 0
+  // while none), and the room finishes the frame as one drawn through the
+  // surface.
   bool straightFrame;
-  bool frameTaken;
+  uint32_t frameEntry;
 };
 extern GR_AppSurfaceState g_AppSurface;
 

@@ -84,7 +84,9 @@ int GR_D3D_Start_Frame() {
 void GR_D3D_Begin_Frame() {
   if (g_D3DState.inFrame || !GR_D3D_Ready()) return;
   GR_D3D_Unbind_All_Stages();
-  GR_D3D_Set_Render_Target(0, g_Device.pScreenTarget);
+  // The frame starts on the screen target, under any surface that game code
+  // left set as the target, which stays it.
+  GR_D3D_Set_Base_Render_Target(g_Device.pScreenTarget);
   g_D3DState.inFrame = 1;
 }
 
@@ -325,13 +327,14 @@ void GR_D3D_Screen_Give_Window(CTexture* surface) {
   GR_D3D_Screen_Leave_Window();
 }
 
-void GR_D3D_Copy_Screen_Target(CTexture* to) {
-  CTexture* const screen = g_Device.pScreenTarget;
-  if (screen == nullptr || to == nullptr || screen == to || g_D3DState.context == nullptr) return;
+void GR_D3D_Copy_Screen_Target(CTexture* to) { GR_D3D_Copy_Texture(to, g_Device.pScreenTarget); }
+
+void GR_D3D_Copy_Texture(CTexture* to, CTexture* texture) {
+  if (texture == nullptr || to == nullptr || texture == to || g_D3DState.context == nullptr) return;
   GR_D3D_Flush_Batch();
   // A frame in the window comes out of it, with its pixels, first.
-  CTexture_BeforeRead(screen);
-  const D3DTextureRecord* const from = CTexture_D3DObjects(screen);
+  CTexture_BeforeRead(texture);
+  const D3DTextureRecord* const from = CTexture_D3DObjects(texture);
   const D3DTextureRecord* const r = CTexture_D3DObjects(to);
   if (from == nullptr || r == nullptr || from->texture == nullptr || r->texture == nullptr ||
       from->desc.width != r->desc.width || from->desc.height != r->desc.height) {

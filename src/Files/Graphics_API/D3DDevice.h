@@ -106,6 +106,9 @@ void GR_D3D_Screen_Give_Window(CTexture* surface);
 // its size (nothing otherwise); a frame in the window leaves it first, and
 // later frames do not go there.
 void GR_D3D_Copy_Screen_Target(CTexture* to);
+// Copies all of texture into to, a render target of its size (nothing
+// otherwise).
+void GR_D3D_Copy_Texture(CTexture* to, CTexture* texture);
 
 // Viewport and clearing. colour is 0xAABBGGRR (red in the low byte).
 void GR_D3D_Apply_Viewport(int x, int y, int w, int h);

@@ -306,6 +306,18 @@ int GR_D3D_Pop_Render_Target() {
   return 1;
 }
 
+int GR_D3D_Render_Target_Level() { return g_TextureState.renderTargetTop; }
+
+void GR_D3D_Remove_Render_Target(int level) {
+  if (level < 1 || level > g_TextureState.renderTargetTop) return;
+  GR_D3D_Flush_Batch();
+  for (int i = level; i < g_TextureState.renderTargetTop; ++i) {
+    g_TextureState.renderTargetStack[i] = g_TextureState.renderTargetStack[i + 1];
+  }
+  --g_TextureState.renderTargetTop;
+  GR_D3D_Apply_Render_Targets();
+}
+
 int GR_D3D_Set_Render_Target(int slot, CTexture* texture) {
   GR_D3D_Flush_Batch();
   if (slot < 0 || slot > 3) return 0;
@@ -314,6 +326,14 @@ int GR_D3D_Set_Render_Target(int slot, CTexture* texture) {
   if (slot == 0) e.depth = texture;
   GR_D3D_Apply_Render_Targets();
   return 1;
+}
+
+void GR_D3D_Set_Base_Render_Target(CTexture* texture) {
+  GR_D3D_Flush_Batch();
+  RenderTargetEntry& e = g_TextureState.renderTargetStack[0];
+  e.colour[0] = texture;
+  e.depth = texture;
+  GR_D3D_Apply_Render_Targets();
 }
 
 void GR_D3D_Apply_Render_Targets() {

@@ -93,6 +93,13 @@ struct TextureState {
 extern TextureState g_TextureState;
 int GR_D3D_Push_Render_Target();
 int GR_D3D_Pop_Render_Target();
+// The current level of the render-target stack (0 = its bottom).
+int GR_D3D_Render_Target_Level();
+// Takes level (1 to the current one) out of the stack, the levels above it
+// moving down one.
+void GR_D3D_Remove_Render_Target(int level);
 int GR_D3D_Set_Render_Target(int slot, CTexture* texture);
+// Makes texture slot 0 (and the depth target) of the stack's bottom level.
+void GR_D3D_Set_Base_Render_Target(CTexture* texture);
 void GR_D3D_Apply_Render_Targets();
 void GR_D3D_Forget_Render_Target(CTexture* texture);

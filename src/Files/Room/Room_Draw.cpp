@@ -601,12 +601,11 @@ void Room_Draw() {
   bool straight = GR_D3D_Screen_To_Window(!preDrawn && GR_D3D_Window_Takes_Frames() && RoomDrawsStraight(room),
                                           GameFrameUses(AppSurfaceWidth(), AppSurfaceHeight()).blendsWithAlpha);
   const bool deferredClear = clear && !preDrawn && !straight;
-  bool appTargeted = appSurface && !straight && GR_Surface_Set_Target(g_AppSurface.id) != 0;
+  uint32_t appEntry = appSurface && !straight ? GR_Surface_Set_Room_Target(g_AppSurface.id) : 0;
   // Only a frame that would have gone through the application surface can
   // be taken into it.
   g_AppSurface.straightFrame = straight && appSurface;
-  g_AppSurface.frameTaken = false;
-  const int32_t floor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
+  g_AppSurface.frameEntry = 0;
 
   if (!room->m_viewsEnabled) {
     g_Game.currentView = 0;
@@ -620,12 +619,10 @@ void Room_Draw() {
       g_Game.currentView = i;
       const CView& view = room->m_pViews[i];
       if (!view.visible) continue;
-      bool viewTargeted = false;
-      int32_t viewFloor = 0;
+      uint32_t viewEntry = 0;
       if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) {
         GR_D3D_Flush_Batch();
-        viewTargeted = GR_Surface_Set_Target(view.surfaceId) != 0;
-        if (viewTargeted) viewFloor = GR_Surface_Set_Floor(GR_Surface_Stack_Depth());
+        viewEntry = GR_Surface_Set_Room_Target(view.surfaceId);
         GR_D3D_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
       } else {
         GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
@@ -633,23 +630,21 @@ void Room_Draw() {
       }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
       Room_DrawView(g_View.rect);
-      if (viewTargeted) {
-        GR_Surface_Set_Floor(viewFloor);
-        GR_Surface_Reset_Target();
-      }
+      GR_Surface_Reset_Room_Target(viewEntry);
     }
     GR_D3D_Flush_Batch();
   }
   // Code that reached the application surface by number took the frame into
   // it: the frame ends as one drawn through the surface.
   g_AppSurface.straightFrame = false;
-  GR_Surface_Set_Floor(floor);
-  if (g_AppSurface.frameTaken) {
-    g_AppSurface.frameTaken = false;
+  if (g_AppSurface.frameEntry != 0) {
+    appEntry = g_AppSurface.frameEntry;
+    g_AppSurface.frameEntry = 0;
     straight = false;
-    appTargeted = true;
   }
-  if (appTargeted) GR_Surface_Reset_Target();
+  // Only the room's own target goes: one game code left set stays the
+  // target, for this frame's rest and the next ones, until code resets it.
+  GR_Surface_Reset_Room_Target(appEntry);
 
   if (GR_Surface_Stack_Depth() > 0) {
     Code_RuntimeError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);

@@ -1,0 +1,1 @@
+../surface_targets/check.sh
