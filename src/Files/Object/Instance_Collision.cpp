@@ -57,8 +57,8 @@ void CInstance::ComputeBoundingBox() {
   const CSprite* const sprite = Instance_GetCollisionSprite(this);
   if (sprite == nullptr) {
     m_precise = false;
-    m_bboxLeft = m_bboxRight = Code_TruncToInt(m_x);
-    m_bboxTop = m_bboxBottom = Code_TruncToInt(m_y);
+    m_bboxLeft = m_bboxRight = Real_ToInt32Saturating(m_x);
+    m_bboxTop = m_bboxBottom = Real_ToInt32Saturating(m_y);
     m_bboxDirty = false;
     return;
   }
@@ -72,8 +72,8 @@ void CInstance::ComputeBoundingBox() {
       m_bboxRight = box[2];
       m_bboxBottom = box[3];
     } else {
-      m_bboxLeft = m_bboxRight = Code_TruncToInt(m_x);
-      m_bboxTop = m_bboxBottom = Code_TruncToInt(m_y);
+      m_bboxLeft = m_bboxRight = Real_ToInt32Saturating(m_x);
+      m_bboxTop = m_bboxBottom = Real_ToInt32Saturating(m_y);
     }
     m_precise = true;
     m_bboxDirty = false;
