@@ -109,6 +109,7 @@ struct Options {
   bool microphone = false;           // --microphone: the machine's capture devices
   const char* store = nullptr;
   std::string runnerWords;  // the words after "--", for the runner's own command line
+  bool noAudio = false;     // "-noaudio" is one of them: the game plays no sound
 };
 
 // The command line's usage, printed by --help.
@@ -209,6 +210,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
       for (++i; i < argc; ++i) {
         if (!options->runnerWords.empty()) options->runnerWords += ' ';
         options->runnerWords += argv[i];
+        if (std::strcmp(argv[i], "-noaudio") == 0) options->noAudio = true;
       }
       break;
     }
@@ -288,6 +290,11 @@ int ParseArguments(int argc, char** argv, Options* options) {
   }
   if (options->record != nullptr && options->playback != nullptr) {
     std::fprintf(stderr, "tessarine: --record and --playback exclude each other\n");
+    return 2;
+  }
+  // With its sound switched off the game gives the file nothing to hold.
+  if (options->audioOut != nullptr && options->noAudio) {
+    std::fprintf(stderr, "tessarine: --audio-out and -noaudio exclude each other: -noaudio plays no sound\n");
     return 2;
   }
   if (given.empty()) {

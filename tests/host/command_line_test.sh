@@ -77,6 +77,11 @@ if [ -w /dev/full ]; then
   expect 1 "" "^tessarine: cannot write /dev/full" \
     "$RUNNER" --headless --local "$WORK/local" --frames 5 --console /dev/full "$WORK/game"
 fi
+# -noaudio plays no sound, so there is none to write: --audio-out with it is
+# a wrong argument.
+expect 2 "" "^tessarine: --audio-out and -noaudio exclude each other" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --audio-out "$WORK/silent.wav" "$WORK/game" -- -noaudio
+[ ! -e "$WORK/silent.wav" ] || fail "--audio-out with -noaudio wrote $WORK/silent.wav"
 expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/shot.png" \
   --audio-out "$WORK/sound.wav" "$WORK/game"
 [ -s "$WORK/shot.png" ] && [ -s "$WORK/sound.wav" ] || fail "no screenshot or sound file after a good run"
