@@ -109,6 +109,7 @@ struct Options {
   bool microphone = false;           // --microphone: the machine's capture devices
   const char* store = nullptr;
   std::string runnerWords;  // the words after "--", for the runner's own command line
+  bool noAudio = false;     // "-noaudio" is one of them: the game plays no sound
 };
 
 // The command line's usage, printed by --help.
@@ -143,6 +144,27 @@ const char kUsage[] =
     "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
+
+// A file name of the game's roots with "\\", a separator there too, as "/".
+std::string SlashedName(const char* name) {
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// Whether a name stays inside the folder it is taken from, as the runner's
+// file roots require of the recording's name: relative, with no ".." and not
+// ending in a separator.
+bool IsNameInFolder(const char* name) {
+  const std::string path = SlashedName(name);
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  for (const fs::path& part : fs::path(path)) {
+    if (part == "..") return false;
+  }
+  return true;
+}
 
 // Where the game is, from the folder or the game file the user named.
 // Returns an empty string (and says why) when the argument names neither.
@@ -188,6 +210,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
       for (++i; i < argc; ++i) {
         if (!options->runnerWords.empty()) options->runnerWords += ' ';
         options->runnerWords += argv[i];
+        if (std::strcmp(argv[i], "-noaudio") == 0) options->noAudio = true;
       }
       break;
     }
@@ -244,6 +267,10 @@ int ParseArguments(int argc, char** argv, Options* options) {
         std::fprintf(stderr, "tessarine: %s needs a name without a double quote\n", arg.c_str());
         return 2;
       }
+      if (!IsNameInFolder(name)) {
+        std::fprintf(stderr, "tessarine: %s takes a file name inside the local folder, not %s\n", arg.c_str(), name);
+        return 2;
+      }
       (arg == "--record" ? options->record : options->playback) = name;
     } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
                arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches" ||
@@ -263,6 +290,11 @@ int ParseArguments(int argc, char** argv, Options* options) {
   }
   if (options->record != nullptr && options->playback != nullptr) {
     std::fprintf(stderr, "tessarine: --record and --playback exclude each other\n");
+    return 2;
+  }
+  // With its sound switched off the game gives the file nothing to hold.
+  if (options->audioOut != nullptr && options->noAudio) {
+    std::fprintf(stderr, "tessarine: --audio-out and -noaudio exclude each other: -noaudio plays no sound\n");
     return 2;
   }
   if (given.empty()) {
@@ -464,14 +496,18 @@ bool MakeLocalFolder(Options* options, const GameFacts& game) {
 }
 
 // Whether the recording --playback names is there to be played: the runner
-// looks for it in the local folder, then in the game's folder ("\\" is a
-// separator too); false (and says why) when it is in neither.
-bool FindPlayback(const Options& options) {
-  if (options.playback == nullptr) return true;
-  std::string name = options.playback;
-  for (char& c : name) {
-    if (c == '\\') c = '/';
+// looks for it in the local folder, then in the game's folder; false (and
+// says why) when it is in neither. The file --record names must not be a
+// folder of the local folder.
+bool FindInputFile(const Options& options) {
+  if (options.record != nullptr) {
+    if (fs::is_directory(fs::path(options.local) / SlashedName(options.record))) {
+      std::fprintf(stderr, "tessarine: --record %s is a folder in %s\n", options.record, options.local.c_str());
+      return false;
+    }
   }
+  if (options.playback == nullptr) return true;
+  const std::string name = SlashedName(options.playback);
   for (const std::string& root : {options.local, options.game}) {
     if (fs::is_regular_file(fs::path(root) / name)) return true;
   }
@@ -790,7 +826,7 @@ int main(int argc, char** argv) {
   // The game file is read once, and only when something uses it.
   const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
   if (!MakeLocalFolder(&options, game)) return 1;
-  if (!FindPlayback(options)) return 2;
+  if (!FindInputFile(options)) return 2;
 
   tessarine::HostServices host(options.console, options.local);
   if (const int code = SetUpHost(options, host); code >= 0) return code;

@@ -77,6 +77,11 @@ if [ -w /dev/full ]; then
   expect 1 "" "^tessarine: cannot write /dev/full" \
     "$RUNNER" --headless --local "$WORK/local" --frames 5 --console /dev/full "$WORK/game"
 fi
+# -noaudio plays no sound, so there is none to write: --audio-out with it is
+# a wrong argument.
+expect 2 "" "^tessarine: --audio-out and -noaudio exclude each other" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --audio-out "$WORK/silent.wav" "$WORK/game" -- -noaudio
+[ ! -e "$WORK/silent.wav" ] || fail "--audio-out with -noaudio wrote $WORK/silent.wav"
 expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 --screenshot "$WORK/shot.png" \
   --audio-out "$WORK/sound.wav" "$WORK/game"
 [ -s "$WORK/shot.png" ] && [ -s "$WORK/sound.wav" ] || fail "no screenshot or sound file after a good run"
@@ -175,6 +180,24 @@ expect 0 "" "" "$RUNNER" --headless --fullscreen --local "$WORK/local" --frames 
 # wrong argument too, named before anything plays.
 expect 2 "" "^tessarine: cannot open missing.rec (in $WORK/local or $WORK/game)\$" \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --playback missing.rec "$WORK/game"
+# The recording's file lies in the local folder (a recording to play may
+# also lie in the game's folder): a name that leaves it, or a folder, is a
+# wrong argument, named before anything plays, and a good name records.
+printf 'recorded\n' >"$WORK/outside.rec"
+for option in --record --playback; do
+  for name in "$WORK/outside.rec" ../outside.rec 'sub\..\..\outside.rec' sub/; do
+    expect 2 "" "^tessarine: $option takes a file name inside the local folder, not " \
+      "$RUNNER" --headless --local "$WORK/local" --frames 5 "$option" "$name" "$WORK/game"
+  done
+done
+mkdir -p "$WORK/local/takes"
+expect 2 "" "^tessarine: --record takes is a folder in $WORK/local\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --record takes "$WORK/game"
+for option in --record --playback; do
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$option" takes/input.rec "$WORK/demo" >"$WORK/out" 2>&1 ||
+    fail "$option takes/input.rec did not play: $(tail -c 300 "$WORK/out")"
+  [ -s "$WORK/local/takes/input.rec" ] || fail "$option takes/input.rec: no recording in the local folder"
+done
 expect 2 "" "^tessarine: --record-from $WORK/none.wav: " \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --record-from "$WORK/none.wav" "$WORK/game"
 

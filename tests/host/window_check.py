@@ -6,6 +6,8 @@ WORK_DIR holds aspect/game.win (a 640 x 480 room of red in a blue window
 colour, which prints where the mouse was pressed and then sets its caption
 to "Pressed"; display name "Aspect Kept"), stretch/game.win (the same game
 named window_stretch, with no display name and its aspect not kept),
+launching/game.win (a game named window_launcher that plays its next.win,
+the aspect game, a second in),
 error/game.win (a game whose first event fails fatally), straight/game.win
 (tests/host/straight: bands of colour in the room's corners and the GUI
 layer's, its 150th frame drawn partly with the depth test on and kept on
@@ -195,6 +197,18 @@ def check_stretch():
     end_runner(runner, console)
 
 
+def check_launch():
+    console = os.path.join(WORK, "launching.txt")
+    runner = start_runner(os.path.join(WORK, "launching"), console)
+    # The launcher's window takes its name; the game it plays next, the first
+    # game, titles the same window with its own display name.
+    first = wait_for("the launcher's window titled with its name", lambda: window_named("window_launcher"))
+    second = wait_for("the next game's display name on the window", lambda: window_named("Aspect Kept"))
+    if first is not None and second is not None and first != second:
+        fail("the next game opened another window (%s, not %s)" % (second, first))
+    end_runner(runner, console)
+
+
 def painted(rows, points):
     """True when rows show each point in its colour, upright."""
     return len(rows) == 480 and all(rows[y][x * 4:x * 4 + 3] == colour for (x, y), colour in points)
@@ -336,6 +350,7 @@ def main():
         wait_for("the window manager", lambda: "window id" in tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         check_aspect()
         check_stretch()
+        check_launch()
         check_straight()
         check_error_box()
         for how in ("SIGTERM", "SIGINT", "kill -9"):

@@ -8,7 +8,8 @@
 # --fullscreen and resized; and a fatal error is shown in a message box
 # before the game ends, on the terminal at once, and SIGTERM or SIGINT end
 # the game from the box, which kill -9 of the game takes with it; the
-# caption game code sets becomes the window's title; a game whose frames fill
+# caption game code sets becomes the window's title, and a game played next
+# (kvw_player_run) titles the same window with its own name; a game whose frames fill
 # the window (drawn straight into it) shows its room and GUI layer upright,
 # also in a frame that turns on the depth test halfway, and one that saves
 # the screen saves that picture, one that draws through an alpha mask
@@ -35,6 +36,10 @@ for tool in xdotool xwd jwm; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/deps"; exit 1; }
 done
 "$PACK" "$HERE/window" -o "$WORK/aspect/game.win" >/dev/null
+# A launcher that plays the first game (as next.win) in its window.
+mkdir -p "$WORK/launching"
+"$PACK" "$HERE/launcher" -o "$WORK/launching/game.win" >/dev/null
+cp "$WORK/aspect/game.win" "$WORK/launching/next.win"
 # The same game, named window_stretch, without a display name and with its
 # aspect not kept.
 cp -R "$HERE/window" "$WORK/stretch_project"

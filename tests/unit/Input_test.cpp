@@ -63,9 +63,11 @@ class InputTest : public ::testing::Test {
     IO_Update();
   }
   static void Touch(int32_t kind, float x, float y, int32_t id) { Direct3DBackground_QueuePointerEvent(kind, x, y, id); }
-  static void AddKey(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, int32_t button = 0) {
+  // A shown key, unless flags say otherwise.
+  static void AddKey(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, int32_t button = 0,
+                     int16_t flags = kVirtualKeyInUse | kVirtualKeyVisible) {
     VirtualKey& vk = g_VirtualKeys.pKeys[index];
-    vk = VirtualKey{kVirtualKeyInUse, int16_t(index), x, y, x + w, y + h, w, h, 0, 0, key, button};
+    vk = VirtualKey{flags, int16_t(index), x, y, x + w, y + h, w, h, 0, 0, key, button};
   }
 };
 
@@ -193,14 +195,15 @@ TEST_F(InputTest, ClearKeepsAFingerHeldWithoutANewPress) {
 }
 
 // A key touched for three steps, then let go; the touch is mapped into GUI
-// coordinates (the inverse halves it), and a key at table position 32 is
-// never hit.
+// coordinates (the inverse halves it); a key at table position 32, and one
+// in use but not shown, are never hit.
 TEST_F(InputTest, VirtualKeyReadsPressedThenDownThenReleased) {
   g_RoomDraw.guiInverse[0] = 0.5f;
   g_RoomDraw.guiInverse[5] = 0.5f;
   AddKey(0, 50, 50, 50, 50, 'A');
   AddKey(1, 50, 50, 50, 50, 0, 2);  // right button of device 0
   AddKey(32, 50, 50, 50, 50, 'B');
+  AddKey(2, 50, 50, 50, 50, 'C', 0, kVirtualKeyInUse);
   Touch(kPointerPressed, 150, 150, 9);  // GUI (75, 75)
   const ButtonState wantKey[] = {{0, 1, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
   for (int step = 0; step < 5; ++step) {
@@ -210,6 +213,7 @@ TEST_F(InputTest, VirtualKeyReadsPressedThenDownThenReleased) {
     const ButtonState right{IO_MouseButtonDown(2, 0), IO_MouseButtonPressed(2, 0), IO_MouseButtonReleased(2, 0)};
     EXPECT_EQ(right, wantKey[step]) << "step " << step + 1;
     EXPECT_EQ(Key('B'), (ButtonState{0, 0, 0})) << "step " << step + 1;
+    EXPECT_EQ(Key('C'), (ButtonState{0, 0, 0})) << "step " << step + 1;
   }
   // Outside the rectangle (right and bottom are exclusive): no hit.
   Touch(kPointerPressed, 200, 150, 9);

@@ -356,6 +356,22 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
       {R"({"nmae": "x"})", "project.json:1:2: unknown key \"nmae\"; did you mean name?"},
       {R"({"sprites": [{"name": "spr_a", "frames": ["a.png"]}]})",
        "project.json:1:43: sprite spr_a: cannot read /nonexistent-project/a.png"},
+      {"{\"name\": \"p\",\n \"texture_page_size\": 100}",
+       "project.json:2:23: \"texture_page_size\" must be a power of two from 64 to 4096"},
+      // project.json is plain JSON: a key named twice, comments, trailing
+      // commas, single quotes and numbers JSON does not write are mistakes,
+      // named where they stand.
+      {"{\"name\": \"p\",\n \"name\": \"q\"}", "project.json:2:2: duplicate key \"name\""},
+      {"{\"objects\": [{\"name\": \"obj_a\"},\n {\"name\": \"obj_b\", \"sprite\": \"s\", \"sprite\": \"t\"}]}",
+       "project.json:2:35: duplicate key \"sprite\""},
+      {"{\"name\": \"p\" // the game\n}", "project.json:1:14: object value separator ',' expected"},
+      {"{\"name\": \"p\" /* the game */}", "project.json:1:14: object value separator ',' expected"},
+      {"{\"name\": \"p\",\n}", "project.json:2:1: unexpected character"},
+      {"{\"rooms\": [{\"name\": \"rm_a\"},]}", "project.json:1:29: unexpected character"},
+      {"{\"name\": 'p'}", "project.json:1:10: unexpected character"},
+      {"{'name': \"p\"}", "project.json:1:2: a key is written in double quotes"},
+      {"{\"name\": \"p\", \"window\": {\"width\": NaN}}", "project.json:1:35: NaN is no JSON value"},
+      {"{\"name\": \"p\", \"game_id\": 1.}", "project.json:1:26: 1. is no JSON value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -25,6 +25,13 @@ struct PackError;
 // stands for (as the code warnings choose it), else "".
 std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates);
 
+// "project.json:LINE:COLUMN: what" for the first thing of the JSON text,
+// which the parser took, that plain JSON refuses: a key in single quotes
+// ("a key is written in double quotes"), a bare value such as NaN ("NaN is
+// no JSON value"), or a key that its object names a second time (at that
+// second place: "duplicate key \"KEY\""); "" when there is none.
+std::string PackJson_NotPlain(const std::string& text);
+
 // LINE:COLUMN (both from 1) of a byte offset of text.
 std::string PackJson_LineColumn(const std::string& text, size_t offset);
 

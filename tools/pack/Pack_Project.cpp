@@ -687,8 +687,11 @@ void RegisterBuiltins() {
 void ReadResources(json_object* root, const std::string& projectDir, PackGame& game) {
   game.textures.pageSize = static_cast<uint32_t>(Int(root, "texture_page_size", 2048, "project.json"));
   if (game.textures.pageSize < 64 || game.textures.pageSize > 4096 ||
-      (game.textures.pageSize & (game.textures.pageSize - 1)) != 0)
-    throw PackError("project.json: texture_page_size must be a power of two from 64 to 4096");
+      (game.textures.pageSize & (game.textures.pageSize - 1)) != 0) {
+    json_object* size = nullptr;
+    json_object_object_get_ex(root, "texture_page_size", &size);
+    throw PackError("project.json: \"texture_page_size\" must be a power of two from 64 to 4096", size);
+  }
   json_object* value = nullptr;
   game.sounds = Pack_ReadSounds(json_object_object_get_ex(root, "sounds", &value) ? value : nullptr, projectDir,
                                 game.options.newAudio);
@@ -799,7 +802,9 @@ PackGame Pack_ParseProject(const std::string& projectText, const std::string& pr
                            bool strict) {
   // A byte-order mark, as some editors write, is no part of the JSON text.
   const std::string jsonText = projectText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? projectText.substr(3) : projectText;
+  // Plain JSON only: no comments, trailing commas or single quotes.
   json_tokener* tok = json_tokener_new();
+  json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
   json_object* root = json_tokener_parse_ex(tok, jsonText.c_str(), static_cast<int>(jsonText.size() + 1));
   const json_tokener_error err = json_tokener_get_error(tok);
   const size_t end = json_tokener_get_parse_end(tok);
@@ -808,6 +813,12 @@ PackGame Pack_ParseProject(const std::string& projectText, const std::string& pr
     // Where the reader stopped.
     json_object_put(root);
     throw PackError("project.json:" + PackJson_LineColumn(jsonText, end) + ": " + json_tokener_error_desc(err));
+  }
+  // What the parser lets through even so (single-quoted keys, NaN; of a key
+  // named twice it keeps the last value) is a mistake too.
+  if (const std::string mistake = PackJson_NotPlain(jsonText); !mistake.empty()) {
+    json_object_put(root);
+    throw PackError(mistake);
   }
   PackGame game;
   game.codeText = codeText;

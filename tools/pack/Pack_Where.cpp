@@ -2,6 +2,7 @@
 // from the root to the value at fault is found in the parsed tree and then
 // followed through the text, value by value.
 #include <regex>
+#include <set>
 
 #include "Pack_Compile.h"
 #include "Pack_Game.h"
@@ -120,6 +121,69 @@ struct Scanner {
   }
 };
 
+// Whether a bare value of the text is plain JSON: true, false, null or a
+// number as JSON writes it (the parser also takes NaN, Infinity and "1.").
+bool IsPlainScalar(const std::string& token) {
+  static const std::regex kNumber("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
+  return token == "true" || token == "false" || token == "null" || std::regex_match(token, kNumber);
+}
+
+// Reads JSON text that the parser took, for what it let through that plain
+// JSON refuses: a key in single quotes, a bare value that is not JSON, or a
+// key that its object names twice. False at the first, with *at its offset
+// and *what the fault in words.
+bool FindNotPlain(Scanner& scan, size_t* at, std::string* what) {
+  scan.Space();
+  if (!scan.More()) return true;
+  const char open = scan.text[scan.at];
+  if (open == '"') {
+    scan.String();
+    return true;
+  }
+  if (open != '{' && open != '[') {
+    const size_t valueAt = scan.at;
+    scan.Skip();
+    const std::string token = scan.text.substr(valueAt, scan.at - valueAt);
+    if (IsPlainScalar(token)) return true;
+    *at = valueAt;
+    *what = token + " is no JSON value";
+    return false;
+  }
+  scan.at++;
+  std::set<std::string> keys;
+  while (true) {
+    scan.Space();
+    if (!scan.More()) return true;
+    if (scan.text[scan.at] == '}' || scan.text[scan.at] == ']') {
+      scan.at++;
+      return true;
+    }
+    if (scan.text[scan.at] == ',') {
+      scan.at++;
+      continue;
+    }
+    if (open == '{') {
+      const size_t keyAt = scan.at;
+      if (scan.text[scan.at] != '"') {
+        *at = keyAt;
+        *what = "a key is written in double quotes";
+        return false;
+      }
+      const std::string name = scan.String();
+      if (!keys.insert(name).second) {
+        *at = keyAt;
+        *what = "duplicate key \"" + name + "\"";
+        return false;
+      }
+      scan.Space();
+      if (scan.More() && scan.text[scan.at] == ':') scan.at++;
+    }
+    const size_t before = scan.at;
+    if (!FindNotPlain(scan, at, what)) return false;
+    if (scan.at == before) scan.at++;  // never stands still on text it cannot read
+  }
+}
+
 // The resource kinds by their section of project.json.
 const std::pair<const char*, const char*> kSections[] = {
     {"objects", "object"}, {"rooms", "room"},     {"sprites", "sprite"},   {"sounds", "sound"},
@@ -163,6 +227,14 @@ const json_object* EntryNamed(json_object* root, const std::string& message) {
 std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
   const std::string likely = PackCompile_Likely(name, candidates);
   return likely.empty() ? std::string() : "; did you mean " + likely + "?";
+}
+
+std::string PackJson_NotPlain(const std::string& text) {
+  Scanner scan{text};
+  size_t at = 0;
+  std::string what;
+  if (FindNotPlain(scan, &at, &what)) return std::string();
+  return "project.json:" + PackJson_LineColumn(text, at) + ": " + what;
 }
 
 std::string PackJson_LineColumn(const std::string& text, size_t offset) {

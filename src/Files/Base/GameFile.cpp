@@ -69,6 +69,12 @@ void GameFile_Free() {
   g_GameFile.stringTextsGeneration = generation + 1;
 }
 
+const char* GameFile_DisplayName() {
+  if (g_GameFile.pDisplayName != nullptr && g_GameFile.pDisplayName[0] != '\0') return g_GameFile.pDisplayName;
+  if (g_GameFile.pName != nullptr && g_GameFile.pName[0] != '\0') return g_GameFile.pName;
+  return "Tessarine";
+}
+
 uint32_t GEN8_RoomOrderOffset(uint8_t version) {
   if (version < 8) return 36;
   switch (version) {

@@ -89,6 +89,11 @@ void GameFile_SetMappedImage(uint8_t* image, uint32_t size);
 // debug-information image; the whole state back to its start values.
 void GameFile_Free();
 
+// The game's name as the player sees it (its window's title and the
+// builtin game_display_name): the header's display name, else the game's
+// name, else "Tessarine".
+const char* GameFile_DisplayName();
+
 // The graphics flag that keeps the game's aspect in a window of another shape.
 constexpr uint32_t kGraphicsFlagKeepAspect = 0x10;
 

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Font/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Host/HostInterface.h"
 #include "Files/IO/Input/IO_Main.h"
 #include "Files/IO/InputQuery.h"
 #include "Files/Step/Run_HighScore.h"
@@ -451,7 +452,10 @@ const BuiltinRecord kDialogBuiltins[] = {
 }  // namespace
 
 void InitInteractionFunctions() {
-  GR_Window_Set_Caption(g_GameFile.pDisplayName != nullptr ? g_GameFile.pDisplayName : "Tessarine");
+  // The caption starts as the game's shown name, and the host's window (the
+  // same for each game a game starts next) takes it as its title.
+  GR_Window_Set_Caption(GameFile_DisplayName());
+  Host_SetWindowCaption(GR_Window_Get_Caption());
   Code_Function_AddTable(kSplashBuiltins);
   Code_Function_AddTable(kDialogBuiltins);
   AddFixedAnswers(std::make_integer_sequence<int, int(sizeof kFixedAnswers / sizeof kFixedAnswers[0])>{});

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The display name when the game file gives none.
-constexpr const char* kDefaultDisplayName = "Tessarine";
-
 int32_t Rounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
 // Set when rounded above 0.5: the rounded value is 1 or more.
 uint8_t FlagOf(const RValue* value) { return Rounded(value) >= 1 ? 1 : 0; }
@@ -94,7 +91,7 @@ int SV_Health(CInstance*, int32_t, const RValue* value) {
 int GV_GameId(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, g_GameFile.gameID); }
 int GV_GameGuid(CInstance*, int32_t, RValue* out) { return GiveText(out, nullptr); }
 int GV_GameDisplayName(CInstance*, int32_t, RValue* out) {
-  return GiveText(out, g_GameFile.pDisplayName != nullptr ? g_GameFile.pDisplayName : kDefaultDisplayName);
+  return GiveText(out, GameFile_DisplayName());
 }
 int GV_GameProjectName(CInstance*, int32_t, RValue* out) {
   return GiveText(out, g_GameFile.pName != nullptr ? g_GameFile.pName : "");

@@ -19,8 +19,12 @@ code=$?
 set -e
 [ "$code" = 0 ] || { echo "playback exit code $code"; cat "$WORK/playback.txt"; exit 1; }
 python3 "$GAMES/console_check.py" "$PROJECT/expected.txt" "$WORK/playback.txt"
-# A recording name that climbs out of the local folder writes nothing.
+# A recording name that climbs out of the local folder is refused with
+# exit code 2 and writes nothing.
 mkdir -p "$WORK/nested/local"
-"$RUNNER" --headless --game "$WORK/game" --local "$WORK/nested/local" --frames 3 --record ../escape.rec \
-  >/dev/null 2>&1 || { echo "a run with an outside recording name failed"; exit 1; }
+set +e
+"$RUNNER" --headless --game "$WORK/game" --local "$WORK/nested/local" --frames 3 --record ../escape.rec >/dev/null 2>&1
+code=$?
+set -e
+[ "$code" = 2 ] || { echo "a run with an outside recording name ended with $code, not 2"; exit 1; }
 if [ -e "$WORK/nested/escape.rec" ]; then echo "the recording left the local folder"; exit 1; fi

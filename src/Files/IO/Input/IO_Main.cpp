@@ -409,7 +409,7 @@ void IO_VirtualKey_Update() {
     const int32_t Y = static_cast<int32_t>(m[1] * fx + m[5] * fy + m[13]);
     for (int32_t i = 0; i < tested && g_VirtualKeys.pKeys != nullptr; i++) {
       const VirtualKey& vk = g_VirtualKeys.pKeys[i];
-      if ((vk.flags & kVirtualKeyInUse) == 0) continue;
+      if ((vk.flags & kVirtualKeyVisible) == 0) continue;
       if (vk.x <= X && X < vk.right && vk.y <= Y && Y < vk.bottom) hits |= 1u << i;
     }
     sample.flags = 0;
@@ -418,7 +418,7 @@ void IO_VirtualKey_Update() {
   s.virtualKeyHitsPrevious = hits;
   for (int32_t i = 0; i < tested && g_VirtualKeys.pKeys != nullptr; i++) {
     const VirtualKey& vk = g_VirtualKeys.pKeys[i];
-    if ((vk.flags & kVirtualKeyInUse) == 0) continue;
+    if ((vk.flags & kVirtualKeyVisible) == 0) continue;
     IO_VirtualKey_Apply(vk, ((hits >> i) & 1) != 0, ((changed >> i) & 1) != 0);
   }
 }

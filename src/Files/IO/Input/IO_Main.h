@@ -33,7 +33,7 @@ constexpr int32_t kInputStepRecordSize = 3034;
 // One on-screen key: a rectangle in GUI coordinates (right and bottom
 // exclusive) that drives a key, or when key is 0 a button of mouse device 0.
 struct VirtualKey {
-  int16_t flags;  // kVirtualKeyInUse (hit-tested), kVirtualKeyVisible (drawn); 0 = free
+  int16_t flags;  // kVirtualKeyInUse, kVirtualKeyVisible (drawn and hit-tested); 0 = free
   int16_t index;  // position in the table; game code sees index + 1
   int32_t x, y, right, bottom;
   int32_t width, height;
@@ -104,7 +104,7 @@ void IO_Init();
 void IO_Update();
 // Key events and the handed-over pointer events into the state.
 void IO_ProcessTouchInput();
-// The touch samples against the virtual keys.
+// The touch samples against the visible virtual keys; hidden ones take no part.
 void IO_VirtualKey_Update();
 // Draws the visible virtual keys on top of the frame.
 void IO_VirtualKey_Draw();
