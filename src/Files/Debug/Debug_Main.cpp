@@ -437,6 +437,13 @@ void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
   g_Link.repliesGiven += length;
 }
 
+void Debug_SendPacket(kvSocket* client, IBuffer* packet, int32_t length) {
+  Debug_Send(client, packet->m_pData, length);
+  // A dropped debugger's buffer goes with it.
+  if (client == nullptr || g_Link.dropping || g_Link.pClient != client) return;
+  if (packet->m_Size > kNetPacketBufferSize) packet->Resize(kNetPacketBufferSize);
+}
+
 // --- Output capture ---------------------------------------------------------------
 
 void Debug_AppendOutput(const char* text) {

@@ -504,7 +504,13 @@ int32_t kvSocket::FlushQueued() {
     m_SendQueueStart += int32_t(n);
     m_SendQueued -= int32_t(n);
   }
-  if (m_SendQueued == 0) m_SendQueueStart = 0;
+  if (m_SendQueued == 0 && m_pSendQueue != nullptr) {
+    // An emptied queue is given back: a large reply would keep its size.
+    MemoryManager::Free(m_pSendQueue);
+    m_pSendQueue = nullptr;
+    m_SendQueueCapacity = 0;
+    m_SendQueueStart = 0;
+  }
   return m_SendQueued;
 }
 
