@@ -135,3 +135,7 @@ int OS_IsRegularFile(FILE* file);
 // 1 when the path (runner's form) inside a root names a symbolic link or
 // passes through one: it counts as missing, and nothing is written there.
 int OS_IsLink(const char* path);
+// Removes every regular file of the local folder, and of the folders inside
+// it, whose name the test accepts. Links are neither removed nor followed,
+// and a folder is reached only through real folders. The number removed.
+int OS_RemoveLocalFiles(bool (*accept)(const char* name));

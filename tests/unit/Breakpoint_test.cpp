@@ -129,8 +129,9 @@ TEST_F(BreakpointTest, StepIntoStopsAtTheNextLineAndEndsTheStep) {
   g_VMState.step = VMStepState{0, 1, text, 0};
   VM_Execute("test", nullptr, nullptr, code, nullptr, &lines, text);
   EXPECT_EQ(g_Waits, 1);
-  // The test reads the line after the fetched word.
-  EXPECT_EQ(g_StoppedAt, starts[2]);
+  // The stop is at the first instruction of the new line, not at the last
+  // one of the old line whose next word is the new line's.
+  EXPECT_EQ(g_StoppedAt, starts[3]);
   EXPECT_EQ(g_VMState.step.mode, -1);
 
   // A break request stops at the first instruction.
@@ -156,8 +157,8 @@ TEST_F(BreakpointTest, StepIntoStopsAtALoopsJumpBack) {
     if (VM_Opcode(word) == eVM_B) jumpAt = at;
   }
   ASSERT_GE(jumpAt, 0);
-  // The step reads the line after the fetched word: the jump's is line 2.
-  VMDebugEntry entries[2] = {{0, 0}, {jumpAt + 4, 8}};
+  // The jump's line is line 2.
+  VMDebugEntry entries[2] = {{0, 0}, {jumpAt, 8}};
   VMBuffer lines(reinterpret_cast<uint8_t*>(entries), int32_t(sizeof entries), false);
   g_VMState.step = VMStepState{0, 1, text, 0};
   RValue result{};

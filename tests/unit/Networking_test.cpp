@@ -68,6 +68,26 @@ TEST_F(NetworkTest, SendPacketPutsTheFrameBeforeThePayload) {
             (std::vector<uint8_t>{0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}));
 }
 
+TEST_F(NetworkTest, SendQueueIsGivenBackOnceEmptied) {
+  // More than the pair holds: the rest waits in the queue until the other
+  // end reads; the emptied queue then holds no memory.
+  const std::vector<uint8_t> big(4 * 1024 * 1024, 7);
+  ASSERT_EQ(socket->SendQueued(big.data(), int32_t(big.size()), INT32_MAX), int32_t(big.size()));
+  ASSERT_GT(socket->m_SendQueued, 0);
+  EXPECT_GE(socket->m_SendQueueCapacity, socket->m_SendQueued);
+  std::vector<uint8_t> sink(65536);
+  size_t got = 0;
+  while (got < big.size()) {
+    const ssize_t n = read(ends[1], sink.data(), sink.size());
+    ASSERT_GT(n, 0);
+    got += size_t(n);
+    ASSERT_GE(socket->FlushQueued(), 0);
+  }
+  EXPECT_EQ(socket->m_SendQueued, 0);
+  EXPECT_EQ(socket->m_SendQueueCapacity, 0);
+  EXPECT_EQ(socket->m_pSendQueue, nullptr);
+}
+
 TEST_F(NetworkTest, FramedPacketInPiecesIsDeliveredOnceWhole) {
   const std::vector<uint8_t> packet = Frame("hello there");
   Send(std::vector<uint8_t>(packet.begin(), packet.begin() + 14));

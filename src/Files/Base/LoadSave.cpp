@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,25 @@ void LoadSave_Write(const PathParts& parts, char* dest, size_t destSize) {
 
 // Numbers the temporary files of saves, so that no two saves share one.
 std::atomic<unsigned> g_SaveCount{0};
+// The saves whose temporary files exist now; the lock keeps a save from
+// starting while the leftovers of earlier runs are cleared.
+std::mutex g_SavesMutex;
+int g_SavesOpen = 0;
+
+void LoadSave_CountOpen(int change) {
+  const std::lock_guard<std::mutex> lock(g_SavesMutex);
+  g_SavesOpen += change;
+}
+
+// A temporary file's name: a target's name, ".~", a decimal number, ".tmp".
+bool LoadSave_IsTemporaryName(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 7 || std::strcmp(name + length - 4, ".tmp") != 0) return false;
+  size_t at = length - 4;
+  const size_t digitsEnd = at;
+  while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
+  return at < digitsEnd && at >= 3 && name[at - 1] == '~' && name[at - 2] == '.';
+}
 
 void LoadSave_ReportSave(const LoadSave_Save* save, int error) {
   if (!save->report) return;
@@ -413,7 +433,9 @@ FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report)
     save->stream = OS_OpenFile(fullPath, "wb");
   } else {
     std::snprintf(save->temp, sizeof save->temp, "%s.~%u.tmp", fullPath, g_SaveCount.fetch_add(1));
+    LoadSave_CountOpen(1);
     save->stream = OS_OpenFile(save->temp, "wb");
+    if (save->stream == nullptr) LoadSave_CountOpen(-1);
   }
   if (save->stream == nullptr) LoadSave_ReportSave(save, errno);
   return save->stream;
@@ -445,10 +467,9 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written) {
     ok = false;
     error = errno;
   }
-  if (!ok) {
-    if (!save->inPlace) OS_RemoveFile(save->temp);
-    LoadSave_ReportSave(save, error);
-  }
+  if (!ok && !save->inPlace) OS_RemoveFile(save->temp);
+  if (!save->inPlace) LoadSave_CountOpen(-1);
+  if (!ok) LoadSave_ReportSave(save, error);
   return ok ? 1 : 0;
 }
 
@@ -456,7 +477,15 @@ void LoadSave_DropSave(LoadSave_Save* save) {
   if (save->stream == nullptr) return;
   std::fclose(save->stream);
   save->stream = nullptr;
-  if (!save->inPlace) OS_RemoveFile(save->temp);
+  if (save->inPlace) return;
+  OS_RemoveFile(save->temp);
+  LoadSave_CountOpen(-1);
+}
+
+void LoadSave_ClearLeftovers() {
+  // Only while no save of this process has a temporary file.
+  const std::lock_guard<std::mutex> lock(g_SavesMutex);
+  if (g_SavesOpen == 0) OS_RemoveLocalFiles(LoadSave_IsTemporaryName);
 }
 
 int File_Exists(const char* name) {

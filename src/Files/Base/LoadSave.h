@@ -106,6 +106,10 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written);
 // removed, so the earlier file stays as it was (a device written in place
 // keeps what reached it). Nothing is reported.
 void LoadSave_DropSave(LoadSave_Save* save);
+// Removes the temporary files that saves of earlier runs left in the local
+// folder (a process killed mid-save), at start-up: files of that name form
+// only, never through a link, never while a save of this process is open.
+void LoadSave_ClearLeftovers();
 // 1 when the name exists in the local folder or, failing that, in the package.
 int File_Exists(const char* name);
 

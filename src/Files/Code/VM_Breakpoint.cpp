@@ -105,7 +105,9 @@ bool VM_StepBreaks(const VMContext* ctx) {
   bool stop = false;
   const char* const sourceText = ctx->pUnit->pSourceText;
   if (step.mode != -1 && sourceText != nullptr) {
-    const int32_t line = LineAt(ctx, ctx->position + 4);
+    // The line of the instruction about to run: a line's entry starts at its
+    // first instruction, so the next word may already be the next line's.
+    const int32_t line = LineAt(ctx, ctx->position);
     const bool sameUnit = sourceText == step.pSourceText;
     if (!(sameUnit && line == step.line)) {
       switch (step.mode) {

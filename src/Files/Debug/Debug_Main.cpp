@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/VM_Breakpoint.h"
+#include "Files/Code/VM_Context.h"
 #include "Files/Code/VMState.h"
 #include "Files/Debug/Debug_Write.h"
 #include "Files/Profiler/Profiler.h"
@@ -68,6 +69,7 @@ struct DebugLink {
   int64_t lastPing = 0;
   int32_t polling = 0;  // above 0 while the link serves the debugger's packets
   bool dropping = false;  // the debugger is being dropped: nothing more is sent
+  bool atBreak = false;  // the game waits at a stop of the machine, not in a builtin
   // Replies handed to the socket, and the bytes of them the debugger had taken
   // when it last took any, and when.
   int64_t repliesGiven = 0;
@@ -319,7 +321,11 @@ void Debug_Step(int32_t kind) {
   const VMContext* const ctx = g_VMState.pCurrentContext;
   if (ctx != nullptr) {
     const VMUnit* const unit = ctx->pUnit;
-    step.line = VM_GetSourceLine(VM_FindDebugEntry(unit->pDebugInfo, ctx->position), unit->pSourceText, nullptr);
+    // The instruction the code stands at: at a stop the one to run next; in
+    // a builtin that holds the game (an error's box) the call running it,
+    // whose line the step leaves.
+    const int32_t at = g_Link.atBreak ? ctx->position : VM_InstructionOffset(ctx);
+    step.line = VM_GetSourceLine(VM_FindDebugEntry(unit->pDebugInfo, at), unit->pSourceText, nullptr);
     step.pSourceText = unit->pSourceText;
     step.callDepth = ctx->callDepth;
   } else {
@@ -334,7 +340,9 @@ void Debug_Step(int32_t kind) {
 int Debug_WaitWhilePaused() {
   g_RunState.debuggerPaused = 1;
   g_VMState.breakRequest = 0;
+  g_Link.atBreak = true;
   ServeWhilePaused();
+  g_Link.atBreak = false;
   return g_VMState.step.mode >= 0 ? 1 : 0;
 }
 
@@ -427,6 +435,13 @@ void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length) {
   if (client->SendQueued(bytes, length, kSendQueueMost) < 0) return DropClient(client, nullptr);
   if (g_Link.repliesGiven == g_Link.repliesTaken) g_Link.lastTaken = Timing_Time();
   g_Link.repliesGiven += length;
+}
+
+void Debug_SendPacket(kvSocket* client, IBuffer* packet, int32_t length) {
+  Debug_Send(client, packet->m_pData, length);
+  // A dropped debugger's buffer goes with it.
+  if (client == nullptr || g_Link.dropping || g_Link.pClient != client) return;
+  if (packet->m_Size > kNetPacketBufferSize) packet->Resize(kNetPacketBufferSize);
 }
 
 // --- Output capture ---------------------------------------------------------------

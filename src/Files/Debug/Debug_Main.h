@@ -66,6 +66,9 @@ int64_t Debug_OwnMemory();
 // the console line "Debugger dropped: its replies are not read"; one whose
 // connection failed (it closed) is dropped without it.
 void Debug_Send(kvSocket* client, const uint8_t* bytes, int32_t length);
+// Debug_Send of the first length bytes of the client's packet buffer; a
+// buffer that a large reply grew then shrinks back to its first size.
+void Debug_SendPacket(kvSocket* client, IBuffer* packet, int32_t length);
 
 // Handles one packet from the debugger (its header included) and sends the
 // reply, if any, on the client's socket. A batch is answered in slices of

@@ -40,6 +40,10 @@ constexpr int32_t kBufferPage = 1024;
 constexpr int32_t kArrayRowsMost = 10;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;
 constexpr int32_t kRestartGame = -200;
+// The most one reply may hold (a texture page of 2048 x 2048 and more): an
+// entry that would take it past this is answered as one that cannot be read,
+// before anything of it is read.
+constexpr int64_t kReplyMost = 32 * 1024 * 1024;
 // The push of a debugger string, whose operand is the string's index.
 constexpr uint32_t kVMPushDebugStringWord = 0xC0070000u;
 
@@ -379,16 +383,16 @@ void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
     const uint32_t page = request->U32();
     Debug_WriteU32(reply, uint32_t(id));
     IBuffer* const buffer = Buffer_Get(id);
-    if (buffer == nullptr || buffer == own) {
-      Debug_WriteU32(reply, kNothing);
-      continue;
-    }
-    const int32_t size = buffer->m_Size;
+    const int32_t size = buffer != nullptr ? buffer->m_Size : 0;
     int64_t offset = int64_t(page) * kBufferPage;
     if (offset >= size) offset = size > 0 ? int64_t((size - 1) / kBufferPage) * kBufferPage : 0;
     int64_t length = size - offset;
     if (length > kBufferPage) length = kBufferPage;
     if (length < 0) length = 0;
+    if (buffer == nullptr || buffer == own || int64_t(reply->m_Cursor) + 24 + length > kReplyMost) {
+      Debug_WriteU32(reply, kNothing);
+      continue;
+    }
     Debug_WriteU32(reply, uint32_t(size));
     Debug_WriteU32(reply, uint32_t(buffer->m_Type));
     Debug_WriteU32(reply, uint32_t(buffer->m_Alignment));
@@ -448,7 +452,9 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
         textureId = found != nullptr ? found->textureId : -1;
       }
       texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
-      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+      const int64_t entry = texture != nullptr ? 20 + int64_t(texture->Width()) * texture->Height() * 4 : 0;
+      if (texture != nullptr && int64_t(reply->m_Cursor) + entry <= kReplyMost)
+        pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
     }
     if (pixels == nullptr) {
       Debug_WriteS32(reply, -1);
@@ -504,7 +510,7 @@ void StartReply(IBuffer* reply, int32_t command) {
 void SendReply(kvSocket* client, IBuffer* reply) {
   const int32_t length = reply->m_Cursor;
   Debug_PatchU32(reply, 4, uint32_t(length));
-  Debug_Send(client, reply->m_pData, length);
+  Debug_SendPacket(client, reply, length);
 }
 
 // A batch under way: its request (a copy), the commands still to answer, and

@@ -206,5 +206,5 @@ void Debug_SendGameStructure(kvSocket* client, IBuffer* packet) {
   const int32_t length = packet->m_Cursor;
   Debug_PatchU32(packet, 4, uint32_t(length));
   DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", length);
-  Debug_Send(client, packet->m_pData, length);
+  Debug_SendPacket(client, packet, length);
 }

@@ -36,3 +36,6 @@ constexpr int32_t kNetRefusalSize = 6;
 
 // The largest packet a header may announce; past it the connection closes.
 constexpr int64_t kNetMaxPacketSize = 64 * 1024 * 1024;
+
+// The largest payload of one IPv4 datagram: 65535 less the IP and UDP headers.
+constexpr int64_t kNetMaxDatagram = 65507;

@@ -157,6 +157,7 @@ int RunnerInit() {
       "\n***************************************\n*     Kivo Works Runner v%d.%d(%d)[r%d]    "
       "*\n***************************************\t \n",
       kRunnerVersionMajor, kRunnerVersionMinor, kRunnerBuild, kRunnerRevision);
+  LoadSave_ClearLeftovers();
   RunnerLoadGame();
 
   DebugConsole->Output("Get Resolution\n");

@@ -504,7 +504,13 @@ int32_t kvSocket::FlushQueued() {
     m_SendQueueStart += int32_t(n);
     m_SendQueued -= int32_t(n);
   }
-  if (m_SendQueued == 0) m_SendQueueStart = 0;
+  if (m_SendQueued == 0 && m_pSendQueue != nullptr) {
+    // An emptied queue is given back: a large reply would keep its size.
+    MemoryManager::Free(m_pSendQueue);
+    m_pSendQueue = nullptr;
+    m_SendQueueCapacity = 0;
+    m_SendQueueStart = 0;
+  }
   return m_SendQueued;
 }
 
@@ -545,16 +551,13 @@ int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, in
   sockaddr_in address;
   if (!Net_Resolve(host, &address)) return -2;
   address.sin_port = htons(uint16_t(port));
-  if (m_Handle < 0 || size < 0 || int64_t(size) + kNetPacketHeaderSize > 65507) return -2;
-  uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(size + 12), __FILE__, __LINE__, MemoryFill::Uninitialised));
-  int32_t length = size;
-  if (framed) {
-    Net_PutWords(packet, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
-    if (size > 0) std::memcpy(packet + 12, data, size_t(size));
-    length += 12;
-  } else if (size > 0) {
-    std::memcpy(packet, data, size_t(size));
-  }
+  // Only a framed datagram carries the header within the largest IPv4 payload.
+  const int32_t header = framed ? int32_t(kNetPacketHeaderSize) : 0;
+  if (m_Handle < 0 || size < 0 || int64_t(size) + header > kNetMaxDatagram) return -2;
+  const int32_t length = size + header;
+  uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
+  if (framed) Net_PutWords(packet, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
+  if (size > 0) std::memcpy(packet + header, data, size_t(size));
   const ssize_t n = sendto(m_Handle, packet, size_t(length), m_Flags | MSG_NOSIGNAL,
                            reinterpret_cast<sockaddr*>(&address), sizeof address);
   MemoryManager::Free(packet);

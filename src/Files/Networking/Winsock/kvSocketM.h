@@ -136,8 +136,8 @@ class kvSocket {
   // Set by the owner while it handles a packet: the receive under way
   // delivers nothing more; the rest waits in the system for the next poll.
   bool m_HoldReceive = false;
-  // The bytes SendQueued could not send yet (memory-manager block): the
-  // m_SendQueued bytes from m_SendQueueStart on.
+  // The bytes SendQueued could not send yet (memory-manager block, given
+  // back once emptied): the m_SendQueued bytes from m_SendQueueStart on.
   uint8_t* m_pSendQueue = nullptr;
   int32_t m_SendQueueStart = 0;
   int32_t m_SendQueued = 0;
