@@ -54,6 +54,20 @@ void TagText(const uint8_t* p, char out[5]) {
   out[4] = 0;
 }
 
+// One row per chunk tag the runner knows: what the header pass does with the
+// chunk (scan) and what the loader pass does with it (load). A null scan or
+// load is a chunk that pass skips; a tag without a row is refused by the
+// loader pass. Both passes take the chunks in the file's order.
+using ChunkScan = void (*)(uint8_t* body, uint32_t length, uint8_t* file, uint32_t size);
+using ChunkLoad = void (*)(uint8_t* body, uint32_t length, uint8_t* file);
+struct ChunkRow {
+  const char* tag;
+  ChunkScan scan;
+  ChunkLoad load;
+};
+const ChunkRow* Chunk_Row(const uint8_t* tag);
+void Scan_Code(uint8_t* body, uint32_t length, uint8_t* file, uint32_t size);
+
 bool HeaderHasLongField(uint8_t version, uint8_t from) {
   return version >= from && version <= kLastLongHeaderVersion;
 }
@@ -87,7 +101,8 @@ bool Frame_Check(uint8_t* file, uint32_t size) {
       GameFile_Corrupt(reason);
       return false;
     }
-    if (!codeFound && length != 0 && TagIs(file + at, "CODE")) {
+    const ChunkRow* row = codeFound || length == 0 ? nullptr : Chunk_Row(file + at);
+    if (row != nullptr && row->scan == Scan_Code) {
       codeFound = true;
       s_CodeStart = at + kChunkHeader;
       s_CodeEnd = s_CodeStart + length;
@@ -247,6 +262,115 @@ int References_Patch(uint8_t* body, uint32_t length, bool variables) {
   return 1;
 }
 
+// --- The header pass's reading of its chunks ---------------------------------------------------
+
+void Scan_Header(uint8_t* body, uint32_t length, uint8_t*, uint32_t) {
+  DebugConsole->Output("Get Header Information\n");
+  Header_Read(body, length);
+  if (GameFile_IsCorrupt()) return;
+  g_GameFile.gameVersion = 800;
+  DebugConsole->Output("InitTQLFunctions\n");
+  RunnerRegisterFunctions();
+}
+
+void Scan_Code(uint8_t* body, uint32_t length, uint8_t* file, uint32_t size) {
+  DebugConsole->Output("Code_Load()\n");
+  g_GameFile.codeChunkSeen = true;
+  if (!Code_Load(body, length, file, size)) GameFile_Corrupt("a CODE entry lies outside its chunk");
+}
+
+void Scan_Strings(uint8_t* body, uint32_t length, uint8_t*, uint32_t) {
+  DebugConsole->Output("ID_STRG\n");
+  String_TableRead(body, length);
+}
+
+void Scan_Variables(uint8_t* body, uint32_t length, uint8_t* file, uint32_t) {
+  DebugConsole->Output("VARI_Load()\n");
+  VARI_Load(body, length, file);
+}
+
+// --- The loader pass's loaders of the chunks ------------------------------------------------------
+
+void Load_Header(uint8_t* body, uint32_t length, uint8_t*) { GEN8_Load(body, length); }
+
+void Load_OldHeader(uint8_t* body, uint32_t length, uint8_t*) {
+  g_GameFile.gameVersion = 700;
+  GEN8_Load(body, length);
+}
+
+void Load_Options(uint8_t* body, uint32_t length, uint8_t* file) {
+  // The window shows the game's colour from loading on.
+  if (Option_Load(body, length, file) != 0) GR_Window_Options_Colour(g_GameOptions.windowColour);
+}
+
+void Load_Sounds(uint8_t* body, uint32_t length, uint8_t* file) {
+  if (g_GameOptions.newAudio)
+    Audio_Load(body, length, file);
+  else
+    Sound_Init(body, length, file);
+}
+
+void Load_AudioGroups(uint8_t* body, uint32_t length, uint8_t* file) {
+  if (g_GameOptions.newAudio) AudioGroup_Load(body, length, file);
+}
+
+void Load_Waves(uint8_t* body, uint32_t length, uint8_t* file) {
+  if (g_GameOptions.newAudio)
+    Audio_WAVs(body, length, file, 0);
+  else
+    Wave_Init(body, length, file);
+}
+
+void Load_TexturePages(uint8_t* body, uint32_t length, uint8_t*) {
+  g_GameFile.pTPAG = body;
+  g_GameFile.tpagLength = length;
+}
+
+void Load_Textures(uint8_t* body, uint32_t length, uint8_t*) { TXTR_Load(body, length); }
+void Load_Code(uint8_t*, uint32_t, uint8_t*) { Code_Walk(); }
+
+// An area's loader taken as a row's load; its result is not used.
+template <int (*Loader)(uint8_t*, uint32_t, uint8_t*)>
+void Load_Area(uint8_t* body, uint32_t length, uint8_t* file) {
+  Loader(body, length, file);
+}
+
+constexpr ChunkRow kChunkRows[] = {
+    {"GEN8", Scan_Header, Load_Header},
+    {"GEN7", Scan_Header, Load_OldHeader},
+    {"GENL", Scan_Header, Load_OldHeader},
+    {"OPTN", nullptr, Load_Options},
+    {"EXTN", nullptr, Load_Area<Extension_Load>},
+    {"SOND", nullptr, Load_Sounds},
+    {"AGRP", nullptr, Load_AudioGroups},
+    {"AUDO", nullptr, Load_Waves},
+    {"SPRT", nullptr, Load_Area<Sprite_Load>},
+    {"BGND", nullptr, Load_Area<Background_Load>},
+    {"PATH", nullptr, Load_Area<Path_Load>},
+    {"SCPT", nullptr, Load_Area<Script_LoadChunk>},
+    {"SHDR", nullptr, Load_Area<Shader_LoadChunk>},
+    {"FONT", nullptr, Load_Area<Font_Load>},
+    {"TMLN", nullptr, Load_Area<TimeLine_Load>},
+    {"OBJT", nullptr, Load_Area<Object_Load>},
+    {"ROOM", nullptr, Load_Area<Room_Load>},
+    {"TPAG", nullptr, Load_TexturePages},
+    {"TXTR", nullptr, Load_Textures},
+    {"CODE", Scan_Code, Load_Code},
+    {"FUNC", nullptr, Load_Area<FUNC_Load>},
+    // Read by the header pass only, or by no pass.
+    {"STRG", Scan_Strings, nullptr},
+    {"VARI", Scan_Variables, nullptr},
+    {"DAFL", nullptr, nullptr},
+    {"HELP", nullptr, nullptr},
+    {"STAT", nullptr, nullptr},
+};
+
+const ChunkRow* Chunk_Row(const uint8_t* tag) {
+  for (const ChunkRow& row : kChunkRows)
+    if (TagIs(tag, row.tag)) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Exit ---------------------------------------------------------------------------------
@@ -357,24 +481,8 @@ int Header_Scan(uint8_t* file, uint32_t size) {
     at += kChunkHeader + length;
     if (length == 0) continue;
     GameFile_SetChunkStep(tag);
-    if (TagIs(tag, "GEN7") || TagIs(tag, "GEN8") || TagIs(tag, "GENL")) {
-      DebugConsole->Output("Get Header Information\n");
-      Header_Read(body, length);
-      if (GameFile_IsCorrupt()) break;
-      g_GameFile.gameVersion = 800;
-      DebugConsole->Output("InitTQLFunctions\n");
-      RunnerRegisterFunctions();
-    } else if (TagIs(tag, "CODE")) {
-      DebugConsole->Output("Code_Load()\n");
-      g_GameFile.codeChunkSeen = true;
-      if (!Code_Load(body, length, file, size)) GameFile_Corrupt("a CODE entry lies outside its chunk");
-    } else if (TagIs(tag, "STRG")) {
-      DebugConsole->Output("ID_STRG\n");
-      String_TableRead(body, length);
-    } else if (TagIs(tag, "VARI")) {
-      DebugConsole->Output("VARI_Load()\n");
-      VARI_Load(body, length, file);
-    }
+    const ChunkRow* row = Chunk_Row(tag);
+    if (row != nullptr && row->scan != nullptr) row->scan(body, length, file, size);
   }
   return GameFile_IsCorrupt() ? 0 : 1;
 }
@@ -426,63 +534,13 @@ int Chunk_Dispatch(uint8_t* file, uint32_t size) {
     DebugConsole->Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
     if (length == 0) continue;
     GameFile_SetChunkStep(tag);
-    const bool newAudio = g_GameOptions.newAudio;
-    if (TagIs(tag, "GEN8")) {
-      GEN8_Load(body, length);
-    } else if (TagIs(tag, "GEN7") || TagIs(tag, "GENL")) {
-      g_GameFile.gameVersion = 700;
-      GEN8_Load(body, length);
-    } else if (TagIs(tag, "OPTN")) {
-      // The window shows the game's colour from loading on.
-      if (Option_Load(body, length, file) != 0) GR_Window_Options_Colour(g_GameOptions.windowColour);
-    } else if (TagIs(tag, "EXTN")) {
-      Extension_Load(body, length, file);
-    } else if (TagIs(tag, "SOND")) {
-      if (newAudio)
-        Audio_Load(body, length, file);
-      else
-        Sound_Init(body, length, file);
-    } else if (TagIs(tag, "AGRP")) {
-      if (newAudio) AudioGroup_Load(body, length, file);
-    } else if (TagIs(tag, "AUDO")) {
-      if (newAudio)
-        Audio_WAVs(body, length, file, 0);
-      else
-        Wave_Init(body, length, file);
-    } else if (TagIs(tag, "SPRT")) {
-      Sprite_Load(body, length, file);
-    } else if (TagIs(tag, "BGND")) {
-      Background_Load(body, length, file);
-    } else if (TagIs(tag, "PATH")) {
-      Path_Load(body, length, file);
-    } else if (TagIs(tag, "SCPT")) {
-      Script_LoadChunk(body, length, file);
-    } else if (TagIs(tag, "SHDR")) {
-      Shader_LoadChunk(body, length, file);
-    } else if (TagIs(tag, "FONT")) {
-      Font_Load(body, length, file);
-    } else if (TagIs(tag, "TMLN")) {
-      TimeLine_Load(body, length, file);
-    } else if (TagIs(tag, "OBJT")) {
-      Object_Load(body, length, file);
-    } else if (TagIs(tag, "ROOM")) {
-      Room_Load(body, length, file);
-    } else if (TagIs(tag, "TPAG")) {
-      g_GameFile.pTPAG = body;
-      g_GameFile.tpagLength = length;
-    } else if (TagIs(tag, "TXTR")) {
-      TXTR_Load(body, length);
-    } else if (TagIs(tag, "CODE")) {
-      Code_Walk();
-    } else if (TagIs(tag, "FUNC")) {
-      FUNC_Load(body, length, file);
-    } else if (TagIs(tag, "DAFL") || TagIs(tag, "STRG") || TagIs(tag, "VARI") || TagIs(tag, "HELP") ||
-               TagIs(tag, "STAT")) {
-      // Nothing to load.
-    } else {
+    const ChunkRow* row = Chunk_Row(tag);
+    if (row == nullptr) {
       DebugConsole->Output("unknown Chunk %s:%d\n", text, GameFile_I32(tag));
       GameFile_NoteFailure("no loader reads this chunk");
       result = 0;
+    } else if (row->load != nullptr) {
+      row->load(body, length, file);
     }
   }
   return GameFile_IsCorrupt() ? 0 : result;
