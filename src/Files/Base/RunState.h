@@ -2,7 +2,8 @@
 // the current room (opaque here) and its speed, which the areas below the
 // world read; and the game's state that the world and the frame driver share
 // (the room-change code, the stored rooms, score, lives and health, the frame
-// timing). The frame driver (Step/Run_Main) owns them and resets them.
+// timing). They are defined beside this header; the frame driver
+// (Step/Run_Main) resets them.
 #pragma once
 
 #include <cstdint>

@@ -27,8 +27,6 @@
 #include "Files/Sound/Sound_System.h"
 #include "Memory/MemoryManager.h"
 
-RunState g_RunState;
-GameState g_Game;
 RunHooks g_RunHooks = {nullptr, nullptr};
 
 namespace {
