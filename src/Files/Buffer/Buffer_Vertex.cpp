@@ -9,6 +9,7 @@
 
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
@@ -140,27 +141,25 @@ void WriteWord(int argc, const RValue* arg, int expected, int32_t usage, int32_t
 #define VB_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 #define VB_ROUTINE(name) void name(VB_ARGS)
 
-void Zero(RValue& r) { RValue_SetReal(&r, 0.0); }
-
-VB_ROUTINE(F_VertexPosition) { Zero(Result); WriteFloats(argc, arg, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT2, 2); }
-VB_ROUTINE(F_VertexPosition3D) { Zero(Result); WriteFloats(argc, arg, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT3, 3); }
-VB_ROUTINE(F_VertexTexcoord) { Zero(Result); WriteFloats(argc, arg, VERTEX_USAGE_TEXCOORD, VERTEX_TYPE_FLOAT2, 2); }
-VB_ROUTINE(F_VertexNormal) { Zero(Result); WriteFloats(argc, arg, VERTEX_USAGE_NORMAL, VERTEX_TYPE_FLOAT3, 3); }
-VB_ROUTINE(F_VertexFloat1) { Zero(Result); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT1, 1); }
-VB_ROUTINE(F_VertexFloat2) { Zero(Result); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT2, 2); }
-VB_ROUTINE(F_VertexFloat3) { Zero(Result); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT3, 3); }
-VB_ROUTINE(F_VertexFloat4) { Zero(Result); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT4, 4); }
+VB_ROUTINE(F_VertexPosition) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT2, 2); }
+VB_ROUTINE(F_VertexPosition3D) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT3, 3); }
+VB_ROUTINE(F_VertexTexcoord) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, VERTEX_USAGE_TEXCOORD, VERTEX_TYPE_FLOAT2, 2); }
+VB_ROUTINE(F_VertexNormal) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, VERTEX_USAGE_NORMAL, VERTEX_TYPE_FLOAT3, 3); }
+VB_ROUTINE(F_VertexFloat1) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT1, 1); }
+VB_ROUTINE(F_VertexFloat2) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT2, 2); }
+VB_ROUTINE(F_VertexFloat3) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT3, 3); }
+VB_ROUTINE(F_VertexFloat4) { Code_ReturnReal(Result, 0.0); WriteFloats(argc, arg, 0, VERTEX_TYPE_FLOAT4, 4); }
 VB_ROUTINE(F_VertexColour) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   const uint32_t word = argc == 3 ? ColourWord(RValue_AsReal(&arg[1]), RValue_AsReal(&arg[2])) : 0;
   WriteWord(argc, arg, 3, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, word);
 }
 VB_ROUTINE(F_VertexArgb) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   WriteWord(argc, arg, 2, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, argc == 2 ? ArgbWord(RValue_AsReal(&arg[1])) : 0);
 }
 VB_ROUTINE(F_VertexUbyte4) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   uint32_t word = 0;
   if (argc == 5) {
     for (int i = 0; i < 4; ++i) word |= uint32_t(UByte(RValue_AsReal(&arg[1 + i]))) << (8 * i);
@@ -191,22 +190,22 @@ void FastFloats(int argc, const RValue* arg, int n) {
 }
 double ArgOrZero(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
 
-VB_ROUTINE(F_VertexFloat1_Fast) { Zero(Result); FastFloats(argc, arg, 1); }
-VB_ROUTINE(F_VertexFloat2_Fast) { Zero(Result); FastFloats(argc, arg, 2); }
-VB_ROUTINE(F_VertexFloat3_Fast) { Zero(Result); FastFloats(argc, arg, 3); }
-VB_ROUTINE(F_VertexFloat4_Fast) { Zero(Result); FastFloats(argc, arg, 4); }
+VB_ROUTINE(F_VertexFloat1_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 1); }
+VB_ROUTINE(F_VertexFloat2_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 2); }
+VB_ROUTINE(F_VertexFloat3_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 3); }
+VB_ROUTINE(F_VertexFloat4_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 4); }
 VB_ROUTINE(F_VertexColour_Fast) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   const uint32_t word = ColourWord(ArgOrZero(argc, arg, 1), ArgOrZero(argc, arg, 2));
   FastAppend(argc, arg, &word, 4);
 }
 VB_ROUTINE(F_VertexArgb_Fast) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   const uint32_t word = ArgbWord(ArgOrZero(argc, arg, 1));
   FastAppend(argc, arg, &word, 4);
 }
 VB_ROUTINE(F_VertexUbyte4_Fast) {
-  Zero(Result);
+  Code_ReturnReal(Result, 0.0);
   uint8_t bytes[4];
   for (int i = 0; i < 4; ++i) bytes[i] = UByte(ArgOrZero(argc, arg, 1 + i));
   FastAppend(argc, arg, bytes, 4);
@@ -215,31 +214,31 @@ VB_ROUTINE(F_VertexUbyte4_Fast) {
 // --- Buffers ---------------------------------------------------------------------------------
 
 VB_ROUTINE(F_VertexCreateBuffer) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   (void)arg;
   if (argc != 0) return Fatal("vertex_create_buffer: Illegal argument count");
-  Result.val = VertexBuffer_Create(32768);
+  Code_ReturnReal(Result, VertexBuffer_Create(32768));
 }
 
 VB_ROUTINE(F_VertexCreateBufferExt) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 1) return Fatal("vertex_create_buffer: Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("vertex_create_buffer: Illegal argument type");
   const double size = arg[0].val;
   // A size the block could never reach is refused rather than cut.
   if (size > double(kVertexBufferMaxBytes)) return Fatal("vertex_create_buffer: could not create vertex buffer");
-  Result.val = VertexBuffer_Create(size >= 256.0 ? uint32_t(size) : 256u);
+  Code_ReturnReal(Result, VertexBuffer_Create(size >= 256.0 ? uint32_t(size) : 256u));
 }
 
 VB_ROUTINE(F_VertexDeleteBuffer) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 1) return Fatal("vertex_delete_buffer: Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("vertex_delete_buffer: Illegal argument type");
   if (VertexBuffer_Delete(Index(arg[0])) == 0) Fatal("vertex_delete_buffer: Invalid vertex buffer specified");
 }
 
 VB_ROUTINE(F_VertexBegin) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 2) return Fatal("vertex_begin: Illegal argument count");
   if (!IsReal(arg[0]) || !IsReal(arg[1])) return Fatal("vertex_begin: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
@@ -255,7 +254,7 @@ VB_ROUTINE(F_VertexBegin) {
 }
 
 VB_ROUTINE(F_VertexEnd) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Fatal("vertex_end: Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("vertex_end: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
@@ -276,7 +275,7 @@ int64_t TextureValue(const RValue& v) {
 }
 
 VB_ROUTINE(F_VertexSubmit) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 3) return Fatal("vertex_submit: Illegal argument count");
   if (!IsReal(arg[0]) || !IsReal(arg[1]) || !IsTextureValue(arg[2])) return Fatal("vertex_submit: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
@@ -288,14 +287,14 @@ VB_ROUTINE(F_VertexSubmit) {
 }
 
 VB_ROUTINE(F_VertexSubmit_Fast) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 3) return;
   VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
   if (b != nullptr) VertexBuffer_Submit(b, Index(arg[1]), TextureValue(arg[2]));
 }
 
 VB_ROUTINE(F_VertexFreeze) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 1) return Fatal("vertex_freeze: Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("vertex_freeze: Illegal argument type");
   VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
@@ -305,28 +304,28 @@ VB_ROUTINE(F_VertexFreeze) {
 }
 
 VB_ROUTINE(F_VertexFreeze_Fast) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc < 1) return;
   if (VertexBuffer* b = VertexBuffer_Get(Index(arg[0]))) VertexBuffer_Freeze(b);
 }
 
 VB_ROUTINE(F_VertexGetNumber) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Fatal("vertex_get_number: Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("vertex_get_number: Illegal argument type");
   const VertexBuffer* b = VertexBuffer_Get(Index(arg[0]));
   if (b == nullptr) return Fatal("vertex_get_number: specified vertex buffer doesn't exists");
-  Result.val = b->vertexCount;
+  Code_ReturnReal(Result, b->vertexCount);
 }
 
 VB_ROUTINE(F_VertexGetBufferSize) {
-  RValue_SetReal(&Result, 0.0);
+  Code_ReturnReal(Result, 0.0);
   const VertexBuffer* b = argc >= 1 ? VertexBuffer_Get(Index(arg[0])) : nullptr;
   if (b == nullptr) {
-    Result.val = -1.0;
+    Code_ReturnReal(Result, -1.0);
     return Fatal("Vertex Buffer index is out of range");
   }
-  Result.val = b->capacity;
+  Code_ReturnReal(Result, b->capacity);
 }
 
 // The copies from binary buffers: a new vertex buffer holding size bytes of
@@ -348,7 +347,7 @@ int32_t CopyFromBuffer(const IBuffer* source, VertexFormat* format, int32_t offs
 }
 
 VB_ROUTINE(F_VertexCreateBufferFromBuffer) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Fatal("vertex_create_buffer_from_buffer: Illegal argument count");
   if (!IsReal(arg[0]) || !IsReal(arg[1])) return Fatal("vertex_create_buffer_from_buffer: Illegal argument type");
   const IBuffer* source = Buffer_Get(Index(arg[0]));
@@ -358,11 +357,11 @@ VB_ROUTINE(F_VertexCreateBufferFromBuffer) {
   const uint32_t used = source->m_UsedSize > 0 ? uint32_t(source->m_UsedSize) : 0u;
   const int32_t index = CopyFromBuffer(source, f, 0, used, f->stride > 0 ? int32_t(used / f->stride) : 0);
   if (index < 0) return Fatal("vertex_create_buffer_from_buffer: could not create vertex buffer");
-  Result.val = index;
+  Code_ReturnReal(Result, index);
 }
 
 VB_ROUTINE(F_VertexCreateBufferFromBufferExt) {
-  RValue_SetReal(&Result, -1.0);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 4) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
   for (int i = 0; i < 4; ++i) {
     if (!IsReal(arg[i])) return Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument type");
@@ -380,7 +379,7 @@ VB_ROUTINE(F_VertexCreateBufferFromBufferExt) {
     index = CopyFromBuffer(source, f, offset, uint32_t(size), count);
   }
   if (index < 0) return Fatal("vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
-  Result.val = index;
+  Code_ReturnReal(Result, index);
 }
 
 #undef VB_ROUTINE

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
@@ -126,11 +127,6 @@ void VertexFormat_Free_All() {
 
 namespace {
 
-void SetDefault(RValue& Result) {
-  Result.kind = VALUE_REAL;
-  Result.val = -1.0;
-}
-
 void Report(const char* routine, const char* text) {
   char message[128];
   std::snprintf(message, sizeof(message), "%s(): %s", routine, text);
@@ -163,7 +159,7 @@ void AddElement(const char* routine, int argc, int32_t type, int32_t usage) {
 }  // namespace
 
 void F_VertexFormatBegin(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 0) {
     Report("vertex_format_begin", "Illegal argument count");
     return;
@@ -177,32 +173,32 @@ void F_VertexFormatBegin(RValue& Result, CInstance*, CInstance*, int argc, RValu
 }
 
 void F_VertexFormatAddPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   AddElement("vertex_format_add_position", argc, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION);
 }
 
 void F_VertexFormatAddPosition3D(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   AddElement("vertex_format_add_position_3d", argc, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION);
 }
 
 void F_VertexFormatAddColour(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   AddElement("vertex_format_add_colour", argc, VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOUR);
 }
 
 void F_VertexFormatAddNormal(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   AddElement("vertex_format_add_normal", argc, VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL);
 }
 
 void F_VertexFormatAddTextcoord(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   AddElement("vertex_format_add_textcoord", argc, VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD);
 }
 
 void F_VertexFormatAddCustom(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   if (!MayAdd("vertex_format_add_custom", argc, 2)) return;
   int32_t values[2] = {0, 0};
   bool reals = true;
@@ -228,7 +224,7 @@ void F_VertexFormatAddCustom(RValue& Result, CInstance*, CInstance*, int argc, R
 }
 
 void F_VertexFormatEnd(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
-  SetDefault(Result);
+  Code_ReturnReal(Result, -1.0);
   if (argc != 0) {
     Report("vertex_format_end", "Illegal argument count");
     return;
@@ -239,7 +235,7 @@ void F_VertexFormatEnd(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   }
   VertexFormat* format = VertexFormat_End(s_pBuilding);
   s_pBuilding = nullptr;
-  Result.val = static_cast<double>(format->id);
+  Code_ReturnReal(Result, format->id);
 }
 
 void Vertex_Format_Register_Builtins() {
