@@ -117,12 +117,11 @@ void Network_Poll() {
       server->Poll();
       if (server->m_FreeLater) delete server;
     } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted && !accepted[i]) {
-      socket->m_Busy = true;  // kept until the receive returns
+      // The socket is busy while it receives: destroyed meanwhile, it goes now.
       if (socket->m_Type == kNetTypeTCP)
         socket->Receive(nullptr);
       else
         socket->ReceiveFrom(nullptr);
-      socket->m_Busy = false;
       if (socket->m_FreeLater) delete socket;
     }
   }

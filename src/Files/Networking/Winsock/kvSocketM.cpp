@@ -417,6 +417,7 @@ bool kvSocket::WaitForBlock(const uint8_t* block, int32_t size, int32_t* held) {
 }
 
 int32_t kvSocket::ConnectFramed(const char* host, int32_t port) {
+  const BusyHold hold(this);
   const int32_t result = Connect(host, port);
   if (result != 0) return result;
   if (m_pReceive == nullptr) SetReceiveBuffer(4096);
@@ -591,11 +592,9 @@ void kvSocket::Deliver(kvServer* owner, const uint8_t* bytes, int32_t size) {
 
 bool kvSocket::Receive(kvServer* owner) {
   if (m_Handle < 0 || m_pReceive == nullptr) return false;
-  m_Busy = true;
+  const BusyHold hold(this);
   m_HoldReceive = false;
-  const bool any = ReceiveAvailable(owner);
-  m_Busy = false;
-  return any;
+  return ReceiveAvailable(owner);
 }
 
 bool kvSocket::ReadHeld(int64_t count) {
@@ -697,7 +696,7 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
 }
 
 void kvSocket::ReceiveFrom(kvServer* owner) {
-  m_Busy = true;
+  const BusyHold hold(this);
   // A server destroyed by the event of one of its datagrams reads no more.
   while (m_Handle >= 0 && !m_FreeLater && (owner == nullptr || !owner->m_FreeLater)) {
     // The available count is the size of the next datagram, 0 for an empty
@@ -716,7 +715,6 @@ void kvSocket::ReceiveFrom(kvServer* owner) {
     m_Port = ntohs(from.sin_port);
     Deliver(owner, m_pReceive, int32_t(n));
   }
-  m_Busy = false;
 }
 
 int32_t kvSocket::Unacknowledged() const {
