@@ -68,6 +68,29 @@ TEST_F(NetworkTest, SendPacketPutsTheFrameBeforeThePayload) {
             (std::vector<uint8_t>{0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}));
 }
 
+TEST(NetworkPacketHeader, ReadOnlyFromAWholeGameHeader) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int64_t size;
+    bool read;
+    uint32_t payload;
+  };
+  const std::vector<uint8_t> framed = Frame("abc");
+  const Case cases[] = {
+      {framed, 15, true, 3},
+      {framed, 12, true, 3},  // the payload announced need not have arrived
+      {framed, 11, false, 0},
+      {Frame("", kNetPacketMagic, 12, 0xFFFFFFFFu - 1), 12, true, 0xFFFFFFFFu - 1},
+      {Frame("abc", kNetPacketMagic, 16), 15, false, 0},
+      {Frame("abc", kNetDebugMagic, kNetDebugWord), 15, false, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t payload = 0;
+    EXPECT_EQ(Net_ReadPacketHeader(c.bytes.data(), c.size, &payload), c.read) << c.size;
+    EXPECT_EQ(payload, c.payload) << c.size;
+  }
+}
+
 TEST_F(NetworkTest, SendQueueIsGivenBackOnceEmptied) {
   // More than the pair holds: the rest waits in the queue until the other
   // end reads; the emptied queue then holds no memory.

@@ -97,15 +97,13 @@ void F_NETWORK_Connect(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
   // The handshake's waits poll the servers, whose events may destroy this
-  // socket: it is kept busy meanwhile, so that a destroy only closes it.
+  // socket: it is then only closed, and freed here unless a delivery under
+  // way still holds it.
   kvSocket* const socket = slot->pSocket;
-  const bool wasBusy = socket->m_Busy;
-  socket->m_Busy = true;
   int32_t result = socket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2));
-  socket->m_Busy = wasBusy;
   if (socket->m_FreeLater) {
     result = -1;
-    if (!wasBusy) delete socket;
+    if (!socket->m_Busy) delete socket;
   }
   Code_ReturnReal(Result, result);
 }

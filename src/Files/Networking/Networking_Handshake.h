@@ -5,10 +5,28 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // A game packet: magic, header size 12, payload size; the payload follows.
 constexpr uint32_t kNetPacketMagic = 0xDEADC0DEu;
 constexpr uint32_t kNetPacketHeaderSize = 12;
+
+// Writes the header of a game packet with a payload of the size.
+inline void Net_WritePacketHeader(uint8_t* header, uint32_t payload) {
+  const uint32_t words[3] = {kNetPacketMagic, kNetPacketHeaderSize, payload};
+  std::memcpy(header, words, kNetPacketHeaderSize);
+}
+
+// Whether the size bytes start with a whole game packet header; the payload
+// size it announces then goes to *payload.
+inline bool Net_ReadPacketHeader(const uint8_t* bytes, int64_t size, uint32_t* payload) {
+  if (size < int64_t(kNetPacketHeaderSize)) return false;
+  uint32_t words[3];
+  std::memcpy(words, bytes, kNetPacketHeaderSize);
+  if (words[0] != kNetPacketMagic || words[1] != kNetPacketHeaderSize) return false;
+  *payload = words[2];
+  return true;
+}
 // A debugger packet: magic, 44, the packet's total size with its header.
 constexpr uint32_t kNetDebugMagic = 0xBE11C0DEu;
 constexpr uint32_t kNetDebugWord = 44;

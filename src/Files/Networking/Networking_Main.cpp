@@ -6,6 +6,7 @@
 #include "Files/Base/EventKinds.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Dispatch/Dispatch_Async.h"
+#include "Files/Networking/Networking_Handshake.h"
 #include "Files/Networking/Winsock/kvServerM.h"
 #include "Files/Networking/Winsock/kvSocketM.h"
 #include "Files/Support/DS/DS_Map.h"
@@ -116,12 +117,11 @@ void Network_Poll() {
       server->Poll();
       if (server->m_FreeLater) delete server;
     } else if (socket != nullptr && socket->m_pReceive != nullptr && !s_Table[i].accepted && !accepted[i]) {
-      socket->m_Busy = true;  // kept until the receive returns
+      // The socket is busy while it receives: destroyed meanwhile, it goes now.
       if (socket->m_Type == kNetTypeTCP)
         socket->Receive(nullptr);
       else
         socket->ReceiveFrom(nullptr);
-      socket->m_Busy = false;
       if (socket->m_FreeLater) delete socket;
     }
   }
@@ -162,14 +162,12 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
   if (size > 0) std::memcpy(socket->m_pCopy, bytes, size_t(size));
   const uint8_t* payload = socket->m_pCopy;
   int64_t length = size;
-  if (size >= 12) {
-    uint32_t words[3];
-    std::memcpy(words, payload, 12);
-    if (words[0] == 0xDEADC0DEu && words[1] == 12) {
-      // The header's payload size, never past the bytes that arrived.
-      payload += 12;
-      length = int64_t(words[2]) < size - 12 ? int64_t(words[2]) : size - 12;
-    }
+  uint32_t announced = 0;
+  if (Net_ReadPacketHeader(payload, size, &announced)) {
+    // The header's payload size, never past the bytes that arrived.
+    payload += kNetPacketHeaderSize;
+    const int64_t arrived = size - int64_t(kNetPacketHeaderSize);
+    length = int64_t(announced) < arrived ? int64_t(announced) : arrived;
   }
   const int32_t buffer = Buffer_Create(int32_t(length), 0, 1);
   IBuffer* const b = Buffer_Get(buffer);

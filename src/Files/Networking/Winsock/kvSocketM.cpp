@@ -417,6 +417,7 @@ bool kvSocket::WaitForBlock(const uint8_t* block, int32_t size, int32_t* held) {
 }
 
 int32_t kvSocket::ConnectFramed(const char* host, int32_t port) {
+  const BusyHold hold(this);
   const int32_t result = Connect(host, port);
   if (result != 0) return result;
   if (m_pReceive == nullptr) SetReceiveBuffer(4096);
@@ -478,7 +479,7 @@ int32_t kvSocket::SendPacket(const uint8_t* data, int32_t size) {
     MemoryManager::Resize(&m_pCopy, uint32_t(total), __FILE__, __LINE__);
     m_CopyCapacity = int32_t(total);
   }
-  Net_PutWords(m_pCopy, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
+  Net_WritePacketHeader(m_pCopy, uint32_t(size));
   if (size > 0) std::memcpy(m_pCopy + kNetPacketHeaderSize, data, size_t(size));
   int32_t sent;
   SendAll(m_pCopy, int32_t(total), &sent);
@@ -556,7 +557,7 @@ int32_t kvSocket::SendTo(const char* host, int32_t port, const uint8_t* data, in
   if (m_Handle < 0 || size < 0 || int64_t(size) + header > kNetMaxDatagram) return -2;
   const int32_t length = size + header;
   uint8_t* packet = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
-  if (framed) Net_PutWords(packet, kNetPacketMagic, kNetPacketHeaderSize, uint32_t(size));
+  if (framed) Net_WritePacketHeader(packet, uint32_t(size));
   if (size > 0) std::memcpy(packet + header, data, size_t(size));
   const ssize_t n = sendto(m_Handle, packet, size_t(length), m_Flags | MSG_NOSIGNAL,
                            reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -591,11 +592,9 @@ void kvSocket::Deliver(kvServer* owner, const uint8_t* bytes, int32_t size) {
 
 bool kvSocket::Receive(kvServer* owner) {
   if (m_Handle < 0 || m_pReceive == nullptr) return false;
-  m_Busy = true;
+  const BusyHold hold(this);
   m_HoldReceive = false;
-  const bool any = ReceiveAvailable(owner);
-  m_Busy = false;
-  return any;
+  return ReceiveAvailable(owner);
 }
 
 bool kvSocket::ReadHeld(int64_t count) {
@@ -621,21 +620,22 @@ int64_t kvSocket::Classify(bool login, int64_t* announced) const {
   if (m_Received < int64_t(kNetPacketHeaderSize)) {
     // The start of a header is kept until the header is whole.
     uint8_t game[12], debugger[12];
-    Net_PutWords(game, kNetPacketMagic, kNetPacketHeaderSize, 0);
+    Net_WritePacketHeader(game, 0);
     Net_PutWords(debugger, kNetDebugMagic, kNetDebugWord, 0);
     const size_t compared = size_t(m_Received < 8 ? m_Received : 8);
     const bool header = std::memcmp(bytes, game, compared) == 0 || std::memcmp(bytes, debugger, compared) == 0;
     return header ? 0 : -1;
   }
-  uint32_t words[3];
-  std::memcpy(words, bytes, 12);
-  int64_t expected = -1;
-  if (words[0] == kNetPacketMagic && words[1] == kNetPacketHeaderSize)
-    expected = int64_t(words[2]) + kNetPacketHeaderSize;
-  else if (words[0] == kNetDebugMagic && words[1] == kNetDebugWord)
+  uint32_t payload = 0;
+  int64_t expected;
+  if (Net_ReadPacketHeader(bytes, m_Received, &payload)) {
+    expected = int64_t(payload) + kNetPacketHeaderSize;
+  } else {
+    uint32_t words[3];
+    std::memcpy(words, bytes, 12);
+    if (words[0] != kNetDebugMagic || words[1] != kNetDebugWord) return -1;
     expected = words[2] < 12 ? 0 : int64_t(words[2]);
-  else
-    return -1;
+  }
   if (expected != 0 && expected <= kNetMaxPacketSize) return expected;
   *announced = expected;
   return kRefusedSize;
@@ -696,7 +696,7 @@ bool kvSocket::ReceiveAvailable(kvServer* owner) {
 }
 
 void kvSocket::ReceiveFrom(kvServer* owner) {
-  m_Busy = true;
+  const BusyHold hold(this);
   // A server destroyed by the event of one of its datagrams reads no more.
   while (m_Handle >= 0 && !m_FreeLater && (owner == nullptr || !owner->m_FreeLater)) {
     // The available count is the size of the next datagram, 0 for an empty
@@ -715,7 +715,6 @@ void kvSocket::ReceiveFrom(kvServer* owner) {
     m_Port = ntohs(from.sin_port);
     Deliver(owner, m_pReceive, int32_t(n));
   }
-  m_Busy = false;
 }
 
 int32_t kvSocket::Unacknowledged() const {

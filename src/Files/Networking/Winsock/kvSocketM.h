@@ -66,11 +66,11 @@ class kvSocket {
 
   // The plain connect: 0, -1 or the resolver's error.
   int32_t Connect(const char* host, int32_t port);
-  // The connect with the server's greeting and the login: 0 or -1 (also
-  // when the socket was destroyed by an event raised during its waits: it is
-  // then closed, and freed by whoever made it busy). The greeting and the
-  // reply may come in any pieces; bytes behind the reply are kept as the
-  // start of the stream.
+  // The connect with the server's greeting and the login: 0 or -1. The
+  // socket is busy during the waits, whose server polls may raise events that
+  // destroy it: it is then only closed, and the caller frees it once no
+  // longer busy. The greeting and the reply may come in any pieces; bytes
+  // behind the reply are kept as the start of the stream.
   int32_t ConnectFramed(const char* host, int32_t port);
   // Pending non-blocking connect: 1 done, 0 failed, -1 still waiting.
   int32_t CheckPendingConnect();
@@ -129,8 +129,9 @@ class kvSocket {
   // Counts the connects: a receive or a handshake wait under way stops when
   // the socket connects again meanwhile.
   uint32_t m_Connection = 0;
-  // Set while the socket delivers data: a destroy during the event only
-  // closes it and asks the poll to free it afterwards.
+  // Set while the socket delivers data or waits for a handshake (only
+  // through BusyHold): a destroy meanwhile only closes it and asks whoever
+  // holds it to free it afterwards.
   bool m_Busy = false;
   bool m_FreeLater = false;
   // Set by the owner while it handles a packet: the receive under way
@@ -144,6 +145,20 @@ class kvSocket {
   int32_t m_SendQueueCapacity = 0;
 
  private:
+  // Keeps the socket busy for its life, and leaves the flag as it found it:
+  // holds nest, and only the outermost one's end makes the socket free again.
+  class BusyHold {
+   public:
+    explicit BusyHold(kvSocket* socket) : m_pSocket(socket), m_Was(socket->m_Busy) { socket->m_Busy = true; }
+    ~BusyHold() { m_pSocket->m_Busy = m_Was; }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+   private:
+    kvSocket* m_pSocket;
+    bool m_Was;
+  };
+
   // Reads into the receive buffer after what it holds until time is up or
   // something arrived, polling the servers between passes; the bytes read.
   int32_t Wait(int32_t ms, int32_t* held);
