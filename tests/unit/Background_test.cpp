@@ -262,7 +262,6 @@ struct Delivered {
   double id = -99, httpStatus = -99, status = -99;
   std::string filename;
 } g_Delivered;
-int32_t g_AsyncLoad = -1;
 
 double MapReal(CDS_Map* map, const char* key) {
   RValue k{};
@@ -272,9 +271,9 @@ double MapReal(CDS_Map* map, const char* key) {
   return e != nullptr ? e->value.val : -12345;
 }
 
-void Dispatch(int32_t kind) {
+void Dispatch(int32_t kind, int32_t asyncLoad) {
   g_Delivered.kind = kind;
-  CDS_Map* map = DS_Map_Get(g_AsyncLoad);
+  CDS_Map* map = DS_Map_Get(asyncLoad);
   if (map == nullptr) return;
   g_Delivered.id = MapReal(map, "id");
   g_Delivered.httpStatus = MapReal(map, "http_status");
@@ -300,7 +299,7 @@ void Complete(const char* url, int32_t index, int32_t status, const std::vector<
     r->m_DataSize = static_cast<int32_t>(data.size());
   }
   g_Delivered = Delivered{};
-  HTTP_ServiceRequests(&g_AsyncLoad, Dispatch);
+  HTTP_ServiceRequests(Dispatch);
 }
 
 }  // namespace

@@ -560,10 +560,10 @@ TEST_F(GameStepTest, OnlyTheAsyncSubtypesOfThisStageAreDispatched) {
   for (int32_t subtype : {62, 65, 68}) AddEvent(0, eEventOther, subtype, HttpEvent);
   Object_Lists_Build();
   Create(0);
-  Run_DispatchAsyncEvent(65);
-  Run_DispatchAsyncEvent(68);
+  Run_DispatchAsyncEvent(65, -1);
+  Run_DispatchAsyncEvent(68, -1);
   EXPECT_TRUE(g_Log.empty());
-  Run_DispatchAsyncEvent(62);
+  Run_DispatchAsyncEvent(62, -1);
   EXPECT_EQ(g_Log.size(), 1u);
 }
 

@@ -43,10 +43,8 @@ std::string MapValue(CDS_Map* map, const char* key) {
   return text;
 }
 
-int32_t g_AsyncMap = -1;
-
-void RecordEvent(int32_t kind) {
-  CDS_Map* map = DS_Map_Get(g_AsyncMap);
+void RecordEvent(int32_t kind, int32_t asyncLoad) {
+  CDS_Map* map = DS_Map_Get(asyncLoad);
   std::string line = std::to_string(kind);
   for (const char* key : {"id", "status", "result", "value", "username", "password"}) {
     const std::string value = MapValue(map, key);
@@ -79,7 +77,7 @@ class HostDialogsTest : public ::testing::Test {
     EXPECT_EQ(memory_check::BlocksLeftSince(m_mark), "");
   }
   // One game step's asynchronous stage.
-  void Stage() { HTTP_ServiceRequests(&g_AsyncMap, RecordEvent); }
+  void Stage() { HTTP_ServiceRequests(RecordEvent); }
   std::string ServicesLog() const {
     std::ifstream in(m_local / "tessarine_services.log");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

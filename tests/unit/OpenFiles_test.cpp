@@ -268,7 +268,6 @@ struct Delivery {
   std::map<std::string, std::string> entries;  // values as text
 };
 std::vector<Delivery> g_Deliveries;
-int32_t g_AsyncLoad = -1;
 
 std::string ValueText(const RValue& v) {
   if (RValue_Kind(&v) == VALUE_STRING) return v.pString != nullptr ? v.pString : "";
@@ -277,16 +276,16 @@ std::string ValueText(const RValue& v) {
   return text;
 }
 
-void RecordDispatch(int32_t subtype) {
-  Delivery d{subtype, g_AsyncLoad, {}};
-  if (CDS_Map* map = DS_Map_Get(g_AsyncLoad)) {
+void RecordDispatch(int32_t subtype, int32_t asyncLoad) {
+  Delivery d{subtype, asyncLoad, {}};
+  if (CDS_Map* map = DS_Map_Get(asyncLoad)) {
     for (const RValue* key = map->FindFirst(); key != nullptr; key = map->FindNext(key))
       d.entries[ValueText(*key)] = ValueText(map->Find(key)->value);
   }
   g_Deliveries.push_back(d);
 }
 
-void Service() { HTTP_ServiceRequests(&g_AsyncLoad, RecordDispatch); }
+void Service() { HTTP_ServiceRequests(RecordDispatch); }
 
 // A completion that reports the request's body and status, kind 62.
 int32_t TextCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
@@ -312,7 +311,6 @@ class RequestTest : public ::testing::Test {
   void SetUp() override {
     g_Deliveries.clear();
     g_Cleanups = 0;
-    g_AsyncLoad = -1;
   }
   void TearDown() override { EXPECT_EQ(HTTP_ListHead(), nullptr) << "a test left requests listed"; }
 };
@@ -341,7 +339,6 @@ TEST_F(RequestTest, RecordsTakeConsecutiveIdsAndGoToTheHead) {
   EXPECT_EQ(g_Deliveries[0].entries["result"], "fine");
   EXPECT_EQ(g_Deliveries[1].entries["result"], "gone");
   EXPECT_EQ(g_Deliveries[1].entries["http_status"], "404");
-  EXPECT_EQ(g_AsyncLoad, -1);
   EXPECT_EQ(DS_Map_Get(g_Deliveries[0].map), nullptr);  // destroyed after its event
 }
 
@@ -557,12 +554,12 @@ TEST_F(RequestTest, PostedMapEventsAreDeliveredOnceAndTheirMapsDestroyed) {
 // event and makes maps of its own, which take the freed indices: the stage
 // frees only the maps it made, whichever path delivered them.
 int32_t g_Remade[2];
-void RemakeDispatch(int32_t subtype) {
-  RecordDispatch(subtype);
+void RemakeDispatch(int32_t subtype, int32_t asyncLoad) {
+  RecordDispatch(subtype, asyncLoad);
   const auto& entries = g_Deliveries.back().entries;
   const bool headers = entries.count("response_headers") != 0;
   if (headers) DS_Map_Destroy(int32_t(std::atof(entries.at("response_headers").c_str())));
-  DS_Map_Destroy(g_AsyncLoad);
+  DS_Map_Destroy(asyncLoad);
   g_Remade[0] = DS_Map_CreateFromPairs(0);
   g_Remade[1] = headers ? DS_Map_CreateFromPairs(0) : -1;
 }
@@ -593,7 +590,7 @@ TEST_F(RequestTest, MapsGameCodeMadeAtTheEventsIndicesAreKept) {
     SCOPED_TRACE(path.name);
     g_Deliveries.clear();
     path.start();
-    HTTP_ServiceRequests(&g_AsyncLoad, RemakeDispatch);
+    HTTP_ServiceRequests(RemakeDispatch);
     ASSERT_FALSE(g_Deliveries.empty());
     EXPECT_TRUE(g_Remade[0] == g_Deliveries.back().map || g_Remade[1] == g_Deliveries.back().map)
         << "the freed index is taken again";

@@ -732,7 +732,6 @@ struct SpriteDelivered {
   int32_t kind = -1;
   double id = -99, httpStatus = -99, status = -99;
 } g_SpriteDelivered;
-int32_t g_SpriteAsyncLoad = -1;
 
 double SpriteMapReal(CDS_Map* map, const char* key) {
   RValue k{};
@@ -742,9 +741,9 @@ double SpriteMapReal(CDS_Map* map, const char* key) {
   return e != nullptr ? e->value.val : -12345;
 }
 
-void SpriteDispatch(int32_t kind) {
+void SpriteDispatch(int32_t kind, int32_t asyncLoad) {
   g_SpriteDelivered.kind = kind;
-  CDS_Map* map = DS_Map_Get(g_SpriteAsyncLoad);
+  CDS_Map* map = DS_Map_Get(asyncLoad);
   if (map == nullptr) return;
   g_SpriteDelivered.id = SpriteMapReal(map, "id");
   g_SpriteDelivered.httpStatus = SpriteMapReal(map, "http_status");
@@ -762,7 +761,7 @@ void Answer(int32_t status, const std::vector<uint8_t>& data) {
   const int32_t size = static_cast<int32_t>(data.size());
   ASSERT_EQ(HTTP_QueueResult(HTTP_ListHead()->m_ID, status, copy, size, size, nullptr), 1);
   g_SpriteDelivered = SpriteDelivered{};
-  HTTP_ServiceRequests(&g_SpriteAsyncLoad, SpriteDispatch);
+  HTTP_ServiceRequests(SpriteDispatch);
 }
 
 }  // namespace
@@ -825,7 +824,7 @@ TEST_F(SpriteTest, DownloadsCompleteOnlyIntoTheSpriteTheyWereStartedFor) {
   char* bytes = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(png.size()), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(bytes, png.data(), png.size());
   ASSERT_EQ(HTTP_QueueResult(older->m_ID, 200, bytes, static_cast<int32_t>(png.size()), 0, nullptr), 1);
-  HTTP_ServiceRequests(&g_SpriteAsyncLoad, SpriteDispatch);
+  HTTP_ServiceRequests(SpriteDispatch);
   EXPECT_EQ(Sprite_Data(other)->m_width, 4) << "the older request was dropped";
   Answer(200, StripPNG(3, 1));
   EXPECT_EQ(Sprite_Data(other)->m_width, 3);

@@ -12,6 +12,7 @@
 #include "Files/Support/DS/DS_Map.h"
 
 // async_load: the ds_map of the result being delivered, -1 at all other times.
+// Only Dispatch_AsyncEvent sets it; the sources hand it their map.
 extern int32_t g_AsyncLoad;
 
 // Performs the asynchronous event of a subtype on every instance that has it,

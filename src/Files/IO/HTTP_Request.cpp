@@ -305,7 +305,7 @@ int32_t HTTP_NextID() {
   return s_NextID;
 }
 
-void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
+void HTTP_ServiceRequests(HTTP_DispatchRoutine dispatch) {
   HTTP_ApplyQueuedResults();
   // Only this thread unlinks records, and other threads only add at the head,
   // so the links behind the head are read without the lock.
@@ -318,7 +318,6 @@ void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
     }
     if (record->m_pPoll != nullptr) record->m_pPoll(record);
     if (record->m_State == kHTTPProgress) {
-      *asyncLoad = -1;
       if (record->m_pCompletion != nullptr) {
         const char* const none = nullptr;
         const char* const url = record->m_pURL != nullptr ? record->m_pURL : "";
@@ -326,22 +325,19 @@ void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch) {
                                                    0.0, url, "contentLength", double(record->m_ContentLength), none,
                                                    "sizeDownloaded", double(record->m_Received), none);
         const DS_MapHold made = DS_Map_Hold(map);
-        *asyncLoad = map;
-        if (dispatch != nullptr) dispatch(kAsyncEventHTTP);
+        if (dispatch != nullptr) dispatch(kAsyncEventHTTP, map);
         DS_Map_DestroyHeld(made);
       }
-      *asyncLoad = -1;
     } else if (record->m_State == kHTTPComplete) {
       HTTP_Unlink(record);
-      *asyncLoad = -1;
       if (record->m_pCompletion != nullptr) {
-        const int32_t kind = record->m_pCompletion(record, record->m_pUserData, asyncLoad);
+        int32_t map = -1;
+        const int32_t kind = record->m_pCompletion(record, record->m_pUserData, &map);
         // Held before the event: game code may destroy it and take its index.
-        const DS_MapHold made = DS_Map_Hold(*asyncLoad);
-        if (kind >= kAsyncEventFirst && dispatch != nullptr) dispatch(kind);
+        const DS_MapHold made = DS_Map_Hold(map);
+        if (kind >= kAsyncEventFirst && dispatch != nullptr) dispatch(kind, map);
         DS_Map_DestroyHeld(made);
       }
-      *asyncLoad = -1;
       if (record->m_pCleanup != nullptr) record->m_pCleanup(record);
       delete record;
       next = HTTP_ListHead();

@@ -127,19 +127,20 @@ using HTTP_BufferDelete = void (*)(int32_t id, int64_t serial);
 extern HTTP_BufferDelete g_pHTTP_BufferDelete;
 
 // --- The asynchronous stage (game thread) -----------------------------------------
-// Performs the asynchronous event of a subtype on the instances that have it.
-using HTTP_DispatchRoutine = void (*)(int32_t subtype);
+// Performs the asynchronous event of a subtype on the instances that have it,
+// with async_load set to the event's map (-1: none) while it runs.
+using HTTP_DispatchRoutine = void (*)(int32_t subtype, int32_t asyncLoad);
 // Applies the queued host results, then walks the list from its head: an
 // inactive record is passed over; the poll routine runs; a record in progress
 // with a completion routine reports progress (a map with "id", "status" 1,
 // "url", "contentLength" and "sizeDownloaded", subtype 62) and stays listed; a
-// complete record is unlinked, its completion fills *asyncLoad and the
-// returned subtype is dispatched when 60 or more, the map is destroyed, the
-// cleanup runs, the record is deleted and the walk starts again at the head.
-// *asyncLoad is -1 outside each dispatch. Only the maps made for an event are
-// destroyed after it: game code that destroyed one in its event and made its
-// own at the same index keeps its own.
-void HTTP_ServiceRequests(int32_t* asyncLoad, HTTP_DispatchRoutine dispatch);
+// complete record is unlinked, its completion fills the event's map and the
+// returned subtype is dispatched with it when 60 or more, the map is
+// destroyed, the cleanup runs, the record is deleted and the walk starts again
+// at the head. Only the maps made for an event are destroyed after it: game
+// code that destroyed one in its event and made its own at the same index
+// keeps its own.
+void HTTP_ServiceRequests(HTTP_DispatchRoutine dispatch);
 
 // Unlinks a record that will not be serviced any more (teardown of a request
 // whose result was not delivered; the caller deletes it) and drops a result

@@ -15,18 +15,20 @@ bool RaisedHere(int32_t subtype) {
          subtype == kAsyncEventCloud || (subtype >= kAsyncEventSteam && subtype <= kAsyncEventSystem);
 }
 
+// A purchase event's map is read through iap_data: async_load stays -1.
+void DispatchPurchaseEvent(int32_t subtype) { Run_DispatchAsyncEvent(subtype, -1); }
+
 }  // namespace
 
-void Run_DispatchAsyncEvent(int32_t subtype) {
+void Run_DispatchAsyncEvent(int32_t subtype, int32_t asyncLoad) {
   if (!RaisedHere(subtype)) return;
-  Dispatch_AsyncEvent(subtype, g_AsyncLoad);
+  Dispatch_AsyncEvent(subtype, asyncLoad);
 }
 
 void Run_HandleAsyncEvents() {
-  IAP_ProcessEvents(Run_DispatchAsyncEvent);
+  IAP_ProcessEvents(DispatchPurchaseEvent);
   RunQueuedScriptCalls();
   // The request list applies the results the host queued (under its lock)
-  // and delivers each finished record once, with async_load set around it.
-  HTTP_ServiceRequests(&g_AsyncLoad, Run_DispatchAsyncEvent);
-  g_AsyncLoad = -1;
+  // and hands each finished record's map to its event once.
+  HTTP_ServiceRequests(Run_DispatchAsyncEvent);
 }

@@ -16,7 +16,8 @@
 // The asynchronous stage of the game step.
 void Run_HandleAsyncEvents();
 // Performs the asynchronous event of a subtype (kind 7) on the instances that
-// have it, with async_load as it stands. Only the subtypes this stage
-// delivers are raised: 60 to 64, 66, 67 and 69 to 75; any other subtype
-// (the network's 68 among them) is ignored.
-void Run_DispatchAsyncEvent(int32_t subtype);
+// have it, with async_load set to asyncLoad (-1: none) while it runs and as it
+// was afterwards. Only the subtypes this stage delivers are raised: 60 to 64,
+// 66, 67 and 69 to 75; any other subtype (the network's 68 among them) is
+// ignored.
+void Run_DispatchAsyncEvent(int32_t subtype, int32_t asyncLoad);
