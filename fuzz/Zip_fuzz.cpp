@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Files/Base/LoadSave.h"
-#include "Files/Command/Run_Unzip.h"
+#include "Files/Command/Command_Unzip.h"
 #include "port/os/OS.h"
 
 // The scratch folder of this process.

@@ -56,7 +56,7 @@ class GameStepTest : public ::testing::Test {
   void TearDown() override {
     Room_SetCurrent(nullptr);
     delete m_pRoom;
-    Run_ClearPendingLists();
+    Room_ClearPendingLists();
     Instance_ClearPending(ePendingActivation);
     Object_Lists_Free();
     Object_Free();

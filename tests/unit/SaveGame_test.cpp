@@ -94,7 +94,7 @@ class SaveGameTest : public GameFileTest {
     g_Game.ppStoredRooms = nullptr;
     g_Game.storedRoomCount = 0;
     Room_SetCurrent(nullptr);
-    Run_ClearPendingLists();
+    Room_ClearPendingLists();
     Instance_ClearPending(ePendingActivation);
     Buffer_DeleteAll();
     IO_End();

@@ -46,7 +46,7 @@ class WorldTest : public GameFileTest {
     Room_SetCurrent(nullptr);
     delete m_pRoom;
     m_pRoom = nullptr;
-    Run_ClearPendingLists();
+    Room_ClearPendingLists();
     Instance_ClearPending(ePendingActivation);
     Room_Init();
     TimeLine_Free();
@@ -644,7 +644,7 @@ TEST_F(WorldTest, InstanceQueriesAndActivation) {
   CInstance* c = room->CreateInstance(2, 3, 4);    // 100003
   b->m_depth = -1.0f;
   Instance_AddPending(ePendingDepth, b);
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{100002, 100001, 100003}));
 
   const auto call = [](TRoutine routine, std::vector<RValue> args, CInstance* self = nullptr) {
@@ -669,13 +669,13 @@ TEST_F(WorldTest, InstanceQueriesAndActivation) {
   call(F_InstanceDeactivateAll, {Real(1)}, a);
   EXPECT_EQ(call(F_InstanceExists, {Real(1)}), 0);
   EXPECT_EQ(call(F_InstanceExists, {Real(100001)}), 1);
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{100001}));
   EXPECT_EQ(ActiveIds(room->m_Deactivated), (std::vector<int32_t>{100002, 100003}));
   EXPECT_EQ(Object_FindById(0)->m_AllInstances.m_Count, 1);
   call(F_InstanceActivateObject, {Real(0)});
   EXPECT_EQ(call(F_InstanceExists, {Real(0)}), 1);
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{100002, 100001}));
   EXPECT_EQ(Object_FindById(0)->m_AllInstances.m_Count, 2);
 
@@ -878,7 +878,7 @@ TEST_F(WorldTest, ObjectChangeWaitsForThePendingChanges) {
   EXPECT_EQ(result.val, 1);
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{first->m_id, second->m_id}));
 
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   EXPECT_EQ(Object_FindById(0)->m_Instances.m_Count, 1);
   EXPECT_EQ(Object_FindById(1)->m_Instances.m_Count, 1);
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{second->m_id, first->m_id}));

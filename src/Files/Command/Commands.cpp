@@ -16,7 +16,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/RunState.h"
-#include "Files/Command/Run_Targets.h"
+#include "Files/Command/Command_Targets.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Memory/MemoryManager.h"
 
@@ -124,8 +124,8 @@ void Command_SetSprite(CInstance* inst, int32_t sprite) {
 // they perform create.
 void Command_PositionDestroy(float x, float y) {
   const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
-    if (Run_IsActive(inst) && inst->m_creationStamp <= stamp && !inst->m_destroyEventDone &&
+  Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
+    if (Command_IsActive(inst) && inst->m_creationStamp <= stamp && !inst->m_destroyEventDone &&
         Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceDestroy(inst);
     return true;
@@ -138,8 +138,8 @@ void Command_PositionChange(int32_t object, float x, float y, bool performEvents
     return;
   }
   const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
-    if (Run_IsActive(inst) && inst->m_creationStamp <= stamp && Instance_CollidePoint(inst, true, x, y) != 0)
+  Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
+    if (Command_IsActive(inst) && inst->m_creationStamp <= stamp && Instance_CollidePoint(inst, true, x, y) != 0)
       Command_InstanceChange(inst, object, performEvents);
     return true;
   });

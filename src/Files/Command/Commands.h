@@ -32,7 +32,7 @@ void Command_InstanceDestroy(CInstance* inst);
 void Command_InstanceChange(CInstance* inst, int32_t object, bool performEvents);
 void Command_SetSprite(CInstance* inst, int32_t sprite);
 
-// --- Places and positions (Run_Place.cpp) ------------------------------------------
+// --- Places and positions (Command_Place.cpp) --------------------------------------
 // The placement tests move the instance to the probe spot, test with precise
 // checking and move it back. Marked and deactivated instances never meet.
 // 1 when, placed at x, y, the instance meets no solid instance.
@@ -62,7 +62,7 @@ CInstance* Command_CollisionEllipse(CInstance* inst, int32_t target, bool precis
 CInstance* Command_CollisionLine(CInstance* inst, int32_t target, bool precise, bool notMe, float x1, float y1,
                                  float x2, float y2);
 
-// --- Motion (Run_Move.cpp) ---------------------------------------------------------
+// --- Motion (Command_Move.cpp) -----------------------------------------------------
 // hspeed and vspeed towards the point, then the speed.
 void Command_MoveTowardsPoint(CInstance* inst, float x, float y, float speed);
 // x and y rounded (halves to even) to multiples of the snaps above 0.

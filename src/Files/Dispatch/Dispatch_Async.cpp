@@ -1,7 +1,7 @@
 #include "Files/Dispatch/Dispatch_Async.h"
 
 #include "Files/Base/EventKinds.h"
-#include "Files/Dispatch/Run_EventPass.h"
+#include "Files/Dispatch/Dispatch_EventPass.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Instance_Class.h"
 
@@ -11,7 +11,7 @@ void Dispatch_AsyncEvent(int32_t subtype, int32_t map) {
   const int32_t outer = g_AsyncLoad;
   g_AsyncLoad = map;
   const uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
     PerformEvent(inst, inst, inst->m_objectIndex, eEventOther, subtype);
   });
   g_AsyncLoad = outer;

@@ -2,9 +2,9 @@
 // game code here, whether the asynchronous stage of the game step delivers it
 // or the network poll raises it at once. The event is the "other" event of
 // the result's subtype (Base/EventKinds.h), performed on every instance that
-// has it by the event walk (Run_EventPass.h); async_load holds the result's
-// map while it runs and is given back as it was afterwards, so an event
-// raised inside another leaves the outer one its map.
+// has it by the event walk (Dispatch_EventPass.h); async_load holds the
+// result's map while it runs and is given back as it was afterwards, so an
+// event raised inside another leaves the outer one its map.
 #pragma once
 
 #include <cstdint>

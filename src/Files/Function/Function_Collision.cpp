@@ -9,7 +9,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Command/Commands.h"
-#include "Files/Command/Run_Targets.h"
+#include "Files/Command/Command_Targets.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void F_DistanceToPoint(RValue& Result, CInstance* self, CInstance*, int argc, RV
 // The gap between two boxes, 1000000 for a candidate that cannot count.
 // Squares are taken in 64 bits so that far-apart boxes cannot overflow.
 float BoxDistance(CInstance* candidate, CInstance* self) {
-  if (candidate == nullptr || candidate == self || !Run_IsActive(candidate)) return float(kFarAway);
+  if (candidate == nullptr || candidate == self || !Command_IsActive(candidate)) return float(kFarAway);
   Instance_UpdateBoundingBox(candidate);
   Instance_UpdateBoundingBox(self);
   int64_t xd = 0, yd = 0;
@@ -133,7 +133,7 @@ void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int a
   if (target == kTargetOther) {
     consider(other);
   } else if (target == kTargetAll || target >= 0) {
-    Run_ForEachTarget(target, consider);
+    Command_ForEachTarget(target, consider);
   }
   Code_ReturnReal(Result, double(best));
 }

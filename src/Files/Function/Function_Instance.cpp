@@ -15,7 +15,7 @@
 #include "Files/Command/Commands.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
-#include "Files/Command/Run_Targets.h"
+#include "Files/Command/Command_Targets.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ template <typename Visit>
 void ForEachInRoom(Visit visit) {
   if (g_RunState.pRoom == nullptr) return;
   bool more = true;
-  Run_ForEachInList(g_RunState.pRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
-  if (more) Run_ForEachInList(g_RunState.pRoom->m_Deactivated, visit);
+  Command_ForEachInList(g_RunState.pRoom->m_Active, [&](CInstance* inst) { return more = visit(inst); });
+  if (more) Command_ForEachInList(g_RunState.pRoom->m_Deactivated, visit);
 }
 
 void Deactivate(CInstance* inst) {
@@ -51,7 +51,7 @@ void ActivateAll() {
 
 void DeactivateAll() {
   ForEachInRoom([](CInstance* inst) {
-    if (Run_IsActive(inst)) Deactivate(inst);
+    if (Command_IsActive(inst)) Deactivate(inst);
     return true;
   });
 }
@@ -66,7 +66,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   float best = nearest ? FLT_MAX : -1.0f;
   const CInstance* found = nullptr;
   const auto consider = [&](CInstance* inst) {
-    if (!Run_IsActive(inst)) return true;
+    if (!Command_IsActive(inst)) return true;
     const float dx = inst->m_x - x;
     const float dy = inst->m_y - y;
     const float measure = dx * dx + dy * dy;
@@ -77,9 +77,9 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_Instances.pRunList, consider);
+    Command_ForEachInList(*g_Instances.pRunList, consider);
   } else if (target >= 0 && target < kFirstInstanceId) {
-    Run_ForEachOfObject(target, consider);
+    Command_ForEachOfObject(target, consider);
   }
   if (found != nullptr) SetId(result, found);
 }
@@ -150,15 +150,15 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   const int32_t target = Code_GetArgInt(arg, 0);
   bool exists = false;
   if (target == kTargetSelf) {
-    exists = Run_IsActive(selfinst);
+    exists = Command_IsActive(selfinst);
   } else if (target == kTargetOther) {
-    exists = Run_IsActive(otherinst);
+    exists = Command_IsActive(otherinst);
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
+    Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) { return !(exists = Command_IsActive(inst)); });
   } else if (target >= kFirstInstanceId) {
-    exists = Run_IsActive(Instance_FindById(target));
+    exists = Command_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
-    Run_ForEachReached(target, [&](CInstance* inst) { return !(exists = Run_IsActive(inst)); });
+    Command_ForEachReached(target, [&](CInstance* inst) { return !(exists = Command_IsActive(inst)); });
   }
   Code_ReturnReal(Result, exists ? 1.0 : 0.0);
 }
@@ -168,19 +168,19 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   const int32_t target = Code_GetArgRounded(arg, 0);
   int32_t count = 0;
   if (target == kTargetSelf) {
-    count = Run_IsActive(selfinst) ? 1 : 0;
+    count = Command_IsActive(selfinst) ? 1 : 0;
   } else if (target == kTargetOther) {
-    count = Run_IsActive(otherinst) ? 1 : 0;
+    count = Command_IsActive(otherinst) ? 1 : 0;
   } else if (target == kTargetAll) {
-    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
-      if (Run_IsActive(inst)) count++;
+    Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* inst) {
+      if (Command_IsActive(inst)) count++;
       return true;
     });
   } else if (target >= kFirstInstanceId) {
-    count = Run_IsActive(Instance_FindById(target)) ? 1 : 0;
+    count = Command_IsActive(Instance_FindById(target)) ? 1 : 0;
   } else if (target >= 0) {
-    Run_ForEachReached(target, [&](CInstance* inst) {
-      if (Run_IsActive(inst)) count++;
+    Command_ForEachReached(target, [&](CInstance* inst) {
+      if (Command_IsActive(inst)) count++;
       return true;
     });
   }
@@ -195,7 +195,7 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const CInstance* found = nullptr;
   int32_t counted = 0;
   const auto pick = [&](CInstance* inst) {
-    if (!Run_IsActive(inst)) return true;
+    if (!Command_IsActive(inst)) return true;
     if (counted++ == n) {
       found = inst;
       return false;
@@ -203,12 +203,12 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return true;
   };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_Instances.pRunList, pick);
+    Command_ForEachInList(*g_Instances.pRunList, pick);
   } else if (target >= kFirstInstanceId) {
     const CInstance* const inst = Instance_FindById(target);
-    if (n == 0 && Run_IsActive(inst)) found = inst;
+    if (n == 0 && Command_IsActive(inst)) found = inst;
   } else if (target >= 0) {
-    Run_ForEachReached(target, pick);
+    Command_ForEachReached(target, pick);
   }
   if (found != nullptr) SetId(Result, found);
 }
@@ -258,10 +258,10 @@ void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherin
     DeactivateAll();
   } else if (target >= kFirstInstanceId) {
     CInstance* const inst = Instance_FindById(target);
-    if (Run_IsActive(inst)) Deactivate(inst);
+    if (Command_IsActive(inst)) Deactivate(inst);
   } else if (target >= 0 && Object_Exists(target) != 0) {
     ForEachInRoom([&](CInstance* inst) {
-      if (Run_IsActive(inst) && Instance_IsOfObject(inst, target)) Deactivate(inst);
+      if (Command_IsActive(inst) && Instance_IsOfObject(inst, target)) Deactivate(inst);
       return true;
     });
   }
@@ -284,7 +284,7 @@ void F_InstanceDeactivateRegion(RValue&, CInstance* selfinst, CInstance*, int ar
   const bool inside = Code_GetArgFlag(arg, 4);
   const bool notMe = Code_GetArgFlag(arg, 5);
   ForEachInRoom([&](CInstance* inst) {
-    if (Run_IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
+    if (Command_IsActive(inst) && OutsideRegion(inst, region) != inside) Deactivate(inst);
     return true;
   });
   if (notMe && selfinst != nullptr && !selfinst->m_marked && selfinst->m_deactivated) Activate(selfinst);

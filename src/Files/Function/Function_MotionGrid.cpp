@@ -7,7 +7,7 @@
 #include "Files/Motion/Motion_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Command/Run_Targets.h"
+#include "Files/Command/Command_Targets.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void F_MpGridAddInstances(RValue&, CInstance* self, CInstance* other, int argc, 
   }
   const int32_t grid = Code_GetArgInt(arg, 0);
   if (MotionGrid_Get(grid) == nullptr) return;
-  Run_ForEachTarget(target, [&](CInstance* inst) {
+  Command_ForEachTarget(target, [&](CInstance* inst) {
     MotionGrid_AddInstance(grid, inst, precise);
     return true;
   });

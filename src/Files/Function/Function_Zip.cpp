@@ -6,7 +6,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Base/LoadSave.h"
-#include "Files/Command/Run_Unzip.h"
+#include "Files/Command/Command_Unzip.h"
 
 void F_ZipUnzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Dispatch/Run_EventPass.h"
+#include "Files/Dispatch/Dispatch_EventPass.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Event.h"
 #include "Files/Physics/Physics_Class.h"
@@ -108,9 +108,9 @@ void CPhysicsWorld::ProcessContacts() {
     // the room, but get no further events of the step: neither a contact of
     // one earlier in the step nor the second event of a side that the first
     // event took away.
-    if (a != nullptr && b != nullptr && Run_InPlay(a) && Run_InPlay(b)) {
+    if (a != nullptr && b != nullptr && Dispatch_InPlay(a) && Dispatch_InPlay(b)) {
       PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
-      if (Run_InPlay(b)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+      if (Dispatch_InPlay(b)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
     }
     m_Contacts.current = nullptr;
   }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Dispatch/Run_EventPass.h"
+#include "Files/Dispatch/Dispatch_EventPass.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Object/Object_Class.h"
@@ -172,7 +172,7 @@ void CPhysicsWorld::SyncPathInstances(InstanceList* active) {
       CPhysicsObject* const obj = inst->m_pPhysicsBody;
       // Every instance follows its path; one destroyed or deactivated earlier
       // in the step gets no end of path event.
-      if (Instance_AdvancePath(inst) != 0 && Run_InPlay(inst))
+      if (Instance_AdvancePath(inst) != 0 && Dispatch_InPlay(inst))
         PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
       // The event may have taken the body away.
       CPhysicsObject* const now = inst->m_pPhysicsBody;

@@ -112,7 +112,7 @@ void Room_End(bool gameEnd) {
   g_Game.newRoom = saved;
   // Changes the events asked for are applied while the room is still the
   // current one, so that no pending list outlives its room.
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
 
   IO_VirtualKey_DeleteAll();
   Room_CarryPersistentInstances(room);
@@ -135,7 +135,7 @@ void Room_End(bool gameEnd) {
   }
 }
 
-void Run_FreeCarriedInstances() {
+void Room_FreeCarriedInstances() {
   Room_ClearCarriedInstances();
   MemoryManager::Free(g_ppCarried);
   g_ppCarried = nullptr;
@@ -186,7 +186,7 @@ void Room_EnterCarriedInstances(CRoom* room) {
   Room_ClearCarriedInstances();
 }
 
-void Run_ApplyPendingChanges() {
+void Room_ApplyPendingChanges() {
   if (Instance_PendingCount(ePendingObjectChange) > 0) {
     // Taken from the front: applying an entry never adds one.
     for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++)
@@ -208,7 +208,7 @@ void Run_ApplyPendingChanges() {
   }
 }
 
-void Run_ClearPendingLists() {
+void Room_ClearPendingLists() {
   Instance_ClearPending(ePendingObjectChange);
   Instance_ClearPending(ePendingDepth);
 }

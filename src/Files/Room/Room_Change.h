@@ -21,7 +21,7 @@ void Room_GrowStoredRooms(int32_t count);
 void Room_FreeStoredRooms();
 
 // Frees the instances waiting to be carried into the next room (teardown).
-void Run_FreeCarriedInstances();
+void Room_FreeCarriedInstances();
 // Carried instances: the persistent instances of a room that ends leave as
 // copies (the originals are marked, so they go without a destroy event) and
 // enter the next room with their ids, flagged as carried over.
@@ -31,6 +31,6 @@ void Room_ClearCarriedInstances();
 
 // Applies the pending object changes, depth changes and activation changes
 // of the current room (after every stage of the game step, and at room end).
-void Run_ApplyPendingChanges();
+void Room_ApplyPendingChanges();
 // Empties the object-change and depth-change lists (start-up).
-void Run_ClearPendingLists();
+void Room_ClearPendingLists();

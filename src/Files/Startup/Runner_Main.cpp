@@ -148,7 +148,7 @@ int RunnerInitGlobals() {
   Variable_InitBuiltins();
   Path_Free();
   HighScore_Clear();
-  Run_ClearPendingLists();
+  Room_ClearPendingLists();
   return 1;
 }
 
@@ -331,7 +331,7 @@ void RunnerShutdown() {
       {"MotionGrid_FreeAll()", MotionGrid_FreeAll},
       {"Room_Free()", Room_Free},
       {"Instance_FreeAll()", Instance_FreeAll},
-      {"Run_FreeCarriedInstances()", Run_FreeCarriedInstances},
+      {"Run_FreeCarriedInstances()", Room_FreeCarriedInstances},
       {"Object_Lists_Free()", Object_Lists_Free},
       {"Object_Free()", Object_Free},
       {"Particle_Free()", Particle_Free},

@@ -233,7 +233,7 @@ void StartGame() {
 
   Room_FreeStoredRooms();
   Room_GrowStoredRooms(Room_Count());
-  Run_FreeCarriedInstances();
+  Room_FreeCarriedInstances();
 
   if (!g_CommandLine.waitingForDebugger && g_RoomOrder.count > 0 && g_RoomOrder.pRooms != nullptr) {
     Room_Start(g_RoomOrder.pRooms[0], true);

@@ -193,7 +193,7 @@ void Run_FreeRunningRooms() {
   MemoryManager::Free(g_Game.ppStoredRooms);
   g_Game.ppStoredRooms = nullptr;
   g_Game.storedRoomCount = 0;
-  Run_ClearPendingLists();
+  Room_ClearPendingLists();
   Instance_ClearPending(ePendingActivation);
   Object_ClearAllInstanceLists();
   Instance_FreeAll();

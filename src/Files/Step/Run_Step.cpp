@@ -22,7 +22,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Step/Run_Async.h"
-#include "Files/Dispatch/Run_EventPass.h"
+#include "Files/Dispatch/Dispatch_EventPass.h"
 #include "Files/Step/Run_Main.h"
 #include "Files/Step/Run_Region.h"
 #include "Files/Step/Run_SaveGame.h"
@@ -58,12 +58,12 @@ constexpr int32_t kMouseWheelDown = 61;
 void EventPass(int32_t kind, int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
   const EventPassRun events(kind, subtype);
-  Run_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { events.Perform(inst); });
+  Dispatch_ForEachListed(kind, subtype, stamp, [&](CInstance* inst) { events.Perform(inst); });
 }
 
 // Pending changes after a stage; true when the step must end (room change).
 bool AfterStage() {
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   return g_Game.newRoom != kNewRoomNone;
 }
 
@@ -94,7 +94,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     }
     // One destroyed or deactivated by an earlier animation end, or created
     // during this walk, gets none.
-    if (wrapped && mayFind && Run_Visitable(inst, stamp)) animationEnd.Perform(inst);
+    if (wrapped && mayFind && Dispatch_Visitable(inst, stamp)) animationEnd.Perform(inst);
     timeline |= inst->m_timelineRunning;
     path |= inst->m_pathIndex >= 0;
     inst = next;
@@ -138,7 +138,7 @@ void Collide_MoveOn(CInstance* inst) {
 void PerformMomentsUp(CInstance* inst, int32_t index, double from, double until) {
   for (double t = from;;) {
     const CTimeLine* const timeline = TimeLine_Get(index);
-    if (timeline == nullptr || !Run_InPlay(inst)) return;
+    if (timeline == nullptr || !Dispatch_InPlay(inst)) return;
     const int32_t k = timeline->FindMomentAtOrAfter(t);
     if (k >= timeline->FindMomentAtOrAfter(until)) return;
     // Times are whole numbers: the next moment is at the time after this one.
@@ -157,7 +157,7 @@ void PerformMomentsDown(CInstance* inst, int32_t index, double from, double unti
   const int32_t stopTime = first->GetMomentTime(stop);
   for (double t = from;;) {
     const CTimeLine* const timeline = TimeLine_Get(index);
-    if (timeline == nullptr || !Run_InPlay(inst)) return;
+    if (timeline == nullptr || !Dispatch_InPlay(inst)) return;
     const int32_t k = timeline->FindMomentAtOrBefore(t);
     if (k < 0 || timeline->GetMomentTime(k) <= stopTime) return;
     t = double(timeline->GetMomentTime(k)) - 1.0;
@@ -214,7 +214,7 @@ void Run_HandleAlarms() {
   const ProfiledSection section(kProfileStage, kProfileAlarms);
   const uint64_t stamp = Instance_TakePassStamp();
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) {
-    Run_ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
+    Dispatch_ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
       if (inst->m_alarms[i] >= 0) inst->m_alarms[i]--;
       if (inst->m_alarms[i] == 0) PerformEvent_Instance(inst, inst, eEventAlarm, i);
     });
@@ -250,7 +250,7 @@ void Run_HandleKeyboard() {
 void Run_MouseEventLocal(int32_t subtype) {
   const uint64_t stamp = Instance_TakePassStamp();
   const float mx = float(s_StepMouseX), my = float(s_StepMouseY);
-  Run_ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventMouse, subtype, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my)) PerformEvent_Instance(inst, inst, eEventMouse, subtype);
   });
 }
@@ -261,12 +261,12 @@ void Run_MouseEnterLeave() {
   const float mx = float(s_StepMouseX), my = float(s_StepMouseY);
   const float px = float(s_StepMouseXPrevious), py = float(s_StepMouseYPrevious);
   uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventMouse, kMouseEnter, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, mx, my) && !Instance_CollidePoint(inst, true, px, py))
       PerformEvent_Instance(inst, inst, eEventMouse, kMouseEnter);
   });
   stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventMouse, kMouseLeave, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventMouse, kMouseLeave, stamp, [&](CInstance* inst) {
     if (Instance_CollidePoint(inst, true, px, py) && !Instance_CollidePoint(inst, true, mx, my))
       PerformEvent_Instance(inst, inst, eEventMouse, kMouseLeave);
   });
@@ -321,7 +321,7 @@ int Run_UpdateMotion(bool anyPath) {
     if (inst->m_friction != 0.0f || inst->m_gravity != 0.0f) Instance_ApplyFrictionGravity(inst);
     // Every instance moves, but one destroyed or deactivated earlier in the
     // step gets no end of path event.
-    if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && Run_Visitable(inst, stamp))
+    if (inst->m_pathIndex >= 0 && Instance_AdvancePath(inst) != 0 && Dispatch_Visitable(inst, stamp))
       PerformEvent_Instance(inst, inst, eEventOther, kOtherEndOfPath);
     const float x = inst->m_x + inst->m_hspeed, y = inst->m_y + inst->m_vspeed;
     if (x != inst->m_x || y != inst->m_y) inst->SetPosition(x, y);
@@ -339,7 +339,7 @@ void Run_HandleOtherEvents() {
 
   // Outside room: raised when the instance leaves, not while it stays out.
   uint64_t stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventOther, kOtherOutsideRoom, stamp, [&](CInstance* inst) {
     const bool outside = Run_OutsideRegion(inst, 0.0f, 0.0f, width, height);
     const bool wasOutside = inst->m_outsideRoom;
     inst->m_outsideRoom = outside;
@@ -348,7 +348,7 @@ void Run_HandleOtherEvents() {
 
   // Intersect boundary: every step while the box is not wholly inside.
   stamp = Instance_TakePassStamp();
-  Run_ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
+  Dispatch_ForEachListed(eEventOther, kOtherBoundary, stamp, [&](CInstance* inst) {
     if (Run_CrossesRegion(inst, 0.0f, 0.0f, width, height))
       PerformEvent_Instance(inst, inst, eEventOther, kOtherBoundary);
   });
@@ -361,7 +361,7 @@ void Run_HandleOtherEvents() {
       if (!room->m_pViews[v].visible) continue;
       const ViewRect r = ViewRectOf(room->m_pViews[v]);
       const int32_t subtype = (pass == 0 ? kOtherOutsideView : kOtherBoundaryView) + v;
-      Run_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
+      Dispatch_ForEachListed(eEventOther, subtype, stamp, [&](CInstance* inst) {
         // The box is compared with the rounded view edges as integers.
         bool hit;
         if (Run_HasShape(inst)) {
@@ -392,21 +392,21 @@ void Run_HandleCollisions() {
     for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
       SLinkedListNode<CInstance>* const nextA = na->m_pNext;
       CInstance* const a = na->m_pValue;
-      if (Run_Visitable(a, stamp)) {
+      if (Dispatch_Visitable(a, stamp)) {
         for (SLinkedListNode<CInstance>* nb = objectB != nullptr ? objectB->m_Instances.m_pFirst : nullptr;
              nb != nullptr;) {
           SLinkedListNode<CInstance>* const nextB = nb->m_pNext;
           CInstance* const b = nb->m_pValue;
           // An event may destroy or deactivate either side: neither then
           // gets a further event of this step.
-          if (!Run_Visitable(a, stamp)) break;
-          if (Run_Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
+          if (!Dispatch_Visitable(a, stamp)) break;
+          if (Dispatch_Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
             if (a->m_solid || b->m_solid) {
               Collide_MoveBack(a);
               Collide_MoveBack(b);
             }
             PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
-            if (Run_Visitable(b, stamp)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+            if (Dispatch_Visitable(b, stamp)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
             if (a->m_solid || b->m_solid) {
               Collide_MoveOn(a);
               Collide_MoveOn(b);
@@ -499,14 +499,14 @@ void Run_Step() {
   if (g_RunState.pRoom != nullptr) Room_RemoveMarkedInstances(g_RunState.pRoom);
   if (g_Game.drawEventsEnabled != 0) {
     Room_Draw();
-    Run_ApplyPendingChanges();
+    Room_ApplyPendingChanges();
   }
   DebugOverlay_Timing_Pop();
 
   // The backgrounds scroll and the step is counted.
   DebugOverlay_Timing_Push(0xFF008080u, "Scroll");
   if (g_RunState.pRoom != nullptr) g_RunState.pRoom->ScrollBackgrounds();
-  Run_ApplyPendingChanges();
+  Room_ApplyPendingChanges();
   g_Game.stepCount++;
   DebugOverlay_Timing_Pop();
 }

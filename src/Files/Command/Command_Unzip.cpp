@@ -1,4 +1,4 @@
-#include "Files/Command/Run_Unzip.h"
+#include "Files/Command/Command_Unzip.h"
 
 #include <zip.h>
 

@@ -12,10 +12,10 @@
 
 // Neither destroyed (marked) nor deactivated: an instance that may still get
 // events in this step.
-inline bool Run_InPlay(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated; }
+inline bool Dispatch_InPlay(const CInstance* inst) { return !inst->m_marked && !inst->m_deactivated; }
 
-inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {
-  return Run_InPlay(inst) && inst->m_creationStamp <= stamp;
+inline bool Dispatch_Visitable(const CInstance* inst, uint64_t stamp) {
+  return Dispatch_InPlay(inst) && inst->m_creationStamp <= stamp;
 }
 
 // Calls visit(inst) for every visitable instance, with a stamp taken by the
@@ -24,7 +24,7 @@ inline bool Run_Visitable(const CInstance* inst, uint64_t stamp) {
 // change of the object table (which advances g_EventState.tableChanges) can take
 // the object away, so the table is looked at again only after one.
 template <typename Visit>
-void Run_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
+void Dispatch_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
   int32_t count = 0;
   const int32_t* const objects = Object_EventList(kind, subtype, &count);
   for (int32_t i = 0; i < count; i++) {
@@ -34,7 +34,7 @@ void Run_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visi
     for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
       SLinkedListNode<CInstance>* const next = node->m_pNext;
       CInstance* const inst = node->m_pValue;
-      if (Run_Visitable(inst, stamp)) {
+      if (Dispatch_Visitable(inst, stamp)) {
         visit(inst);
         if (g_EventState.tableChanges != changes) {
           if (Object_FindById(objects[i]) != object) break;

@@ -5,7 +5,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Collision.h"
 #include "Files/Command/Commands.h"
-#include "Files/Command/Run_Targets.h"
+#include "Files/Command/Command_Targets.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ int PlaceClear(CInstance* inst, float x, float y, bool all) {
   if (inst == nullptr) return 1;
   return ProbeAt(inst, x, y, [&] {
     int clear = 1;
-    Run_ForEachInList(*g_Instances.pRunList, [&](CInstance* other) {
-      if (!Run_IsActive(other) || (!all && !other->m_solid)) return true;
+    Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* other) {
+      if (!Command_IsActive(other) || (!all && !other->m_solid)) return true;
       if (Instance_CollideInstance(inst, other, true) != 0) clear = 0;
       return clear != 0;
     });
@@ -40,7 +40,7 @@ template <typename Test>
 CInstance* CollisionWalk(CInstance* inst, int32_t target, bool notMe, Test test) {
   if (target >= kFirstInstanceId && notMe && inst != nullptr && inst->m_id == target) return nullptr;
   CInstance* found = nullptr;
-  Run_ForEachTarget(target, [&](CInstance* other) {
+  Command_ForEachTarget(target, [&](CInstance* other) {
     if (notMe && other == inst) return true;
     if (test(other) != 0) found = other;
     return found == nullptr;
@@ -58,7 +58,7 @@ CInstance* Command_InstancePlace(CInstance* inst, int32_t target, float x, float
   if (inst == nullptr) return nullptr;
   return ProbeAt(inst, std::floor(x), std::floor(y), [&] {
     CInstance* found = nullptr;
-    Run_ForEachTarget(target, [&](CInstance* other) {
+    Command_ForEachTarget(target, [&](CInstance* other) {
       if (Instance_CollideInstance(inst, other, true) != 0) found = other;
       return found == nullptr;
     });
@@ -72,7 +72,7 @@ int Command_PlaceMeeting(CInstance* inst, int32_t target, float x, float y) {
 
 CInstance* Command_InstancePosition(int32_t target, float x, float y) {
   CInstance* found = nullptr;
-  Run_ForEachTarget(target, [&](CInstance* other) {
+  Command_ForEachTarget(target, [&](CInstance* other) {
     if (Instance_CollidePoint(other, true, x, y) != 0) found = other;
     return found == nullptr;
   });

@@ -12,12 +12,12 @@
 #include "Files/Object/Object_Main.h"
 
 // Neither marked for destruction nor deactivated.
-inline bool Run_IsActive(const CInstance* inst) {
+inline bool Command_IsActive(const CInstance* inst) {
   return inst != nullptr && !inst->m_marked && !inst->m_deactivated;
 }
 
 template <typename Visit>
-void Run_ForEachInList(const InstanceList& list, Visit visit) {
+void Command_ForEachInList(const InstanceList& list, Visit visit) {
   for (CInstance* inst = list.m_pFirst; inst != nullptr;) {
     CInstance* const next = inst->m_pNext;
     if (!visit(inst)) return;
@@ -28,7 +28,7 @@ void Run_ForEachInList(const InstanceList& list, Visit visit) {
 // The instances of an object and its descendants, oldest first; nothing for
 // an index that names no object.
 template <typename Visit>
-void Run_ForEachOfObject(int32_t object, Visit visit) {
+void Command_ForEachOfObject(int32_t object, Visit visit) {
   const CObject* const obj = Object_FindById(object);
   if (obj == nullptr) return;
   for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
@@ -43,7 +43,7 @@ void Run_ForEachOfObject(int32_t object, Visit visit) {
 // the stage, which the lists take in only after it (Instance_ForEachOfObject);
 // nothing for an index that names no object.
 template <typename Visit>
-void Run_ForEachReached(int32_t object, Visit visit) {
+void Command_ForEachReached(int32_t object, Visit visit) {
   if (Object_FindById(object) == nullptr) return;
   Instance_ForEachOfObject(
       object, true, [](CInstance* inst, void* context) { return (*static_cast<Visit*>(context))(inst); }, &visit);
@@ -53,14 +53,14 @@ void Run_ForEachReached(int32_t object, Visit visit) {
 // that instance, anything else an object's descendant list (-1, -2 and -4
 // name no object and reach nothing).
 template <typename Visit>
-void Run_ForEachTarget(int32_t target, Visit visit) {
-  const auto active = [&](CInstance* inst) { return !Run_IsActive(inst) || visit(inst); };
+void Command_ForEachTarget(int32_t target, Visit visit) {
+  const auto active = [&](CInstance* inst) { return !Command_IsActive(inst) || visit(inst); };
   if (target == kTargetAll) {
-    Run_ForEachInList(*g_Instances.pRunList, active);
+    Command_ForEachInList(*g_Instances.pRunList, active);
   } else if (target >= kFirstInstanceId) {
     CInstance* const inst = Instance_FindById(target);
-    if (Run_IsActive(inst)) visit(inst);
+    if (Command_IsActive(inst)) visit(inst);
   } else {
-    Run_ForEachOfObject(target, active);
+    Command_ForEachOfObject(target, active);
   }
 }
