@@ -4,26 +4,21 @@
 #include <cstring>
 
 #include "Files/IO/Input/Gamepad_Class.h"
-#include "Files/IO/Input/Input_Pointer.h"
-#include "Memory/MemoryManager.h"
+#include "Files/IO/Input/Input_Queue.h"
 
 namespace {
 
 constexpr size_t kDescriptionLength = sizeof(CGamepad::m_description) - 1;
 
-struct GamepadEventNode {
+struct GamepadEvent {
   int32_t pad;
   int32_t kind;
   int32_t index;
   float value;
   char name[kDescriptionLength + 1];
-  GamepadEventNode* pNext;
 };
 
-// Under the input mutex.
-GamepadEventNode* g_pHead = nullptr;
-GamepadEventNode* g_pTail = nullptr;
-GamepadEventNode* g_pPool = nullptr;
+InputQueue<GamepadEvent> g_PadEvents;
 
 float Clamp(float v, float low, float high) {
   if (std::isnan(v)) return 0.0f;
@@ -39,7 +34,7 @@ void Gamepad_ClearValues(CGamepad* pad) {
   }
 }
 
-void Gamepad_Apply(const GamepadEventNode& e) {
+void Gamepad_Apply(const GamepadEvent& e) {
   CGamepad* pad = Gamepad_Get(e.pad);
   if (pad == nullptr) return;
   switch (e.kind) {
@@ -79,59 +74,24 @@ void Gamepad_CopyToPrevious(CGamepad* pad) {
 }  // namespace
 
 void Gamepad_QueueEvent(int32_t pad, int32_t kind, int32_t index, float value, const char* name) {
-  Direct3DBackground_LockInput();
-  GamepadEventNode* node = g_pPool;
-  if (node != nullptr) {
-    g_pPool = node->pNext;
-  } else {
-    node = static_cast<GamepadEventNode*>(MemoryManager::Alloc(sizeof(GamepadEventNode), __FILE__, __LINE__, MemoryFill::Zero));
-  }
-  node->pad = pad;
-  node->kind = kind;
-  node->index = index;
-  node->value = value;
-  node->name[0] = '\0';
-  if (name != nullptr) {
-    std::strncpy(node->name, name, kDescriptionLength);
-    node->name[kDescriptionLength] = '\0';
-  }
-  node->pNext = nullptr;
-  if (g_pTail != nullptr) {
-    g_pTail->pNext = node;
-  } else {
-    g_pHead = node;
-  }
-  g_pTail = node;
-  Direct3DBackground_UnlockInput();
+  g_PadEvents.Push([&](GamepadEvent& e) {
+    e.pad = pad;
+    e.kind = kind;
+    e.index = index;
+    e.value = value;
+    e.name[0] = '\0';
+    if (name != nullptr) {
+      std::strncpy(e.name, name, kDescriptionLength);
+      e.name[kDescriptionLength] = '\0';
+    }
+  });
 }
 
 void Gamepad_Update() {
   for (int32_t i = 0; i < g_Gamepads.count; i++) {
     if (g_Gamepads.ppItems[i] != nullptr) Gamepad_CopyToPrevious(g_Gamepads.ppItems[i]);
   }
-  Direct3DBackground_LockInput();
-  GamepadEventNode* node = g_pHead;
-  while (node != nullptr) {
-    GamepadEventNode* next = node->pNext;
-    Gamepad_Apply(*node);
-    node->pNext = g_pPool;
-    g_pPool = node;
-    node = next;
-  }
-  g_pHead = g_pTail = nullptr;
-  Direct3DBackground_UnlockInput();
+  g_PadEvents.TakeAll(Gamepad_Apply);
 }
 
-void Gamepad_FreeEvents() {
-  Direct3DBackground_LockInput();
-  GamepadEventNode* lists[] = {g_pHead, g_pPool};
-  for (GamepadEventNode* node : lists) {
-    while (node != nullptr) {
-      GamepadEventNode* next = node->pNext;
-      MemoryManager::Free(node);
-      node = next;
-    }
-  }
-  g_pHead = g_pTail = g_pPool = nullptr;
-  Direct3DBackground_UnlockInput();
-}
+void Gamepad_FreeEvents() { g_PadEvents.Free(); }

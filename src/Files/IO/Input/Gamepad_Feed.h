@@ -1,10 +1,9 @@
 // The host's gamepads feeding the pad pool. A host thread reports a pad
 // connecting or disconnecting and its buttons and axes changing; the reports
-// wait in a queue under the input mutex until the game step's input update,
+// wait in an input queue (Input_Queue.h) until the game step's input update,
 // which first copies every pad's current values to its previous ones and then
 // applies the reports in order. A pad therefore reads a button pressed in the
-// step its report arrives and released in the step its release arrives. Spent
-// queue nodes go to a pool and are reused.
+// step its report arrives and released in the step its release arrives.
 #pragma once
 
 #include <cstdint>

@@ -170,6 +170,23 @@ void IO_OpenInputFile() {
   }
 }
 
+// Clears the key and mouse presses and releases of the step before and, as
+// asked, the wheel (once a step, whatever the input's source) or the mouse
+// buttons held (before the touches set them again).
+enum : uint32_t { kClearWheel = 1, kClearMouseDown = 2 };
+void IO_ClearStepArrays(uint32_t also) {
+  IOInputState& s = g_IOState;
+  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
+  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
+  std::memset(s.mousePressed, 0, sizeof(s.mousePressed));
+  std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
+  if ((also & kClearWheel) != 0) {
+    std::memset(s.wheelUp, 0, sizeof(s.wheelUp));
+    std::memset(s.wheelDown, 0, sizeof(s.wheelDown));
+  }
+  if ((also & kClearMouseDown) != 0) std::memset(s.mouseDown, 0, sizeof(s.mouseDown));
+}
+
 void IO_ClearTouchSamples() { std::memset(g_IOState.samples, 0, sizeof(g_IOState.samples)); }
 
 void IO_CreateVirtualKeys() {
@@ -325,13 +342,7 @@ void IO_Update() {
   // The host's pads are not part of the recorded input: they are fed in
   // every step, also while playing back.
   Gamepad_Update();
-  IOInputState& s = g_IOState;
-  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
-  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
-  std::memset(s.mousePressed, 0, sizeof(s.mousePressed));
-  std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
-  std::memset(s.wheelUp, 0, sizeof(s.wheelUp));
-  std::memset(s.wheelDown, 0, sizeof(s.wheelDown));
+  IO_ClearStepArrays(kClearWheel);
   if (g_CommandLine.playbackInput) {
     IO_Playback_ReadStep();
   } else {
@@ -343,12 +354,7 @@ void IO_Update() {
 
 void IO_ProcessTouchInput() {
   IOInputState& s = g_IOState;
-  std::memset(s.keyPressed, 0, sizeof(s.keyPressed));
-  std::memset(s.keyReleased, 0, sizeof(s.keyReleased));
-  std::memset(s.mouseDown, 0, sizeof(s.mouseDown));
-  std::memset(s.mousePressed, 0, sizeof(s.mousePressed));
-  std::memset(s.mouseReleased, 0, sizeof(s.mouseReleased));
-
+  IO_ClearStepArrays(kClearMouseDown);
   IO_TakeKeyEvents(IO_HandleKeyEvent, nullptr);
   std::memcpy(s.keyDown, s.keyEventState, sizeof(s.keyDown));
 

@@ -1,7 +1,7 @@
 // The key-event queue: key presses and releases that host threads report (the
-// hardware Back key, and the keys of a host keyboard) wait here, under the input mutex, until the game step's
-// input update takes them on the render thread. Spent nodes go to a pool and are
-// reused before new ones are allocated.
+// hardware Back key, and the keys of a host keyboard) wait in an input queue
+// (Input_Queue.h) until the game step's input update takes them on the render
+// thread.
 #pragma once
 
 #include <cstdint>

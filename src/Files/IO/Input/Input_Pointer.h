@@ -29,9 +29,10 @@ constexpr int32_t kTouchSlotCount = 5;
 // for the slots to be freed).
 extern int32_t g_TouchSlotIds[kTouchSlotCount];
 
-// The input mutex: guards the pointer queue and the key-event queue. It exists
-// from the first use of any input operation (made thread-safely on first use,
-// and touched by the component's constructor before the host can send events).
+// The input mutex: guards the pointer queue and the key and gamepad queues
+// (Input_Queue.h). It exists from the first use of any input operation (made
+// thread-safely on first use, and touched by the component's constructor
+// before the host can send events).
 void Direct3DBackground_LockInput();
 void Direct3DBackground_UnlockInput();
 
