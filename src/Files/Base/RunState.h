@@ -18,12 +18,12 @@ struct RunState {
 extern RunState g_RunState;
 
 // The current room's speed, answered by the world: as the frame paces it
-// (Run_RoomSpeed: at least 1, 60 without a room), and as game code set it.
-struct RunRoomQueries {
-  int32_t (*pacedSpeed)();
-  int32_t (*setSpeed)();  // call only with a current room
-};
-extern const RunRoomQueries g_RunRoomQueries;
+// (Run_RoomSpeed: at least 1, 60 without a room), and as game code set it
+// (call only with a current room). The frame driver gives the answers as the
+// library loads.
+void RunState_SetRoomQueries(int32_t (*pacedSpeed)(), int32_t (*setSpeed)());
+int32_t RunState_PacedRoomSpeed();
+int32_t RunState_SetRoomSpeed();
 
 // --- Room-change codes ---------------------------------------------------------
 constexpr int32_t kNewRoomNone = -1;

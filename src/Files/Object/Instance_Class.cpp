@@ -19,6 +19,13 @@ constexpr int32_t kInstanceTableBuckets = 512;
 
 InstanceList g_EmptyRunList;
 
+// The rooms' body hooks (Instance_SetBodyHooks); null while no room code is
+// linked, when no instance has a body.
+struct {
+  void (*destroy)(CInstance* inst);
+  void (*rebuild)(CInstance* inst);
+} s_bodyHooks = {nullptr, nullptr};
+
 // Made on first use; freed at teardown (Instance_FreeTables).
 Hash<CInstance>* g_pInstanceTable = nullptr;
 List<CInstance>* g_pPendingLists = nullptr;
@@ -85,6 +92,10 @@ const VariableWorld kInstanceWorld = {
 
 InstanceState g_Instances = {&g_EmptyRunList, 0, 0, 0};
 
+void Instance_SetBodyHooks(void (*destroy)(CInstance* inst), void (*rebuild)(CInstance* inst)) {
+  s_bodyHooks = {destroy, rebuild};
+}
+
 void Instance_SetRunList(InstanceList* list) { g_Instances.pRunList = list != nullptr ? list : &g_EmptyRunList; }
 
 // --- CInstance --------------------------------------------------------------------------
@@ -103,7 +114,7 @@ CInstance::CInstance() : m_creationStamp(g_Instances.passStamp), m_pVariables(ne
 }
 
 CInstance::~CInstance() {
-  g_InstanceBodyHooks.destroy(this);
+  if (s_bodyHooks.destroy != nullptr) s_bodyHooks.destroy(this);
   Instance_FreeSkeleton(this);
   Instance_LeaveObjectLists(this);
   for (int32_t list = 0; list < 3; list++) Instance_RemovePending(InstancePendingList(list), this);
@@ -127,7 +138,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (obj == nullptr) return;
   TakeObjectSettings(this, obj);
   Instance_AddPending(ePendingDepth, this);
-  g_InstanceBodyHooks.rebuild(this);
+  if (s_bodyHooks.rebuild != nullptr) s_bodyHooks.rebuild(this);
 }
 
 void CInstance::ApplyObjectChange() {

@@ -276,12 +276,9 @@ bool Instance_IsOfObject(const CInstance* inst, int32_t object);
 // An instance's physics body belongs to its room's world, above the
 // instances: freeing an instance destroys its body (with its joints), and an
 // object change rebuilds it in the current room's world from the new
-// object's settings. Defined by the rooms (Room/Instance_Physics.cpp).
-struct InstanceBodyHooks {
-  void (*destroy)(CInstance* inst);
-  void (*rebuild)(CInstance* inst);
-};
-extern const InstanceBodyHooks g_InstanceBodyHooks;
+// object's settings. The rooms (Room/Instance_Physics.cpp) give both as the
+// library loads; a program without them makes no bodies.
+void Instance_SetBodyHooks(void (*destroy)(CInstance* inst), void (*rebuild)(CInstance* inst));
 
 // Installs the game world that the variable accessors and the with statement
 // walk (g_pVariableWorld).

@@ -29,9 +29,10 @@ namespace {
 void RaiseSkeletonEvent(CInstance* instance) {
   PerformEvent_Instance(instance, instance, eEventOther, kOtherSkeletonEvent);
 }
-}  // namespace
 
-void (*const g_pSkeletonEvent)(CInstance* instance) = RaiseSkeletonEvent;
+// Given as the library loads, before any skeleton is posed.
+[[maybe_unused]] const bool kSkeletonEventSet = (Skeleton_SetEventHook(RaiseSkeletonEvent), true);
+}  // namespace
 
 void Instance_FreeSkeleton(CInstance* instance) {
   delete instance->m_pSkeleton;

@@ -71,7 +71,10 @@ void CInstance::RebuildPhysicsBody(CRoom* room) {
   if (obj != nullptr && obj->m_usesPhysics) CreatePhysicsBody(room);
 }
 
-const InstanceBodyHooks g_InstanceBodyHooks = {
-    Physics_DestroyInstanceBody,
-    [](CInstance* inst) { inst->RebuildPhysicsBody(g_RunState.pRoom); },
-};
+namespace {
+// Given as the library loads, before any instance exists.
+[[maybe_unused]] const bool kBodyHooksSet =
+    (Instance_SetBodyHooks(Physics_DestroyInstanceBody,
+                           [](CInstance* inst) { inst->RebuildPhysicsBody(g_RunState.pRoom); }),
+     true);
+}  // namespace

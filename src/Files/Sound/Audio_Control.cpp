@@ -28,7 +28,7 @@ int32_t AnyVoiceOf(int32_t id, bool (*test)(const CAudioVoice*)) {
 }  // namespace
 
 int32_t Audio_FadeFrames(int32_t ms) {
-  const int32_t fps = g_RunState.pRoom != nullptr ? g_RunRoomQueries.pacedSpeed() : 30;
+  const int32_t fps = g_RunState.pRoom != nullptr ? RunState_PacedRoomSpeed() : 30;
   int32_t msPerFrame = fps > 0 ? 1000 / fps : 1000;
   if (msPerFrame < 1) msPerFrame = 1;
   const int32_t frames = ms / msPerFrame;

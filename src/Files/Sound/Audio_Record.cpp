@@ -141,7 +141,7 @@ int32_t Audio_StopRecording(int32_t index) {
 }
 
 void Audio_DeliverRecordings() {
-  const int32_t speed = g_RunState.pRoom != nullptr ? g_RunRoomQueries.pacedSpeed() : 30;
+  const int32_t speed = g_RunState.pRoom != nullptr ? RunState_PacedRoomSpeed() : 30;
   for (int32_t i = 0; i < s_Recordings.m_Length; i++) {
     CRecording* const record = s_Recordings.Get(i);
     if (record == nullptr || !record->recording) continue;

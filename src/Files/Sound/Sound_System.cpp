@@ -37,7 +37,7 @@ void Sound_Tick() {
     Audio_Tick();
   }
   // An endpoint pulled in step with the frames takes this frame's samples.
-  OpenAL_PhoneFrameStep(g_RunRoomQueries.pacedSpeed());
+  OpenAL_PhoneFrameStep(RunState_PacedRoomSpeed());
 }
 
 void Sound_End() { Sound_EndHardware(); }

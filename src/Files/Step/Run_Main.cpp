@@ -86,9 +86,10 @@ int32_t Run_RoomSpeed() {
 
 namespace {
 int32_t RoomSetSpeed() { return Room_GetSpeed(g_RunState.pRoom); }
-}  // namespace
 
-const RunRoomQueries g_RunRoomQueries = {Run_RoomSpeed, RoomSetSpeed};
+// Given as the library loads, before any sound or skeleton asks.
+[[maybe_unused]] const bool kRoomQueriesSet = (RunState_SetRoomQueries(Run_RoomSpeed, RoomSetSpeed), true);
+}  // namespace
 
 int64_t Run_PaceFrame(int32_t speed) {
   RunFrameTiming& t = g_Game.frameTiming;

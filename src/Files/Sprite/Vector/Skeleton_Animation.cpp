@@ -80,7 +80,7 @@ uint32_t Byte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f
 }  // namespace
 
 float Skeleton_FrameRate() {
-  return g_RunState.pRoom != nullptr ? static_cast<float>(g_RunRoomQueries.setSpeed()) : 30.0f;
+  return g_RunState.pRoom != nullptr ? static_cast<float>(RunState_SetRoomSpeed()) : 30.0f;
 }
 
 SkeletonDrawing g_SkeletonDrawing = {nullptr, nullptr};

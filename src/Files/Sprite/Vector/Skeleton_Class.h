@@ -152,6 +152,7 @@ struct SkeletonDrawing {
   CSkeletonInstance* state;
 };
 extern SkeletonDrawing g_SkeletonDrawing;
-// Raises the instance's skeleton animation event: set by the instances,
-// above this area, since posing a skeleton fires the instance's event.
-extern void (*const g_pSkeletonEvent)(CInstance* instance);
+// Sets what raises an instance's skeleton animation event: given by the
+// instances, above this area, as the library loads, since posing a skeleton
+// fires the instance's event. A program without instances poses none.
+void Skeleton_SetEventHook(void (*raise)(CInstance* instance));

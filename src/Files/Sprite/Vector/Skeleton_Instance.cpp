@@ -19,6 +19,9 @@ namespace {
 
 uint32_t g_SkeletonSerial = 0;
 
+// The instances' raiser of the skeleton animation event (Skeleton_SetEventHook).
+void (*s_raiseEvent)(CInstance* instance) = nullptr;
+
 // A real from a map value: reals as they are, texts read as numbers.
 bool MapReal(CDS_Map* map, const char* key, float* out) {
   RValue k;
@@ -36,6 +39,8 @@ bool MapReal(CDS_Map* map, const char* key, float* out) {
 }
 
 }  // namespace
+
+void Skeleton_SetEventHook(void (*raise)(CInstance* instance)) { s_raiseEvent = raise; }
 
 CSkeletonAnimation::CSkeletonAnimation() : m_serial(++g_SkeletonSerial) {}
 
@@ -111,7 +116,7 @@ void CSkeletonInstance::Pose(int32_t frame, CInstance* instance, float x, float 
     root.scaleY = sy;
     root.rotation = angle;
   }
-  if (instance != nullptr) g_pSkeletonEvent(instance);
+  if (instance != nullptr && s_raiseEvent != nullptr) s_raiseEvent(instance);
   sk.UpdateWorldTransform();
   m_bounds.Update(sk);
 }
