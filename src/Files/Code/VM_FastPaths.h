@@ -292,6 +292,17 @@ static VM_INLINE bool ReadSource(const VMRunContext* ctx, const VMOp* op, double
   }
 }
 
+// The entry of op's variable found the way its source allows: a user
+// variable of self in its map (SelfFieldEntry), any other as EntryOf finds it.
+template <VMSource kS>
+static VM_INLINE VariableEntry* EntryOfSource(const VMRunContext* ctx, const VMOp* op) {
+  if constexpr (kS == VMSource::SelfField) {
+    return SelfFieldEntry(ctx, op->inst, op->id);
+  } else {
+    return EntryOf(ctx, op);
+  }
+}
+
 // Reads a coordinate of the position of self in place (CoordinateOf); false
 // for any other builtin, or without a self.
 static VM_INLINE bool ReadSelfCoordinate(const VMRunContext* ctx, const VMOp* op, double* out) {
