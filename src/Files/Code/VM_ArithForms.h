@@ -66,31 +66,36 @@ static VM_INLINE int32_t ArithIV(VMRunContext*, const VMOp*, uint8_t*& sp) {
   return VMSpan(eOp_ArithIV);
 }
 
-template <VMArith kA>
+// x op k, x read the way its source allows (ReadSource).
+template <VMArith kA, VMSource kS = VMSource::Var>
 static VM_INLINE int32_t VarKArith(VMRunContext* ctx, const VMOp* op, uint8_t*& sp) {
   double x;
-  if (!RealFits<kA>(op->k) || !ReadReal(ctx, op, &x)) return kVMNotDone;
+  if (!RealFits<kA>(op->k) || !ReadSource<kS>(ctx, op, &x)) return kVMNotDone;
   sp -= 16;
   StoreReal(sp, RealOp<kA>(x, op->k));
   return VMSpan(eOp_VarKArith);
 }
-
 // The same of one of the script's own arguments.
 template <VMArith kA>
-static VM_INLINE int32_t ArgKArith(VMRunContext*, const VMOp* op, uint8_t*& sp) {
-  const RValue* const slot = VM_ArgumentSlot(op->id);
-  if (!RealFits<kA>(op->k) || slot->kind != VALUE_REAL) return kVMNotDone;
-  sp -= 16;
-  StoreReal(sp, RealOp<kA>(slot->val, op->k));
-  return VMSpan(eOp_VarKArith);
+static VM_INLINE int32_t ArgKArith(VMRunContext* ctx, const VMOp* op, uint8_t*& sp) {
+  return VarKArith<kA, VMSource::Arg>(ctx, op, sp);
 }
 
-template <VMArith kA>
+// x = x op k, x's entry found the way its source allows (EntryOfSource),
+// the new x in *x: false when x is no real (nothing changed). Also the
+// first part of an eOp_VarUpdateLoop.
+template <VMArith kA, VMSource kS = VMSource::Var>
+static VM_INLINE bool VarUpdateStep(VMRunContext* ctx, const VMOp* op, double* x) {
+  VariableEntry* const entry = EntryOfSource<kS>(ctx, op);
+  if (entry == nullptr || entry->value.kind != VALUE_REAL || !RealFits<kA>(op->k)) return false;
+  *x = RealOp<kA>(entry->value.val, op->k);
+  entry->value.val = *x;
+  return true;
+}
+template <VMArith kA, VMSource kS = VMSource::Var>
 static VM_INLINE int32_t VarUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*&) {
-  VariableEntry* const entry = EntryOf(ctx, op);
-  if (entry == nullptr || entry->value.kind != VALUE_REAL || !RealFits<kA>(op->k)) return kVMNotDone;
-  entry->value.val = RealOp<kA>(entry->value.val, op->k);
-  return VMSpan(eOp_VarUpdate);
+  double x;
+  return VarUpdateStep<kA, kS>(ctx, op, &x) ? VMSpan(eOp_VarUpdate) : kVMNotDone;
 }
 
 template <VMArith kA>
@@ -247,24 +252,10 @@ static VM_INLINE int32_t VarArithElem2(VMRunContext* ctx, const VMOp* op, uint8_
   return VMSpan(eOp_VarArith) + VMElem2Span(elem);
 }
 
-// x = x op k, the first part of an eOp_VarUpdateLoop: false when x is no
-// real (nothing changed).
-template <VMArith kA>
-static VM_INLINE bool VarUpdateStep(VMRunContext* ctx, const VMOp* op, double* x) {
-  VariableEntry* const entry = EntryOf(ctx, op);
-  if (entry == nullptr || entry->value.kind != VALUE_REAL || !RealFits<kA>(op->k)) return false;
-  *x = RealOp<kA>(entry->value.val, op->k);
-  entry->value.val = *x;
-  return true;
-}
-
 // x = x op k for a user variable x of self (IsSelfField).
 template <VMArith kA>
-static VM_INLINE int32_t SelfFieldUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*&) {
-  VariableEntry* const entry = SelfFieldEntry(ctx, op->inst, op->id);
-  if (entry == nullptr || entry->value.kind != VALUE_REAL || !RealFits<kA>(op->k)) return kVMNotDone;
-  entry->value.val = RealOp<kA>(entry->value.val, op->k);
-  return VMSpan(eOp_VarUpdate);
+static VM_INLINE int32_t SelfFieldUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp) {
+  return VarUpdate<kA, VMSource::SelfField>(ctx, op, sp);
 }
 
 // --- Mod and rem, comparisons, conversions ---------------------------------------------

@@ -412,152 +412,208 @@ constexpr bool PopFusionsCoverThePop() {
 }
 static_assert(PopFusionsCoverThePop(), "a pop fusion's span is its arithmetic's and the pop");
 
+// The matchers of the sequences that an operation's first instruction
+// starts, tried in the order of kMatchers (Fuse): each one that finds its
+// sequence at op (w[0]) makes op the sequence's operation and says so; one
+// that does not leaves op as it is.
+using Matcher = bool (*)(VMOp& op, const Window& w);
+
+// x op k, x = x op k, x rel k and its branch.
+bool MatchVarK(VMOp& op, const Window& w) {
+  uint8_t ktype = 0, sub = 0;
+  double k = 0.0;
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarKArith) || !ConstantOf(w[1], &ktype, &k)) return false;
+  const VMOp& third = w.Last(eOp_VarKArith);
+  const uint8_t opcode = VM_Opcode(third.word);
+  if (ArithOf(opcode, &sub) && TakesValueAnd(third, ktype)) {
+    op.sub = sub;
+    op.k = k;
+    op.kind = uint16_t(eOp_VarKArith + sub);
+    if (w.Fits(eOp_VarUpdate) && StoresBack(w.Last(eOp_VarUpdate), op)) op.kind = uint16_t(eOp_VarUpdate + sub);
+    return true;
+  }
+  if (!IsCompare(opcode) || !TakesValueAnd(third, ktype)) return false;
+  op.sub = opcode;
+  op.k = k;
+  op.kind = eOp_VarKCmp;
+  const VMOp& branch = w.Last(eOp_VarKCmpBr);
+  if (w.Fits(eOp_VarKCmpBr) && (branch.base == eOp_Bt || branch.base == eOp_Bf)) {
+    op.kind = eOp_VarKCmpBr;
+    op.branchIf = branch.base == eOp_Bt ? 1 : 0;
+    op.target = branch.target;
+  }
+  return true;
+}
+
+// x mod k, x rem k.
+bool MatchVarKModRem(VMOp& op, const Window& w) {
+  uint8_t ktype = 0;
+  double k = 0.0;
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarKModRem) || !ConstantOf(w[1], &ktype, &k) ||
+      !IsModRem(w.Last(eOp_VarKModRem), ktype, k))
+    return false;
+  op.sub = VM_Opcode(w.Last(eOp_VarKModRem).word);
+  SetDivisor(&op, k);
+  op.kind = eOp_VarKModRem;
+  return true;
+}
+
+// x op y.
+bool MatchVarVarArith(VMOp& op, const Window& w) {
+  uint8_t sub = 0;
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarVarArith) || w[1].base != eOp_PushVar) return false;
+  const VMOp& third = w.Last(eOp_VarVarArith);
+  if (!ArithOf(VM_Opcode(third.word), &sub) || !TakesValueAnd(third, eVMT_VARIABLE)) return false;
+  op.sub = sub;
+  op.id2 = w[1].id;
+  op.inst2 = w[1].inst;
+  op.kind = uint16_t(eOp_VarVarArith + sub);
+  return true;
+}
+
+// x rel a text constant.
+bool MatchVarSCmp(VMOp& op, const Window& w) {
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarSCmp) || VM_Opcode(w[1].word) != eVM_PUSH ||
+      VM_FirstType(w[1].word) != eVMT_STRING)
+    return false;
+  const VMOp& third = w.Last(eOp_VarSCmp);
+  if (!IsCompare(VM_Opcode(third.word)) || !TakesValueAnd(third, eVMT_STRING)) return false;
+  op.sub = VM_Opcode(third.word);
+  op.ki = w[1].ki;
+  op.kind = eOp_VarSCmp;
+  return true;
+}
+
+// x = a text constant.
+bool MatchSetText(VMOp& op, const Window& w) {
+  if (op.base != eOp_Generic || VM_Opcode(op.word) != eVM_PUSH || VM_FirstType(op.word) != eVMT_STRING ||
+      !w.Fits(eOp_SetText) || w.Last(eOp_SetText).base != eOp_PopVar ||
+      w.Last(eOp_SetText).valueType != eVMT_STRING)
+    return false;
+  op.kind = eOp_SetText;
+  return true;
+}
+
+// x = x + a text constant.
+bool MatchVarTextAppend(VMOp& op, const Window& w) {
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarTextAppend) || VM_Opcode(w[1].word) != eVM_PUSH ||
+      VM_FirstType(w[1].word) != eVMT_STRING || VM_Opcode(w[2].word) != eVM_ADD ||
+      !TakesValueAnd(w[2], eVMT_STRING) || !StoresBack(w.Last(eOp_VarTextAppend), op))
+    return false;
+  op.ki = w[1].ki;
+  op.kind = eOp_VarTextAppend;
+  return true;
+}
+
+// Each index of an element access may be followed by the array index check
+// (1), which the operation then makes itself.
+int32_t IndexChecksAt(const Window& w) {
+  return w.Has(kElemCheck + 1) && w[kElemCheck].base == eOp_IndexCheck ? 1 : 0;
+}
+
+// The element access `access` of an array variable of an instance code (the
+// push at op) at the index a variable holds (w[kElemIndex]), with c checks
+// per index: op becomes `read` or `write`.
+bool MakeElemAccess(VMOp& op, const Window& w, const VMOp& access, int32_t c, VMOpKind read, VMOpKind write) {
+  if ((access.base != eOp_PushElem && access.base != eOp_PopElem) || !access.instanceOnStack) return false;
+  op.inst = op.ki;
+  op.id = access.id;
+  op.inst2 = w[kElemIndex].inst;
+  op.id2 = w[kElemIndex].id;
+  op.valueType = access.valueType;
+  op.branchIf = uint8_t(c);
+  op.kind = access.base == eOp_PushElem ? read : write;
+  return true;
+}
+
+// An element of an array variable of an instance code at two indexes, each
+// a variable's value, packed as row * 32000 + column.
+bool MatchElem2(VMOp& op, const Window& w) {
+  const int32_t c = IndexChecksAt(w);
+  const size_t row = kElemCheck + size_t(c);  // push k; mul.i.i; push.v j; conv.v.i; the check; add.i.i
+  if (op.base != eOp_Push4 || !w.Fits(eOp_Elem2Read, 2 * c) || w[kElemIndex].base != eOp_PushVar ||
+      w[kElemConv].base != eOp_ConvVI || !IsIntegerPush(w[row]) || w[row].ki != ARRAY_INDEX_ROW_SIZE ||
+      w[row + 1].base != eOp_ArithII || w[row + 1].sub != eArith_Mul || w[row + 2].base != eOp_PushVar ||
+      w[row + 3].base != eOp_ConvVI || (c != 0 && w[row + 4].base != eOp_IndexCheck) ||
+      w[row + 4 + size_t(c)].base != eOp_ArithII || w[row + 4 + size_t(c)].sub != eArith_Add ||
+      !IsIntegerPush(op) || !IsPlainInstance(op.ki))
+    return false;
+  return MakeElemAccess(op, w, w.Last(eOp_Elem2Read, 2 * c), c, eOp_Elem2Read, eOp_Elem2Write);
+}
+
+// An element of an array variable of an instance code, at the index a
+// variable holds.
+bool MatchElem(VMOp& op, const Window& w) {
+  const int32_t c = IndexChecksAt(w);
+  if (op.base != eOp_Push4 || !w.Fits(eOp_ElemRead, c) || w[kElemIndex].base != eOp_PushVar ||
+      w[kElemConv].base != eOp_ConvVI || !IsIntegerPush(op) || !IsPlainInstance(op.ki))
+    return false;
+  return MakeElemAccess(op, w, w.Last(eOp_ElemRead, c), c, eOp_ElemRead, eOp_ElemWrite);
+}
+
+// top mod k, top rem k.
+bool MatchKModRem(VMOp& op, const Window& w) {
+  uint8_t ktype = 0;
+  double k = 0.0;
+  if (!w.Fits(eOp_KModRem) || !ConstantOf(op, &ktype, &k) || !IsModRem(w.Last(eOp_KModRem), ktype, k)) return false;
+  op.sub = VM_Opcode(w.Last(eOp_KModRem).word);
+  SetDivisor(&op, k);
+  op.kind = eOp_KModRem;
+  return true;
+}
+
+// top op k.
+bool MatchKArith(VMOp& op, const Window& w) {
+  uint8_t ktype = 0, sub = 0;
+  double k = 0.0;
+  if (!w.Fits(eOp_KArith) || !ConstantOf(op, &ktype, &k)) return false;
+  const VMOp& second = w.Last(eOp_KArith);
+  if (!ArithOf(VM_Opcode(second.word), &sub) || !TakesValueAnd(second, ktype)) return false;
+  op.sub = sub;
+  op.k = k;
+  op.kind = uint16_t(eOp_KArith + sub);
+  return true;
+}
+
+// top op y.
+bool MatchVarArith(VMOp& op, const Window& w) {
+  uint8_t sub = 0;
+  if (op.base != eOp_PushVar || !w.Fits(eOp_VarArith)) return false;
+  const VMOp& second = w.Last(eOp_VarArith);
+  if (!ArithOf(VM_Opcode(second.word), &sub) || !TakesValueAnd(second, eVMT_VARIABLE)) return false;
+  op.sub = sub;
+  op.kind = uint16_t(eOp_VarArith + sub);
+  return true;
+}
+
+// return argumentN.
+bool MatchArgRet(VMOp& op, const Window& w) {
+  if (op.base != eOp_PushVar || op.inst != kVMInstArgument || !w.Fits(eOp_ArgRet) ||
+      w.Last(eOp_ArgRet).base != eOp_RetV)
+    return false;
+  op.kind = eOp_ArgRet;
+  return true;
+}
+
+// return a op b.
+bool MatchArithVVRet(VMOp& op, const Window& w) {
+  if (!IsOfGroup(op.base, eOp_ArithVV) || !w.Fits(eOp_ArithVVRet) || w.Last(eOp_ArithVVRet).base != eOp_RetV)
+    return false;
+  op.kind = uint16_t(eOp_ArithVVRet + op.sub);
+  return true;
+}
+
+constexpr Matcher kMatchers[] = {MatchVarK,      MatchVarKModRem, MatchVarVarArith, MatchVarSCmp, MatchSetText,
+                                 MatchVarTextAppend, MatchElem2,  MatchElem,        MatchKModRem, MatchKArith,
+                                 MatchVarArith,  MatchArgRet,     MatchArithVVRet};
+
+// Makes each operation that starts a sequence the sequence's operation: the
+// first matcher that finds one at it.
 void Fuse(std::vector<VMOp>& ops, size_t count) {
   for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
     const Window w(ops, j, count);
-    uint8_t ktype = 0;
-    double k = 0.0;
-    uint8_t sub = 0;
-    // x op k, x = x op k, x rel k and its branch.
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarKArith) && ConstantOf(w[1], &ktype, &k)) {
-      const VMOp& third = w.Last(eOp_VarKArith);
-      const uint8_t opcode = VM_Opcode(third.word);
-      if (ArithOf(opcode, &sub) && TakesValueAnd(third, ktype)) {
-        op.sub = sub;
-        op.k = k;
-        op.kind = uint16_t(eOp_VarKArith + sub);
-        if (w.Fits(eOp_VarUpdate) && StoresBack(w.Last(eOp_VarUpdate), op)) op.kind = uint16_t(eOp_VarUpdate + sub);
-        continue;
-      }
-      if (IsCompare(opcode) && TakesValueAnd(third, ktype)) {
-        op.sub = opcode;
-        op.k = k;
-        op.kind = eOp_VarKCmp;
-        const VMOp& branch = w.Last(eOp_VarKCmpBr);
-        if (w.Fits(eOp_VarKCmpBr) && (branch.base == eOp_Bt || branch.base == eOp_Bf)) {
-          op.kind = eOp_VarKCmpBr;
-          op.branchIf = branch.base == eOp_Bt ? 1 : 0;
-          op.target = branch.target;
-        }
-        continue;
-      }
-    }
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarKModRem) && ConstantOf(w[1], &ktype, &k) &&
-        IsModRem(w.Last(eOp_VarKModRem), ktype, k)) {
-      op.sub = VM_Opcode(w.Last(eOp_VarKModRem).word);
-      SetDivisor(&op, k);
-      op.kind = eOp_VarKModRem;
-      continue;
-    }
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarVarArith) && w[1].base == eOp_PushVar) {
-      const VMOp& third = w.Last(eOp_VarVarArith);
-      if (ArithOf(VM_Opcode(third.word), &sub) && TakesValueAnd(third, eVMT_VARIABLE)) {
-        op.sub = sub;
-        op.id2 = w[1].id;
-        op.inst2 = w[1].inst;
-        op.kind = uint16_t(eOp_VarVarArith + sub);
-        continue;
-      }
-    }
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarSCmp) && VM_Opcode(w[1].word) == eVM_PUSH &&
-        VM_FirstType(w[1].word) == eVMT_STRING) {
-      const VMOp& third = w.Last(eOp_VarSCmp);
-      if (IsCompare(VM_Opcode(third.word)) && TakesValueAnd(third, eVMT_STRING)) {
-        op.sub = VM_Opcode(third.word);
-        op.ki = w[1].ki;
-        op.kind = eOp_VarSCmp;
-        continue;
-      }
-    }
-    // x = a text constant.
-    if (op.base == eOp_Generic && VM_Opcode(op.word) == eVM_PUSH && VM_FirstType(op.word) == eVMT_STRING &&
-        w.Fits(eOp_SetText) && w.Last(eOp_SetText).base == eOp_PopVar &&
-        w.Last(eOp_SetText).valueType == eVMT_STRING) {
-      op.kind = eOp_SetText;
-      continue;
-    }
-    // x = x + a text constant.
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarTextAppend) && VM_Opcode(w[1].word) == eVM_PUSH &&
-        VM_FirstType(w[1].word) == eVMT_STRING && VM_Opcode(w[2].word) == eVM_ADD &&
-        TakesValueAnd(w[2], eVMT_STRING) && StoresBack(w.Last(eOp_VarTextAppend), op)) {
-      op.ki = w[1].ki;
-      op.kind = eOp_VarTextAppend;
-      continue;
-    }
-    // An element of an array variable of an instance code at two indexes,
-    // each a variable's value, packed as row * 32000 + column.
-    // Each index may be followed by the array index check (c: 1), which the
-    // operation then makes itself.
-    const int32_t c = w.Has(kElemCheck + 1) && w[kElemCheck].base == eOp_IndexCheck ? 1 : 0;
-    const size_t row = kElemCheck + size_t(c);  // push k; mul.i.i; push.v j; conv.v.i; the check; add.i.i
-    if (op.base == eOp_Push4 && w.Fits(eOp_Elem2Read, 2 * c) && w[kElemIndex].base == eOp_PushVar &&
-        w[kElemConv].base == eOp_ConvVI && IsIntegerPush(w[row]) && w[row].ki == ARRAY_INDEX_ROW_SIZE &&
-        w[row + 1].base == eOp_ArithII && w[row + 1].sub == eArith_Mul && w[row + 2].base == eOp_PushVar &&
-        w[row + 3].base == eOp_ConvVI && (c == 0 || w[row + 4].base == eOp_IndexCheck) &&
-        w[row + 4 + size_t(c)].base == eOp_ArithII && w[row + 4 + size_t(c)].sub == eArith_Add &&
-        IsIntegerPush(op) && IsPlainInstance(op.ki)) {
-      const VMOp& access = w.Last(eOp_Elem2Read, 2 * c);
-      if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
-        op.inst = op.ki;
-        op.id = access.id;
-        op.inst2 = w[kElemIndex].inst;
-        op.id2 = w[kElemIndex].id;
-        op.valueType = access.valueType;
-        op.branchIf = uint8_t(c);
-        op.kind = access.base == eOp_PushElem ? eOp_Elem2Read : eOp_Elem2Write;
-        continue;
-      }
-    }
-    // An element of an array variable of an instance code, at the index a
-    // variable holds.
-    if (op.base == eOp_Push4 && w.Fits(eOp_ElemRead, c) && w[kElemIndex].base == eOp_PushVar &&
-        w[kElemConv].base == eOp_ConvVI && (VM_FirstType(op.word) == eVMT_ERROR || VM_FirstType(op.word) == eVMT_INT) &&
-        IsPlainInstance(op.ki)) {
-      const VMOp& access = w.Last(eOp_ElemRead, c);
-      if ((access.base == eOp_PushElem || access.base == eOp_PopElem) && access.instanceOnStack) {
-        op.inst = op.ki;
-        op.id = access.id;
-        op.inst2 = w[kElemIndex].inst;
-        op.id2 = w[kElemIndex].id;
-        op.valueType = access.valueType;
-        op.branchIf = uint8_t(c);
-        op.kind = access.base == eOp_PushElem ? eOp_ElemRead : eOp_ElemWrite;
-        continue;
-      }
-    }
-    if (w.Fits(eOp_KModRem) && ConstantOf(op, &ktype, &k) && IsModRem(w.Last(eOp_KModRem), ktype, k)) {
-      op.sub = VM_Opcode(w.Last(eOp_KModRem).word);
-      SetDivisor(&op, k);
-      op.kind = eOp_KModRem;
-      continue;
-    }
-    if (w.Fits(eOp_KArith) && ConstantOf(op, &ktype, &k)) {
-      const VMOp& second = w.Last(eOp_KArith);
-      if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, ktype)) {
-        op.sub = sub;
-        op.k = k;
-        op.kind = uint16_t(eOp_KArith + sub);
-        continue;
-      }
-    }
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarArith)) {
-      const VMOp& second = w.Last(eOp_VarArith);
-      if (ArithOf(VM_Opcode(second.word), &sub) && TakesValueAnd(second, eVMT_VARIABLE)) {
-        op.sub = sub;
-        op.kind = uint16_t(eOp_VarArith + sub);
-        continue;
-      }
-    }
-    // return argumentN, return a op b.
-    if (op.base == eOp_PushVar && op.inst == kVMInstArgument && w.Fits(eOp_ArgRet) &&
-        w.Last(eOp_ArgRet).base == eOp_RetV) {
-      op.kind = eOp_ArgRet;
-      continue;
-    }
-    if (IsOfGroup(op.base, eOp_ArithVV) && w.Fits(eOp_ArithVVRet) && w.Last(eOp_ArithVVRet).base == eOp_RetV) {
-      op.kind = uint16_t(eOp_ArithVVRet + op.sub);
-      continue;
+    for (const Matcher match : kMatchers) {
+      if (match(ops[j], w)) break;
     }
   }
 }

@@ -92,68 +92,83 @@ struct LocalBlocks {
   }
 };
 
-// The handlers that linking chooses by what an operation names, beside the
-// one of its kind (see LinkProgram). The groups of four are by VMArith.
-struct LinkedLabels {
-  void* argPush;
-  void* argKCmpBr;
-  void* argKCmpBrLt[2];  // the relation <, by branchIf
-  void* argKArith[4];
-  void* selfBuiltinPush;
-  void* selfBuiltinPop;
-  void* selfBuiltinKCmpBr;
-  void* selfBuiltinKCmpBrBy[eVM_SGT - eVM_SLT + 1];  // by relation
-  void* selfBuiltinKUpdate[4];
-  void* selfBuiltinVarUpdate[4];
-  void* selfBuiltinFieldUpdate[4];
-  void* selfFieldUpdate[4];
+// What a variant row's `when` (VM_Operations.h) asks of an operation beside
+// its kind and source: its relation and its branchIf (-1: any), and for
+// x = x op y (pop) that the pop stores into a builtin of self (1), with y a
+// user variable of self (2).
+struct VMWhen {
+  int16_t rel;
+  int16_t branchIf;
+  uint8_t pop;
 };
+#define VM_WHEN_ANY {-1, -1, 0}
+#define VM_WHEN_SLT {eVM_SLT, -1, 0}
+#define VM_WHEN_SLE {eVM_SLE, -1, 0}
+#define VM_WHEN_SEQ {eVM_SEQ, -1, 0}
+#define VM_WHEN_SNE {eVM_SNE, -1, 0}
+#define VM_WHEN_SGE {eVM_SGE, -1, 0}
+#define VM_WHEN_SGT {eVM_SGT, -1, 0}
+#define VM_WHEN_LT_F {eVM_SLT, 0, 0}
+#define VM_WHEN_LT_T {eVM_SLT, 1, 0}
+#define VM_WHEN_POP_BUILTIN {-1, -1, 1}
+#define VM_WHEN_POP_BUILTIN_Y_FIELD {-1, -1, 2}
 
-// Gives a program's operations the addresses of their handlers, once:
-//  - a script's own argument read at the head of a push, a comparison with
-//    a constant or arithmetic with one: the operation's own handler with the
-//    argument slot read at once (an argument is never a local);
-//  - a builtin variable of self (IsSelfBuiltin) read by a push, a comparison
-//    with a constant and its branch, x = x op k, x = x op y with a variable y
-//    (any, or a user variable of self), or written by a pop: the operation's
-//    own handler, with a coordinate of the position read and written in
-//    place and any other builtin's getter and setter called at once;
-//  - a user variable of self (IsSelfField) updated by x = x op k: its map
-//    found with no test of the instance code;
-//  - any other operation: the handler of its kind.
-void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& linked) {
+// The variant rows of the list of operations, in its order: the kind each
+// is a variant of, its source and when. Their labels follow the kinds' in
+// the loop's table.
+struct VariantRow {
+  uint16_t of;
+  VMSource source;
+  VMWhen when;
+};
+constexpr VariantRow kVariants[] = {
+#define VM_OPERATION(Name, span, form)
+#define VM_OPERATION4(Name, span, form)
+#define VM_VARIANT(Name, Of, source, when, form) {eOp_##Of, VMSource::source, VM_WHEN_##when},
+#define VM_VARIANT4(Name, Of, source, when, form)                                                 \
+  {eOp_##Of, VMSource::source, VM_WHEN_##when}, {eOp_##Of + 1, VMSource::source, VM_WHEN_##when}, \
+      {eOp_##Of + 2, VMSource::source, VM_WHEN_##when}, {eOp_##Of + 3, VMSource::source, VM_WHEN_##when},
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+#undef VM_VARIANT
+#undef VM_VARIANT4
+};
+constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
+
+// The source of the variable an operation names, as linking tells them
+// apart (a builtin of self only when it is not a local's slot).
+VMSource SourceOf(const VMOp& op) {
+  if (op.inst == kVMInstArgument) return VMSource::Arg;
+  if (op.localSlot == kVMNoLocalSlot && IsSelfBuiltin(op.inst, op.id)) return VMSource::SelfBuiltin;
+  if (IsSelfField(op.inst, op.id, op.localSlot)) return VMSource::SelfField;
+  return VMSource::Var;
+}
+
+// Whether a variant row fits an operation whose variable is of source.
+bool Fits(const VariantRow& row, const VMOp& op, VMSource source) {
+  if (row.of != op.kind || row.source != source) return false;
+  if ((row.when.rel >= 0 && op.sub != row.when.rel) || (row.when.branchIf >= 0 && op.branchIf != row.when.branchIf))
+    return false;
+  if (row.when.pop == 0) return true;
+  const VMOp& pop = (&op)[VMLastOf(VMOpKind(op.kind))];
+  if (pop.localSlot != kVMNoLocalSlot || !IsSelfBuiltin(pop.inst, pop.id)) return false;
+  return row.when.pop == 1 || IsSelfField(op.inst2, op.id2, op.localSlot2);
+}
+
+// Gives a program's operations the addresses of their handlers, once: the
+// label of the first variant row that fits the operation (labels past
+// eOp_Count, in the rows' order), else the label of its kind.
+void LinkProgram(const VMProgram* p, void* const* labels) {
   if (p->linked) return;
   for (const VMOp& op : p->ops) {
     op.handler = labels[op.kind];
-    const uint16_t kind = op.kind;
-    if (op.inst == kVMInstArgument) {
-      if (kind == eOp_PushVar) {
-        op.handler = linked.argPush;
-      } else if (kind == eOp_VarKCmpBr) {
-        op.handler = op.sub == eVM_SLT && op.branchIf <= 1 ? linked.argKCmpBrLt[op.branchIf] : linked.argKCmpBr;
-      } else if (kind >= eOp_VarKArith && kind < eOp_VarKArith + 4) {
-        op.handler = linked.argKArith[kind - eOp_VarKArith];
+    const VMSource source = SourceOf(op);
+    for (size_t i = 0; i < kVariantCount; ++i) {
+      if (Fits(kVariants[i], op, source)) {
+        op.handler = labels[eOp_Count + i];
+        break;
       }
-    } else if (op.localSlot == kVMNoLocalSlot && IsSelfBuiltin(op.inst, op.id)) {
-      if (kind == eOp_PushVar) {
-        op.handler = linked.selfBuiltinPush;
-      } else if (kind == eOp_PopVar) {
-        op.handler = linked.selfBuiltinPop;
-      } else if (kind == eOp_VarKCmpBr) {
-        op.handler = op.sub >= eVM_SLT && op.sub <= eVM_SGT ? linked.selfBuiltinKCmpBrBy[op.sub - eVM_SLT]
-                                                           : linked.selfBuiltinKCmpBr;
-      } else if (kind >= eOp_VarUpdate && kind < eOp_VarUpdate + 4) {
-        // (The pop names x too.)
-        op.handler = linked.selfBuiltinKUpdate[kind - eOp_VarUpdate];
-      } else if (kind >= eOp_VarVarArithPop && kind < eOp_VarVarArithPop + 4) {
-        const VMOp& pop = (&op)[VMLastOf(eOp_VarVarArithPop)];
-        if (pop.localSlot == kVMNoLocalSlot && IsSelfBuiltin(pop.inst, pop.id)) {
-          const bool field = IsSelfField(op.inst2, op.id2, op.localSlot2);
-          op.handler = (field ? linked.selfBuiltinFieldUpdate : linked.selfBuiltinVarUpdate)[kind - eOp_VarVarArithPop];
-        }
-      }
-    } else if (IsSelfField(op.inst, op.id, op.localSlot)) {
-      if (kind >= eOp_VarUpdate && kind < eOp_VarUpdate + 4) op.handler = linked.selfFieldUpdate[kind - eOp_VarUpdate];
     }
   }
   p->linked = true;
@@ -164,7 +179,7 @@ void LinkProgram(const VMProgram* p, void* const* labels, const LinkedLabels& li
 // program or code object has gone since (op->calleeGeneration), the call
 // site linked to the entry of its kind; null when the call takes the
 // handler's way (a script not checked yet, or found malformed).
-const VMProgram* LookUpCallee(const VMOp* op, void* const* labels, const LinkedLabels& linked) {
+const VMProgram* LookUpCallee(const VMOp* op, void* const* labels) {
   CScript* const script = Script_Get(op->id);
   CCode* const code = script != nullptr ? script->GetCode() : nullptr;
   VMBuffer* const bytecode = code != nullptr ? code->m_pVMInstructions : nullptr;
@@ -173,7 +188,7 @@ const VMProgram* LookUpCallee(const VMOp* op, void* const* labels, const LinkedL
   }
   const VMProgram* const callee = VM_ProgramOf(bytecode, nullptr, nullptr);
   if (callee == nullptr) return nullptr;
-  LinkProgram(callee, labels, linked);
+  LinkProgram(callee, labels);
   VM_ScriptUnit(callee, code);
   VMOp& memo = const_cast<VMOp&>(*op);  // the program's own operation
   memo.calleeProgram = callee;
@@ -201,24 +216,25 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
 
 }  // namespace
 
-// The loop's own steps (labels and locals of VM_ExecuteLoop): the dispatch
-// of op, the next operation, a jump, the operation alone (its base).
+// The loop's own steps (labels Step_Name and locals of VM_ExecuteLoop; its
+// labels L_Name are the list's): the dispatch of op, the next operation, a
+// jump, the operation alone (its base).
 #define VM_DISPATCH() goto* op->handler
-#define VM_CHECKED_DISPATCH()                               \
-  do {                                                      \
-    if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow; \
-    VM_DISPATCH();                                          \
+#define VM_CHECKED_DISPATCH()                                  \
+  do {                                                         \
+    if (__builtin_expect(sp < ctx->pLimit, 0)) goto Step_Grow; \
+    VM_DISPATCH();                                             \
   } while (0)
 #define VM_NEXT(n)         \
   do {                     \
     op += (n);             \
     VM_CHECKED_DISPATCH(); \
   } while (0)
-#define VM_JUMP(distance)                                           \
-  do {                                                              \
-    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget; \
-    op += (distance);                                               \
-    VM_CHECKED_DISPATCH();                                          \
+#define VM_JUMP(distance)                                              \
+  do {                                                                 \
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto Step_Budget; \
+    op += (distance);                                                  \
+    VM_CHECKED_DISPATCH();                                             \
   } while (0)
 #define VM_BASE() goto* kLabels[op->base]
 // A fast form (VM_ArithForms.h, VM_VariableForms.h): on to the operation
@@ -228,7 +244,7 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
   do {                                                \
     const int32_t done = (call);                      \
     if (__builtin_expect(done > 0, 1)) VM_NEXT(done); \
-    if (done == kVMResync) goto L_Resync;             \
+    if (done == kVMResync) goto Step_Resync;          \
     otherwise;                                        \
   } while (0)
 // Ends the innermost script call with the value at valueAt and goes on in
@@ -245,69 +261,66 @@ VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
     VM_CHECKED_DISPATCH();                                       \
   } while (0)
 
-// The same by relation (a constant, which CompareReal folds), for a
-// coordinate of the position read in place; any other builtin goes the
-// getter's way above.
-#define VM_SELF_BUILTIN_KCMPBR(REL)                                                   \
-L_SelfBuiltinKCmpBr_##REL: {                                                        \
-    CInstance* const owner = ctx->pSelf;                                              \
-    const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];                 \
-    if (owner == nullptr || builtin.field == 0) goto L_SelfBuiltinKCmpBr;             \
-    if (CompareReal(eVM_##REL, CoordinateOf(owner, builtin) - op->k) == op->branchIf) \
-      VM_JUMP(op->target);                                                            \
-    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                   \
+// Compare-and-branch, its one body: x rel k of the test op, a jump when the
+// outcome is B, else on past the test.
+#define VM_COMPARE_BRANCH(REL, B, x)                                 \
+  do {                                                               \
+    if (CompareReal((REL), (x) - op->k) == (B)) VM_JUMP(op->target); \
+    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                  \
+  } while (0)
+// The label of a compare-and-branch whose variable READ reads, with the
+// relation and branchIf of the row's when (VMWhen: a constant folds, -1 the
+// operation's own), else the way `otherwise` says.
+#define VM_COMPARE_LABEL(Name, READ, when, otherwise)                                             \
+  L_##Name: {                                                                                     \
+    static constexpr VMWhen kWhen = VM_WHEN_##when;                                                 \
+    double x;                                                                                     \
+    if (!READ(ctx, op, &x)) otherwise;                                                            \
+    VM_COMPARE_BRANCH(kWhen.rel < 0 ? op->sub : uint8_t(kWhen.rel),                               \
+                      kWhen.branchIf < 0 ? uint32_t(op->branchIf) : uint32_t(kWhen.branchIf), x); \
   }
 
-// L_ArgKCmpBr for the relation < and a branchIf of B.
-#define VM_ARG_KCMPBR_LT(NAME, B)                                                   \
-L_ArgKCmpBrLt_##NAME: {                                                            \
-    const RValue* const slot = VM_ArgumentSlot(op->id);                             \
-    if (slot->kind != VALUE_REAL) VM_BASE();                                        \
-    if (CompareReal(eVM_SLT, slot->val - op->k) == (B)) VM_JUMP(op->target);        \
-    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                 \
-  }
-
-// The label of an operation whose fast form the list of operations
+// The label of an operation or a variant that the list of operations
 // (VM_Operations.h) names, by its form column: the form, then the plainer
-// way the column names when the form does not do it.
-#define VM_LABEL_OWN(Name)
-#define VM_LABEL_GENERIC(Name) L_##Name: VM_FORM(Name(ctx, op, sp), goto L_Generic);
-#define VM_LABEL_DEPTH(Name) L_##Name: VM_FORM(Name(ctx, op, sp, depth), goto L_Generic);
-#define VM_LABEL_BASE(Name) L_##Name: VM_FORM(Name(ctx, op, sp), VM_BASE());
-#define VM_LABEL_AS_VarVarArith_ADD(Name) L_##Name: VM_FORM(Name(ctx, op, sp), goto L_VarVarArith_ADD);
-#define VM_LABEL4_OWN(Name, OP, A)
+// way the column names when the form does not do it. (source and when are a
+// variant's; an operation's are Var and ANY.)
+#define VM_LABEL_OWN(Name, source, when)
+#define VM_LABEL_GENERIC(Name, source, when) L_##Name: VM_FORM(Name(ctx, op, sp), goto L_Generic);
+#define VM_LABEL_DEPTH(Name, source, when) L_##Name: VM_FORM(Name(ctx, op, sp, depth), goto L_Generic);
+#define VM_LABEL_BASE(Name, source, when) L_##Name: VM_FORM(Name(ctx, op, sp), VM_BASE());
+#define VM_LABEL_AS_VarVarArith_ADD(Name, source, when) \
+  L_##Name: VM_FORM(Name(ctx, op, sp), goto L_VarVarArith_ADD);
+#define VM_LABEL_CMPBR(Name, source, when) VM_COMPARE_LABEL(Name, ReadSource<VMSource::source>, when, VM_BASE())
+#define VM_LABEL_IN_PLACE_CMPBR(Name, source, when) \
+  VM_COMPARE_LABEL(Name, ReadSelfCoordinate, when, goto L_##source##KCmpBr)
+#define VM_LABEL4_OWN(Name, OP, A) VM_OWN4_##Name(OP, A)
 #define VM_LABEL4_GENERIC(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_Generic);
+#define VM_LABEL4_DEPTH(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp, depth), goto L_Generic);
 #define VM_LABEL4_BASE(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), VM_BASE());
 #define VM_LABEL4_AS_ArithVV(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_ArithVV_##OP);
 #define VM_LABEL4_AS_VarVarArith(Name, OP, A) \
   L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_VarVarArith_##OP);
 #define VM_LABEL4_AS_VarArith(Name, OP, A) L_##Name##_##OP: VM_FORM(Name<A>(ctx, op, sp), goto L_VarArith_##OP);
 
-// The arithmetic labels that the list of operations does not make (OP: ADD
-// .. DIV, A: its VMArith): the linked forms and the loop's step; the fast
-// forms are in VM_ArithForms.h and VM_VariableForms.h.
-#define VM_ARITH_HANDLERS(OP, A)                                                                       \
-L_ArgKArith_##OP: VM_FORM(ArgKArith<A>(ctx, op, sp), VM_BASE());                                     \
-L_SelfBuiltinKUpdate_##OP: VM_FORM(SelfBuiltinKUpdate<A>(ctx, op, sp, depth), goto L_Generic);       \
-L_SelfBuiltinVarUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, false>(ctx, op, sp, depth)), goto L_Generic); \
-L_SelfBuiltinFieldUpdate_##OP: VM_FORM((SelfBuiltinVarUpdate<A, true>(ctx, op, sp, depth)), goto L_Generic); \
-L_SelfFieldUpdate_##OP: VM_FORM(SelfFieldUpdate<A>(ctx, op, sp), VM_BASE());                         \
-L_ArithVVRet_##OP: {                                                                                 \
-    /* The outermost level's return, and values the form does not take, the arithmetic's way. */    \
-    const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                                          \
-    if (resume == nullptr || ArithVV<A>(ctx, op, sp) == kVMNotDone) VM_BASE();                         \
-    VM_RETURN_TO(sp, resume);                                                                          \
-  }                                                                                                    \
-L_VarUpdateLoop_##OP: {                                                                              \
-    double x;                                                                                          \
-    if (!VarUpdateStep<A>(ctx, op, &x)) VM_BASE();                                                     \
-    op += VMSpan(eOp_VarUpdateLoop); /* the jump to the test, where a stepping debugger may stop */    \
-    if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;                                            \
-    if (!(op - VMSpan(eOp_VarUpdateLoop))->branchIf) goto L_BTest;                                     \
-    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;                                    \
-    op += op->target;                                                                                  \
-    if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);                          \
-    VM_NEXT(VMSpan(eOp_VarKCmpBr));                                                                    \
+// The labels of the groups of four whose form is OWN (OP: ADD .. DIV, A:
+// its VMArith).
+#define VM_OWN4_ArithVVRet(OP, A)                                                                \
+L_ArithVVRet_##OP: {                                                                             \
+    /* The outermost level's return, and values the form does not take, the arithmetic's way. */ \
+    const VMOp* const resume = VM_CallRecordOf(ctx)->pResume;                                    \
+    if (resume == nullptr || ArithVV<A>(ctx, op, sp) == kVMNotDone) VM_BASE();                   \
+    VM_RETURN_TO(sp, resume);                                                                    \
+  }
+#define VM_OWN4_VarUpdateLoop(OP, A)                                                                \
+L_VarUpdateLoop_##OP: {                                                                             \
+    double x;                                                                                       \
+    if (!VarUpdateStep<A>(ctx, op, &x)) VM_BASE();                                                  \
+    op += VMSpan(eOp_VarUpdateLoop); /* the jump to the test, where a stepping debugger may stop */ \
+    if (__builtin_expect(sp < ctx->pLimit, 0)) goto Step_Grow;                                      \
+    if (!(op - VMSpan(eOp_VarUpdateLoop))->branchIf) goto L_BTest;                                  \
+    if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto Step_Budget;                              \
+    op += op->target;                                                                               \
+    VM_COMPARE_BRANCH(op->sub, op->branchIf, x);                                                    \
   }
 
 // Ends the unit because the game has ended; code stopped from outside (a
@@ -337,28 +350,18 @@ static void StopAtBudget(VMRunContext* ctx, const VMOp* op, int32_t depth) {
 // branch, a call, a return, the end).
 void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result) {
 #define VM_FOUR(name) &&name##_ADD, &&name##_SUB, &&name##_MUL, &&name##_DIV
-  // The handler of each operation, made of the list of operations.
-  static void* const kLabels[eOp_Count] = {
+  // The label of each operation, then of each variant, made of the list of
+  // operations.
+  static void* const kLabels[eOp_Count + kVariantCount] = {
 #define VM_OPERATION(Name, span, form) &&L_##Name,
 #define VM_OPERATION4(Name, span, form) VM_FOUR(L_##Name),
+#define VM_VARIANT(Name, Of, source, when, form) &&L_##Name,
+#define VM_VARIANT4(Name, Of, source, when, form) VM_FOUR(L_##Name),
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
-  };
-  static const LinkedLabels kLinked = {
-      .argPush = &&L_ArgPush,
-      .argKCmpBr = &&L_ArgKCmpBr,
-      .argKCmpBrLt = {&&L_ArgKCmpBrLt_F, &&L_ArgKCmpBrLt_T},
-      .argKArith = {VM_FOUR(L_ArgKArith)},
-      .selfBuiltinPush = &&L_SelfBuiltinPush,
-      .selfBuiltinPop = &&L_SelfBuiltinPop,
-      .selfBuiltinKCmpBr = &&L_SelfBuiltinKCmpBr,
-      .selfBuiltinKCmpBrBy = {&&L_SelfBuiltinKCmpBr_SLT, &&L_SelfBuiltinKCmpBr_SLE, &&L_SelfBuiltinKCmpBr_SEQ,
-                              &&L_SelfBuiltinKCmpBr_SNE, &&L_SelfBuiltinKCmpBr_SGE, &&L_SelfBuiltinKCmpBr_SGT},
-      .selfBuiltinKUpdate = {VM_FOUR(L_SelfBuiltinKUpdate)},
-      .selfBuiltinVarUpdate = {VM_FOUR(L_SelfBuiltinVarUpdate)},
-      .selfBuiltinFieldUpdate = {VM_FOUR(L_SelfBuiltinFieldUpdate)},
-      .selfFieldUpdate = {VM_FOUR(L_SelfFieldUpdate)},
+#undef VM_VARIANT
+#undef VM_VARIANT4
   };
 #undef VM_FOUR
 
@@ -373,13 +376,13 @@ void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result)
   int32_t depth = ctx->callDepth;
   uint8_t* sp = ctx->pFloor;
   ctx->pLimit = StackLimit(ctx);
-  LinkProgram(program, kLabels, kLinked);
+  LinkProgram(program, kLabels);
   const VMOp* op = program->At(ctx->position);
   g_VMState.pCurrentContext = ctx;
 
   VM_CHECKED_DISPATCH();
 
-L_Grow:
+Step_Grow:
   ctx->position = op->offset;
   if (__builtin_expect(VM_Stepping(), 0)) {
     // A debugger steps: every instruction comes here (see StackLimit) and may
@@ -389,19 +392,19 @@ L_Grow:
       ctx->operandSize = 0;
       depth = ctx->callDepth;
       sp = DoBreak(kVMStepTrapWord, sp, ctx);
-      goto L_Resync;
+      goto Step_Resync;
     }
     if (sp >= ctx->pStackBase + kVMStackReserve) VM_DISPATCH();
   }
   BuiltinBegin(ctx, op, depth);  // a growth that fails names this instruction, as a handler's error does
   sp = VM_GrowStack(ctx, sp, 0);
-  if (ctx->stopped) goto L_Exit;
+  if (ctx->stopped) goto Step_Exit;
   ctx->pLimit = StackLimit(ctx);
   VM_DISPATCH();
 
-L_Budget:
+Step_Budget:
   StopAtBudget(ctx, op, depth);
-  goto L_Exit;
+  goto Step_Exit;
 
 L_Generic:
   ctx->position = op->after;
@@ -409,19 +412,19 @@ L_Generic:
   g_VMState.pCurrentContext = ctx;
   depth = ctx->callDepth;
   sp = kVMHandlers[(op->word >> 24) & 31](op->word, sp, VM_CodeOf(ctx) + op->offset + 4, ctx);
-  goto L_Resync;
+  goto Step_Resync;
 
-L_Resync:
+Step_Resync:
   // Code run by the handler may have changed the current context.
   g_VMState.pCurrentContext = ctx;
   // A fatal error in code that the handler ran ends every run under way.
   if (__builtin_expect(Code_GameEnded(), 0)) StopEnded(ctx);
-  if (ctx->stopped) goto L_Exit;
+  if (ctx->stopped) goto Step_Exit;
   if (ctx->callDepth > depth) {
     // The handler entered a script (its record names where the caller goes
     // on).
     const VMProgram* const callee = ctx->pUnit->pProgram;
-    LinkProgram(callee, kLabels, kLinked);
+    LinkProgram(callee, kLabels);
     program = callee;
     locals.Open(ctx, program);
   } else if (ctx->callDepth < depth) {
@@ -441,7 +444,7 @@ L_End:
     g_VMState.pCurrentContext = ctx;
     VM_RETURN_TO(&kReturnedZero, VM_CallRecordOf(ctx)->pResume);
   }
-  goto L_Exit;
+  goto Step_Exit;
 
 L_Push4:
   sp -= 4;
@@ -453,36 +456,18 @@ L_Push8:
   VM_Store<uint64_t>(sp, op->bits);
   VM_NEXT(1);
 
-  // The labels whose fast form the list of operations names.
-#define VM_OPERATION(Name, span, form) VM_LABEL_##form(Name)
-#define VM_OPERATION4(Name, span, form)                                                                \
-  VM_LABEL4_##form(Name, ADD, eArith_Add) VM_LABEL4_##form(Name, SUB, eArith_Sub)                      \
+  // The labels of the list of operations, but the operations' own.
+#define VM_OPERATION(Name, span, form) VM_LABEL_##form(Name, Var, ANY)
+#define VM_OPERATION4(Name, span, form)                                           \
+  VM_LABEL4_##form(Name, ADD, eArith_Add) VM_LABEL4_##form(Name, SUB, eArith_Sub) \
   VM_LABEL4_##form(Name, MUL, eArith_Mul) VM_LABEL4_##form(Name, DIV, eArith_Div)
+#define VM_VARIANT(Name, Of, source, when, form) VM_LABEL_##form(Name, source, when)
+#define VM_VARIANT4(Name, Of, source, when, form) VM_OPERATION4(Name, 1, form)
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
-
-L_SelfBuiltinPush: VM_FORM(SelfBuiltinPush(ctx, op, sp, depth), goto L_Generic);
-L_SelfBuiltinPop: VM_FORM(SelfBuiltinPop(ctx, op, sp, depth), goto L_Generic);
-
-L_ArgPush:
-  if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) goto L_Generic;
-  sp -= 16;
-  VM_NEXT(1);
-
-L_SelfBuiltinKCmpBr: {
-  double x;
-  if (ctx->pSelf == nullptr || !BuiltinReal(ctx->pSelf, op->id, &x)) VM_BASE();
-  if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
-  VM_NEXT(VMSpan(eOp_VarKCmpBr));
-}
-
-  VM_SELF_BUILTIN_KCMPBR(SLT)
-  VM_SELF_BUILTIN_KCMPBR(SLE)
-  VM_SELF_BUILTIN_KCMPBR(SEQ)
-  VM_SELF_BUILTIN_KCMPBR(SNE)
-  VM_SELF_BUILTIN_KCMPBR(SGE)
-  VM_SELF_BUILTIN_KCMPBR(SGT)
+#undef VM_VARIANT
+#undef VM_VARIANT4
 
 L_B:
   VM_JUMP(op->target);
@@ -499,15 +484,15 @@ L_LocalAddLoopLt: {
   entry->value.val = x;
   const uint32_t outcome = x - VMStepBound(op) < -g_MathEpsilon;
   op += VMSpan(eOp_LocalAddLoopLt); /* the jump to the test, where a stepping debugger may stop */
-  if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
-  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
+  if (__builtin_expect(sp < ctx->pLimit, 0)) goto Step_Grow;
+  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto Step_Budget;
   // (The step's distances count from the jump back, where op is.)
   const VMOp* const step = op - VMSpan(eOp_LocalAddLoopLt);
   if (outcome == step->branchIf) {
     // The test's branch (op there for a spent budget's report).
     if (__builtin_expect(--g_VMBranchBudget < 0, 0)) {
       op += step->ki - VMSpan(eOp_VarKCmpBr);
-      goto L_Budget;
+      goto Step_Budget;
     }
     op += step->target;
     VM_CHECKED_DISPATCH();
@@ -519,9 +504,9 @@ L_LocalAddLoopLt: {
 L_BTest:
   // The test the jump leads to runs here, unless the stack must grow or a
   // debugger steps (the loop's usual way then).
-  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto L_Budget;
+  if (__builtin_expect(--g_VMBranchBudget < 0, 0)) goto Step_Budget;
   op += op->target;
-  if (__builtin_expect(sp < ctx->pLimit, 0)) goto L_Grow;
+  if (__builtin_expect(sp < ctx->pLimit, 0)) goto Step_Grow;
   goto L_VarKCmpBr;
 
 L_Bt: {
@@ -564,7 +549,7 @@ L_CallScript: {
   // program (the context's position is set by whatever reads it next).
   const VMProgram* callee = op->calleeProgram;
   if (__builtin_expect(op->calleeGeneration != g_VMPrograms.generation, 0)) {
-    if ((callee = LookUpCallee(op, kLabels, kLinked)) == nullptr) goto L_Generic;
+    if ((callee = LookUpCallee(op, kLabels)) == nullptr) goto L_Generic;
   }
   if (ctx->callDepth >= fastCallDepth) goto L_Generic;
   if (__builtin_expect(callee->plainCalls, 1)) {
@@ -598,31 +583,7 @@ L_ArgRet: {
   VM_RETURN_TO(&value, resume);
 }
 
-L_VarKCmpBr: {
-  double x;
-  if (!ReadReal(ctx, op, &x)) VM_BASE();
-  if (CompareReal(op->sub, x - op->k) == op->branchIf) VM_JUMP(op->target);
-  VM_NEXT(VMSpan(eOp_VarKCmpBr));
-}
-
-L_ArgKCmpBr: {
-  const RValue* const slot = VM_ArgumentSlot(op->id);
-  if (slot->kind != VALUE_REAL) VM_BASE();
-  if (CompareReal(op->sub, slot->val - op->k) == op->branchIf) VM_JUMP(op->target);
-  VM_NEXT(VMSpan(eOp_VarKCmpBr));
-}
-
-  // The same for <, the relation of most tests of an argument (a
-  // recursion's end), by the branch taken when the test fails or holds.
-  VM_ARG_KCMPBR_LT(F, 0)
-  VM_ARG_KCMPBR_LT(T, 1)
-
-  VM_ARITH_HANDLERS(ADD, eArith_Add)
-  VM_ARITH_HANDLERS(SUB, eArith_Sub)
-  VM_ARITH_HANDLERS(MUL, eArith_Mul)
-  VM_ARITH_HANDLERS(DIV, eArith_Div)
-
-L_Exit:
+Step_Exit:
   // The value on top of the stack, if the unit left one, is its result;
   // without a place for it, what it holds is released.
   if (!ctx->stopped && ctx->pFloor - sp >= 16) {
@@ -642,9 +603,13 @@ L_Exit:
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_BASE
-#undef VM_SELF_BUILTIN_KCMPBR
-#undef VM_ARG_KCMPBR_LT
-#undef VM_ARITH_HANDLERS
+#undef VM_COMPARE_BRANCH
+#undef VM_COMPARE_LABEL
+#undef VM_OWN4_ArithVVRet
+#undef VM_OWN4_VarUpdateLoop
+#undef VM_LABEL_CMPBR
+#undef VM_LABEL_IN_PLACE_CMPBR
+#undef VM_LABEL4_DEPTH
 #undef VM_LABEL_OWN
 #undef VM_LABEL_GENERIC
 #undef VM_LABEL_DEPTH
@@ -656,3 +621,14 @@ L_Exit:
 #undef VM_LABEL4_AS_ArithVV
 #undef VM_LABEL4_AS_VarVarArith
 #undef VM_LABEL4_AS_VarArith
+#undef VM_WHEN_ANY
+#undef VM_WHEN_SLT
+#undef VM_WHEN_SLE
+#undef VM_WHEN_SEQ
+#undef VM_WHEN_SNE
+#undef VM_WHEN_SGE
+#undef VM_WHEN_SGT
+#undef VM_WHEN_LT_F
+#undef VM_WHEN_LT_T
+#undef VM_WHEN_POP_BUILTIN
+#undef VM_WHEN_POP_BUILTIN_Y_FIELD

@@ -53,7 +53,7 @@ void VM_Error(VMContext* context, const char* format, ...) {
   Code_RuntimeError(text, true);
   Code_EndGame(-1);
   StopUnit(ctx);
-  // Loops of the fast paths end at their next branch (L_Budget).
+  // Loops of the fast paths end at their next branch (Step_Budget).
   g_VMBranchBudget = 0;
 }
 

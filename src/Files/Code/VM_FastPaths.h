@@ -270,6 +270,49 @@ static VM_INLINE bool ReadReal(const VMRunContext* ctx, const VMOp* op, double* 
   return owner != nullptr && BuiltinReal(owner, op->id, out);
 }
 
+// The sources of a variable that linking tells apart (LinkProgram, the
+// variant rows of VM_Operations.h): any variable, one of the script's own
+// arguments, a builtin variable of self (IsSelfBuiltin), a user variable of
+// self (IsSelfField).
+enum class VMSource : uint8_t { Var, Arg, SelfBuiltin, SelfField };
+
+// Reads the real of op's variable the way its source allows; false when it
+// holds something else. Any source but these two reads as any variable.
+template <VMSource kS>
+static VM_INLINE bool ReadSource(const VMRunContext* ctx, const VMOp* op, double* out) {
+  if constexpr (kS == VMSource::Arg) {
+    const RValue* const slot = VM_ArgumentSlot(op->id);
+    if (slot->kind != VALUE_REAL) return false;
+    *out = slot->val;
+    return true;
+  } else if constexpr (kS == VMSource::SelfBuiltin) {
+    return ctx->pSelf != nullptr && BuiltinReal(ctx->pSelf, op->id, out);
+  } else {
+    return ReadReal(ctx, op, out);
+  }
+}
+
+// The entry of op's variable found the way its source allows: a user
+// variable of self in its map (SelfFieldEntry), any other as EntryOf finds it.
+template <VMSource kS>
+static VM_INLINE VariableEntry* EntryOfSource(const VMRunContext* ctx, const VMOp* op) {
+  if constexpr (kS == VMSource::SelfField) {
+    return SelfFieldEntry(ctx, op->inst, op->id);
+  } else {
+    return EntryOf(ctx, op);
+  }
+}
+
+// Reads a coordinate of the position of self in place (CoordinateOf); false
+// for any other builtin, or without a self.
+static VM_INLINE bool ReadSelfCoordinate(const VMRunContext* ctx, const VMOp* op, double* out) {
+  const CInstance* const owner = ctx->pSelf;
+  const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
+  if (owner == nullptr || builtin.field == 0) return false;
+  *out = CoordinateOf(owner, builtin);
+  return true;
+}
+
 // The copy a push makes of a variable's value (a string gets its own text),
 // written at p; false (nothing written) for an array, whose reads go through
 // RValue_GetArrayElement.

@@ -1,7 +1,9 @@
-// The one list of the decoded operations (VMOpKind): VM_Program.h makes the
-// enum and the spans of it, the dispatch loop its table of labels and the
-// labels of the listed forms, the decoder's matchers their bounds (through
-// the spans) and the VM programs bench the names, so they always agree.
+// The one list of the decoded operations (VMOpKind) and of their variants:
+// VM_Program.h makes the enum and the spans of it, the dispatch loop its
+// table of labels, the labels of the listed forms and the rows linking
+// chooses the variants by, the decoder's matchers their bounds (through the
+// spans) and the VM programs bench the names, so they always agree. The
+// loop has no label of an operation that is not a row here.
 //
 // VM_OPERATION(Name, span, form) is an operation eOp_Name whose loop label is
 // L_Name; VM_OPERATION4(Name, span, form) a group of four by VMArith (eOp_Name,
@@ -20,8 +22,32 @@
 // first instruction alone, AS_Name the operation Name (of the same VMArith
 // for a group of four).
 //
-// Every user of the list defines both macros, includes this file and
-// undefines them.
+// CMPBR: the label compares the operation's variable, read the way its
+// source allows (ReadSource, VM_FastPaths.h), with the constant k and
+// branches; IN_PLACE_CMPBR the same for a coordinate of the position of self
+// read in place (ReadSelfCoordinate), any other builtin going to the label of
+// its source's general row (L_sourceKCmpBr).
+//
+// VM_VARIANT(Name, Of, source, when, form) is a variant of the operation
+// eOp_Of, with the loop label L_Name (VM_VARIANT4: a group of four by VMArith,
+// of the group eOp_Of, labels L_Name_ADD .. L_Name_DIV): the label linking
+// gives an operation of kind Of (LinkProgram, VM_Dispatch.cpp) whose variable
+// is of source (VMSource: Arg, one of the script's own arguments;
+// SelfBuiltin, a builtin variable of self; SelfField, a user variable of
+// self) and of which when holds (VM_WHEN_ in VM_Dispatch.cpp: ANY; a
+// relation, SLT .. SGT; LT_F and LT_T, < with a branchIf of 0 and 1;
+// POP_BUILTIN, x = x op y whose pop stores into a builtin of self;
+// POP_BUILTIN_Y_FIELD, the same with y a user variable of self). The first
+// row of the operation that fits wins. form as for the operations.
+//
+// Every user of the list defines VM_OPERATION and VM_OPERATION4, includes
+// this file and undefines them; a user that defines VM_VARIANT and
+// VM_VARIANT4 (and undefines them after) gets the variants too.
+#ifndef VM_VARIANT
+#define VM_VARIANT(Name, Of, source, when, form)
+#define VM_VARIANT4(Name, Of, source, when, form)
+#define VM_VARIANTS_LEFT_OUT
+#endif
 // clang-format off
 VM_OPERATION(Generic, 1, OWN)               // the instruction's handler
 VM_OPERATION(End, 1, OWN)                   // the end of the code
@@ -48,7 +74,7 @@ VM_OPERATION(CallScript, 1, OWN)            // call of a script (id: the script'
 VM_OPERATION(RetV, 1, OWN)                  // ret .v
 // Sequences.
 VM_OPERATION(VarKCmp, 3, BASE)              // push.v x; push k; compare      -> x rel k
-VM_OPERATION(VarKCmpBr, 4, OWN)             // push.v x; push k; compare; bt/bf
+VM_OPERATION(VarKCmpBr, 4, CMPBR)           // push.v x; push k; compare; bt/bf
 VM_OPERATION(VarSCmp, 3, BASE)              // push.v x; push.s s; compare    -> x rel s
 VM_OPERATION(ElemRead, 4, BASE)             // push inst; push.v i; conv.v.i; push.v a[] -> a[i] (a of inst)
 VM_OPERATION(ElemWrite, 4, BASE)            // push inst; push.v i; conv.v.i; pop.v a[]  -> a[i] = top
@@ -118,4 +144,32 @@ VM_OPERATION4(VarUpdateLoop, 4, OWN)
 // add, sub, mul, div of two values; ret.v -> return a op b (the result
 // straight into the caller's).
 VM_OPERATION4(ArithVVRet, 2, OWN)
+// Variants of one of the script's own arguments: read from its slot.
+VM_VARIANT(ArgPush, PushVar, Arg, ANY, GENERIC)
+VM_VARIANT(ArgKCmpBrLt_F, VarKCmpBr, Arg, LT_F, CMPBR)         // < (most tests of an argument:
+VM_VARIANT(ArgKCmpBrLt_T, VarKCmpBr, Arg, LT_T, CMPBR)         // a recursion's end)
+VM_VARIANT(ArgKCmpBr, VarKCmpBr, Arg, ANY, CMPBR)
+VM_VARIANT4(ArgKArith, VarKArith, Arg, ANY, BASE)
+// Variants of a builtin variable of self: its getter and setter called at
+// once, a coordinate of the position read and written in place.
+VM_VARIANT(SelfBuiltinPush, PushVar, SelfBuiltin, ANY, DEPTH)
+VM_VARIANT(SelfBuiltinPop, PopVar, SelfBuiltin, ANY, DEPTH)
+VM_VARIANT(SelfBuiltinKCmpBr_SLT, VarKCmpBr, SelfBuiltin, SLT, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr_SLE, VarKCmpBr, SelfBuiltin, SLE, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr_SEQ, VarKCmpBr, SelfBuiltin, SEQ, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr_SNE, VarKCmpBr, SelfBuiltin, SNE, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr_SGE, VarKCmpBr, SelfBuiltin, SGE, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr_SGT, VarKCmpBr, SelfBuiltin, SGT, IN_PLACE_CMPBR)
+VM_VARIANT(SelfBuiltinKCmpBr, VarKCmpBr, SelfBuiltin, ANY, CMPBR)
+VM_VARIANT4(SelfBuiltinKUpdate, VarUpdate, SelfBuiltin, ANY, DEPTH)            // (the pop names x too)
+VM_VARIANT4(SelfBuiltinFieldUpdate, VarVarArithPop, SelfBuiltin, POP_BUILTIN_Y_FIELD, DEPTH)
+VM_VARIANT4(SelfBuiltinVarUpdate, VarVarArithPop, SelfBuiltin, POP_BUILTIN, DEPTH)
+// A user variable of self updated by x = x op k: its map found with no test
+// of the instance code.
+VM_VARIANT4(SelfFieldUpdate, VarUpdate, SelfField, ANY, BASE)
 // clang-format on
+#ifdef VM_VARIANTS_LEFT_OUT
+#undef VM_VARIANT
+#undef VM_VARIANT4
+#undef VM_VARIANTS_LEFT_OUT
+#endif

@@ -74,6 +74,13 @@ static VM_INLINE bool StoreBuiltin(VMRunContext* ctx, const VMOp* pop, CInstance
 
 // --- Variables ------------------------------------------------------------------------
 
+// push.v of one of the script's own arguments: a copy of its slot.
+static VM_INLINE int32_t ArgPush(VMRunContext*, const VMOp* op, uint8_t*& sp) {
+  if (!PushCopy(sp - 16, VM_ArgumentSlot(op->id))) return kVMNotDone;
+  sp -= 16;
+  return 1;
+}
+
 static VM_INLINE int32_t PushVar(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   if (op->localSlot == kVMNoLocalSlot && op->inst == kVMInstArgument) {
     // An argument slot (tested in the order ReadSlotOf tests).
@@ -186,7 +193,7 @@ static VM_INLINE int32_t SelfBuiltinKUpdate(VMRunContext* ctx, const VMOp* op, u
 }
 
 template <VMArith kA, bool kField>
-static VM_INLINE int32_t SelfBuiltinVarUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
+static VM_INLINE int32_t SelfBuiltinYUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
   CInstance* const owner = ctx->pSelf;
   const BuiltinVariable& builtin = Builtin_Variable_Table.entries[op->id];
   const VMOp* const pop = op + VMLastOf(eOp_VarVarArithPop);
@@ -212,6 +219,14 @@ static VM_INLINE int32_t SelfBuiltinVarUpdate(VMRunContext* ctx, const VMOp* op,
   RValue value = VM_RealValue(RealOp<kA>(x.val, y->val));
   if (!StoreBuiltin(ctx, pop, owner, value, target.plain, depth)) return kVMResync;
   return VMSpan(eOp_VarVarArithPop);
+}
+template <VMArith kA>
+static VM_INLINE int32_t SelfBuiltinVarUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
+  return SelfBuiltinYUpdate<kA, false>(ctx, op, sp, depth);
+}
+template <VMArith kA>
+static VM_INLINE int32_t SelfBuiltinFieldUpdate(VMRunContext* ctx, const VMOp* op, uint8_t*& sp, int32_t& depth) {
+  return SelfBuiltinYUpdate<kA, true>(ctx, op, sp, depth);
 }
 
 // --- Elements ---------------------------------------------------------------------------
