@@ -84,6 +84,10 @@ constexpr BuiltinRecord kOSQueries[] = {
     {"display_get_dpi_y", F_DisplayGetDpi, 0},
 };
 
+constexpr BuiltinRecord kReleaseMode[] = {
+    {"tql_release_mode", F_TQLReleaseMode, 1},
+};
+
 constexpr BuiltinRecord kPause[] = {
     {"os_is_paused", F_OSIsPaused, 0},
     {"Kivo_OSPauseEvent", F_OSIsPaused, 0},
@@ -98,4 +102,4 @@ void SetReleaseMode(bool checked) {
 
 void Kivo_RegisterOSQueries() { Code_Function_AddTable(kOSQueries); }
 void Kivo_RegisterPause() { Code_Function_AddTable(kPause); }
-void Kivo_RegisterReleaseMode() { Code_Function_Add("tql_release_mode", F_TQLReleaseMode, 1); }
+void Kivo_RegisterReleaseMode() { Code_Function_AddTable(kReleaseMode); }
