@@ -101,7 +101,7 @@ inline void F_TestSlots(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 inline void RegisterTestBuiltins() {
-  InitMiscFunctions();
+  Function_Misc_Register();
   Code_Function_Add("test_sum", F_TestSum, -1);
   Code_Function_Add("test_int32", F_TestInt32, 1);
   Code_Function_Add("test_undefined", F_TestUndefined, 0);

@@ -655,31 +655,31 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
 // Every builtin family the runner registers, so that code text finds its
 // builtins (the runner's registration order, without the high-score load).
 void RegisterBuiltins() {
-  InitInstanceFunctions();
-  InitMathFunctions();
+  Function_Game_Register();
+  Function_Math_Register();
   Function_Graphics_Register();
-  InitActionFunctions();
-  InitFileFunctions();
+  Function_Action_Register();
+  Function_File_Register();
   Function_HTTP_Register();
   Function_Resource_Register();
-  InitInteractionFunctions();
+  Function_Interaction_Register();
   Function_Keyboard_Register();
   Function_D3D_Register();
   Function_Particle_Register();
-  InitMiscFunctions();
-  InitDataStructureFunctions();
-  InitSoundFunctions();
-  InitPhysicsFunctions();
-  InitGamepadFunctions();
-  InitBufferFunctions();
-  Vertex_Register_Builtins();
-  InitNetworkFunctions();
-  InitShaderFunctions();
-  Vertex_Format_Register_Builtins();
-  InitSteamFunctions();
-  InitPushFunctions();
-  InitKivoFunctions();
-  InitWin8Functions();
+  Function_Misc_Register();
+  Function_DataStructures_Register();
+  Function_Sound_Register();
+  Function_Physics_Register();
+  Function_Gamepad_Register();
+  Function_Buffer_Register();
+  Function_Vertex_Register();
+  Function_Network_Register();
+  Function_Shader_Register();
+  Function_VertexFormat_Register();
+  Function_Steam_Register();
+  Function_Push_Register();
+  Function_Kivo_Register();
+  Function_Win8_Register();
 }
 
 // Sounds, sprites, backgrounds and paths; the pictures of sprites and

@@ -72,7 +72,7 @@ constexpr BuiltinRecord kClipboard[] = {
 
 }  // namespace
 
-void InitMiscFunctions() {
+void Function_Misc_Register() {
   Function_Event_Register();
   // A sandboxed game (header flag 0x1000) gets no way to native code.
   if (!g_GameFile.storePlatform) Function_External_Register();

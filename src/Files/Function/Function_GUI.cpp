@@ -143,7 +143,7 @@ constexpr BuiltinRecord kApplicationSurface[] = {
 
 int32_t Display_GetOrientationFlag() { return (g_Device.displayOrientation & (4 | 8)) != 0 ? 1 : 0; }
 
-void Kivo_RegisterGUISize() { Code_Function_AddTable(kGUISize); }
-void Kivo_RegisterFocus() { Code_Function_AddTable(kFocus); }
-void Kivo_RegisterOrientationLock() { Code_Function_AddTable(kOrientationLock); }
-void Kivo_RegisterApplicationSurface() { Code_Function_AddTable(kApplicationSurface); }
+void Function_GUISize_Register() { Code_Function_AddTable(kGUISize); }
+void Function_Focus_Register() { Code_Function_AddTable(kFocus); }
+void Function_OrientationLock_Register() { Code_Function_AddTable(kOrientationLock); }
+void Function_ApplicationSurface_Register() { Code_Function_AddTable(kApplicationSurface); }

@@ -453,7 +453,7 @@ const BuiltinRecord kDialogBuiltins[] = {
 
 }  // namespace
 
-void InitInteractionFunctions() {
+void Function_Interaction_Register() {
   // The caption starts as the game's shown name, and the host's window (the
   // same for each game a game starts next) takes it as its title.
   GR_Window_Set_Caption(GameFile_DisplayName());

@@ -100,6 +100,6 @@ void SetReleaseMode(bool checked) {
   Vertex_Register_Fast(!checked);
 }
 
-void Kivo_RegisterOSQueries() { Code_Function_AddTable(kOSQueries); }
-void Kivo_RegisterPause() { Code_Function_AddTable(kPause); }
-void Kivo_RegisterReleaseMode() { Code_Function_AddTable(kReleaseMode); }
+void Function_OSQueries_Register() { Code_Function_AddTable(kOSQueries); }
+void Function_Pause_Register() { Code_Function_AddTable(kPause); }
+void Function_ReleaseMode_Register() { Code_Function_AddTable(kReleaseMode); }

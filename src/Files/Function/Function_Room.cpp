@@ -100,7 +100,7 @@ constexpr BuiltinRecord kRoomsAndGame[] = {
 
 }  // namespace
 
-void InitInstanceFunctions() {
+void Function_Game_Register() {
   Function_Instance_Register();
   Function_Motion_Register();
   Function_Collision_Register();

@@ -217,8 +217,8 @@ constexpr BuiltinRecord kPointer[] = {
 
 }  // namespace
 
-void Kivo_RegisterVirtualKeys() { Code_Function_AddTable(kVirtualKeys); }
+void Function_VirtualKeys_Register() { Code_Function_AddTable(kVirtualKeys); }
 
-void Kivo_RegisterGUIPointer() { Code_Function_AddTable(kGUIPointer); }
+void Function_GUIPointer_Register() { Code_Function_AddTable(kGUIPointer); }
 
-void Kivo_RegisterPointer() { Code_Function_AddTable(kPointer); }
+void Function_Pointer_Register() { Code_Function_AddTable(kPointer); }

@@ -52,4 +52,4 @@ constexpr BuiltinRecord kWin8[] = {
 
 }  // namespace
 
-void InitWin8Functions() { Code_Function_AddTable(kWin8); }
+void Function_Win8_Register() { Code_Function_AddTable(kWin8); }

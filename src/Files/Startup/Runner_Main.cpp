@@ -254,45 +254,45 @@ int PrepareGame() {
 
 void RunnerRegisterFunctions() {
   const auto buffers = [] {
-    InitBufferFunctions();
-    Vertex_Register_Builtins();
+    Function_Buffer_Register();
+    Function_Vertex_Register();
   };
   const auto shaders = [] {
-    InitShaderFunctions();
-    Vertex_Format_Register_Builtins();
-    InitSteamFunctions();
-    InitPushFunctions();
+    Function_Shader_Register();
+    Function_VertexFormat_Register();
+    Function_Steam_Register();
+    Function_Push_Register();
   };
   const auto kivo = [] {
-    InitKivoFunctions();
-    InitWin8Functions();
+    Function_Kivo_Register();
+    Function_Win8_Register();
   };
   const auto files = [] {
-    InitFileFunctions();
+    Function_File_Register();
     Function_HTTP_Register();
   };
   const auto interaction = [] {
-    InitInteractionFunctions();
+    Function_Interaction_Register();
     Function_Keyboard_Register();
   };
   const RunnerStepEntry families[] = {
       {"HighScore..", HighScore_Load},
-      {"Game..", InitInstanceFunctions},
-      {"Math..", InitMathFunctions},
+      {"Game..", Function_Game_Register},
+      {"Math..", Function_Math_Register},
       {"Graphic..", Function_Graphics_Register},
-      {"Action..", InitActionFunctions},
+      {"Action..", Function_Action_Register},
       {"File..", files},
       {"Resource..", Function_Resource_Register},
       {"Interaction..", interaction},
       {"3D..", Function_D3D_Register},
       {"Particle..", Function_Particle_Register},
-      {"Misc..", InitMiscFunctions},
-      {"DS..", InitDataStructureFunctions},
-      {"Sound..", InitSoundFunctions},
-      {"Physics..", InitPhysicsFunctions},
-      {"Gamepad..", InitGamepadFunctions},
+      {"Misc..", Function_Misc_Register},
+      {"DS..", Function_DataStructures_Register},
+      {"Sound..", Function_Sound_Register},
+      {"Physics..", Function_Physics_Register},
+      {"Gamepad..", Function_Gamepad_Register},
       {"Buffers..", buffers},
-      {"Networking..", InitNetworkFunctions},
+      {"Networking..", Function_Network_Register},
       {"Shaders..", shaders},
       {"Kivo..", kivo},
   };
