@@ -44,7 +44,7 @@ inline void Call(const char* name, std::initializer_list<RValue> values) {
 }
 
 inline void RunOne(const uint8_t* data, size_t size) {
-  if (g_Builtins.count == 0) InitMathFunctions();
+  if (g_Builtins.count == 0) Function_Math_Register();
   std::string all(reinterpret_cast<const char*>(data), size);
   all = all.substr(0, all.find('\0'));  // a text ends at its NUL
   const size_t split = all.find('\x01');

@@ -24,11 +24,11 @@ class ActionControlTest : public ::testing::Test {
   void SetUp() override {
     Code_Function_Free();
     // The families whose routines some actions share.
-    InitInstanceFunctions();
-    InitMiscFunctions();
+    Function_Game_Register();
+    Function_Misc_Register();
     m_first = g_Builtins.count;
     Action_SetRelative(false);
-    Action_RegisterControl();
+    Function_ActionControl_Register();
   }
   void TearDown() override {
     Action_SetRelative(false);

@@ -103,7 +103,7 @@ class ActionDrawTest : public ::testing::Test {
   void SetUp() override { Code_Function_Free(); }
   void TearDown() override {
     Code_Function_Free();
-    GR_Window_Free_Caption();  // set by InitInteractionFunctions
+    GR_Window_Free_Caption();  // set by Function_Interaction_Register
   }
 
   static TRoutine RoutineOf(const char* name) {
@@ -117,7 +117,7 @@ class ActionDrawTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ActionDrawTest, RegistersEveryNameInOrderWithItsArgumentCount) {
-  Action_RegisterDrawing();
+  Function_ActionDraw_Register();
   constexpr int32_t count = static_cast<int32_t>(sizeof kExpected / sizeof kExpected[0]);
   ASSERT_EQ(count, 58);
   ASSERT_EQ(g_Builtins.count, count);
@@ -132,9 +132,9 @@ TEST_F(ActionDrawTest, RegistersEveryNameInOrderWithItsArgumentCount) {
 
 TEST_F(ActionDrawTest, SharedRoutinesAreTheBuiltinsOwn) {
   Function_Graphics_Register();
-  InitInteractionFunctions();
-  InitLegacySoundFunctions();
-  Action_RegisterDrawing();
+  Function_Interaction_Register();
+  Function_SoundLegacy_Register();
+  Function_ActionDraw_Register();
 
   const TRoutine colour = RoutineOf("draw_set_colour");
   ASSERT_NE(colour, nullptr);
@@ -160,7 +160,7 @@ TEST_F(ActionDrawTest, SharedRoutinesAreTheBuiltinsOwn) {
 // While the relative flag is set a value is added to the current one (score
 // and lives after rounding), and a point is offset by the caller's position.
 TEST_F(ActionDrawTest, RelativeValuesAddToScoreLivesAndHealth) {
-  Action_RegisterDrawing();
+  Function_ActionDraw_Register();
   const double score = g_Game.score, lives = g_Game.lives, health = g_Game.health;
   g_Game.score = 4;
   g_Game.lives = 3;
@@ -188,7 +188,7 @@ class ActionDrawDeviceTest : public draw_fixture::DrawDeviceTest {
     DrawDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Code_Function_Free();
-    Action_RegisterDrawing();
+    Function_ActionDraw_Register();
   }
   void TearDown() override {
     Action_SetRelative(false);

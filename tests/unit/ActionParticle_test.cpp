@@ -21,7 +21,7 @@ class ActionParticleTest : public ::testing::Test {
     Particle_Init();
     Random_SetSeed(99);
     Code_Function_Free();
-    Action_RegisterParticles();
+    Function_ActionParticle_Register();
   }
   void TearDown() override {
     Action_SetRelative(false);

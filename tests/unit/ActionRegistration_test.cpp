@@ -14,7 +14,7 @@ namespace {
 TEST(ActionRegistrationTest, EveryActionIsRegisteredOnceWithTheFlagClear) {
   Code_Function_Free();
   Action_SetRelative(true);
-  InitActionFunctions();
+  Function_Action_Register();
   EXPECT_FALSE(Action_IsRelative());
   ASSERT_EQ(g_Builtins.count, 136);
   std::set<std::string> names;

@@ -336,7 +336,7 @@ class AudioTest : public ::testing::Test {
     std::filesystem::create_directories(m_Dir);
     m_Wav = (m_Dir / "out.wav").string();
     Code_Function_Free();
-    InitSoundFunctions();
+    Function_Sound_Register();
   }
   void TearDown() override {
     Sound_End();

@@ -317,8 +317,8 @@ TEST_F(BufferTest, FuzzCorpusStaysInsideTheBuffers) {
 // no buffer is ignored.
 TEST(VertexBufferFast, FastWritersAppendAndCountWholeVertices) {
   Code_Function_Free();
-  Vertex_Register_Builtins();
-  Vertex_Format_Register_Builtins();
+  Function_Vertex_Register();
+  Function_VertexFormat_Register();
   auto call = [](const char* name, std::initializer_list<double> values) {
     int32_t id = -1;
     EXPECT_EQ(Code_Function_Find(name, &id), 1) << name;

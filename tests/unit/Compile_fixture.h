@@ -39,9 +39,12 @@ inline void SetUpWorld() {
   Code_Compile_Install();
   Variable_InitBuiltins();
   Code_Constant_Init();
-  Code_Function_Add("f0", NoRoutine, 0);
-  Code_Function_Add("f2", NoRoutine, 2);
-  Code_Function_Add("fany", NoRoutine, -1);
+  static const BuiltinRecord kRows[] = {
+      {"f0", NoRoutine, 0},
+      {"f2", NoRoutine, 2},
+      {"fany", NoRoutine, -1},
+  };
+  Code_Function_AddTable(kRows);
 }
 
 // A code object over its own copy of the text.

@@ -646,7 +646,7 @@ TEST_F(DataStructures, GridSizesAreChecked) {
 }
 
 TEST_F(DataStructures, GridFastAccessorsStayInside) {
-  InitDataStructureFunctions();
+  Function_DataStructures_Register();
   int32_t id = -1;
   ASSERT_EQ(Code_Function_Find("ds_grid_set", &id), 1);
   EXPECT_EQ(Code_Function_Get(id)->routine, &F_DsGridSet);
@@ -983,7 +983,7 @@ TEST_F(DataStructures, SelfContainingArrayIsWrittenBounded) {
 
 TEST_F(DataStructures, RegistersEveryBuiltinInOrder) {
   const int32_t before = g_Builtins.count;
-  InitDataStructureFunctions();
+  Function_DataStructures_Register();
   const int32_t added = g_Builtins.count - before;
   EXPECT_EQ(added, 128);
   const BuiltinFunction* const first = &g_Builtins.pFunctions[before];

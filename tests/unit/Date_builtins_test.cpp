@@ -18,7 +18,7 @@ class DateBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Function_Free();
-    InitMiscFunctions();
+    Function_Misc_Register();
     g_DateTimezoneUTC = true;
   }
   void TearDown() override {

@@ -288,7 +288,7 @@ TEST_F(ExtensionTest, TheSandboxFlagRegistersNoExternalCallBuiltin) {
     SCOPED_TRACE(sandbox);
     g_GameFile.storePlatform = sandbox;
     Code_Function_Free();
-    InitMiscFunctions();
+    Function_Misc_Register();
     for (const char* name : {"external_define", "external_call", "external_free", "external_define8", "external_call0"}) {
       int32_t id = -1;
       EXPECT_EQ(Code_Function_Find(name, &id), sandbox ? 0 : 1) << name;

@@ -302,7 +302,7 @@ TEST_F(FileBuiltins, FileSearchFiltersByAttributes) {
 
 TEST(FileFamily, RegistersItsBuiltinsInTheFamilyOrder) {
   const int32_t before = g_Builtins.count;
-  InitFileFunctions();
+  Function_File_Register();
   const BuiltinFunction* const first = &g_Builtins.pFunctions[before];
   // 83 names, of which the four HTTP builtins register with the HTTP family.
   ASSERT_EQ(g_Builtins.count - before, 79);

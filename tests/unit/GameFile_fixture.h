@@ -47,9 +47,12 @@ inline void NoRoutine(RValue&, CInstance*, CInstance*, int, RValue*) {}
 // Builtins 0 "show_debug_message", 1 "instance_create", 2 "irandom".
 inline void RegisterBuiltins() {
   Code_Function_Free();
-  Code_Function_Add("show_debug_message", NoRoutine, 1);
-  Code_Function_Add("instance_create", NoRoutine, 3);
-  Code_Function_Add("irandom", NoRoutine, 1);
+  static const BuiltinRecord kRows[] = {
+      {"show_debug_message", NoRoutine, 1},
+      {"instance_create", NoRoutine, 3},
+      {"irandom", NoRoutine, 1},
+  };
+  Code_Function_AddTable(kRows);
 }
 
 inline void PushWord(std::vector<uint8_t>& code, uint32_t word) {

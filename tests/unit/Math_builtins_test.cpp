@@ -18,7 +18,7 @@ class MathBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Function_Free();
-    InitMathFunctions();
+    Function_Math_Register();
   }
   void TearDown() override {
     Code_Function_Free();

@@ -129,8 +129,8 @@ class HostBuiltinsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Function_Free();
-    InitKivoFunctions();
-    InitSteamFunctions();
+    Function_Kivo_Register();
+    Function_Steam_Register();
     console_capture::CaptureConsole();
   }
   void TearDown() override {

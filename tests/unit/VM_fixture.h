@@ -101,13 +101,16 @@ inline void F_TestSlots(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 inline void RegisterTestBuiltins() {
-  InitMiscFunctions();
-  Code_Function_Add("test_sum", F_TestSum, -1);
-  Code_Function_Add("test_int32", F_TestInt32, 1);
-  Code_Function_Add("test_undefined", F_TestUndefined, 0);
-  Code_Function_Add("test_visit", F_TestVisit, 0);
-  Code_Function_Add("test_destroy", F_TestDestroy, 1);
-  Code_Function_Add("test_slots", F_TestSlots, 0);
+  Function_Misc_Register();
+  static const BuiltinRecord kRows[] = {
+      {"test_sum", F_TestSum, -1},
+      {"test_int32", F_TestInt32, 1},
+      {"test_undefined", F_TestUndefined, 0},
+      {"test_visit", F_TestVisit, 0},
+      {"test_destroy", F_TestDestroy, 1},
+      {"test_slots", F_TestSlots, 0},
+  };
+  Code_Function_AddTable(kRows);
 }
 
 // The strings every test game carries, in STRG order.

@@ -16,11 +16,9 @@ import os
 import re
 import sys
 
-# A registration table, and its rows {"name", routine, count}; a single
-# registration Code_Function_Add("name", routine, count).
+# A registration table, and its rows {"name", routine, count}.
 TABLE = re.compile(r'\bBuiltinRecord\s+\w+\s*\[\s*\]\s*=\s*\{(.*?)\n\s*\};', re.S)
 ROW = re.compile(r'\{\s*"([^"\\]+)"\s*,\s*([A-Za-z_]\w*)(?:\s*<[^{}>]*>)?\s*,\s*[^{}]*\}')
-ADD = re.compile(r'\bCode_Function_Add\(\s*"([^"\\]+)"\s*,\s*([A-Za-z_]\w*)')
 # A routine's definition: a function at the start of a line (not a declaration),
 # one made by a macro (MACRO(F_Name) {), or a TRoutine constant.
 DEF_FUNC = re.compile(r'^(?:template\s*<[^>]*>\s*)?(?:static\s+|inline\s+)*void\s+([A-Za-z_]\w*)\s*\([^;{]*\{', re.M)
@@ -53,9 +51,6 @@ def main():
                 for m in ROW.finditer(table.group(1)):
                     line = text.count('\n', 0, table.start(1) + m.start()) + 1
                     rows.append((path, line, m.group(1), m.group(2)))
-            for m in ADD.finditer(text):
-                line = text.count('\n', 0, m.start()) + 1
-                rows.append((path, line, m.group(1), m.group(2)))
     cross = []
     aliases = []
     table_rows = 0

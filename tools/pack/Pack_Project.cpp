@@ -7,33 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Function/Function_D3D.h"
-#include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_Debug.h"
-#include "Files/Function/Function_File.h"
-#include "Files/Function/Function_Gamepad.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Interaction.h"
-#include "Files/Function/Function_HTTP.h"
-#include "Files/Function/Function_Keyboard.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Math.h"
-#include "Files/Function/Function_Particle.h"
-#include "Files/Function/Function_Push.h"
-#include "Files/Function/Function_Resource.h"
-#include "Files/Function/Function_Room.h"
-#include "Files/Function/Function_Shader.h"
-#include "Files/Function/Function_Steam.h"
-#include "Files/Function/Function_Win8.h"
-#include "Files/Function/Kivo_Functions.h"
-#include "Files/Graphics_API/VertexFormat.h"
-#include "Files/Networking/Networking_Main.h"
-#include "Files/Physics/Physics_Main.h"
-#include "Files/Sound/Sound_System.h"
-#include "Files/Support/DS/Support_Data_Structures.h"
+#include "Files/Startup/Runner_Main.h"
 #include "Pack_Compile.h"
 #include "Pack_Game.h"
 #include "Pack_Json.h"
@@ -652,36 +627,6 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
   }
 }
 
-// Every builtin family the runner registers, so that code text finds its
-// builtins (the runner's registration order, without the high-score load).
-void RegisterBuiltins() {
-  InitInstanceFunctions();
-  InitMathFunctions();
-  Function_Graphics_Register();
-  InitActionFunctions();
-  InitFileFunctions();
-  Function_HTTP_Register();
-  Function_Resource_Register();
-  InitInteractionFunctions();
-  Function_Keyboard_Register();
-  Function_D3D_Register();
-  Function_Particle_Register();
-  InitMiscFunctions();
-  InitDataStructureFunctions();
-  InitSoundFunctions();
-  InitPhysicsFunctions();
-  InitGamepadFunctions();
-  InitBufferFunctions();
-  Vertex_Register_Builtins();
-  InitNetworkFunctions();
-  InitShaderFunctions();
-  Vertex_Format_Register_Builtins();
-  InitSteamFunctions();
-  InitPushFunctions();
-  InitKivoFunctions();
-  InitWin8Functions();
-}
-
 // Sounds, sprites, backgrounds and paths; the pictures of sprites and
 // backgrounds go onto the texture pages in that order.
 void ReadResources(json_object* root, const std::string& projectDir, PackGame& game) {
@@ -742,7 +687,7 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     return;
   }
   const bool registered = g_Builtins.count == 0;
-  if (registered) RegisterBuiltins();
+  if (registered) RunnerRegisterBuiltins();
   PackCompileNames names;
   names.objects = Names(game.objects);
   names.sprites = Names(game.sprites);

@@ -514,7 +514,7 @@ void VertexBuffer_Free_All() {
   s_BufferSlots = 0;
 }
 
-void Vertex_Register_Builtins() { Code_Function_AddTable(kVertexBuiltins); }
+void Function_Vertex_Register() { Code_Function_AddTable(kVertexBuiltins); }
 
 void Vertex_Register_Fast(bool fast) {
   for (const Rebind& r : kRebinds) Code_Function_Replace(r.name, fast ? r.fast : r.checked);

@@ -44,7 +44,7 @@ void VertexBuffer_Release_Device_All();
 void VertexBuffer_Free_All();
 
 // Registers the vertex-buffer builtins.
-void Vertex_Register_Builtins();
+void Function_Vertex_Register();
 // Binds the element builtins, vertex_submit and vertex_freeze to their fast
 // routines (release mode) or their checking ones.
 void Vertex_Register_Fast(bool fast);

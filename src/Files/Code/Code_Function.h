@@ -42,7 +42,8 @@ extern BuiltinTable g_Builtins;
 
 // Appends a record; the table grows by 500 records when full. A null name, or
 // one that does not fit the 64-byte name field, is refused with a message on
-// ErrorConsole and no record is made.
+// ErrorConsole and no record is made. Builtin families register through
+// Code_Function_AddTable only; this stays for tests that add a single routine.
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argCount);
 
 // One row of a builtin family's registration table.

@@ -104,5 +104,5 @@ constexpr BuiltinRecord kLeaderboards[] = {
 
 }  // namespace
 
-void Kivo_RegisterAchievements() { Code_Function_AddTable(kAchievements); }
-void Kivo_RegisterLeaderboards() { Code_Function_AddTable(kLeaderboards); }
+void Function_Achievements_Register() { Code_Function_AddTable(kAchievements); }
+void Function_Leaderboards_Register() { Code_Function_AddTable(kLeaderboards); }

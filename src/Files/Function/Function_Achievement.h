@@ -4,7 +4,7 @@
 #pragma once
 
 // achievement_login and the other achievement builtins.
-void Kivo_RegisterAchievements();
+void Function_Achievements_Register();
 // The leaderboard-service builtins (achievement_login_status, the mapping
 // builtins and openfeint_*).
-void Kivo_RegisterLeaderboards();
+void Function_Leaderboards_Register();

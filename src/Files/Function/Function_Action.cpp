@@ -37,9 +37,9 @@ bool Action_CompareValues(const RValue& value1, const RValue& value2, int code) 
   }
 }
 
-void InitActionFunctions() {
+void Function_Action_Register() {
   g_ActionRelative = false;
-  Action_RegisterControl();
-  Action_RegisterDrawing();
-  Action_RegisterParticles();
+  Function_ActionControl_Register();
+  Function_ActionDraw_Register();
+  Function_ActionParticle_Register();
 }

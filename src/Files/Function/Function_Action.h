@@ -6,7 +6,7 @@ struct RValue;
 
 // Sets the relative flag to false, empties the action particle slots and
 // registers every action builtin (the three families below, in this order).
-void InitActionFunctions();
+void Function_Action_Register();
 
 // The relative flag: while it is set, an action's position argument is taken
 // from the caller's position and its value argument is added to the current
@@ -22,6 +22,6 @@ void Action_SetRelative(bool relative);
 bool Action_CompareValues(const RValue& value1, const RValue& value2, int code);
 
 // Each family's registration table.
-void Action_RegisterControl();    // movement, instances, alarms, rooms, tests
-void Action_RegisterDrawing();    // score, lives, health, drawing, resources, sound
-void Action_RegisterParticles();  // particles and effects
+void Function_ActionControl_Register();    // movement, instances, alarms, rooms, tests
+void Function_ActionDraw_Register();    // score, lives, health, drawing, resources, sound
+void Function_ActionParticle_Register();  // particles and effects

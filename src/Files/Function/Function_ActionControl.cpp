@@ -524,4 +524,4 @@ const BuiltinRecord g_ActionControlFunctions[] = {
 
 }  // namespace
 
-void Action_RegisterControl() { Code_Function_AddTable(g_ActionControlFunctions); }
+void Function_ActionControl_Register() { Code_Function_AddTable(g_ActionControlFunctions); }

@@ -509,4 +509,4 @@ constexpr BuiltinRecord kDrawingActions[] = {
 
 }  // namespace
 
-void Action_RegisterDrawing() { Code_Function_AddTable(kDrawingActions); }
+void Function_ActionDraw_Register() { Code_Function_AddTable(kDrawingActions); }

@@ -224,7 +224,7 @@ constexpr BuiltinRecord kParticleActions[] = {
 
 }  // namespace
 
-void Action_RegisterParticles() {
+void Function_ActionParticle_Register() {
   g_ActionSystem = -1;
   ForgetSlots();
   Code_Function_AddTable(kParticleActions);

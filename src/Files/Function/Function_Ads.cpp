@@ -179,4 +179,4 @@ void Ads_Relayout() {
   }
 }
 
-void Kivo_RegisterAds() { Code_Function_AddTable(kAds); }
+void Function_Ads_Register() { Code_Function_AddTable(kAds); }

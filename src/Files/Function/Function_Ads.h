@@ -22,4 +22,4 @@ void Ads_Relayout();
 
 // ads_enable and the other advertising builtins, and the stubs of other
 // platforms' advertising services.
-void Kivo_RegisterAds();
+void Function_Ads_Register();

@@ -7,7 +7,7 @@
 
 #include "Files/Code/Code_Function.h"
 
-// The family's rows in the system's order (registered by InitMathFunctions).
+// The family's rows in the system's order (registered by Function_Math_Register).
 // Adds the family's builtins to the builtin table.
 void Function_Array_Register();
 

@@ -466,4 +466,4 @@ const BuiltinRecord kBufferBuiltins[] = {
 
 }  // namespace
 
-void InitBufferFunctions() { Code_Function_AddTable(kBufferBuiltins); }
+void Function_Buffer_Register() { Code_Function_AddTable(kBufferBuiltins); }

@@ -2,4 +2,4 @@
 #pragma once
 
 // Registers every buffer builtin with the builtin registry.
-void InitBufferFunctions();
+void Function_Buffer_Register();

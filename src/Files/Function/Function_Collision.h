@@ -1,7 +1,7 @@
 // The collision, position and geometry builtins: which instance a point,
 // rectangle, circle, ellipse or segment meets, acting on the instances at a
 // point, distances from the caller, and point and rectangle containment.
-// InitInstanceFunctions (Function_Room.h) registers them.
+// Function_Game_Register (Function_Room.h) registers them.
 #pragma once
 
 #include "Files/Code/Code_Function.h"

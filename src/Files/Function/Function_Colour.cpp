@@ -55,27 +55,29 @@ void F_MergeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
                                                Code_GetArgSingleOrZero(argc, arg, 2)));
 }
 
+constexpr BuiltinRecord kColour[] = {
+    {"make_colour", F_MakeColour, 3},
+    {"make_color", F_MakeColour, 3},
+    {"make_colour_rgb", F_MakeColour, 3},
+    {"make_color_rgb", F_MakeColour, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"merge_colour", F_MergeColour, 3},
+    {"merge_color", F_MergeColour, 3},
+};
+
 }  // namespace
 
-void Function_Colour_Register() {
-  Code_Function_Add("make_colour", F_MakeColour, 3);
-  Code_Function_Add("make_color", F_MakeColour, 3);
-  Code_Function_Add("make_colour_rgb", F_MakeColour, 3);
-  Code_Function_Add("make_color_rgb", F_MakeColour, 3);
-  Code_Function_Add("make_colour_hsv", F_MakeColourHSV, 3);
-  Code_Function_Add("make_color_hsv", F_MakeColourHSV, 3);
-  Code_Function_Add("colour_get_red", F_ColourGetRed, 1);
-  Code_Function_Add("color_get_red", F_ColourGetRed, 1);
-  Code_Function_Add("colour_get_green", F_ColourGetGreen, 1);
-  Code_Function_Add("color_get_green", F_ColourGetGreen, 1);
-  Code_Function_Add("colour_get_blue", F_ColourGetBlue, 1);
-  Code_Function_Add("color_get_blue", F_ColourGetBlue, 1);
-  Code_Function_Add("colour_get_hue", F_ColourGetHue, 1);
-  Code_Function_Add("color_get_hue", F_ColourGetHue, 1);
-  Code_Function_Add("colour_get_saturation", F_ColourGetSaturation, 1);
-  Code_Function_Add("color_get_saturation", F_ColourGetSaturation, 1);
-  Code_Function_Add("colour_get_value", F_ColourGetValue, 1);
-  Code_Function_Add("color_get_value", F_ColourGetValue, 1);
-  Code_Function_Add("merge_colour", F_MergeColour, 3);
-  Code_Function_Add("merge_color", F_MergeColour, 3);
-}
+void Function_Colour_Register() { Code_Function_AddTable(kColour); }

@@ -1151,7 +1151,7 @@ const BuiltinRecord kDataStructureBuiltinsAfterSecureMaps[] = {
 
 }  // namespace
 
-void InitDataStructureFunctions() {
+void Function_DataStructures_Register() {
   Code_Function_AddTable(kDataStructureBuiltins);
   Function_MapSecure_Register();
   Code_Function_AddTable(kDataStructureBuiltinsAfterSecureMaps);

@@ -1,7 +1,7 @@
 // The data-structure builtins: ds_set_precision, ds_exists and the stack,
 // queue, list, map, priority and grid families. Each routine reads its
 // arguments, calls the structure's class and stores its result;
-// InitDataStructureFunctions (Support_Data_Structures.h) registers them.
+// Function_DataStructures_Register (Support_Data_Structures.h) registers them.
 #pragma once
 
 #include "Files/Code/Code_Function.h"

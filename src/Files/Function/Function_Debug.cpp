@@ -53,19 +53,31 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* arg) 
   }
 }
 
-void InitMiscFunctions() {
+namespace {
+
+constexpr BuiltinRecord kWindowAndDebug[] = {
+    {"window_handle", F_DoNothing, 0},
+    {"window_device", F_DoNothing, 0},
+    {"show_debug_message", F_ShowDebugMessage, 1},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1},
+    {"set_program_priority", F_DoNothing, 1},
+    {"set_application_title", F_DoNothing, 1},
+};
+
+constexpr BuiltinRecord kClipboard[] = {
+    {"clipboard_has_text", F_DoNothing, 0},
+    {"clipboard_set_text", F_DoNothing, 1},
+    {"clipboard_get_text", F_DoNothing, 0},
+};
+
+}  // namespace
+
+void Function_Misc_Register() {
   Function_Event_Register();
   // A sandboxed game (header flag 0x1000) gets no way to native code.
   if (!g_GameFile.storePlatform) Function_External_Register();
-  Code_Function_Add("window_handle", F_DoNothing, 0);
-  Code_Function_Add("window_device", F_DoNothing, 0);
-  Code_Function_Add("show_debug_message", F_ShowDebugMessage, 1);
-  Code_Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
-  Code_Function_Add("set_program_priority", F_DoNothing, 1);
-  Code_Function_Add("set_application_title", F_DoNothing, 1);
+  Code_Function_AddTable(kWindowAndDebug);
   Function_Variable_Register();
-  Code_Function_Add("clipboard_has_text", F_DoNothing, 0);
-  Code_Function_Add("clipboard_set_text", F_DoNothing, 1);
-  Code_Function_Add("clipboard_get_text", F_DoNothing, 0);
+  Code_Function_AddTable(kClipboard);
   Function_Date_Register();
 }

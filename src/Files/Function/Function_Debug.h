@@ -18,4 +18,4 @@ void F_DoNothing(RValue& Result, CInstance* selfinst, CInstance* otherinst, int 
 void F_ShowDebugOverlay(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
 // Registers the family's builtins in the system's order.
-void InitMiscFunctions();
+void Function_Misc_Register();

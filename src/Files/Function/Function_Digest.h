@@ -3,5 +3,5 @@
 // as lower-case hexadecimal text.
 #pragma once
 
-// Registers the group (one group of InitKivoFunctions).
+// Registers the group (one group of Function_Kivo_Register).
 void Function_Digest_Register();

@@ -1,5 +1,5 @@
 // The builtins that make the calling instance run one of its events on
-// demand (registered by InitMiscFunctions), and the switch of the debug
+// demand (registered by Function_Misc_Register), and the switch of the debug
 // overlay.
 #pragma once
 
@@ -8,7 +8,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitMiscFunctions (Function_Debug.h) calls it.
+// Adds the family's rows in the system's order; Function_Misc_Register (Function_Debug.h) calls it.
 void Function_Event_Register();
 
 // event_perform (kind, subtype): the event of the caller's object.

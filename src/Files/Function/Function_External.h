@@ -5,7 +5,7 @@
 
 #include "Files/Code/Code_Function.h"
 
-// The family's rows in the system's order (registered by InitMiscFunctions
+// The family's rows in the system's order (registered by Function_Misc_Register
 // unless the game file's header asks for the sandbox).
 // Adds the family's builtins to the builtin table.
 void Function_External_Register();

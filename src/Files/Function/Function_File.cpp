@@ -256,7 +256,7 @@ void F_FilenameChangeExt(RValue& Result, CInstance*, CInstance*, int, RValue* ar
   Code_ReturnString(Result, text.c_str());
 }
 
-void InitFileFunctions() {
+void Function_File_Register() {
   FileBin_InitTable();
   FileText_InitTable();
   static const BuiltinRecord kFiles[] = {

@@ -1,5 +1,5 @@
 // The file family of builtins: the file-system builtins here, and the
-// registrar of the whole family, InitFileFunctions, which also registers the
+// registrar of the whole family, Function_File_Register, which also registers the
 // text-file, binary-file, registry, parameter, INI, JSON and zip builtins of
 // the neighbouring Function_File* files in the family's order.
 //
@@ -14,7 +14,7 @@ struct RValue;
 class CInstance;
 
 // Clears the text-file and binary-file tables, then registers the family.
-void InitFileFunctions();
+void Function_File_Register();
 // Shutdown: every open text file is closed, files open for writing saved;
 // the legacy stream, the binary files and the open INI document are closed
 // and written back too, so that no write of the game is lost. After game

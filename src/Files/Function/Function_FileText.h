@@ -11,7 +11,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+// Adds the family's rows in the system's order; Function_File_Register (Function_File.h) calls it.
 void Function_FileText_Register();
 
 // Handles of text and binary files run from 1 to this, inclusive.

@@ -124,6 +124,14 @@ constexpr BuiltinRecord kGUISize[] = {
     {"display_get_gui_height", F_DisplayGetGUIHeight, 0},
 };
 
+constexpr BuiltinRecord kFocus[] = {
+    {"window_has_focus", F_WindowHasFocus, 0},
+};
+
+constexpr BuiltinRecord kOrientationLock[] = {
+    {"os_lock_orientation", F_OSLockOrientation, 1},
+};
+
 constexpr BuiltinRecord kApplicationSurface[] = {
     {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
     {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
@@ -135,7 +143,7 @@ constexpr BuiltinRecord kApplicationSurface[] = {
 
 int32_t Display_GetOrientationFlag() { return (g_Device.displayOrientation & (4 | 8)) != 0 ? 1 : 0; }
 
-void Kivo_RegisterGUISize() { Code_Function_AddTable(kGUISize); }
-void Kivo_RegisterFocus() { Code_Function_Add("window_has_focus", F_WindowHasFocus, 0); }
-void Kivo_RegisterOrientationLock() { Code_Function_Add("os_lock_orientation", F_OSLockOrientation, 1); }
-void Kivo_RegisterApplicationSurface() { Code_Function_AddTable(kApplicationSurface); }
+void Function_GUISize_Register() { Code_Function_AddTable(kGUISize); }
+void Function_Focus_Register() { Code_Function_AddTable(kFocus); }
+void Function_OrientationLock_Register() { Code_Function_AddTable(kOrientationLock); }
+void Function_ApplicationSurface_Register() { Code_Function_AddTable(kApplicationSurface); }

@@ -158,7 +158,7 @@ constexpr BuiltinRecord kGamepad[] = {
 
 }  // namespace
 
-void InitGamepadFunctions() {
+void Function_Gamepad_Register() {
   Code_Function_AddTable(kGamepad);
   Gamepad_Init();
 }

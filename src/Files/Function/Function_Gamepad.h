@@ -2,4 +2,4 @@
 #pragma once
 
 // Registers the gamepad builtins and creates the pool of pads.
-void InitGamepadFunctions();
+void Function_Gamepad_Register();

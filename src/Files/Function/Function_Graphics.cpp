@@ -309,6 +309,14 @@ constexpr BuiltinRecord kSprites[] = {
     {"draw_sprite_pos", F_DrawSpritePos, 11},
 };
 
+constexpr BuiltinRecord kDrawEvent[] = {
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+};
+
+constexpr BuiltinRecord kCornerId[] = {
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+};
+
 constexpr BuiltinRecord kSWF[] = {
     {"draw_enable_swf_aa", F_DrawEnableSWFAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSWFAALevel, 1},
@@ -320,7 +328,7 @@ constexpr BuiltinRecord kSWF[] = {
 // The families in the system's order, each registered by its own area.
 void Function_Graphics_Register() {
   Function_Display_Register();
-  Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
+  Code_Function_AddTable(kDrawEvent);
   Function_Window_Register();
   Function_Screen_Register();
   Code_Function_AddTable(kColourAndAlpha);
@@ -331,7 +339,7 @@ void Function_Graphics_Register() {
   Function_Text_Register();
   Code_Function_AddTable(kSprites);
   Function_BackgroundDraw_Register();
-  Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
+  Code_Function_AddTable(kCornerId);
   Function_Tile_Register();
   Function_Surface_Register();
   Function_Skeleton_Register();

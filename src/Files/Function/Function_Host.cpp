@@ -126,6 +126,6 @@ void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* c
   }
 }
 
-void Kivo_RegisterURLs() { Code_Function_AddTable(kURLs); }
-void Kivo_RegisterNetworkState() { Code_Function_AddTable(kNetworkState); }
-void Kivo_RegisterAnalytics() { Code_Function_AddTable(kAnalytics); }
+void Function_URLs_Register() { Code_Function_AddTable(kURLs); }
+void Function_NetworkState_Register() { Code_Function_AddTable(kNetworkState); }
+void Function_Analytics_Register() { Code_Function_AddTable(kAnalytics); }

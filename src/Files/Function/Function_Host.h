@@ -18,8 +18,8 @@ void Analytics_LogEvent(const char* name);
 void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* const* keys, const double* values);
 
 // url_open and its kin, with url_get_domain.
-void Kivo_RegisterURLs();
+void Function_URLs_Register();
 // os_is_network_connected and os_powersave_enable.
-void Kivo_RegisterNetworkState();
+void Function_NetworkState_Register();
 // analytics_event and analytics_event_ext.
-void Kivo_RegisterAnalytics();
+void Function_Analytics_Register();

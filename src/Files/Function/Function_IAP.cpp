@@ -146,7 +146,7 @@ constexpr BuiltinRecord kIAP[] = {
 
 }  // namespace
 
-void InitIAPFunctions() {
+void Function_IAP_Register() {
   IAP_Init();
   Code_Function_AddTable(kIAP);
 }

@@ -4,4 +4,4 @@
 #pragma once
 
 // Makes the purchase-events mutex and registers the fifteen builtins.
-void InitIAPFunctions();
+void Function_IAP_Register();

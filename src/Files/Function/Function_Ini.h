@@ -7,7 +7,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+// Adds the family's rows in the system's order; Function_File_Register (Function_File.h) calls it.
 void Function_Ini_Register();
 
 // Writes the open document back when it changed, destroys it and returns

@@ -1,6 +1,6 @@
 // The instance builtins: creating, copying, destroying and changing
 // instances, asking which exist, counting them, picking the n-th, nearest or
-// furthest, and taking them out of play and back in. InitInstanceFunctions
+// furthest, and taking them out of play and back in. Function_Game_Register
 // (Function_Room.h) registers them.
 #pragma once
 
@@ -9,7 +9,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitInstanceFunctions (Function_Room.h) calls it.
+// Adds the family's rows in the system's order; Function_Game_Register (Function_Room.h) calls it.
 void Function_Instance_Register();
 
 void F_InstanceCreate(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -222,9 +222,11 @@ void F_FixedAnswer(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   if (answer.reset) IO_Clear();
 }
 
+// The table of kFixedAnswers' builtins, one row per answer in its order.
 template <int... I>
 void AddFixedAnswers(std::integer_sequence<int, I...>) {
-  (Code_Function_Add(kFixedAnswers[I].name, F_FixedAnswer<I>, kFixedAnswers[I].argCount), ...);
+  static const BuiltinRecord kRows[sizeof...(I)] = {{kFixedAnswers[I].name, F_FixedAnswer<I>, kFixedAnswers[I].argCount}...};
+  Code_Function_AddTable(kRows);
 }
 
 // --- High scores -----------------------------------------------------------------------------
@@ -451,7 +453,7 @@ const BuiltinRecord kDialogBuiltins[] = {
 
 }  // namespace
 
-void InitInteractionFunctions() {
+void Function_Interaction_Register() {
   // The caption starts as the game's shown name, and the host's window (the
   // same for each game a game starts next) takes it as its title.
   GR_Window_Set_Caption(GameFile_DisplayName());

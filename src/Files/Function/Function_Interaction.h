@@ -30,7 +30,7 @@ struct SplashSettings {
 
 // Registers the interaction builtins and sets the dialogs' caption (the window
 // caption) to the game's display name.
-void InitInteractionFunctions();
+void Function_Interaction_Register();
 // Teardown: frees the splash caption.
 void Interaction_Free();
 

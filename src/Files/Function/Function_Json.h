@@ -6,7 +6,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+// Adds the family's rows in the system's order; Function_File_Register (Function_File.h) calls it.
 void Function_Json_Register();
 
 void F_JsonEncode(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -124,36 +124,49 @@ void Mouse_CheckButtonReleased(RValue& result, int32_t button, int32_t device) {
   CheckButton(result, button, device, IO_MouseButtonReleased);
 }
 
-void Function_Keyboard_Register() {
-  Code_Function_Add("keyboard_check", F_KeyboardCheck, 1);
-  Code_Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1);
-  Code_Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1);
-  Code_Function_Add("keyboard_check_direct", F_Nothing, 1);
-  Code_Function_Add("keyboard_get_numlock", F_Nothing, 0);
-  Code_Function_Add("keyboard_set_numlock", F_Nothing, 1);
-  Code_Function_Add("keyboard_key_press", F_Nothing, 1);
-  Code_Function_Add("keyboard_key_release", F_Nothing, 1);
-  Code_Function_Add("keyboard_set_map", F_KeyboardSetMap, 2);
-  Code_Function_Add("keyboard_get_map", F_KeyboardGetMap, 1);
-  Code_Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0);
-  Code_Function_Add("keyboard_clear", F_KeyboardClear, 1);
-  Code_Function_Add("keyboard_wait", F_Nothing, 0);
-  Code_Function_Add("mouse_check_button", F_MouseCheckButton, 1);
-  Code_Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1);
-  Code_Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1);
-  Code_Function_Add("mouse_wheel_up", F_MouseWheelUp, 0);
-  Code_Function_Add("mouse_wheel_down", F_MouseWheelDown, 0);
-  Code_Function_Add("mouse_clear", F_MouseClear, 1);
-  Code_Function_Add("mouse_wait", F_Nothing, 0);
-  Code_Function_Add("io_clear", F_IOClear, 0);
-  Code_Function_Add("io_handle", F_Nothing, 0);
-  Code_Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0);
-  // No joystick on this platform.
-  static const char* const kJoystick[] = {"joystick_exists", "joystick_direction", "joystick_name",
-                                          "joystick_axes",   "joystick_buttons",   "joystick_has_pov",
-                                          "joystick_xpos",   "joystick_ypos",      "joystick_zpos",
-                                          "joystick_rpos",   "joystick_upos",      "joystick_vpos",
-                                          "joystick_pov"};
-  for (const char* name : kJoystick) Code_Function_Add(name, F_Nothing, 1);
-  Code_Function_Add("joystick_check_button", F_Nothing, 2);
-}
+namespace {
+
+constexpr BuiltinRecord kKeyboard[] = {
+    {"keyboard_check", F_KeyboardCheck, 1},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_Nothing, 1},
+    {"keyboard_get_numlock", F_Nothing, 0},
+    {"keyboard_set_numlock", F_Nothing, 1},
+    {"keyboard_key_press", F_Nothing, 1},
+    {"keyboard_key_release", F_Nothing, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"keyboard_wait", F_Nothing, 0},
+    {"mouse_check_button", F_MouseCheckButton, 1},
+    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+    {"mouse_wheel_up", F_MouseWheelUp, 0},
+    {"mouse_wheel_down", F_MouseWheelDown, 0},
+    {"mouse_clear", F_MouseClear, 1},
+    {"mouse_wait", F_Nothing, 0},
+    {"io_clear", F_IOClear, 0},
+    {"io_handle", F_Nothing, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+    // No joystick on this platform.
+    {"joystick_exists", F_Nothing, 1},
+    {"joystick_direction", F_Nothing, 1},
+    {"joystick_name", F_Nothing, 1},
+    {"joystick_axes", F_Nothing, 1},
+    {"joystick_buttons", F_Nothing, 1},
+    {"joystick_has_pov", F_Nothing, 1},
+    {"joystick_xpos", F_Nothing, 1},
+    {"joystick_ypos", F_Nothing, 1},
+    {"joystick_zpos", F_Nothing, 1},
+    {"joystick_rpos", F_Nothing, 1},
+    {"joystick_upos", F_Nothing, 1},
+    {"joystick_vpos", F_Nothing, 1},
+    {"joystick_pov", F_Nothing, 1},
+    {"joystick_check_button", F_Nothing, 2},
+};
+
+}  // namespace
+
+void Function_Keyboard_Register() { Code_Function_AddTable(kKeyboard); }

@@ -130,4 +130,4 @@ constexpr BuiltinRecord kTiles[] = {
 
 }  // namespace
 
-void Kivo_RegisterTiles() { Code_Function_AddTable(kTiles); }
+void Function_LiveTile_Register() { Code_Function_AddTable(kTiles); }

@@ -4,4 +4,4 @@
 #pragma once
 
 // winphone_tile_title and its kin.
-void Kivo_RegisterTiles();
+void Function_LiveTile_Register();

@@ -7,7 +7,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitDataStructureFunctions (Function_Data_Structures.h) calls it.
+// Adds the family's rows in the system's order; Function_DataStructures_Register (Function_Data_Structures.h) calls it.
 void Function_MapSecure_Register();
 
 void F_DsMapSecureSave(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);

@@ -308,7 +308,7 @@ float Math_PointDirection(float x1, float y1, float x2, float y2) {
 float Math_LengthDirX(float len, float dir) { return SnapFraction(len * std::cos(Radians(dir))); }
 float Math_LengthDirY(float len, float dir) { return SnapFraction(-(len * std::sin(Radians(dir)))); }
 
-void InitMathFunctions() {
+void Function_Math_Register() {
   Function_Array_Register();
   Function_Random_Register();
   Code_Function_AddTable(kMathFunctions);

@@ -1,6 +1,6 @@
 // The maths builtins (rounding, powers and logarithms, trigonometry in radians
 // and degrees, distances and directions, aggregates, the comparison epsilon)
-// and InitMathFunctions, which registers them with the kind-test, array,
+// and Function_Math_Register, which registers them with the kind-test, array,
 // random and string builtins. Trigonometry and geometry run in single
 // precision: the arguments become floats and tiny results snap to 0.
 #pragma once
@@ -14,4 +14,4 @@ float Math_LengthDirX(float len, float dir);
 float Math_LengthDirY(float len, float dir);
 
 // Registers the family's builtins in the system's order.
-void InitMathFunctions();
+void Function_Math_Register();

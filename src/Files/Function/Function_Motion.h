@@ -1,6 +1,6 @@
 // The motion and placement builtins: the calling instance's motion vector,
 // free-spot tests, contact, bouncing, wrapping, snapping, random placement,
-// paths and the motion-planning steps and paths. InitInstanceFunctions
+// paths and the motion-planning steps and paths. Function_Game_Register
 // (Function_Room.h) registers them.
 #pragma once
 

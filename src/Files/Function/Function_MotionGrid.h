@@ -1,6 +1,6 @@
 // The motion-planning grid builtins (mp_grid_*): grids of free and forbidden
 // cells, marked by cell, rectangle or instance, searched for paths, drawn and
-// copied into ds_grids. InitInstanceFunctions (Function_Room.h) registers them.
+// copied into ds_grids. Function_Game_Register (Function_Room.h) registers them.
 #pragma once
 
 #include "Files/Code/Code_Function.h"

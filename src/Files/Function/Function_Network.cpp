@@ -230,7 +230,7 @@ const BuiltinRecord kNetworkBuiltins[] = {
 
 }  // namespace
 
-void InitNetworkFunctions() {
+void Function_Network_Register() {
   Network_Shutdown();
   Code_Function_AddTable(kNetworkBuiltins);
 }

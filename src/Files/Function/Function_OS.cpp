@@ -84,6 +84,10 @@ constexpr BuiltinRecord kOSQueries[] = {
     {"display_get_dpi_y", F_DisplayGetDpi, 0},
 };
 
+constexpr BuiltinRecord kReleaseMode[] = {
+    {"tql_release_mode", F_TQLReleaseMode, 1},
+};
+
 constexpr BuiltinRecord kPause[] = {
     {"os_is_paused", F_OSIsPaused, 0},
     {"Kivo_OSPauseEvent", F_OSIsPaused, 0},
@@ -96,6 +100,6 @@ void SetReleaseMode(bool checked) {
   Vertex_Register_Fast(!checked);
 }
 
-void Kivo_RegisterOSQueries() { Code_Function_AddTable(kOSQueries); }
-void Kivo_RegisterPause() { Code_Function_AddTable(kPause); }
-void Kivo_RegisterReleaseMode() { Code_Function_Add("tql_release_mode", F_TQLReleaseMode, 1); }
+void Function_OSQueries_Register() { Code_Function_AddTable(kOSQueries); }
+void Function_Pause_Register() { Code_Function_AddTable(kPause); }
+void Function_ReleaseMode_Register() { Code_Function_AddTable(kReleaseMode); }

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 // The timer-to-display-density group, without the GUI size.
-void Kivo_RegisterOSQueries();
+void Function_OSQueries_Register();
 // os_is_paused (Kivo_OSPauseEvent).
-void Kivo_RegisterPause();
+void Function_Pause_Register();
 // tql_release_mode.
-void Kivo_RegisterReleaseMode();
+void Function_ReleaseMode_Register();
 // Re-binds ds_grid_get, ds_grid_set and the vertex builders to their
 // checking routines (checked) or to their fast ones (release mode).
 void SetReleaseMode(bool checked);

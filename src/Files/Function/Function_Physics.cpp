@@ -976,4 +976,4 @@ static_assert(sizeof kPhysicsBuiltins / sizeof kPhysicsBuiltins[0] == 98, "98 ph
 
 }  // namespace
 
-void InitPhysicsFunctions() { Code_Function_AddTable(kPhysicsBuiltins); }
+void Function_Physics_Register() { Code_Function_AddTable(kPhysicsBuiltins); }

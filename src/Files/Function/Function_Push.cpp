@@ -24,7 +24,8 @@ constexpr BuiltinRecord kPush[] = {
 
 }  // namespace
 
-void InitPushFunctions() {
+void Function_Push_Register() {
+  // The console line keeps the name this step has always printed.
   DebugConsole->Output("InitPushFunctions...");
   Code_Function_AddTable(kPush);
 }

@@ -1,4 +1,4 @@
 // The push-notification builtins.
 #pragma once
 
-void InitPushFunctions();
+void Function_Push_Register();

@@ -8,6 +8,6 @@
 struct RValue;
 class CInstance;
 
-// The family's rows in the system's order (registered by InitMathFunctions).
+// The family's rows in the system's order (registered by Function_Math_Register).
 // Adds the family's builtins to the builtin table.
 void Function_Random_Register();

@@ -10,7 +10,7 @@
 struct RValue;
 class CInstance;
 
-// Adds the family's rows in the system's order; InitFileFunctions (Function_File.h) calls it.
+// Adds the family's rows in the system's order; Function_File_Register (Function_File.h) calls it.
 void Function_Registry_Register();
 
 // Frees the registry (the store is otherwise kept for the whole run).

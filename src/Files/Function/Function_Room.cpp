@@ -78,25 +78,32 @@ void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc >= 1) Misc_Sleep(Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
-void InitInstanceFunctions() {
+namespace {
+
+constexpr BuiltinRecord kRoomsAndGame[] = {
+    {"room_goto", F_RoomGoto, 1},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_restart", F_RoomRestart, 0},
+    {"room_next", F_RoomNext, 1},
+    {"room_previous", F_RoomPrevious, 1},
+    {"game_end", F_GameEnd, 0},
+    {"game_restart", F_GameRestart, 0},
+    {"game_save", F_GameSave, 1},
+    {"game_load", F_GameLoad, 1},
+    {"game_save_buffer", F_GameSaveBuffer, 1},
+    {"game_load_buffer", F_GameLoadBuffer, 1},
+    {"transition_define", F_TransitionDefine, 2},
+    {"transition_exists", F_TransitionExists, 1},
+    {"sleep", F_Sleep, 1},
+};
+
+}  // namespace
+
+void Function_Game_Register() {
   Function_Instance_Register();
   Function_Motion_Register();
   Function_Collision_Register();
   Function_MotionGrid_Register();
-
-  Code_Function_Add("room_goto", F_RoomGoto, 1);
-  Code_Function_Add("room_goto_next", F_RoomGotoNext, 0);
-  Code_Function_Add("room_goto_previous", F_RoomGotoPrevious, 0);
-  Code_Function_Add("room_restart", F_RoomRestart, 0);
-  Code_Function_Add("room_next", F_RoomNext, 1);
-  Code_Function_Add("room_previous", F_RoomPrevious, 1);
-  Code_Function_Add("game_end", F_GameEnd, 0);
-  Code_Function_Add("game_restart", F_GameRestart, 0);
-  Code_Function_Add("game_save", F_GameSave, 1);
-  Code_Function_Add("game_load", F_GameLoad, 1);
-  Code_Function_Add("game_save_buffer", F_GameSaveBuffer, 1);
-  Code_Function_Add("game_load_buffer", F_GameLoadBuffer, 1);
-  Code_Function_Add("transition_define", F_TransitionDefine, 2);
-  Code_Function_Add("transition_exists", F_TransitionExists, 1);
-  Code_Function_Add("sleep", F_Sleep, 1);
+  Code_Function_AddTable(kRoomsAndGame);
 }

@@ -23,4 +23,4 @@ void F_TransitionExists(RValue& Result, CInstance* selfinst, CInstance* otherins
 void F_Sleep(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg);
 
 // Registers the builtins of the instance and room families.
-void InitInstanceFunctions();
+void Function_Game_Register();

@@ -276,4 +276,4 @@ constexpr BuiltinRecord kShaderBuiltins[] = {
 
 }  // namespace
 
-void InitShaderFunctions() { Code_Function_AddTable(kShaderBuiltins); }
+void Function_Shader_Register() { Code_Function_AddTable(kShaderBuiltins); }

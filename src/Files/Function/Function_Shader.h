@@ -3,4 +3,4 @@
 // sizes and loading a shader pair from two files.
 #pragma once
 
-void InitShaderFunctions();
+void Function_Shader_Register();

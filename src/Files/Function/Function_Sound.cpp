@@ -1,7 +1,7 @@
 // The audio builtins: each reads its arguments, calls one operation of the
 // audio system (Files/Sound) and stores the result. Integer arguments are
 // rounded to the nearest integer (halves to even); gains, pitches, positions
-// and distances are reals narrowed to floats. InitSoundFunctions registers
+// and distances are reals narrowed to floats. Function_Sound_Register registers
 // them.
 #include <cmath>
 #include <cstdint>
@@ -432,7 +432,7 @@ const BuiltinRecord kSoundBuiltins[] = {
 
 }  // namespace
 
-void InitSoundFunctions() {
-  InitLegacySoundFunctions();
+void Function_Sound_Register() {
+  Function_SoundLegacy_Register();
   Code_Function_AddTable(kSoundBuiltins);
 }

@@ -144,4 +144,4 @@ constexpr BuiltinRecord kLegacySoundBuiltins[] = {
 
 void F_SoundNoOp(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 0.0); }
 
-void InitLegacySoundFunctions() { Code_Function_AddTable(kLegacySoundBuiltins); }
+void Function_SoundLegacy_Register() { Code_Function_AddTable(kLegacySoundBuiltins); }

@@ -88,4 +88,4 @@ static_assert(sizeof kSteam / sizeof kSteam[0] == 42, "the overlay has 42 builti
 
 }  // namespace
 
-void InitSteamFunctions() { Code_Function_AddTable(kSteam); }
+void Function_Steam_Register() { Code_Function_AddTable(kSteam); }

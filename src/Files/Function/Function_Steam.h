@@ -1,4 +1,4 @@
 // The builtins of the game-distribution overlay.
 #pragma once
 
-void InitSteamFunctions();
+void Function_Steam_Register();

@@ -12,6 +12,6 @@ struct RValue;
 // owned by the caller.
 char* String_FromValue(const RValue* value);
 
-// The family's rows in the system's order (registered by InitMathFunctions).
+// The family's rows in the system's order (registered by Function_Math_Register).
 // Adds the family's builtins to the builtin table.
 void Function_String_Register();

@@ -196,10 +196,10 @@ constexpr BuiltinRecord kExtensionStubsAndConsoles[] = {
 
 }  // namespace
 
-void Kivo_RegisterCloud() { Code_Function_AddTable(kCloud); }
-void Kivo_RegisterRating() { Code_Function_AddTable(kRating); }
-void Kivo_RegisterOverlays() { Code_Function_AddTable(kOverlays); }
-void Kivo_RegisterPicturePickers() { Code_Function_AddTable(kPicturePickers); }
-void Kivo_RegisterSocial() { Code_Function_AddTable(kSocial); }
-void Kivo_RegisterDuskwardenAndHaptics() { Code_Function_AddTable(kDuskwardenAndHaptics); }
-void Kivo_RegisterExtensionStubsAndConsoles() { Code_Function_AddTable(kExtensionStubsAndConsoles); }
+void Function_Cloud_Register() { Code_Function_AddTable(kCloud); }
+void Function_Rating_Register() { Code_Function_AddTable(kRating); }
+void Function_Overlays_Register() { Code_Function_AddTable(kOverlays); }
+void Function_PicturePickers_Register() { Code_Function_AddTable(kPicturePickers); }
+void Function_Social_Register() { Code_Function_AddTable(kSocial); }
+void Function_DuskwardenAndHaptics_Register() { Code_Function_AddTable(kDuskwardenAndHaptics); }
+void Function_ExtensionStubsAndConsoles_Register() { Code_Function_AddTable(kExtensionStubsAndConsoles); }

@@ -1,21 +1,21 @@
 // Builtins of services this platform does not have, kept so that games made
 // for other platforms still run: each answers a fixed default (-1, 0, 1 or
 // the empty string), some after checking their arguments. Registered in their
-// groups of InitKivoFunctions.
+// groups of Function_Kivo_Register.
 #pragma once
 
 // cloud_synchronise, cloud_string_save, cloud_file_save.
-void Kivo_RegisterCloud();
+void Function_Cloud_Register();
 // shop_leave_rating (Kivo_LeaveRating).
-void Kivo_RegisterRating();
+void Function_Rating_Register();
 // Offer walls, notification badges and clickable overlays.
-void Kivo_RegisterOverlays();
+void Function_Overlays_Register();
 // The picture pickers.
-void Kivo_RegisterPicturePickers();
+void Function_PicturePickers_Register();
 // The social network.
-void Kivo_RegisterSocial();
+void Function_Social_Register();
 // The duskwarden and haptic stubs.
-void Kivo_RegisterDuskwardenAndHaptics();
+void Function_DuskwardenAndHaptics_Register();
 // The routines of extension functions without a native body, and the
 // console services.
-void Kivo_RegisterExtensionStubsAndConsoles();
+void Function_ExtensionStubsAndConsoles_Register();

@@ -181,6 +181,11 @@ constexpr BuiltinRecord kVirtualKeys[] = {
     {"virtual_key_hide", F_VirtualKeyHide, 1},     {"Kivo_HideVirtualKey", F_VirtualKeyHide, 1},
 };
 
+constexpr BuiltinRecord kGUIPointer[] = {
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGUI, 0},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGUI, 0},
+};
+
 // The to-GUI builtins come again here for one argument (their first entry,
 // for none, is in the GUI-size group).
 constexpr BuiltinRecord kPointer[] = {
@@ -212,11 +217,8 @@ constexpr BuiltinRecord kPointer[] = {
 
 }  // namespace
 
-void Kivo_RegisterVirtualKeys() { Code_Function_AddTable(kVirtualKeys); }
+void Function_VirtualKeys_Register() { Code_Function_AddTable(kVirtualKeys); }
 
-void Kivo_RegisterGUIPointer() {
-  Code_Function_Add("device_mouse_x_to_gui", F_DeviceMouseXToGUI, 0);
-  Code_Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 0);
-}
+void Function_GUIPointer_Register() { Code_Function_AddTable(kGUIPointer); }
 
-void Kivo_RegisterPointer() { Code_Function_AddTable(kPointer); }
+void Function_Pointer_Register() { Code_Function_AddTable(kPointer); }

@@ -5,6 +5,6 @@
 
 #include "Files/Code/Code_Function.h"
 
-// The family's rows in the system's order (registered by InitMiscFunctions).
+// The family's rows in the system's order (registered by Function_Misc_Register).
 // Adds the family's builtins to the builtin table.
 void Function_Variable_Register();

@@ -14,49 +14,42 @@ void F_Win8NotSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   DebugConsole->Output("Windows8 functionality not supported\n");
 }
 
-struct Win8Name {
-  const char* name;
-  int32_t argCount;
-};
-
-constexpr Win8Name kWin8[] = {
-    {"win8_livetile_tile_notification", 4},
-    {"win8_livetile_tile_clear", 0},
-    {"win8_livetile_badge_notification", 1},
-    {"win8_livetile_badge_clear", 0},
-    {"win8_livetile_queue_enable", 1},
-    {"win8_appbar_enable", 1},
-    {"win8_appbar_add_element", 6},
-    {"win8_appbar_remove_element", 1},
-    {"win8_share_image", 3},
-    {"win8_share_screenshot", 2},
-    {"win8_share_file", 3},
-    {"win8_share_url", 3},
-    {"win8_share_text", 3},
-    {"win8_settingscharm_add_entry", 2},
-    {"win8_settingscharm_add_html_entry", 3},
-    {"win8_settingscharm_add_xaml_entry", 4},
-    {"win8_settingscharm_set_xaml_property", 4},
-    {"win8_settingscharm_get_xaml_property", 3},
-    {"win8_settingscharm_remove_entry", 1},
-    {"win8_search_enable", 1},
-    {"win8_search_disable", 0},
-    {"win8_search_add_suggestions", 1},
-    {"win8_device_touchscreen_available", 0},
-    {"win8_secondarytile_pin", 8},
-    {"win8_secondarytile_delete", 1},
-    {"win8_secondarytile_badge_notification", 2},
-    {"win8_livetile_notification_begin", 1},
-    {"win8_livetile_notification_secondary_begin", 2},
-    {"win8_livetile_notification_expiry", 1},
-    {"win8_livetile_notification_tag", 1},
-    {"win8_livetile_notification_text_add", 1},
-    {"win8_livetile_notification_image_add", 1},
-    {"win8_livetile_notification_end", 0},
+constexpr BuiltinRecord kWin8[] = {
+    {"win8_livetile_tile_notification", F_Win8NotSupported, 4},
+    {"win8_livetile_tile_clear", F_Win8NotSupported, 0},
+    {"win8_livetile_badge_notification", F_Win8NotSupported, 1},
+    {"win8_livetile_badge_clear", F_Win8NotSupported, 0},
+    {"win8_livetile_queue_enable", F_Win8NotSupported, 1},
+    {"win8_appbar_enable", F_Win8NotSupported, 1},
+    {"win8_appbar_add_element", F_Win8NotSupported, 6},
+    {"win8_appbar_remove_element", F_Win8NotSupported, 1},
+    {"win8_share_image", F_Win8NotSupported, 3},
+    {"win8_share_screenshot", F_Win8NotSupported, 2},
+    {"win8_share_file", F_Win8NotSupported, 3},
+    {"win8_share_url", F_Win8NotSupported, 3},
+    {"win8_share_text", F_Win8NotSupported, 3},
+    {"win8_settingscharm_add_entry", F_Win8NotSupported, 2},
+    {"win8_settingscharm_add_html_entry", F_Win8NotSupported, 3},
+    {"win8_settingscharm_add_xaml_entry", F_Win8NotSupported, 4},
+    {"win8_settingscharm_set_xaml_property", F_Win8NotSupported, 4},
+    {"win8_settingscharm_get_xaml_property", F_Win8NotSupported, 3},
+    {"win8_settingscharm_remove_entry", F_Win8NotSupported, 1},
+    {"win8_search_enable", F_Win8NotSupported, 1},
+    {"win8_search_disable", F_Win8NotSupported, 0},
+    {"win8_search_add_suggestions", F_Win8NotSupported, 1},
+    {"win8_device_touchscreen_available", F_Win8NotSupported, 0},
+    {"win8_secondarytile_pin", F_Win8NotSupported, 8},
+    {"win8_secondarytile_delete", F_Win8NotSupported, 1},
+    {"win8_secondarytile_badge_notification", F_Win8NotSupported, 2},
+    {"win8_livetile_notification_begin", F_Win8NotSupported, 1},
+    {"win8_livetile_notification_secondary_begin", F_Win8NotSupported, 2},
+    {"win8_livetile_notification_expiry", F_Win8NotSupported, 1},
+    {"win8_livetile_notification_tag", F_Win8NotSupported, 1},
+    {"win8_livetile_notification_text_add", F_Win8NotSupported, 1},
+    {"win8_livetile_notification_image_add", F_Win8NotSupported, 1},
+    {"win8_livetile_notification_end", F_Win8NotSupported, 0},
 };
 
 }  // namespace
 
-void InitWin8Functions() {
-  for (const Win8Name& entry : kWin8) Code_Function_Add(entry.name, F_Win8NotSupported, entry.argCount);
-}
+void Function_Win8_Register() { Code_Function_AddTable(kWin8); }

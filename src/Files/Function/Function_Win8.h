@@ -1,4 +1,4 @@
 // The builtins of the Windows 8 services, which this platform answers as unsupported.
 #pragma once
 
-void InitWin8Functions();
+void Function_Win8_Register();

@@ -90,43 +90,43 @@ constexpr BuiltinRecord kLaunch[] = {
 
 void Kivo_SetFirstStart(bool firstStart) { g_FirstStart = firstStart; }
 
-void InitKivoFunctions() {
+void Function_Kivo_Register() {
   g_RunHooks.stepServices = Kivo_FrameUpdate;
   AchievementQueue_Clear();
   AchievementCache_Load();
-  InitIAPFunctions();
-  Kivo_RegisterVirtualKeys();
-  Kivo_RegisterAchievements();
-  Kivo_RegisterCloud();
-  Kivo_RegisterURLs();
-  Kivo_RegisterAds();
-  Kivo_RegisterRating();
-  Kivo_RegisterOverlays();
+  Function_IAP_Register();
+  Function_VirtualKeys_Register();
+  Function_Achievements_Register();
+  Function_Cloud_Register();
+  Function_URLs_Register();
+  Function_Ads_Register();
+  Function_Rating_Register();
+  Function_Overlays_Register();
   // Timer, platform, device, configuration, information, language, region,
   // compiled code and display density, then the GUI size.
-  Kivo_RegisterOSQueries();
-  Kivo_RegisterGUISize();
-  Kivo_RegisterGUIPointer();
-  Kivo_RegisterPicturePickers();
-  Kivo_RegisterLeaderboards();
+  Function_OSQueries_Register();
+  Function_GUISize_Register();
+  Function_GUIPointer_Register();
+  Function_PicturePickers_Register();
+  Function_Leaderboards_Register();
   // Mouse, touch, tilt and keypad.
-  Kivo_RegisterPointer();
-  Kivo_RegisterSocial();
+  Function_Pointer_Register();
+  Function_Social_Register();
   // Pause and focus.
-  Kivo_RegisterPause();
-  Kivo_RegisterFocus();
+  Function_Pause_Register();
+  Function_Focus_Register();
   Function_Digest_Register();
   // Network state, power saving, the orientation lock and analytics.
-  Kivo_RegisterNetworkState();
-  Kivo_RegisterOrientationLock();
-  Kivo_RegisterAnalytics();
-  Kivo_RegisterTiles();
-  Kivo_RegisterDuskwardenAndHaptics();
+  Function_NetworkState_Register();
+  Function_OrientationLock_Register();
+  Function_Analytics_Register();
+  Function_LiveTile_Register();
+  Function_DuskwardenAndHaptics_Register();
   // Release mode and the application surface.
-  Kivo_RegisterReleaseMode();
-  Kivo_RegisterApplicationSurface();
+  Function_ReleaseMode_Register();
+  Function_ApplicationSurface_Register();
   Code_Function_AddTable(kLaunch);
-  Kivo_RegisterExtensionStubsAndConsoles();
+  Function_ExtensionStubsAndConsoles_Register();
 }
 
 void Kivo_FrameUpdate() {

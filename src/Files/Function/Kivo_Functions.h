@@ -4,7 +4,7 @@
 #pragma once
 
 // Registers the host-service builtins.
-void InitKivoFunctions();
+void Function_Kivo_Register();
 // Whether the game about to start is the first of the run (kvw_player_restarted
 // answers 0) or one another game asked to play (1).
 void Kivo_SetFirstStart(bool firstStart);

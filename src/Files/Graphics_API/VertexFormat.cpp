@@ -238,7 +238,7 @@ void F_VertexFormatEnd(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   Code_ReturnReal(Result, format->id);
 }
 
-void Vertex_Format_Register_Builtins() {
+void Function_VertexFormat_Register() {
   // Game code calls each with the arguments its routine accepts: none, and
   // the type and usage for the custom element.
   static const BuiltinRecord kBuiltins[] = {

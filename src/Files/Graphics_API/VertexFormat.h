@@ -66,4 +66,4 @@ void F_VertexFormatEnd(RValue& Result, CInstance* selfinst, CInstance* otherinst
 
 // Registers vertex_format_begin, vertex_format_add_* and vertex_format_end,
 // each with the argument count its routine accepts.
-void Vertex_Format_Register_Builtins();
+void Function_VertexFormat_Register();

@@ -17,7 +17,7 @@ struct NetSocketSlot {
   kvServer* pServer;
 };
 
-void InitNetworkFunctions();
+void Function_Network_Register();
 void Network_Poll();
 void Network_Shutdown();
 

@@ -14,7 +14,7 @@ struct InstanceList;
 // 2.4 offers no assertion hook, so values are checked before it sees them).
 void Physics_Init();
 // Registers the physics builtins (Function_Physics.cpp).
-void InitPhysicsFunctions();
+void Function_Physics_Register();
 // Steps a room's physics world (null when the room has none) over the room's
 // active instances with the room speed; false without a world (the ordinary
 // motion then runs).

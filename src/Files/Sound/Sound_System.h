@@ -4,7 +4,7 @@
 #pragma once
 
 // Registers the sound_*, audio_* and cd_* builtins (Function_Sound.cpp).
-void InitSoundFunctions();
+void Function_Sound_Register();
 // The older system's master volume, back end (which opens the mixer's device)
 // and list; then the new system.
 void Sound_PrepareSystems();

@@ -252,54 +252,55 @@ int PrepareGame() {
   return 1;
 }
 
-void RunnerRegisterFunctions() {
-  const auto buffers = [] {
-    InitBufferFunctions();
-    Vertex_Register_Builtins();
-  };
-  const auto shaders = [] {
-    InitShaderFunctions();
-    Vertex_Format_Register_Builtins();
-    InitSteamFunctions();
-    InitPushFunctions();
-  };
-  const auto kivo = [] {
-    InitKivoFunctions();
-    InitWin8Functions();
-  };
-  const auto files = [] {
-    InitFileFunctions();
-    Function_HTTP_Register();
-  };
-  const auto interaction = [] {
-    InitInteractionFunctions();
-    Function_Keyboard_Register();
-  };
-  const RunnerStepEntry families[] = {
-      {"HighScore..", HighScore_Load},
-      {"Game..", InitInstanceFunctions},
-      {"Math..", InitMathFunctions},
-      {"Graphic..", Function_Graphics_Register},
-      {"Action..", InitActionFunctions},
-      {"File..", files},
-      {"Resource..", Function_Resource_Register},
-      {"Interaction..", interaction},
-      {"3D..", Function_D3D_Register},
-      {"Particle..", Function_Particle_Register},
-      {"Misc..", InitMiscFunctions},
-      {"DS..", InitDataStructureFunctions},
-      {"Sound..", InitSoundFunctions},
-      {"Physics..", InitPhysicsFunctions},
-      {"Gamepad..", InitGamepadFunctions},
-      {"Buffers..", buffers},
-      {"Networking..", InitNetworkFunctions},
-      {"Shaders..", shaders},
-      {"Kivo..", kivo},
-  };
-  for (const RunnerStepEntry& family : families) {
-    DebugConsole->Output("%s", family.name);
-    family.routine();
+namespace {
+
+// The builtin families in registration order (the order fixes every builtin's
+// id): the name the console prints before a family, then its registrars, run
+// in turn.
+struct BuiltinFamily {
+  const char* name;
+  void (*registrars[4])();
+};
+
+constexpr BuiltinFamily kBuiltinFamilies[] = {
+    {"Game..", {Function_Game_Register}},
+    {"Math..", {Function_Math_Register}},
+    {"Graphic..", {Function_Graphics_Register}},
+    {"Action..", {Function_Action_Register}},
+    {"File..", {Function_File_Register, Function_HTTP_Register}},
+    {"Resource..", {Function_Resource_Register}},
+    {"Interaction..", {Function_Interaction_Register, Function_Keyboard_Register}},
+    {"3D..", {Function_D3D_Register}},
+    {"Particle..", {Function_Particle_Register}},
+    {"Misc..", {Function_Misc_Register}},
+    {"DS..", {Function_DataStructures_Register}},
+    {"Sound..", {Function_Sound_Register}},
+    {"Physics..", {Function_Physics_Register}},
+    {"Gamepad..", {Function_Gamepad_Register}},
+    {"Buffers..", {Function_Buffer_Register, Function_Vertex_Register}},
+    {"Networking..", {Function_Network_Register}},
+    {"Shaders..",
+     {Function_Shader_Register, Function_VertexFormat_Register, Function_Steam_Register, Function_Push_Register}},
+    {"Kivo..", {Function_Kivo_Register, Function_Win8_Register}},
+};
+
+void RegisterBuiltinFamilies(bool print) {
+  for (const BuiltinFamily& family : kBuiltinFamilies) {
+    if (print) DebugConsole->Output("%s", family.name);
+    for (void (*registrar)() : family.registrars) {
+      if (registrar != nullptr) registrar();
+    }
   }
+}
+
+}  // namespace
+
+void RunnerRegisterBuiltins() { RegisterBuiltinFamilies(false); }
+
+void RunnerRegisterFunctions() {
+  DebugConsole->Output("HighScore..");
+  HighScore_Load();
+  RegisterBuiltinFamilies(true);
   DebugConsole->Output("Fini\n");
 }
 

@@ -26,8 +26,12 @@ int RunnerInit();
 int DoTheWork();
 // Runs every preparer in order; 0 at the first that fails.
 int PrepareGame();
-// Registers every builtin family in the fixed order (run by the header pass).
+// Loads the high-score table, then registers every builtin family in the
+// fixed order, printing each family's name (run by the header pass).
 void RunnerRegisterFunctions();
+// The same registration, without the high-score load and the console lines
+// (for tools that compile code text).
+void RunnerRegisterBuiltins();
 // The two stages of the teardown: input, sound and the profiler stop
 // (RunnerEndGame, after EndGame has ended the rooms); then everything else is
 // freed.

@@ -253,7 +253,7 @@ uint64_t DS_ReadHex64(const char** pos);
 char* DS_ReadHexText(const char** pos);
 
 // Registers every data-structure builtin (Function_Data_Structures.cpp).
-void InitDataStructureFunctions();
+void Function_DataStructures_Register();
 // Binds ds_grid_set and ds_grid_get to the checked routines (checked) or
 // the fast ones of release mode.
 void DS_Grid_SelectAccessors(bool checked);
