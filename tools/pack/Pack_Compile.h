@@ -41,7 +41,7 @@ struct PackCompileNames {
 
 // Sets the compiler up for one project: builtin variables and constants, the
 // resource and script names, the game's constants. The runner's builtin
-// functions must be registered already (Code_Function_Add). False with a
+// functions must be registered already (RunnerRegisterBuiltins). False with a
 // message when a constant is refused.
 bool PackCompile_Begin(const PackCompileNames& names, std::string& error);
 // Declares the globalvar names of a unit's text. False with the compile error.
