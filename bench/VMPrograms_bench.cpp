@@ -259,8 +259,8 @@ struct PrintConsole : tagIConsole {
 
 // The names of the decoded operations, by kind.
 const char* const kOpNames[eOp_Count] = {
-#define VM_OPERATION(Name, span, form) #Name,
-#define VM_OPERATION4(Name, span, form) #Name "_ADD", #Name "_SUB", #Name "_MUL", #Name "_DIV",
+#define VM_OPERATION(Name, span, form, made) #Name,
+#define VM_OPERATION4(Name, span, form, made) #Name "_ADD", #Name "_SUB", #Name "_MUL", #Name "_DIV",
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4

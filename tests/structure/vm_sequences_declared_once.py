@@ -4,7 +4,12 @@ described outside its one list.
 
 Each decoded operation, and each variant of one that linking chooses by the
 source of its variable, is one line of src/Files/Code/VM_Operations.h: its
-name, its span or what it is a variant of, and its form column. The decoder
+name, its span or what it is a variant of, its form column and, for an
+operation, what in the decoder makes it (NONE, MATCH(matcher) or
+PASS(pass)). Every matcher and pass a row names is a function of
+VM_Decode.cpp, and every matcher (bool F(VMOp& op, const Window& w)) and
+pass (void PassF(std::vector<VMOp>& ops, size_t count)) there is named by a
+row, so the decoder fuses no sequence the list does not name. The decoder
 reads a sequence's instructions through its Window (its span from the list),
 so it holds no bare `ops[j + N]`; every form column names a kind of label
 the loop makes; the loop writes a label of its own only for a row whose form
@@ -29,8 +34,19 @@ forms = {"OWN", "GENERIC", "DEPTH", "BASE", "CMPBR", "IN_PLACE_CMPBR", "AS_VarVa
          "AS_VarVarArith", "AS_VarArith"}
 operations = open(code + "VM_Operations.h").read()
 listed = {}  # name -> (group of four, form)
-for macro, name, form in re.findall(r"^(VM_OPERATION4?)\((\w+), \d+, (\w+)\)", operations, re.M):
+named = {"MATCH": set(), "PASS": set()}  # the decoder's functions the rows name
+for macro, name, form, made in re.findall(r"^(VM_OPERATION4?)\((\w+), \d+, (\w+), (\w+(?:\(\w+\))?)\)",
+                                         operations, re.M):
     listed[name] = (macro.endswith("4"), form)
+    how = re.fullmatch(r"(MATCH|PASS)\((\w+)\)", made)
+    if how:
+        named[how.group(1)].add(how.group(2))
+    elif made != "NONE":
+        faults.append("VM_Operations.h: %s is made by %s, not NONE, MATCH(f) or PASS(f)" % (name, made))
+rows = len(re.findall(r"^VM_OPERATION4?\(", operations, re.M))
+if rows != len(listed):
+    faults.append("VM_Operations.h: %d of %d operation rows do not read as (Name, span, form, made)" %
+                  (rows - len(listed), rows))
 if not listed:
     faults.append("VM_Operations.h: no operation found")
 for macro, name, of, form in re.findall(r"^(VM_VARIANT4?)\((\w+), (\w+), \w+, \w+, (\w+)\)", operations, re.M):
@@ -43,6 +59,15 @@ for macro, name, of, form in re.findall(r"^(VM_VARIANT4?)\((\w+), (\w+), \w+, \w
 for name, (four, form) in sorted(listed.items()):
     if form not in forms:
         faults.append("VM_Operations.h: %s has the unknown form %s" % (name, form))
+
+# The matchers and passes of the decoder, against those the rows name.
+defined = {"MATCH": set(re.findall(r"^bool (\w+)\(VMOp& op, const Window& w\)", decode, re.M)),
+           "PASS": set(re.findall(r"^void (Pass\w+)\(std::vector<VMOp>& ops, size_t count\)", decode, re.M))}
+for how in ("MATCH", "PASS"):
+    for f in sorted(named[how] - defined[how]):
+        faults.append("VM_Operations.h: %s(%s) names no function of VM_Decode.cpp" % (how, f))
+    for f in sorted(defined[how] - named[how]):
+        faults.append("VM_Decode.cpp: %s is named by no row of VM_Operations.h (%s)" % (f, how))
 
 # The labels of the rows: L_Name, or L_Name_ADD .. L_Name_DIV for a group.
 labels = set()

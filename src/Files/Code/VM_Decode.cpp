@@ -1,7 +1,9 @@
 // Checking and decoding units once: the cache of checked units and their
 // decoded programs (VM_Program.h), keyed by buffer and kept while the buffer
 // keeps its stamp (VM_Bytecode.h), data and size.
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 #include "Files/Code/Code_RValue.h"
@@ -603,9 +605,45 @@ bool MatchArithVVRet(VMOp& op, const Window& w) {
   return true;
 }
 
-constexpr Matcher kMatchers[] = {MatchVarK,      MatchVarKModRem, MatchVarVarArith, MatchVarSCmp, MatchSetText,
-                                 MatchVarTextAppend, MatchElem2,  MatchElem,        MatchKModRem, MatchKArith,
-                                 MatchVarArith,  MatchArgRet,     MatchArithVVRet};
+// The matcher of each row that one makes (MATCH in the list), a matcher as
+// often as it has rows.
+constexpr Matcher kMatcherRows[] = {
+#define NONE
+#define MATCH(matcher) matcher,
+#define PASS(pass)
+#define VM_OPERATION(Name, span, form, made) made
+#define VM_OPERATION4(Name, span, form, made) made
+#include "Files/Code/VM_Operations.h"
+#undef VM_OPERATION
+#undef VM_OPERATION4
+#undef NONE
+#undef MATCH
+#undef PASS
+};
+
+// Whether row i's matcher is no earlier row's.
+constexpr bool FirstRowOfMatcher(size_t i) {
+  for (size_t k = 0; k < i; ++k)
+    if (kMatcherRows[k] == kMatcherRows[i]) return false;
+  return true;
+}
+
+constexpr size_t MatcherCount() {
+  size_t count = 0;
+  for (size_t i = 0; i < std::size(kMatcherRows); ++i) count += FirstRowOfMatcher(i) ? 1 : 0;
+  return count;
+}
+
+// The matchers of the list, each once, in the order of its first row. No
+// two find a sequence at the same instruction (each needs instructions that
+// the others refuse), so their order changes nothing.
+constexpr std::array<Matcher, MatcherCount()> kMatchers = [] {
+  std::array<Matcher, MatcherCount()> matchers{};
+  size_t n = 0;
+  for (size_t i = 0; i < std::size(kMatcherRows); ++i)
+    if (FirstRowOfMatcher(i)) matchers[n++] = kMatcherRows[i];
+  return matchers;
+}();
 
 // Makes each operation that starts a sequence the sequence's operation: the
 // first matcher that finds one at it.
@@ -615,6 +653,130 @@ void Fuse(std::vector<VMOp>& ops, size_t count) {
     for (const Matcher match : kMatchers) {
       if (match(ops[j], w)) break;
     }
+  }
+}
+
+// --- Later passes ----------------------------------------------------------------
+
+// Each fuses operations that the passes before it made; the list names the
+// pass (PASS) of each operation one makes.
+
+// Arithmetic whose value a plain pop stores at once.
+void PassPopStores(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    for (const PopFusion& fusion : kPopFusions) {
+      if (!IsOfGroup(op.kind, fusion.from)) continue;
+      if (w.Fits(fusion.to) && w.Last(fusion.to).base == eOp_PopVar && w.Last(fusion.to).valueType == eVMT_VARIABLE)
+        op.kind = uint16_t(fusion.to + op.sub);
+      break;
+    }
+  }
+}
+
+// Elements at a variable's index with arithmetic.
+void PassElemArith(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    uint8_t sub = 0;
+    // The element operation after x's push: its checks (branchIf) add to the span.
+    const int32_t c1 = w.Has(2) ? w[1].branchIf : 0;
+    if (op.base == eOp_PushVar && w.Fits(eOp_VarElemUpdate, c1) && w[1].kind == eOp_ElemRead &&
+        ArithOf(VM_Opcode(w[1 + VMElemSpanOf(c1)].word), &sub) && TakesValueAnd(w[1 + VMElemSpanOf(c1)], eVMT_VARIABLE) &&
+        StoresBack(w.Last(eOp_VarElemUpdate, c1), op)) {
+      op.sub = sub;
+      op.kind = uint16_t(eOp_VarElemUpdate + sub);
+    } else if (op.base == eOp_PushVar && w.Fits(eOp_VarElem2Update, 2 * c1) && w[1].kind == eOp_Elem2Read &&
+               ArithOf(VM_Opcode(w[1 + VMElem2SpanOf(c1)].word), &sub) &&
+               TakesValueAnd(w[1 + VMElem2SpanOf(c1)], eVMT_VARIABLE) &&
+               StoresBack(w.Last(eOp_VarElem2Update, 2 * c1), op)) {
+      op.sub = sub;
+      op.kind = uint16_t(eOp_VarElem2Update + sub);
+    } else if (IsOfGroup(op.kind, eOp_VarVarArith) && w.Fits(eOp_VarVarArithElem) &&
+               w.After(eOp_VarVarArith).kind == eOp_ElemWrite &&
+               w.Fits(eOp_VarVarArithElem, w.After(eOp_VarVarArith).branchIf) &&
+               w.After(eOp_VarVarArith).valueType == eVMT_VARIABLE) {
+      op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
+    } else if (IsOfGroup(op.kind, eOp_VarArith) && w.Fits(eOp_VarArithElem2) &&
+               w.After(eOp_VarArith).kind == eOp_Elem2Write &&
+               w.Fits(eOp_VarArithElem2, 2 * w.After(eOp_VarArith).branchIf) &&
+               w.After(eOp_VarArith).valueType == eVMT_VARIABLE) {
+      op.kind = uint16_t(eOp_VarArithElem2 + op.sub);
+    }
+  }
+}
+
+// An arithmetic operation whose value another one and a pop take at once,
+// and a variable's arithmetic with a constant followed by mod or rem.
+void PassArithChains(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    if (!w.Fits(eOp_ArithVV2Pop)) continue;
+    if (IsOfGroup(op.kind, eOp_ArithVV) && IsOfGroup(w.After(eOp_ArithVV).kind, eOp_ArithVVPop)) {
+      op.kind = eOp_ArithVV2Pop;
+    } else if (IsOfGroup(op.kind, eOp_VarKArith) && w.Fits(eOp_VarKArithModRem) &&
+               w.After(eOp_VarKArith).kind == eOp_KModRem) {
+      op.kind = eOp_VarKArithModRem;
+    }
+  }
+}
+
+// A jump back to a loop's test.
+void PassLoopTests(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    if (op.kind == eOp_B && ops[size_t(op.target)].kind == eOp_VarKCmpBr) op.kind = eOp_BTest;
+  }
+}
+
+// A loop's step (x = x op k) and the jump back to its test after it.
+void PassLoopSteps(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    if (!IsOfGroup(op.kind, eOp_VarUpdate) || !w.Fits(eOp_VarUpdateLoop, 1) ||
+        w.After(eOp_VarUpdateLoop).kind != eOp_BTest)
+      continue;
+    const VMOp& test = ops[size_t(w.After(eOp_VarUpdateLoop).target)];
+    op.branchIf = test.inst == op.inst && test.id == op.id ? 1 : 0;
+    op.kind = uint16_t(eOp_VarUpdateLoop + op.sub);
+  }
+}
+
+// Three variables added and stored: x + y + z into t.
+void PassJoin3(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    const int add = int(eArith_Add);
+    if (!w.Fits(eOp_Join3Pop)) continue;
+    if (op.kind == int(eOp_VarVarArithPop) + add || op.kind == int(eOp_VarVarArith) + add) {
+      if (w.After(eOp_VarVarArith).kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
+    }
+  }
+}
+
+// A local's x += k, then its loop's test x < k2: the test's fields come
+// along (the bound takes the place of the second variable).
+void PassLocalLoops(std::vector<VMOp>& ops, size_t count) {
+  for (size_t j = 0; j < count; ++j) {
+    VMOp& op = ops[j];
+    const Window w(ops, j, count);
+    if (op.kind != int(eOp_VarUpdateLoop) + int(eArith_Add) || !op.branchIf || op.localSlot == kVMNoLocalSlot ||
+        !w.Fits(eOp_LocalAddLoopLt, 1))
+      continue;
+    const int32_t at = w.After(eOp_LocalAddLoopLt).target;
+    const VMOp& test = ops[size_t(at)];
+    if (test.sub != eVM_SLT) continue;
+    op.kind = eOp_LocalAddLoopLt;
+    op.branchIf = test.branchIf;
+    op.target = test.target;
+    op.ki = at + VMSpan(eOp_VarKCmpBr);
+    op.localSlot2 = kVMNoLocalSlot;
+    VMSetStepBound(&op, test.k);
   }
 }
 
@@ -696,105 +858,16 @@ VMProgram* Decode(const uint8_t* code, int32_t size) {
     }
   }
   Fuse(ops, count);
-  // Arithmetic whose value a plain pop stores at once.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    for (const PopFusion& fusion : kPopFusions) {
-      if (!IsOfGroup(op.kind, fusion.from)) continue;
-      if (w.Fits(fusion.to) && w.Last(fusion.to).base == eOp_PopVar && w.Last(fusion.to).valueType == eVMT_VARIABLE)
-        op.kind = uint16_t(fusion.to + op.sub);
-      break;
-    }
-  }
-  // Elements at a variable's index with arithmetic.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    uint8_t sub = 0;
-    // The element operation after x's push: its checks (branchIf) add to the span.
-    const int32_t c1 = w.Has(2) ? w[1].branchIf : 0;
-    if (op.base == eOp_PushVar && w.Fits(eOp_VarElemUpdate, c1) && w[1].kind == eOp_ElemRead &&
-        ArithOf(VM_Opcode(w[1 + VMElemSpanOf(c1)].word), &sub) && TakesValueAnd(w[1 + VMElemSpanOf(c1)], eVMT_VARIABLE) &&
-        StoresBack(w.Last(eOp_VarElemUpdate, c1), op)) {
-      op.sub = sub;
-      op.kind = uint16_t(eOp_VarElemUpdate + sub);
-    } else if (op.base == eOp_PushVar && w.Fits(eOp_VarElem2Update, 2 * c1) && w[1].kind == eOp_Elem2Read &&
-               ArithOf(VM_Opcode(w[1 + VMElem2SpanOf(c1)].word), &sub) &&
-               TakesValueAnd(w[1 + VMElem2SpanOf(c1)], eVMT_VARIABLE) &&
-               StoresBack(w.Last(eOp_VarElem2Update, 2 * c1), op)) {
-      op.sub = sub;
-      op.kind = uint16_t(eOp_VarElem2Update + sub);
-    } else if (IsOfGroup(op.kind, eOp_VarVarArith) && w.Fits(eOp_VarVarArithElem) &&
-               w.After(eOp_VarVarArith).kind == eOp_ElemWrite &&
-               w.Fits(eOp_VarVarArithElem, w.After(eOp_VarVarArith).branchIf) &&
-               w.After(eOp_VarVarArith).valueType == eVMT_VARIABLE) {
-      op.kind = uint16_t(eOp_VarVarArithElem + op.sub);
-    } else if (IsOfGroup(op.kind, eOp_VarArith) && w.Fits(eOp_VarArithElem2) &&
-               w.After(eOp_VarArith).kind == eOp_Elem2Write &&
-               w.Fits(eOp_VarArithElem2, 2 * w.After(eOp_VarArith).branchIf) &&
-               w.After(eOp_VarArith).valueType == eVMT_VARIABLE) {
-      op.kind = uint16_t(eOp_VarArithElem2 + op.sub);
-    }
-  }
-  // An arithmetic operation whose value another one and a pop take at once,
-  // and a variable's arithmetic with a constant followed by mod or rem.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    if (!w.Fits(eOp_ArithVV2Pop)) continue;
-    if (IsOfGroup(op.kind, eOp_ArithVV) && IsOfGroup(w.After(eOp_ArithVV).kind, eOp_ArithVVPop)) {
-      op.kind = eOp_ArithVV2Pop;
-    } else if (IsOfGroup(op.kind, eOp_VarKArith) && w.Fits(eOp_VarKArithModRem) &&
-               w.After(eOp_VarKArith).kind == eOp_KModRem) {
-      op.kind = eOp_VarKArithModRem;
-    }
-  }
-  // A jump back to a loop's test.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    if (op.kind == eOp_B && ops[size_t(op.target)].kind == eOp_VarKCmpBr) op.kind = eOp_BTest;
-  }
-  // A loop's step (x = x op k) and the jump back to its test after it.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    if (!IsOfGroup(op.kind, eOp_VarUpdate) || !w.Fits(eOp_VarUpdateLoop, 1) ||
-        w.After(eOp_VarUpdateLoop).kind != eOp_BTest)
-      continue;
-    const VMOp& test = ops[size_t(w.After(eOp_VarUpdateLoop).target)];
-    op.branchIf = test.inst == op.inst && test.id == op.id ? 1 : 0;
-    op.kind = uint16_t(eOp_VarUpdateLoop + op.sub);
-  }
-  // Three variables added and stored: x + y + z into t.
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    const int add = int(eArith_Add);
-    if (!w.Fits(eOp_Join3Pop)) continue;
-    if (op.kind == int(eOp_VarVarArithPop) + add || op.kind == int(eOp_VarVarArith) + add) {
-      if (w.After(eOp_VarVarArith).kind == int(eOp_VarArithPop) + add) op.kind = eOp_Join3Pop;
-    }
-  }
+  // The later passes, in the order each needs (a pass reads the operations
+  // of those before it).
+  PassPopStores(ops, count);
+  PassElemArith(ops, count);
+  PassArithChains(ops, count);
+  PassLoopTests(ops, count);
+  PassLoopSteps(ops, count);
+  PassJoin3(ops, count);
   GiveLocalSlots(program);
-  // A local's x += k, then its loop's test x < k2: the test's fields come
-  // along (the bound takes the place of the second variable).
-  for (size_t j = 0; j < count; ++j) {
-    VMOp& op = ops[j];
-    const Window w(ops, j, count);
-    if (op.kind != int(eOp_VarUpdateLoop) + int(eArith_Add) || !op.branchIf || op.localSlot == kVMNoLocalSlot ||
-        !w.Fits(eOp_LocalAddLoopLt, 1))
-      continue;
-    const int32_t at = w.After(eOp_LocalAddLoopLt).target;
-    const VMOp& test = ops[size_t(at)];
-    if (test.sub != eVM_SLT) continue;
-    op.kind = eOp_LocalAddLoopLt;
-    op.branchIf = test.branchIf;
-    op.target = test.target;
-    op.ki = at + VMSpan(eOp_VarKCmpBr);
-    op.localSlot2 = kVMNoLocalSlot;
-    VMSetStepBound(&op, test.k);
-  }
+  PassLocalLoops(ops, count);
   // Branch targets (and a loop step's way on) become distances in
   // operations from the operation that holds them, so the loop reaches
   // them from where it is.

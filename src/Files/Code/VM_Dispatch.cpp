@@ -122,8 +122,8 @@ struct VariantRow {
   VMWhen when;
 };
 constexpr VariantRow kVariants[] = {
-#define VM_OPERATION(Name, span, form)
-#define VM_OPERATION4(Name, span, form)
+#define VM_OPERATION(Name, span, form, made)
+#define VM_OPERATION4(Name, span, form, made)
 #define VM_VARIANT(Name, Of, source, when, form) {eOp_##Of, VMSource::source, VM_WHEN_##when},
 #define VM_VARIANT4(Name, Of, source, when, form)                                                 \
   {eOp_##Of, VMSource::source, VM_WHEN_##when}, {eOp_##Of + 1, VMSource::source, VM_WHEN_##when}, \
@@ -353,8 +353,8 @@ void VM_ExecuteLoop(VMRunContext* ctx, const VMProgram* program, RValue* result)
   // The label of each operation, then of each variant, made of the list of
   // operations.
   static void* const kLabels[eOp_Count + kVariantCount] = {
-#define VM_OPERATION(Name, span, form) &&L_##Name,
-#define VM_OPERATION4(Name, span, form) VM_FOUR(L_##Name),
+#define VM_OPERATION(Name, span, form, made) &&L_##Name,
+#define VM_OPERATION4(Name, span, form, made) VM_FOUR(L_##Name),
 #define VM_VARIANT(Name, Of, source, when, form) &&L_##Name,
 #define VM_VARIANT4(Name, Of, source, when, form) VM_FOUR(L_##Name),
 #include "Files/Code/VM_Operations.h"
@@ -457,12 +457,12 @@ L_Push8:
   VM_NEXT(1);
 
   // The labels of the list of operations, but the operations' own.
-#define VM_OPERATION(Name, span, form) VM_LABEL_##form(Name, Var, ANY)
-#define VM_OPERATION4(Name, span, form)                                           \
+#define VM_OPERATION(Name, span, form, made) VM_LABEL_##form(Name, Var, ANY)
+#define VM_OPERATION4(Name, span, form, made)                                     \
   VM_LABEL4_##form(Name, ADD, eArith_Add) VM_LABEL4_##form(Name, SUB, eArith_Sub) \
   VM_LABEL4_##form(Name, MUL, eArith_Mul) VM_LABEL4_##form(Name, DIV, eArith_Div)
 #define VM_VARIANT(Name, Of, source, when, form) VM_LABEL_##form(Name, source, when)
-#define VM_VARIANT4(Name, Of, source, when, form) VM_OPERATION4(Name, 1, form)
+#define VM_VARIANT4(Name, Of, source, when, form) VM_OPERATION4(Name, 1, form, NONE)
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4

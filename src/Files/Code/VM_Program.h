@@ -24,8 +24,8 @@
 // arithmetic operations come in groups of four, by VMArith: the operation's
 // kind is the group's first kind plus the operation.
 enum VMOpKind : uint16_t {
-#define VM_OPERATION(Name, span, form) eOp_##Name,
-#define VM_OPERATION4(Name, span, form) eOp_##Name, eOp_##Name##_SUB, eOp_##Name##_MUL, eOp_##Name##_DIV,
+#define VM_OPERATION(Name, span, form, made) eOp_##Name,
+#define VM_OPERATION4(Name, span, form, made) eOp_##Name, eOp_##Name##_SUB, eOp_##Name##_MUL, eOp_##Name##_DIV,
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
@@ -35,8 +35,8 @@ enum VMOpKind : uint16_t {
 // The operations that the fast form of each kind's sequence covers (the
 // list's span), by kind.
 constexpr uint8_t kVMOpSpans[eOp_Count] = {
-#define VM_OPERATION(Name, span, form) span,
-#define VM_OPERATION4(Name, span, form) span, span, span, span,
+#define VM_OPERATION(Name, span, form, made) span,
+#define VM_OPERATION4(Name, span, form, made) span, span, span, span,
 #include "Files/Code/VM_Operations.h"
 #undef VM_OPERATION
 #undef VM_OPERATION4
