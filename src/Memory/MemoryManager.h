@@ -12,8 +12,8 @@
 
 struct MemoryBlockHeader {
   uint32_t size;    // bytes the caller asked for; bit 31 reserved
-  uint32_t guard1;  // 0xDEADC0DE
-  uint32_t guard2;  // 0xBAADB00B
+  uint32_t guard1;  // MemoryManager::kGuard1
+  uint32_t guard2;  // MemoryManager::kGuard2
   uint32_t zero;
 };
 static_assert(sizeof(MemoryBlockHeader) == 16, "block header is four words");
