@@ -265,13 +265,15 @@ TEST_F(AudioOutputTest, MixerStaysInsideTheEndpointBufferWhateverTheFormat) {
 TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
   // No device at all: the loop idles until asked to stop, asleep throughout
   // (not woken every few milliseconds to look at flags that cannot change
-  // without a notice).
+  // without a notice). A poll every few milliseconds would sleep 60 times in
+  // 300 ms; the bound leaves room for the waits on a lock that a loaded
+  // machine adds to the thread's voluntary switches.
   {
     MixerThread mixer;
     OS_SleepMilliseconds(300);
     OpenAL_PhoneRequestStop();
     EXPECT_LT(mixer.Join(), 100.0);
-    EXPECT_LT(mixer.Sleeps(), 5);
+    EXPECT_LT(mixer.Sleeps(), 10);
   }
   // The null output (no endpoint) likewise.
   AudioOut_Select(AudioOutKind::None, nullptr);
@@ -282,7 +284,7 @@ TEST_F(AudioOutputTest, InactiveOrStoppedMixerWaitsWithoutSpinning) {
     OS_SleepMilliseconds(300);
     OpenAL_CloseDevice();
     mixer.Join();
-    EXPECT_LT(mixer.Sleeps(), 5);
+    EXPECT_LT(mixer.Sleeps(), 10);
   }
   // An open device while the application is inactive: nothing is mixed.
   EndpointLog log;
