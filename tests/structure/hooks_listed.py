@@ -22,6 +22,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layer_table import LayerTable  # noqa: E402
+
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 show = "--list" in sys.argv
 count = "--count" in sys.argv
@@ -29,28 +32,9 @@ root = args[0] if args else "."
 os.chdir(root)
 
 # --- the layer table and the hook list -----------------------------------
-layers = {}  # path prefix or file -> rank
-listed = {}  # name -> header
-for line in open("src/layers.txt"):
-    m = re.match(r"#\s*hook\s+(\S+)\s+(\S+)", line)
-    if m:
-        listed[m.group(1).split("::")[-1]] = m.group(2)
-        continue
-    line = line.split("#", 1)[0].strip()
-    if line:
-        name, _, paths = line.partition(":")
-        rank = len({r for r in layers.values()})
-        for p in paths.split():
-            layers[p] = rank
-
-
-def layer_of(path):
-    best = None
-    for p, r in layers.items():
-        if path == p or (p.endswith("/") and path.startswith(p)):
-            if best is None or len(p) > len(best[0]):
-                best = (p, r)
-    return None if best is None else best[1]
+table = LayerTable(".")
+layer_of = table.layer_of
+listed = {name.split("::")[-1]: header for name, header in table.hooks.items()}  # name -> header
 
 
 # --- the sources, comments and strings blanked (lines kept) ---------------
