@@ -24,7 +24,8 @@
 // it. --touches, --keys and --pads play scripts of touches, keys and gamepads
 // (see HostScripts.h) as if a player used them. --answers answers the game's
 // dialogs (see HostDialogs.h); in a
-// window without it, the person at the window answers them. --record and
+// window without it, the person at the window answers them in a window of
+// their own while the game plays on. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
 // player sees it. --unthrottled plays the frames back to back on the game's
@@ -671,9 +672,7 @@ int OpenDisplay(const Options& options, const GameFacts& game, tessarine::HostSe
       return 1;
     }
     // Without an answers file the person at the window answers the dialogs.
-    if (options.answers == nullptr) {
-      host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
-    }
+    if (options.answers == nullptr) host.Dialogs().SetPresenter(&window);
     // A fatal error is shown to that person before the game ends.
     host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
     // The game's window builtins act on the window.
@@ -739,7 +738,8 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
       uint32_t w = 0, h = 0;
       if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
     }
-    // The dialogs handed over in the last frame get their answers.
+    // The dialogs handed over in the last frame get their answers, or are
+    // put up in a window where the game plays on until they are answered.
     host.Dialogs().Deliver(background);
     if (background->GetFrameState() == FrameState::Running) {
       // The game is asked to end in the frame that reaches the limit, or
@@ -901,6 +901,8 @@ int main(int argc, char** argv) {
       const MemoryMark beforeStartUp = MemoryManager::Mark();
       const Runner runner = StartRunner(options, host, surface, gameFile);
       exitCode = PlayFrames(options, scripts, host, window, surface, runner, &framesPlayed);
+      // A dialog of the game that is up, or waiting, goes with it.
+      host.Dialogs().EndGame();
       const std::string nextGame = runner.background->NextGame();
       const std::string nextSaveFolder = runner.background->NextSaveFolder();
       exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp, gameFile);
