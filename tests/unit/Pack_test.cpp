@@ -405,8 +405,8 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
        "project.json:4:47: object obj_player: an alarm event has no subtype 12 (alarms 0 to 11)"},
       {"{" + objects + "{\"event\": \"step\", \"subtype\": 3}]}]}",
        "project.json:4:46: object obj_player: a step event has no subtype 3 (0 step, 1 begin, 2 end)"},
-      {"{" + objects + "{\"event\": \"keypress\", \"subtype\": 256}]}]}",
-       "project.json:4:50: object obj_player: a keypress event has no subtype 256 (key codes 0 to 255)"},
+      {"{" + objects + "{\"event\": \"keypress\", \"subtype\": 129}]}]}",
+       "project.json:4:50: object obj_player: a keypress event has no subtype 129 (key codes 0 to 128)"},
       {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 12}]}]}",
        "project.json:4:47: object obj_player: a mouse event has no subtype 12 (0 to 11, 16 to 19, 21 to 28, 31 to "
        "34, 36 to 43, 50 to 58, 60, 61)"},

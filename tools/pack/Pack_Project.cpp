@@ -348,9 +348,12 @@ std::string SubtypeFault(int32_t kind, int32_t subtype) {
     case eEventStep: return subtype <= kStepEnd ? "" : "0 step, 1 begin, 2 end";
     case eEventKeyboard:
     case eEventKeyPress:
-    case eEventKeyRelease: return subtype <= 255 ? "" : "key codes 0 to 255";
+    case eEventKeyRelease:  // the runner's key event lists end at 128
+      return subtype <= 128 ? "" : "key codes 0 to 128";
     case eEventMouse:
-      return named(Event_GetMouseEventName(subtype)) ? "" : "0 to 11, 16 to 19, 21 to 28, 31 to 34, 36 to 43, 50 to 58, 60, 61";
+      return named(Event_GetMouseEventName(subtype))
+                 ? ""
+                 : "0 to 11, 16 to 19, 21 to 28, 31 to 34, 36 to 43, 50 to 58, 60, 61";
     case eEventOther:
       return named(subtype < kAsyncEventFirst ? Event_GetOtherEventName(subtype) : Event_GetAsyncEventName(subtype))
                  ? ""
