@@ -309,8 +309,9 @@ int ParseArguments(int argc, char** argv, Options* options) {
       return 2;
     }
   }
-  // The runner's own switches, by the runner's table: a word that is none, or
-  // one without its words, is a wrong argument as the host's own are.
+  // The runner's own switches, by the runner's table: a word that is no
+  // switch, a switch without its words or a file name that leaves the local
+  // folder is a wrong argument, as one of the host's own options is.
   char why[512];
   if (!RunnerCheckCommandLine(options->runnerWords.c_str(), NoteRunnerFile, options, why, sizeof why)) {
     std::fprintf(stderr, "tessarine: %s\n", why);
