@@ -74,7 +74,14 @@ TEST(Operators, IntegerDivisionNeverTraps) {
   ExpectError(eTOKEN_DIV, Real(7), Real(0), "Division by 0.", "7 div 0");
   ExpectError(eTOKEN_DIV, Real(7), Real(NAN), "Division by 0.", "7 div NaN");
   ExpectReal(eTOKEN_DIV, Real(-2147483648.0), Real(-1), 2147483648.0, "INT_MIN div -1");
-  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), -727379968.0, "1e12 div 1: its low 32 bits");
+  // Past 32 bits the quotient is that of 64-bit integers, as the virtual
+  // machine's; the one overflowing quotient wraps there as it does.
+  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), 1e12, "1e12 div 1");
+  ExpectReal(eTOKEN_DIV, Real(3000000000.0), Real(7), 428571428, "3000000000 div 7");
+  ExpectReal(eTOKEN_DIV, Real(-3000000000.0), Real(2), -1500000000, "-3000000000 div 2");
+  ExpectReal(eTOKEN_DIV, Real(4294967296.0), Real(3), 1431655765, "2^32 div 3");
+  ExpectReal(eTOKEN_DIV, Real(-9223372036854775808.0), Real(-1), -9223372036854775808.0, "-2^63 div -1");
+  ExpectReal(eTOKEN_DIV, Real(7), Real(4294967296.0 * 4294967296.0), 0, "7 div 2^64: the divisor held at the top");
   ExpectError(eTOKEN_DIVIDE, Real(1), Real(0), "Division by 0.", "1 / 0");
   ExpectError(eTOKEN_MOD, Real(1), Real(0), "Modulo by 0.", "1 mod 0");
 }

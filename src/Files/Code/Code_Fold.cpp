@@ -12,6 +12,7 @@
 #include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
+#include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
 
@@ -223,12 +224,12 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       return 1;
     case eTOKEN_DIV: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments to div.", op, left, right);
-      // The divisor is checked after truncation: 7 div 0.5 divides by 0.
-      const int64_t a = Real_ToInt32(left->val);
-      const int64_t b = Real_ToInt32(right->val);
-      if (right->val == 0 || b == 0) return Fail(code, position, "Division by 0.");
-      // In 64 bits the smallest integer divided by -1 does not overflow.
-      left->val = double(a / b);
+      // Both truncated to 64-bit integers, as the virtual machine divides
+      // reals, so every form gives the same quotient; the divisor is checked
+      // after truncation: 7 div 0.5 divides by 0.
+      const int64_t b = Real_ToInt64(right->val);
+      if (b == 0) return Fail(code, position, "Division by 0.");
+      left->val = double(Quot64(Real_ToInt64(left->val), b));
       return 1;
     }
     case eTOKEN_MOD:
