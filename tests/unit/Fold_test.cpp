@@ -2,6 +2,7 @@
 
 #include "Compile_fixture.h"
 #include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Main.h"
 #include "Values_fixture.h"
 
 using namespace compile_fixture;
@@ -210,6 +211,20 @@ TEST(Fold, Trees) {
     EXPECT_EQ(f.ok, 1) << c.text << ": " << LastError();
     EXPECT_EQ(f.tree, c.tree) << c.text;
   }
+}
+
+TEST(Fold, ComparisonsOfRealsForTheMachineRunThere) {
+  // The virtual machine compares reals within an epsilon that game code may
+  // change while it runs: such a comparison stays for the run. The tree
+  // interpreter compares exactly, and folds it; strings fold in both.
+  const bool useVM = g_Code.useVM;
+  g_Code.useVM = true;
+  EXPECT_EQ(Fold("a = 0.5 + 0.5 == 1").tree, "{(= a@-6 (== 1 1))}");
+  EXPECT_EQ(Fold("a = 'ab' < 'b'").tree, "{(= a@-6 1)}");
+  g_Code.useVM = false;
+  EXPECT_EQ(Fold("a = 0.5 + 0.5 == 1").tree, "{(= a@-6 1)}");
+  EXPECT_EQ(Fold("a = 2 >= 3").tree, "{(= a@-6 0)}");
+  g_Code.useVM = useVM;
 }
 
 TEST(Fold, ErrorsAtTheRightOperand) {

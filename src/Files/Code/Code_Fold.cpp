@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
@@ -98,6 +99,29 @@ void MakeConstant(ParseNode* node, const RValue* value) {
   node->kind = eNODE_CONSTANT;
 }
 
+bool IsComparison(int32_t op) {
+  switch (op) {
+    case eTOKEN_ASSIGN:
+    case eTOKEN_EQUAL:
+    case eTOKEN_NOTEQUAL:
+    case eTOKEN_LESS:
+    case eTOKEN_LESSEQUAL:
+    case eTOKEN_GREATER:
+    case eTOKEN_GREATEREQUAL: return true;
+    default: return false;
+  }
+}
+
+// A comparison of two reals in code for the virtual machine is not folded:
+// the machine compares reals within the comparison epsilon, which game code
+// may change while it runs (math_set_epsilon), so only the run gives the
+// answer the same comparison of variables gives. The tree interpreter
+// compares exactly, and folds.
+bool LeftToTheMachine(const ParseNode* node) {
+  return g_Code.useVM && IsComparison(node->id) && IsReal(&node->pChildren[0].value) &&
+         IsReal(&node->pChildren[1].value);
+}
+
 bool IsLocalName(int32_t id) {
   for (int32_t local : g_LocalNames) {
     if (local == id) return true;
@@ -140,7 +164,7 @@ void FoldNode(CCode* code, ParseNode* node) {
       break;
     case eNODE_BINARY:
       if (node->childCount == 2 && node->pChildren[0].kind == eNODE_CONSTANT &&
-          node->pChildren[1].kind == eNODE_CONSTANT) {
+          node->pChildren[1].kind == eNODE_CONSTANT && !LeftToTheMachine(node)) {
         RValue left{};
         RValue_Copy(&left, &node->pChildren[0].value);
         if (Code_Operator_Binary(code, node->pChildren[1].position, node->id, &left, &node->pChildren[1].value))
