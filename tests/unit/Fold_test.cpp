@@ -213,18 +213,40 @@ TEST(Fold, Trees) {
   }
 }
 
-TEST(Fold, ComparisonsOfRealsForTheMachineRunThere) {
-  // The virtual machine compares reals within an epsilon that game code may
-  // change while it runs: such a comparison stays for the run. The tree
-  // interpreter compares exactly, and folds it; strings fold in both.
+TEST(Fold, WhereTheMachineDiffersTheRunDecides) {
+  // For the virtual machine an operation of constants is folded only where
+  // the fold gives what the machine gives at run time; the tree interpreter
+  // runs the operators themselves and folds them all.
+  struct Case {
+    const char* text;
+    const char* forMachine;
+    const char* forTree;
+  };
+  const Case cases[] = {
+      {"a = 0.5 + 0.5 == 1", "{(= a@-6 (== 1 1))}", "{(= a@-6 1)}"},
+      {"a = 'ab' < 'b'", "{(= a@-6 1)}", "{(= a@-6 1)}"},
+      {"a = !0.5", "{(= a@-6 (! 0.5))}", "{(= a@-6 0)}"},
+      {"a = !0.25", "{(= a@-6 1)}", "{(= a@-6 1)}"},
+      {"a = 0.5 && 1", "{(= a@-6 (&& 0.5 1))}", "{(= a@-6 1)}"},
+      {"a = 1.5 | 0", "{(= a@-6 (| 1.5 0))}", "{(= a@-6 2)}"},
+      {"a = 6 | 1", "{(= a@-6 7)}", "{(= a@-6 7)}"},
+      {"a = ~1.5", "{(= a@-6 (~ 1.5))}", "{(= a@-6 -3)}"},
+      {"a = 1.5 * 'ab'", "{(= a@-6 \"ab\")}", "{(= a@-6 \"abab\")}"},
+      {"a = 7 mod 2", "{(= a@-6 (mod 7 2))}", "{(= a@-6 1)}"},
+      {"a = 1 / 0.00000000001", "{(= a@-6 (/ 1 9.9999999999999994e-12))}", "{(= a@-6 100000000000)}"},
+      {"a = 1 / 4", "{(= a@-6 0.25)}", "{(= a@-6 0.25)}"},
+  };
   const bool useVM = g_Code.useVM;
-  g_Code.useVM = true;
-  EXPECT_EQ(Fold("a = 0.5 + 0.5 == 1").tree, "{(= a@-6 (== 1 1))}");
-  EXPECT_EQ(Fold("a = 'ab' < 'b'").tree, "{(= a@-6 1)}");
-  g_Code.useVM = false;
-  EXPECT_EQ(Fold("a = 0.5 + 0.5 == 1").tree, "{(= a@-6 1)}");
-  EXPECT_EQ(Fold("a = 2 >= 3").tree, "{(= a@-6 0)}");
+  for (const Case& c : cases) {
+    g_Code.useVM = true;
+    EXPECT_EQ(Fold(c.text).tree, c.forMachine) << c.text;
+    g_Code.useVM = false;
+    EXPECT_EQ(Fold(c.text).tree, c.forTree) << c.text;
+  }
   g_Code.useVM = useVM;
+  // A divisor of 0 stays the compile error in both.
+  EXPECT_EQ(Fold("a = 7 mod 0").ok, 0);
+  EXPECT_EQ(Fold("a = 7 / 0").ok, 0);
 }
 
 TEST(Fold, ErrorsAtTheRightOperand) {

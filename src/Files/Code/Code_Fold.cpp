@@ -112,14 +112,53 @@ bool IsComparison(int32_t op) {
   }
 }
 
-// A comparison of two reals in code for the virtual machine is not folded:
-// the machine compares reals within the comparison epsilon, which game code
-// may change while it runs (math_set_epsilon), so only the run gives the
-// answer the same comparison of variables gives. The tree interpreter
-// compares exactly, and folds.
+bool IsRealOf(const ParseNode* node, double value) { return IsReal(&node->value) && node->value.val == value; }
+// A real that the operators' rounding and the machine's truncation take to
+// different integers.
+bool IsFraction(const ParseNode* node) {
+  return IsReal(&node->value) && node->value.val != std::trunc(node->value.val);
+}
+
+// An operation on constants in code for the virtual machine is folded only
+// where the fold gives what the machine gives for the same operation of
+// variables; the rest is left for the run:
+// - a comparison of two reals: the machine compares within the comparison
+//   epsilon, which game code may change while it runs (math_set_epsilon);
+// - a logical operation on 0.5: the machine takes a real as true above 0.5,
+//   the operators from 0.5 on;
+// - a bitwise operation on a fraction: the machine truncates it, the
+//   operators round it (a fraction of repetitions of a string is folded
+//   truncated, see FoldNode);
+// - mod of two reals: the machine's remainder is exact (fmod), the
+//   operators' is left - right * quotient, which may differ in the last
+//   bits;
+// - a division by a real so small the machine reports it as a division by
+//   zero.
+// A divisor of 0 itself stays the compile error.
+// The tree interpreter runs the operators themselves, and folds them all.
 bool LeftToTheMachine(const ParseNode* node) {
-  return g_Code.useVM && IsComparison(node->id) && IsReal(&node->pChildren[0].value) &&
-         IsReal(&node->pChildren[1].value);
+  if (!g_Code.useVM) return false;
+  const ParseNode* const left = &node->pChildren[0];
+  if (node->kind == eNODE_UNARY) {
+    if (node->id == eTOKEN_NOT) return IsRealOf(left, 0.5);
+    return node->id == eTOKEN_BITNEGATE && IsFraction(left);
+  }
+  const ParseNode* const right = &node->pChildren[1];
+  switch (node->id) {
+    case eTOKEN_AND:
+    case eTOKEN_OR:
+    case eTOKEN_XOR: return IsRealOf(left, 0.5) || IsRealOf(right, 0.5);
+    case eTOKEN_BITOR:
+    case eTOKEN_BITAND:
+    case eTOKEN_BITXOR:
+    case eTOKEN_SHIFTLEFT:
+    case eTOKEN_SHIFTRIGHT: return IsFraction(left) || IsFraction(right);
+    case eTOKEN_MOD: return IsReal(&left->value) && IsReal(&right->value) && right->value.val != 0;
+    case eTOKEN_DIVIDE:
+      return IsReal(&left->value) && IsReal(&right->value) && right->value.val != 0 &&
+             std::fabs(right->value.val) < kVMDivideEpsilon;
+    default: return IsComparison(node->id) && IsReal(&left->value) && IsReal(&right->value);
+  }
 }
 
 bool IsLocalName(int32_t id) {
@@ -155,7 +194,7 @@ void FoldNode(CCode* code, ParseNode* node) {
       break;
     }
     case eNODE_UNARY:
-      if (node->childCount == 1 && node->pChildren[0].kind == eNODE_CONSTANT) {
+      if (node->childCount == 1 && node->pChildren[0].kind == eNODE_CONSTANT && !LeftToTheMachine(node)) {
         RValue value{};
         RValue_Copy(&value, &node->pChildren[0].value);
         if (Code_Operator_Unary(code, node->position, node->id, &value)) MakeConstant(node, &value);
@@ -167,6 +206,10 @@ void FoldNode(CCode* code, ParseNode* node) {
           node->pChildren[1].kind == eNODE_CONSTANT && !LeftToTheMachine(node)) {
         RValue left{};
         RValue_Copy(&left, &node->pChildren[0].value);
+        // The machine truncates a count of repetitions, the operator rounds
+        // it: for the machine the count is folded truncated.
+        if (g_Code.useVM && node->id == eTOKEN_TIMES && IsReal(&left) && IsString(&node->pChildren[1].value))
+          left.val = std::trunc(left.val);
         if (Code_Operator_Binary(code, node->pChildren[1].position, node->id, &left, &node->pChildren[1].value))
           MakeConstant(node, &left);
         RValue_Free(&left);
