@@ -68,8 +68,8 @@ TEST(Operators, Arithmetic) {
 }
 
 TEST(Operators, IntegerDivisionNeverTraps) {
-  // The divisor is tested after truncation, and the smallest integer divided by
-  // -1 gives the true quotient rather than overflowing.
+  // The divisor is tested after truncation, and the smallest 32-bit integer
+  // divided by -1 gives the true quotient.
   ExpectError(eTOKEN_DIV, Real(7), Real(0.5), "Division by 0.", "7 div 0.5");
   ExpectError(eTOKEN_DIV, Real(7), Real(-0.9), "Division by 0.", "7 div -0.9");
   ExpectError(eTOKEN_DIV, Real(7), Real(0), "Division by 0.", "7 div 0");
