@@ -168,22 +168,19 @@ void Audio_CreateSources(int32_t count) {
   g_Audio.pSources = static_cast<uint32_t*>(
       MemoryManager::Alloc(uint32_t(count) * uint32_t(sizeof(uint32_t)), __FILE__, __LINE__,
                            MemoryFill::Zero));
-  ALenum error = wanted > count ? AL_OUT_OF_MEMORY : AL_NO_ERROR;
-  if (error == AL_NO_ERROR && count > 0) {
+  // An error an earlier call left is reported as its own, not taken for this one.
+  Audio_CheckError("Audio_CreateSources");
+  ALenum error = AL_NO_ERROR;
+  if (count > 0) {
     alGenSources(count, g_Audio.pSources);
     error = alGetError();
   }
   if (error != AL_NO_ERROR) {
-    DebugConsole->Output("Error creating audio sources %d\n", error);
-    // Sources held elsewhere leave fewer: the pool keeps as many as can be made.
-    int32_t made = 0;
-    while (made < count) {
-      alGenSources(1, &g_Audio.pSources[made]);
-      if (alGetError() != AL_NO_ERROR) break;
-      ++made;
-    }
-    count = made;
+    count = 0;  // the library makes all of them or none
+  } else if (wanted > count) {
+    error = AL_OUT_OF_MEMORY;  // its answer to a count past its sources
   }
+  if (error != AL_NO_ERROR) DebugConsole->Output("Error creating audio sources %d\n", error);
   g_Audio.channelCount = count;
   g_OggAudio.Init(4, count);
   g_Audio.voiceLimit = count;
