@@ -36,8 +36,8 @@ constexpr int32_t kAheadCheckSteps = 256;
 
 // Whether no instance that counts (the solid ones, or every one with all) can
 // meet inst anywhere further along the step: each lies wholly behind its box on
-// an axis along which the step only moves it further away. Boxes grow with
-// the position, so what lies behind stays behind.
+// an axis along which the step only moves it further away. A box follows its
+// position and never moves back along the step, so what lies behind stays.
 bool NothingAhead(CInstance* inst, bool all, float dx, float dy) {
   Instance_UpdateBoundingBox(inst);
   bool clear = true;
