@@ -190,7 +190,8 @@ void Audio_CreateSources(int32_t count) {
 void Audio_SetChannelCount(int32_t count) {
   if (!g_Audio.on) return;
   if (count < 2) count = 2;
-  if (count == g_Audio.channelCount) return;
+  // A count past the device's sources names the pool it already holds.
+  if (count == g_Audio.channelCount || std::min(count, SourceLimit()) == g_Audio.channelCount) return;
   DebugConsole->Output("Audio setting channel count to %d\n", count);
   Audio_StopAll(true);
   g_OggAudio.Destroy();
