@@ -1,7 +1,5 @@
 #include "Files/Graphics_API/TexturesM.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -217,11 +215,11 @@ int CTexture_UpdateRect(CTexture* t, int x, int y, int w, int h) {
   if (t == nullptr || t->pPixels == nullptr) return 0;
   if (t->pD3D == nullptr || t->pD3D == kFreedTextureRecord || t->pD3D->texture == nullptr || g_D3DState.context == nullptr) return 1;
   const int tw = t->Width(), th = t->Height();
-  // The rectangle clipped to the texture, its far edges summed in 64 bits.
-  const int right = int(std::clamp<int64_t>(int64_t(x) + w, 0, tw));
-  const int bottom = int(std::clamp<int64_t>(int64_t(y) + h, 0, th));
+  int right = x + w, bottom = y + h;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
+  if (right > tw) right = tw;
+  if (bottom > th) bottom = th;
   if (right <= x || bottom <= y) return 1;
   const int cw = right - x, ch = bottom - y;
   uint32_t* block = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<uint32_t>(cw * ch) * 4, __FILE__, __LINE__, MemoryFill::Uninitialised));
