@@ -7,6 +7,9 @@
 // the picture upside down in the vertex stage (the flip uniform of the shader
 // wrapper), so that row 0 of every texture is the top row in both worlds and
 // read-back needs no turning. The window's framebuffer is drawn unturned.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -90,7 +93,17 @@ constexpr DepthStencilOpDesc kDefaultStencilOp = {StencilOp::Keep, StencilOp::Ke
 constexpr DepthStencilDesc kDefaultDepthStencil = {true, DepthWriteMask::All, Comparison::Less, false, 0xFF, 0xFF, kDefaultStencilOp, kDefaultStencilOp};
 constexpr RasterizerDesc kDefaultRasterizer = {FillMode::Solid, CullMode::Back, false, 0, 0.0f, 0.0f, true, false, false, false, 0};
 
-int32_t RoundToInt(float f) { return static_cast<int32_t>(f >= 0 ? f + 0.5f : f - 0.5f); }
+// Half away from zero, held at the ends of the integer range (NaN gives 0):
+// a viewport made from game numbers may lie anywhere.
+int32_t RoundToInt(float f) {
+  const float r = f >= 0 ? f + 0.5f : f - 0.5f;
+  if (r >= 2147483648.0f) return INT32_MAX;
+  if (!(r > -2147483648.0f)) return std::isnan(r) ? 0 : INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+// A difference of two integers, held at the ends of the integer range.
+int32_t Difference(int64_t a, int64_t b) { return static_cast<int32_t>(std::clamp<int64_t>(a - b, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -553,11 +566,11 @@ void Context::ApplyForDraw() {
     const Viewport& v = s.viewport;
     const int32_t x = RoundToInt(v.topLeftX), y = RoundToInt(v.topLeftY);
     const int32_t w = RoundToInt(v.width), h = RoundToInt(v.height);
-    glViewport(x, s.flipped ? y : s.targetHeight - y - h, w > 0 ? w : 0, h > 0 ? h : 0);
+    glViewport(x, s.flipped ? y : Difference(s.targetHeight, int64_t(y) + h), w > 0 ? w : 0, h > 0 ? h : 0);
     glDepthRangef(v.minDepth, v.maxDepth);
     const Rect& r = s.scissor;
-    const int32_t sw = r.right - r.left, sh = r.bottom - r.top;
-    glScissor(r.left, s.flipped ? r.top : s.targetHeight - r.bottom, sw > 0 ? sw : 0, sh > 0 ? sh : 0);
+    const int32_t sw = Difference(r.right, r.left), sh = Difference(r.bottom, r.top);
+    glScissor(r.left, s.flipped ? r.top : Difference(s.targetHeight, r.bottom), sw > 0 ? sw : 0, sh > 0 ? sh : 0);
   }
   if (s.dirty & DIRTY_RASTER) {
     const RasterizerDesc& d = s.rasterizer != nullptr ? s.rasterizer->m_desc : kDefaultRasterizer;

@@ -146,6 +146,17 @@ TEST_F(GraphicsTest, FullAndPartialClearsGiveTheSameColour) {
   GR_D3D_Finish_Frame(0);
 }
 
+TEST_F(GraphicsTest, AViewportAtTheEndOfTheIntegerRangeClearsNothingOnScreen) {
+  ASSERT_EQ(GR_D3D_Start_Frame(), 1);
+  GR_D3D_Clear(0xFF0000FF, 7, 1.0f);
+  GR_D3D_Set_Viewport(INT32_MAX - 5, INT32_MAX - 5, 100, 100);
+  GR_D3D_Clear(0xFFFF0000, 1, 1.0f);
+  const auto px = Screen();
+  EXPECT_EQ(PixelAt(px.data(), kSize, kSize - 1, kSize - 1), kRed);
+  GR_D3D_Set_Viewport(0, 0, kSize, kSize);
+  GR_D3D_Finish_Frame(0);
+}
+
 TEST_F(GraphicsTest, ReadBackClipsToTheTexture) {
   GR_D3D_Start_Frame();
   GR_D3D_Clear(0xFF00FF00, 7, 1.0f);

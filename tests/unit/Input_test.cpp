@@ -255,11 +255,12 @@ TEST_F(InputTest, OptionsDefineVirtualKeysThatOutliveStartUp) {
   Code_Constant_Init();
   IniFile ini;
   ini.OpenFromString(
-      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=4\nTEXTURE=keys.png\n"
+      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=keys.png\n"
       "[IO_BUTTON_0]\nX=10\nY=20\nW=30\nH=40\nU=5\nV=6\nKEY=VK_LEFT\n"
       "[IO_BUTTON_1]\nKEY=A\n"
       "[IO_BUTTON_2]\nKEY=MB_RIGHT\nBUTTON=MB_RIGHT\n"
       "[IO_BUTTON_3]\nKEY= \nBUTTON=VK_LEFT\n"
+      "[IO_BUTTON_4]\nX=2000000000\nY=-2000000000\nW=2000000000\nH=-2000000000\nKEY=B\n"
       "[IPAD_OPTIONS]\nCLICK_ON_TAP=1\n");
   IO_ReadOptions(&ini);
   IO_Init();
@@ -277,10 +278,13 @@ TEST_F(InputTest, OptionsDefineVirtualKeysThatOutliveStartUp) {
   EXPECT_EQ(g_VirtualKeys.pKeys[2].button, 2);
   EXPECT_EQ(g_VirtualKeys.pKeys[3].key, 0);
   EXPECT_EQ(g_VirtualKeys.pKeys[3].button, 0);
-  EXPECT_EQ(g_VirtualKeys.pKeys[4].flags, 0);
+  // Edges past the integer range are held at its ends.
+  EXPECT_EQ(g_VirtualKeys.pKeys[4].right, INT32_MAX);
+  EXPECT_EQ(g_VirtualKeys.pKeys[4].bottom, INT32_MIN);
+  EXPECT_EQ(g_VirtualKeys.pKeys[5].flags, 0);
   EXPECT_STREQ(g_VirtualKeys.pTexture, "keys.png");
   EXPECT_EQ(g_IOState.clickOnTap, 1);
-  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_VirtualKeys.pKeys[4]);
+  EXPECT_EQ(IO_VirtualKey_FindFree(), &g_VirtualKeys.pKeys[5]);
   IO_VirtualKey_DeleteAll();
   EXPECT_EQ(IO_VirtualKey_FindFree(), &g_VirtualKeys.pKeys[0]);
 }

@@ -91,6 +91,16 @@ TEST_F(ViewMappingTest, WindowToRoomThroughOneRegion) {
   EXPECT_EQ(y, -7);
 }
 
+TEST_F(ViewMappingTest, PortsAtTheEndsOfTheIntegerRangeMapWithoutOverflow) {
+  // A port at the lowest integer: a window point lies 2^31 pixels right of it,
+  // past the range of the room position, which holds the range's end.
+  GR_View_Region_Set(INT32_MIN, 0, 640, 480, 0, 0, 640, 480, 0, 0, -1);
+  int32_t x = 0, y = 0;
+  GR_View_Region_Window_To_Room(0, 0, 0, &x, &y);
+  EXPECT_EQ(x, INT32_MAX);
+  EXPECT_EQ(y, 0);
+}
+
 TEST_F(ViewMappingTest, RotatedViewMapsBothWays) {
   g_Device.displayWidth = 480;
   GR_AppSurface_Set_Create_Size(480, 480);

@@ -4,6 +4,7 @@
 // their values with no check but the growth of the block.
 #include "Files/Buffer/Buffer_Vertex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -483,12 +484,16 @@ bool VertexBuffer_Reserve(VertexBuffer* buffer, uint32_t stride) {
   return Grow(buffer, uint64_t(buffer->used) + stride, stride);
 }
 
+int64_t VertexBuffer_WholeVertices(const VertexBuffer* buffer) {
+  const uint32_t stride = VertexBuffer_Stride(buffer);
+  if (stride == 0) return 0;
+  return std::min<int64_t>(buffer->vertexCount, buffer->used / stride);
+}
+
 void VertexBuffer_Submit(VertexBuffer* buffer, int kind, int64_t texture) {
   const VertexFormat* f = buffer->format;
   if (f == nullptr || f->stride == 0 || kind < PRIM_POINTLIST || kind > PRIM_TRIANGLESTRIP) return;
-  // Only vertices whose bytes were written are drawn.
-  int64_t count = buffer->vertexCount;
-  if (count > buffer->used / f->stride) count = buffer->used / f->stride;
+  const int64_t count = VertexBuffer_WholeVertices(buffer);
   if (count <= 0) return;
   CTexture* t = GR_Texture_From_Value(texture);
   int32_t length = 0, overlap = 0;

@@ -30,6 +30,10 @@ int32_t VertexBuffer_Create(uint32_t size);
 VertexBuffer* VertexBuffer_Get(int32_t index);
 // The bytes of one vertex of a finished buffer (its format's stride); 0 without a format.
 uint32_t VertexBuffer_Stride(const VertexBuffer* buffer);
+// The vertices whose bytes were all written: the vertex count, but no more
+// than the used length holds (release-mode writes may count a vertex of which
+// only some elements were written); 0 without a format.
+int64_t VertexBuffer_WholeVertices(const VertexBuffer* buffer);
 // 1, or 0 for an empty slot or an index outside the table.
 int VertexBuffer_Delete(int32_t index);
 // Room for one more vertex of the format being written: false when the block

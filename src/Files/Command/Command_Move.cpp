@@ -5,9 +5,11 @@
 
 #include "Files/Base/Matrix.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Collision.h"
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Command/Commands.h"
+#include "Files/Command/Command_Targets.h"
 #include "Files/Base/RunState.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -20,6 +22,34 @@ int FreeAt(CInstance* inst, bool all, float x, float y) {
 
 // rnd(distance), or 1000 for a distance of 0 or less.
 int32_t StepLimit(float distance) { return distance <= 0.0f ? 1000 : Motion_Round(distance); }
+
+// Whether a step leaves the position where it was: one too small for a
+// single-precision position that far out, or a position that is no number.
+// Every later step then leaves it there too.
+bool SameSpot(float x, float y, float oldX, float oldY) {
+  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  return same(x, oldX) && same(y, oldY);
+}
+
+// How many contact steps pass between two looks ahead.
+constexpr int32_t kAheadCheckSteps = 256;
+
+// Whether no instance that counts (the solid ones, or every one with all) can
+// meet inst anywhere further along the step: each lies wholly behind its box on
+// an axis along which the step only moves it further away. A box follows its
+// position and never moves back along the step, so what lies behind stays.
+bool NothingAhead(CInstance* inst, bool all, float dx, float dy) {
+  Instance_UpdateBoundingBox(inst);
+  bool clear = true;
+  Command_ForEachInList(*g_Instances.pRunList, [&](CInstance* other) {
+    if (other == inst || !Command_IsActive(other) || (!all && !other->m_solid)) return true;
+    Instance_UpdateBoundingBox(other);
+    clear = (dx > 0.0f && other->m_bboxRight < inst->m_bboxLeft) || (dx < 0.0f && other->m_bboxLeft > inst->m_bboxRight) ||
+            (dy > 0.0f && other->m_bboxBottom < inst->m_bboxTop) || (dy < 0.0f && other->m_bboxTop > inst->m_bboxBottom);
+    return clear;
+  });
+  return clear;
+}
 
 // The last direction of a bounce probe: from base, 10 degrees at a time in
 // turn (-10 clockwise, +10 anticlockwise), at most 35 probes, until the spot
@@ -90,8 +120,21 @@ void Command_MoveContact(CInstance* inst, bool all, float direction, float dista
   for (int32_t i = 0; i < limit; i++) {
     const float x = inst->m_x + dx;
     const float y = inst->m_y + dy;
+    if (SameSpot(x, y, inst->m_x, inst->m_y)) return;
     if (FreeAt(inst, all, x, y) == 0) return;
     inst->SetPosition(x, y);
+    if (i % kAheadCheckSteps == kAheadCheckSteps - 1 && NothingAhead(inst, all, dx, dy)) {
+      // Every further spot is free: only the sums of the steps remain.
+      float fx = x, fy = y;
+      for (++i; i < limit; i++) {
+        const float nx = fx + dx, ny = fy + dy;
+        if (SameSpot(nx, ny, fx, fy)) break;
+        fx = nx;
+        fy = ny;
+      }
+      inst->SetPosition(fx, fy);
+      return;
+    }
   }
 }
 
@@ -101,8 +144,13 @@ void Command_MoveOutside(CInstance* inst, bool all, float direction, float dista
   const float r = direction * kDegToRad;
   const float dx = std::cos(r);
   const float dy = -std::sin(r);
-  for (int32_t i = 0; i < limit && FreeAt(inst, all, inst->m_x, inst->m_y) == 0; i++)
-    inst->SetPosition(inst->m_x + dx, inst->m_y + dy);
+  for (int32_t i = 0; i < limit && FreeAt(inst, all, inst->m_x, inst->m_y) == 0; i++) {
+    const float x = inst->m_x + dx;
+    const float y = inst->m_y + dy;
+    // A step that does not move leaves the instance inside for every step left.
+    if (SameSpot(x, y, inst->m_x, inst->m_y)) return;
+    inst->SetPosition(x, y);
+  }
 }
 
 void Command_MoveBounce(CInstance* inst, bool advanced, bool all) {

@@ -311,19 +311,21 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
   if (vb == nullptr) return fail(copy ? "Illegal Vertex Buffer Index" : "Specified vertex buffer doesn't exist.");
   if (vb->frozen != 0)
     return fail(copy ? "Can't copy from frozen vertex buffer." : "Can't create buffer from frozen vertex buffer.");
-  if (vb->vertexCount <= 0 || vb->format == nullptr || vb->data == nullptr)
+  // Only vertices whose bytes were all written are copied.
+  const int64_t vertices = VertexBuffer_WholeVertices(vb);
+  if (vertices <= 0 || vb->data == nullptr)
     return fail(copy ? "Can't copy from empty vertex buffer." : "Can't create buffer from empty vertex buffer.");
   out->data = vb->data;
   out->stride = VertexBuffer_Stride(vb);
   out->first = 0;
-  out->count = vb->vertexCount;
+  out->count = vertices;
   if (first >= 0) {
     const int64_t wanted = Code_GetArgInt(arg, count);
     const int64_t start = Code_GetArgInt(arg, first);
     if (wanted < 1) return fail("Specified number of verts invalid.");
-    if (start < 0 || start >= vb->vertexCount) return fail("Specified start vertex out of range.");
+    if (start < 0 || start >= vertices) return fail("Specified start vertex out of range.");
     out->first = start;
-    out->count = std::min<int64_t>(wanted, vb->vertexCount - start);
+    out->count = std::min<int64_t>(wanted, vertices - start);
   }
   return true;
 }

@@ -108,7 +108,8 @@ void F_DistanceToPoint(RValue& Result, CInstance* self, CInstance*, int argc, RV
 }
 
 // The gap between two boxes, 1000000 for a candidate that cannot count.
-// Squares are taken in 64 bits so that far-apart boxes cannot overflow.
+// Squares are summed in double precision so that boxes up to 2^32 apart
+// cannot overflow (exact up to 2^53).
 float BoxDistance(CInstance* candidate, CInstance* self) {
   if (candidate == nullptr || candidate == self || !Command_IsActive(candidate)) return float(kFarAway);
   Instance_UpdateBoundingBox(candidate);
@@ -118,7 +119,7 @@ float BoxDistance(CInstance* candidate, CInstance* self) {
   if (candidate->m_bboxRight < self->m_bboxLeft) xd = int64_t(candidate->m_bboxRight) - self->m_bboxLeft;
   if (candidate->m_bboxTop > self->m_bboxBottom) yd = int64_t(candidate->m_bboxTop) - self->m_bboxBottom;
   if (candidate->m_bboxBottom < self->m_bboxTop) yd = int64_t(candidate->m_bboxBottom) - self->m_bboxTop;
-  return std::sqrt(float(xd * xd + yd * yd));
+  return std::sqrt(float(double(xd) * double(xd) + double(yd) * double(yd)));
 }
 
 void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {

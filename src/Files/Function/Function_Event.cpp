@@ -1,5 +1,7 @@
 #include "Files/Function/Function_Event.h"
 
+#include <cstdint>
+
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Arguments.h"
@@ -26,7 +28,10 @@ void F_EventPerformObject(RValue&, CInstance* selfinst, CInstance* otherinst, in
 
 void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, eEventOther, Code_GetArgRounded(arg, 0) + kOtherUserFirst);
+  // A user event past the last subtype an integer can name is no event at all.
+  const int64_t subtype = int64_t(Code_GetArgRounded(arg, 0)) + kOtherUserFirst;
+  if (subtype > INT32_MAX) return;
+  PerformEvent_Instance(selfinst, otherinst, eEventOther, int32_t(subtype));
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {

@@ -324,10 +324,12 @@ void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   Code_ReturnReal(Result, 0.0);
   const double x1 = Code_LooseArgRealOrZero(argc, arg, 0);
   const double y1 = Code_LooseArgRealOrZero(argc, arg, 1);
-  const int32_t x = Real_RoundToInt32Saturating(x1);
-  int32_t y = Real_RoundToInt32Saturating(y1);
-  const int32_t w = Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
-  const int32_t step = Real_RoundToInt32Saturating((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
+  // Positions are summed in 64 bits: corners at the ends of the integer
+  // range cannot overflow.
+  const int64_t x = Real_RoundToInt32Saturating(x1);
+  int64_t y = Real_RoundToInt32Saturating(y1);
+  const int64_t w = Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
+  const int64_t step = Real_RoundToInt32Saturating((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
   for (int32_t place = 1; place <= kHighScoreEntries; place++) {
     const char* name = HighScore_Name(place);
     GR_Text_Draw(name != nullptr ? name : "", -1, -1, float(x), float(y));

@@ -126,12 +126,8 @@ void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   }
   VirtualKey* vk = IO_VirtualKey_FindFree();
   if (vk == nullptr) return;
-  vk->x = ArgTruncated(argc, arg, 0);
-  vk->y = ArgTruncated(argc, arg, 1);
-  vk->width = ArgTruncated(argc, arg, 2);
-  vk->height = ArgTruncated(argc, arg, 3);
-  vk->right = vk->x + vk->width;
-  vk->bottom = vk->y + vk->height;
+  IO_VirtualKey_SetRectangle(vk, ArgTruncated(argc, arg, 0), ArgTruncated(argc, arg, 1), ArgTruncated(argc, arg, 2),
+                             ArgTruncated(argc, arg, 3));
   vk->key = ArgTruncated(argc, arg, 4);
   vk->u = 0;
   vk->v = 0;
@@ -151,12 +147,12 @@ int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
     Code_RuntimeError("Illegal argument", false);
     return -1;
   }
-  const int32_t index = ArgTruncated(argc, arg, 0) - 1;
+  const int64_t index = int64_t(ArgTruncated(argc, arg, 0)) - 1;
   if (index < 0 || index >= kVirtualKeyCount || g_VirtualKeys.pKeys == nullptr) {
     Code_RuntimeError("Illegal virtual key handle", false);
     return -1;
   }
-  return index;
+  return int32_t(index);
 }
 
 void F_VirtualKeyDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -426,9 +426,11 @@ void GR_D3D_Copy_Texture_Region(CTexture* dest, int dx, int dy, CTexture* src, i
   GR_3D_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(dest->Width()), static_cast<float>(dest->Height()), 0.0f);
   const float srcW = static_cast<float>(src->Width()), srcH = static_cast<float>(src->Height());
   const float u0 = static_cast<float>(sx) / srcW, v0 = static_cast<float>(sy) / srcH;
-  const float u1 = static_cast<float>(sx + sw) / srcW, v1 = static_cast<float>(sy + sh) / srcH;
+  // Far edges summed in 64 bits: a region at the ends of the integer range
+  // cannot overflow.
+  const float u1 = static_cast<float>(int64_t(sx) + sw) / srcW, v1 = static_cast<float>(int64_t(sy) + sh) / srcH;
   const float x0 = static_cast<float>(dx), y0 = static_cast<float>(dy);
-  const float x1 = static_cast<float>(dx + sw), y1 = static_cast<float>(dy + sh);
+  const float x1 = static_cast<float>(int64_t(dx) + sw), y1 = static_cast<float>(int64_t(dy) + sh);
   VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, src, 24, 6));
   if (v != nullptr) {
     const uint32_t white = 0xFFFFFFFFu;

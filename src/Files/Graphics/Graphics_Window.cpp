@@ -147,11 +147,11 @@ void GR_View_Region_Window_To_Room(int32_t region, int32_t wx, int32_t wy, int32
   const float areaH = float(GR_Window_Get_Height() - 2 * y1);
   const float fx = g_RoomDraw.portScaleX, fy = g_RoomDraw.portScaleY;
   if (areaW <= 0.0f || areaH <= 0.0f || fx == 0.0f || fy == 0.0f) return;
-  // A point on the application surface, then relative to the port.
-  int32_t gx = int32_t(float(GR_AppSurface_Get_Width()) / areaW / fx * float(wx));
-  int32_t gy = int32_t(float(GR_AppSurface_Get_Height()) / areaH / fy * float(wy));
-  gx -= int32_t(r.portX);
-  gy -= int32_t(r.portY);
+  // A point on the application surface in whole pixels, then relative to the
+  // port; in double precision, so that a port or a scale far out of the
+  // integer range cannot overflow.
+  const double gx = std::trunc(double(float(GR_AppSurface_Get_Width()) / areaW / fx * float(wx))) - std::trunc(double(r.portX));
+  const double gy = std::trunc(double(float(GR_AppSurface_Get_Height()) / areaH / fy * float(wy))) - std::trunc(double(r.portY));
   const float px = float(gx) * r.viewW / r.portW;
   const float py = float(gy) * r.viewH / r.portH;
   if (std::fabs(r.angle) < 0.01f) {

@@ -1,5 +1,7 @@
 #include "Files/Graphics_API/D3DDeviceM.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -359,7 +361,11 @@ void GR_D3D_Apply_Viewport(int x, int y, int w, int h) {
   if (!GR_D3D_Ready()) return;
   const gpu::Viewport vp = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f};
   g_D3DState.context->RSSetViewports(1, &vp);
-  const gpu::Rect r = {x, y, x + w, y + h};
+  // Far edges held at the ends of the integer range (a port far off).
+  const auto end = [](int start, int size) {
+    return int(std::clamp<int64_t>(int64_t(start) + size, INT32_MIN, INT32_MAX));
+  };
+  const gpu::Rect r = {x, y, end(x, w), end(y, h)};
   g_D3DState.context->RSSetScissorRects(1, &r);
 }
 

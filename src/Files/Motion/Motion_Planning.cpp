@@ -8,6 +8,7 @@
 #include "Files/Object/Instance_Motion.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Command/Commands.h"
+#include "Memory/MemoryManager.h"
 
 MotionPlanningSettings g_MotionPlanning;
 
@@ -59,6 +60,43 @@ void StartPath(CPath* path) {
   path->SetKind(kPathStraight);
   path->SetClosed(false);
 }
+
+// The points of a path being planned, held apart until the plan ends: a
+// path recomputes itself whenever it is given a point, which a plan of many
+// steps cannot afford. The length is the one the straight open path will
+// have, summed the same way.
+class PlannedPoints {
+ public:
+  PlannedPoints() = default;
+  PlannedPoints(const PlannedPoints&) = delete;
+  PlannedPoints& operator=(const PlannedPoints&) = delete;
+  ~PlannedPoints() { MemoryManager::Free(m_pPoints); }
+
+  void Add(float x, float y) {
+    if (m_Count == m_Capacity) {
+      if (m_Capacity >= kMaxPlannedPoints) return;
+      const int32_t grown = int32_t(std::min<int64_t>(int64_t(m_Capacity) + m_Capacity / 2 + 16, kMaxPlannedPoints));
+      MemoryManager::ResizeArray(&m_pPoints, m_Capacity, grown, __FILE__, __LINE__);
+      m_Capacity = grown;
+    }
+    if (m_Count > 0) {
+      const float dx = x - m_pPoints[m_Count - 1].x;
+      const float dy = y - m_pPoints[m_Count - 1].y;
+      m_Length = m_Length + std::sqrt(dx * dx + dy * dy);
+    }
+    m_pPoints[m_Count++] = {x, y, kPathPointSpeed};
+  }
+  float Length() const { return m_Length; }
+  void HandTo(CPath* path) const { path->AddPoints(m_pPoints, m_Count); }
+
+ private:
+  // As many as one memory-manager block holds.
+  static constexpr int64_t kMaxPlannedPoints = 0x7FFFFFFF / int64_t(sizeof(PathPoint));
+  PathPoint* m_pPoints = nullptr;
+  int32_t m_Count = 0;
+  int32_t m_Capacity = 0;
+  float m_Length = 0.0f;
+};
 
 }  // namespace
 
@@ -131,11 +169,12 @@ int MotionPlanning_LinearPath(CPath* path, CInstance* inst, int32_t target, bool
   if (path == nullptr || inst == nullptr || !(stepsize > 0.0f)) return 0;
   const SavedPlace saved{inst->m_x, inst->m_y, inst->m_direction};
   StartPath(path);
+  PlannedPoints points;
   int reached = 0;
   for (;;) {
     const float x = inst->m_x;
     const float y = inst->m_y;
-    path->AddPoint(x, y, kPathPointSpeed);
+    points.Add(x, y);
     if (MotionPlanning_LinearStep(inst, target, checkAll, xgoal, ygoal, stepsize) == 1) {
       reached = 1;
       break;
@@ -144,7 +183,8 @@ int MotionPlanning_LinearPath(CPath* path, CInstance* inst, int32_t target, bool
   }
   // Where the last step left the instance: the goal, or short of it when the
   // goal was within reach but taken.
-  if (reached) path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
+  if (reached) points.Add(inst->m_x, inst->m_y);
+  points.HandTo(path);
   saved.Restore(inst);
   return reached;
 }
@@ -159,25 +199,27 @@ int MotionPlanning_PotentialPath(CPath* path, CInstance* inst, int32_t target, b
   if (std::isnan(limit)) return 0;
   const SavedPlace saved{inst->m_x, inst->m_y, inst->m_direction};
   StartPath(path);
-  path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
+  PlannedPoints points;
+  points.Add(inst->m_x, inst->m_y);
   int reached = 0;
   int32_t still = 0;
-  float length = path->GetLength();
+  float length = points.Length();
   for (;;) {
     if (MotionPlanning_PotentialStep(inst, target, checkAll, xgoal, ygoal, stepsize) == 1) {
       reached = 1;
       break;
     }
-    path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
-    if (path->GetLength() > limit) break;
-    if (path->GetLength() == length) {
+    points.Add(inst->m_x, inst->m_y);
+    if (points.Length() > limit) break;
+    if (points.Length() == length) {
       if (++still > kMaxStillSteps) break;
     } else {
       still = 0;
     }
-    length = path->GetLength();
+    length = points.Length();
   }
-  if (reached) path->AddPoint(inst->m_x, inst->m_y, kPathPointSpeed);
+  if (reached) points.Add(inst->m_x, inst->m_y);
+  points.HandTo(path);
   saved.Restore(inst);
   return reached;
 }

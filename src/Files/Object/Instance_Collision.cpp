@@ -43,9 +43,13 @@ bool Nowhere(const CInstance* inst) { return std::isnan(inst->m_x) || std::isnan
 // with a NaN coordinate lies nowhere: it misses every box.
 bool RectangleMissesBox(const CInstance* inst, float x1, float y1, float x2, float y2) {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2) || Nowhere(inst)) return true;
-  return std::min(x1, x2) >= float(inst->m_bboxRight + 1) || std::max(x1, x2) < float(inst->m_bboxLeft) ||
-         std::min(y1, y2) >= float(inst->m_bboxBottom + 1) || std::max(y1, y2) < float(inst->m_bboxTop);
+  return std::min(x1, x2) >= float(int64_t(inst->m_bboxRight) + 1) || std::max(x1, x2) < float(inst->m_bboxLeft) ||
+         std::min(y1, y2) >= float(int64_t(inst->m_bboxBottom) + 1) || std::max(y1, y2) < float(inst->m_bboxTop);
 }
+
+// The edge one pixel before an exclusive edge; an edge held at the lowest
+// integer (a position far beyond the range) stays there.
+int32_t LastBefore(int32_t edge) { return edge > INT32_MIN ? edge - 1 : edge; }
 
 }  // namespace
 
@@ -98,9 +102,9 @@ void CInstance::ComputeBoundingBox() {
     int32_t bottom = Motion_Round(double(top) + ys * (sb - st + 1));
     if (bottom < top) std::swap(top, bottom);
     m_bboxLeft = left;
-    m_bboxRight = right - 1;
+    m_bboxRight = LastBefore(right);
     m_bboxTop = top;
-    m_bboxBottom = bottom - 1;
+    m_bboxBottom = LastBefore(bottom);
   } else {
     const float a1 = float(xs * (std::min(sl, sr) - xo));
     const float a2 = float(xs * (std::max(sl, sr) - xo + 1));
@@ -109,9 +113,9 @@ void CInstance::ComputeBoundingBox() {
     const float c = std::cos(m_imageAngle * kDegToRad);
     const float s = std::sin(m_imageAngle * kDegToRad);
     m_bboxLeft = Motion_Round(x + std::min(c * a1, c * a2) + std::min(s * b1, s * b2));
-    m_bboxRight = Motion_Round(x + std::max(c * a1, c * a2) + std::max(s * b1, s * b2)) - 1;
+    m_bboxRight = LastBefore(Motion_Round(x + std::max(c * a1, c * a2) + std::max(s * b1, s * b2)));
     m_bboxTop = Motion_Round(y + std::min(c * b1, c * b2) - std::max(s * a1, s * a2));
-    m_bboxBottom = Motion_Round(y + std::max(c * b1, c * b2) - std::min(s * a1, s * a2)) - 1;
+    m_bboxBottom = LastBefore(Motion_Round(y + std::max(c * b1, c * b2) - std::min(s * a1, s * a2)));
   }
   m_precise = sprite->m_precise != 0;
   m_bboxDirty = false;
@@ -125,8 +129,8 @@ int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
   if (a == b || a->m_marked || b->m_marked || Nowhere(a) || Nowhere(b)) return 0;
   Instance_UpdateBoundingBox(a);
   Instance_UpdateBoundingBox(b);
-  if (!(b->m_bboxLeft < a->m_bboxRight + 1 && a->m_bboxLeft < b->m_bboxRight + 1 &&
-        b->m_bboxTop < a->m_bboxBottom + 1 && a->m_bboxTop < b->m_bboxBottom + 1))
+  if (!(b->m_bboxLeft <= a->m_bboxRight && a->m_bboxLeft <= b->m_bboxRight && b->m_bboxTop <= a->m_bboxBottom &&
+        a->m_bboxTop <= b->m_bboxBottom))
     return 0;
   const CSprite* const sa = SpriteWithFrames(a);
   const CSprite* const sb = SpriteWithFrames(b);
@@ -141,7 +145,7 @@ int Instance_CollidePoint(CInstance* inst, bool precise, float px, float py) {
   Instance_UpdateBoundingBox(inst);
   // A NaN point lies nowhere.
   if (std::isnan(px) || std::isnan(py) || Nowhere(inst)) return 0;
-  if (px >= float(inst->m_bboxRight + 1) || px < float(inst->m_bboxLeft) || py >= float(inst->m_bboxBottom + 1) ||
+  if (px >= float(int64_t(inst->m_bboxRight) + 1) || px < float(inst->m_bboxLeft) || py >= float(int64_t(inst->m_bboxBottom) + 1) ||
       py < float(inst->m_bboxTop) || inst->m_marked)
     return 0;
   const CSprite* const sprite = SpriteWithFrames(inst);
@@ -177,7 +181,7 @@ int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, floa
     std::swap(yl, yr);
   }
   const float left = float(inst->m_bboxLeft);
-  const float right1 = float(inst->m_bboxRight + 1);
+  const float right1 = float(int64_t(inst->m_bboxRight) + 1);
   if (left > xl) {
     yl += (left - xl) * (yr - yl) / (xr - xl);
     xl = left;
@@ -187,7 +191,7 @@ int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, floa
     xr = right1;
   }
   const float top = float(inst->m_bboxTop);
-  const float bottom1 = float(inst->m_bboxBottom + 1);
+  const float bottom1 = float(int64_t(inst->m_bboxBottom) + 1);
   if ((yl < top && yr < top) || (yl >= bottom1 && yr >= bottom1)) return 0;
   if (!precise || !inst->m_precise) return 1;
   const CSprite* const sprite = SpriteWithFrames(inst);

@@ -31,7 +31,7 @@ CTexture* ShapeTexture(int32_t shape) {
 
 uint32_t VertexColour(const CParticle& p) {
   float a = p.alpha * 255.0f;
-  int32_t alpha = a > 255.0f ? 255 : (a < 0.0f ? 0 : int32_t(a));
+  int32_t alpha = a > 255.0f ? 255 : (a > 0.0f ? int32_t(a) : 0);  // NaN: 0
   return (uint32_t(p.colour) & 0xFFFFFFu) | (uint32_t(alpha) << 24);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Support/Support_Random.h"
 
@@ -35,9 +36,10 @@ void CreateTypes() {
   e.created = true;
 }
 
-// Life a..b scaled by F, rounded to the nearest integer with ties to even.
+// Life a..b scaled by F, rounded to the nearest integer with ties to even (a
+// room speed that makes it too long for an integer holds the longest).
 void Life(int32_t type, float a, float b, float F) {
-  ParticleType_Life(type, int32_t(std::nearbyint(a / F)), int32_t(std::nearbyint(b / F)));
+  ParticleType_Life(type, Real_RoundToInt32Saturating(a / F), Real_RoundToInt32Saturating(b / F));
 }
 
 void Place(int32_t ps, int32_t type, float x, float y, int32_t colour, int32_t count) {

@@ -61,12 +61,20 @@ bool AppendParticle(CParticleSystem* system, int32_t type, float x, float y) {
   return true;
 }
 
+// Room for number more particles: a count the list can never hold creates
+// none (as a burst does), rather than filling memory one growth at a time.
+bool ReserveFor(CParticleSystem* system, int32_t number) {
+  if (number <= 0 || int64_t(system->particleCount) + number <= system->particleCapacity) return true;
+  return ParticleSystem_Reserve(system, int64_t(system->particleCount) + number);
+}
+
 // Creates particles without the console checks (the system exists).
 void CreateParticles(CParticleSystem* system, int32_t type, float x, float y, int32_t number) {
   if (!ParticleType_Exists(type)) {
     DebugConsole->Output("part_particles_create :: particle type does not exist!\n");
     return;
   }
+  if (!ReserveFor(system, number)) return;
   for (int32_t i = 0; i < number; ++i) {
     if (!AppendParticle(system, type, x, y)) return;
   }
@@ -303,6 +311,7 @@ void ParticleSystem_CreateParticlesColour(int32_t ps, int32_t type, float x, flo
     DebugConsole->Output("part_particles_create :: particle type does not exist!\n");
     return;
   }
+  if (!ReserveFor(system, number)) return;
   for (int32_t i = 0; i < number; ++i) {
     if (!AppendParticle(system, type, x, y)) return;
     system->particles[system->particleCount - 1].colour = colour;
@@ -380,7 +389,7 @@ void Particle_SetMotionFromVector(float& direction, float& speed, float vx, floa
   } else if (vy < 0.0f) {
     direction = 90.0f;
   }
-  direction = direction - float(int64_t(std::floor(direction / 360.0f))) * 360.0f;
+  direction = direction - std::floor(direction / 360.0f) * 360.0f;
   speed = std::sqrt(vx * vx + vy * vy);
 }
 

@@ -197,6 +197,22 @@ void CPath::Append(const CPath* other) {
   Recompute();
 }
 
+void CPath::AddPoints(const PathPoint* points, int32_t count) {
+  if (points == nullptr || count <= 0) return;
+  const int64_t total = int64_t(m_PointCount) + count;
+  if (total > kMaxPoints || !ReservePoints(int32_t(total))) return;
+  std::memcpy(m_pPoints + m_PointCount, points, size_t(count) * sizeof(PathPoint));
+  m_PointCount = int32_t(total);
+  // A straight path computes one point per point (one more when closed):
+  // room for them all at once rather than ten at a time.
+  const int64_t computed = total + 1;
+  if (m_Kind != kPathSmooth && computed > m_ComputedCapacity && computed <= kMaxComputed) {
+    MemoryManager::Resize(&m_pComputed, uint32_t(computed * int64_t(sizeof(PathComputedPoint))), __FILE__, __LINE__);
+    m_ComputedCapacity = int32_t(computed);
+  }
+  Recompute();
+}
+
 PathPoint* CPath::ResetPoints(int32_t count) {
   MemoryManager::Free(m_pPoints);
   m_pPoints = nullptr;

@@ -88,6 +88,9 @@ class CPath {
   void ClearPoints();
   // The other path's points after this path's (nothing for null or no points).
   void Append(const CPath* other);
+  // count points (not this path's own) after this path's, recomputed once;
+  // nothing when they cannot all be held.
+  void AddPoints(const PathPoint* points, int32_t count);
   // Kind, closed, precision and points become copies of the other's.
   void Assign(const CPath* other);
   void Shift(float dx, float dy);

@@ -403,8 +403,8 @@ int32_t CRoom::AddInstanceRecord(int32_t object, float x, float y) {
   const int32_t count = m_instanceRecordCount;
   MemoryManager::Resize(&m_pInstanceRecords, uint32_t(count + 1) * sizeof(RoomInstanceRecord), __FILE__, __LINE__);
   RoomInstanceRecord& record = m_pInstanceRecords[count];
-  record.x = int32_t(x);
-  record.y = int32_t(y);
+  record.x = Real_ToInt32Saturating(x);
+  record.y = Real_ToInt32Saturating(y);
   record.object = object;
   record.id = Instance_NewId();
   record.code = -1;
@@ -481,14 +481,14 @@ int32_t CRoom::AddTileRecord(int32_t background, int32_t left, int32_t top, int3
   const int32_t count = m_tileRecordCount;
   MemoryManager::Resize(&m_pTileRecords, uint32_t(count + 1) * sizeof(RoomTileRecord), __FILE__, __LINE__);
   RoomTileRecord& record = m_pTileRecords[count];
-  record.x = int32_t(x);
-  record.y = int32_t(y);
+  record.x = Real_ToInt32Saturating(x);
+  record.y = Real_ToInt32Saturating(y);
   record.background = background;
   record.left = left;
   record.top = top;
   record.width = width;
   record.height = height;
-  record.depth = int32_t(depth);
+  record.depth = Real_ToInt32Saturating(depth);
   record.id = Room_NewTileID();
   record.xscale = xscale;
   record.yscale = yscale;

@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -34,6 +35,10 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {
+
+// A port coordinate at the scale of the surface drawn on, toward zero (held
+// at the ends of the integer range, 0 for a scale that is no number).
+int32_t PortScaled(int32_t v, float scale) { return Real_ToInt32Saturating(double(float(v) * scale)); }
 
 constexpr float kParticleNoneLimit = -1e8f;
 constexpr int32_t kProfileEngine = 6;
@@ -384,8 +389,8 @@ bool RoomClearsAll(const CRoom* room, float scaleX, float scaleY, int32_t width,
     if (!view.visible) continue;
     // The first view drawn, into the surface at the viewport Room_Draw gives it.
     if (view.surfaceId != -1 && (anySurface || GR_Surface_Exists(view.surfaceId))) return false;
-    return int(float(view.xport) * scaleX) == 0 && int(float(view.yport) * scaleY) == 0 &&
-           int(float(view.wport) * scaleX) >= width && int(float(view.hport) * scaleY) >= height;
+    return PortScaled(view.xport, scaleX) == 0 && PortScaled(view.yport, scaleY) == 0 &&
+           PortScaled(view.wport, scaleX) >= width && PortScaled(view.hport, scaleY) >= height;
   }
   return false;
 }
@@ -399,9 +404,9 @@ bool PortScales(const CRoom* room, int32_t width, int32_t height, float* scaleX,
     const CView& view = room->m_pViews[i];
     if (!view.visible) continue;
     left = std::fmin(left, float(view.xport));
-    right = std::fmax(right, float(view.xport + view.wport));
+    right = std::fmax(right, float(int64_t(view.xport) + view.wport));
     top = std::fmin(top, float(view.yport));
-    bottom = std::fmax(bottom, float(view.yport + view.hport));
+    bottom = std::fmax(bottom, float(int64_t(view.yport) + view.hport));
   }
   if (!(right > left && bottom > top)) return false;
   *scaleX = float(width) / (right - left);
@@ -625,8 +630,8 @@ void Room_Draw() {
         viewEntry = GR_Surface_Set_Room_Target(view.surfaceId);
         GR_D3D_Set_Viewport(0, 0, GR_Surface_Get_Width(view.surfaceId), GR_Surface_Get_Height(view.surfaceId));
       } else {
-        GR_D3D_Set_Viewport(int(float(view.xport) * g_RoomDraw.portScaleX), int(float(view.yport) * g_RoomDraw.portScaleY),
-                            int(float(view.wport) * g_RoomDraw.portScaleX), int(float(view.hport) * g_RoomDraw.portScaleY));
+        GR_D3D_Set_Viewport(PortScaled(view.xport, g_RoomDraw.portScaleX), PortScaled(view.yport, g_RoomDraw.portScaleY),
+                            PortScaled(view.wport, g_RoomDraw.portScaleX), PortScaled(view.hport, g_RoomDraw.portScaleY));
       }
       GR_View_Set_2D(view.xview, view.yview, view.wview, view.hview, view.angle);
       Room_DrawView(g_View.rect);
@@ -701,16 +706,16 @@ void Room_SetWindowSize(CRoom* room) {
   if (room == nullptr) return;
   int32_t width = room->m_width, height = room->m_height;
   if (room->m_viewsEnabled) {
-    width = 0;
-    height = 0;
+    // The ports' far edges, summed in 64 bits: a port far off cannot overflow.
+    int64_t right = 0, bottom = 0;
     for (int32_t i = 0; i < kRoomViews; i++) {
       const CView& view = room->m_pViews[i];
       if (!view.visible) continue;
-      if (view.xport + view.wport > width) width = view.xport + view.wport;
-      if (view.yport + view.hport > height) height = view.yport + view.hport;
+      right = std::max(right, int64_t(view.xport) + view.wport);
+      bottom = std::max(bottom, int64_t(view.yport) + view.hport);
     }
-    if (width < 8) width = 8;
-    if (height < 8) height = 8;
+    width = int32_t(std::clamp<int64_t>(right, 8, INT32_MAX));
+    height = int32_t(std::clamp<int64_t>(bottom, 8, INT32_MAX));
   }
   if (width > GR_D3D_Get_Display_Width()) width = GR_D3D_Get_Display_Width();
   if (height > GR_D3D_Get_Display_Height()) height = GR_D3D_Get_Display_Height();

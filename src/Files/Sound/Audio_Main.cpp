@@ -3,6 +3,8 @@
 // pausing and the per-frame tick.
 #include "Files/Sound/Audio_Main.h"
 
+#include <algorithm>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -142,15 +144,44 @@ void Audio_Init() {
   Audio_CheckError("Audio_Init");
 }
 
+namespace {
+
+// How many sources the device can hold: its mono and stereo sources together.
+int32_t SourceLimit() {
+  ALCdevice* const device = alcGetContextsDevice(alcGetCurrentContext());
+  if (device == nullptr) return 0;
+  ALCint mono = 0, stereo = 0;
+  alcGetIntegerv(device, ALC_MONO_SOURCES, 1, &mono);
+  alcGetIntegerv(device, ALC_STEREO_SOURCES, 1, &stereo);
+  return std::max(0, mono) + std::max(0, stereo);
+}
+
+}  // namespace
+
 void Audio_CreateSources(int32_t count) {
   if (count < 0) count = 0;
-  g_Audio.channelCount = count;
+  // A count past the device's sources is never given (the library refuses it
+  // as out of memory), and its pool of names alone may not fit in memory: the
+  // pool holds what the device can give.
+  const int32_t wanted = count;
+  count = std::min(count, SourceLimit());
   g_Audio.pSources = static_cast<uint32_t*>(
-      MemoryManager::Alloc(static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(uint32_t)), __FILE__, __LINE__,
+      MemoryManager::Alloc(uint32_t(count) * uint32_t(sizeof(uint32_t)), __FILE__, __LINE__,
                            MemoryFill::Zero));
-  if (count > 0) alGenSources(count, g_Audio.pSources);
-  if (const ALenum error = alGetError(); error != AL_NO_ERROR)
-    DebugConsole->Output("Error creating audio sources %d\n", error);
+  // An error an earlier call left is reported as its own, not taken for this one.
+  Audio_CheckError("Audio_CreateSources");
+  ALenum error = AL_NO_ERROR;
+  if (count > 0) {
+    alGenSources(count, g_Audio.pSources);
+    error = alGetError();
+  }
+  if (error != AL_NO_ERROR) {
+    count = 0;  // the library makes all of them or none
+  } else if (wanted > count) {
+    error = AL_OUT_OF_MEMORY;  // its answer to a count past its sources
+  }
+  if (error != AL_NO_ERROR) DebugConsole->Output("Error creating audio sources %d\n", error);
+  g_Audio.channelCount = count;
   g_OggAudio.Init(4, count);
   g_Audio.voiceLimit = count;
   Audio_CheckError("Audio_CreateSources");
@@ -159,7 +190,8 @@ void Audio_CreateSources(int32_t count) {
 void Audio_SetChannelCount(int32_t count) {
   if (!g_Audio.on) return;
   if (count < 2) count = 2;
-  if (count == g_Audio.channelCount) return;
+  // A count past the device's sources names the pool it already holds.
+  if (count == g_Audio.channelCount || std::min(count, SourceLimit()) == g_Audio.channelCount) return;
   DebugConsole->Output("Audio setting channel count to %d\n", count);
   Audio_StopAll(true);
   g_OggAudio.Destroy();

@@ -1,5 +1,7 @@
 #include "Files/IO/Input/IO_Main.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -302,14 +304,10 @@ void IO_ReadOptions(IniFile* ini) {
     if (vk == nullptr) break;  // the table is full: every further button is skipped
     char section[32];
     std::snprintf(section, sizeof(section), "IO_BUTTON_%d", i);
-    vk->x = ini->ReadInt(section, "X", 0);
-    vk->y = ini->ReadInt(section, "Y", 0);
-    vk->width = ini->ReadInt(section, "W", 0);
-    vk->height = ini->ReadInt(section, "H", 0);
+    IO_VirtualKey_SetRectangle(vk, ini->ReadInt(section, "X", 0), ini->ReadInt(section, "Y", 0),
+                               ini->ReadInt(section, "W", 0), ini->ReadInt(section, "H", 0));
     vk->u = ini->ReadInt(section, "U", 0);
     vk->v = ini->ReadInt(section, "V", 0);
-    vk->right = vk->x + vk->width;
-    vk->bottom = vk->y + vk->height;
     vk->key = IO_OptionKey(ini->ReadString(section, "KEY", nullptr));
     vk->button = IO_OptionButton(ini->ReadString(section, "BUTTON", nullptr));
     vk->flags = kVirtualKeyInUse;
@@ -403,6 +401,18 @@ void IO_ProcessTouchInput() {
   }
 }
 
+void IO_VirtualKey_SetRectangle(VirtualKey* vk, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const auto end = [](int32_t start, int32_t size) {
+    return int32_t(std::clamp<int64_t>(int64_t(start) + size, INT32_MIN, INT32_MAX));
+  };
+  vk->x = x;
+  vk->y = y;
+  vk->width = width;
+  vk->height = height;
+  vk->right = end(x, width);
+  vk->bottom = end(y, height);
+}
+
 void IO_VirtualKey_Update() {
   IOInputState& s = g_IOState;
   const float* m = g_RoomDraw.guiInverse;
@@ -410,9 +420,12 @@ void IO_VirtualKey_Update() {
   uint32_t hits = 0;
   for (TouchSample& sample : s.samples) {
     if ((sample.flags & kTouchSampleValid) == 0) continue;
+    // The GUI position, truncated toward zero and compared in double
+    // precision: a GUI transform of any size (or none, NaN) hits no key by
+    // accident of a conversion.
     const float fx = static_cast<float>(sample.x), fy = static_cast<float>(sample.y);
-    const int32_t X = static_cast<int32_t>(m[0] * fx + m[4] * fy + m[12]);
-    const int32_t Y = static_cast<int32_t>(m[1] * fx + m[5] * fy + m[13]);
+    const double X = std::trunc(double(m[0] * fx + m[4] * fy + m[12]));
+    const double Y = std::trunc(double(m[1] * fx + m[5] * fy + m[13]));
     for (int32_t i = 0; i < tested && g_VirtualKeys.pKeys != nullptr; i++) {
       const VirtualKey& vk = g_VirtualKeys.pKeys[i];
       if ((vk.flags & kVirtualKeyVisible) == 0) continue;

@@ -117,6 +117,9 @@ void IO_Clear();
 // --- Virtual keys ---------------------------------------------------------------------------
 // The first free entry among those in use by the table, or null.
 VirtualKey* IO_VirtualKey_FindFree();
+// The key's rectangle: right = x + width and bottom = y + height, held at the
+// ends of the integer range where the sum passes them.
+void IO_VirtualKey_SetRectangle(VirtualKey* vk, int32_t x, int32_t y, int32_t width, int32_t height);
 void IO_VirtualKey_Delete(int32_t index);
 void IO_VirtualKey_DeleteAll();
 // The virtual-key piece of a saved game. Load refuses (0, nothing changed) a
