@@ -465,7 +465,7 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
     case eVMT_INT: VM_Store(sp, ~VM_Load<int32_t>(sp)); return sp;
     case eVMT_LONG: VM_Store(sp, ~VM_Load<int64_t>(sp)); return sp;
     case eVMT_DOUBLE: VM_Store(sp, double(~Real_ToInt64(VM_Load<double>(sp)))); return sp;
-    case eVMT_FLOAT: VM_Store(sp, float(~Real_ToInt32(VM_Load<float>(sp)))); return sp;
+    case eVMT_FLOAT: VM_Store(sp, float(~Real_BitsToInt32(VM_Load<float>(sp)))); return sp;
     case eVMT_STRING: VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type"); return sp;
     case eVMT_VARIABLE: break;
     default: return sp;
@@ -519,7 +519,7 @@ uint8_t* SetGeneric(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
     } else if ((a == eVMT_DOUBLE && b == eVMT_BOOL) || (a == eVMT_BOOL && b == eVMT_DOUBLE)) {
       const double x = a == eVMT_DOUBLE ? l.d : double(l.b);
       const double y = b == eVMT_DOUBLE ? r.d : double(r.b);
-      outcome = CompareSign(op, SignOf(Real_ToInt32(x - y), 0));
+      outcome = CompareSign(op, SignOf(Real_BitsToInt32(x - y), 0));
     } else if (a == eVMT_STRING && b == eVMT_STRING) {
       int c;
       if (l.s == nullptr || r.s == nullptr) {
@@ -593,6 +593,31 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
 }
 
 // --- Conversion ----------------------------------------------------------------------
+
+namespace {
+
+// Whether the integer that a conversion makes is a quantity, read by what
+// takes it next: the array index check, a with, the count of a repeat (its
+// dup), or a variable access that takes its index or instance from the stack
+// (a pop of the form that finds its value on top, the value may be a bit
+// pattern and is left out). Another use (the bitwise operators above all)
+// takes the bits.
+bool ConvMakesQuantity(const VMRunContext* ctx) {
+  const int32_t at = ctx->position;
+  if (at < 0 || at + 4 > VM_CodeSizeOf(ctx)) return false;
+  const uint8_t* const next = VM_CodeOf(ctx) + at;
+  const uint32_t word = VM_Load<uint32_t>(next);
+  const uint8_t opcode = VM_Opcode(word);
+  if (VM_IsIndexCheck(word) || opcode == eVM_PUSHENV) return true;
+  if (opcode == eVM_DUP) return VM_FirstType(word) == eVMT_INT;
+  if ((opcode != eVM_PUSH && opcode != eVM_POP) || at + 8 > VM_CodeSizeOf(ctx)) return false;
+  if (opcode == eVM_PUSH && VM_FirstType(word) != eVMT_VARIABLE) return false;
+  if (opcode == eVM_POP && VM_FirstType(word) != eVMT_VARIABLE) return false;
+  const uint32_t ref = VM_Load<uint32_t>(next + 4);
+  return (ref & kVarRefNoIndex) == 0 || (ref & kVarRefImmediate) == 0;
+}
+
+}  // namespace
 
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   const uint8_t from = VM_FirstType(word), to = VM_SecondType(word);
@@ -677,17 +702,21 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
           default: error = "DoConv :: Execution Error"; break;
         }
         break;
-      case eVMT_INT:
+      case eVMT_INT: {
+        // An index, an instance or a count holds the ends of the 32-bit
+        // range; a bit pattern keeps its low word.
+        const bool quantity = ConvMakesQuantity(ctx);
         switch (t) {
-          case eVMT_DOUBLE: out.i = Real_ToInt32(src.d); break;
-          case eVMT_FLOAT: out.i = Real_ToInt32(src.f); break;
+          case eVMT_DOUBLE: out.i = quantity ? Real_QuantityToInt32(src.d) : Real_BitsToInt32(src.d); break;
+          case eVMT_FLOAT: out.i = quantity ? Real_QuantityToInt32(src.f) : Real_BitsToInt32(src.f); break;
           case eVMT_INT: out.i = src.i; break;
-          case eVMT_LONG: out.i = int32_t(uint32_t(uint64_t(src.l))); break;
+          case eVMT_LONG: out.i = quantity ? Real_QuantityOfInt64(src.l) : Real_BitsLowWord(src.l); break;
           case eVMT_BOOL: out.i = src.b != 0 ? 1 : 0; break;
           case eVMT_STRING: out.i = TextToInt32(src.s); break;
           default: error = "DoConv :: Execution Error"; break;
         }
         break;
+      }
       case eVMT_LONG:
         switch (t) {
           case eVMT_DOUBLE: out.l = Real_ToInt64(src.d); break;

@@ -26,7 +26,7 @@ namespace {
 struct Args {
   int argc;
   const RValue* arg;
-  int32_t I(int n) const { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, n)); }
+  int32_t I(int n) const { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, n)); }
   float N(int n) const { return float(Code_GetArgRealOrZero(argc, arg, n)); }
   bool B(int n) const { return Code_GetArgRealOrZero(argc, arg, n) >= 0.5; }
 };

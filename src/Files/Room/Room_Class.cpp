@@ -163,8 +163,8 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   if (g_GameFile.bytecodeVersion >= 6) {
     m_physics = file.U32(at + 56) != 0;
     // Any float the file holds, NaN and the infinities too, gives a gravity.
-    m_gravityX = Real_ToInt32Saturating(file.F32(at + 76));
-    m_gravityY = Real_ToInt32Saturating(file.F32(at + 80));
+    m_gravityX = Real_QuantityToInt32(file.F32(at + 76));
+    m_gravityY = Real_QuantityToInt32(file.F32(at + 80));
     m_pixelToMetre = file.F32(at + 84);
     if (m_physics) {
       m_pPhysicsWorld = Physics_CreateWorld(m_speed, m_pixelToMetre, float(m_gravityX), float(m_gravityY));

@@ -135,7 +135,7 @@ struct DrawEvents : EventPassIfAny {
 // The default draw of an instance that is scaled, turned, blended or not
 // opaque; out of line, so that the plain draw keeps none of these values.
 __attribute__((noinline)) void DrawInstanceExt(const CInstance* inst, CSprite* sprite) {
-  sprite->DrawExt(Real_ToInt32Saturating(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+  sprite->DrawExt(Real_QuantityToInt32(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
                   inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
 }
 

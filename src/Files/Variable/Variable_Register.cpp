@@ -104,7 +104,7 @@ int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
 }
 
 // Input (the input layer's state). Numbers are taken as reals and rounded.
-int32_t InputRounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
+int32_t InputRounded(const RValue* value) { return Real_QuantityRoundToInt32(RValue_AsReal(value)); }
 
 int GV_MouseX(CInstance*, int32_t, RValue* out) {
   return Variable_GiveReal(out, double(GR_Window_Views_Mouse_Get_X(0)));

@@ -20,10 +20,10 @@ class CInstance;
 CRoom* Variable_CurrentRoom();
 
 inline void Variable_AssignField(bool& field, const RValue* value) {
-  field = Real_RoundToInt32Saturating(RValue_AsReal(value)) >= 1;
+  field = Real_QuantityRoundToInt32(RValue_AsReal(value)) >= 1;
 }
 inline void Variable_AssignField(int32_t& field, const RValue* value) {
-  field = Real_RoundToInt32Saturating(RValue_AsReal(value));
+  field = Real_QuantityRoundToInt32(RValue_AsReal(value));
 }
 inline void Variable_AssignField(float& field, const RValue* value) { field = float(RValue_AsReal(value)); }
 
