@@ -93,6 +93,9 @@ intptr_t Code_GetArgPointer(const RValue* args, int index) {
 int32_t Code_GetArgQuantityRounded(const RValue* args, int index) {
   return Real_QuantityRoundToInt32(Code_GetArgReal(args, index));
 }
+int32_t Code_GetArgBitsRounded(const RValue* args, int index) {
+  return Real_BitsRoundToInt32(Code_GetArgReal(args, index));
+}
 
 float Code_GetArgSingleOrZero(int argc, const RValue* args, int index) {
   return float(Code_GetArgRealOrZero(argc, args, index));

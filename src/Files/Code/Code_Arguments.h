@@ -44,8 +44,10 @@ inline double Code_GetArgRealOrZero(int argc, const RValue* args, int index) {
 int32_t Code_GetArgQuantity(const RValue* args, int index);
 // The same, keeping the low word of the truncation instead.
 int32_t Code_GetArgBits(const RValue* args, int index);
-// Rounded to the nearest integer, halves to even, clamped to the 32-bit range.
+// Rounded to the nearest integer, halves to even: clamped to the 32-bit range,
+// or its low word.
 int32_t Code_GetArgQuantityRounded(const RValue* args, int index);
+int32_t Code_GetArgBitsRounded(const RValue* args, int index);
 // A flag counts as set at 0.5 and above, compared in single precision.
 inline bool Code_GetArgFlag(const RValue* args, int index) { return float(Code_GetArgReal(args, index)) >= 0.5f; }
 // A coordinate or distance, in single precision.

@@ -86,7 +86,7 @@ ACTION_ROUTINE(F_ActionPartTypeCreateOld) {
   if (t < 0) return;
   ParticleType_Shape(t, Code_GetArgQuantityRounded(arg, 1));
   ParticleType_Size(t, Code_GetArgFloat(arg, 2), Code_GetArgFloat(arg, 3), 0.0f, 0.0f);
-  ParticleType_Colour2(t, Code_GetArgQuantityRounded(arg, 4), Code_GetArgQuantityRounded(arg, 5));
+  ParticleType_Colour2(t, Code_GetArgBitsRounded(arg, 4), Code_GetArgBitsRounded(arg, 5));
 }
 
 ACTION_ROUTINE(F_ActionPartTypeCreate) {
@@ -103,7 +103,7 @@ ACTION_ROUTINE(F_ActionPartTypeCreate) {
 ACTION_ROUTINE(F_ActionPartTypeColour) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  const int32_t colour1 = Code_GetArgQuantityRounded(arg, 2), colour2 = Code_GetArgQuantityRounded(arg, 3);
+  const int32_t colour1 = Code_GetArgBitsRounded(arg, 2), colour2 = Code_GetArgBitsRounded(arg, 3);
   if (Code_GetArgQuantityRounded(arg, 1) == 0) {
     ParticleType_ColourMix(t, colour1, colour2);
   } else {
