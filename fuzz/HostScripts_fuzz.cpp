@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "../host/HostDialogWindow.cpp"
 #include "../host/HostDialogs.cpp"
 #include "../host/HostScripts.cpp"
+#include "../host/HostSignals.cpp"
 #include "../host/HostWindow.cpp"
 #include "Files/Base/CommandLine.h"
 #include "Files/IO/Input/IO_Main.h"

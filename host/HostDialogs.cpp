@@ -49,9 +49,9 @@ void HostDialogs::SetAnswers(std::vector<DialogAnswer> answers) {
   m_nextAnswer = 0;
 }
 
-void HostDialogs::SetPresenter(Presenter presenter) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_presenter = std::move(presenter);
+void HostDialogs::SetPresenter(DialogPresenter* presenter) {
+  EndGame();
+  m_presenter = presenter;
 }
 
 void HostDialogs::Ask(DialogRequest request) {
@@ -72,21 +72,37 @@ DialogAnswer HostDialogs::NextScripted() {
 
 void HostDialogs::Deliver(Scallenwick::Direct3DBackground* background) {
   for (;;) {
-    DialogRequest request;
     DialogAnswer answer;
-    Presenter presenter;
+    if (m_showing) {
+      // The dialog up stays until the person answers it; the loop goes on.
+      if (!m_presenter->Answered(&answer)) return;
+      m_showing = false;
+      Answer(background, m_shown, answer);
+      continue;
+    }
+    DialogRequest request;
     {
       std::lock_guard<std::mutex> lock(m_lock);
       if (m_waiting.empty()) return;
       request = std::move(m_waiting.front());
       m_waiting.pop_front();
-      presenter = m_presenter;
-      if (!presenter) answer = NextScripted();
+      if (m_presenter == nullptr) answer = NextScripted();
     }
-    // A presenter waits for the person, outside the lock.
-    if (presenter) answer = presenter(request);
+    if (m_presenter != nullptr && m_presenter->Show(request)) {
+      m_shown = std::move(request);
+      m_showing = true;
+      return;
+    }
+    // Answered from the file, or a dialog that could not be shown: dismissed.
     Answer(background, request, answer);
   }
+}
+
+void HostDialogs::EndGame() {
+  if (m_showing) m_presenter->Close();
+  m_showing = false;
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_waiting.clear();
 }
 
 void HostDialogs::Answer(Scallenwick::Direct3DBackground* background, const DialogRequest& request,

@@ -9,7 +9,9 @@
 // dialog handed over, "STATUS TEXT" (STATUS a whole number, one blank, the
 // rest of the line the text; a login's text is the user name, a tab, the
 // password). With no line left the answer is status 0 and no text. In a
-// window a presenter shows each dialog and gives its answer.
+// window a presenter shows each dialog, and the game plays on while it is up:
+// the answer goes back once the person gave it, and reaches the game in the
+// asynchronous stage of a later step.
 //
 // Passwords are never written anywhere by this host: not to the terminal, the
 // console file or the services log.
@@ -17,7 +19,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,10 +44,21 @@ struct DialogAnswer {
   std::string text;  // a login: user name, tab, password
 };
 
+// Shows one dialog at a time to a person without holding the host's loop
+// (the window host): Show puts it up, Answered tells, at each turn of the
+// loop, whether the person has answered it (the dialog is then gone), and
+// Close takes a dialog still up away unanswered.
+class DialogPresenter {
+ public:
+  virtual ~DialogPresenter() = default;
+  // False when the dialog cannot be shown: it counts as dismissed.
+  virtual bool Show(const DialogRequest& request) = 0;
+  virtual bool Answered(DialogAnswer* answer) = 0;
+  virtual void Close() = 0;
+};
+
 class HostDialogs {
  public:
-  // Shows a dialog and gives the person's answer (window host).
-  using Presenter = std::function<DialogAnswer(const DialogRequest&)>;
 
   // Reads the answers file: false (with the line at fault in error) when a
   // line does not start with a whole number.
@@ -54,15 +66,21 @@ class HostDialogs {
   // Parses one answer line ("STATUS TEXT"); false when it has no status.
   static bool ParseAnswer(const std::string& line, DialogAnswer* answer);
   void SetAnswers(std::vector<DialogAnswer> answers);
-  void SetPresenter(Presenter presenter);
+  // The presenter that shows the dialogs from now on (null: the answers
+  // answer them); the host's loop only.
+  void SetPresenter(DialogPresenter* presenter);
 
-  // Any thread: a dialog handed over by the runner, answered at the next
+  // Any thread: a dialog handed over by the runner, answered at a later
   // Deliver.
   void Ask(DialogRequest request);
-  // The host's loop: answers every dialog asked so far, in order (from the
-  // presenter when there is one, else from the answers) and hands each answer
-  // to the component.
+  // The host's loop, at every turn; returns at once. Without a presenter,
+  // answers every dialog asked so far from the answers, in order; with one,
+  // hands over the answer the person gave to the dialog up, and puts the next
+  // one asked up. Each answer goes to the component.
   void Deliver(Scallenwick::Direct3DBackground* background);
+  // The game's run is over: the dialog up is taken away, and those still
+  // waiting are dropped with it (their game can no longer hear the answer).
+  void EndGame();
   // Hands one answer to the component through its request-result entry point.
   static void Answer(Scallenwick::Direct3DBackground* background, const DialogRequest& request,
                      const DialogAnswer& answer);
@@ -77,7 +95,10 @@ class HostDialogs {
   std::vector<DialogAnswer> m_answers;
   size_t m_nextAnswer = 0;
   int32_t m_asked = 0;
-  Presenter m_presenter;
+  // The host's loop's own: the presenter and the dialog it has up.
+  DialogPresenter* m_presenter = nullptr;
+  bool m_showing = false;
+  DialogRequest m_shown;
 };
 
 }  // namespace tessarine

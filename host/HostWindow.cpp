@@ -15,6 +15,7 @@ namespace tessarine {
 // SDL itself stays initialised until the process ends: quitting its video
 // part unloads the GL driver, which leaves its own allocations behind.
 HostWindow::~HostWindow() {
+  m_dialog.Close();
   for (void* pad : m_pads) {
     if (pad != nullptr) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
   }
@@ -222,9 +223,51 @@ void HostWindow_FocusChanged(Scallenwick::Direct3DBackground* background) {
   background->RaisePauseEvent();
 }
 
+void HostWindow::RestoreContext() {
+  if (m_window != nullptr) SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+}
+
+bool HostWindow::Show(const DialogRequest& request) {
+  const bool shown = m_dialog.Show(request);
+  RestoreContext();
+  return shown;
+}
+
+bool HostWindow::Answered(DialogAnswer* answer) { return m_dialog.Answered(answer); }
+
+void HostWindow::Close() {
+  m_dialog.Close();
+  RestoreContext();
+}
+
+namespace {
+
+// The window an event belongs to, 0 for one of no window (a controller's).
+uint32_t EventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    // The dialog's window has its own events; another window's are dropped.
+    const uint32_t id = EventWindowId(event);
+    if (id != 0 && id != SDL_GetWindowID(m_window)) {
+      if (id == m_dialog.WindowId()) m_dialog.HandleEvent(event);
+      continue;
+    }
     int32_t x = 0, y = 0;
     switch (event.type) {
       case SDL_QUIT:
@@ -311,6 +354,7 @@ bool HostWindow::PumpEvents(Scallenwick::Direct3DBackground* background, uint32_
         break;
     }
   }
+  if (m_dialog.Draw()) RestoreContext();
   return !m_closed;
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "HostDialogs.h"
+#include "HostDialogWindow.h"
 #include "HostWindowControls.h"
 
 struct SDL_Window;
@@ -47,7 +47,7 @@ void ShownPointToPagePoint(float u, float v, uint32_t surfaceW, uint32_t surface
 // game gets a pause notice. The game keeps running and sounding meanwhile.
 void HostWindow_FocusChanged(Scallenwick::Direct3DBackground* background);
 
-class HostWindow : public HostWindowControls {
+class HostWindow : public HostWindowControls, public DialogPresenter {
  public:
   HostWindow() = default;
   ~HostWindow() override;
@@ -62,7 +62,8 @@ class HostWindow : public HostWindowControls {
   // the mouse moving while it is held become pointer 0 on a surface of
   // surfaceW x surfaceH shown in orientation; keys and game controllers go
   // to the key and pad queues; closing the window asks the game to end.
-  // Returns false once the window was closed.
+  // The events of a dialog's window go to the dialog, which draws itself
+  // anew when they changed it. Returns false once the window was closed.
   bool PumpEvents(Scallenwick::Direct3DBackground* background, uint32_t surfaceW, uint32_t surfaceH, int32_t orientation);
   // Between the window and full screen (F11, Alt+Enter).
   void ToggleFullScreen();
@@ -78,12 +79,12 @@ class HostWindow : public HostWindowControls {
   // Shows the surface, its aspect kept with black bars beside it, and swaps
   // the window's buffers.
   void Present(gpu::Context* context, gpu::Texture2D* surface, int32_t orientation);
-  // Shows a game's dialog over the window and waits for the person's answer
-  // (HostDialogWindow.cpp): a message box with OK (status 1) for a message,
-  // Yes (1) or No (0) for a question, and a text-entry window of its own for
-  // an input or a login (Enter: status 1 and the text; Escape or closing it:
-  // status 0 and no text).
-  DialogAnswer AskDialog(const DialogRequest& request);
+  // The game's dialogs, in a window of their own beside the game's (see
+  // HostDialogWindow.h): the game plays on while one is up, and its answer
+  // is taken at a later turn of the host's loop.
+  bool Show(const DialogRequest& request) override;
+  bool Answered(DialogAnswer* answer) override;
+  void Close() override;
   // Shows a fatal error in a message box over the window, titled after the
   // window, and returns once it is closed.
   void ShowError(const std::string& text);
@@ -102,7 +103,12 @@ class HostWindow : public HostWindowControls {
   void PadRemoved(Scallenwick::Direct3DBackground* background, int32_t instanceId);
   int PadSlot(int32_t instanceId) const;
 
+  // The game's GL context current again on this thread, after the dialog's
+  // window was made, drawn or closed.
+  void RestoreContext();
+
   SDL_Window* m_window = nullptr;
+  HostDialogWindow m_dialog;
   // The window's size out of full screen, which it takes back on leaving it.
   int m_windowedWidth = 0;
   int m_windowedHeight = 0;

@@ -24,7 +24,8 @@
 // it. --touches, --keys and --pads play scripts of touches, keys and gamepads
 // (see HostScripts.h) as if a player used them. --answers answers the game's
 // dialogs (see HostDialogs.h); in a
-// window without it, the person at the window answers them. --record and
+// window without it, the person at the window answers them in a window of
+// their own while the game plays on. --record and
 // --playback give the runner its input recording or playback file.
 // --screenshot writes the last frame the game presented, upright as the
 // player sees it. --unthrottled plays the frames back to back on the game's
@@ -55,6 +56,7 @@
 #include "Files/Base/Timing.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Startup/Runner_CommandLine.h"
 #include "Files/Graphics/Graphics_Screenshot.h"
 #include "Files/Base/GameFile.h"
 #include "HostScripts.h"
@@ -88,6 +90,14 @@ using tessarine::kHostOrientation;
 // The orientation of a phone held upright: the surface is shown as it is.
 constexpr int32_t kUnturned = 4;
 
+// A file of the local folder that an option names: a recording to write or
+// to play back, a profile to write.
+struct LocalFile {
+  std::string option;  // as the user wrote it: --record, -profiledump...
+  std::string name;
+  bool read = false;   // played back: it may also lie in the game's folder
+};
+
 struct Options {
   bool headless = false;
   bool unthrottled = false;  // frames back to back, on the stepped game clock
@@ -109,6 +119,7 @@ struct Options {
   bool microphone = false;           // --microphone: the machine's capture devices
   const char* store = nullptr;
   std::string runnerWords;  // the words after "--", for the runner's own command line
+  std::vector<LocalFile> localFiles;
   bool noAudio = false;     // "-noaudio" is one of them: the game plays no sound
 };
 
@@ -141,7 +152,7 @@ const char kUsage[] =
     "  --microphone      let the game record from this machine's capture devices\n"
     "  --store F.json    the store's catalogue: {\"ID\": {\"title\", \"description\",\n"
     "                    \"price\", \"type\"}}\n"
-    "  -- WORDS          the runner's own switches (-oldexec, -profiledump F N...)\n"
+    "  -- WORDS          the runner's own switches (-oldexec, -profiledump F SECONDS...)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -163,6 +174,15 @@ bool IsNameInFolder(const char* name) {
   for (const fs::path& part : fs::path(path)) {
     if (part == "..") return false;
   }
+  return true;
+}
+
+// A file name of the runner's own switches (after "--"): the same rule as
+// --record's, and the file is looked at with the others once the local
+// folder is known.
+bool NoteRunnerFile(const char* option, const char* name, void* context) {
+  if (!IsNameInFolder(name)) return false;
+  static_cast<Options*>(context)->localFiles.push_back({option, name, std::strcmp(option, "-playback") == 0});
   return true;
 }
 
@@ -272,6 +292,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
         return 2;
       }
       (arg == "--record" ? options->record : options->playback) = name;
+      options->localFiles.push_back({arg, name, arg == "--playback"});
     } else if (arg == "--game" || arg == "--local" || arg == "--frames" || arg == "--console" ||
                arg == "--screenshot" || arg == "--audio-out" || arg == "--answers" || arg == "--touches" ||
                arg == "--keys" || arg == "--pads" || arg == "--record" || arg == "--playback" ||
@@ -287,6 +308,14 @@ int ParseArguments(int argc, char** argv, Options* options) {
       std::fprintf(stderr, "tessarine: unexpected argument %s: one game at a time\n", arg.c_str());
       return 2;
     }
+  }
+  // The runner's own switches, by the runner's table: a word that is no
+  // switch, a switch without its words or a file name that leaves the local
+  // folder is a wrong argument, as one of the host's own options is.
+  char why[512];
+  if (!RunnerCheckCommandLine(options->runnerWords.c_str(), NoteRunnerFile, options, why, sizeof why)) {
+    std::fprintf(stderr, "tessarine: %s\n", why);
+    return 2;
   }
   if (options->record != nullptr && options->playback != nullptr) {
     std::fprintf(stderr, "tessarine: --record and --playback exclude each other\n");
@@ -495,25 +524,53 @@ bool MakeLocalFolder(Options* options, const GameFacts& game) {
   return true;
 }
 
-// Whether the recording --playback names is there to be played: the runner
-// looks for it in the local folder, then in the game's folder; false (and
-// says why) when it is in neither. The file --record names must not be a
-// folder of the local folder.
-bool FindInputFile(const Options& options) {
-  if (options.record != nullptr) {
-    if (fs::is_directory(fs::path(options.local) / SlashedName(options.record))) {
-      std::fprintf(stderr, "tessarine: --record %s is a folder in %s\n", options.record, options.local.c_str());
+// Whether the files the options name in the local folder can be used as the
+// runner reaches files (through no link, see OS.h). A recording to play back
+// lies in the local folder or the game's folder. A file to write (a
+// recording, a profile) is no folder, and no link, nor a file, lies on its
+// way in the local folder: the runner could not write it there and would
+// lose it at the end. False (and says why) when one cannot be used. The file
+// roots are set.
+bool CheckLocalFiles(const Options& options) {
+  const std::string local = OS_GetLocalFolder();
+  for (const LocalFile& file : options.localFiles) {
+    const std::string name = SlashedName(file.name.c_str());
+    if (file.read) {
+      bool found = false;
+      for (const std::string& root : {local, std::string(OS_GetInstalledFolder())}) {
+        const std::string path = root + "/" + name;
+        found = found || (fs::is_regular_file(path) && OS_IsLink(path.c_str()) == 0);
+      }
+      if (!found) {
+        std::fprintf(stderr, "tessarine: cannot open %s (in %s or %s)\n", file.name.c_str(), options.local.c_str(),
+                     options.game.c_str());
+        return false;
+      }
+      continue;
+    }
+    const std::string path = local + "/" + name;
+    if (OS_IsLink(path.c_str()) != 0) {
+      std::fprintf(stderr, "tessarine: %s %s lies behind a link in %s\n", file.option.c_str(), file.name.c_str(),
+                   options.local.c_str());
+      return false;
+    }
+    std::string way = local;
+    const fs::path parts(name);
+    for (auto part = parts.begin(); part != parts.end() && std::next(part) != parts.end(); ++part) {
+      way += "/" + part->string();
+      if (fs::exists(way) && !fs::is_directory(way)) {
+        std::fprintf(stderr, "tessarine: %s %s: %s is a file in %s, not a folder\n", file.option.c_str(),
+                     file.name.c_str(), way.substr(local.size() + 1).c_str(), options.local.c_str());
+        return false;
+      }
+    }
+    if (fs::is_directory(path)) {
+      std::fprintf(stderr, "tessarine: %s %s is a folder in %s\n", file.option.c_str(), file.name.c_str(),
+                   options.local.c_str());
       return false;
     }
   }
-  if (options.playback == nullptr) return true;
-  const std::string name = SlashedName(options.playback);
-  for (const std::string& root : {options.local, options.game}) {
-    if (fs::is_regular_file(fs::path(root) / name)) return true;
-  }
-  std::fprintf(stderr, "tessarine: cannot open %s (in %s or %s)\n", options.playback, options.local.c_str(),
-               options.game.c_str());
-  return false;
+  return true;
 }
 
 // Sets up the host's services (the console file, the dialogs' answers, the
@@ -551,13 +608,11 @@ int SetUpHost(const Options& options, tessarine::HostServices& host) {
   return -1;
 }
 
-// Sets up the platform under the runner: the clock, the game and local
-// folders, the sound output and the microphones. Returns -1 to go on, else
-// the exit code.
+// Sets up the platform under the runner: the clock, the sound output and the
+// microphones (main set the file roots). Returns -1 to go on, else the exit
+// code.
 int SetUpPlatform(const Options& options) {
   Timing_SetStepped(options.unthrottled);
-  OS_SetInstalledFolder(options.game.c_str());
-  OS_SetLocalFolder(options.local.c_str());
 
   // Where the mixed sound goes: a WAV file when asked, the sound card in a
   // window, else nowhere. The mixer runs on an audio thread of the host.
@@ -618,9 +673,7 @@ int OpenDisplay(const Options& options, const GameFacts& game, tessarine::HostSe
       return 1;
     }
     // Without an answers file the person at the window answers the dialogs.
-    if (options.answers == nullptr) {
-      host.Dialogs().SetPresenter([&window](const tessarine::DialogRequest& request) { return window.AskDialog(request); });
-    }
+    if (options.answers == nullptr) host.Dialogs().SetPresenter(&window);
     // A fatal error is shown to that person before the game ends.
     host.SetErrorPresenter([&window](const std::string& text) { window.ShowError(text); });
     // The game's window builtins act on the window.
@@ -686,7 +739,8 @@ int PlayFrames(const Options& options, const InputScripts& scripts, tessarine::H
       uint32_t w = 0, h = 0;
       if (window.SurfaceSize(kHostOrientation, &w, &h)) surface.Resize(w, h);
     }
-    // The dialogs handed over in the last frame get their answers.
+    // The dialogs handed over in the last frame get their answers, or are
+    // put up in a window where the game plays on until they are answered.
     host.Dialogs().Deliver(background);
     if (background->GetFrameState() == FrameState::Running) {
       // The game is asked to end in the frame that reaches the limit, or
@@ -826,7 +880,9 @@ int main(int argc, char** argv) {
   // The game file is read once, and only when something uses it.
   const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
   if (!MakeLocalFolder(&options, game)) return 1;
-  if (!FindInputFile(options)) return 2;
+  OS_SetInstalledFolder(options.game.c_str());
+  OS_SetLocalFolder(options.local.c_str());
+  if (!CheckLocalFiles(options)) return 2;
 
   tessarine::HostServices host(options.console, options.local);
   if (const int code = SetUpHost(options, host); code >= 0) return code;
@@ -846,6 +902,8 @@ int main(int argc, char** argv) {
       const MemoryMark beforeStartUp = MemoryManager::Mark();
       const Runner runner = StartRunner(options, host, surface, gameFile);
       exitCode = PlayFrames(options, scripts, host, window, surface, runner, &framesPlayed);
+      // A dialog of the game that is up, or waiting, goes with it.
+      host.Dialogs().EndGame();
       const std::string nextGame = runner.background->NextGame();
       const std::string nextSaveFolder = runner.background->NextSaveFolder();
       exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp, gameFile);

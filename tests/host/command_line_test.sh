@@ -125,6 +125,20 @@ mkdir -p "$WORK/error"
 grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
 grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
 
+# A placed instance of an object that does not exist, a name two resources
+# share and a tab written raw in a string fail the pack with exit 1 and their
+# place, and write no game.
+mkdir -p "$WORK/bad"
+for bad in '{"objects": [{"name": "o"}],
+ "rooms": [{"name": "r", "instances": [{"object": 99}]}]}|project.json:2:51: room r: object 99 does not exist' \
+           '{"objects": [{"name": "twin"}],
+ "sprites": [], "rooms": [{"name": "twin"}]}|project.json:2:36: room twin: the name is taken by object 0; code names a resource by its name, so each needs a name of its own' \
+           $'{"name": "a\tb"}|project.json:1:12: control character U+0009 inside a string; write it as .t'; do
+  printf '%s' "${bad%%|*}" >"$WORK/bad/project.json"
+  expect 1 "" "^tessarine-pack: ${bad#*|}\$" "$PACK" "$WORK/bad" -o "$WORK/bad/out/game.win"
+  [ ! -e "$WORK/bad/out/game.win" ] || fail "a refused project wrote a game: ${bad#*|}"
+done
+
 # A misspelt sound and room are variables that nothing sets: the pack warns
 # of each with the resource it likely means and still writes the game;
 # --strict, or "strict": true in project.json, fails the pack on them and
@@ -198,6 +212,43 @@ for option in --record --playback; do
     fail "$option takes/input.rec did not play: $(tail -c 300 "$WORK/out")"
   [ -s "$WORK/local/takes/input.rec" ] || fail "$option takes/input.rec: no recording in the local folder"
 done
+# Nor may a link, or a file, lie on the way to a file to write in the local
+# folder: the runner could not write it there, and the recording or profile
+# would be lost at the end.
+mkdir -p "$WORK/elsewhere"
+ln -sfn "$WORK/elsewhere" "$WORK/local/lnk"
+printf 'plain\n' >"$WORK/local/plain.txt"
+for words in "--record lnk/new.dat" "-- -profiledump lnk/prof.txt 0" "-- -record lnk/new.dat"; do
+  option=${words#-- }
+  # shellcheck disable=SC2086
+  expect 2 "" "^tessarine: ${option%% *} lnk/.* lies behind a link in $WORK/local\$" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" $words
+done
+expect 2 "" "^tessarine: --record plain.txt/new.dat: plain.txt is a file in $WORK/local, not a folder\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --record plain.txt/new.dat "$WORK/game"
+[ -z "$(ls "$WORK/elsewhere")" ] || fail "a file was written through the link: $(ls "$WORK/elsewhere")"
+
+# The runner's own switches (after --) are checked by the runner's table
+# before anything plays: a word that is no switch, a switch without its
+# words, a count of seconds that is no whole number and a profile's file
+# outside the local folder are wrong arguments. A good profile is written
+# in the local folder.
+expect 2 "" "^tessarine: unknown runner switch -bogus\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -bogus
+for words in "-profiledump" "-profiledump prof.txt" "-oldexec -profiledump"; do
+  # shellcheck disable=SC2086
+  expect 2 "" "^tessarine: -profiledump needs a file name and a number of seconds\$" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- $words
+done
+expect 2 "" "^tessarine: -profiledump takes a whole number of seconds, not 'often'\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump prof.txt often
+for name in ../prof.txt "$WORK/prof.txt" 'sub\..\..\prof.txt' sub/; do
+  expect 2 "" "^tessarine: -profiledump takes a file name inside the local folder, not " \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump "$name" 0
+done
+[ ! -e "$WORK/prof.txt" ] || fail "a refused profile was written outside the local folder"
+expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump takes/prof.txt 0 -oldexec
+[ -s "$WORK/local/takes/prof.txt" ] || fail "-profiledump takes/prof.txt 0: no profile in the local folder"
 expect 2 "" "^tessarine: --record-from $WORK/none.wav: " \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --record-from "$WORK/none.wav" "$WORK/game"
 

@@ -23,7 +23,9 @@ event), and stopping/game.win and unsurfaced_stopping/game.win (the same
 game, with the application surface and without, drawing a yellow square
 until it stops clearing the room at its 100th frame), and leaving/game.win
 (the same game, drawing a yellow square until it goes on at its 100th frame
-to a room that shows no colour). Pictures are read from the X server with
+to a room that shows no colour), and asking/game.win (tests/host/asking:
+a game named window_asking that asks for a name at its 30th step and then a
+question, printing each answer). Pictures are read from the X server with
 xwd; keys and mouse come through xdotool, as a person's would.
 """
 import os
@@ -340,6 +342,53 @@ def check_error_box_ends(how):
     wait_for("the box to close after %s" % how, lambda: window_named("error_line: error") is None, 10)
 
 
+def windows_named(name):
+    return tool("xdotool", "search", "--name", "^" + name + "$").split()
+
+
+def check_dialogs():
+    """A game's dialog comes up in a window of its own, beside the game's
+    (both titled with the game's caption), and the game steps on while it is
+    up; what is typed there and Enter reach the game as the dialog event, and
+    the next dialog, answered with Escape, as its own."""
+    console = os.path.join(WORK, "asking.txt")
+    runner = start_runner(os.path.join(WORK, "asking"), console)
+    game = wait_for("the asking game's window", lambda: window_named("window_asking"))
+    if game is None:
+        runner.kill()
+        runner.wait()
+        return
+
+    def steps():
+        return [int(line.split()[1]) for line in console_lines(console) if line.startswith("steps ")]
+
+    def dialog():
+        others = [w for w in windows_named("window_asking") if w != game]
+        return others[0] if others else None
+
+    box = wait_for("the name's dialog window", dialog)
+    if box is None:
+        end_runner(runner, console)
+        return
+    # The game goes on stepping while the dialog is up.
+    shown_at = max(steps() or [0])
+    wait_for("steps while the dialog is up", lambda: max(steps() or [0]) >= shown_at + 60)
+    if runner.poll() is not None:
+        fail("the game ended while its dialog was up")
+    tool("xdotool", "windowactivate", "--sync", box)
+    tool("xdotool", "type", "--delay", "50", "Bob")
+    tool("xdotool", "key", "Return")
+    wait_for("the typed name in the dialog event",
+             lambda: "name status 1 [AnnBob]" in console_lines(console))
+    question = wait_for("the question's dialog window", dialog)
+    if question is not None:
+        tool("xdotool", "windowactivate", "--sync", question)
+        tool("xdotool", "key", "Escape")
+        wait_for("the question's answer No", lambda: "question status 0" in console_lines(console))
+        wait_for("the question's window to close", lambda: dialog() is None, 10)
+    end_runner(runner, console)
+
+
 def main():
     open(os.path.join(WORK, "started"), "w").close()
     config = os.path.join(WORK, "jwmrc")
@@ -352,6 +401,7 @@ def main():
         check_stretch()
         check_launch()
         check_straight()
+        check_dialogs()
         check_error_box()
         for how in ("SIGTERM", "SIGINT", "kill -9"):
             check_error_box_ends(how)

@@ -19,7 +19,9 @@
 # without the application surface shows its room and what its post-draw
 # event draws over it; and ones that stop clearing the room, with the
 # application surface or without, or go on to a room that does not clear,
-# keep the picture of the frames before.
+# keep the picture of the frames before; and a game's asynchronous dialog
+# comes up in a window of its own while the game steps on, and the answer
+# typed there, or Escape, reaches the game as its dialog event.
 # Every picture is read from the X server
 # (xwd), not from the runner. Skipped (exit 77) only when no X server can be started.
 #   window_test.sh PACKER RUNNER SOURCE_DIR WORK_DIR
@@ -27,7 +29,7 @@ set -euo pipefail
 PACK=$1 RUNNER=$2 SOURCE=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$WORK"; mkdir -p "$WORK/aspect" "$WORK/stretch" "$WORK/error" "$WORK/straight" "$WORK/saving" "$WORK/masking" "$WORK/reading" "$WORK/targeting" "$WORK/targeting_window" \
-  "$WORK/unsurfaced" "$WORK/stopping" "$WORK/unsurfaced_stopping" "$WORK/leaving" "$WORK/local"
+  "$WORK/unsurfaced" "$WORK/stopping" "$WORK/unsurfaced_stopping" "$WORK/leaving" "$WORK/asking" "$WORK/local"
 if ! command -v xvfb-run >/dev/null; then
   echo "skipped: xvfb-run is not installed (scripts/deps installs it)"
   exit 77
@@ -54,6 +56,7 @@ PY
 "$PACK" "$WORK/stretch_project" -o "$WORK/stretch/game.win" >/dev/null
 "$PACK" "$SOURCE/tests/games/error_line" -o "$WORK/error/game.win" >/dev/null
 "$PACK" "$HERE/straight" -o "$WORK/straight/game.win" >/dev/null
+"$PACK" "$HERE/asking" -o "$WORK/asking/game.win" >/dev/null
 # variant NAME CODE_FILE TEXT [CODE_FILE TEXT]: the straight game named
 # window_NAME, with each TEXT added to its CODE_FILE, packed into $WORK/NAME.
 # A CODE_FILE painter_post.code is the painter's post-draw event; a

@@ -2,6 +2,7 @@
 
 #include "Compile_fixture.h"
 #include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Main.h"
 #include "Values_fixture.h"
 
 using namespace compile_fixture;
@@ -67,14 +68,21 @@ TEST(Operators, Arithmetic) {
 }
 
 TEST(Operators, IntegerDivisionNeverTraps) {
-  // The divisor is tested after truncation, and the smallest integer divided by
-  // -1 gives the true quotient rather than overflowing.
+  // The divisor is tested after truncation, and the smallest 32-bit integer
+  // divided by -1 gives the true quotient.
   ExpectError(eTOKEN_DIV, Real(7), Real(0.5), "Division by 0.", "7 div 0.5");
   ExpectError(eTOKEN_DIV, Real(7), Real(-0.9), "Division by 0.", "7 div -0.9");
   ExpectError(eTOKEN_DIV, Real(7), Real(0), "Division by 0.", "7 div 0");
   ExpectError(eTOKEN_DIV, Real(7), Real(NAN), "Division by 0.", "7 div NaN");
   ExpectReal(eTOKEN_DIV, Real(-2147483648.0), Real(-1), 2147483648.0, "INT_MIN div -1");
-  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), -727379968.0, "1e12 div 1: its low 32 bits");
+  // Past 32 bits the quotient is that of 64-bit integers, as the virtual
+  // machine's; the one overflowing quotient wraps there as it does.
+  ExpectReal(eTOKEN_DIV, Real(1e12), Real(1), 1e12, "1e12 div 1");
+  ExpectReal(eTOKEN_DIV, Real(3000000000.0), Real(7), 428571428, "3000000000 div 7");
+  ExpectReal(eTOKEN_DIV, Real(-3000000000.0), Real(2), -1500000000, "-3000000000 div 2");
+  ExpectReal(eTOKEN_DIV, Real(4294967296.0), Real(3), 1431655765, "2^32 div 3");
+  ExpectReal(eTOKEN_DIV, Real(-9223372036854775808.0), Real(-1), -9223372036854775808.0, "-2^63 div -1");
+  ExpectReal(eTOKEN_DIV, Real(7), Real(4294967296.0 * 4294967296.0), 0, "7 div 2^64: the divisor held at the top");
   ExpectError(eTOKEN_DIVIDE, Real(1), Real(0), "Division by 0.", "1 / 0");
   ExpectError(eTOKEN_MOD, Real(1), Real(0), "Modulo by 0.", "1 mod 0");
 }
@@ -203,6 +211,42 @@ TEST(Fold, Trees) {
     EXPECT_EQ(f.ok, 1) << c.text << ": " << LastError();
     EXPECT_EQ(f.tree, c.tree) << c.text;
   }
+}
+
+TEST(Fold, WhereTheMachineDiffersTheRunDecides) {
+  // For the virtual machine an operation of constants is folded only where
+  // the fold gives what the machine gives at run time; the tree interpreter
+  // runs the operators themselves and folds them all.
+  struct Case {
+    const char* text;
+    const char* forMachine;
+    const char* forTree;
+  };
+  const Case cases[] = {
+      {"a = 0.5 + 0.5 == 1", "{(= a@-6 (== 1 1))}", "{(= a@-6 1)}"},
+      {"a = 'ab' < 'b'", "{(= a@-6 1)}", "{(= a@-6 1)}"},
+      {"a = !0.5", "{(= a@-6 (! 0.5))}", "{(= a@-6 0)}"},
+      {"a = !0.25", "{(= a@-6 1)}", "{(= a@-6 1)}"},
+      {"a = 0.5 && 1", "{(= a@-6 (&& 0.5 1))}", "{(= a@-6 1)}"},
+      {"a = 1.5 | 0", "{(= a@-6 (| 1.5 0))}", "{(= a@-6 2)}"},
+      {"a = 6 | 1", "{(= a@-6 7)}", "{(= a@-6 7)}"},
+      {"a = ~1.5", "{(= a@-6 (~ 1.5))}", "{(= a@-6 -3)}"},
+      {"a = 1.5 * 'ab'", "{(= a@-6 \"ab\")}", "{(= a@-6 \"abab\")}"},
+      {"a = 7 mod 2", "{(= a@-6 (mod 7 2))}", "{(= a@-6 1)}"},
+      {"a = 1 / 0.00000000001", "{(= a@-6 (/ 1 9.9999999999999994e-12))}", "{(= a@-6 100000000000)}"},
+      {"a = 1 / 4", "{(= a@-6 0.25)}", "{(= a@-6 0.25)}"},
+  };
+  const bool useVM = g_Code.useVM;
+  for (const Case& c : cases) {
+    g_Code.useVM = true;
+    EXPECT_EQ(Fold(c.text).tree, c.forMachine) << c.text;
+    g_Code.useVM = false;
+    EXPECT_EQ(Fold(c.text).tree, c.forTree) << c.text;
+  }
+  g_Code.useVM = useVM;
+  // A divisor of 0 stays the compile error in both.
+  EXPECT_EQ(Fold("a = 7 mod 0").ok, 0);
+  EXPECT_EQ(Fold("a = 7 / 0").ok, 0);
 }
 
 TEST(Fold, ErrorsAtTheRightOperand) {

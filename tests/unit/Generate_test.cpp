@@ -129,7 +129,8 @@ TEST(Generate, Statements) {
       // Target and index are worked out once: doubled for the read and the
       // store, which takes the value first.
       {"b[1] -= 2", "push.e -6; push.e 1; dup.i 1; push.v stack.b[]; push.e 2; sub.i.v; pop.i.v stack.b[]"},
-      {"x *= 1 < 2", "push.v globalvar.x; push.e 1; mul.i.v; pop.v.v globalvar.x"},
+      // A comparison of real constants is left to the machine's run.
+      {"x *= 1 < 2", "push.v globalvar.x; push.e 1; push.e 2; slt.i.i; conv.b.i; mul.i.v; pop.v.v globalvar.x"},
       {"x *= a < 2", "push.v globalvar.x; push.v globalvar.a; push.e 2; slt.i.v; conv.b.i; mul.i.v; "
                      "pop.v.v globalvar.x"},
       {"x /= 2.5", "push.v globalvar.x; push.d 2.5; div.d.v; pop.v.v globalvar.x"},

@@ -176,6 +176,66 @@ TEST_F(HostDialogsTest, ALoginCountBeyondTheTextKeepsToTheText) {
   }
 }
 
+// A person at a window: what was put up and how often one was taken away;
+// the answer comes when the test says so.
+class FakePresenter : public tessarine::DialogPresenter {
+ public:
+  bool canShow = true;
+  bool ready = false;
+  DialogAnswer answer;
+  std::vector<std::string> shown;
+  int closed = 0;
+  bool Show(const tessarine::DialogRequest& request) override {
+    shown.push_back(request.text);
+    return canShow;
+  }
+  bool Answered(DialogAnswer* given) override {
+    if (!ready) return false;
+    ready = false;
+    *given = answer;
+    return true;
+  }
+  void Close() override { closed++; }
+};
+
+// While a dialog is up the host's loop and the game's steps go on; the answer
+// reaches the game at the first stage after the person gave it.
+TEST_F(HostDialogsTest, APresenterHoldsNoTurnOfTheLoopAndItsAnswerArrivesLater) {
+  FakePresenter person;
+  m_host->Dialogs().SetPresenter(&person);
+  const int32_t first = InputQuery_InputAsync("cap", "name?", "d");
+  const int32_t second = InputQuery_ShowMessageAsync("cap", "hello");
+  for (int turn = 0; turn < 3; turn++) {
+    m_host->Dialogs().Deliver(m_background);
+    Stage();
+  }
+  EXPECT_EQ(person.shown, (std::vector<std::string>{"name?"}));
+  EXPECT_TRUE(g_Events.empty());
+  person.answer = {1, "Ann"};
+  person.ready = true;
+  m_host->Dialogs().Deliver(m_background);
+  EXPECT_TRUE(g_Events.empty());
+  Stage();
+  EXPECT_EQ(g_Events, (std::vector<std::string>{"63 id=" + std::to_string(first) + " status=1 result=\"Ann\" value=0"}));
+  // The next is put up at the next turn; one that cannot be shown counts as
+  // dismissed.
+  person.canShow = false;
+  m_host->Dialogs().Deliver(m_background);
+  Stage();
+  EXPECT_EQ(person.shown, (std::vector<std::string>{"name?", "hello"}));
+  EXPECT_EQ(g_Events.back(), "63 id=" + std::to_string(second) + " status=0");
+  // A dialog up when the game ends is taken away, unanswered.
+  person.canShow = true;
+  InputQuery_QuestionAsync("cap", "sure?");
+  m_host->Dialogs().Deliver(m_background);
+  EXPECT_EQ(person.closed, 0);
+  m_host->Dialogs().EndGame();
+  EXPECT_EQ(person.closed, 1);
+  m_host->Dialogs().Deliver(m_background);
+  EXPECT_EQ(person.shown.size(), 3u);
+  m_host->Dialogs().SetPresenter(nullptr);
+}
+
 // The game ends between the host's answer and the next stage: the dialog and
 // its queued answer are both given back (the fixture checks the memory).
 TEST_F(HostDialogsTest, AnAnswerNotYetDeliveredIsFreedWithItsDialog) {

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "../../host/HostDialogWindow.cpp"
+#include "../../host/HostDialogs.cpp"
 #include "../../host/HostScripts.cpp"
+#include "../../host/HostSignals.cpp"
 #include "../../host/HostWindow.cpp"
 
 namespace {

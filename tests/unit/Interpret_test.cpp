@@ -105,11 +105,18 @@ TEST_F(InterpretTest, LocalsDoNotSurviveTheRun) {
   RValue_Free(&result);
 }
 
-TEST_F(InterpretTest, UninitialisedReadsAreQuietWhenTheGameOptionIsOn) {
+TEST_F(InterpretTest, UninitialisedReadsAreFatalWhenTheGameOptionIsOn) {
+  // The read, plain or of a compound assignment, ends the game with the
+  // fatal error's code, and the code stops there: m is never set.
   g_GameOptions.uninitialisedAreErrors = true;
-  EXPECT_EQ(Run("var n; return n;"), "0");
-  // The compound assignment writes nothing: n stays unset.
-  EXPECT_EQ(Run("var n, m; n += 1; m = 5; return m;"), "5");
+  for (const char* text : {"var n, m; m = n; m = 5; return m;", "var n, m; n += 1; m = 5; return m;"}) {
+    g_ErrorState.gameEnded = false;
+    EXPECT_EQ(Run(text), "undefined") << text;
+    EXPECT_TRUE(Code_GameEnded()) << text;
+    EXPECT_EQ(Code_EndExitCode(), -1) << text;
+  }
+  g_ErrorState.gameEnded = false;
+  g_ErrorState.fatalError = 0;
 }
 
 TEST_F(InterpretTest, AFailingArgumentCallsNothing) {

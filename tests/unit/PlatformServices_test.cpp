@@ -12,6 +12,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "CorpusReplay_fixture.h"
+#include "HostFolders_fixture.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Ads.h"
 #include "Files/Code/Code_Function.h"
@@ -21,6 +22,7 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Step/Run_Main.h"
 #include "Memory/MemoryManager.h"
 #include "Files/Host/Scallenwick_State.h"
 #include "../../fuzz/AchievementCache_fuzz.cpp"
@@ -122,6 +124,30 @@ TEST(Ads, QuarterTurnsCountFromTheDisplayToThePage) {
   }
   g_Scallenwick.displayOrientationFlags.store(display);
   g_Scallenwick.hostOrientation.store(page);
+}
+
+// Registering the host-service builtins (as the packer does to compile code)
+// reads no achievement cache and hooks nothing into the game step; the
+// start-up does both.
+TEST(HostServicesStart, RegistrationTouchesNoFileAndNoHookWhileTheStartDoesBoth) {
+  HostFolders folders;
+  folders.Make("/tmp/kivo_start_XXXXXX");
+  AchievementQueue_Clear();
+  AchievementQueue_Add(1, "kept", 7);
+  AchievementCache_Save();
+  AchievementQueue_Clear();
+  g_RunHooks.stepServices = nullptr;
+  Code_Function_Free();
+  Function_Kivo_Register();
+  EXPECT_EQ(g_RunHooks.stepServices, nullptr);
+  EXPECT_EQ(g_AchievementQueue.count, 0);
+  Kivo_Start();
+  EXPECT_EQ(g_RunHooks.stepServices, Kivo_FrameUpdate);
+  EXPECT_EQ(g_AchievementQueue.count, 1);
+  g_RunHooks.stepServices = nullptr;
+  AchievementQueue_Clear();
+  Code_Function_Free();
+  folders.Remove();
 }
 
 // Calls a builtin by name with real arguments and gives the console's text.

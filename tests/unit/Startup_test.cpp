@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/D3DDeviceM.h"
 #include "Files/IO/Input/Input_Keys.h"
 #include "Files/IO/Input/Input_Pointer.h"
+#include "Files/Startup/Runner_CommandLine.h"
 #include "Files/Startup/Runner_Load.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Files/Startup/Runner_Options.h"
@@ -266,6 +267,42 @@ TEST_F(StartupTest, LongTokenIsCutTo4095Characters) {
   ASSERT_EQ(g_CommandLine.parameterCount, 2);
   EXPECT_EQ(std::strlen(g_CommandLine.pParameters[0]), 4095u);
   EXPECT_STREQ(g_CommandLine.pParameters[1], "next");
+}
+
+TEST_F(StartupTest, CheckRefusesWhatTheParserWouldIgnoreOrMisread) {
+  // The file names the check is given, and a rule that refuses "../" names.
+  std::vector<std::string> files;
+  const RunnerFileNameCheck inside = [](const char* option, const char* name, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::string(option) + " " + name);
+    return std::strncmp(name, "../", 3) != 0;
+  };
+  struct Row {
+    const char* line;
+    const char* why;  // "" when the line is good
+  } rows[] = {
+      {"", ""},
+      {" -oldexec -ext tqplayer://level5 -game g.win -profiledump p.txt 10 -record r.rec", ""},
+      {"-bogus", "unknown runner switch -bogus"},
+      {"-oldexec level5", "unknown runner switch level5"},
+      {"-profiledump", "-profiledump needs a file name and a number of seconds"},
+      {"-profiledump p.txt", "-profiledump needs a file name and a number of seconds"},
+      {"-profiledump p.txt -3", "-profiledump takes a whole number of seconds, not '-3'"},
+      {"-profiledump p.txt 1x", "-profiledump takes a whole number of seconds, not '1x'"},
+      {"-profiledump ../p.txt 0", "-profiledump takes a file name inside the local folder, not ../p.txt"},
+      {"-playback \"../a b.rec\"", "-playback takes a file name inside the local folder, not ../a b.rec"},
+      {"-game", "-game needs a game file"},
+  };
+  for (const Row& row : rows) {
+    char why[256] = "unchanged";
+    EXPECT_EQ(RunnerCheckCommandLine(row.line, inside, &files, why, sizeof why), row.why[0] == '\0') << row.line;
+    EXPECT_STREQ(why, row.why) << row.line;
+  }
+  // Each file name as it is read, before the words after it.
+  EXPECT_EQ(files, (std::vector<std::string>{"-profiledump p.txt", "-record r.rec", "-profiledump p.txt",
+                                             "-profiledump p.txt", "-profiledump p.txt", "-profiledump ../p.txt",
+                                             "-playback ../a b.rec"}));
+  // Checking keeps nothing: the parameter list is the parser's.
+  EXPECT_EQ(g_CommandLine.parameterCount, 0);
 }
 
 // --- Host options -------------------------------------------------------------------------

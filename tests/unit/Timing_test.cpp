@@ -104,9 +104,10 @@ TEST_F(SteppedClockTest, StartsAtZeroAndMovesOnlyByTheGamesWaits) {
   EXPECT_GE(Timing_GameTime(), 3000);
 }
 
-TEST_F(SteppedClockTest, DateNowMovesWithTheSteppedClock) {
+TEST_F(SteppedClockTest, DateNowStartsAt1970AndMovesWithTheSteppedClock) {
+  // Every run reads the same date: the system's time takes no part.
   const int64_t wall = Timing_GameWallSeconds();
-  EXPECT_LE(std::abs(wall - int64_t(std::time(nullptr))), 1);
+  EXPECT_EQ(wall, 0);
   Misc_Sleep(999999);
   EXPECT_EQ(Timing_GameWallSeconds(), wall);
   Misc_Sleep(1);

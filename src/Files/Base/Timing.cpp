@@ -13,8 +13,7 @@ constexpr int64_t kSleepCap = 3000000;
 
 std::atomic<bool> g_Stepped{false};
 std::atomic<bool> g_Held{false};
-std::atomic<int64_t> g_SteppedNow{0};   // microseconds since Timing_Init
-std::atomic<int64_t> g_WallAtStart{0};  // the system's time at Timing_Init
+std::atomic<int64_t> g_SteppedNow{0};  // microseconds since Timing_Init
 
 bool Timing_Holding() { return g_Stepped.load() && g_Held.load(); }
 
@@ -26,7 +25,6 @@ void Timing_Init() {
   // A stepped clock is held from here: the runner's start-up costs the game
   // no time, so the game reads the same clock in every run.
   g_SteppedNow.store(0);
-  g_WallAtStart.store(int64_t(std::time(nullptr)));
   g_Held.store(g_Stepped.load());
 }
 
@@ -75,5 +73,7 @@ int64_t Timing_GameTime() { return Timing_Holding() ? g_SteppedNow.load() : Timi
 
 int64_t Timing_GameWallSeconds() {
   if (!Timing_Holding()) return int64_t(std::time(nullptr));
-  return g_WallAtStart.load() + g_SteppedNow.load() / 1000000;
+  // The stepped date starts at 0 as the rest of the clock does, so that no
+  // run reads the system's time.
+  return g_SteppedNow.load() / 1000000;
 }

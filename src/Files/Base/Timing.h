@@ -14,8 +14,8 @@
 #include <cstdint>
 
 // Reads the counter's start value and frequency and makes the event that
-// serves as a timed wait; a stepped clock starts again at 0, its date at the
-// system's time now. Called once at start-up, after Timing_SetStepped.
+// serves as a timed wait; a stepped clock starts again at 0, its date too.
+// Called once at start-up, after Timing_SetStepped.
 void Timing_Init();
 // The counter's reading taken at Timing_Init.
 extern int64_t g_TimingStart;
@@ -35,7 +35,8 @@ bool Timing_Stepped();
 // stepped clock.
 int64_t Timing_GameTime();
 // The game's "now" in seconds since 1970: the system's time, or stepped, the
-// system's time at Timing_Init plus the whole seconds the clock moved since.
+// whole seconds the clock moved since Timing_Init (1 January 1970, 00:00:00
+// UTC at the start).
 int64_t Timing_GameWallSeconds();
 // count ticks of a counter running at frequency ticks per second, in
 // microseconds, without overflowing for any count an int64_t holds.

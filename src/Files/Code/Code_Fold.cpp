@@ -11,7 +11,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Lex.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
+#include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
 
@@ -97,6 +99,68 @@ void MakeConstant(ParseNode* node, const RValue* value) {
   node->kind = eNODE_CONSTANT;
 }
 
+bool IsComparison(int32_t op) {
+  switch (op) {
+    case eTOKEN_ASSIGN:
+    case eTOKEN_EQUAL:
+    case eTOKEN_NOTEQUAL:
+    case eTOKEN_LESS:
+    case eTOKEN_LESSEQUAL:
+    case eTOKEN_GREATER:
+    case eTOKEN_GREATEREQUAL: return true;
+    default: return false;
+  }
+}
+
+bool IsRealOf(const ParseNode* node, double value) { return IsReal(&node->value) && node->value.val == value; }
+// A real that the operators' rounding and the machine's truncation take to
+// different integers.
+bool IsFraction(const ParseNode* node) {
+  return IsReal(&node->value) && node->value.val != std::trunc(node->value.val);
+}
+
+// An operation on constants in code for the virtual machine is folded only
+// where the fold gives what the machine gives for the same operation of
+// variables; the rest is left for the run:
+// - a comparison of two reals: the machine compares within the comparison
+//   epsilon, which game code may change while it runs (math_set_epsilon);
+// - a logical operation on 0.5: the machine takes a real as true above 0.5,
+//   the operators from 0.5 on;
+// - a bitwise operation on a fraction: the machine truncates it, the
+//   operators round it (a fraction of repetitions of a string is folded
+//   truncated, see FoldNode);
+// - mod of two reals: the machine's remainder is exact (fmod), the
+//   operators' is left - right * quotient, which may differ in the last
+//   bits;
+// - a division by a real so small the machine reports it as a division by
+//   zero.
+// A divisor of 0 itself stays the compile error.
+// The tree interpreter runs the operators themselves, and folds them all.
+bool LeftToTheMachine(const ParseNode* node) {
+  if (!g_Code.useVM) return false;
+  const ParseNode* const left = &node->pChildren[0];
+  if (node->kind == eNODE_UNARY) {
+    if (node->id == eTOKEN_NOT) return IsRealOf(left, 0.5);
+    return node->id == eTOKEN_BITNEGATE && IsFraction(left);
+  }
+  const ParseNode* const right = &node->pChildren[1];
+  switch (node->id) {
+    case eTOKEN_AND:
+    case eTOKEN_OR:
+    case eTOKEN_XOR: return IsRealOf(left, 0.5) || IsRealOf(right, 0.5);
+    case eTOKEN_BITOR:
+    case eTOKEN_BITAND:
+    case eTOKEN_BITXOR:
+    case eTOKEN_SHIFTLEFT:
+    case eTOKEN_SHIFTRIGHT: return IsFraction(left) || IsFraction(right);
+    case eTOKEN_MOD: return IsReal(&left->value) && IsReal(&right->value) && right->value.val != 0;
+    case eTOKEN_DIVIDE:
+      return IsReal(&left->value) && IsReal(&right->value) && right->value.val != 0 &&
+             std::fabs(right->value.val) < kVMDivideEpsilon;
+    default: return IsComparison(node->id) && IsReal(&left->value) && IsReal(&right->value);
+  }
+}
+
 bool IsLocalName(int32_t id) {
   for (int32_t local : g_LocalNames) {
     if (local == id) return true;
@@ -130,7 +194,7 @@ void FoldNode(CCode* code, ParseNode* node) {
       break;
     }
     case eNODE_UNARY:
-      if (node->childCount == 1 && node->pChildren[0].kind == eNODE_CONSTANT) {
+      if (node->childCount == 1 && node->pChildren[0].kind == eNODE_CONSTANT && !LeftToTheMachine(node)) {
         RValue value{};
         RValue_Copy(&value, &node->pChildren[0].value);
         if (Code_Operator_Unary(code, node->position, node->id, &value)) MakeConstant(node, &value);
@@ -139,9 +203,13 @@ void FoldNode(CCode* code, ParseNode* node) {
       break;
     case eNODE_BINARY:
       if (node->childCount == 2 && node->pChildren[0].kind == eNODE_CONSTANT &&
-          node->pChildren[1].kind == eNODE_CONSTANT) {
+          node->pChildren[1].kind == eNODE_CONSTANT && !LeftToTheMachine(node)) {
         RValue left{};
         RValue_Copy(&left, &node->pChildren[0].value);
+        // The machine truncates a count of repetitions, the operator rounds
+        // it: for the machine the count is folded truncated.
+        if (g_Code.useVM && node->id == eTOKEN_TIMES && IsReal(&left) && IsString(&node->pChildren[1].value))
+          left.val = std::trunc(left.val);
         if (Code_Operator_Binary(code, node->pChildren[1].position, node->id, &left, &node->pChildren[1].value))
           MakeConstant(node, &left);
         RValue_Free(&left);
@@ -223,12 +291,12 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       return 1;
     case eTOKEN_DIV: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments to div.", op, left, right);
-      // The divisor is checked after truncation: 7 div 0.5 divides by 0.
-      const int64_t a = Real_BitsToInt32(left->val);
-      const int64_t b = Real_BitsToInt32(right->val);
-      if (right->val == 0 || b == 0) return Fail(code, position, "Division by 0.");
-      // In 64 bits the smallest integer divided by -1 does not overflow.
-      left->val = double(a / b);
+      // Both truncated to 64-bit integers, as the virtual machine divides
+      // reals, so every form gives the same quotient; the divisor is checked
+      // after truncation: 7 div 0.5 divides by 0.
+      const int64_t b = Real_ToInt64(right->val);
+      if (b == 0) return Fail(code, position, "Division by 0.");
+      left->val = double(Quot64(Real_ToInt64(left->val), b));
       return 1;
     }
     case eTOKEN_MOD:

@@ -94,6 +94,23 @@ int UnknownVariable(CodeExecContext* context, const ParseNode* node, int32_t id,
   return Fail(context, node->position, message);
 }
 
+// A read that found no value while the game option "uninitialised variables
+// are errors" is on. The error is fatal, as on the virtual machine: reported
+// at once with the variable's name and line, the game ends and the code
+// stops here. While code is evaluated for the debugger it is only the error.
+int UnsetRead(CodeExecContext* context, const ParseNode* node, int32_t id, int32_t index) {
+  const int status = UnknownVariable(context, node, id, index);
+  if (g_ErrorState.errorCapture) return status;
+  Code_RuntimeError(g_ErrorState.pLastCodeError, true);
+  g_ErrorState.codeError = 0;
+  Code_EndGame(-1);
+  return eEXEC_EXIT;
+}
+
+// The status after a read that was taken: a fatal error the read reported
+// (indexing a value that is no array) ended the game, and the code stops.
+int AfterRead() { return Code_GameEnded() ? eEXEC_EXIT : eEXEC_OK; }
+
 // The value of an expression that must be a real: its status, or the failure
 // with message at the expression when the value is of another kind.
 int RealOf(CodeExecContext* context, const ParseNode* node, const char* message, double* out) {
@@ -286,8 +303,13 @@ int ExecAssign(CodeExecContext* context, const ParseNode* node, RValue* result) 
       if (ReadThrough(context, target, id, index, &working) == 0) {
         RValue_Free(&working);
         RValue_Free(&value);
-        if (g_GameOptions.uninitialisedAreErrors) return eEXEC_OK;
+        if (g_GameOptions.uninitialisedAreErrors) return UnsetRead(context, variable, id, index);
         return UnknownVariable(context, variable, id, index);
+      }
+      if (AfterRead() != eEXEC_OK) {
+        RValue_Free(&working);
+        RValue_Free(&value);
+        return eEXEC_EXIT;
       }
       int32_t op = eTOKEN_BITXOR;
       switch (node->id) {
@@ -484,6 +506,9 @@ int Code_Exec_Call(CodeExecContext* context, const ParseNode* node, RValue* resu
   for (int k = 0; k < argc && status == eEXEC_OK; ++k) {
     status = Code_Exec_Expression(context, &node->pChildren[k], &args[k]);
   }
+  // After a fatal error (in an operand evaluated before this call) nothing
+  // more is called.
+  if (status == eEXEC_OK && Code_GameEnded()) status = eEXEC_EXIT;
   if (status == eEXEC_OK) {
     const int32_t id = node->id;
     if (id >= kCallableExtensionBase) {
@@ -558,10 +583,10 @@ int Code_Exec_ReadVariable(CodeExecContext* context, const ParseNode* node, RVal
   if (status != eEXEC_OK) return status;
   RValue_Free(result);
   RValue_SetReal(result, 0.0);
-  if (ReadThrough(context, target, id, index, result) != 0) return eEXEC_OK;
+  if (ReadThrough(context, target, id, index, result) != 0) return AfterRead();
   RValue_Free(result);
   RValue_SetReal(result, 0.0);
-  if (g_GameOptions.uninitialisedAreErrors) return eEXEC_OK;
+  if (g_GameOptions.uninitialisedAreErrors) return UnsetRead(context, node, id, index);
   return UnknownVariable(context, node, id, index);
 }
 

@@ -490,6 +490,23 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
 
 namespace {
 
+bool IsRealOrWide(uint8_t t) { return t == eVMT_DOUBLE || t == eVMT_LONG; }
+
+// A real or a 64-bit integer against a truth value: the sign of the
+// difference truncated toward zero (a NaN difference counts as 0). Taken on
+// the whole difference, so no number past 32 bits changes sides.
+int TruthDifferenceSign(const VMOperand& l, const VMOperand& r) {
+  if (l.type == eVMT_LONG || r.type == eVMT_LONG) {
+    const int64_t x = l.type == eVMT_LONG ? l.l : int64_t(l.b);
+    const int64_t y = r.type == eVMT_LONG ? r.l : int64_t(r.b);
+    return SignOf(x, y);
+  }
+  const double x = l.type == eVMT_DOUBLE ? l.d : double(l.b);
+  const double y = r.type == eVMT_DOUBLE ? r.d : double(r.b);
+  const double d = std::trunc(x - y);
+  return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
 uint8_t* SetGeneric(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
   const uint8_t op = VM_Opcode(word);
   const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
@@ -517,10 +534,8 @@ uint8_t* SetGeneric(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
       const int32_t x = a == eVMT_INT ? l.i : int32_t(l.b);
       const int32_t y = b == eVMT_INT ? r.i : int32_t(r.b);
       outcome = CompareSign(op, SignOf(x, y));
-    } else if ((a == eVMT_DOUBLE && b == eVMT_BOOL) || (a == eVMT_BOOL && b == eVMT_DOUBLE)) {
-      const double x = a == eVMT_DOUBLE ? l.d : double(l.b);
-      const double y = b == eVMT_DOUBLE ? r.d : double(r.b);
-      outcome = CompareSign(op, SignOf(Real_BitsToInt32(x - y), 0));
+    } else if ((IsRealOrWide(a) && b == eVMT_BOOL) || (a == eVMT_BOOL && IsRealOrWide(b))) {
+      outcome = CompareSign(op, TruthDifferenceSign(l, r));
     } else if (a == eVMT_STRING && b == eVMT_STRING) {
       int c;
       if (l.s == nullptr || r.s == nullptr) {

@@ -90,10 +90,13 @@ constexpr BuiltinRecord kLaunch[] = {
 
 void Kivo_SetFirstStart(bool firstStart) { g_FirstStart = firstStart; }
 
-void Function_Kivo_Register() {
+void Kivo_Start() {
   g_RunHooks.stepServices = Kivo_FrameUpdate;
   AchievementQueue_Clear();
   AchievementCache_Load();
+}
+
+void Function_Kivo_Register() {
   Function_IAP_Register();
   Function_VirtualKeys_Register();
   Function_Achievements_Register();

@@ -3,8 +3,11 @@
 // achievement cache at exit, the pause notice and the orientation lock.
 #pragma once
 
-// Registers the host-service builtins.
+// Registers the host-service builtins; it touches no file and sets no hook.
 void Function_Kivo_Register();
+// At start-up: hooks the per-step host-service work into the game step and
+// reads the achievements left queued by the last run.
+void Kivo_Start();
 // Whether the game about to start is the first of the run (kvw_player_restarted
 // answers 0) or one another game asked to play (1).
 void Kivo_SetFirstStart(bool firstStart);

@@ -300,6 +300,7 @@ void RunnerRegisterBuiltins() { RegisterBuiltinFamilies(false); }
 void RunnerRegisterFunctions() {
   DebugConsole->Output("HighScore..");
   HighScore_Load();
+  Kivo_Start();
   RegisterBuiltinFamilies(true);
   DebugConsole->Output("Fini\n");
 }

@@ -26,11 +26,14 @@ int RunnerInit();
 int DoTheWork();
 // Runs every preparer in order; 0 at the first that fails.
 int PrepareGame();
-// Loads the high-score table, then registers every builtin family in the
-// fixed order, printing each family's name (run by the header pass).
+// Loads the high-score table, starts the host services (their step hook and
+// the achievements kept from the last run), then registers every builtin
+// family in the fixed order, printing each family's name (run by the header
+// pass).
 void RunnerRegisterFunctions();
-// The same registration, without the high-score load and the console lines
-// (for tools that compile code text).
+// The registration alone, without the high-score load, the host services'
+// start and the console lines: it touches no file and sets no hook (for
+// tools that compile code text).
 void RunnerRegisterBuiltins();
 // The two stages of the teardown: input, sound and the profiler stop
 // (RunnerEndGame, after EndGame has ended the rooms); then everything else is

@@ -93,8 +93,11 @@ int GV_GameGuid(CInstance*, int32_t, RValue* out) { return GiveText(out, nullptr
 int GV_GameDisplayName(CInstance*, int32_t, RValue* out) {
   return GiveText(out, GameFile_DisplayName());
 }
+// The project name the header gives (the project's "project_name"); a game
+// file without one gives the game's name.
 int GV_GameProjectName(CInstance*, int32_t, RValue* out) {
-  return GiveText(out, g_GameFile.pName != nullptr ? g_GameFile.pName : "");
+  const char* const name = g_GameFile.pProjectName != nullptr ? g_GameFile.pProjectName : g_GameFile.pName;
+  return GiveText(out, name != nullptr ? name : "");
 }
 int GV_GameSaveId(CInstance*, int32_t, RValue* out) { return GiveText(out, WinPhone_GetSaveDirectory()); }
 int GV_WorkingDirectory(CInstance*, int32_t, RValue* out) { return GiveText(out, LoadSave_GetWorkingDirectory()); }

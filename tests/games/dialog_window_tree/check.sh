@@ -1,0 +1,1 @@
+../dialog_window/check.sh

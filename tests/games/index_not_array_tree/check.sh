@@ -1,0 +1,1 @@
+../index_not_array/check.sh

@@ -1,0 +1,1 @@
+../uninitialised_read/check.sh
