@@ -679,38 +679,69 @@ TEST_F(RValueTest, ArgumentReadersAcceptNumbers) {
   EXPECT_EQ(Code_GetArgReal(args, 0), -3.7);
   EXPECT_EQ(Code_GetArgReal(args, 1), double(0x1FFFFFFFFLL));
   EXPECT_EQ(Code_GetArgReal(args, 2), -9);
-  EXPECT_EQ(Code_GetArgInt(args, 0), -3);
-  EXPECT_EQ(Code_GetArgInt(args, 1), -1);  // the low word
-  EXPECT_EQ(Code_GetArgInt(args, 2), -9);
+  EXPECT_EQ(Code_GetArgQuantity(args, 0), -3);
+  EXPECT_EQ(Code_GetArgQuantity(args, 1), INT32_MAX);  // held at the range's end
+  EXPECT_EQ(Code_GetArgQuantity(args, 2), -9);
+  EXPECT_EQ(Code_GetArgBits(args, 0), -3);
+  EXPECT_EQ(Code_GetArgBits(args, 1), -1);  // the low word
+  EXPECT_EQ(Code_GetArgBits(args, 2), -9);
   EXPECT_EQ(Code_GetArgPointer(args, 2), -9);
   EXPECT_EQ(Code_GetArgPointer(args, 3), intptr_t(0x123456789AULL));  // full width
   EXPECT_TRUE(g_Fatal.empty());
 
-  // Reals that do not fit convert without undefined behaviour.
+  // Reals that do not fit convert without undefined behaviour: bits keep the
+  // low word, quantities hold the ends of the 32-bit range.
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     double d;
-    int32_t asInt;
+    int32_t asBits, asQuantity;
   } const cases[] = {
-      {4294967295.0, -1},  // a colour keeps its bits
-      {2147483648.0, INT32_MIN},
-      {1e30, -1},          // saturates at the 64-bit maximum, low word
-      {-1e30, 0},          // the 64-bit minimum's low word
-      {inf, -1},
-      {std::nan(""), 0},
+      {4294967295.0, -1, INT32_MAX},  // a colour keeps its bits
+      {4294967296.0 + 5, 5, INT32_MAX},
+      {-4294967296.0, 0, INT32_MIN},
+      {2147483648.0, INT32_MIN, INT32_MAX},
+      {-2147483648.0, INT32_MIN, INT32_MIN},
+      {2147483647.9, INT32_MAX, INT32_MAX},
+      {1e30, -1, INT32_MAX},  // bits: the 64-bit maximum's low word
+      {-1e30, 0, INT32_MIN},  // bits: the 64-bit minimum's low word
+      {inf, -1, INT32_MAX},
+      {-inf, 0, INT32_MIN},
+      {std::nan(""), 0, 0},
   };
   for (const Case& c : cases) {
     RValue v = Real(c.d);
-    EXPECT_EQ(Code_GetArgInt(&v, 0), c.asInt) << c.d;
+    EXPECT_EQ(Code_GetArgBits(&v, 0), c.asBits) << c.d;
+    EXPECT_EQ(Code_GetArgQuantity(&v, 0), c.asQuantity) << c.d;
   }
   RValue huge = Real(1e30);
   EXPECT_EQ(Code_GetArgPointer(&huge, 0), intptr_t(INT64_MAX));
 }
 
+// The readers bounded by the argument count, in both families: rounded
+// halves to even, truncated toward zero, and 0 past the count.
+TEST_F(RValueTest, BoundedReadersKeepBitsOrHoldQuantities) {
+  RValue args[3] = {Real(3e9), Real(-2.5), Real(-3e9)};
+  EXPECT_EQ(Code_GetArgBitsRoundedOrZero(3, args, 0), -1294967296);
+  EXPECT_EQ(Code_GetArgQuantityRoundedOrZero(3, args, 0), INT32_MAX);
+  EXPECT_EQ(Code_GetArgBitsRoundedOrZero(3, args, 1), -2);
+  EXPECT_EQ(Code_GetArgQuantityRoundedOrZero(3, args, 1), -2);
+  EXPECT_EQ(Code_GetArgQuantityRoundedOrZero(3, args, 2), INT32_MIN);
+  EXPECT_EQ(Code_GetArgBitsTruncatedOrZero(3, args, 0), -1294967296);
+  EXPECT_EQ(Code_GetArgQuantityTruncatedOrZero(3, args, 0), INT32_MAX);
+  EXPECT_EQ(Code_GetArgQuantityTruncatedOrZero(3, args, 1), -2);
+  EXPECT_EQ(Code_GetArgQuantityRoundedSingleOrZero(3, args, 0), INT32_MAX);
+  EXPECT_EQ(Code_GetArgBitsRoundedSingleOrZero(3, args, 0), -1294967296);
+  EXPECT_EQ(Code_GetArgQuantityFlooredSingleOrZero(3, args, 2), INT32_MIN);
+  EXPECT_EQ(Code_GetArgQuantityRounded(args, 0), INT32_MAX);
+  EXPECT_EQ(Code_LooseArgQuantityRoundedOrZero(3, args, 2), INT32_MIN);
+  EXPECT_EQ(Code_GetArgQuantityRoundedOrZero(1, args, 2), 0);  // past the count
+  EXPECT_TRUE(g_Fatal.empty());
+}
+
 TEST_F(RValueTest, ArgumentReadersReportWrongKinds) {
   RValue args[2] = {Str("s"), Undef()};
   EXPECT_EQ(Code_GetArgReal(args, 0), 0);
-  EXPECT_EQ(Code_GetArgInt(args, 1), 0);
+  EXPECT_EQ(Code_GetArgQuantity(args, 1), 0);
   EXPECT_EQ(Code_GetArgPointer(args, 0), -1);
   EXPECT_STREQ(Code_GetArgString(args, 0), "s");
   EXPECT_EQ(Code_GetArgString(args, 1), nullptr);

@@ -1,12 +1,26 @@
-// Reals to integers, one place for each rule. A real goes to 64 bits truncated
-// toward zero, holding the ends of the range for reals beyond it (NaN gives
-// 0), so no real converts with undefined behaviour. A real goes to 32 bits
-// through that 64-bit integer and keeps its low word, never clamped: a colour
-// past 2^31 (alpha in the top byte) keeps its bits, and -inf gives 0 like NaN.
-// The operators of game code, the virtual machine's conversions and the typed
-// items of buffers take this way. Where a rule holds the ends of the 32-bit
-// range instead (round and the rounded arguments of builtins), the saturating
-// forms below apply.
+// Reals to integers, one place for each rule. A number becomes a 32-bit
+// integer in one of two ways, and each caller names the way by the family of
+// the function it calls:
+//
+// - Bits (Real_Bits...): the number is a bit pattern. It is truncated toward
+//   zero to 64 bits and keeps its low word, never clamped: a colour past 2^31
+//   (alpha in the top byte) keeps its bits, 2^32 + 5 gives 5, and -inf gives
+//   0 like NaN. The bitwise operators and shifts, the integer items of
+//   buffers and colours read numbers this way.
+// - Quantity (Real_Quantity...): the number is a position, a count, a size, a
+//   name (an index, an id, a handle) or a coordinate. It keeps its sign and
+//   size: a number beyond the 32-bit range holds that range's end (NaN gives
+//   0), so 2^32 + id gives INT32_MAX, which names nothing and which every
+//   table refuses, and -2^32 gives INT32_MIN, which every range check
+//   refuses. It never wraps onto a live thing.
+//
+// Real_ToInt64 is the truncation both families start from: toward zero,
+// holding the ends of the 64-bit range for reals beyond it (NaN gives 0), so
+// no real converts with undefined behaviour.
+//
+// tests/structure/conversion_callers.txt lists every caller of these
+// functions and of the argument readers built on them (Code_Arguments.h) with
+// its family; tests/structure/conversion_callers.py keeps that list true.
 #pragma once
 
 #include <cmath>
@@ -18,25 +32,44 @@ inline int64_t Real_ToInt64(double value) {
   return value > 0.0 ? INT64_MAX : INT64_MIN;
 }
 
+// --- Bits -------------------------------------------------------------------
+
 // The low 32 bits of a 64-bit integer, as a signed word.
-inline int32_t Real_LowWord(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+inline int32_t Real_BitsLowWord(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
 
 // Truncated toward zero, then the low word.
-inline int32_t Real_ToInt32(double value) { return Real_LowWord(Real_ToInt64(value)); }
+inline int32_t Real_BitsToInt32(double value) { return Real_BitsLowWord(Real_ToInt64(value)); }
 
 // Rounded to the nearest integer, halves to the even neighbour, then the low
 // word.
-inline int32_t Real_RoundToInt32(double value) { return Real_ToInt32(std::nearbyint(value)); }
+inline int32_t Real_BitsRoundToInt32(double value) { return Real_BitsToInt32(std::nearbyint(value)); }
 
 // Negative reals and NaN give 0; others the low word of the truncation.
-inline uint32_t Real_ToUInt32(double value) { return value > 0.0 ? uint32_t(uint64_t(Real_ToInt64(value))) : 0u; }
+inline uint32_t Real_BitsToUInt32(double value) {
+  return value > 0.0 ? uint32_t(uint64_t(Real_ToInt64(value))) : 0u;
+}
+
+// A byte item: the truncation held at the ends of the 32-bit range, then its
+// low byte (so 256 gives 0 and 1e10 gives 0xFF).
+inline uint8_t Real_BitsByteOfClamped(double value) {
+  if (value >= -2147483648.0 && value < 2147483648.0) return uint8_t(int32_t(value));
+  if (std::isnan(value)) return 0;
+  return value > 0.0 ? 0xFFu : 0x00u;
+}
+
+// --- Quantity ---------------------------------------------------------------
 
 // Truncated toward zero, clamped to the 32-bit range; NaN gives 0.
-inline int32_t Real_ToInt32Saturating(double value) {
+inline int32_t Real_QuantityToInt32(double value) {
   if (value >= -2147483648.0 && value < 2147483648.0) return int32_t(value);
   if (std::isnan(value)) return 0;
   return value > 0.0 ? INT32_MAX : INT32_MIN;
 }
 
 // Rounded to the nearest integer, halves to the even neighbour, then clamped.
-inline int32_t Real_RoundToInt32Saturating(double value) { return Real_ToInt32Saturating(std::nearbyint(value)); }
+inline int32_t Real_QuantityRoundToInt32(double value) { return Real_QuantityToInt32(std::nearbyint(value)); }
+
+// A 64-bit integer clamped to the 32-bit range.
+inline int32_t Real_QuantityOfInt64(int64_t value) {
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+}

@@ -4,6 +4,7 @@
 
 #include "Files/Base/EventKinds.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_VM.h"
@@ -225,11 +226,11 @@ int32_t Buffer_Async_GroupOption(const char* option, const RValue* value) {
     return 1;
   }
   if (std::strcmp(name, "savepadindex") == 0) {
-    s_Async.savePadIndex = int32_t(RValue_AsReal(value));
+    s_Async.savePadIndex = Real_QuantityToInt32(RValue_AsReal(value));
     return 0;
   }
   if (std::strcmp(name, "saveslotsize") == 0) {
-    s_Async.saveSlotSize = int32_t(RValue_AsReal(value));
+    s_Async.saveSlotSize = Real_QuantityToInt32(RValue_AsReal(value));
     return 0;
   }
   // "temprloc" names a file for the file-name dialogs, which this platform has not.

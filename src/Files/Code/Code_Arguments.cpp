@@ -40,13 +40,29 @@ double Code_GetArgReal(const RValue* args, int index) {
   }
 }
 
-int32_t Code_GetArgInt(const RValue* args, int index) {
+int32_t Code_GetArgQuantity(const RValue* args, int index) {
   const RValue* const arg = &args[index];
   switch (RValue_Kind(arg)) {
     case VALUE_REAL:
-      return Real_ToInt32(arg->val);
+      return Real_QuantityToInt32(arg->val);
     case VALUE_INT64:
-      return Real_LowWord(arg->v64);
+      return Real_QuantityOfInt64(arg->v64);
+    case VALUE_INT32:
+      return arg->v32;
+    default:
+      RValue_ReportFatal("%s argument %d incorrect type expecting a Number", CurrentBuiltinName(),
+                         index + 1);
+      return 0;
+  }
+}
+
+int32_t Code_GetArgBits(const RValue* args, int index) {
+  const RValue* const arg = &args[index];
+  switch (RValue_Kind(arg)) {
+    case VALUE_REAL:
+      return Real_BitsToInt32(arg->val);
+    case VALUE_INT64:
+      return Real_BitsLowWord(arg->v64);
     case VALUE_INT32:
       return arg->v32;
     default:
@@ -74,28 +90,42 @@ intptr_t Code_GetArgPointer(const RValue* args, int index) {
   }
 }
 
-int32_t Code_GetArgRounded(const RValue* args, int index) { return Real_RoundToInt32Saturating(Code_GetArgReal(args, index)); }
+int32_t Code_GetArgQuantityRounded(const RValue* args, int index) {
+  return Real_QuantityRoundToInt32(Code_GetArgReal(args, index));
+}
+int32_t Code_GetArgBitsRounded(const RValue* args, int index) {
+  return Real_BitsRoundToInt32(Code_GetArgReal(args, index));
+}
 
 float Code_GetArgSingleOrZero(int argc, const RValue* args, int index) {
   return float(Code_GetArgRealOrZero(argc, args, index));
 }
-int32_t Code_GetArgTruncatedOrZero(int argc, const RValue* args, int index) {
-  return Real_ToInt32(Code_GetArgRealOrZero(argc, args, index));
+int32_t Code_GetArgQuantityTruncatedOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
-uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index) {
+int32_t Code_GetArgBitsTruncatedOrZero(int argc, const RValue* args, int index) {
+  return Real_BitsToInt32(Code_GetArgRealOrZero(argc, args, index));
+}
+uint32_t Code_GetArgBitsUnsignedOrZero(int argc, const RValue* args, int index) {
   const double v = std::trunc(Code_GetArgRealOrZero(argc, args, index));
   if (!(v > 0.0)) return 0;
   if (v >= 4294967295.0) return UINT32_MAX;
   return uint32_t(v);
 }
-int32_t Code_GetArgRoundedOrZero(int argc, const RValue* args, int index) {
-  return Real_RoundToInt32(Code_GetArgRealOrZero(argc, args, index));
+int32_t Code_GetArgQuantityRoundedOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
-int32_t Code_GetArgRoundedSingleOrZero(int argc, const RValue* args, int index) {
-  return Real_RoundToInt32(double(Code_GetArgSingleOrZero(argc, args, index)));
+int32_t Code_GetArgBitsRoundedOrZero(int argc, const RValue* args, int index) {
+  return Real_BitsRoundToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
-int32_t Code_GetArgFlooredSingleOrZero(int argc, const RValue* args, int index) {
-  return Real_ToInt32Saturating(std::floor(double(Code_GetArgSingleOrZero(argc, args, index))));
+int32_t Code_GetArgQuantityRoundedSingleOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityRoundToInt32(double(Code_GetArgSingleOrZero(argc, args, index)));
+}
+int32_t Code_GetArgBitsRoundedSingleOrZero(int argc, const RValue* args, int index) {
+  return Real_BitsRoundToInt32(double(Code_GetArgSingleOrZero(argc, args, index)));
+}
+int32_t Code_GetArgQuantityFlooredSingleOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityToInt32(std::floor(double(Code_GetArgSingleOrZero(argc, args, index))));
 }
 bool Code_GetArgFlagAtLeastOrZero(int argc, const RValue* args, int index) {
   return Code_GetArgRealOrZero(argc, args, index) >= 0.5;
@@ -107,8 +137,8 @@ bool Code_GetArgFlagAtLeastSingleOrZero(int argc, const RValue* args, int index)
   return Code_GetArgSingleOrZero(argc, args, index) >= 0.5f;
 }
 
-int32_t Code_LooseArgRoundedOrZero(int argc, const RValue* args, int index) {
-  return Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, args, index));
+int32_t Code_LooseArgQuantityRoundedOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityRoundToInt32(Code_LooseArgRealOrZero(argc, args, index));
 }
 
 const char* Code_LooseArgText(const RValue* args, int index) {

@@ -33,12 +33,21 @@ double Code_GetArgReal(const RValue* args, int index);
 inline double Code_GetArgRealOrZero(int argc, const RValue* args, int index) {
   return index < argc ? Code_GetArgReal(args, index) : 0.0;
 }
-// A real truncated toward zero (to a 64-bit integer, saturating; NaN gives 0)
-// or a 64-bit integer, then its low word, so 0xFFFFFFFF keeps its bits; a
-// 32-bit integer as it is. 0 for another kind.
-int32_t Code_GetArgInt(const RValue* args, int index);
-// Rounded to the nearest integer, halves to even (NaN gives 0, saturating).
-int32_t Code_GetArgRounded(const RValue* args, int index);
+// Integers come in the two families of Files/Base/RealToInt.h, and each
+// reader's name says which: a Quantity reader (an index, an id, a handle, a
+// count, a size, a coordinate) holds the ends of the 32-bit range for a number
+// beyond it, so 2^32 + id names nothing; a Bits reader (a colour, a byte) keeps
+// the low word, so 0xFFFFFFFF keeps its bits. NaN gives 0 in both.
+//
+// A real or a 64-bit integer truncated toward zero, clamped to the 32-bit
+// range; a 32-bit integer as it is. 0 for another kind.
+int32_t Code_GetArgQuantity(const RValue* args, int index);
+// The same, keeping the low word of the truncation instead.
+int32_t Code_GetArgBits(const RValue* args, int index);
+// Rounded to the nearest integer, halves to even: clamped to the 32-bit range,
+// or its low word.
+int32_t Code_GetArgQuantityRounded(const RValue* args, int index);
+int32_t Code_GetArgBitsRounded(const RValue* args, int index);
 // A flag counts as set at 0.5 and above, compared in single precision.
 inline bool Code_GetArgFlag(const RValue* args, int index) { return float(Code_GetArgReal(args, index)) >= 0.5f; }
 // A coordinate or distance, in single precision.
@@ -51,17 +60,21 @@ intptr_t Code_GetArgPointer(const RValue* args, int index);
 
 // --- Readers bounded by the argument count (an argument past argc reads as 0)
 float Code_GetArgSingleOrZero(int argc, const RValue* args, int index);
-// Whole numbers keep their low 32 bits (so 0xFF0000FF stays that colour);
-// NaN gives 0.
-// Toward zero.
-int32_t Code_GetArgTruncatedOrZero(int argc, const RValue* args, int index);
-uint32_t Code_GetArgUnsignedOrZero(int argc, const RValue* args, int index);
-// To the nearest integer, halves to the even neighbour.
-int32_t Code_GetArgRoundedOrZero(int argc, const RValue* args, int index);
+// Toward zero: clamped (Quantity) or its low word (Bits, so 0xFF0000FF stays
+// that colour).
+int32_t Code_GetArgQuantityTruncatedOrZero(int argc, const RValue* args, int index);
+int32_t Code_GetArgBitsTruncatedOrZero(int argc, const RValue* args, int index);
+// A colour as an unsigned word, toward zero: negative numbers give 0 and
+// numbers past 0xFFFFFFFF hold it.
+uint32_t Code_GetArgBitsUnsignedOrZero(int argc, const RValue* args, int index);
+// To the nearest integer, halves to the even neighbour: clamped or the low word.
+int32_t Code_GetArgQuantityRoundedOrZero(int argc, const RValue* args, int index);
+int32_t Code_GetArgBitsRoundedOrZero(int argc, const RValue* args, int index);
 // The same on the value narrowed to a float first.
-int32_t Code_GetArgRoundedSingleOrZero(int argc, const RValue* args, int index);
-// Narrowed, floored and saturated at the 32-bit limits.
-int32_t Code_GetArgFlooredSingleOrZero(int argc, const RValue* args, int index);
+int32_t Code_GetArgQuantityRoundedSingleOrZero(int argc, const RValue* args, int index);
+int32_t Code_GetArgBitsRoundedSingleOrZero(int argc, const RValue* args, int index);
+// Narrowed, floored and clamped.
+int32_t Code_GetArgQuantityFlooredSingleOrZero(int argc, const RValue* args, int index);
 // Flags: at least 0.5, above 0.5, and at least 0.5 after narrowing.
 bool Code_GetArgFlagAtLeastOrZero(int argc, const RValue* args, int index);
 bool Code_GetArgFlagAboveOrZero(int argc, const RValue* args, int index);
@@ -77,8 +90,8 @@ inline double Code_LooseArgReal(const RValue* args, int index) { return RValue_A
 inline double Code_LooseArgRealOrZero(int argc, const RValue* args, int index) {
   return index < argc ? RValue_AsReal(&args[index]) : 0.0;
 }
-// That rounded to the nearest integer, halves to even (NaN gives 0, saturating).
-int32_t Code_LooseArgRoundedOrZero(int argc, const RValue* args, int index);
+// That rounded to the nearest integer, halves to even, clamped (NaN gives 0).
+int32_t Code_LooseArgQuantityRoundedOrZero(int argc, const RValue* args, int index);
 
 // --- Result setters (each releases the old value first)
 inline void Code_ReturnReal(RValue& result, double value) {

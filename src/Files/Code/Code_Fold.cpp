@@ -189,7 +189,7 @@ void FoldNode(CCode* code, ParseNode* node) {
           return;
         }
         node->kind = eNODE_VARIABLE_CONST_TARGET;
-        node->target = Real_RoundToInt32(target->value.val);
+        node->target = Real_QuantityRoundToInt32(target->value.val);
       }
       break;
     }
@@ -278,7 +278,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         return 1;
       }
       if (IsReal(left) && IsString(right)) {
-        char* text = String_Repeat(TextOf(right), Real_RoundToInt32(left->val));
+        char* text = String_Repeat(TextOf(right), Real_QuantityRoundToInt32(left->val));
         if (text == nullptr) return Fail(code, position, "Wrong type of arguments to *.");
         SetOwnedString(left, text);
         return 1;
@@ -315,22 +315,22 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
                                                : "Wrong type of arguments for ^.",
                          op, left, right);
       }
-      const int32_t a = Real_RoundToInt32(left->val);
-      const int32_t b = Real_RoundToInt32(right->val);
+      const int32_t a = Real_BitsRoundToInt32(left->val);
+      const int32_t b = Real_BitsRoundToInt32(right->val);
       left->val = double(op == eTOKEN_BITOR ? (a | b) : op == eTOKEN_BITAND ? (a & b) : (a ^ b));
       return 1;
     }
     case eTOKEN_SHIFTLEFT: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments for <<.", op, left, right);
-      const int32_t a = Real_RoundToInt32(left->val);
-      const uint32_t count = uint32_t(Real_RoundToInt32(right->val)) & 0xFFu;
+      const int32_t a = Real_BitsRoundToInt32(left->val);
+      const uint32_t count = uint32_t(Real_BitsRoundToInt32(right->val)) & 0xFFu;
       left->val = count < 32 ? double(int32_t(uint32_t(a) << count)) : 0.0;
       return 1;
     }
     case eTOKEN_SHIFTRIGHT: {
       if (!reals) return FailKinds(code, position, "Wrong type of arguments for >>.", op, left, right);
-      const int32_t a = Real_RoundToInt32(left->val);
-      const uint32_t count = uint32_t(Real_RoundToInt32(right->val)) & 0xFFu;
+      const int32_t a = Real_BitsRoundToInt32(left->val);
+      const uint32_t count = uint32_t(Real_BitsRoundToInt32(right->val)) & 0xFFu;
       left->val = double(a >> (count < 32 ? count : 31));
       return 1;
     }
@@ -351,7 +351,7 @@ int Code_Operator_Unary(CCode* code, int32_t position, int32_t op, RValue* value
       value->val = -value->val;
       return 1;
     case eTOKEN_BITNEGATE:
-      value->val = double(~Real_RoundToInt32(value->val));
+      value->val = double(~Real_BitsRoundToInt32(value->val));
       return 1;
     default:
       return Fail(code, position, "Internal error: unknown unary operator.");

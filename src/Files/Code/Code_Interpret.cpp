@@ -125,12 +125,13 @@ int RealOf(CodeExecContext* context, const ParseNode* node, const char* message,
   return status;
 }
 
-// One array index: a real, rounded halves to even, within 0 .. 31999.
+// One array index: a real, rounded halves to even, within 0 .. 31999. An
+// index past the 32-bit range is refused, never wrapped onto an element.
 int ArrayIndex(CodeExecContext* context, const ParseNode* node, int32_t* out) {
   double real = 0;
   int status = RealOf(context, node, "Wrong type of array index", &real);
   if (status == eEXEC_OK) {
-    *out = Real_RoundToInt32(real);
+    *out = Real_QuantityRoundToInt32(real);
     if (*out < 0) status = Fail(context, node->position, "Negative array index");
     else if (*out >= ARRAY_INDEX_ROW_SIZE) status = Fail(context, node->position, "Array index >= 32000");
   }
@@ -204,7 +205,7 @@ int ExecRepeat(CodeExecContext* context, const ParseNode* node, RValue* result) 
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Repeat count must be a number", &real);
   if (status != eEXEC_OK) return status;
-  const int32_t count = Real_RoundToInt32(real);
+  const int32_t count = Real_QuantityRoundToInt32(real);
   for (int32_t k = 0; k < count; ++k) {
     int outcome = eEXEC_OK;
     if (!LoopGoesOn(Code_Exec_Statement(context, &node->pChildren[1], result), &outcome)) return outcome;
@@ -371,7 +372,7 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Object id expected", &real);
   if (status != eEXEC_OK) return status;
-  const int32_t target = Real_RoundToInt32(real);
+  const int32_t target = Real_QuantityRoundToInt32(real);
   const ParseNode* body = &node->pChildren[1];
   CInstance* const self = context->pSelf;
   CInstance* const other = context->pOther;
@@ -558,7 +559,7 @@ int Code_Exec_VariableRef(CodeExecContext* context, const ParseNode* node, int32
   double real = 0;
   int status = RealOf(context, &node->pChildren[0], "Wrong type of variable index", &real);
   if (status != eEXEC_OK) return status;
-  *target = Real_RoundToInt32(real);
+  *target = Real_QuantityRoundToInt32(real);
   *id = node->id;
   *index = ARRAY_INDEX_NO_INDEX;
   if (node->childCount >= 2) {

@@ -18,7 +18,7 @@ struct SaveFieldWriter {
   void F32(const float& v) { stream->WriteF32(v); }
   void Bool(const bool& v) { stream->WriteS32(v ? 1 : 0); }
   // A float kept as an integer: truncated towards 0, its low 32 bits.
-  void TruncatedF32(const float& v) { stream->WriteS32(Real_ToInt32Saturating(v)); }
+  void TruncatedF32(const float& v) { stream->WriteS32(Real_QuantityToInt32(v)); }
 };
 
 // Stops at the first field the data cannot give: ok is false from then on

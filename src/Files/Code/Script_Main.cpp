@@ -206,9 +206,9 @@ int32_t Script_ExecuteTarget(int argc, const RValue* args) {
   if (argc < 1) return -1;
   int32_t index = -1;
   switch (RValue_Kind(&args[0])) {
-    case VALUE_REAL: index = Real_RoundToInt32Saturating(args[0].val); break;
+    case VALUE_REAL: index = Real_QuantityRoundToInt32(args[0].val); break;
     case VALUE_INT32: index = args[0].v32; break;
-    case VALUE_INT64: index = Real_RoundToInt32Saturating(double(args[0].v64)); break;
+    case VALUE_INT64: index = Real_QuantityRoundToInt32(double(args[0].v64)); break;
     default: return -1;
   }
   return Script_Exists(index) ? index : -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VMState.h"
@@ -245,8 +246,10 @@ void Debug_WriteCallStack(IBuffer* b, const VMContext* context, bool wanted) {
 
 void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst) {
   auto f32 = [b, inst](const char* name) { Raw(b, float(BuiltinReal(inst, name))); };
-  auto u32 = [b, inst](const char* name) { Raw(b, uint32_t(int32_t(BuiltinReal(inst, name)))); };
-  auto s32 = [b, inst](const char* name) { Raw(b, int32_t(BuiltinReal(inst, name))); };
+  // Words as bits (an index of -1 and a colour keep their bits), signed
+  // numbers held at the ends of the range.
+  auto u32 = [b, inst](const char* name) { Raw(b, uint32_t(Real_BitsToInt32(BuiltinReal(inst, name)))); };
+  auto s32 = [b, inst](const char* name) { Raw(b, Real_QuantityToInt32(BuiltinReal(inst, name))); };
   Raw(b, uint32_t(inst->m_id));
   Raw(b, uint32_t(inst->m_objectIndex));
   for (const char* name : {"x", "y", "direction", "friction", "gravity", "gravity_direction", "hspeed", "vspeed",
@@ -259,7 +262,7 @@ void Debug_WriteInstanceVariables(IBuffer* b, CInstance* inst) {
   f32("image_index");
   u32("image_number");
   for (const char* name : {"image_speed", "image_xscale", "image_yscale"}) f32(name);
-  for (int32_t k = 0; k < 12; ++k) Raw(b, uint32_t(int32_t(BuiltinReal(inst, "alarm", k))));
+  for (int32_t k = 0; k < 12; ++k) Raw(b, uint32_t(Real_BitsToInt32(BuiltinReal(inst, "alarm", k))));
   u32("path_index");
   f32("path_position");
   f32("path_positionprevious");

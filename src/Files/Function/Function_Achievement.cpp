@@ -32,7 +32,7 @@ void F_AchievementPost(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 void F_AchievementPostScore(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_STRING, ARG_REAL}) == 0) return;
-  if (g_AchievementQueue.available) Achievement_PostScore(1, arg[0].pString, Code_GetArgInt(arg, 1));
+  if (g_AchievementQueue.available) Achievement_PostScore(1, arg[0].pString, Code_GetArgQuantity(arg, 1));
 }
 
 void F_AchievementEvent(RValue& Result, CInstance*, CInstance*, int, RValue*) {

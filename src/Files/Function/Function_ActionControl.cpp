@@ -135,13 +135,13 @@ void F_ActionMoveStart(RValue&, CInstance* self, CInstance*, int, RValue*) {
 
 void F_ActionMoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc >= 2)
-    Motion_MoveRandom(self, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), kActionMoveRandomTries);
+    Motion_MoveRandom(self, Code_GetArgQuantityRounded(arg, 0), Code_GetArgQuantityRounded(arg, 1), kActionMoveRandomTries);
 }
 
 // 0 horizontal, 1 vertical, 2 both.
 void F_ActionWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || self == nullptr) return;
-  const int32_t direction = Code_GetArgRounded(arg, 0);
+  const int32_t direction = Code_GetArgQuantityRounded(arg, 0);
   Command_MoveWrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
 
@@ -167,7 +167,7 @@ void F_ActionBounce(RValue&, CInstance* self, CInstance*, int argc, RValue* arg)
 // (path, speed, end action, absolute), as path_start.
 void F_ActionPath(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  Instance_StartPath(self, Code_GetArgRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgRounded(arg, 2),
+  Instance_StartPath(self, Code_GetArgQuantityRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgQuantityRounded(arg, 2),
                      Code_GetArgFloat(arg, 1), 1.0f, 0.0f);
 }
 
@@ -209,14 +209,14 @@ void F_ActionCreateObject(RValue&, CInstance* self, CInstance*, int argc, RValue
   if (argc < 3) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  Command_InstanceCreate(Code_GetArgInt(arg, 0), x, y);
+  Command_InstanceCreate(Code_GetArgQuantity(arg, 0), x, y);
 }
 
 void F_ActionCreateObjectMotion(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 5) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  Command_InstanceCreateMoving(Code_GetArgInt(arg, 0), x, y, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4));
+  Command_InstanceCreateMoving(Code_GetArgQuantity(arg, 0), x, y, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4));
 }
 
 // An instance of one of four objects, drawn at random among those that exist.
@@ -225,7 +225,7 @@ void F_ActionCreateObjectRandom(RValue&, CInstance* self, CInstance*, int argc, 
   int32_t objects[4];
   bool any = false;
   for (int i = 0; i < 4; i++) {
-    objects[i] = Code_GetArgInt(arg, i);
+    objects[i] = Code_GetArgQuantity(arg, i);
     any = any || Object_Exists(objects[i]) != 0;
   }
   if (!any) return;
@@ -250,22 +250,22 @@ void F_ActionKillPosition(RValue&, CInstance* self, CInstance*, int argc, RValue
 // A relative value is added to a running alarm; an alarm at -1 takes the value.
 void F_ActionSetAlarm(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  const int32_t value = Code_GetArgRounded(arg, 0);
-  const int32_t alarm = Code_GetArgRounded(arg, 1);
+  const int32_t value = Code_GetArgQuantityRounded(arg, 0);
+  const int32_t alarm = Code_GetArgQuantityRounded(arg, 1);
   const int32_t counter = self->GetAlarm(alarm);
   self->SetAlarm(alarm, Action_IsRelative() && counter >= 0 ? counter + value : value);
 }
 
 void F_ActionSetTimeline(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 2 || self == nullptr) return;
-  self->m_timelineIndex = Code_GetArgRounded(arg, 0);
-  self->m_timelinePosition = float(Code_GetArgRounded(arg, 1));
+  self->m_timelineIndex = Code_GetArgQuantityRounded(arg, 0);
+  self->m_timelinePosition = float(Code_GetArgQuantityRounded(arg, 1));
   self->m_timelineRunning = true;
 }
 
 void F_ActionSetTimelinePosition(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 1 || self == nullptr) return;
-  const float position = float(Code_GetArgRounded(arg, 0));
+  const float position = float(Code_GetArgQuantityRounded(arg, 0));
   self->m_timelinePosition = Action_IsRelative() ? self->m_timelinePosition + position : position;
 }
 
@@ -276,10 +276,10 @@ void F_ActionSetTimelineSpeed(RValue&, CInstance* self, CInstance*, int argc, RV
 // (timeline, position, start, loop): start 0 runs it at once, loop 1 repeats it.
 void F_ActionTimelineSet(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  self->m_timelineIndex = Code_GetArgRounded(arg, 0);
-  self->m_timelinePosition = float(Code_GetArgRounded(arg, 1));
-  self->m_timelineRunning = Code_GetArgRounded(arg, 2) == 0;
-  self->m_timelineLoop = Code_GetArgRounded(arg, 3) == 1;
+  self->m_timelineIndex = Code_GetArgQuantityRounded(arg, 0);
+  self->m_timelinePosition = float(Code_GetArgQuantityRounded(arg, 1));
+  self->m_timelineRunning = Code_GetArgQuantityRounded(arg, 2) == 0;
+  self->m_timelineLoop = Code_GetArgQuantityRounded(arg, 3) == 1;
 }
 
 void F_ActionTimelineStart(RValue&, CInstance* self, CInstance*, int, RValue*) {
@@ -300,7 +300,7 @@ void F_ActionTimelineStop(RValue&, CInstance* self, CInstance*, int, RValue*) {
 // The room actions take a transition argument that changes nothing.
 
 void F_ActionAnotherRoom(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_RoomGoto(Code_GetArgRounded(arg, 0));
+  if (argc >= 1) Command_RoomGoto(Code_GetArgQuantityRounded(arg, 0));
 }
 
 void F_ActionCurrentRoom(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomRestart(); }
@@ -332,7 +332,7 @@ void F_ActionSleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     Room_Draw();
     GR_Show_Frame();
   }
-  Misc_Sleep(Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0) * 1000.0));
+  Misc_Sleep(Real_QuantityRoundToInt32(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 // --- Tests and control -------------------------------------------------------------
@@ -344,7 +344,7 @@ void F_ActionIf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_ActionIfVariable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 3) Code_ReturnFlag(Result, Action_CompareValues(arg[0], arg[1], Code_GetArgRounded(arg, 2)));
+  if (argc >= 3) Code_ReturnFlag(Result, Action_CompareValues(arg[0], arg[1], Code_GetArgQuantityRounded(arg, 2)));
 }
 
 // Asks nothing: the answer is always no.
@@ -357,14 +357,14 @@ void F_ActionIfQuestion(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_ActionIfDice(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
   const double sides = Code_GetArgReal(arg, 0);
-  Code_ReturnFlag(Result, sides <= 1.0 || Random_Int(Real_RoundToInt32Saturating(sides * 1000.0)) <= 1000);
+  Code_ReturnFlag(Result, sides <= 1.0 || Random_Int(Real_QuantityRoundToInt32(sides * 1000.0)) <= 1000);
 }
 
 // 1 left, 2 right, 3 middle: held or released in this step; anything else:
 // no button held.
 void F_ActionIfMouse(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t button = Code_GetArgRounded(arg, 0);
+  const int32_t button = Code_GetArgQuantityRounded(arg, 0);
   if (button >= 1 && button <= 3) {
     Code_ReturnFlag(Result, IO_MouseButtonDown(button, 0) != 0 || IO_MouseButtonReleased(button, 0) != 0);
   } else {
@@ -376,7 +376,7 @@ void F_ActionIfMouse(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 bool PlaceIsEmpty(CInstance* self, const RValue* arg) {
   float x, y;
   RelativePoint(self, arg, 0, &x, &y);
-  return Code_GetArgRounded(arg, 2) == 0 ? Command_PlaceFree(self, x, y) != 0 : Command_PlaceEmpty(self, x, y) != 0;
+  return Code_GetArgQuantityRounded(arg, 2) == 0 ? Command_PlaceFree(self, x, y) != 0 : Command_PlaceEmpty(self, x, y) != 0;
 }
 
 void F_ActionIfEmpty(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -391,7 +391,7 @@ void F_ActionIfObject(RValue& Result, CInstance* self, CInstance*, int argc, RVa
   if (argc < 3 || self == nullptr) return;
   float x, y;
   RelativePoint(self, arg, 1, &x, &y);
-  Code_ReturnFlag(Result, Command_InstancePlace(self, Code_GetArgRounded(arg, 0), x, y) != nullptr);
+  Code_ReturnFlag(Result, Command_InstancePlace(self, Code_GetArgQuantityRounded(arg, 0), x, y) != nullptr);
 }
 
 // (obj, number, code): code 1 fewer, 2 more, any other exactly that many.
@@ -399,7 +399,7 @@ void F_ActionIfObject(RValue& Result, CInstance* self, CInstance*, int argc, RVa
 void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
   double count = 0.0;
-  const int32_t object = Code_GetArgRounded(arg, 0);
+  const int32_t object = Code_GetArgQuantityRounded(arg, 0);
   if (object != kTargetSelf && object != kTargetOther) {
     RValue counted{};
     Code_ReturnReal(counted, 0.0);
@@ -409,7 +409,7 @@ void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int arg
     count = RValue_AsReal(&counted);
   }
   const double number = Code_GetArgReal(arg, 1);
-  switch (Code_GetArgRounded(arg, 2)) {
+  switch (Code_GetArgQuantityRounded(arg, 2)) {
     case 1: Code_ReturnFlag(Result, count < number); break;
     case 2: Code_ReturnFlag(Result, count > number); break;
     default: Code_ReturnFlag(Result, count == number); break;
@@ -420,7 +420,7 @@ void F_ActionIfNumber(RValue& Result, CInstance* self, CInstance* other, int arg
 // nothing and gives 0.
 void F_ActionExecuteScript(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t index = Code_GetArgRounded(arg, 0);
+  const int32_t index = Code_GetArgQuantityRounded(arg, 0);
   if (Script_Exists(index) == 0) return;
   int passed = argc - 1;
   if (passed > kActionScriptArguments) passed = kActionScriptArguments;

@@ -47,11 +47,11 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-int32_t Rnd(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t Rnd(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 double Real(int argc, const RValue* arg, int i) { return Code_GetArgRealOrZero(argc, arg, i); }
 float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
 bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Rnd(argc, arg, i)); }
+uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
 
 // The text of a string argument, null for any other value.
 const char* TextArg(int argc, const RValue* arg, int i) {
@@ -127,7 +127,7 @@ void DrawCaptionValue(CInstance* self, int argc, RValue* arg, double value) {
   Point(self, argc, arg, 0, &x, &y);
   const char* caption = TextArg(argc, arg, 2);
   if (caption == nullptr) caption = "";
-  const int32_t number = Real_RoundToInt32Saturating(value);
+  const int32_t number = Real_QuantityRoundToInt32(value);
   const int length = std::snprintf(nullptr, 0, "%s%" PRId32, caption, number);
   if (length < 0) return;
   char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<uint32_t>(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
@@ -231,7 +231,7 @@ void F_ActionDrawSprite(ACTION_ARGS) {
   double image = Real(argc, arg, 3);
   if (image < 0 && self != nullptr) image = self->m_imageIndex;
   const double frame = std::floor(image);
-  const int32_t index = Real_ToInt32Saturating(frame);
+  const int32_t index = Real_QuantityToInt32(frame);
   sprite->DrawExt(index, x, y, 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
 }
 

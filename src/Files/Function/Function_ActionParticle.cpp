@@ -30,7 +30,7 @@ void ForgetSlots() {
 
 // A slot number (rounded), or -1 when it names none of the 16 slots.
 int32_t SlotArg(const RValue* arg, int index) {
-  const int32_t slot = Code_GetArgRounded(arg, index);
+  const int32_t slot = Code_GetArgQuantityRounded(arg, index);
   return slot >= 0 && slot < kActionSlots ? slot : -1;
 }
 
@@ -66,7 +66,7 @@ int32_t EmitterOf(int32_t slot) {
 ACTION_ROUTINE(F_ActionPartSystCreate) {
   const int32_t ps = EnsureSystem();
   ParticleSystem_Clear(ps);
-  ParticleSystem_Depth(ps, float(Code_GetArgRounded(arg, 0)));
+  ParticleSystem_Depth(ps, float(Code_GetArgQuantityRounded(arg, 0)));
   ForgetSlots();
 }
 
@@ -84,17 +84,17 @@ ACTION_ROUTINE(F_ActionPartSystClear) {
 ACTION_ROUTINE(F_ActionPartTypeCreateOld) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  ParticleType_Shape(t, Code_GetArgRounded(arg, 1));
+  ParticleType_Shape(t, Code_GetArgQuantityRounded(arg, 1));
   ParticleType_Size(t, Code_GetArgFloat(arg, 2), Code_GetArgFloat(arg, 3), 0.0f, 0.0f);
-  ParticleType_Colour2(t, Code_GetArgRounded(arg, 4), Code_GetArgRounded(arg, 5));
+  ParticleType_Colour2(t, Code_GetArgBitsRounded(arg, 4), Code_GetArgBitsRounded(arg, 5));
 }
 
 ACTION_ROUTINE(F_ActionPartTypeCreate) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
   // The shape forgets any sprite, so the sprite comes after it.
-  ParticleType_Shape(t, Code_GetArgRounded(arg, 1));
-  ParticleType_Sprite(t, Code_GetArgRounded(arg, 2), true, false, false);
+  ParticleType_Shape(t, Code_GetArgQuantityRounded(arg, 1));
+  ParticleType_Sprite(t, Code_GetArgQuantityRounded(arg, 2), true, false, false);
   ParticleType_Size(t, Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4), Code_GetArgFloat(arg, 5), 0.0f);
 }
 
@@ -103,8 +103,8 @@ ACTION_ROUTINE(F_ActionPartTypeCreate) {
 ACTION_ROUTINE(F_ActionPartTypeColour) {
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  const int32_t colour1 = Code_GetArgRounded(arg, 2), colour2 = Code_GetArgRounded(arg, 3);
-  if (Code_GetArgRounded(arg, 1) == 0) {
+  const int32_t colour1 = Code_GetArgBitsRounded(arg, 2), colour2 = Code_GetArgBitsRounded(arg, 3);
+  if (Code_GetArgQuantityRounded(arg, 1) == 0) {
     ParticleType_ColourMix(t, colour1, colour2);
   } else {
     ParticleType_Colour2(t, colour1, colour2);
@@ -114,7 +114,7 @@ ACTION_ROUTINE(F_ActionPartTypeColour) {
 
 ACTION_ROUTINE(F_ActionPartTypeLife) {
   const int32_t t = SlotType(arg);
-  if (t >= 0) ParticleType_Life(t, Code_GetArgRounded(arg, 1), Code_GetArgRounded(arg, 2));
+  if (t >= 0) ParticleType_Life(t, Code_GetArgQuantityRounded(arg, 1), Code_GetArgQuantityRounded(arg, 2));
 }
 
 // (type, speed min, speed max, direction min, direction max, friction).
@@ -138,8 +138,8 @@ ACTION_ROUTINE(F_ActionPartTypeSecondary) {
   if (stepSlot < 0 || deathSlot < 0) return;
   const int32_t t = SlotType(arg);
   if (t < 0) return;
-  ParticleType_Step(t, Code_GetArgRounded(arg, 2), g_ActionTypes[stepSlot]);
-  ParticleType_Death(t, Code_GetArgRounded(arg, 4), g_ActionTypes[deathSlot]);
+  ParticleType_Step(t, Code_GetArgQuantityRounded(arg, 2), g_ActionTypes[stepSlot]);
+  ParticleType_Death(t, Code_GetArgQuantityRounded(arg, 4), g_ActionTypes[deathSlot]);
 }
 
 // --- Emitters ---------------------------------------------------------------------
@@ -152,7 +152,7 @@ ACTION_ROUTINE(F_ActionPartEmitCreate) {
   int32_t em = EmitterOf(slot);
   if (em < 0) em = g_ActionEmitters[slot] = ParticleEmitter_Create(ps);
   ParticleEmitter_Region(ps, em, Code_GetArgFloat(arg, 2), Code_GetArgFloat(arg, 3), Code_GetArgFloat(arg, 4),
-                         Code_GetArgFloat(arg, 5), Code_GetArgRounded(arg, 1), 0);
+                         Code_GetArgFloat(arg, 5), Code_GetArgQuantityRounded(arg, 1), 0);
 }
 
 ACTION_ROUTINE(F_ActionPartEmitDestroy) {
@@ -175,7 +175,7 @@ void EmitFromSlot(const RValue* arg, bool stream) {
     Code_RuntimeError("The particle emitter must first be created.", false);
     return;
   }
-  const int32_t type = g_ActionTypes[typeSlot], number = Code_GetArgRounded(arg, 2);
+  const int32_t type = g_ActionTypes[typeSlot], number = Code_GetArgQuantityRounded(arg, 2);
   if (stream) {
     ParticleEmitter_Stream(ps, em, type, number);
   } else {
@@ -197,8 +197,8 @@ ACTION_ROUTINE(F_ActionEffect) {
     x += self->m_x;
     y += self->m_y;
   }
-  Effect_Create(!Code_GetArgFlag(arg, 5), Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 3),
-                Code_GetArgRounded(arg, 4), x, y, Function_Particle_EffectRoom());
+  Effect_Create(!Code_GetArgFlag(arg, 5), Code_GetArgQuantityRounded(arg, 0), Code_GetArgQuantityRounded(arg, 3),
+                Code_GetArgQuantityRounded(arg, 4), x, y, Function_Particle_EffectRoom());
 }
 
 #undef ACTION_ROUTINE

@@ -35,7 +35,7 @@ bool SlotArguments(int argc, const RValue* arg, int count) {
   static constexpr int kReals[] = {ARG_REAL, ARG_REAL, ARG_REAL};
   if (Builtin_CheckArguments(argc, arg, kReals, count) == 0) return false;
   // The slot is taken as unsigned: a negative one fails too.
-  if (uint32_t(Code_GetArgInt(arg, count - 1)) >= uint32_t(kAdSlots)) {
+  if (uint32_t(Code_GetArgQuantity(arg, count - 1)) >= uint32_t(kAdSlots)) {
     Code_RuntimeError("Illegal advertising slot number", false);
     return false;
   }
@@ -45,20 +45,20 @@ bool SlotArguments(int argc, const RValue* arg, int count) {
 void F_AdsEnable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL}) == 0) return;
-  Ads_Show(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+  Ads_Show(Code_GetArgQuantity(arg, 0), Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2));
 }
 
 // The older form: (x, y, three more), always slot 0.
 void F_KivoEnableAds(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL}) == 0) return;
-  Ads_Show(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), 0);
+  Ads_Show(Code_GetArgQuantity(arg, 0), Code_GetArgQuantity(arg, 1), 0);
 }
 
 void F_AdsMove(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 3)) return;
-  Ads_Move(Code_GetArgInt(arg, 0), Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+  Ads_Move(Code_GetArgQuantity(arg, 0), Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2));
 }
 
 // Whichever slot is named, every visible unit is hidden.
@@ -71,13 +71,13 @@ void F_AdsDisable(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 void F_AdsGetDisplayWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 1)) return;
-  Code_ReturnReal(Result, Ads_GetDisplayWidth(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Ads_GetDisplayWidth(Code_GetArgQuantity(arg, 0)));
 }
 
 void F_AdsGetDisplayHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!SlotArguments(argc, arg, 1)) return;
-  Code_ReturnReal(Result, Ads_GetDisplayHeight(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Ads_GetDisplayHeight(Code_GetArgQuantity(arg, 0)));
 }
 
 void F_AdsEvent(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
@@ -135,8 +135,8 @@ void Ads_ToScreen(int32_t x, int32_t y, int32_t quarterTurns, int32_t* screenX, 
     case 3: rx = sy; ry = -sx; break;
     default: break;
   }
-  *screenX = Real_ToInt32Saturating(rx);
-  *screenY = Real_ToInt32Saturating(ry);
+  *screenX = Real_QuantityToInt32(rx);
+  *screenY = Real_QuantityToInt32(ry);
 }
 
 void Ads_Show(int32_t x, int32_t y, int32_t index) {
@@ -162,12 +162,12 @@ void Ads_HideAll() {
 
 int32_t Ads_GetDisplayWidth(int32_t index) {
   if (GR_Window_Get_Width() <= 0) return 0;
-  return Real_ToInt32Saturating(Host_GetAdDisplayWidth(index) * (GUIWidth() / GR_Window_Get_Width()));
+  return Real_QuantityToInt32(Host_GetAdDisplayWidth(index) * (GUIWidth() / GR_Window_Get_Width()));
 }
 
 int32_t Ads_GetDisplayHeight(int32_t index) {
   if (GR_Window_Get_Height() <= 0) return 0;
-  return Real_ToInt32Saturating(Host_GetAdDisplayHeight(index) * (GUIHeight() / GR_Window_Get_Height()));
+  return Real_QuantityToInt32(Host_GetAdDisplayHeight(index) * (GUIHeight() / GR_Window_Get_Height()));
 }
 
 void Ads_Relayout() {

@@ -92,30 +92,30 @@ void F_ArrayHeight2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_ArrayGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 2)) ReadElement(Result, arg[0].pArray, Code_GetArgInt(arg, 1));
+  if (Strict(argc, arg, 2)) ReadElement(Result, arg[0].pArray, Code_GetArgQuantity(arg, 1));
 }
 void F_ArraySet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgInt(arg, 1), 2, Yield::Nothing);
+  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgQuantity(arg, 1), 2, Yield::Nothing);
 }
 void F_ArraySetPre(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgInt(arg, 1), 2, Yield::New);
+  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgQuantity(arg, 1), 2, Yield::New);
 }
 void F_ArraySetPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgInt(arg, 1), 2, Yield::Old);
+  if (Strict(argc, arg, 3)) WriteElement(Result, arg, 0, Code_GetArgQuantity(arg, 1), 2, Yield::Old);
 }
 void F_ArrayGet2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t index = 0;
-  if (Strict(argc, arg, 3) && Packed(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &index))
+  if (Strict(argc, arg, 3) && Packed(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), &index))
     ReadElement(Result, arg[0].pArray, index);
 }
 void F_ArraySet2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), 3, Yield::Nothing);
+  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), 3, Yield::Nothing);
 }
 void F_ArraySet2DPre(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), 3, Yield::New);
+  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), 3, Yield::New);
 }
 void F_ArraySet2DPost(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), 3, Yield::Old);
+  if (Strict(argc, arg, 4)) WriteElement(Result, arg, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), 3, Yield::Old);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds, const BufferMessa
 
 // The buffer named by argument i, or null after the run-time error.
 IBuffer* ArgBuffer(const RValue* arg, int i, const char* message = kPlain.index) {
-  IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, i));
+  IBuffer* const buffer = Buffer_Get(Code_GetArgQuantity(arg, i));
   if (buffer == nullptr) Code_RuntimeError(message, false);
   return buffer;
 }
@@ -71,18 +71,18 @@ void F_BUFFER_Create(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("buffer_create: Illegal size", false);
     return;
   }
-  const int32_t alignment = Code_GetArgInt(arg, 2);
+  const int32_t alignment = Code_GetArgQuantity(arg, 2);
   if (alignment < 1 || alignment > 1024) {
     Code_RuntimeError("buffer_create: Illegal alignment size", false);
     return;
   }
-  Code_ReturnReal(Result, Buffer_Create(int32_t(size), Code_GetArgInt(arg, 1), alignment));
+  Code_ReturnReal(Result, Buffer_Create(int32_t(size), Code_GetArgQuantity(arg, 1), alignment));
 }
 
 void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  const int32_t id = Code_GetArgInt(arg, 0);
+  const int32_t id = Code_GetArgQuantity(arg, 0);
   IBuffer* const buffer = Buffer_Get(id);
   if (buffer == nullptr) return;
   if (buffer->m_UseCount > 0) {
@@ -97,7 +97,7 @@ void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   if (!CheckArgs(argc, arg, "nn*")) return;
   IBuffer* const buffer = ArgBuffer(arg, 0);
   if (buffer == nullptr) return;
-  const int32_t type = Code_GetArgInt(arg, 1);
+  const int32_t type = Code_GetArgQuantity(arg, 1);
   const bool wantsText = type == eBuffer_String || type == eBuffer_Text;
   if (wantsText ? RValue_Kind(&arg[2]) != VALUE_STRING : !Builtin_IsNumber(&arg[2])) {
     Code_RuntimeError("Wrong tql type for buffer type", false);
@@ -109,28 +109,28 @@ void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 void F_BUFFER_Read(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Read(Code_GetArgInt(arg, 1), &Result);
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Read(Code_GetArgQuantity(arg, 1), &Result);
 }
 
 void F_BUFFER_Peek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Peek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &Result);
+    buffer->Peek(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), &Result);
 }
 
 void F_BUFFER_Poke(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Poke(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), &arg[3]);
+    buffer->Poke(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), &arg[3]);
 }
 
 void F_BUFFER_Seek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    Code_ReturnReal(Result, buffer->Seek(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
+    Code_ReturnReal(Result, buffer->Seek(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2)));
 }
 
 void F_BUFFER_Tell(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -148,13 +148,13 @@ void F_BUFFER_Get_Size(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 void F_BUFFER_Resize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Resize(Code_GetArgInt(arg, 1));
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Resize(Code_GetArgQuantity(arg, 1));
 }
 
 void F_BUFFER_Sizeof(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  Code_ReturnReal(Result, Buffer_SizeOf(Code_GetArgInt(arg, 0)));
+  Code_ReturnReal(Result, Buffer_SizeOf(Code_GetArgQuantity(arg, 0)));
 }
 
 void F_BUFFER_Save(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -167,7 +167,7 @@ void F_BUFFER_Save_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Save(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3));
+    buffer->Save(ArgText(arg, 1), Code_GetArgQuantity(arg, 2), Code_GetArgQuantity(arg, 3));
 }
 
 void F_BUFFER_Load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -185,14 +185,14 @@ void F_BUFFER_Load(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 void F_BUFFER_Load_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Load(ArgText(arg, 1), 0, -1, Code_GetArgInt(arg, 2));
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Load(ArgText(arg, 1), 0, -1, Code_GetArgQuantity(arg, 2));
 }
 
 void F_BUFFER_Load_Partial(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Load(ArgText(arg, 1), Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3), Code_GetArgInt(arg, 4));
+    buffer->Load(ArgText(arg, 1), Code_GetArgQuantity(arg, 2), Code_GetArgQuantity(arg, 3), Code_GetArgQuantity(arg, 4));
 }
 
 void F_BUFFER_Copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -206,34 +206,34 @@ void F_BUFFER_Copy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
     Code_RuntimeError("Source and Destination buffers can't be the same", false);
     return;
   }
-  source->Copy(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2), dest, Code_GetArgInt(arg, 4));
+  source->Copy(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2), dest, Code_GetArgQuantity(arg, 4));
 }
 
 void F_BUFFER_Fill(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Fill(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 4), Code_GetArgInt(arg, 2), &arg[3], -1, true);
+    buffer->Fill(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 4), Code_GetArgQuantity(arg, 2), &arg[3], -1, true);
 }
 
 void F_BUFFER_MD5(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!CheckArgs(argc, arg, "nnn")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->MD5(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->MD5(&Result, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2));
 }
 
 void F_BUFFER_SHA1(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->SHA1(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+    buffer->SHA1(&Result, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2));
 }
 
 void F_BUFFER_Base64_Encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   if (IBuffer* const buffer = ArgBuffer(arg, 0))
-    buffer->Base64Encode(&Result, Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2));
+    buffer->Base64Encode(&Result, Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2));
 }
 
 void F_BUFFER_Base64_Decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -251,7 +251,7 @@ void F_BUFFER_Base64_Decode(RValue& Result, CInstance*, CInstance*, int argc, RV
 void F_BUFFER_Base64_Decode_Ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
-  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Base64Decode(ArgText(arg, 1), Code_GetArgInt(arg, 2), -1);
+  if (IBuffer* const buffer = ArgBuffer(arg, 0)) buffer->Base64Decode(ArgText(arg, 1), Code_GetArgQuantity(arg, 2), -1);
 }
 
 void F_BUFFER_Get_Address(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -273,12 +273,12 @@ void F_BUFFER_Get_Surface(RValue& Result, CInstance*, CInstance*, int argc, RVal
   if (!CheckArgs(argc, arg, "nnnnn", kText)) return;
   IBuffer* const buffer = ArgBuffer(arg, 0, kText.index);
   if (buffer == nullptr) return;
-  const int32_t surface = Code_GetArgInt(arg, 1);
+  const int32_t surface = Code_GetArgQuantity(arg, 1);
   if (GR_Surface_Exists(surface) == 0) {
     Code_RuntimeError("Error in buffer_get_surface(): surface does not exist", false);
     return;
   }
-  buffer->GetSurface(surface, Code_GetArgInt(arg, 2), Code_GetArgInt(arg, 3), Code_GetArgInt(arg, 4));
+  buffer->GetSurface(surface, Code_GetArgQuantity(arg, 2), Code_GetArgQuantity(arg, 3), Code_GetArgQuantity(arg, 4));
 }
 
 void F_BUFFER_Set_Surface(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -307,7 +307,7 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
     Code_RuntimeError((prefix + text).c_str(), false);
     return false;
   };
-  const VertexBuffer* vb = VertexBuffer_Get(Code_GetArgInt(arg, 0));
+  const VertexBuffer* vb = VertexBuffer_Get(Code_GetArgQuantity(arg, 0));
   if (vb == nullptr) return fail(copy ? "Illegal Vertex Buffer Index" : "Specified vertex buffer doesn't exist.");
   if (vb->frozen != 0)
     return fail(copy ? "Can't copy from frozen vertex buffer." : "Can't create buffer from frozen vertex buffer.");
@@ -320,8 +320,8 @@ bool ArgVertexRange(const char* name, bool copy, const RValue* arg, int first, i
   out->first = 0;
   out->count = vertices;
   if (first >= 0) {
-    const int64_t wanted = Code_GetArgInt(arg, count);
-    const int64_t start = Code_GetArgInt(arg, first);
+    const int64_t wanted = Code_GetArgQuantity(arg, count);
+    const int64_t start = Code_GetArgQuantity(arg, first);
     if (wanted < 1) return fail("Specified number of verts invalid.");
     if (start < 0 || start >= vertices) return fail("Specified start vertex out of range.");
     out->first = start;
@@ -339,13 +339,13 @@ void CreateFromVertexBuffer(RValue& Result, const char* name, int argc, RValue* 
     return;
   VertexRange range;
   if (!ArgVertexRange(name, false, arg, ranged ? 3 : -1, ranged ? 4 : -1, &range)) return;
-  const int32_t alignment = Code_GetArgInt(arg, 2);
+  const int32_t alignment = Code_GetArgQuantity(arg, 2);
   if (alignment < 1 || alignment > 1024) {
     Code_RuntimeError((std::string(name) + ": Illegal alignment size").c_str(), false);
     return;
   }
   const int64_t bytes = range.count * range.stride;
-  const int32_t id = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Code_GetArgInt(arg, 1), alignment) : -1;
+  const int32_t id = bytes <= INT32_MAX ? Buffer_Create(static_cast<int32_t>(bytes), Code_GetArgQuantity(arg, 1), alignment) : -1;
   IBuffer* const buffer = Buffer_Get(id);
   if (buffer == nullptr) {
     Code_RuntimeError("buffer_create_from_vertex_buffer: Error occurred created buffer", false);
@@ -372,7 +372,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, in
   static const char kName[] = "buffer_copy_from_vertex_buffer";
   VertexRange range;
   if (!ArgVertexRange(kName, true, arg, 1, 2, &range)) return;
-  IBuffer* const dest = Buffer_Get(Code_GetArgInt(arg, 3));
+  IBuffer* const dest = Buffer_Get(Code_GetArgQuantity(arg, 3));
   if (dest == nullptr) {
     Code_RuntimeError("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index", false);
     return;
@@ -380,7 +380,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(RValue& Result, CInstance*, CInstance*, in
   const int64_t bytes = range.count * range.stride;
   if (bytes > INT32_MAX) return;
   dest->WriteMemoryAt(range.data + range.first * range.stride, static_cast<int32_t>(bytes), 0,
-                      static_cast<int32_t>(bytes), Code_GetArgInt(arg, 4));
+                      static_cast<int32_t>(bytes), Code_GetArgQuantity(arg, 4));
 }
 
 // --- Asynchronous save and load -------------------------------------------------------------
@@ -391,8 +391,8 @@ void F_BUFFER_Save_Async(RValue& Result, CInstance*, CInstance*, int argc, RValu
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  Code_ReturnReal(Result, Buffer_Async_Save(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
-                                    Code_GetArgInt(arg, 3)));
+  Code_ReturnReal(Result, Buffer_Async_Save(Code_GetArgQuantity(arg, 0), Code_GetArgString(arg, 1), Code_GetArgQuantity(arg, 2),
+                                    Code_GetArgQuantity(arg, 3)));
 }
 
 void F_BUFFER_Load_Async(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -401,8 +401,8 @@ void F_BUFFER_Load_Async(RValue& Result, CInstance*, CInstance*, int argc, RValu
     Code_RuntimeError("Illegal argument count", false);
     return;
   }
-  Code_ReturnReal(Result, Buffer_Async_Load(Code_GetArgInt(arg, 0), Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2),
-                                    Code_GetArgInt(arg, 3)));
+  Code_ReturnReal(Result, Buffer_Async_Load(Code_GetArgQuantity(arg, 0), Code_GetArgString(arg, 1), Code_GetArgQuantity(arg, 2),
+                                    Code_GetArgQuantity(arg, 3)));
 }
 
 void F_BUFFER_Async_Group_Begin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

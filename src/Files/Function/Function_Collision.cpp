@@ -25,7 +25,7 @@ using ShapeCommand = CInstance* (*)(CInstance*, int32_t, bool, bool, float, floa
 void ShapeQuery(RValue& Result, CInstance* self, int argc, RValue* arg, ShapeCommand command) {
   Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 7) return;
-  SetId(Result, command(self, Code_GetArgRounded(arg, 4), Code_GetArgFlag(arg, 5), Code_GetArgFlag(arg, 6),
+  SetId(Result, command(self, Code_GetArgQuantityRounded(arg, 4), Code_GetArgFlag(arg, 5), Code_GetArgFlag(arg, 6),
                         Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1), Code_GetArgFloat(arg, 2),
                         Code_GetArgFloat(arg, 3)));
 }
@@ -33,7 +33,7 @@ void ShapeQuery(RValue& Result, CInstance* self, int argc, RValue* arg, ShapeCom
 void F_CollisionPoint(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 5) return;
-  SetId(Result, Command_CollisionPoint(self, Code_GetArgRounded(arg, 2), Code_GetArgFlag(arg, 3),
+  SetId(Result, Command_CollisionPoint(self, Code_GetArgQuantityRounded(arg, 2), Code_GetArgFlag(arg, 3),
                                        Code_GetArgFlag(arg, 4), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
 }
 
@@ -48,7 +48,7 @@ void F_CollisionCircle(RValue& Result, CInstance* self, CInstance*, int argc, RV
   const float x = Code_GetArgFloat(arg, 0);
   const float y = Code_GetArgFloat(arg, 1);
   const float r = Code_GetArgFloat(arg, 2);
-  SetId(Result, Command_CollisionEllipse(self, Code_GetArgRounded(arg, 3), Code_GetArgFlag(arg, 4),
+  SetId(Result, Command_CollisionEllipse(self, Code_GetArgQuantityRounded(arg, 3), Code_GetArgFlag(arg, 4),
                                          Code_GetArgFlag(arg, 5), x - r, y - r, x + r, y + r));
 }
 
@@ -64,12 +64,12 @@ void F_InstancePosition(RValue& Result, CInstance*, CInstance*, int argc, RValue
   Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 3) return;
   SetId(Result,
-        Command_InstancePosition(Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
+        Command_InstancePosition(Code_GetArgQuantity(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)));
 }
 
 void F_PositionMeeting(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
-  int32_t target = Code_GetArgInt(arg, 2);
+  int32_t target = Code_GetArgQuantity(arg, 2);
   if (target == kTargetSelf && self != nullptr) target = self->m_id;
   if (target == kTargetOther && other != nullptr) target = other->m_id;
   Code_ReturnReal(Result,
@@ -88,7 +88,7 @@ void F_PositionDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_PositionChange(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 4) return;
-  Command_PositionChange(Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1),
+  Command_PositionChange(Code_GetArgQuantity(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1),
                          Code_GetArgFlag(arg, 3));
 }
 
@@ -125,7 +125,7 @@ float BoxDistance(CInstance* candidate, CInstance* self) {
 void F_DistanceToObject(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   Code_ReturnReal(Result, kFarAway);
   if (argc < 1 || self == nullptr) return;
-  const int32_t target = Code_GetArgInt(arg, 0);
+  const int32_t target = Code_GetArgQuantity(arg, 0);
   float best = float(kFarAway);
   const auto consider = [&](CInstance* inst) {
     best = std::min(best, BoxDistance(inst, self));

@@ -13,31 +13,31 @@ namespace {
 int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 void F_MakeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int64_t r = Code_GetArgTruncatedOrZero(argc, arg, 0), g = Code_GetArgTruncatedOrZero(argc, arg, 1),
-                b = Code_GetArgTruncatedOrZero(argc, arg, 2);
+  const int64_t r = Code_GetArgBitsTruncatedOrZero(argc, arg, 0), g = Code_GetArgBitsTruncatedOrZero(argc, arg, 1),
+                b = Code_GetArgBitsTruncatedOrZero(argc, arg, 2);
   Code_ReturnReal(Result, Wrap32(r + g * 256 + b * 65536));
 }
 
 void F_MakeColourHSV(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const ColourHSV hsv = Colour_MakeHSV(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1),
-                                       Code_GetArgRoundedOrZero(argc, arg, 2));
+  const ColourHSV hsv = Colour_MakeHSV(Code_GetArgBitsRoundedOrZero(argc, arg, 0), Code_GetArgBitsRoundedOrZero(argc, arg, 1),
+                                       Code_GetArgBitsRoundedOrZero(argc, arg, 2));
   Code_ReturnReal(Result, Colour_HSVToInt(hsv));
 }
 
 // Channels by 32-bit signed division and remainder (a negative colour gives
 // negative channels).
 void F_ColourGetRed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Code_GetArgRoundedOrZero(argc, arg, 0) % 256);
+  Code_ReturnReal(Result, Code_GetArgBitsRoundedOrZero(argc, arg, 0) % 256);
 }
 void F_ColourGetGreen(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, (Code_GetArgRoundedOrZero(argc, arg, 0) / 256) % 256);
+  Code_ReturnReal(Result, (Code_GetArgBitsRoundedOrZero(argc, arg, 0) / 256) % 256);
 }
 void F_ColourGetBlue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, (Code_GetArgRoundedOrZero(argc, arg, 0) / 65536) % 256);
+  Code_ReturnReal(Result, (Code_GetArgBitsRoundedOrZero(argc, arg, 0) / 65536) % 256);
 }
 
 uint32_t HSVOf(int argc, const RValue* arg) {
-  return Colour_IntToHSV(static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  return Colour_IntToHSV(static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 0)));
 }
 void F_ColourGetHue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, HSVOf(argc, arg) & 0xFF);
@@ -50,8 +50,8 @@ void F_ColourGetValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_MergeColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Colour_Merge(static_cast<uint32_t>(Code_GetArgRoundedSingleOrZero(argc, arg, 0)),
-                                               static_cast<uint32_t>(Code_GetArgRoundedSingleOrZero(argc, arg, 1)),
+  Code_ReturnReal(Result, Colour_Merge(static_cast<uint32_t>(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 0)),
+                                               static_cast<uint32_t>(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 1)),
                                                Code_GetArgSingleOrZero(argc, arg, 2)));
 }
 

@@ -107,9 +107,9 @@ void F_D3DSetShading(D3D_ARGS) { (void)Result; GR_3D_Set_Shading(Flag(argc, arg,
 void F_D3DSetFog(D3D_ARGS) {
   (void)Result;
   // Start and end keep their low 16 bits, as signed values.
-  const int16_t start = int16_t(uint16_t(Code_GetArgTruncatedOrZero(argc, arg, 2)));
-  const int16_t end = int16_t(uint16_t(Code_GetArgTruncatedOrZero(argc, arg, 3)));
-  GR_3D_Set_Fog(Flag(argc, arg, 0), uint32_t(Code_GetArgRoundedOrZero(argc, arg, 1)), float(start), float(end));
+  const int16_t start = int16_t(uint16_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 2)));
+  const int16_t end = int16_t(uint16_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 3)));
+  GR_3D_Set_Fog(Flag(argc, arg, 0), uint32_t(Code_GetArgBitsRoundedOrZero(argc, arg, 1)), float(start), float(end));
 }
 void F_D3DSetCulling(D3D_ARGS) { (void)Result; GR_3D_Set_Culling(Flag(argc, arg, 0)); }
 void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; GR_3D_Set_ZWrite(Flag(argc, arg, 0)); }
@@ -138,7 +138,7 @@ void F_DrawEnableAlphaBlend(D3D_ARGS) {
   Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Code_RuntimeError("Illegal argument count", false);
   if (!IsReal(arg[0])) return Code_RuntimeError("Illegal argument type: true/false expected", false);
-  GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgUnsignedOrZero(argc, arg, 0)));
+  GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgBitsUnsignedOrZero(argc, arg, 0)));
 }
 void F_DrawTextureFlush(D3D_ARGS) {
   (void)argc;
@@ -248,7 +248,7 @@ void F_FrustumTestSphere(D3D_ARGS) {
 
 // A light index 0..7; the non-fatal index error otherwise.
 bool LightIndex(int argc, const RValue* arg, int* index) {
-  const int32_t i = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  const int32_t i = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   if (i < 0 || i > 7) {
     Code_RuntimeError("Light index out of range - must be between 0 and 7 (inclusive)", false);
     return false;
@@ -260,15 +260,15 @@ bool LightIndex(int argc, const RValue* arg, int* index) {
 void F_LightDefineAmbient(D3D_ARGS) {
   (void)Result;
   if (argc < 1 || !IsReal(arg[0])) return;
-  const uint32_t colour = Code_GetArgUnsignedOrZero(argc, arg, 0);
-  GR_3D_Light_Set_Ambient(colour, uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 0)));
+  const uint32_t colour = Code_GetArgBitsUnsignedOrZero(argc, arg, 0);
+  GR_3D_Light_Set_Ambient(colour, uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 0)));
 }
 
 void F_LightDefineDirection(D3D_ARGS) {
   Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  const uint32_t colour = uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 4));
+  const uint32_t colour = uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 4));
   const float dx = N(argc, arg, 1), dy = N(argc, arg, 2), dz = N(argc, arg, 3);
   GR_3D_Light_Define_Direction(index, colour, dx, dy, dz);
 }
@@ -277,7 +277,7 @@ void F_LightDefinePoint(D3D_ARGS) {
   Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  const uint32_t colour = uint32_t(Code_GetArgTruncatedOrZero(argc, arg, 5));
+  const uint32_t colour = uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 5));
   const float x = N(argc, arg, 1), y = N(argc, arg, 2), z = N(argc, arg, 3), range = N(argc, arg, 4);
   GR_3D_Light_Define_Point(index, colour, x, y, z, range);
 }

@@ -17,7 +17,7 @@ namespace {
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 float N(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 int64_t Texture(int argc, const RValue* arg, int i) { return i < argc ? int64_t(Code_GetArgPointer(arg, i)) : 0; }
 

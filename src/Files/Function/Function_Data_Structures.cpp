@@ -75,11 +75,11 @@ void CopyStructure(const DS_Pool<T>& pool, const RValue* arg) {
 // reader, the legacy layout when a third argument above 0 is given.
 template <typename T>
 void ReadStructure(const DS_Pool<T>& pool, int argc, const RValue* arg) {
-  T* const obj = Lookup(pool, Code_GetArgInt(arg, 0));
+  T* const obj = Lookup(pool, Code_GetArgQuantity(arg, 0));
   if (obj == nullptr) return;
   const char* const text = Code_GetArgString(arg, 1);
   if (text == nullptr) return;
-  const bool legacy = argc >= 3 && Code_GetArgInt(arg, 2) > 0;
+  const bool legacy = argc >= 3 && Code_GetArgQuantity(arg, 2) > 0;
   obj->ReadText(text, legacy);
 }
 
@@ -583,7 +583,7 @@ void F_DsMapWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 void F_DsMapRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Code_GetArgInt(arg, 0);  // the kind check of the integer reader
+  Code_GetArgQuantity(arg, 0);  // the kind check of the integer reader
   CDS_Map* const map = LookupArg(g_DS.maps, arg, 0);
   if (map == nullptr) return;
   const char* const text = Code_GetArgString(arg, 1);

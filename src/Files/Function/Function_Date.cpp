@@ -35,30 +35,30 @@ void ReturnComposed(RValue& result, struct tm* fields) {
 
 void F_DateCreateDateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   struct tm fields = {};
-  const int64_t year = int64_t(Code_LooseArgRoundedOrZero(argc, arg, 0)) - 1900;
+  const int64_t year = int64_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0)) - 1900;
   if (!Field(year < 0 ? 0 : year, &fields.tm_year) ||
-      !Field(int64_t(Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1))) - 1, &fields.tm_mon))
+      !Field(int64_t(Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 1))) - 1, &fields.tm_mon))
     return;
-  fields.tm_mday = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2));
-  fields.tm_hour = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 3));
-  fields.tm_min = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 4));
-  fields.tm_sec = Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 5));
+  fields.tm_mday = Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 2));
+  fields.tm_hour = Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 3));
+  fields.tm_min = Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 4));
+  fields.tm_sec = Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 5));
   ReturnComposed(Result, &fields);
 }
 
 void F_DateCreateDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   struct tm fields = {};
-  if (!Field(int64_t(Code_LooseArgRoundedOrZero(argc, arg, 0)) - 1900, &fields.tm_year) ||
-      !Field(int64_t(Code_LooseArgRoundedOrZero(argc, arg, 1)) - 1, &fields.tm_mon))
+  if (!Field(int64_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0)) - 1900, &fields.tm_year) ||
+      !Field(int64_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 1)) - 1, &fields.tm_mon))
     return;
-  fields.tm_mday = Code_LooseArgRoundedOrZero(argc, arg, 2);
+  fields.tm_mday = Code_LooseArgQuantityRoundedOrZero(argc, arg, 2);
   ReturnComposed(Result, &fields);
 }
 
 // A time of day on day 0 (30 December 1899), carrying the half second.
 void F_DateCreateTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double seconds = double(Code_LooseArgRoundedOrZero(argc, arg, 0)) * 3600.0 + double(Code_LooseArgRoundedOrZero(argc, arg, 1)) * 60.0 +
-                         double(Code_LooseArgRoundedOrZero(argc, arg, 2));
+  const double seconds = double(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0)) * 3600.0 + double(Code_LooseArgQuantityRoundedOrZero(argc, arg, 1)) * 60.0 +
+                         double(Code_LooseArgQuantityRoundedOrZero(argc, arg, 2));
   Code_ReturnReal(Result, (seconds + 0.5) / kDateSecondsPerDay);
 }
 
@@ -118,25 +118,25 @@ void Increase(RValue& result, int argc, const RValue* arg, Step step, int64_t n)
   Code_ReturnReal(result, Date_FromSeconds(int64_t(t)));
 }
 void F_DateIncYear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Year, Code_LooseArgRoundedOrZero(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Year, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncMonth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Month, Code_LooseArgRoundedOrZero(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Month, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncWeek(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Day, int64_t(Code_LooseArgRoundedOrZero(argc, arg, 1)) * 7);
+  Increase(Result, argc, arg, Step::Day, int64_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 1)) * 7);
 }
 void F_DateIncDay(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Day, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1)));
+  Increase(Result, argc, arg, Step::Day, Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateIncHour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Hour, Code_LooseArgRoundedOrZero(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Hour, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncMinute(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Minute, Code_LooseArgRoundedOrZero(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Minute, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 void F_DateIncSecond(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Increase(Result, argc, arg, Step::Second, Code_LooseArgRoundedOrZero(argc, arg, 1));
+  Increase(Result, argc, arg, Step::Second, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 // --- Parts ---------------------------------------------------------------------------------
@@ -235,13 +235,13 @@ void F_DateCompareDateTime(RValue& Result, CInstance*, CInstance*, int argc, RVa
   ReturnComparison(Result, Code_LooseArgRealOrZero(argc, arg, 0), Code_LooseArgRealOrZero(argc, arg, 1));
 }
 void F_DateCompareDate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  ReturnComparison(Result, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)), Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 1)));
+  ReturnComparison(Result, Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 0)), Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateCompareTime(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   ReturnComparison(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)), Fraction(Code_LooseArgRealOrZero(argc, arg, 1)));
 }
 void F_DateDateOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Real_ToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, Real_QuantityToInt32(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_DateTimeOf(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, Fraction(Code_LooseArgRealOrZero(argc, arg, 0)));
@@ -265,7 +265,7 @@ void F_DateTimeString(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_DateSetTimezone(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  g_DateTimezoneUTC = Code_LooseArgRoundedOrZero(argc, arg, 0) != 0;
+  g_DateTimezoneUTC = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0) != 0;
 }
 void F_DateGetTimezone(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_DateTimezoneUTC ? 1 : 0); }
 

@@ -74,7 +74,7 @@ void F_WindowSetFullscreen(RValue& Result, CInstance*, CInstance*, int argc, RVa
 // window_get_height, follow it from the next frame on.
 void F_WindowSetSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  Host_SetWindowSize(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1));
+  Host_SetWindowSize(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_WindowSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -89,13 +89,13 @@ void F_WindowGetCaption(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 void F_WindowSetCursor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  const int32_t kind = Code_GetArgRoundedOrZero(argc, arg, 0);
+  const int32_t kind = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   GR_Window_Set_Cursor(kind);
 }
 
 void F_WindowSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Colour(Code_GetArgUnsignedOrZero(argc, arg, 0));
+  GR_Window_Set_Colour(Code_GetArgBitsUnsignedOrZero(argc, arg, 0));
 }
 void F_WindowGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, GR_Window_Get_Colour());
@@ -103,25 +103,25 @@ void F_WindowGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 void F_WindowSetMinWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Min_Width(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  GR_Window_Set_Min_Width(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMaxWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Max_Width(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  GR_Window_Set_Max_Width(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMinHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Min_Height(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  GR_Window_Set_Min_Height(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
 }
 void F_WindowSetMaxHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Max_Height(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  GR_Window_Set_Max_Height(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
 }
 
 void F_WindowSetRectangle(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Rectangle(Code_GetArgRoundedOrZero(argc, arg, 0), Code_GetArgRoundedOrZero(argc, arg, 1),
-                          Code_GetArgRoundedOrZero(argc, arg, 2), Code_GetArgRoundedOrZero(argc, arg, 3));
+  GR_Window_Set_Rectangle(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                          Code_GetArgQuantityRoundedOrZero(argc, arg, 2), Code_GetArgQuantityRoundedOrZero(argc, arg, 3));
 }
 
 void F_WindowGetWidth(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -143,10 +143,10 @@ void F_WindowMouseGetY(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, GR_Window_Mouse_Get_Y());
 }
 void F_WindowViewMouseGetX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_X(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_X(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 void F_WindowViewMouseGetY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_Y(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_View_Mouse_Get_Y(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 void F_WindowViewsMouseGetX(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(0));

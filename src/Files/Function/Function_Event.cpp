@@ -17,19 +17,19 @@ namespace {
 
 void F_EventPerform(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 2 || selfinst == nullptr) return;
-  PerformEvent_Instance(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1));
+  PerformEvent_Instance(selfinst, otherinst, Code_GetArgQuantityRounded(arg, 0), Code_GetArgQuantityRounded(arg, 1));
 }
 
 void F_EventPerformObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 3 || selfinst == nullptr) return;
-  PerformEvent_Object(selfinst, otherinst, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1),
-                      Code_GetArgRounded(arg, 2));
+  PerformEvent_Object(selfinst, otherinst, Code_GetArgQuantityRounded(arg, 0), Code_GetArgQuantityRounded(arg, 1),
+                      Code_GetArgQuantityRounded(arg, 2));
 }
 
 void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1 || selfinst == nullptr) return;
   // A user event past the last subtype an integer can name is no event at all.
-  const int64_t subtype = int64_t(Code_GetArgRounded(arg, 0)) + kOtherUserFirst;
+  const int64_t subtype = int64_t(Code_GetArgQuantityRounded(arg, 0)) + kOtherUserFirst;
   if (subtype > INT32_MAX) return;
   PerformEvent_Instance(selfinst, otherinst, eEventOther, int32_t(subtype));
 }

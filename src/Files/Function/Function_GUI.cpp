@@ -28,8 +28,8 @@ void GUIChanged() {
 
 void F_DisplaySetGUISize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_RoomDraw.guiWidth = Code_GetArgTruncatedOrZero(argc, arg, 0);
-  g_RoomDraw.guiHeight = Code_GetArgTruncatedOrZero(argc, arg, 1);
+  g_RoomDraw.guiWidth = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
+  g_RoomDraw.guiHeight = Code_GetArgQuantityTruncatedOrZero(argc, arg, 1);
   g_RoomDraw.guiMaximise = false;
   g_RoomDraw.guiXOffset = kGUIOffsetNone;
   g_RoomDraw.guiYOffset = kGUIOffsetNone;
@@ -70,7 +70,7 @@ void F_DisplayGetGUIHeight(RValue& Result, CInstance*, CInstance*, int, RValue*)
 // orientations the game's options allow.
 void F_OSLockOrientation(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  if (Code_GetArgTruncatedOrZero(argc, arg, 0) > 0) {
+  if (Code_GetArgQuantityTruncatedOrZero(argc, arg, 0) > 0) {
     switch (Display_GetOrientationFlag()) {
       case 0: Display_SetOrientationLock(true, false, false, false); break;
       case 1: Display_SetOrientationLock(false, true, false, false); break;

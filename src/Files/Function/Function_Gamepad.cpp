@@ -21,10 +21,10 @@ bool Gamepad_Args(RValue& result, int argc, int needed) {
 }
 
 // The pad named by argument 0, or null (silently) outside the pool.
-CGamepad* ArgPad(const RValue* arg) { return Gamepad_Get(Code_GetArgRounded(arg, 0)); }
+CGamepad* ArgPad(const RValue* arg) { return Gamepad_Get(Code_GetArgQuantityRounded(arg, 0)); }
 
 // The button or axis selector of argument 1.
-int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(Code_GetArgRounded(arg, 1)); }
+int32_t ArgSelector(const RValue* arg) { return Gamepad_MapButton(Code_GetArgQuantityRounded(arg, 1)); }
 
 // The host feeds real pads here.
 void F_GamepadIsSupported(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1.0); }
@@ -131,7 +131,7 @@ void F_GamepadSetVibration(RValue& Result, CInstance*, CInstance*, int argc, RVa
 void F_GamepadSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 2)) return;
   if (ArgPad(arg) == nullptr) return;
-  const uint32_t colour = (uint32_t(Code_GetArgRounded(arg, 1)) & 0xFFFFFFu) | 0x1000000u;
+  const uint32_t colour = (uint32_t(Code_GetArgQuantityRounded(arg, 1)) & 0xFFFFFFu) | 0x1000000u;
   DebugConsole->Output("setting pad color to 0x%x\n", colour);
 }
 

@@ -32,10 +32,10 @@
 // --- Conversions ------------------------------------------------------------------------------------
 
 bool Graphics_ReadSpriteArgs(CInstance* self, int argc, const RValue* arg, int32_t* sprite, int32_t* subImage) {
-  int32_t image = Code_GetArgFlooredSingleOrZero(argc, arg, 1);
-  if (image < 0 && self != nullptr) image = Real_ToInt32Saturating(std::floor(static_cast<double>(self->m_imageIndex)));
+  int32_t image = Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 1);
+  if (image < 0 && self != nullptr) image = Real_QuantityToInt32(std::floor(static_cast<double>(self->m_imageIndex)));
   *subImage = image;
-  *sprite = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  *sprite = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   if (!Sprite_Exists(*sprite)) {
     Code_RuntimeError("Trying to draw non-existing sprite.", false);
     return false;
@@ -70,7 +70,7 @@ bool Checked(int argc, const RValue* arg, int count) {
 }  // namespace
 
 void F_DrawSetColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Set_Colour(static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  GR_Set_Colour(static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 0)));
 }
 
 namespace {
@@ -83,10 +83,10 @@ void F_DrawGetAlpha(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, static_cast<double>(GR_Get_Alpha()));
 }
 void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_DrawState_Set_Blend_Mode(Code_GetArgRoundedSingleOrZero(argc, arg, 0));
+  GR_DrawState_Set_Blend_Mode(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_DrawState_Set_Blend_Ext(Code_GetArgRoundedSingleOrZero(argc, arg, 0), Code_GetArgRoundedSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Blend_Ext(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1));
 }
 void F_DrawSetColourWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   GR_DrawState_Set_Colour_Write(Code_GetArgFlagAboveOrZero(argc, arg, 0), Code_GetArgFlagAboveOrZero(argc, arg, 1),
@@ -96,7 +96,7 @@ void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* arg) 
   GR_DrawState_Set_Alpha_Test(Code_GetArgFlagAboveOrZero(argc, arg, 0));
 }
 void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_DrawState_Set_Alpha_Test_Ref(Code_GetArgRoundedOrZero(argc, arg, 0));
+  GR_DrawState_Set_Alpha_Test_Ref(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 void F_DrawGetAlphaTest(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, GR_DrawState_Get_Alpha_Test() != 0 ? 1u : 0u);
@@ -169,7 +169,7 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
     return;
   }
   Instance_SetDrawing(self, sprite);
-  const int32_t image = Real_ToInt32Saturating(std::floor(static_cast<double>(self->m_imageIndex)));
+  const int32_t image = Real_QuantityToInt32(std::floor(static_cast<double>(self->m_imageIndex)));
   sprite->DrawExt(image, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
                   self->m_imageBlend, self->m_imageAlpha);
   Instance_SetDrawing(nullptr, nullptr);
@@ -188,7 +188,7 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg
   if (sprite == nullptr) return;
   sprite->DrawExt(image, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
                   Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
-                  static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 7)), Code_GetArgSingleOrZero(argc, arg, 8));
+                  static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 7)), Code_GetArgSingleOrZero(argc, arg, 8));
 }
 
 void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -203,7 +203,7 @@ void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RV
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr) return;
-  sprite->DrawStretched(image, static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 2),
+  sprite->DrawStretched(image, static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 2),
                         Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
                         Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 7));
 }
@@ -221,7 +221,7 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue*
   int32_t image = 0;
   CSprite* sprite = SpriteArgs(self, argc, arg, &image);
   if (sprite == nullptr || !BitmapOnly(sprite, "draw_sprite_part_ext")) return;
-  sprite->DrawPart(image, static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 10)), Code_GetArgSingleOrZero(argc, arg, 2),
+  sprite->DrawPart(image, static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 10)), Code_GetArgSingleOrZero(argc, arg, 2),
                    Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
                    Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8),
                    Code_GetArgSingleOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 11));
@@ -234,10 +234,10 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue*
   sprite->DrawGeneral(image, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
                       Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
                       Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8), Code_GetArgSingleOrZero(argc, arg, 9),
-                      Code_GetArgSingleOrZero(argc, arg, 10), static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 11)),
-                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 12)),
-                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 13)),
-                      static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 14)), Code_GetArgSingleOrZero(argc, arg, 15));
+                      Code_GetArgSingleOrZero(argc, arg, 10), static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 11)),
+                      static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 12)),
+                      static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 13)),
+                      static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 14)), Code_GetArgSingleOrZero(argc, arg, 15));
 }
 
 void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -258,14 +258,14 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
   RoomRegion(&right, &bottom);
   sprite->DrawTiled(image, true, true, Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
                     Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
-                    static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 7), 0.0f, 0.0f,
+                    static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, 6)), Code_GetArgSingleOrZero(argc, arg, 7), 0.0f, 0.0f,
                     right, bottom);
 }
 
 // The sprite and sub-image are both truncated here, and a negative sub-image
 // is left to the frame wrap.
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t index = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to draw non-existing sprite.", false);
@@ -274,7 +274,7 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!BitmapOnly(sprite, "draw_sprite_pos")) return;
   float c[8];
   for (int i = 0; i < 8; ++i) c[i] = Code_GetArgSingleOrZero(argc, arg, 2 + i);
-  sprite->DrawPos(Code_GetArgTruncatedOrZero(argc, arg, 1), 0xFFFFFFFFu, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+  sprite->DrawPos(Code_GetArgQuantityTruncatedOrZero(argc, arg, 1), 0xFFFFFFFFu, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
                   Code_GetArgSingleOrZero(argc, arg, 10));
 }
 

@@ -140,7 +140,7 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* url = Code_GetArgString(arg, 0);
   const char* method = Code_GetArgString(arg, 1);
   char* headers = nullptr;
-  const bool clean = HTTP_HeadersFromMap(Code_GetArgInt(arg, 2), &headers);
+  const bool clean = HTTP_HeadersFromMap(Code_GetArgQuantity(arg, 2), &headers);
   if (!clean) Code_RuntimeError("http_request: header texts may not hold line breaks", false);
   if (!clean || !HTTP_Accepted(url)) {
     MemoryManager::Free(headers);
@@ -152,7 +152,7 @@ void F_HTTP_Request(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     Code_ReturnReal(Result, HTTP_Request(url, verb, headers, body->pString != nullptr ? body->pString : "", -1,
                                  HTTP_CompleteText, nullptr, nullptr)->m_ID);
   } else if (RValue_Kind(body) == VALUE_REAL) {
-    const int32_t id = Code_GetArgInt(arg, 3);
+    const int32_t id = Code_GetArgQuantity(arg, 3);
     IBuffer* const buffer = Buffer_Get(id);
     if (buffer != nullptr && buffer->m_Cursor != 0) {
       // The buffer's bytes up to its position, NULs and all.

@@ -117,12 +117,12 @@ void Analytics_LogEventParams(const char* name, int32_t pairCount, const char* c
     std::vector<std::string> texts(static_cast<size_t>(pairCount));
     std::vector<const char*> valueTexts(static_cast<size_t>(pairCount));
     for (size_t i = 0; i < texts.size(); i++) {
-      texts[i] = std::to_string(Real_ToInt32Saturating(values[i]));
+      texts[i] = std::to_string(Real_QuantityToInt32(values[i]));
       valueTexts[i] = texts[i].c_str();
     }
     Host_LogAnalyticsEventParams(name, pairCount, keys, valueTexts.data());
   } else if (g_HostOptions.trackingStarted) {
-    Host_LogTrackingEvent(name, keys[0], Real_ToInt32Saturating(values[0]));
+    Host_LogTrackingEvent(name, keys[0], Real_QuantityToInt32(values[0]));
   }
 }
 

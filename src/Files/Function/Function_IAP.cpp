@@ -17,7 +17,7 @@ namespace {
 bool IsText(const RValue* value) { return RValue_Kind(value) == VALUE_STRING && value->pString != nullptr; }
 
 // A ds_list or ds_map id given as a number: rounded, halves to even.
-int32_t StructureIndex(const RValue* value) { return Builtin_IsNumber(value) ? Real_RoundToInt32Saturating(RValue_AsReal(value)) : -1; }
+int32_t StructureIndex(const RValue* value) { return Builtin_IsNumber(value) ? Real_QuantityRoundToInt32(RValue_AsReal(value)) : -1; }
 
 // (a ds_list id or a JSON text of products): called with nothing, nothing
 // happens at all.

@@ -62,7 +62,7 @@ void NearestOrFurthest(RValue& result, RValue* arg, bool nearest) {
   Code_ReturnReal(result, double(kTargetNoone));
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const int32_t target = Code_GetArgInt(arg, 2);
+  const int32_t target = Code_GetArgQuantity(arg, 2);
   float best = nearest ? FLT_MAX : -1.0f;
   const CInstance* found = nullptr;
   const auto consider = [&](CInstance* inst) {
@@ -112,7 +112,7 @@ void F_InstanceCreate(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   }
   const float x = float(Code_GetArgReal(arg, 0));
   const float y = float(Code_GetArgReal(arg, 1));
-  const CInstance* const inst = Command_InstanceCreate(Code_GetArgInt(arg, 2), x, y);
+  const CInstance* const inst = Command_InstanceCreate(Code_GetArgQuantity(arg, 2), x, y);
   if (inst != nullptr) Code_ReturnReal(Result, double(inst->m_id));
 }
 
@@ -139,17 +139,17 @@ void F_InstanceDestroy(RValue&, CInstance* selfinst, CInstance*, int, RValue*) {
 
 void F_InstanceChange(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  Command_InstanceChange(selfinst, Code_GetArgInt(arg, 0), Code_GetArgFlag(arg, 1));
+  Command_InstanceChange(selfinst, Code_GetArgQuantity(arg, 0), Code_GetArgFlag(arg, 1));
 }
 
 void F_InstanceSprite(RValue&, CInstance* selfinst, CInstance*, int argc, RValue* arg) {
   if (argc < 1) return;
-  Command_SetSprite(selfinst, Code_GetArgInt(arg, 0));
+  Command_SetSprite(selfinst, Code_GetArgQuantity(arg, 0));
 }
 
 void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Code_GetArgInt(arg, 0);
+  const int32_t target = Code_GetArgQuantity(arg, 0);
   bool exists = false;
   if (target == kTargetSelf) {
     exists = Command_IsActive(selfinst);
@@ -167,7 +167,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 
 void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Code_GetArgRounded(arg, 0);
+  const int32_t target = Code_GetArgQuantityRounded(arg, 0);
   int32_t count = 0;
   if (target == kTargetSelf) {
     count = Command_IsActive(selfinst) ? 1 : 0;
@@ -192,8 +192,8 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
 void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 2) return;
-  const int32_t target = Code_GetArgInt(arg, 0);
-  const int32_t n = Code_GetArgInt(arg, 1);
+  const int32_t target = Code_GetArgQuantity(arg, 0);
+  const int32_t n = Code_GetArgQuantity(arg, 1);
   const CInstance* found = nullptr;
   int32_t counted = 0;
   const auto pick = [&](CInstance* inst) {
@@ -227,7 +227,7 @@ void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { Acti
 
 void F_InstanceActivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Code_GetArgRounded(arg, 0);
+  const int32_t target = Code_GetArgQuantityRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr && !inst->m_marked) Activate(inst);
@@ -252,7 +252,7 @@ void F_InstanceDeactivateAll(RValue&, CInstance* selfinst, CInstance*, int argc,
 
 void F_InstanceDeactivateObject(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, RValue* arg) {
   if (argc < 1) return;
-  const int32_t target = Code_GetArgRounded(arg, 0);
+  const int32_t target = Code_GetArgQuantityRounded(arg, 0);
   if (target == kTargetSelf || target == kTargetOther) {
     CInstance* const inst = target == kTargetSelf ? selfinst : otherinst;
     if (inst != nullptr) Deactivate(inst);

@@ -142,7 +142,7 @@ void F_GetString(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_GetInteger(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const InputReset reset;
   const DebugKeepAlive keepAlive;
-  Code_ReturnReal(Result, ArgIsString(argc, arg, 1) ? 0.0 : double(Code_LooseArgRoundedOrZero(argc, arg, 1)));
+  Code_ReturnReal(Result, ArgIsString(argc, arg, 1) ? 0.0 : double(Code_LooseArgQuantityRoundedOrZero(argc, arg, 1)));
 }
 
 // get_string_async and get_integer_async: a string default is shown converted,
@@ -156,7 +156,7 @@ void F_GetInputAsync(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     defaultText = ConvertedCopy(text);
   } else {
     char number[kNumberTextSize];
-    std::snprintf(number, sizeof number, "%d", Code_LooseArgRoundedOrZero(argc, arg, 1));
+    std::snprintf(number, sizeof number, "%d", Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
     defaultText = MemoryManager_StrDup(number, __FILE__, __LINE__);
   }
   char* prompt = ConvertedCopy(ArgText(argc, arg, 0));
@@ -245,19 +245,19 @@ void F_HighscoreShow(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 void F_HighscoreShowExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   HighScoreDisplaySettings& s = g_HighScoreDisplay;
-  s.background = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  s.background = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
   s.border = Code_LooseArgRealOrZero(argc, arg, 2) >= 0.5;
-  s.newColour = Code_LooseArgRoundedOrZero(argc, arg, 3);
-  s.otherColour = Code_LooseArgRoundedOrZero(argc, arg, 4);
+  s.newColour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 3);
+  s.otherColour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 4);
   SetText(&s.fontName, ArgText(argc, arg, 5));
   s.fontSet = true;
-  s.fontSize = Code_LooseArgRoundedOrZero(argc, arg, 6);
+  s.fontSize = Code_LooseArgQuantityRoundedOrZero(argc, arg, 6);
   IO_Clear();
 }
 
 void F_HighscoreSetBackground(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_HighScoreDisplay.background = Code_LooseArgRoundedOrZero(argc, arg, 0);
+  g_HighScoreDisplay.background = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0);
 }
 
 void F_HighscoreSetBorder(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -269,7 +269,7 @@ void F_HighscoreSetFont(RValue& Result, CInstance*, CInstance*, int argc, RValue
   Code_ReturnReal(Result, 0.0);
   SetText(&g_HighScoreDisplay.fontName, ArgText(argc, arg, 0));
   g_HighScoreDisplay.fontSet = true;
-  g_HighScoreDisplay.fontSize = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  g_HighScoreDisplay.fontSize = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
   DebugConsole->Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
@@ -284,9 +284,9 @@ void F_HighscoreSetStrings(RValue& Result, CInstance*, CInstance*, int argc, RVa
 
 void F_HighscoreSetColors(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_HighScoreDisplay.backColour = Code_LooseArgRoundedOrZero(argc, arg, 0);
-  g_HighScoreDisplay.newColour = Code_LooseArgRoundedOrZero(argc, arg, 1);
-  g_HighScoreDisplay.otherColour = Code_LooseArgRoundedOrZero(argc, arg, 2);
+  g_HighScoreDisplay.backColour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0);
+  g_HighScoreDisplay.newColour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
+  g_HighScoreDisplay.otherColour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 2);
 }
 
 }  // namespace
@@ -300,21 +300,21 @@ namespace {
 
 void F_HighscoreAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  HighScore_Add(ArgText(argc, arg, 0), Code_LooseArgRoundedOrZero(argc, arg, 1));
+  HighScore_Add(ArgText(argc, arg, 0), Code_LooseArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_HighscoreAddCurrent(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, 0.0);
-  HighScore_Add("DEFAULT", Real_RoundToInt32Saturating(g_Game.score));
+  HighScore_Add("DEFAULT", Real_QuantityRoundToInt32(g_Game.score));
   IO_Clear();
 }
 
 void F_HighscoreValue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, HighScore_Value(Code_LooseArgRoundedOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, HighScore_Value(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_HighscoreName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const char* name = HighScore_Name(Code_LooseArgRoundedOrZero(argc, arg, 0));
+  const char* name = HighScore_Name(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnString(Result, name != nullptr ? name : "");
 }
 
@@ -326,10 +326,10 @@ void F_DrawHighscore(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   const double y1 = Code_LooseArgRealOrZero(argc, arg, 1);
   // Positions are summed in 64 bits: corners at the ends of the integer
   // range cannot overflow.
-  const int64_t x = Real_RoundToInt32Saturating(x1);
-  int64_t y = Real_RoundToInt32Saturating(y1);
-  const int64_t w = Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
-  const int64_t step = Real_RoundToInt32Saturating((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
+  const int64_t x = Real_QuantityRoundToInt32(x1);
+  int64_t y = Real_QuantityRoundToInt32(y1);
+  const int64_t w = Real_QuantityRoundToInt32(Code_LooseArgRealOrZero(argc, arg, 2) - x1);
+  const int64_t step = Real_QuantityRoundToInt32((Code_LooseArgRealOrZero(argc, arg, 3) - y1) / 10.0);
   for (int32_t place = 1; place <= kHighScoreEntries; place++) {
     const char* name = HighScore_Name(place);
     GR_Text_Draw(name != nullptr ? name : "", -1, -1, float(x), float(y));
@@ -348,7 +348,7 @@ namespace {
 template <bool SplashSettings::*Flag>
 void F_SplashFlag(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_SplashSettings.*Flag = Code_LooseArgRoundedOrZero(argc, arg, 0) > 0;
+  g_SplashSettings.*Flag = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0) > 0;
 }
 
 void F_SplashSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -360,13 +360,13 @@ void F_SplashSetCaption(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_SplashSetSize(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_SplashSettings.width = Code_LooseArgRoundedOrZero(argc, arg, 0);
-  g_SplashSettings.height = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  g_SplashSettings.width = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0);
+  g_SplashSettings.height = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
 }
 
 void F_SplashSetColor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  g_SplashSettings.colour = Code_LooseArgRoundedOrZero(argc, arg, 0);
+  g_SplashSettings.colour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 0);
 }
 
 void F_SplashSetScale(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -383,7 +383,7 @@ void F_SplashShow(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 // show_text, show_video and show_image: full screen and main from the second
 // argument; show_text also takes the colour.
 void SetShowFlags(int argc, const RValue* arg) {
-  const int32_t fullScreen = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  const int32_t fullScreen = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
   g_SplashSettings.fullScreen = fullScreen > 0;
   g_SplashSettings.main = fullScreen < 1;
 }
@@ -391,7 +391,7 @@ void SetShowFlags(int argc, const RValue* arg) {
 void F_ShowText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   SetShowFlags(argc, arg);
-  g_SplashSettings.colour = Code_LooseArgRoundedOrZero(argc, arg, 2);
+  g_SplashSettings.colour = Code_LooseArgQuantityRoundedOrZero(argc, arg, 2);
   IO_Clear();
 }
 

@@ -13,7 +13,7 @@ bool g_MouseDoubleClickEnabled = true;
 namespace {
 
 // Arguments past argc read as 0.
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, i)); }
+int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
 
 using ButtonQuery = int32_t (*)(int32_t button, int32_t device);
 
@@ -86,7 +86,7 @@ void F_MouseClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
   if (std::trunc(value) == -1.0) {
     for (int32_t b = 1; b <= kIOButtonCount; b++) IO_MouseButtonClear(b, 0);
   } else {
-    IO_MouseButtonClear(Real_RoundToInt32Saturating(value), 0);
+    IO_MouseButtonClear(Real_QuantityRoundToInt32(value), 0);
   }
 }
 

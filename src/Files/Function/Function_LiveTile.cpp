@@ -60,7 +60,7 @@ void F_TileCount(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
     DebugConsole->Output("incorrect arguments to winphone_tile_count( count )\n");
     return;
   }
-  Host_SetTileCount(Code_GetArgInt(arg, 0));
+  Host_SetTileCount(Code_GetArgQuantity(arg, 0));
 }
 
 // The game's colour 0xBBGGRR, rounded, as red, green and blue.
@@ -70,7 +70,7 @@ void F_TileBackgroundColour(RValue& Result, CInstance*, CInstance*, int argc, RV
     DebugConsole->Output("incorrect arguments to winphone_tile_background_color( color )\n");
     return;
   }
-  const int32_t colour = Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0));
+  const int32_t colour = Real_BitsRoundToInt32(Code_GetArgReal(arg, 0));
   Host_SetTileBackgroundColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
@@ -87,7 +87,7 @@ void F_TileWideContent(RValue& Result, CInstance*, CInstance*, int argc, RValue*
     Code_RuntimeError("Illegal argument type", false);
     return;
   }
-  Host_SetTileWideContent(arg[0].pString, static_cast<int32_t>(int64_t(Code_GetArgInt(arg, 1)) - 1));
+  Host_SetTileWideContent(arg[0].pString, static_cast<int32_t>(int64_t(Code_GetArgQuantity(arg, 1)) - 1));
 }
 
 // Up to nine names; arguments of other kinds after the first are skipped.

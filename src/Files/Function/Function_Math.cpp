@@ -34,7 +34,7 @@ float Snap(float v) { return std::fabs(double(v)) < kSnap ? 0.0f : v; }
 void F_Abs(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::fabs(Code_LooseArgRealOrZero(argc, arg, 0))); }
 // round holds the ends of the 32-bit range (10000000000 gives 2147483647).
 void F_Round(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Real_RoundToInt32Saturating(Code_LooseArgRealOrZero(argc, arg, 0)));
+  Code_ReturnReal(Result, Real_QuantityRoundToInt32(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 void F_Floor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::floor(Code_LooseArgRealOrZero(argc, arg, 0))); }
 void F_Ceil(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, std::ceil(Code_LooseArgRealOrZero(argc, arg, 0))); }

@@ -112,7 +112,7 @@ void F_MoveWrap(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
 }
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
-  if (argc >= 2) Motion_MoveRandom(self, Code_GetArgRounded(arg, 0), Code_GetArgRounded(arg, 1), 100);
+  if (argc >= 2) Motion_MoveRandom(self, Code_GetArgQuantityRounded(arg, 0), Code_GetArgQuantityRounded(arg, 1), 100);
 }
 
 void F_PlaceFree(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -125,7 +125,7 @@ void F_PlaceEmpty(RValue& Result, CInstance* self, CInstance*, int argc, RValue*
 
 void F_PlaceMeeting(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg) {
   if (argc < 3) return;
-  const int32_t target = MeetingTarget(Code_GetArgRounded(arg, 2), self, other);
+  const int32_t target = MeetingTarget(Code_GetArgQuantityRounded(arg, 2), self, other);
   Code_ReturnFlag(Result, Command_PlaceMeeting(self, target, Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1)) != 0);
 }
 
@@ -133,20 +133,20 @@ void F_InstancePlace(RValue& Result, CInstance* self, CInstance*, int argc, RVal
   Code_ReturnReal(Result, double(kTargetNoone));
   if (argc < 3) return;
   const CInstance* const found =
-      Command_InstancePlace(self, Code_GetArgInt(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
+      Command_InstancePlace(self, Code_GetArgQuantity(arg, 2), Code_GetArgFloat(arg, 0), Code_GetArgFloat(arg, 1));
   if (found != nullptr) Code_ReturnReal(Result, double(found->m_id));
 }
 
 void F_PathStart(RValue&, CInstance* self, CInstance*, int argc, RValue* arg) {
   if (argc < 4 || self == nullptr) return;
-  Instance_StartPath(self, Code_GetArgRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgRounded(arg, 2),
+  Instance_StartPath(self, Code_GetArgQuantityRounded(arg, 0), !Code_GetArgFlag(arg, 3), Code_GetArgQuantityRounded(arg, 2),
                      Code_GetArgFloat(arg, 1), 1.0f, 0.0f);
 }
 
 // The motion-planning steps: (x, y, stepsize, checkall or obj).
 void Step(RValue& Result, CInstance* self, int argc, RValue* arg, bool potential, bool object) {
   if (argc < 4 || self == nullptr) return;
-  const int32_t target = object ? Code_GetArgRounded(arg, 3) : kTargetAll;
+  const int32_t target = object ? Code_GetArgQuantityRounded(arg, 3) : kTargetAll;
   const bool checkAll = object || Code_GetArgFlag(arg, 3);
   const float x = Code_GetArgFloat(arg, 0);
   const float y = Code_GetArgFloat(arg, 1);
@@ -179,12 +179,12 @@ void F_MpPotentialSettings(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 void PlanPath(RValue& Result, CInstance* self, int argc, RValue* arg, bool potential, bool object) {
   const int last = potential ? 5 : 4;
   if (argc < last + 1 || self == nullptr) return;
-  CPath* const path = Path_Get(Code_GetArgRounded(arg, 0));
+  CPath* const path = Path_Get(Code_GetArgQuantityRounded(arg, 0));
   if (path == nullptr) {
     Code_RuntimeError("Trying to assign to a non-existing path.", false);
     return;
   }
-  const int32_t target = object ? Code_GetArgRounded(arg, last) : kTargetAll;
+  const int32_t target = object ? Code_GetArgQuantityRounded(arg, last) : kTargetAll;
   const bool checkAll = object || Code_GetArgFlag(arg, last);
   const float x = Code_GetArgFloat(arg, 1);
   const float y = Code_GetArgFloat(arg, 2);

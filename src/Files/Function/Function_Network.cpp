@@ -29,7 +29,7 @@ bool CheckArgs(int argc, const RValue* arg, const char* kinds) {
 // The endpoint of a socket argument: the entry's socket, or its server's
 // listening socket; null for an id out of range or not in use.
 kvSocket* ArgSocket(const RValue* arg, int i) {
-  NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, i));
+  NetSocketSlot* const slot = Network_Slot(Code_GetArgQuantity(arg, i));
   if (slot == nullptr) return nullptr;
   if (slot->pServer != nullptr) return slot->pServer->m_pListen;
   return slot->pSocket;
@@ -44,7 +44,7 @@ int32_t SendSize(const IBuffer* buffer, int32_t size) {
 void CreateServer(RValue& Result, int argc, RValue* arg, bool raw) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
-  const int32_t type = Code_GetArgInt(arg, 0), port = Code_GetArgInt(arg, 1), limit = Code_GetArgInt(arg, 2);
+  const int32_t type = Code_GetArgQuantity(arg, 0), port = Code_GetArgQuantity(arg, 1), limit = Code_GetArgQuantity(arg, 2);
   if (limit < 1 || limit > kNetDefaultClientLimit) {
     Code_RuntimeError("Illegal number of clients for server", false);
     return;
@@ -68,7 +68,7 @@ void CreateServer(RValue& Result, int argc, RValue* arg, bool raw) {
 void F_NETWORK_Create_Socket(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  const int32_t type = Code_GetArgInt(arg, 0);
+  const int32_t type = Code_GetArgQuantity(arg, 0);
   // Bluetooth is reported, and its socket, which never gets a handle, still
   // takes an entry.
   if (type == kNetTypeBluetooth) Code_RuntimeError("Error: Bluetooth not yet implemented", false);
@@ -94,13 +94,13 @@ void F_NETWORK_Create_Server_Raw(RValue& Result, CInstance*, CInstance*, int arg
 void F_NETWORK_Connect(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
-  NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
+  NetSocketSlot* const slot = Network_Slot(Code_GetArgQuantity(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
   // The handshake's waits poll the servers, whose events may destroy this
   // socket: it is then only closed, and freed here unless a delivery under
   // way still holds it.
   kvSocket* const socket = slot->pSocket;
-  int32_t result = socket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2));
+  int32_t result = socket->ConnectFramed(Code_GetArgString(arg, 1), Code_GetArgQuantity(arg, 2));
   if (socket->m_FreeLater) {
     result = -1;
     if (!socket->m_Busy) delete socket;
@@ -111,41 +111,41 @@ void F_NETWORK_Connect(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 void F_NETWORK_Connect_Raw(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nsn")) return;
-  NetSocketSlot* const slot = Network_Slot(Code_GetArgInt(arg, 0));
+  NetSocketSlot* const slot = Network_Slot(Code_GetArgQuantity(arg, 0));
   if (slot == nullptr || slot->pSocket == nullptr) return;
-  Code_ReturnReal(Result, slot->pSocket->Connect(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2)));
+  Code_ReturnReal(Result, slot->pSocket->Connect(Code_GetArgString(arg, 1), Code_GetArgQuantity(arg, 2)));
 }
 
 void F_NETWORK_Send_Packet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
-  const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 1));
+  const IBuffer* const buffer = Buffer_Get(Code_GetArgQuantity(arg, 1));
   if (socket == nullptr || buffer == nullptr) return;
-  Code_ReturnReal(Result, socket->SendPacket(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
+  Code_ReturnReal(Result, socket->SendPacket(buffer->m_pData, SendSize(buffer, Code_GetArgQuantity(arg, 2))));
 }
 
 void F_NETWORK_Send_Raw(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
-  const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 1));
+  const IBuffer* const buffer = Buffer_Get(Code_GetArgQuantity(arg, 1));
   if (socket == nullptr || buffer == nullptr) return;
-  Code_ReturnReal(Result, socket->SendRaw(buffer->m_pData, SendSize(buffer, Code_GetArgInt(arg, 2))));
+  Code_ReturnReal(Result, socket->SendRaw(buffer->m_pData, SendSize(buffer, Code_GetArgQuantity(arg, 2))));
 }
 
 void F_NETWORK_Send_Broadcast(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
-  const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 2));
+  const IBuffer* const buffer = Buffer_Get(Code_GetArgQuantity(arg, 2));
   if (buffer == nullptr) {
     Code_RuntimeError("Illegal Buffer ID", false);
     return;
   }
   if (socket == nullptr) return;
-  const int32_t size = SendSize(buffer, Code_GetArgInt(arg, 3));
-  const int32_t result = socket->Broadcast(Code_GetArgInt(arg, 1), buffer->m_pData, size);
+  const int32_t size = SendSize(buffer, Code_GetArgQuantity(arg, 3));
+  const int32_t result = socket->Broadcast(Code_GetArgQuantity(arg, 1), buffer->m_pData, size);
   Code_ReturnReal(Result, result == 0 ? size : (result > 0 ? -result : result));
 }
 
@@ -153,10 +153,10 @@ static void SendUDP(RValue& Result, int argc, RValue* arg, bool framed) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "nsnnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
-  const IBuffer* const buffer = Buffer_Get(Code_GetArgInt(arg, 3));
+  const IBuffer* const buffer = Buffer_Get(Code_GetArgQuantity(arg, 3));
   if (socket == nullptr || buffer == nullptr) return;
-  Code_ReturnReal(Result, socket->SendTo(Code_GetArgString(arg, 1), Code_GetArgInt(arg, 2), buffer->m_pData,
-                                 SendSize(buffer, Code_GetArgInt(arg, 4)), framed));
+  Code_ReturnReal(Result, socket->SendTo(Code_GetArgString(arg, 1), Code_GetArgQuantity(arg, 2), buffer->m_pData,
+                                 SendSize(buffer, Code_GetArgQuantity(arg, 4)), framed));
 }
 
 void F_NETWORK_Send_UDP(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -178,13 +178,13 @@ void F_NETWORK_Resolve(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 void F_NETWORK_Receive_Packet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nnn")) return;
-  if (Buffer_Get(Code_GetArgInt(arg, 1)) == nullptr) Code_RuntimeError("Illegal Buffer ID", false);
+  if (Buffer_Get(Code_GetArgQuantity(arg, 1)) == nullptr) Code_RuntimeError("Illegal Buffer ID", false);
 }
 
 void F_NETWORK_Destroy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (!CheckArgs(argc, arg, "n")) return;
-  Network_Destroy(Code_GetArgInt(arg, 0));
+  Network_Destroy(Code_GetArgQuantity(arg, 0));
 }
 
 void F_NETWORK_Set_Timeout(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -192,14 +192,14 @@ void F_NETWORK_Set_Timeout(RValue& Result, CInstance*, CInstance*, int argc, RVa
   if (!CheckArgs(argc, arg, "nnn")) return;
   kvSocket* const socket = ArgSocket(arg, 0);
   if (socket == nullptr) return;
-  Code_ReturnReal(Result, socket->SetTimeouts(Code_GetArgInt(arg, 1), Code_GetArgInt(arg, 2)));
+  Code_ReturnReal(Result, socket->SetTimeouts(Code_GetArgQuantity(arg, 1), Code_GetArgQuantity(arg, 2)));
 }
 
 void F_NETWORK_Set_Config(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
   if (!CheckArgs(argc, arg, "nn")) return;
-  switch (Code_GetArgInt(arg, 0)) {
-    case 0: g_NetConnectTimeout = Code_GetArgInt(arg, 1); break;
+  switch (Code_GetArgQuantity(arg, 0)) {
+    case 0: g_NetConnectTimeout = Code_GetArgQuantity(arg, 1); break;
     case 1: g_NetNonBlockingConnect = Code_GetArgReal(arg, 1) > 0.5; break;
     default:
       Code_RuntimeError("network_set_config : unknown parameter", false);

@@ -15,7 +15,7 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 
 CObject* ObjectArg(int argc, const RValue* arg) { return Object_FindById(Index(argc, arg, 0)); }
 
@@ -57,7 +57,7 @@ void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_ObjectSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_depth = Code_GetArgTruncatedOrZero(argc, arg, 1);
+  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_depth = Code_GetArgQuantityTruncatedOrZero(argc, arg, 1);
 }
 
 template <uint32_t kBit>
@@ -74,9 +74,9 @@ void F_ObjectSetFlag(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // A parent that has the object on its own chain, or is the object, would
 // close a cycle and is refused.
 void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  CObject* const obj = Object_FindById(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  CObject* const obj = Object_FindById(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
   if (obj == nullptr) return;
-  const int32_t parent = Code_GetArgTruncatedOrZero(argc, arg, 1);
+  const int32_t parent = Code_GetArgQuantityTruncatedOrZero(argc, arg, 1);
   if (parent >= 0) {
     const CObject* const parentObject = Object_FindById(parent);
     if (parentObject == nullptr) {

@@ -26,7 +26,9 @@ namespace {
 struct Args {
   int argc;
   const RValue* arg;
-  int32_t I(int n) const { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, n)); }
+  int32_t I(int n) const { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, n)); }
+  // A colour: its bits (alpha in the top byte stays out of the channels).
+  int32_t C(int n) const { return Real_BitsRoundToInt32(Code_GetArgRealOrZero(argc, arg, n)); }
   float N(int n) const { return float(Code_GetArgRealOrZero(argc, arg, n)); }
   bool B(int n) const { return Code_GetArgRealOrZero(argc, arg, n) >= 0.5; }
 };
@@ -56,7 +58,7 @@ PART_ROUTINE(F_PartTypeOrientation) {
   ParticleType_Orientation(a.I(0), a.N(1), a.N(2), a.N(3), a.N(4), a.B(5));
 }
 PART_ROUTINE(F_PartTypeGravity) { PART_ARGS; ParticleType_Gravity(a.I(0), a.N(1), a.N(2)); }
-PART_ROUTINE(F_PartTypeColourMix) { PART_ARGS; ParticleType_ColourMix(a.I(0), a.I(1), a.I(2)); }
+PART_ROUTINE(F_PartTypeColourMix) { PART_ARGS; ParticleType_ColourMix(a.I(0), a.C(1), a.C(2)); }
 PART_ROUTINE(F_PartTypeColourRGB) {
   PART_ARGS;
   ParticleType_ColourRGB(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
@@ -65,9 +67,9 @@ PART_ROUTINE(F_PartTypeColourHSV) {
   PART_ARGS;
   ParticleType_ColourHSV(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
 }
-PART_ROUTINE(F_PartTypeColour1) { PART_ARGS; ParticleType_Colour1(a.I(0), a.I(1)); }
-PART_ROUTINE(F_PartTypeColour2) { PART_ARGS; ParticleType_Colour2(a.I(0), a.I(1), a.I(2)); }
-PART_ROUTINE(F_PartTypeColour3) { PART_ARGS; ParticleType_Colour3(a.I(0), a.I(1), a.I(2), a.I(3)); }
+PART_ROUTINE(F_PartTypeColour1) { PART_ARGS; ParticleType_Colour1(a.I(0), a.C(1)); }
+PART_ROUTINE(F_PartTypeColour2) { PART_ARGS; ParticleType_Colour2(a.I(0), a.C(1), a.C(2)); }
+PART_ROUTINE(F_PartTypeColour3) { PART_ARGS; ParticleType_Colour3(a.I(0), a.C(1), a.C(2), a.C(3)); }
 PART_ROUTINE(F_PartTypeAlpha1) { PART_ARGS; ParticleType_Alpha1(a.I(0), a.N(1)); }
 PART_ROUTINE(F_PartTypeAlpha2) { PART_ARGS; ParticleType_Alpha2(a.I(0), a.N(1), a.N(2)); }
 PART_ROUTINE(F_PartTypeAlpha3) { PART_ARGS; ParticleType_Alpha3(a.I(0), a.N(1), a.N(2), a.N(3)); }
@@ -92,7 +94,7 @@ PART_ROUTINE(F_PartParticlesCreate) {
 }
 PART_ROUTINE(F_PartParticlesCreateColour) {
   PART_ARGS;
-  ParticleSystem_CreateParticlesColour(a.I(0), a.I(3), a.N(1), a.N(2), a.I(4), a.I(5));
+  ParticleSystem_CreateParticlesColour(a.I(0), a.I(3), a.N(1), a.N(2), a.C(4), a.I(5));
 }
 PART_ROUTINE(F_PartParticlesClear) { PART_ARGS; ParticleSystem_ClearParticles(a.I(0)); }
 PART_ROUTINE(F_PartParticlesCount) { PART_ARGS; Code_ReturnReal(Result, double(ParticleSystem_Count(a.I(0)))); }

@@ -41,8 +41,8 @@ struct Args {
   int argc;
   const RValue* arg;
   double D(int n) const { return Code_GetArgRealOrZero(argc, arg, n); }
-  int32_t I(int n) const { return Real_RoundToInt32Saturating(D(n)); }
-  int32_t T(int n) const { return Real_ToInt32Saturating(D(n)); }
+  int32_t I(int n) const { return Real_QuantityRoundToInt32(D(n)); }
+  int32_t T(int n) const { return Real_QuantityToInt32(D(n)); }
   float N(int n) const { return float(D(n)); }
   bool B(int n) const { return D(n) > 0.5; }
   // Flags: converted to unsigned 32 bits by truncation.

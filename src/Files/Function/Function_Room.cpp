@@ -15,7 +15,7 @@
 #include "Files/Step/Run_SaveGame.h"
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Command_RoomGoto(Code_GetArgRounded(arg, 0));
+  if (argc >= 1) Command_RoomGoto(Code_GetArgQuantityRounded(arg, 0));
 }
 
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Command_RoomGotoNext(); }
@@ -27,7 +27,7 @@ void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Command_Room
 void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = Code_GetArgRounded(arg, 0);
+  const int32_t room = Code_GetArgQuantityRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_Last()) return;
   Code_ReturnReal(Result, double(Room_Next(room)));
 }
@@ -35,7 +35,7 @@ void F_RoomNext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_RoomPrevious(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
   if (argc < 1) return;
-  const int32_t room = Code_GetArgRounded(arg, 0);
+  const int32_t room = Code_GetArgQuantityRounded(arg, 0);
   if (Room_Exists(room) == 0 || room == Room_First()) return;
   Code_ReturnReal(Result, double(Room_Previous(room)));
 }
@@ -56,26 +56,26 @@ void F_GameLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_GameSaveBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
-  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Code_GetArgRounded(arg, 0));
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_SaveGameToBuffer(Code_GetArgQuantityRounded(arg, 0));
 }
 
 void F_GameLoadBuffer(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1.0);
-  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Code_GetArgRounded(arg, 0));
+  if (argc == 1 && RValue_Kind(&arg[0]) == VALUE_REAL) Run_LoadGameFromBuffer(Code_GetArgQuantityRounded(arg, 0));
 }
 
 void F_TransitionDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  const int stored = GR_Transition_Define_By_Name(Code_GetArgRounded(arg, 0), Code_GetArgString(arg, 1));
+  const int stored = GR_Transition_Define_By_Name(Code_GetArgQuantityRounded(arg, 0), Code_GetArgString(arg, 1));
   Code_ReturnReal(Result, double(stored));
 }
 
 void F_TransitionExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Code_ReturnReal(Result, double(TransFunctionExists(Code_GetArgRounded(arg, 0))));
+  if (argc >= 1) Code_ReturnReal(Result, double(TransFunctionExists(Code_GetArgQuantityRounded(arg, 0))));
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc >= 1) Misc_Sleep(Real_RoundToInt32Saturating(Code_GetArgReal(arg, 0) * 1000.0));
+  if (argc >= 1) Misc_Sleep(Real_QuantityRoundToInt32(Code_GetArgReal(arg, 0) * 1000.0));
 }
 
 namespace {

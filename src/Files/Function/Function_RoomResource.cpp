@@ -17,7 +17,7 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
 
@@ -125,9 +125,9 @@ void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 
 void F_RoomInstanceAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
-  CRoom* const room = Room_Get(Code_GetArgTruncatedOrZero(argc, arg, 0));
+  CRoom* const room = Room_Get(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
   if (room == nullptr) return;
-  Code_ReturnReal(Result, room->AddInstanceRecord(Code_GetArgTruncatedOrZero(argc, arg, 3), Single(argc, arg, 1),
+  Code_ReturnReal(Result, room->AddInstanceRecord(Code_GetArgQuantityTruncatedOrZero(argc, arg, 3), Single(argc, arg, 1),
                                                       Single(argc, arg, 2)));
 }
 

@@ -16,15 +16,15 @@ namespace {
 constexpr int kScriptExecuteArguments = 15;
 
 void F_ScriptExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, argc >= 1 && Script_Exists(Code_GetArgInt(arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, argc >= 1 && Script_Exists(Code_GetArgQuantity(arg, 0)) ? 1 : 0);
 }
 
 void F_ScriptGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Script_GetName(Code_GetArgRoundedOrZero(argc, arg, 0)));
+  Code_ReturnString(Result, Script_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_ScriptGetText(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CScript* const script = Script_Get(Code_GetArgRoundedOrZero(argc, arg, 0));
+  const CScript* const script = Script_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnString(Result, script != nullptr ? script->GetText() : "");
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 float S(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedSingleOrZero(argc, arg, i)); }
+uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedSingleOrZero(argc, arg, i)); }
 int F(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastSingleOrZero(argc, arg, i) ? 1 : 0; }
 // A texture value: a texture id, -1, or the handle of a page entry. Whole
 // numbers keep 64 bits so a handle is never cut.
@@ -62,16 +62,16 @@ void F_DrawHealthbar(SHAPE_ARGS) {
   const uint32_t minColour = C(argc, arg, 6), maxColour = C(argc, arg, 7);
   const uint32_t midColour = Colour_Merge(minColour, maxColour, 0.5f);
   GR_Draw_Healthbar(C(argc, arg, 5), minColour, midColour, maxColour, S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2),
-                    S(argc, arg, 3), S(argc, arg, 4), Code_GetArgRoundedSingleOrZero(argc, arg, 8), F(argc, arg, 9),
+                    S(argc, arg, 3), S(argc, arg, 4), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 8), F(argc, arg, 9),
                     F(argc, arg, 10));
 }
 void F_DrawPath(SHAPE_ARGS) {
-  const int32_t index = Code_GetArgRoundedOrZero(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Path_Exists(index)) {
     Code_RuntimeError("Trying to drawn non-existing path.", false);
     return;
   }
-  const CPath* path = Path_Get(Code_GetArgRoundedSingleOrZero(argc, arg, 0));
+  const CPath* path = Path_Get(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0));
   if (path == nullptr) return;
   if (Code_GetArgFlagAtLeastOrZero(argc, arg, 3))
     path->Draw(true, 0.0f, 0.0f);
@@ -80,7 +80,7 @@ void F_DrawPath(SHAPE_ARGS) {
 }
 void F_DrawClear(SHAPE_ARGS) { GR_Draw_Clear(C(argc, arg, 0) | 0xFF000000u); }
 void F_DrawClearAlpha(SHAPE_ARGS) { GR_Draw_Clear_Alpha(C(argc, arg, 0), S(argc, arg, 1)); }
-void F_DrawSetCirclePrecision(SHAPE_ARGS) { GR_Set_Circle_Precision(Code_GetArgRoundedSingleOrZero(argc, arg, 0)); }
+void F_DrawSetCirclePrecision(SHAPE_ARGS) { GR_Set_Circle_Precision(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0)); }
 
 void F_DrawPointColour(SHAPE_ARGS) {
   GR_Draw_Point_Colour(C(argc, arg, 2), S(argc, arg, 0), S(argc, arg, 1));
@@ -117,9 +117,9 @@ void F_DrawEllipseColour(SHAPE_ARGS) {
                          S(argc, arg, 2), S(argc, arg, 3));
 }
 
-void F_DrawPrimitiveBegin(SHAPE_ARGS) { GR_Primitive_Begin(Code_GetArgRoundedSingleOrZero(argc, arg, 0), -1); }
+void F_DrawPrimitiveBegin(SHAPE_ARGS) { GR_Primitive_Begin(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0), -1); }
 void F_DrawPrimitiveBeginTexture(SHAPE_ARGS) {
-  GR_Primitive_Begin(Code_GetArgRoundedSingleOrZero(argc, arg, 0), TextureValue(argc, arg, 1));
+  GR_Primitive_Begin(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0), TextureValue(argc, arg, 1));
 }
 void F_DrawVertex(SHAPE_ARGS) { GR_Primitive_Vertex(S(argc, arg, 0), S(argc, arg, 1)); }
 void F_DrawVertexColour(SHAPE_ARGS) {

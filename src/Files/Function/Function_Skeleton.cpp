@@ -70,13 +70,13 @@ void F_SkeletonAnimationSetExt(RValue& Result, CInstance* self, CInstance*, int 
   if (!IsText(argc, arg, 0) || !IsNumber(argc, arg, 1)) return IllegalType("skeleton_animation_set_ext");
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  s->SetAnimationExt(arg[0].pString, Code_GetArgRoundedOrZero(argc, arg, 1));
+  s->SetAnimationExt(arg[0].pString, Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   Code_ReturnReal(Result, 1);
 }
 
 void F_SkeletonAnimationGet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   CSkeletonInstance* s = SkeletonOf(self);
-  Code_ReturnString(Result, s != nullptr ? s->GetAnimation(argc >= 1 ? Code_GetArgRoundedOrZero(argc, arg, 0) : 0) : "");
+  Code_ReturnString(Result, s != nullptr ? s->GetAnimation(argc >= 1 ? Code_GetArgQuantityRoundedOrZero(argc, arg, 0) : 0) : "");
 }
 
 void F_SkeletonAnimationMix(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -98,7 +98,7 @@ void F_SkeletonAnimationGetDuration(RValue& Result, CInstance* self, CInstance*,
 void F_SkeletonAnimationClear(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0);
   CSkeletonInstance* s = SkeletonOf(self);
-  if (s != nullptr) s->ClearTrack(Code_GetArgRoundedOrZero(argc, arg, 0));
+  if (s != nullptr) s->ClearTrack(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 void F_SkeletonSkinSet(RValue& Result, CInstance* self, CInstance*, int argc, RValue* arg) {
@@ -125,7 +125,7 @@ void F_SkeletonAttachmentSet(RValue& Result, CInstance* self, CInstance*, int ar
   const char* attachment = nullptr;
   if (IsNumber(argc, arg, 1)) {
     // A sprite index names the attachment made from that sprite.
-    const int32_t sprite = Code_GetArgRoundedOrZero(argc, arg, 1);
+    const int32_t sprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
     const CSprite* data = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
     attachment = data != nullptr ? data->m_pName : nullptr;
   } else {
@@ -145,7 +145,7 @@ void F_SkeletonAttachmentCreate(RValue& Result, CInstance* self, CInstance*, int
   if (!CountIs("skeleton_attachment_create", argc, 8)) return;
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
-  const int32_t sprite = Code_GetArgRoundedOrZero(argc, arg, 1), image = Code_GetArgRoundedOrZero(argc, arg, 2);
+  const int32_t sprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 1), image = Code_GetArgQuantityRoundedOrZero(argc, arg, 2);
   const char* name = Text(argc, arg, 0);
   if (name != nullptr && Sprite_Exists(sprite) && image >= 0)
     s->CreateAttachment(name, Sprite_Data(sprite), image, Code_GetArgSingleOrZero(argc, arg, 3),
@@ -172,7 +172,7 @@ void F_SkeletonBone(RValue& Result, CInstance* self, CInstance*, int argc, RValu
   CSkeletonInstance* s = SkeletonOf(self);
   if (s == nullptr) return;
   const char* bone = Text(argc, arg, 0);
-  const int32_t map = Code_GetArgRoundedOrZero(argc, arg, 1);
+  const int32_t map = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
   int done = 0;
   switch (Which) {
     case 0: done = s->GetBoneData(bone, map); break;
@@ -188,11 +188,11 @@ template <int Which>
 void F_DrawSkeleton(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
   if (!CountIs(Which == 2 ? "draw_skeleton_collision" : "draw_skeleton", argc, Which == 2 ? 9 : 11)) return;
-  CSkeletonAnimation* data = SkeletonSprite(Code_GetArgRoundedOrZero(argc, arg, 0));
+  CSkeletonAnimation* data = SkeletonSprite(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (data == nullptr) return;
   const char* animation = Name(argc, arg, 1);
   if (Which == 2) {
-    data->DrawCollision(animation, Code_GetArgTruncatedOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+    data->DrawCollision(animation, Code_GetArgQuantityTruncatedOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
                         Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
                         Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
     return;
@@ -201,9 +201,9 @@ void F_DrawSkeleton(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const float x = Code_GetArgSingleOrZero(argc, arg, 4), y = Code_GetArgSingleOrZero(argc, arg, 5);
   const float xs = Code_GetArgSingleOrZero(argc, arg, 6), ys = Code_GetArgSingleOrZero(argc, arg, 7);
   const float angle = Code_GetArgSingleOrZero(argc, arg, 8), alpha = Code_GetArgSingleOrZero(argc, arg, 10);
-  const uint32_t colour = Code_GetArgUnsignedOrZero(argc, arg, 9);
+  const uint32_t colour = Code_GetArgBitsUnsignedOrZero(argc, arg, 9);
   if (Which == 0) {
-    data->DrawFrame(animation, skin, Code_GetArgTruncatedOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
+    data->DrawFrame(animation, skin, Code_GetArgQuantityTruncatedOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
   } else {
     data->DrawTime(animation, skin, Code_GetArgSingleOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
   }
@@ -215,12 +215,12 @@ void F_SkeletonList(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   static const char* const kNames[3] = {"skeleton_animation_list", "skeleton_skin_list", "skeleton_slot_map"};
   Code_ReturnReal(Result, -1);
   if (!CountIs(kNames[Which], argc, 2)) return;
-  const CSkeletonAnimation* data = SkeletonSprite(Code_GetArgRoundedOrZero(argc, arg, 0));
+  const CSkeletonAnimation* data = SkeletonSprite(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (data == nullptr) {
     Code_RuntimeError((std::string(kNames[Which]) + ": Sprite is not a Skeleton").c_str(), false);
     return;
   }
-  CDS_List* list = g_DS.lists.Get(Code_GetArgRoundedOrZero(argc, arg, 1));
+  CDS_List* list = g_DS.lists.Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   if (list == nullptr) {
     Code_RuntimeError(DS_ERROR_NO_INDEX, false);
     return;

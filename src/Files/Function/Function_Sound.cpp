@@ -32,7 +32,9 @@ int32_t Rounded(int argc, const RValue* arg, int i) {
   return static_cast<int32_t>(r);
 }
 
-int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgInt(arg, i) : 0; }
+int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgQuantity(arg, i) : 0; }
+// A listener mask: a set of bits.
+int32_t Mask(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgBits(arg, i) : 0; }
 
 // --- Playing, stopping and state ----------------------------------------------------------------------
 
@@ -103,7 +105,7 @@ void F_AudioSoundGetListenerMask(RValue& Result, CInstance*, CInstance*, int arg
   Code_ReturnReal(Result, Audio_GetListenerMaskOfVoice(Integer(argc, arg, 0)));
 }
 void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetListenerMaskOfVoice(Integer(argc, arg, 0), Integer(argc, arg, 1));
+  Audio_SetListenerMaskOfVoice(Integer(argc, arg, 0), Mask(argc, arg, 1));
 }
 void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   Audio_SetChannelCount(Rounded(argc, arg, 0));
@@ -159,7 +161,7 @@ void F_AudioEmitterGetListenerMask(RValue& Result, CInstance*, CInstance*, int a
   Code_ReturnReal(Result, Audio_EmitterGetListenerMask(Integer(argc, arg, 0)));
 }
 void F_AudioEmitterSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetListenerMask(Integer(argc, arg, 0), Integer(argc, arg, 1));
+  Audio_EmitterSetListenerMask(Integer(argc, arg, 0), Mask(argc, arg, 1));
 }
 void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   AudioListener_SetPosition(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2));
@@ -198,7 +200,7 @@ void F_AudioGetListenerMask(RValue& Result, CInstance*, CInstance*, int, RValue*
   Code_ReturnReal(Result, Audio_GetListenerMask());
 }
 void F_AudioSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetListenerMask(Integer(argc, arg, 0));
+  Audio_SetListenerMask(Mask(argc, arg, 0));
 }
 void F_AudioGetListenerInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, AudioListener_GetInfo(Rounded(argc, arg, 0)));

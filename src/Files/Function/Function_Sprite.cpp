@@ -29,7 +29,7 @@ namespace {
 
 #define SPRITE_ARGS [[maybe_unused]] RValue &Result, CInstance *, CInstance *, [[maybe_unused]] int argc, [[maybe_unused]] RValue *arg
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 
 // The string of argument i, or null when it is not one.
 const char* StringArg(int argc, const RValue* arg, int i) {

@@ -171,8 +171,8 @@ void F_StringFormat(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return;
   }
   const double x = Code_GetArgReal(arg, 0);
-  const int64_t total = Code_GetArgInt(arg, 1);
-  int64_t decimals = Code_GetArgInt(arg, 2);
+  const int64_t total = Code_GetArgQuantity(arg, 1);
+  int64_t decimals = Code_GetArgQuantity(arg, 2);
   if (decimals < 0) decimals = 0;
   // The field is total + decimals wide (the point not counted apart); a
   // negative width aligns left, as the printed pattern "%-N.Mf" does.
@@ -195,13 +195,13 @@ void ReturnChar(RValue& result, uint32_t c) {
 }
 
 void F_Chr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t code = argc >= 1 ? Code_GetArgInt(arg, 0) : 0;
+  const int32_t code = argc >= 1 ? Code_GetArgQuantity(arg, 0) : 0;
   // Below 128, negative codes included, one 7-bit byte.
   ReturnChar(Result, code < 128 ? uint32_t(code) & 0x7F : uint32_t(code));
 }
 
 void F_AnsiChar(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const uint8_t byte = uint8_t(Code_LooseArgRoundedOrZero(argc, arg, 0));
+  const uint8_t byte = uint8_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 0));
   char text[2] = {char(byte), '\0'};
   Code_ReturnStringBlockOrNone(Result, byte != 0 ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
 }
@@ -247,7 +247,7 @@ void F_StringCharAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t p = CharPosition(Real_RoundToInt32Saturating(arg[1].val));
+  const int32_t p = CharPosition(Real_QuantityRoundToInt32(arg[1].val));
   if (p >= UTF8_Length(text)) return;
   // The character as it stands in the text, its own bytes.
   const char* at = text + UTF8_ByteOffset(text, p);
@@ -260,7 +260,7 @@ void F_StringOrdAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
   Code_ReturnReal(Result, -1);
   if (!StrictArgs(argc, arg, 2) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t p = CharPosition(Real_RoundToInt32Saturating(arg[1].val));
+  const int32_t p = CharPosition(Real_QuantityRoundToInt32(arg[1].val));
   if (p >= UTF8_Length(text)) return;
   const char* at = text + UTF8_ByteOffset(text, p);
   Code_ReturnReal(Result, UTF8_GetChar(&at));
@@ -271,7 +271,7 @@ void F_StringByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const char* text = arg[0].pString;
   const int64_t length = int64_t(std::strlen(text));
   if (length == 0) return;  // no byte to clamp to
-  int64_t p = int64_t(Real_RoundToInt32Saturating(arg[1].val)) - 1;
+  int64_t p = int64_t(Real_QuantityRoundToInt32(arg[1].val)) - 1;
   if (p < 0) p = 0;
   if (p >= length) p = length - 1;
   Code_ReturnReal(Result, int8_t(text[p]));
@@ -282,12 +282,12 @@ void F_StringSetByteAt(RValue& Result, CInstance*, CInstance*, int argc, RValue*
   if (argc >= 1 && IsString(&arg[0])) Code_ReturnStringBlockOrNone(Result, MemoryManager_StrDup(arg[0].pString, __FILE__, __LINE__));
   if (!StrictArgs(argc, arg, 3)) return;
   const int64_t length = Result.pString != nullptr ? int64_t(std::strlen(Result.pString)) : 0;
-  const int64_t p = int64_t(Real_RoundToInt32Saturating(arg[1].val)) - 1;
+  const int64_t p = int64_t(Real_QuantityRoundToInt32(arg[1].val)) - 1;
   if (p < 0 || p >= length) {
     Code_RuntimeError("string_set_byte_at : index beyond end of string", false);
     return;
   }
-  Result.pString[p] = char(uint8_t(Code_GetArgInt(arg, 2)));
+  Result.pString[p] = char(uint8_t(Code_GetArgBits(arg, 2)));
 }
 
 // --- Copy, insertion, deletion ------------------------------------------------------------
@@ -296,8 +296,8 @@ void F_StringCopy(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
   Code_ReturnStringBlockOrNone(Result, nullptr);
   if (!StrictArgs(argc, arg, 3) || arg[0].pString == nullptr) return;
   const char* text = arg[0].pString;
-  const int32_t givenIndex = Real_RoundToInt32Saturating(arg[1].val);
-  const int32_t givenCount = Real_RoundToInt32Saturating(arg[2].val);
+  const int32_t givenIndex = Real_QuantityRoundToInt32(arg[1].val);
+  const int32_t givenCount = Real_QuantityRoundToInt32(arg[2].val);
   const int64_t length = UTF8_Length(text);
   const int64_t index = givenIndex < 1 ? 1 : givenIndex;
   int64_t count = givenCount < 0 ? 0 : givenCount;
@@ -316,7 +316,7 @@ void F_StringDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return;
   }
   char* copy = MemoryManager_StrDup(text, __FILE__, __LINE__);
-  UTF8_DeleteRange(copy, Code_LooseArgRoundedOrZero(argc, arg, 1), Code_LooseArgRoundedOrZero(argc, arg, 2));
+  UTF8_DeleteRange(copy, Code_LooseArgQuantityRoundedOrZero(argc, arg, 1), Code_LooseArgQuantityRoundedOrZero(argc, arg, 2));
   Code_ReturnStringBlockOrNone(Result, copy);
 }
 
@@ -330,7 +330,7 @@ void F_StringInsert(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     return;
   }
   const int32_t length = UTF8_Length(text);
-  int64_t p = int64_t(Code_LooseArgRoundedOrZero(argc, arg, 2)) - 1;
+  int64_t p = int64_t(Code_LooseArgQuantityRoundedOrZero(argc, arg, 2)) - 1;
   if (p < 0) p = 0;
   if (p > length) p = length;
   const size_t head = size_t(UTF8_ByteOffset(text, int32_t(p)));
@@ -376,7 +376,7 @@ void F_StringReplaceAll(RValue& Result, CInstance*, CInstance*, int argc, RValue
 
 void F_StringRepeat(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const char* text = LooseText(argc, arg, 0);
-  const int32_t count = Code_LooseArgRoundedOrZero(argc, arg, 1);
+  const int32_t count = Code_LooseArgQuantityRoundedOrZero(argc, arg, 1);
   // A result past the longest string is refused: the empty string.
   Code_ReturnStringBlockOrNone(Result, text != nullptr && text[0] != '\0' && count > 0 ? String_Repeat(text, count) : nullptr);
 }

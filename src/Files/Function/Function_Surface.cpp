@@ -30,8 +30,8 @@ constexpr double kResizeLimit = 8192.0;
 #define SURFACE_ARGS [[maybe_unused]] RValue& Result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* arg
 
 float S(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
-uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, i)); }
+int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
+uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
 
 // The surface of argument i (rounded), or -1 after "Trying to use
 // non-existing surface.".
@@ -98,7 +98,7 @@ void F_SurfaceResize(SURFACE_ARGS) {
     Code_RuntimeError("Invalid surface dimensions", false);
     return;
   }
-  const int32_t id = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  const int32_t id = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
   if (id == g_AppSurface.id) {
     GR_AppSurface_Request_Resize(width, height);
@@ -215,14 +215,14 @@ uint32_t SurfacePixel(int32_t id, int32_t x, int32_t y) {
 void F_SurfaceGetPixel(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  const uint32_t pixel = SurfacePixel(id, Code_GetArgRoundedSingleOrZero(argc, arg, 1), Code_GetArgRoundedSingleOrZero(argc, arg, 2));
+  const uint32_t pixel = SurfacePixel(id, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2));
   Code_ReturnReal(Result, pixel & 0xFFFFFFu);
 }
 
 void F_SurfaceGetPixelExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  Code_ReturnReal(Result, SurfacePixel(id, Code_GetArgRoundedSingleOrZero(argc, arg, 1), Code_GetArgRoundedSingleOrZero(argc, arg, 2)));
+  Code_ReturnReal(Result, SurfacePixel(id, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2)));
 }
 
 // Writes the rectangle of a surface as a PNG file: the block has the size
@@ -254,8 +254,8 @@ void F_SurfaceSavePart(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save surface to empty image file name.", false);
     return;
   }
-  SaveSurfaceRect(id, name, Code_GetArgRoundedSingleOrZero(argc, arg, 2), Code_GetArgRoundedSingleOrZero(argc, arg, 3),
-                  Code_GetArgRoundedSingleOrZero(argc, arg, 4), Code_GetArgRoundedSingleOrZero(argc, arg, 5));
+  SaveSurfaceRect(id, name, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3),
+                  Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 5));
 }
 
 // --- The screen ----------------------------------------------------------------------------------

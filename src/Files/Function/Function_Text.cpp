@@ -41,17 +41,17 @@ class TextArg {
 };
 
 float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t Separation(int argc, const RValue* arg, int i) { return Code_GetArgRoundedSingleOrZero(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgRoundedOrZero(argc, arg, i)); }
+int32_t Separation(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedSingleOrZero(argc, arg, i); }
+uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
 
 void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_Font(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  GR_Text_Set_Font(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetHAlign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_HAlign(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  GR_Text_Set_HAlign(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
 }
 void F_DrawSetVAlign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  GR_Text_Set_VAlign(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  GR_Text_Set_VAlign(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
 }
 
 void F_StringWidth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -45,7 +45,7 @@ namespace {
 
 // The sub-image argument: negative means the caller's current frame.
 int32_t SubImage(CInstance* self, int32_t image) {
-  if (image < 0 && self != nullptr) return Real_ToInt32Saturating(std::floor(self->m_imageIndex));
+  if (image < 0 && self != nullptr) return Real_QuantityToInt32(std::floor(self->m_imageIndex));
   return image;
 }
 
@@ -66,7 +66,7 @@ int32_t TextureIdArg(int argc, const RValue* arg, int i) {
 }
 
 void F_SpriteGetTexture(TEXTURE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Code_GetArgRoundedOrZero(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing sprite.", false);
     return;
@@ -81,11 +81,11 @@ void F_SpriteGetTexture(TEXTURE_ARGS) {
     Code_RuntimeError("sprite_get_texture: not supported for skeleton based sprites", false);
     return;
   }
-  Code_ReturnPointer(Result, sprite->GetTexture(SubImage(self, Code_GetArgRoundedSingleOrZero(argc, arg, 1))));
+  Code_ReturnPointer(Result, sprite->GetTexture(SubImage(self, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1))));
 }
 
 void F_BackgroundGetTexture(TEXTURE_ARGS) {
-  const CBackground* background = Background_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing background.", false);
     return;
@@ -94,7 +94,7 @@ void F_BackgroundGetTexture(TEXTURE_ARGS) {
 }
 
 void F_FontGetTexture(TEXTURE_ARGS) {
-  CFontTQ* font = Font_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  CFontTQ* font = Font_Data(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
   if (font == nullptr) {
     Code_RuntimeError("trying to get texture from non-existing font", false);
     return;
@@ -103,7 +103,7 @@ void F_FontGetTexture(TEXTURE_ARGS) {
 }
 
 void F_SpriteGetUVs(TEXTURE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing sprite.", false);
     return;
@@ -112,11 +112,11 @@ void F_SpriteGetUVs(TEXTURE_ARGS) {
     Code_RuntimeError("sprite_get_uvs: not supported for vector sprites", false);
     return;
   }
-  ReturnUVs(Result, sprite->GetTexture(SubImage(self, Code_GetArgFlooredSingleOrZero(argc, arg, 1))));
+  ReturnUVs(Result, sprite->GetTexture(SubImage(self, Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 1))));
 }
 
 void F_BackgroundGetUVs(TEXTURE_ARGS) {
-  const CBackground* background = Background_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to get texture from non-existing background.", false);
     return;
@@ -125,7 +125,7 @@ void F_BackgroundGetUVs(TEXTURE_ARGS) {
 }
 
 void F_FontGetUVs(TEXTURE_ARGS) {
-  CFontTQ* font = Font_Data(Code_GetArgFlooredSingleOrZero(argc, arg, 0));
+  CFontTQ* font = Font_Data(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
   if (font == nullptr) {
     Code_RuntimeError("trying to get texture from non-existing font", false);
     return;
@@ -142,11 +142,11 @@ void F_TexturePreload(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg,
 void F_TextureSetPriority(TEXTURE_ARGS) { GR_Texture_Preload(TextureIdArg(argc, arg, 0)); }
 void F_TextureSetInterpolation(TEXTURE_ARGS) { GR_DrawState_Set_Interpolation_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetInterpolationExt(TEXTURE_ARGS) {
-  GR_DrawState_Set_Interpolation_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Interpolation_Stage(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
 void F_TextureSetRepeat(TEXTURE_ARGS) { GR_DrawState_Set_Repeat_All(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0)); }
 void F_TextureSetRepeatExt(TEXTURE_ARGS) {
-  GR_DrawState_Set_Repeat_Stage(Code_GetArgFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
+  GR_DrawState_Set_Repeat_Stage(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 1));
 }
 void F_TextureSetBlending(TEXTURE_ARGS) { GR_DrawState_Set_Texture_Blending(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 0) ? 1 : 0); }
 

@@ -32,11 +32,11 @@ CTile* FindTile(int32_t id) {
   return &room->m_pTiles[index];
 }
 
-CTile* TileArg(int argc, const RValue* arg) { return FindTile(Code_GetArgRoundedOrZero(argc, arg, 0)); }
+CTile* TileArg(int argc, const RValue* arg) { return FindTile(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)); }
 
 void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
-  const int32_t background = Code_GetArgRoundedOrZero(argc, arg, 0);
+  const int32_t background = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Background_Exists(background)) {
     Code_RuntimeError("Background does not exist.", false);
     return;
@@ -44,10 +44,10 @@ void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_RunState.pRoom == nullptr) return;
   CTile tile{};
   tile.background = background;
-  tile.left = Code_GetArgRoundedOrZero(argc, arg, 1);
-  tile.top = Code_GetArgRoundedOrZero(argc, arg, 2);
-  tile.width = Code_GetArgRoundedOrZero(argc, arg, 3);
-  tile.height = Code_GetArgRoundedOrZero(argc, arg, 4);
+  tile.left = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
+  tile.top = Code_GetArgQuantityRoundedOrZero(argc, arg, 2);
+  tile.width = Code_GetArgQuantityRoundedOrZero(argc, arg, 3);
+  tile.height = Code_GetArgQuantityRoundedOrZero(argc, arg, 4);
   tile.x = Code_GetArgSingleOrZero(argc, arg, 5);
   tile.y = Code_GetArgSingleOrZero(argc, arg, 6);
   tile.depth = Code_GetArgSingleOrZero(argc, arg, 7);
@@ -61,12 +61,12 @@ void F_TileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_TileExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t id = Code_GetArgRoundedOrZero(argc, arg, 0);
+  const int32_t id = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   Code_ReturnReal(Result, g_RunState.pRoom != nullptr && g_RunState.pRoom->FindTileIndex(id) >= 0 ? 1 : 0);
 }
 
 void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t id = Code_GetArgRoundedOrZero(argc, arg, 0);
+  const int32_t id = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   const int32_t index = g_RunState.pRoom != nullptr ? g_RunState.pRoom->FindTileIndex(id) : -1;
   if (index < 0) {
     Code_RuntimeError("Tile does not exist.", false);
@@ -84,7 +84,7 @@ void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
     Code_RuntimeError("Incorrect argument type", false);
     return;
   }
-  const int32_t index = Code_GetArgTruncatedOrZero(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   Code_ReturnReal(Result, index >= 0 && index < TileCount() ? g_RunState.pRoom->m_pTiles[index].id : -1);
 }
 
@@ -126,8 +126,8 @@ void F_TileGetIdsAtDepth(RValue& Result, CInstance*, CInstance*, int argc, RValu
 // tile_get_x and tile_get_y round the id as a single; the others as a double.
 template <double (*Field)(const CTile&), bool kSingleId = false>
 void F_TileGet(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CTile* const tile = FindTile(kSingleId ? Code_GetArgRoundedSingleOrZero(argc, arg, 0)
-                                               : Code_GetArgRoundedOrZero(argc, arg, 0));
+  const CTile* const tile = FindTile(kSingleId ? Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0)
+                                               : Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnReal(Result, tile != nullptr ? Field(*tile) : 0.0);
 }
 double XOf(const CTile& t) { return t.x; }
@@ -151,16 +151,16 @@ void F_TileSetVisible(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_TileSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->background = Code_GetArgRoundedSingleOrZero(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->background = Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1);
 }
 
 void F_TileSetRegion(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CTile* const tile = TileArg(argc, arg);
   if (tile == nullptr) return;
-  tile->left = Code_GetArgRoundedSingleOrZero(argc, arg, 1);
-  tile->top = Code_GetArgRoundedSingleOrZero(argc, arg, 2);
-  tile->width = Code_GetArgRoundedSingleOrZero(argc, arg, 3);
-  tile->height = Code_GetArgRoundedSingleOrZero(argc, arg, 4);
+  tile->left = Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1);
+  tile->top = Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2);
+  tile->width = Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3);
+  tile->height = Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4);
 }
 
 void F_TileSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -182,7 +182,7 @@ void F_TileSetScale(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_TileSetBlend(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTile* const tile = TileArg(argc, arg)) tile->blend = Code_GetArgRoundedOrZero(argc, arg, 1);
+  if (CTile* const tile = TileArg(argc, arg)) tile->blend = Code_GetArgBitsRoundedOrZero(argc, arg, 1);
 }
 
 void F_TileSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgRoundedOrZero(argc, arg, i); }
+int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
 
 CTimeLine* TimeLineArg(int argc, const RValue* arg) { return TimeLine_Get(Index(argc, arg, 0)); }
 

@@ -24,10 +24,10 @@ bool g_KeypadOpen = false;
 
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_RoundToInt32Saturating(Code_GetArgRealOrZero(argc, arg, i)); }
+int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
 
 // Toward zero, saturated (NaN gives 0).
-int32_t ArgTruncated(int argc, const RValue* arg, int i) { return Real_ToInt32Saturating(Code_GetArgRealOrZero(argc, arg, i)); }
+int32_t ArgTruncated(int argc, const RValue* arg, int i) { return Real_QuantityToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
 

@@ -23,7 +23,7 @@ bool VariableId(int argc, const RValue* arg, int32_t* id) {
 bool ElementIndex(int argc, const RValue* arg, int dims, int32_t* index) {
   int64_t packed = 0;
   for (int d = 0; d < dims; d++) {
-    const int32_t i = Real_RoundToInt32Saturating(1 + d < argc ? RValue_AsReal(&arg[1 + d]) : 0.0);
+    const int32_t i = Real_QuantityRoundToInt32(1 + d < argc ? RValue_AsReal(&arg[1 + d]) : 0.0);
     if (i >= ARRAY_INDEX_ROW_SIZE) {
       Code_RuntimeError("Array index >= 32000", false);
       return false;

@@ -99,10 +99,10 @@ void Room_SetupGUIView() {
   GR_D3D_Set_Matrix(MATRIX_VIEW, t.matrix);
   const float ww = float(WindowWidth()), wh = float(WindowHeight());
   // A scale of 0 or an absurd offset from game code: edges held in range.
-  g_View.rect.left = Real_ToInt32Saturating(std::floor((-ww / 2.0f - t.ox) / t.sx));
-  g_View.rect.right = Real_ToInt32Saturating(std::ceil((ww / 2.0f - t.ox) / t.sx));
-  g_View.rect.top = Real_ToInt32Saturating(std::floor((-wh / 2.0f - t.oy) / t.sy));
-  g_View.rect.bottom = Real_ToInt32Saturating(std::ceil((wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.left = Real_QuantityToInt32(std::floor((-ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.right = Real_QuantityToInt32(std::ceil((ww / 2.0f - t.ox) / t.sx));
+  g_View.rect.top = Real_QuantityToInt32(std::floor((-wh / 2.0f - t.oy) / t.sy));
+  g_View.rect.bottom = Real_QuantityToInt32(std::ceil((wh / 2.0f - t.oy) / t.sy));
   GR_View_Invalidate_Bounds();
 }
 

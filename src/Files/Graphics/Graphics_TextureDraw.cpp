@@ -108,16 +108,16 @@ PartCut Part_Cut(const TPageEntry* e, float left, float top, float width, float 
   PartCut p{x, y, width, height, 0.0f, 0.0f};
   if (left < e->targetX) {
     const float d = e->targetX - left;
-    p.x += static_cast<float>(Real_ToInt32Saturating(d * std::cos(angle) * xScale));
-    p.y -= static_cast<float>(Real_ToInt32Saturating(d * std::sin(angle) * yScale));
+    p.x += static_cast<float>(Real_QuantityToInt32(d * std::cos(angle) * xScale));
+    p.y -= static_cast<float>(Real_QuantityToInt32(d * std::sin(angle) * yScale));
     p.width -= d;
   } else {
     p.ox = left - e->targetX;
   }
   if (top < e->targetY) {
     const float d = e->targetY - top;
-    p.x += static_cast<float>(Real_ToInt32Saturating(d * std::sin(angle) * xScale));
-    p.y += static_cast<float>(Real_ToInt32Saturating(d * std::cos(angle) * yScale));
+    p.x += static_cast<float>(Real_QuantityToInt32(d * std::sin(angle) * xScale));
+    p.y += static_cast<float>(Real_QuantityToInt32(d * std::cos(angle) * yScale));
     p.height -= d;
   } else {
     p.oy = top - e->targetY;

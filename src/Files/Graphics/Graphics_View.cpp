@@ -22,16 +22,16 @@ ViewState g_View;
 // beyond the 32-bit range: they are held at its ends, NaN at 0.
 void GR_View_Compute_Bounds(float x, float y, float w, float h, float angle) {
   if (std::fabs(angle) < 0.001f) {
-    g_View.rect = {Real_ToInt32Saturating(x - 0.999f), Real_ToInt32Saturating(y - 0.999f), Real_ToInt32Saturating(x + w + 0.999f),
-                  Real_ToInt32Saturating(y + h + 0.999f)};
+    g_View.rect = {Real_QuantityToInt32(x - 0.999f), Real_QuantityToInt32(y - 0.999f), Real_QuantityToInt32(x + w + 0.999f),
+                  Real_QuantityToInt32(y + h + 0.999f)};
     return;
   }
   const float a = angle * kDegToRad;
   const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
   const float bw = c * w + s * h;
   const float bh = s * w + c * h;
-  g_View.rect = {Real_ToInt32Saturating(x + (w - bw) * 0.5f), Real_ToInt32Saturating(y + (h - bh) * 0.5f), Real_ToInt32Saturating(x + (w + bw) * 0.5f),
-                Real_ToInt32Saturating(y + (h + bh) * 0.5f)};
+  g_View.rect = {Real_QuantityToInt32(x + (w - bw) * 0.5f), Real_QuantityToInt32(y + (h - bh) * 0.5f), Real_QuantityToInt32(x + (w + bw) * 0.5f),
+                Real_QuantityToInt32(y + (h + bh) * 0.5f)};
 }
 
 void GR_View_Set_2D(float x, float y, float w, float h, float angle) {
@@ -98,8 +98,8 @@ const GR_IntRect& GR_View_Get_World_Bounds() {
                                {static_cast<float>(v.left), static_cast<float>(v.bottom)}};
   GR_IntRect b = {0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN};
   for (const auto& c : corners) {
-    const int32_t x = Real_ToInt32Saturating(c[0] * m[0] + c[1] * m[4] + m[12]);
-    const int32_t y = Real_ToInt32Saturating(c[0] * m[1] + c[1] * m[5] + m[13]);
+    const int32_t x = Real_QuantityToInt32(c[0] * m[0] + c[1] * m[4] + m[12]);
+    const int32_t y = Real_QuantityToInt32(c[0] * m[1] + c[1] * m[5] + m[13]);
     if (x < b.left) b.left = x;
     if (y < b.top) b.top = y;
     if (x > b.right) b.right = x;

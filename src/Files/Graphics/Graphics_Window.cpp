@@ -63,7 +63,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 // Nearest integer, ties to even (saturating; NaN gives 0).
-int32_t RoundEven(double v) { return Real_RoundToInt32Saturating(v); }
+int32_t RoundEven(double v) { return Real_QuantityRoundToInt32(v); }
 
 bool AppSurfaceInUse() { return g_AppSurface.inUse; }
 

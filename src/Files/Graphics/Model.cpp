@@ -198,7 +198,7 @@ void C3DModel::Draw(int64_t texture, float x, float y, float z) {
     float f[10];
     for (int k = 0; k < 10; ++k) f[k] = Float(c.value[k]);
     switch (c.kind) {
-      case MODEL_PRIMITIVE_BEGIN: GR_D3D_Primitive_Begin(Real_RoundToInt32Saturating(f[0]), texture); break;
+      case MODEL_PRIMITIVE_BEGIN: GR_D3D_Primitive_Begin(Real_QuantityRoundToInt32(f[0]), texture); break;
       case MODEL_PRIMITIVE_END: GR_D3D_Primitive_End(); break;
       case MODEL_VERTEX: GR_D3D_Vertex(f[0], f[1], f[2]); break;
       case MODEL_VERTEX_COLOUR: GR_D3D_Vertex_Colour(f[0], f[1], f[2], c.value[3], f[4]); break;

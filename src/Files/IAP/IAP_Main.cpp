@@ -399,7 +399,7 @@ void ApplyPurchaseEvent(json_object* json, int32_t map) {
     purchase->state = IntMember(json, "purchaseState", 0);
     purchase->response = response;
     json_object* time = Member(json, "purchaseTime");
-    purchase->time = time != nullptr ? Real_ToInt32Saturating(json_object_get_double(time)) : 0;
+    purchase->time = time != nullptr ? Real_QuantityToInt32(json_object_get_double(time)) : 0;
     index = target;
   }
   DS_Map_AddReal(map, "index", index);
@@ -580,7 +580,7 @@ CIAPPurchase* IAP_GetPurchase(int32_t index) {
 int32_t IAP_FindProduct(const RValue* value) {
   if (RValue_Kind(value) == VALUE_STRING) return value->pString != nullptr ? FindProductById(value->pString) : -1;
   if (!Builtin_IsNumber(value)) return -1;
-  const int32_t index = Real_RoundToInt32Saturating(RValue_AsReal(value));
+  const int32_t index = Real_QuantityRoundToInt32(RValue_AsReal(value));
   return index >= 0 && index < g_ProductCount ? index : -1;
 }
 
@@ -592,7 +592,7 @@ int32_t IAP_FindPurchase(const RValue* value) {
     return -1;
   }
   if (!Builtin_IsNumber(value)) return -1;
-  return Real_RoundToInt32Saturating(RValue_AsReal(value));
+  return Real_QuantityRoundToInt32(RValue_AsReal(value));
 }
 
 int32_t IAP_FindCompletedPurchase(const char* productId) {
@@ -623,7 +623,7 @@ void IAP_AddProductsFromList(int32_t listIndex) {
   for (int32_t i = 0; i < list->Size(); i++) {
     const RValue* value = list->GetItem(i);
     if (value == nullptr || RValue_Kind(value) != VALUE_REAL || value->val < 0) continue;
-    AppendProduct()->FromMap(Real_ToInt32Saturating(value->val));
+    AppendProduct()->FromMap(Real_QuantityToInt32(value->val));
   }
 }
 
@@ -637,7 +637,7 @@ void IAP_AddProductsFromJSON(const char* text) {
     CIAPProduct* product = AppendProduct();
     SetText(&product->pId, key->pString);
     const DS_MapEntry* entry = map->Find(key);
-    if (entry != nullptr && (entry->value.kind & DS_MARK_MAP) != 0) product->FromMap(Real_ToInt32Saturating(entry->value.val));
+    if (entry != nullptr && (entry->value.kind & DS_MARK_MAP) != 0) product->FromMap(Real_QuantityToInt32(entry->value.val));
   }
   map->DestroyNested();
   DS_Map_Destroy(decoded);

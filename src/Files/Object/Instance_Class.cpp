@@ -272,7 +272,7 @@ void CInstance::SetSprite(int32_t index) {
     const CSprite* const sprite = Sprite_Data(index);
     if (sprite != nullptr) frames = sprite->m_numFrames;
   }
-  if (Real_ToInt32Saturating(m_imageIndex) >= frames) m_imageIndex = 0.0f;
+  if (Real_QuantityToInt32(m_imageIndex) >= frames) m_imageIndex = 0.0f;
   m_bboxDirty = true;
 }
 

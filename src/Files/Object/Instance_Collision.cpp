@@ -33,7 +33,7 @@ SpritePose PoseOf(const CInstance* inst) {
   return pose;
 }
 
-int32_t FrameOf(const CInstance* inst) { return Real_ToInt32Saturating(inst->m_imageIndex); }
+int32_t FrameOf(const CInstance* inst) { return Real_QuantityToInt32(inst->m_imageIndex); }
 
 // An instance whose position is NaN lies nowhere: it meets nothing, though
 // its box (from the position rounded) may lie at the origin.
@@ -61,8 +61,8 @@ void CInstance::ComputeBoundingBox() {
   const CSprite* const sprite = Instance_GetCollisionSprite(this);
   if (sprite == nullptr) {
     m_precise = false;
-    m_bboxLeft = m_bboxRight = Real_ToInt32Saturating(m_x);
-    m_bboxTop = m_bboxBottom = Real_ToInt32Saturating(m_y);
+    m_bboxLeft = m_bboxRight = Real_QuantityToInt32(m_x);
+    m_bboxTop = m_bboxBottom = Real_QuantityToInt32(m_y);
     m_bboxDirty = false;
     return;
   }
@@ -76,8 +76,8 @@ void CInstance::ComputeBoundingBox() {
       m_bboxRight = box[2];
       m_bboxBottom = box[3];
     } else {
-      m_bboxLeft = m_bboxRight = Real_ToInt32Saturating(m_x);
-      m_bboxTop = m_bboxBottom = Real_ToInt32Saturating(m_y);
+      m_bboxLeft = m_bboxRight = Real_QuantityToInt32(m_x);
+      m_bboxTop = m_bboxBottom = Real_QuantityToInt32(m_y);
     }
     m_precise = true;
     m_bboxDirty = false;

@@ -26,7 +26,7 @@ CPath* FollowedPath(const CInstance* inst) {
 
 }  // namespace
 
-int32_t Motion_Round(double v) { return Real_RoundToInt32Saturating(v); }
+int32_t Motion_Round(double v) { return Real_QuantityRoundToInt32(v); }
 
 float Motion_Snap(float v) {
   const double r = double(Motion_Round(double(v)));

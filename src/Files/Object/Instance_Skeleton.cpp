@@ -53,7 +53,7 @@ int32_t Instance_SkeletonFrameCount(const CSkeletonInstance* state) { return sta
 namespace {
 
 CSkeletonInstance::PoseArgs PoseOf(const CInstance* inst) {
-  return CSkeletonInstance::PoseArgs{Real_ToInt32Saturating(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale,
+  return CSkeletonInstance::PoseArgs{Real_QuantityToInt32(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale,
                                      inst->m_imageYScale, inst->m_imageAngle};
 }
 
@@ -94,7 +94,7 @@ int Instance_SkeletonCollideInstance(CInstance* a, CInstance* b) {
   const CSprite* const sprite = Instance_GetCollisionSprite(b);
   if (sprite == nullptr) return 0;
   return s->CollideSpriteMask(PoseOf(a), sprite, b->m_bboxLeft, b->m_bboxTop, b->m_bboxRight, b->m_bboxBottom, b->m_x,
-                              b->m_y, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle, Real_ToInt32Saturating(b->m_imageIndex))
+                              b->m_y, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle, Real_QuantityToInt32(b->m_imageIndex))
              ? 1
              : 0;
 }

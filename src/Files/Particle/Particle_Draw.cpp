@@ -39,8 +39,8 @@ void DrawShape(CTexture* texture, const CParticleSystem& system, const CParticle
                float angle, float size) {
   auto* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(kTriangleList, texture, sizeof(VertexTCP), 6));
   if (v == nullptr) return;
-  const float X = float(Real_ToInt32Saturating(p.x + system.x));
-  const float Y = float(Real_ToInt32Saturating(p.y + system.y));
+  const float X = float(Real_QuantityToInt32(p.x + system.x));
+  const float Y = float(Real_QuantityToInt32(p.y + system.y));
   const float hx = t.xScale * size * 32.0f, hy = t.yScale * size * 32.0f;
   const float dx[4] = {-hx, hx, hx, -hx}, dy[4] = {-hy, -hy, hy, hy};
   const float tu[4] = {0, 1, 1, 0}, tv[4] = {0, 0, 1, 1};

@@ -39,7 +39,7 @@ void CreateTypes() {
 // Life a..b scaled by F, rounded to the nearest integer with ties to even (a
 // room speed that makes it too long for an integer holds the longest).
 void Life(int32_t type, float a, float b, float F) {
-  ParticleType_Life(type, Real_RoundToInt32Saturating(a / F), Real_RoundToInt32Saturating(b / F));
+  ParticleType_Life(type, Real_QuantityRoundToInt32(a / F), Real_QuantityRoundToInt32(b / F));
 }
 
 void Place(int32_t ps, int32_t type, float x, float y, int32_t colour, int32_t count) {

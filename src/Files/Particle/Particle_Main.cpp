@@ -328,7 +328,7 @@ bool Particle_Setup(int32_t type, CParticle* p, float x, float y) {
   p->speed = RandomBetween(t->speedMin, t->speedMax);
   p->direction = RandomBetween(t->directionMin, t->directionMax);
   p->orientation = RandomBetween(t->orientationMin, t->orientationMax);
-  p->life = Real_ToInt32Saturating(RandomBetween(float(t->lifeMin), float(t->lifeMax)));
+  p->life = Real_QuantityToInt32(RandomBetween(float(t->lifeMin), float(t->lifeMax)));
   p->age = 0;
   Particle_ComputeColour(p);
   p->alpha = t->alpha1;
@@ -358,16 +358,16 @@ void Particle_ComputeColour(CParticle* p) {
   }
   switch (t.colourMode) {
     case 3: {
-      const int r = Real_ToInt32Saturating(RandomBetween(float(v[0]), float(v[1])));
-      const int g = Real_ToInt32Saturating(RandomBetween(float(v[2]), float(v[3])));
-      const int b = Real_ToInt32Saturating(RandomBetween(float(v[4]), float(v[5])));
+      const int r = Real_QuantityToInt32(RandomBetween(float(v[0]), float(v[1])));
+      const int g = Real_QuantityToInt32(RandomBetween(float(v[2]), float(v[3])));
+      const int b = Real_QuantityToInt32(RandomBetween(float(v[4]), float(v[5])));
       p->colour = int32_t(Colour_RGBToInt(Colour_MakeRGB(r, g, b)));
       break;
     }
     case 4: {
-      const int h = Real_ToInt32Saturating(RandomBetween(float(v[0]), float(v[1])));
-      const int s = Real_ToInt32Saturating(RandomBetween(float(v[2]), float(v[3])));
-      const int b = Real_ToInt32Saturating(RandomBetween(float(v[4]), float(v[5])));
+      const int h = Real_QuantityToInt32(RandomBetween(float(v[0]), float(v[1])));
+      const int s = Real_QuantityToInt32(RandomBetween(float(v[2]), float(v[3])));
+      const int b = Real_QuantityToInt32(RandomBetween(float(v[4]), float(v[5])));
       p->colour = int32_t(Colour_HSVToInt(Colour_MakeHSV(h, s, b)));
       break;
     }

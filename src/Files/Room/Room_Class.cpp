@@ -163,8 +163,8 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
   if (g_GameFile.bytecodeVersion >= 6) {
     m_physics = file.U32(at + 56) != 0;
     // Any float the file holds, NaN and the infinities too, gives a gravity.
-    m_gravityX = Real_ToInt32Saturating(file.F32(at + 76));
-    m_gravityY = Real_ToInt32Saturating(file.F32(at + 80));
+    m_gravityX = Real_QuantityToInt32(file.F32(at + 76));
+    m_gravityY = Real_QuantityToInt32(file.F32(at + 80));
     m_pixelToMetre = file.F32(at + 84);
     if (m_physics) {
       m_pPhysicsWorld = Physics_CreateWorld(m_speed, m_pixelToMetre, float(m_gravityX), float(m_gravityY));
@@ -403,8 +403,8 @@ int32_t CRoom::AddInstanceRecord(int32_t object, float x, float y) {
   const int32_t count = m_instanceRecordCount;
   MemoryManager::Resize(&m_pInstanceRecords, uint32_t(count + 1) * sizeof(RoomInstanceRecord), __FILE__, __LINE__);
   RoomInstanceRecord& record = m_pInstanceRecords[count];
-  record.x = Real_ToInt32Saturating(x);
-  record.y = Real_ToInt32Saturating(y);
+  record.x = Real_QuantityToInt32(x);
+  record.y = Real_QuantityToInt32(y);
   record.object = object;
   record.id = Instance_NewId();
   record.code = -1;
@@ -481,14 +481,14 @@ int32_t CRoom::AddTileRecord(int32_t background, int32_t left, int32_t top, int3
   const int32_t count = m_tileRecordCount;
   MemoryManager::Resize(&m_pTileRecords, uint32_t(count + 1) * sizeof(RoomTileRecord), __FILE__, __LINE__);
   RoomTileRecord& record = m_pTileRecords[count];
-  record.x = Real_ToInt32Saturating(x);
-  record.y = Real_ToInt32Saturating(y);
+  record.x = Real_QuantityToInt32(x);
+  record.y = Real_QuantityToInt32(y);
   record.background = background;
   record.left = left;
   record.top = top;
   record.width = width;
   record.height = height;
-  record.depth = Real_ToInt32Saturating(depth);
+  record.depth = Real_QuantityToInt32(depth);
   record.id = Room_NewTileID();
   record.xscale = xscale;
   record.yscale = yscale;

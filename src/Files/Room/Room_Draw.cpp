@@ -38,7 +38,7 @@ namespace {
 
 // A port coordinate at the scale of the surface drawn on, toward zero (held
 // at the ends of the integer range, 0 for a scale that is no number).
-int32_t PortScaled(int32_t v, float scale) { return Real_ToInt32Saturating(double(float(v) * scale)); }
+int32_t PortScaled(int32_t v, float scale) { return Real_QuantityToInt32(double(float(v) * scale)); }
 
 constexpr float kParticleNoneLimit = -1e8f;
 constexpr int32_t kProfileEngine = 6;
@@ -140,7 +140,7 @@ struct DrawEvents : EventPassIfAny {
 // The default draw of an instance that is scaled, turned, blended or not
 // opaque; out of line, so that the plain draw keeps none of these values.
 __attribute__((noinline)) void DrawInstanceExt(const CInstance* inst, CSprite* sprite) {
-  sprite->DrawExt(Real_ToInt32Saturating(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+  sprite->DrawExt(Real_QuantityToInt32(inst->m_imageIndex), inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
                   inst->m_imageAngle, inst->m_imageBlend, inst->m_imageAlpha);
 }
 

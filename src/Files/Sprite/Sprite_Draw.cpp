@@ -24,7 +24,7 @@
 // a surface is the target exactly while that stack is above its base.
 bool Sprite_SurfaceIsTarget() { return g_TextureState.renderTargetTop > 0; }
 
-int32_t Sprite_FloorFrameFar(float imageIndex) { return Real_ToInt32Saturating(std::floor(imageIndex)); }
+int32_t Sprite_FloorFrameFar(float imageIndex) { return Real_QuantityToInt32(std::floor(imageIndex)); }
 
 namespace {
 

@@ -253,11 +253,11 @@ void Run_SaveHeader(IValueStream* buffer) {
   buffer->WriteS32(g_Game.currentRoom);
   buffer->WriteS32(g_Game.newRoom);
   buffer->WriteS32(g_Game.transitionKind);
-  buffer->WriteS32(Real_ToInt32Saturating(g_Game.score));
+  buffer->WriteS32(Real_QuantityToInt32(g_Game.score));
   buffer->WriteS32(g_Game.showScore != 0 ? 1 : 0);
   buffer->WriteS32(g_Game.captionChanged != 0 ? 1 : 0);
   buffer->WriteString(g_Game.pScoreCaption);
-  buffer->WriteS32(Real_ToInt32Saturating(g_Game.lives));
+  buffer->WriteS32(Real_QuantityToInt32(g_Game.lives));
   buffer->WriteS32(g_Game.showLives != 0 ? 1 : 0);
   buffer->WriteString(g_Game.pLivesCaption);
   buffer->WriteF64(g_Game.health);

@@ -85,7 +85,7 @@ void AnimateInstances(bool* anyTimeline, bool* anyPath) {
     inst->m_imageIndex += inst->m_imageSpeed;
     const int32_t frames = inst->GetImageNumber();
     bool wrapped = false;
-    if (Real_ToInt32Saturating(inst->m_imageIndex) >= frames) {
+    if (Real_QuantityToInt32(inst->m_imageIndex) >= frames) {
       inst->m_imageIndex -= float(frames);
       wrapped = true;
     } else if (inst->m_imageIndex < 0.0f) {

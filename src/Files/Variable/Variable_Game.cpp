@@ -19,7 +19,7 @@
 
 namespace {
 
-int32_t Rounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
+int32_t Rounded(const RValue* value) { return Real_QuantityRoundToInt32(RValue_AsReal(value)); }
 // Set when rounded above 0.5: the rounded value is 1 or more.
 uint8_t FlagOf(const RValue* value) { return Rounded(value) >= 1 ? 1 : 0; }
 

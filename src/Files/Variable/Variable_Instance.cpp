@@ -12,9 +12,9 @@
 namespace {
 
 // Rounded from a float: narrowed to 32 bits first.
-int32_t RoundedFromFloat(const RValue* value) { return Real_RoundToInt32Saturating(double(float(RValue_AsReal(value)))); }
+int32_t RoundedFromFloat(const RValue* value) { return Real_QuantityRoundToInt32(double(float(RValue_AsReal(value)))); }
 // Set when rounded above 0.5.
-bool Flag(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)) >= 1; }
+bool Flag(const RValue* value) { return Real_QuantityRoundToInt32(RValue_AsReal(value)) >= 1; }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ FIELD_SET(ImageAngle, inst->SetImageAngle(float(RValue_AsReal(value))))
 FIELD_GET(ImageAlpha, inst->m_imageAlpha)
 FIELD_SET(ImageAlpha, inst->m_imageAlpha = float(RValue_AsReal(value)))
 FIELD_GET(ImageBlend, inst->m_imageBlend)
-FIELD_SET(ImageBlend, inst->m_imageBlend = uint32_t(RoundedFromFloat(value)))
+FIELD_SET(ImageBlend, inst->m_imageBlend = uint32_t(Real_BitsRoundToInt32(double(float(RValue_AsReal(value))))))
 FIELD_GET(ImageSpeed, inst->m_imageSpeed)
 FIELD_SET(ImageSpeed, inst->m_imageSpeed = float(RValue_AsReal(value)))
 FIELD_GET(MaskIndex, inst->m_maskIndex)
@@ -149,7 +149,7 @@ int SV_ImageSingle(CInstance* inst, int32_t, const RValue* value) {
 int GV_Room(CInstance*, int32_t, RValue* out) { return Variable_GiveReal(out, double(g_Game.currentRoom)); }
 
 int SV_Room(CInstance*, int32_t, const RValue* value) {
-  Command_RoomGoto(Real_RoundToInt32Saturating(RValue_AsReal(value)));
+  Command_RoomGoto(Real_QuantityRoundToInt32(RValue_AsReal(value)));
   return 1;
 }
 

@@ -104,7 +104,7 @@ int SV_ArgumentN(CInstance*, int32_t index, const RValue* value) {
 }
 
 // Input (the input layer's state). Numbers are taken as reals and rounded.
-int32_t InputRounded(const RValue* value) { return Real_RoundToInt32Saturating(RValue_AsReal(value)); }
+int32_t InputRounded(const RValue* value) { return Real_QuantityRoundToInt32(RValue_AsReal(value)); }
 
 int GV_MouseX(CInstance*, int32_t, RValue* out) {
   return Variable_GiveReal(out, double(GR_Window_Views_Mouse_Get_X(0)));
@@ -327,9 +327,9 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"room_caption", GV_RoomCaption, SV_RoomCaption},
     {"room_speed", Variable_GetRoomField<Variable_RoomRecord, &CRoom::m_speed>, SV_RoomSpeed},
     {"room_persistent", ROOM_FIELD(m_persistent)},
-    {"background_color", ROOM_FIELD(m_colour)},
+    {"background_color", ROOM_COLOUR(m_colour)},
     {"background_showcolor", ROOM_FIELD(m_showColour)},
-    {"background_colour", ROOM_FIELD(m_colour)},
+    {"background_colour", ROOM_COLOUR(m_colour)},
     {"background_showcolour", ROOM_FIELD(m_showColour)},
     {"background_visible", LAYER_FIELD(visible)},
     {"background_foreground", LAYER_FIELD(foreground)},
@@ -344,7 +344,7 @@ const BuiltinVariableDef kGlobalVariables[] = {
     {"background_yscale", LAYER_FIELD(yscale)},
     {"background_hspeed", LAYER_FIELD(hspeed)},
     {"background_vspeed", LAYER_FIELD(vspeed)},
-    {"background_blend", LAYER_FIELD(blend)},
+    {"background_blend", LAYER_COLOUR(blend)},
     {"background_alpha", LAYER_FIELD(alpha)},
     {"view_enabled", ROOM_FIELD(m_viewsEnabled)},
     {"view_current", GV_ViewCurrent, nullptr},

@@ -39,7 +39,7 @@ int SV_RoomCaption(CInstance*, int32_t, const RValue* value) {
 int SV_RoomSpeed(CInstance*, int32_t, const RValue* value) {
   CRoom* const room = Variable_CurrentRoom();
   if (room == nullptr) return 0;
-  const int32_t speed = Real_RoundToInt32Saturating(RValue_AsReal(value));
+  const int32_t speed = Real_QuantityRoundToInt32(RValue_AsReal(value));
   if (speed < 1) {
     Code_RuntimeError("Trying to set the room speed to a value <= 0.", false);
     return 0;

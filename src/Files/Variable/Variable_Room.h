@@ -20,12 +20,16 @@ class CInstance;
 CRoom* Variable_CurrentRoom();
 
 inline void Variable_AssignField(bool& field, const RValue* value) {
-  field = Real_RoundToInt32Saturating(RValue_AsReal(value)) >= 1;
+  field = Real_QuantityRoundToInt32(RValue_AsReal(value)) >= 1;
 }
 inline void Variable_AssignField(int32_t& field, const RValue* value) {
-  field = Real_RoundToInt32Saturating(RValue_AsReal(value));
+  field = Real_QuantityRoundToInt32(RValue_AsReal(value));
 }
 inline void Variable_AssignField(float& field, const RValue* value) { field = float(RValue_AsReal(value)); }
+// A colour field: the rounded value's bits.
+inline void Variable_AssignColour(int32_t& field, const RValue* value) {
+  field = Real_BitsRoundToInt32(RValue_AsReal(value));
+}
 
 // The record that holds a field: the room itself, or its layer or view by
 // element number.
@@ -52,6 +56,14 @@ int Variable_SetRoomField(CInstance*, int32_t index, const RValue* value) {
   return 1;
 }
 
+template <auto Record, auto Field>
+int Variable_SetRoomColour(CInstance*, int32_t index, const RValue* value) {
+  CRoom* const room = Variable_CurrentRoom();
+  if (room == nullptr) return 0;
+  Variable_AssignColour(Record(room, index)->*Field, value);
+  return 1;
+}
+
 // The getter and setter of a field of the room, a layer or a view.
 #define ROOM_FIELD(field) Variable_GetRoomField<Variable_RoomRecord, &CRoom::field>, \
                           Variable_SetRoomField<Variable_RoomRecord, &CRoom::field>
@@ -59,6 +71,11 @@ int Variable_SetRoomField(CInstance*, int32_t index, const RValue* value) {
                            Variable_SetRoomField<Variable_LayerRecord, &CRoomBackground::field>
 #define VIEW_FIELD(field) Variable_GetRoomField<Variable_ViewRecord, &CView::field>, \
                           Variable_SetRoomField<Variable_ViewRecord, &CView::field>
+// The same for a colour field of the room or a layer.
+#define ROOM_COLOUR(field) Variable_GetRoomField<Variable_RoomRecord, &CRoom::field>, \
+                           Variable_SetRoomColour<Variable_RoomRecord, &CRoom::field>
+#define LAYER_COLOUR(field) Variable_GetRoomField<Variable_LayerRecord, &CRoomBackground::field>, \
+                            Variable_SetRoomColour<Variable_LayerRecord, &CRoomBackground::field>
 
 int GV_RoomCaption(CInstance* inst, int32_t index, RValue* out);
 int SV_RoomCaption(CInstance* inst, int32_t index, const RValue* value);

@@ -11,7 +11,7 @@ python3 "$HERE/../world_check.py" "$WORK" "$HERE"
 WORDS=()
 [ -f "$PROJECT/runner_args" ] && read -r -a WORDS < "$PROJECT/runner_args"
 for entry in write:big write2:neg rowfar:big local:big read2:neg otherread:neg othercompound:big \
-             compound2:neg with:neg; do
+             compound2:neg with:neg wrap:big wrapread:big wrapfar:big wrapneg:neg wraprow:big wrapother:big; do
   name=${entry%%:*} kind=${entry#*:}
   play_case "$name"
   if [ ${#WORDS[@]} -gt 0 ]; then

@@ -261,7 +261,7 @@ int32_t IO_ConstantLowByte(const char* name) {
   const RValue* value = Code_Constant_Find(name);
   if (value == nullptr) return 0;
   switch (RValue_Kind(value)) {
-    case VALUE_REAL: return Real_RoundToInt32Saturating(value->val) & 0xFF;
+    case VALUE_REAL: return Real_QuantityRoundToInt32(value->val) & 0xFF;
     case VALUE_INT32: return value->v32 & 0xFF;
     case VALUE_INT64: return static_cast<int32_t>(value->v64 & 0xFF);
     default: return 0;

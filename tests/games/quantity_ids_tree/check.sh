@@ -1,0 +1,1 @@
+../quantity_ids/check.sh
