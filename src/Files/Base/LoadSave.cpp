@@ -189,6 +189,14 @@ constexpr char kJournalName[] = ".saves_in_progress";
 constexpr char kJournalHeader[] = "saves in progress\n";
 FILE* g_pJournal = nullptr;
 
+// The journal's full path: at the top of the local folder, whatever the
+// working directory; "" without a local folder.
+void LoadSave_JournalPath(char* path) {
+  const char* const save = WinPhone_GetSaveDirectory();
+  const int n = save != nullptr ? std::snprintf(path, kLoadSavePathSize, "%s\\%s", save, kJournalName) : -1;
+  if (n < 0 || size_t(n) >= kLoadSavePathSize) path[0] = '\0';
+}
+
 // The name of a full path inside the local folder, relative to it; false for
 // a path elsewhere.
 bool LoadSave_LocalName(const char* fullPath, std::string* name) {
@@ -215,7 +223,7 @@ bool LoadSave_IsJournal(const char* fullPath) {
 void LoadSave_JournalLine(char sign, const std::string& name) {
   if (g_pJournal == nullptr && sign == '+') {
     char path[kLoadSavePathSize];
-    LoadSave_SavePath(kJournalName, path);
+    LoadSave_JournalPath(path);
     if (path[0] == '\0') return;
     g_pJournal = OS_OpenFile(path, "wbx");
     if (g_pJournal != nullptr) {
@@ -238,7 +246,7 @@ void LoadSave_JournalIdle() {
   std::fclose(g_pJournal);
   g_pJournal = nullptr;
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(kJournalName, path);
+  LoadSave_JournalPath(path);
   if (path[0] != '\0' && LoadSave_IsJournal(path)) OS_RemoveFile(path);
 }
 
@@ -569,7 +577,7 @@ void LoadSave_ClearLeftovers() {
   const std::lock_guard<std::mutex> lock(g_SavesMutex);
   if (g_SavesOpen != 0 || g_pJournal != nullptr) return;
   char path[kLoadSavePathSize];
-  LoadSave_SavePath(kJournalName, path);
+  LoadSave_JournalPath(path);
   if (path[0] == '\0' || !LoadSave_IsJournal(path)) return;
   int size = 0;
   uint8_t* const data = LoadSave_ReadFile(path, &size);
@@ -601,9 +609,12 @@ void LoadSave_ClearLeftovers() {
         !LoadSave_IsTemporaryName(name.c_str() + (cut == std::string::npos ? 0 : cut + 1))) {
       continue;
     }
+    // Inside the local folder as named: the file layer refuses a ".." part
+    // and a link on the way.
     char leftover[kLoadSavePathSize];
-    LoadSave_SavePath(name.c_str(), leftover);
-    if (leftover[0] != '\0') OS_RemoveFile(leftover);
+    const char* const save = WinPhone_GetSaveDirectory();
+    const int n = std::snprintf(leftover, sizeof leftover, "%s\\%s", save != nullptr ? save : "", name.c_str());
+    if (save != nullptr && n > 0 && size_t(n) < sizeof leftover) OS_RemoveFile(leftover);
   }
   OS_RemoveFile(path);
 }
