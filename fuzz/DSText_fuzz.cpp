@@ -2,7 +2,8 @@
 // ds_*_read receives it. The first byte picks the structure (its value mod
 // 6: map, list, stack, queue, grid, priority queue) and, with bit 3, the
 // legacy layout; the rest is the text. What was read is written back, read
-// into a second structure and written again: both texts must be the same.
+// into a second structure (in the layout the writer gives, never the legacy
+// one) and written again: both texts must be the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +22,8 @@
 namespace dstext_fuzz {
 
 // The structure's text, read back into a fresh one and written again.
-template <typename T, typename Read>
-void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, const char* text) {
+template <typename T, typename Read, typename Reread>
+void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, Reread reread, const char* text) {
   T* const first = make();
   const int32_t firstIndex = pool->Store(first);
   if (firstIndex < 0) {
@@ -35,7 +36,7 @@ void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, const char* text) 
     T* const second = make();
     const int32_t secondIndex = pool->Store(second);
     if (secondIndex >= 0) {
-      read(second, written);
+      reread(second, written);
       char* const again = second->WriteText();
       // A text this runner wrote reads back to the same structure.
       if (again == nullptr || std::strcmp(again, written) != 0) std::abort();
@@ -61,18 +62,18 @@ inline int FuzzOne(const uint8_t* data, size_t size) {
   const bool legacy = (data[0] & 8) != 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto readLegacy = [legacy](auto* ds, const char* t) { return ds->ReadText(t, legacy); };
+  const auto readWritten = [](auto* ds, const char* t) { return ds->ReadText(t, false); };
+  const auto readMap = [](CDS_Map* ds, const char* t) {
+    ds->ReadText(t);
+    return true;
+  };
   switch (kind) {
-    case 0:
-      ReadWriteRead(&g_DS.maps, &Make<CDS_Map>, [](CDS_Map* ds, const char* t) {
-        ds->ReadText(t);
-        return true;
-      }, text.c_str());
-      break;
-    case 1: ReadWriteRead(&g_DS.lists, &Make<CDS_List>, readLegacy, text.c_str()); break;
-    case 2: ReadWriteRead(&g_DS.stacks, &Make<CDS_Stack>, readLegacy, text.c_str()); break;
-    case 3: ReadWriteRead(&g_DS.queues, &Make<CDS_Queue>, readLegacy, text.c_str()); break;
-    case 4: ReadWriteRead(&g_DS.grids, &MakeGrid, readLegacy, text.c_str()); break;
-    default: ReadWriteRead(&g_DS.priorities, &Make<CDS_Priority>, readLegacy, text.c_str()); break;
+    case 0: ReadWriteRead(&g_DS.maps, &Make<CDS_Map>, readMap, readMap, text.c_str()); break;
+    case 1: ReadWriteRead(&g_DS.lists, &Make<CDS_List>, readLegacy, readWritten, text.c_str()); break;
+    case 2: ReadWriteRead(&g_DS.stacks, &Make<CDS_Stack>, readLegacy, readWritten, text.c_str()); break;
+    case 3: ReadWriteRead(&g_DS.queues, &Make<CDS_Queue>, readLegacy, readWritten, text.c_str()); break;
+    case 4: ReadWriteRead(&g_DS.grids, &MakeGrid, readLegacy, readWritten, text.c_str()); break;
+    default: ReadWriteRead(&g_DS.priorities, &Make<CDS_Priority>, readLegacy, readWritten, text.c_str()); break;
   }
   return 0;
 }

@@ -140,7 +140,8 @@ int OS_ModeFlags(const char* mode) {
   const bool plus = std::strchr(mode, '+') != nullptr;
   switch (mode[0]) {
     case 'w':
-      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      // 'x': the file is made anew; one that exists already fails (EEXIST).
+      return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | (std::strchr(mode, 'x') != nullptr ? O_EXCL : 0);
     case 'a':
       return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     default:
@@ -301,46 +302,6 @@ int OS_RenameFile(const char* from, const char* to) {
   // file never takes the place of a link.
   if (fstatat(rootedTo.dir, rootedTo.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return 0;
   return renameat(rootedFrom.dir, rootedFrom.last.c_str(), rootedTo.dir, rootedTo.last.c_str()) == 0 ? 1 : 0;
-}
-
-namespace {
-
-// Removes the accepted regular files of the open folder fd and of its real
-// folders, down to a bounded depth; closes fd.
-int RemoveFilesIn(int fd, bool (*accept)(const char* name), int depth) {
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return 0;
-  }
-  int removed = 0;
-  std::vector<std::string> folders;
-  while (dirent* entry = readdir(dir)) {
-    const char* const name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat st;
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      folders.push_back(name);
-    } else if (S_ISREG(st.st_mode) && accept(name) && unlinkat(fd, name, 0) == 0) {
-      ++removed;
-    }
-  }
-  for (const std::string& name : folders) {
-    if (depth <= 0) break;
-    const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner >= 0) removed += RemoveFilesIn(inner, accept, depth - 1);
-  }
-  closedir(dir);
-  return removed;
-}
-
-}  // namespace
-
-int OS_RemoveLocalFiles(bool (*accept)(const char* name)) {
-  if (g_LocalFolder.empty() || accept == nullptr) return 0;
-  const int fd = open(g_LocalFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd >= 0 ? RemoveFilesIn(fd, accept, 32) : 0;
 }
 
 int OS_FindFiles(const char* pattern, OS_FindVisitor visitor, void* context) {

@@ -28,7 +28,8 @@ const char* OS_GetLocalFolder();
 //
 // Opens a file by a path in the runner's form ("\\" or "/" separators) with a
 // C runtime mode. Null for an empty path, and when the path names anything but
-// a regular file (a folder opens on this system, never on the phone's).
+// a regular file (a folder opens on this system, never on the phone's). A
+// "w" mode with 'x' makes the file anew: one that exists fails with EEXIST.
 FILE* OS_OpenFile(const char* path, const char* mode);
 // Maps a whole regular file opened by OS_OpenFile into memory, private to
 // this process (writes stay in memory), and sets its size; null for an empty
@@ -135,7 +136,3 @@ int OS_IsRegularFile(FILE* file);
 // 1 when the path (runner's form) inside a root names a symbolic link or
 // passes through one: it counts as missing, and nothing is written there.
 int OS_IsLink(const char* path);
-// Removes every regular file of the local folder, and of the folders inside
-// it, whose name the test accepts. Links are neither removed nor followed,
-// and a folder is reached only through real folders. The number removed.
-int OS_RemoveLocalFiles(bool (*accept)(const char* name));

@@ -918,6 +918,48 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
   }
   Call(F_DsListRead, {list, "2D010000FFFFFF0F", 1});  // legacy counts are checked too
   EXPECT_TRUE(Call(F_DsListSize, {list}).IsReal(1));
+  // What no writer gives: a character that is no hexadecimal digit (it once
+  // read as 0, the pairs after it shifted), a digit without its pair, bytes
+  // after the last value; in either layout, in every versioned form.
+  const std::string legacyValue = "00000000000000000000044000000000";  // 2.5, no text
+  const std::string notWritten[] = {
+      "2D010000N1000000" + legacyValue,
+      "2D01000001000000" + legacyValue + "0",
+      "2D01000001000000" + legacyValue + "00",
+      "2D01000001000000 " + legacyValue,
+  };
+  for (const std::string& t : notWritten) {
+    Call(F_DsListRead, {list, t.c_str(), 1});
+    EXPECT_TRUE(ListValues(list)[0].IsString("keep")) << t;
+  }
+  const Val stackKept = Call(F_DsStackCreate, {});
+  Call(F_DsStackPush, {stackKept, "s"});
+  const Val priority = Call(F_DsPriorityCreate, {});
+  Call(F_DsPriorityAdd, {priority, "p", 1});
+  const Val queueKept = Call(F_DsQueueCreate, {});
+  Call(F_DsQueueEnqueue, {queueKept, "q"});
+  const Val gridKept = Call(F_DsGridCreate, {1, 1});
+  Call(F_DsGridSet, {gridKept, 0, 0, "g"});
+  struct Form {
+    TRoutine read;
+    Val ds;
+    std::string text;
+  };
+  const Form forms[] = {
+      {F_DsStackRead, stackKept, "6500000001000000" + legacyValue + "00"},
+      {F_DsStackRead, stackKept, "65000000N1000000000000060000000600000000000000000000"},
+      {F_DsQueueRead, queueKept, "C9000000010000000000000001000000" + legacyValue + "00"},
+      {F_DsPriorityRead, priority, "F501000001000000" + legacyValue + legacyValue + "00"},
+      {F_DsGridRead, gridKept, "5902000001000000010000000" + legacyValue},
+  };
+  for (const Form& f : forms) {
+    Call(f.read, {f.ds, f.text.c_str(), 1});
+    Call(f.read, {f.ds, f.text.c_str()});
+  }
+  EXPECT_TRUE(Call(F_DsStackTop, {stackKept}).IsString("s"));
+  EXPECT_TRUE(Call(F_DsQueueHead, {queueKept}).IsString("q"));
+  EXPECT_TRUE(Call(F_DsPriorityFindMax, {priority}).IsString("p"));
+  EXPECT_TRUE(Call(F_DsGridGet, {gridKept, 0, 0}).IsString("g"));
 
   const Val queue = Call(F_DsQueueCreate, {});
   Call(F_DsQueueEnqueue, {queue, "q"});

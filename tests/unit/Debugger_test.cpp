@@ -133,21 +133,17 @@ TEST(DebugPackets, ALargeReplyDoublesItsBuffer) {
 }
 
 TEST(DebugPackets, AReplyStopsAtItsBound) {
-  // 40000 pages of 1024 bytes would make 42 MB: the pages that would pass
-  // 32 MB are answered as buffers that do not exist (8 bytes each), and
-  // every entry is answered.
+  // 40000 pages of 1024 bytes would make 42 MB: the reply holds the pages
+  // that fit within 32 MB, whole, and its count says how many.
   const int32_t id = Buffer_Create(3000, 1, 1);
   const uint32_t count = 40000, entry = 28 + 1024, most = 32 * 1024 * 1024;
   std::vector<uint32_t> words = {count};
   for (uint32_t k = 0; k < count; ++k) words.insert(words.end(), {uint32_t(id), 0});
   const Reply reply(Request(15, words));
   const uint32_t whole = (most - 16) / entry;
-  ASSERT_EQ(reply.size, int32_t(16 + whole * entry + (count - whole) * 8));
-  EXPECT_EQ(reply.words[3], count);
-  const size_t past = 4 + whole * (entry / 4);
-  EXPECT_EQ(reply.words[past - entry / 4 + 1], 3000u);  // the last whole page
-  EXPECT_EQ(reply.words[past], uint32_t(id));
-  EXPECT_EQ(reply.words[past + 1], 0xFFFFFFFFu);
+  ASSERT_EQ(reply.size, int32_t(16 + whole * entry));
+  EXPECT_EQ(reply.words[3], whole);
+  EXPECT_EQ(reply.words[4 + (whole - 1) * (entry / 4) + 1], 3000u);  // the last whole page
   Buffer_DeleteAll();
 }
 

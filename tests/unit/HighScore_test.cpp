@@ -113,6 +113,38 @@ TEST_F(HighScoreTest, TheDefaultTableIs168BytesAndNamesArePaddedWithF0) {
                      "<nobody>=0 <nobody>=0 ");
 }
 
+TEST_F(HighScoreTest, EveryAddedScoreReadsBackLongNamesCutAtACharacter) {
+  struct Case {
+    std::string name;
+    size_t kept;  // bytes of the name the table keeps
+  };
+  const std::string a255(255, 'a');
+  const Case cases[] = {
+      {std::string(256, 'b'), 256},
+      {std::string(300, 'c'), 256},
+      {a255 + "\xC3\xA9", 255},                       // a two-byte letter across 256
+      {std::string(254, 'd') + "\xE2\x82\xAC", 254},  // a three-byte one
+      {std::string(253, 'e') + "\xF0\x9F\x98\x80", 253},
+      {std::string(252, 'f') + "\xF0\x9F\x98\x80", 256},  // fits whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    HighScore_Clear();
+    HighScore_Add(c.name.c_str(), 50);
+    HighScore_Add("", 40);       // an empty name keeps its score
+    HighScore_Add(nullptr, 30);  // so does no name
+    const std::vector<uint8_t> bytes = Encoded();
+    HighScore_Clear();
+    HighScore_LoadBytes(bytes.data(), bytes.size());
+    ASSERT_NE(HighScore_Name(1), nullptr);
+    EXPECT_EQ(std::string(HighScore_Name(1)), c.name.substr(0, c.kept));
+    EXPECT_EQ(HighScore_Value(1), 50);
+    EXPECT_EQ(HighScore_Value(2), 40);
+    EXPECT_EQ(HighScore_Value(3), 30);
+    EXPECT_EQ(HighScore_Value(4), 0);
+  }
+}
+
 TEST_F(HighScoreTest, DamagedFilesAreReadOnlyAsFarAsTheyHoldWholeEntries) {
   const std::vector<uint8_t> good = File({{"one", 1}, {"two", 2}, {"three", 3}, {"four", 4}, {"", 0}, {"", 0},
                                           {"", 0}, {"", 0}, {"", 0}, {"", 0}});

@@ -233,6 +233,18 @@ TEST_F(InputTest, Accessors) {
   EXPECT_EQ(g_IOState.keyboardStringLength, 1);
   IO_SetKeyboardString(nullptr);
   EXPECT_STREQ(IO_GetKeyboardString(), "");
+  // A character beyond 16 bits takes two units and comes back whole; at the
+  // end of the room its pair is left out rather than split.
+  IO_SetKeyboardString("a\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(g_IOState.keyboardStringLength, 4);
+  EXPECT_EQ(g_IOState.keyboardString[1], 0xD83D);
+  EXPECT_EQ(g_IOState.keyboardString[2], 0xDE00);
+  EXPECT_STREQ(IO_GetKeyboardString(), "a\xF0\x9F\x98\x80" "b");
+  IO_SetKeyboardString((std::string(1023, 'x') + "\xF0\x9F\x98\x80").c_str());
+  EXPECT_EQ(g_IOState.keyboardStringLength, 1023);
+  IO_SetKeyboardString((std::string(1022, 'x') + "\xF0\x9F\x98\x80").c_str());
+  EXPECT_EQ(g_IOState.keyboardStringLength, 1024);
+  EXPECT_EQ(std::strlen(IO_GetKeyboardString()), 1026u);
 
   IO_SetMouseButton(2, 0);
   IO_SetMouseButton(0, 0);

@@ -172,14 +172,98 @@ void LoadSave_Write(const PathParts& parts, char* dest, size_t destSize) {
 
 // Numbers the temporary files of saves, so that no two saves share one.
 std::atomic<unsigned> g_SaveCount{0};
+// The most numbers a save tries for its temporary file: a name the game's
+// own files already hold is passed over.
+constexpr int kTemporaryNameTries = 1000;
 // The saves whose temporary files exist now; the lock keeps a save from
 // starting while the leftovers of earlier runs are cleared.
 std::mutex g_SavesMutex;
 int g_SavesOpen = 0;
 
-void LoadSave_CountOpen(int change) {
+// The journal of the saves under way in the local folder: a temporary file is
+// named in it once the save made it (made anew, so no file of the game's), and
+// struck when the save ends. A run killed mid-save leaves it behind, and the
+// next start removes what it names, and nothing else. The journal is there
+// only while a save is under way.
+constexpr char kJournalName[] = ".saves_in_progress";
+constexpr char kJournalHeader[] = "saves in progress\n";
+FILE* g_pJournal = nullptr;
+
+// The journal's full path: at the top of the local folder, whatever the
+// working directory; "" without a local folder.
+void LoadSave_JournalPath(char* path) {
+  const char* const save = WinPhone_GetSaveDirectory();
+  const int n = save != nullptr ? std::snprintf(path, kLoadSavePathSize, "%s\\%s", save, kJournalName) : -1;
+  if (n < 0 || size_t(n) >= kLoadSavePathSize) path[0] = '\0';
+}
+
+// The name of a full path inside the local folder, relative to it; false for
+// a path elsewhere.
+bool LoadSave_LocalName(const char* fullPath, std::string* name) {
+  const Root save = LoadSave_RootOf(WinPhone_GetSaveDirectory());
+  const PathParts parts = LoadSave_Split(fullPath);
+  if (!save.set || parts.size() <= save.parts.size() || !LoadSave_StartsWith(parts, save.parts)) return false;
+  name->clear();
+  for (size_t i = save.parts.size(); i < parts.size(); ++i) *name += (name->empty() ? "" : "\\") + parts[i];
+  return true;
+}
+
+// true when the file at the full path is a journal of the runner's.
+bool LoadSave_IsJournal(const char* fullPath) {
+  char head[sizeof kJournalHeader] = {};
+  FILE* file = OS_OpenFile(fullPath, "rb");
+  if (file == nullptr) return false;
+  const size_t n = std::fread(head, 1, sizeof kJournalHeader - 1, file);
+  std::fclose(file);
+  return n == sizeof kJournalHeader - 1 && std::memcmp(head, kJournalHeader, n) == 0;
+}
+
+// Adds a line to the journal ('+' a temporary file made, '-' one gone),
+// opening the journal for the first save under way. Under g_SavesMutex.
+void LoadSave_JournalLine(char sign, const std::string& name) {
+  if (g_pJournal == nullptr && sign == '+') {
+    char path[kLoadSavePathSize];
+    LoadSave_JournalPath(path);
+    if (path[0] == '\0') return;
+    g_pJournal = OS_OpenFile(path, "wbx");
+    if (g_pJournal != nullptr) {
+      std::fputs(kJournalHeader, g_pJournal);
+    } else if (errno == EEXIST && LoadSave_IsJournal(path)) {
+      g_pJournal = OS_OpenFile(path, "ab");
+    }
+    // Without a journal the save goes on: what a killed run leaves then stays.
+    if (g_pJournal == nullptr) return;
+  }
+  if (g_pJournal == nullptr) return;
+  std::fprintf(g_pJournal, "%c%s\n", sign, name.c_str());
+  std::fflush(g_pJournal);
+}
+
+// Closes the journal when no save is under way any more, and removes it
+// while it is still the runner's. Under g_SavesMutex.
+void LoadSave_JournalIdle() {
+  if (g_SavesOpen != 0 || g_pJournal == nullptr) return;
+  std::fclose(g_pJournal);
+  g_pJournal = nullptr;
+  char path[kLoadSavePathSize];
+  LoadSave_JournalPath(path);
+  if (path[0] != '\0' && LoadSave_IsJournal(path)) OS_RemoveFile(path);
+}
+
+// A save's temporary file starts (it was made) or ends (renamed or removed).
+void LoadSave_TemporaryMade(const LoadSave_Save* save) {
   const std::lock_guard<std::mutex> lock(g_SavesMutex);
-  g_SavesOpen += change;
+  g_SavesOpen++;
+  std::string name;
+  if (LoadSave_LocalName(save->temp, &name)) LoadSave_JournalLine('+', name);
+}
+
+void LoadSave_TemporaryGone(const LoadSave_Save* save) {
+  const std::lock_guard<std::mutex> lock(g_SavesMutex);
+  g_SavesOpen--;
+  std::string name;
+  if (LoadSave_LocalName(save->temp, &name)) LoadSave_JournalLine('-', name);
+  LoadSave_JournalIdle();
 }
 
 // A temporary file's name: a target's name, ".~", a decimal number, ".tmp".
@@ -432,11 +516,17 @@ FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report)
   if (save->inPlace) {
     save->stream = OS_OpenFile(fullPath, "wb");
   } else {
-    std::snprintf(save->temp, sizeof save->temp, "%s.~%u.tmp", fullPath, g_SaveCount.fetch_add(1));
-    LoadSave_CountOpen(1);
-    save->stream = OS_OpenFile(save->temp, "wb");
-    if (save->stream == nullptr) LoadSave_CountOpen(-1);
+    // The temporary file is made anew: a file of that name is the game's own
+    // and is passed over, never written or removed.
+    for (int tries = 0; save->stream == nullptr && tries < kTemporaryNameTries; ++tries) {
+      std::snprintf(save->temp, sizeof save->temp, "%s.~%u.tmp", fullPath, g_SaveCount.fetch_add(1));
+      save->stream = OS_OpenFile(save->temp, "wbx");
+      // A name that holds anything already (a file, a link, a folder) is
+      // passed over; any other failure ends the save.
+      if (save->stream == nullptr && errno != EEXIST && errno != ELOOP && errno != EISDIR && errno != EINVAL) break;
+    }
   }
+  if (save->stream != nullptr && !save->inPlace) LoadSave_TemporaryMade(save);
   if (save->stream == nullptr) LoadSave_ReportSave(save, errno);
   return save->stream;
 }
@@ -468,7 +558,7 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written) {
     error = errno;
   }
   if (!ok && !save->inPlace) OS_RemoveFile(save->temp);
-  if (!save->inPlace) LoadSave_CountOpen(-1);
+  if (!save->inPlace) LoadSave_TemporaryGone(save);
   if (!ok) LoadSave_ReportSave(save, error);
   return ok ? 1 : 0;
 }
@@ -479,13 +569,54 @@ void LoadSave_DropSave(LoadSave_Save* save) {
   save->stream = nullptr;
   if (save->inPlace) return;
   OS_RemoveFile(save->temp);
-  LoadSave_CountOpen(-1);
+  LoadSave_TemporaryGone(save);
 }
 
 void LoadSave_ClearLeftovers() {
   // Only while no save of this process has a temporary file.
   const std::lock_guard<std::mutex> lock(g_SavesMutex);
-  if (g_SavesOpen == 0) OS_RemoveLocalFiles(LoadSave_IsTemporaryName);
+  if (g_SavesOpen != 0 || g_pJournal != nullptr) return;
+  char path[kLoadSavePathSize];
+  LoadSave_JournalPath(path);
+  if (path[0] == '\0' || !LoadSave_IsJournal(path)) return;
+  int size = 0;
+  uint8_t* const data = LoadSave_ReadFile(path, &size);
+  if (data == nullptr) return;
+  // The temporary files made and not struck, each line whole.
+  std::vector<std::string> left;
+  const char* const text = reinterpret_cast<const char*>(data);
+  for (int at = int(sizeof kJournalHeader - 1); at < size;) {
+    const void* const end = std::memchr(text + at, '\n', size_t(size - at));
+    if (end == nullptr) break;
+    const int next = int(static_cast<const char*>(end) - text);
+    const std::string name(text + at + 1, size_t(next - at - 1));
+    if (text[at] == '+') {
+      left.push_back(name);
+    } else if (text[at] == '-') {
+      for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i] == name) {
+          left.erase(left.begin() + ptrdiff_t(i));
+          break;
+        }
+      }
+    }
+    at = next + 1;
+  }
+  MemoryManager::Free(data);
+  for (const std::string& name : left) {
+    const size_t cut = name.find_last_of("\\/");
+    if (name.find('\0') != std::string::npos ||
+        !LoadSave_IsTemporaryName(name.c_str() + (cut == std::string::npos ? 0 : cut + 1))) {
+      continue;
+    }
+    // Inside the local folder as named: the file layer refuses a ".." part
+    // and a link on the way.
+    char leftover[kLoadSavePathSize];
+    const char* const save = WinPhone_GetSaveDirectory();
+    const int n = std::snprintf(leftover, sizeof leftover, "%s\\%s", save != nullptr ? save : "", name.c_str());
+    if (save != nullptr && n > 0 && size_t(n) < sizeof leftover) OS_RemoveFile(leftover);
+  }
+  OS_RemoveFile(path);
 }
 
 int File_Exists(const char* name) {

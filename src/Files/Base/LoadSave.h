@@ -77,7 +77,8 @@ int _WriteFile(const char* fullPath, const void* data, int size);
 
 // --- Saves -------------------------------------------------------------------
 // Every file the runner writes whole is written as a save: its bytes go to a
-// temporary file beside the target (the target's name followed by ".~N.tmp"),
+// temporary file made anew beside the target (the target's name followed by
+// ".~N.tmp", N passing over names the game's files hold),
 // and only when every write, the flush to the disk and the close succeeded is
 // that file renamed over the target. On any failure the temporary file is
 // removed, the earlier file stays whole, and the failure is reported once on
@@ -107,8 +108,10 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written);
 // keeps what reached it). Nothing is reported.
 void LoadSave_DropSave(LoadSave_Save* save);
 // Removes the temporary files that saves of earlier runs left in the local
-// folder (a process killed mid-save), at start-up: files of that name form
-// only, never through a link, never while a save of this process is open.
+// folder (a process killed mid-save), at start-up: only those the journal of
+// saves under way names (a save lists its temporary file there once it made it
+// anew, and strikes it when it ends), never through a link, never while a save
+// of this process is open. Files of the game's own of that name form stay.
 void LoadSave_ClearLeftovers();
 // 1 when the name exists in the local folder or, failing that, in the package.
 int File_Exists(const char* name);

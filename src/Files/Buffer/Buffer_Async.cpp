@@ -90,10 +90,16 @@ bool Async_LoadEntry(const char* folder, const AsyncEntry* entry) {
                                                  : LoadSave_BundleLoadFile(name, &length);
   MemoryManager::Free(name);
   if (block == nullptr) return false;
-  // A fixed buffer keeps its size: what does not fit is left out.
-  if (length > 0) buffer->WriteResult(block, length, entry->size, entry->offset);
+  // A fixed buffer keeps its size: what does not fit is left out, and the
+  // file then fails, as a save of a range outside the buffer does.
+  const int64_t wanted = entry->size < 0 || entry->size > length ? length : entry->size;
+  bool whole = true;
+  if (wanted > 0) {
+    const int32_t end = buffer->WriteResult(block, length, entry->size, entry->offset);
+    whole = end >= 0 && (buffer->m_Type == eBuffer_Wrap || int64_t(end) - entry->offset == wanted);
+  }
   MemoryManager::Free(block);
-  return true;
+  return whole;
 }
 
 // All the work in one call, at the first asynchronous stage after the request.

@@ -15,7 +15,8 @@ struct RValue;
 int32_t Buffer_Async_Save(int32_t bufferId, const char* fileName, int32_t offset, int32_t size);
 // Adds a load entry: the file's bytes from its start (size -1: all of them)
 // into the buffer at the offset, a grow buffer growing to fit (a fixed one
-// keeps its size). The buffer is held by its serial: deleted before the load
+// keeps its size, takes what fits and the file fails when not all of it
+// fits). The buffer is held by its serial: deleted before the load
 // runs, whatever took its id is left alone and the file fails. As above.
 int32_t Buffer_Async_Load(int32_t bufferId, const char* fileName, int32_t offset, int32_t size);
 // Opens a group (one at a time, else a fatal error).

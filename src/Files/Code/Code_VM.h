@@ -91,8 +91,9 @@ void VM_ForgetVerified();
 using VMExtensionCall = void (*)(int32_t index, int argc, RValue* args, RValue* result);
 extern VMExtensionCall g_pVMExtensionCall;
 // The debugger's trap (a break instruction with immediate 0): given the
-// context and stack pointer, returns the new stack pointer. Empty: nothing.
-using VMBreakTrap = uint8_t* (*)(VMContext* context, uint8_t* sp);
+// context, stack pointer and the break word (a breakpoint's or the stepping
+// test's), returns the new stack pointer. Empty: nothing.
+using VMBreakTrap = uint8_t* (*)(VMContext* context, uint8_t* sp, uint32_t word);
 extern VMBreakTrap g_pVMBreakTrap;
 // The strings of code that the debugger link evaluates (type-7 pushes). An
 // entry may be null. Empty: no such strings (an index is an error).

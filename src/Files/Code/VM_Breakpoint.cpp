@@ -124,12 +124,19 @@ bool VM_StepBreaks(const VMContext* ctx) {
   return true;
 }
 
-uint8_t* VM_BreakTrap(VMContext* context, uint8_t* sp) {
+uint8_t* VM_BreakTrap(VMContext* context, uint8_t* sp, uint32_t trapWord) {
   VMRunContext* const ctx = static_cast<VMRunContext*>(context);
-  if (g_VMDebugHooks.suspendProfiler != nullptr) g_VMDebugHooks.suspendProfiler(true);
   // Back to the trapped instruction.
   ctx->position -= 4 + ctx->operandSize;
   ctx->operandSize = 0;
+  // A run decodes its unit once: a breakpoint taken out of the table since
+  // then is still a trap in the running code, but stops nothing any more.
+  uint32_t saved = 0;
+  if (trapWord == kVMBreakpointWord && ctx->position >= 0 && ctx->position + 4 <= VM_CodeSizeOf(ctx) &&
+      !VM_Breakpoint_SavedWord(VM_CodeOf(ctx) + ctx->position, &saved)) {
+    return VM_RunInstructionAt(sp, ctx);
+  }
+  if (g_VMDebugHooks.suspendProfiler != nullptr) g_VMDebugHooks.suspendProfiler(true);
   VM_Breakpoint_RestoreAll();
   if (g_VMDebugHooks.attached && g_VMDebugHooks.waitWhilePaused != nullptr) g_VMDebugHooks.waitWhilePaused();
   if (ctx->position < 0 || ctx->position + 4 > VM_CodeSizeOf(ctx)) {

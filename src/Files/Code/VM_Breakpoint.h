@@ -57,11 +57,13 @@ inline bool VM_Stepping() {
 // The stepping test for the instruction at ctx->position: true when the game
 // stops there (the request is then cleared and the step ends).
 bool VM_StepBreaks(const VMContext* ctx);
-// The trap of a break instruction with immediate 0, run by the instruction's
-// handler with ctx->position after it: stops the game while the debugger holds
-// it, then runs the instruction that was at the trap's place. Returns the new
-// stack pointer.
-uint8_t* VM_BreakTrap(VMContext* ctx, uint8_t* sp);
+// The trap of a break instruction with immediate 0 (word: the breakpoint's or
+// the stepping test's), run by the instruction's handler with ctx->position
+// after it: stops the game while the debugger holds it, then runs the
+// instruction that was at the trap's place. A breakpoint the debugger removed
+// since the running code was decoded (while the game stood on it, say) no
+// longer stops it: only its instruction runs. Returns the new stack pointer.
+uint8_t* VM_BreakTrap(VMContext* ctx, uint8_t* sp, uint32_t word);
 
 // Prints one line per instruction of the bytecode on the console: the offset,
 // the instruction's bytes, its mnemonic with its types, and its operand (a

@@ -108,7 +108,7 @@ static inline uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMRunContext* ctx) {
     else if (index >= kArrayIndexLimit) VM_Error(ctx, "Array index must be < %d", kArrayIndexLimit);
     return sp;
   }
-  if (immediate == 0 && g_pVMBreakTrap != nullptr) return g_pVMBreakTrap(ctx, sp);
+  if (immediate == 0 && g_pVMBreakTrap != nullptr) return g_pVMBreakTrap(ctx, sp, word);
   return sp;
 }
 

@@ -36,14 +36,13 @@
 namespace {
 
 constexpr int32_t kHeaderSize = 16;
+// Where a batch's reply holds its count of commands: after the magic, the
+// size and the command.
+constexpr int32_t kBatchCountAt = 12;
 constexpr int32_t kBufferPage = 1024;
 constexpr int32_t kArrayRowsMost = 10;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;
 constexpr int32_t kRestartGame = -200;
-// The most one reply may hold (a texture page of 2048 x 2048 and more): an
-// entry that would take it past this is answered as one that cannot be read,
-// before anything of it is read.
-constexpr int64_t kReplyMost = 32 * 1024 * 1024;
 // The push of a debugger string, whose operand is the string's index.
 constexpr uint32_t kVMPushDebugStringWord = 0xC0070000u;
 
@@ -111,6 +110,41 @@ struct DebugRequest {
   }
 };
 
+// The entries of one command: their count, written first, then the entries
+// while they fit in the reply; an entry that does not fit is cut out again
+// and the count patched to the entries before it.
+class ReplyEntries {
+ public:
+  ReplyEntries(IBuffer* reply, int32_t count) : m_pReply(reply), m_CountAt(reply->m_Cursor) {
+    Debug_WriteU32(reply, uint32_t(count));
+  }
+  // Starts an entry; false when the reply takes nothing more.
+  bool Begin() {
+    m_Mark = m_pReply->m_Cursor;
+    return !Debug_ReplyClosed();
+  }
+  // Ends the entry begun last: false, and the entry cut out, when it did not
+  // fit whole.
+  bool End() {
+    if (!Debug_ReplyBroken()) {
+      ++m_Done;
+      return true;
+    }
+    Debug_ReplyCut(m_pReply, m_Mark);
+    Debug_PatchU32(m_pReply, m_CountAt, uint32_t(m_Done));
+    return false;
+  }
+  // An entry known to need bytes more is not begun when they do not fit, so
+  // that nothing of it is read (the count is patched as above).
+  bool Room(int64_t bytes) { return Debug_ReplyRoom(m_pReply, bytes) || End(); }
+
+ private:
+  IBuffer* m_pReply;
+  int32_t m_CountAt;
+  int32_t m_Mark = 0;
+  int32_t m_Done = 0;
+};
+
 // The code unit whose bytecode holds location as the start of an instruction
 // word, or null.
 CCode* UnitHoldingInstruction(uint64_t location) {
@@ -154,17 +188,14 @@ void CommandUpdate(IBuffer* reply, DebugRequest* request) {
 
 void CommandInstances(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(4);
-  Debug_WriteU32(reply, uint32_t(count));
-  for (int32_t k = 0; k < count; ++k) {
+  ReplyEntries entries(reply, count);
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const int32_t id = request->S32();
     Debug_WriteU32(reply, uint32_t(id));
     CInstance* const inst = Instance_FindById(id);
-    if (inst == nullptr) {
-      Debug_WriteU32(reply, 0);
-      continue;
-    }
-    Debug_WriteU32(reply, 1);
-    Debug_WriteInstanceVariables(reply, inst);
+    Debug_WriteU32(reply, inst != nullptr ? 1 : 0);
+    if (inst != nullptr) Debug_WriteInstanceVariables(reply, inst);
+    if (!entries.End()) break;
   }
 }
 
@@ -295,8 +326,9 @@ bool EvaluateOne(DebugRequest* request, RValue* result) {
 
 void CommandEvaluate(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(4);
-  Debug_WriteU32(reply, uint32_t(count));
-  for (int32_t k = 0; k < count; ++k) {
+  ReplyEntries entries(reply, count);
+  // Nothing is run once the reply takes no more.
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const uint32_t id = request->U32();
     RValue value{};
     value.kind = VALUE_UNDEFINED;
@@ -304,6 +336,7 @@ void CommandEvaluate(IBuffer* reply, DebugRequest* request) {
     Debug_WriteU32(reply, id);
     Debug_WriteValue(&value, reply);
     RValue_Free(&value);
+    if (!entries.End()) break;
   }
 }
 
@@ -323,10 +356,10 @@ void CommandVMState(IBuffer* reply, DebugRequest* request) {
 // An array is read only when the game holds it where a reply shows it.
 void CommandArrays(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(12);
-  Debug_WriteU32(reply, uint32_t(count));
+  ReplyEntries entries(reply, count);
   std::unordered_set<uintptr_t> shown;
-  if (count > 0) Debug_CollectShownArrays(&shown, Debug_EvaluationInstance(false));
-  for (int32_t k = 0; k < count; ++k) {
+  if (count > 0 && !Debug_ReplyClosed()) Debug_CollectShownArrays(&shown, Debug_EvaluationInstance(false));
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const uint64_t id = request->U64();
     int32_t first = request->S32();
     const RValueArray* const array =
@@ -350,13 +383,14 @@ void CommandArrays(IBuffer* reply, DebugRequest* request) {
       Debug_WriteU32(reply, uint32_t(row.length));
       for (int32_t c = 0; c < row.length; ++c) Debug_WriteValue(&row.pItems[c], reply);
     }
+    if (!entries.End()) break;
   }
 }
 
 void CommandStructures(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(12);
-  Debug_WriteU32(reply, uint32_t(count));
-  for (int32_t k = 0; k < count; ++k) {
+  ReplyEntries entries(reply, count);
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const uint32_t kind = request->U32();
     const int32_t index = request->S32();
     const int32_t start = request->S32();
@@ -372,13 +406,14 @@ void CommandStructures(IBuffer* reply, DebugRequest* request) {
       case 5: Debug_WriteGridData(reply, index, start); break;
       default: break;
     }
+    if (!entries.End()) break;
   }
 }
 
 void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
   const int32_t count = request->Count(8);
-  Debug_WriteU32(reply, uint32_t(count));
-  for (int32_t k = 0; k < count; ++k) {
+  ReplyEntries entries(reply, count);
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const int32_t id = request->S32();
     const uint32_t page = request->U32();
     Debug_WriteU32(reply, uint32_t(id));
@@ -389,8 +424,10 @@ void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
     int64_t length = size - offset;
     if (length > kBufferPage) length = kBufferPage;
     if (length < 0) length = 0;
-    if (buffer == nullptr || buffer == own || int64_t(reply->m_Cursor) + 24 + length > kReplyMost) {
+    if (buffer != nullptr && buffer != own && !entries.Room(24 + length)) break;
+    if (buffer == nullptr || buffer == own) {
       Debug_WriteU32(reply, kNothing);
+      if (!entries.End()) break;
       continue;
     }
     Debug_WriteU32(reply, uint32_t(size));
@@ -400,6 +437,7 @@ void CommandBuffers(IBuffer* reply, DebugRequest* request, const IBuffer* own) {
     Debug_WriteU32(reply, uint32_t(offset));
     Debug_WriteU32(reply, uint32_t(length));
     Debug_WriteRaw(reply, buffer->m_pData + offset, int32_t(length));
+    if (!entries.End()) break;
   }
 }
 
@@ -436,8 +474,8 @@ void CommandSetValue(IBuffer* reply, DebugRequest* request) {
 
 void CommandPixels(IBuffer* reply, DebugRequest* request) {
   const int32_t count = request->Count(8);
-  Debug_WriteU32(reply, uint32_t(count));
-  for (int32_t k = 0; k < count; ++k) {
+  ReplyEntries entries(reply, count);
+  for (int32_t k = 0; k < count && entries.Begin(); ++k) {
     const int32_t id = request->S32();
     const uint32_t kind = request->U32();
     // Kind 0 names a surface, whose texture is read; any other a texture.
@@ -452,12 +490,13 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
         textureId = found != nullptr ? found->textureId : -1;
       }
       texture = textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
-      const int64_t entry = texture != nullptr ? 20 + int64_t(texture->Width()) * texture->Height() * 4 : 0;
-      if (texture != nullptr && int64_t(reply->m_Cursor) + entry <= kReplyMost)
-        pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
+      // The pixels are read only when they fit in the reply.
+      if (texture != nullptr && !entries.Room(20 + int64_t(texture->Width()) * texture->Height() * 4)) break;
+      if (texture != nullptr) pixels = GR_D3D_Read_Texture_Pixels(texture, 0, 0, texture->Width(), texture->Height());
     }
     if (pixels == nullptr) {
       Debug_WriteS32(reply, -1);
+      if (!entries.End()) break;
       continue;
     }
     const int32_t width = texture->Width(), height = texture->Height();
@@ -469,6 +508,7 @@ void CommandPixels(IBuffer* reply, DebugRequest* request) {
     Debug_WriteU32(reply, uint32_t(bytes));
     Debug_WriteRaw(reply, pixels, bytes);
     MemoryManager::Free(pixels);
+    if (!entries.End()) break;
   }
 }
 
@@ -502,15 +542,28 @@ void CommandBreakpoints(DebugRequest* request) {
 
 void StartReply(IBuffer* reply, int32_t command) {
   reply->Seek(0, 0);
+  Debug_BeginReply(reply);
   Debug_WriteU32(reply, kNetDebugMagic);
   Debug_WriteU32(reply, 0);
   Debug_WriteU32(reply, uint32_t(command));
 }
 
 void SendReply(kvSocket* client, IBuffer* reply) {
+  Debug_EndReply();
   const int32_t length = reply->m_Cursor;
   Debug_PatchU32(reply, 4, uint32_t(length));
   Debug_SendPacket(client, reply, length);
+}
+
+// Answers one command into the reply after what it holds. A command that
+// could not be answered whole is cut out again; false when the reply takes
+// nothing more after it (the command was answered, or cut out: *answered).
+bool AnswerCommand(int32_t command, IBuffer* reply, DebugRequest* request, const IBuffer* own, bool* answered) {
+  const int32_t mark = reply->m_Cursor;
+  Debug_ReadCommand(command, reply, request, own);
+  *answered = !Debug_ReplyBroken();
+  if (!*answered) Debug_ReplyCut(reply, mark);
+  return !Debug_ReplyClosed();
 }
 
 // A batch under way: its request (a copy), the commands still to answer, and
@@ -563,6 +616,7 @@ void Debug_DropBatch() {
   if (g_pBatch == nullptr) return;
   FreeBatch(g_pBatch);
   g_pBatch = nullptr;
+  Debug_EndReply();
 }
 
 bool Debug_ServeBatch() {
@@ -571,8 +625,17 @@ bool Debug_ServeBatch() {
   const int64_t start = Timing_Time();
   while (batch->next < batch->count) {
     const int32_t command = batch->pCommands[batch->next++];
+    const int32_t mark = batch->pPacket->m_Cursor;
     Debug_WriteU32(batch->pPacket, uint32_t(command));
-    Debug_ReadCommand(command, batch->pPacket, &batch->request, batch->pPacket);
+    bool answered = false;
+    const bool more = AnswerCommand(command, batch->pPacket, &batch->request, batch->pPacket, &answered);
+    if (!answered) Debug_ReplyCut(batch->pPacket, mark);
+    if (!more) {
+      // The batch ends with the reply's bound: its count says how many
+      // commands were answered.
+      Debug_PatchU32(batch->pPacket, kBatchCountAt, uint32_t(answered ? batch->next : batch->next - 1));
+      break;
+    }
     if (batch->next < batch->count && Timing_Time() - start >= kBatchSlice) return true;
   }
   // Done with before the send, which may drop the debugger.
@@ -615,11 +678,14 @@ void ProcessDebugPacket(kvSocket* client, IBuffer* packet, const uint8_t* data, 
     case 12:
     case 15:
     case 16:
-    case 17:
+    case 17: {
       StartReply(packet, command);
-      Debug_ReadCommand(command, packet, &request, packet);
+      // A command that does not fit whole is answered with no body.
+      bool answered = false;
+      AnswerCommand(command, packet, &request, packet, &answered);
       SendReply(client, packet);
       return;
+    }
     default:
       DebugConsole->Output("ProcessDebugPacket called with unknown command %d\n", command);
       return;

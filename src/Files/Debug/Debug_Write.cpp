@@ -82,8 +82,39 @@ void RangeHeader(IBuffer* b, int32_t size, int32_t* start, int32_t* count) {
 
 // --- Fields ----------------------------------------------------------------------
 
+namespace {
+
+// The reply under its bound, and what became of it.
+struct DebugReplyBound {
+  IBuffer* reply = nullptr;
+  bool closed = false;
+  bool broken = false;
+};
+DebugReplyBound g_ReplyBound;
+
+}  // namespace
+
+void Debug_BeginReply(IBuffer* b) { g_ReplyBound = DebugReplyBound{b, false, false}; }
+void Debug_EndReply() { g_ReplyBound = DebugReplyBound{}; }
+bool Debug_ReplyClosed() { return g_ReplyBound.closed; }
+bool Debug_ReplyBroken() { return g_ReplyBound.broken; }
+
+void Debug_ReplyCut(IBuffer* b, int32_t mark) {
+  if (b == nullptr || mark < 0 || mark > b->m_Cursor) return;
+  b->Seek(0, mark);
+  if (b == g_ReplyBound.reply) g_ReplyBound.broken = false;
+}
+
+bool Debug_ReplyRoom(IBuffer* b, int64_t bytes) {
+  if (b != g_ReplyBound.reply) return true;
+  if (!g_ReplyBound.closed && int64_t(b->m_Cursor) + bytes <= kDebugReplyMost) return true;
+  g_ReplyBound.closed = true;
+  g_ReplyBound.broken = true;
+  return false;
+}
+
 void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length) {
-  if (length <= 0) return;
+  if (length <= 0 || !Debug_ReplyRoom(b, length)) return;
   BufferWriteStream stream(b);
   stream.WriteBytes(bytes, uint32_t(length));
 }

@@ -14,12 +14,31 @@ class CInstance;
 class CVariableList;
 struct VMContext;
 
+// The bound of a reply: one reply holds at most kDebugReplyMost bytes,
+// whatever commands fill it. A write into the bounded reply that would take it
+// past the bound is refused and closes the reply: nothing more is added to it.
+// A command's entries then end with the last one that fit (its count says so),
+// and a command that cannot be answered whole is cut out again.
+constexpr int64_t kDebugReplyMost = 32 * 1024 * 1024;
+// Bounds the writes into b from here on (a reply begun earlier is unbounded).
+void Debug_BeginReply(IBuffer* b);
+// No reply is bounded any more.
+void Debug_EndReply();
+// A write was refused: the reply takes nothing more.
+bool Debug_ReplyClosed();
+// A write was refused and what it belonged to has not been cut out yet.
+bool Debug_ReplyBroken();
+// Sets the bounded reply's cursor back to mark, cutting out what follows it.
+void Debug_ReplyCut(IBuffer* b, int32_t mark);
+// true when bytes more fit in b; else the reply is closed (and broken).
+bool Debug_ReplyRoom(IBuffer* b, int64_t bytes);
+
 // The typed fields of a reply: u32, s32, f32, f64, u64, string (u32 length
 // + 1, the text, its NUL; a null text is "<null>") and bytes (u32 length, the
 // bytes, zeros up to a multiple of 4).
 // Every field goes through Debug_WriteRaw: bytes at the cursor, the reply
 // buffer doubling when it must grow, so that a large reply is not copied
-// again at every field.
+// again at every field; into the bounded reply only while they fit.
 void Debug_WriteRaw(IBuffer* b, const void* bytes, int32_t length);
 void Debug_WriteU32(IBuffer* b, uint32_t v);
 void Debug_WriteS32(IBuffer* b, int32_t v);

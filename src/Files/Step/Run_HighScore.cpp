@@ -23,6 +23,19 @@ constexpr const char kDefaultNobody[] = "<nobody>";
 
 char* HighScore_Copy(const char* text) { return MemoryManager_StrDup(text, __FILE__, __LINE__); }
 
+// A copy of a name cut to what the file can give back: at most
+// kHighScoreNameMax bytes, ending before a character whose bytes would pass
+// that (a longer recorded name stops the reading of the table).
+char* HighScore_NameCopy(const char* name) {
+  size_t length = std::strlen(name);
+  if (length > kHighScoreNameMax) {
+    length = kHighScoreNameMax;
+    // Back to the first byte of the character the cut falls in.
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) length--;
+  }
+  return MemoryManager_StrNDup(name, length, __FILE__, __LINE__);
+}
+
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -56,7 +69,7 @@ void HighScore_Add(const char* name, int32_t score) {
   if (place == kHighScoreEntries) return;
   MemoryManager::Free(g_HighScores[kHighScoreEntries - 1].name);
   for (int32_t i = kHighScoreEntries - 1; i > place; i--) g_HighScores[i] = g_HighScores[i - 1];
-  g_HighScores[place].name = name != nullptr ? HighScore_Copy(name) : nullptr;
+  g_HighScores[place].name = name != nullptr ? HighScore_NameCopy(name) : nullptr;
   g_HighScores[place].score = score;
   g_HighScoreChanged = true;
 }
@@ -132,8 +145,9 @@ uint8_t* HighScore_Encode(int32_t* size) {
       std::memset(data + at + length, 0xF0, Padded(length) - length);
       at += Padded(length);
     }
-    // An entry without a name keeps no score.
-    WriteU32(data + at, length > 0 ? uint32_t(entry.score) : 0u);
+    // An entry without a name keeps its score too: the reader takes the score
+    // after a length of 0 as it does after a name.
+    WriteU32(data + at, uint32_t(entry.score));
     at += 4;
   }
   *size = int32_t(total);

@@ -5,7 +5,8 @@
 //
 // "hiscore.dat", integers 32-bit little-endian: "HISC", the file's total
 // length, then ten entries: the name's length n (0 for none), n bytes of name,
-// 0xF0 pad bytes up to a multiple of 4, the score.
+// 0xF0 pad bytes up to a multiple of 4, the score (an entry without a name
+// keeps its score too).
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,9 @@ extern HighScoreDisplaySettings g_HighScoreDisplay;
 // none) and the score 0; the changed flag is kept.
 void HighScore_Clear();
 // Inserts before the first entry whose score is lower (an equal score goes
-// below it); the last entry drops out. Nothing when no entry is lower.
+// below it); the last entry drops out. Nothing when no entry is lower. A name
+// longer than 256 bytes is kept cut at the last character boundary within
+// them, so that the file gives back every entry.
 void HighScore_Add(const char* name, int32_t score);
 // The name (may be null) and score of place 1 (best) to 10; null and 0 for
 // another place.

@@ -4,7 +4,9 @@
 # next step; a load grows its buffer; a group makes one request; a bad range
 # gives status 0; a load whose buffer was deleted, its id taken by another,
 # fails and leaves the new buffer alone; a fixed buffer takes what fits and
-# keeps its size; an empty group's end is fatal.
+# keeps its size, and a load that does not fit whole there (a range past its
+# end included) fails; a wrap buffer takes it all; an empty group's end is
+# fatal.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 python3 "$HERE/../world_check.py" "$1" "$HERE"

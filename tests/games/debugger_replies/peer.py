@@ -1,5 +1,6 @@
-"""The debugger beside the game: a pixels request whose reply would be far
-past the bound of one reply, then steps from an error's box.
+"""The debugger beside the game: steps from an error's box, breakpoints
+taken out while the game stands on them, and requests of every kind whose
+replies would be far past the bound of one reply.
 
     peer.py WORK
 """
@@ -10,7 +11,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "debugger"))
 import debugger_wire  # noqa: E402
-from debugger_wire import GLOBAL, Reader, check, failures, login, reply, request, variable  # noqa: E402
+from debugger_wire import (GLOBAL, Reader, blob, check, failures, login, reply, request,  # noqa: E402
+                            variable, wait_paused)
 
 WORK = sys.argv[1]
 PORT = 6533
@@ -121,22 +123,174 @@ def bounded_reply(sock):
         return
     before = peak_kb(pid)
     # 3000 copies would be 196 MB of pixels: the reply stops at its bound,
-    # the rest of the copies answered as pixels that cannot be read.
+    # its count saying how many copies it holds.
     copies = 3000
     got, size = pixels(sock, [(ids[0], 0)] * copies)
-    whole = [p for p in got if p is not None]
-    check(len(got) == copies, "the reply answers every copy: %d" % len(got))
-    # The whole copies stay within the bound; each refused one adds 4 bytes.
-    check(size <= REPLY_MOST + 4 * copies, "the reply holds at most %d bytes: %d" % (REPLY_MOST, size))
-    check(len(whole) * 65536 > REPLY_MOST - 2 * 65536, "the reply is filled up to its bound: %d copies" % len(whole))
-    check(all(p is not None for p in got[:len(whole)]) and all(p is None for p in got[len(whole):]),
-          "the copies past the bound come last")
+    check(len(got) < copies and all(p is not None for p in got), "the reply holds whole copies only: %d" % len(got))
+    check(size <= REPLY_MOST, "the reply holds at most %d bytes: %d" % (REPLY_MOST, size))
+    check(len(got) * 65536 > REPLY_MOST - 2 * 65536, "the reply is filled up to its bound: %d copies" % len(got))
     grew = (peak_kb(pid) - before) // 1024
     print("a request for %d copies raised the peak by %d MB" % (copies, grew))
     check(grew < 320, "the peak memory grew by %d MB" % grew)
     # The link serves on.
     again, _ = pixels(sock, [(ids[0], 0)])
     check(again[0] is not None and again[0][4] == 65536, "a small request after it is answered whole")
+
+
+def state_place(sock):
+    """Where the game stands when it is paused, else None."""
+    paused, code, position, _ = state(sock)
+    return (code, position) if paused and code != 0xFFFFFFFFFFFFFFFF else None
+
+
+def step_events(sock):
+    """The identifiers of the step events by subtype (0 step, 1 begin, 2 end)."""
+    sock.sendall(request(2))
+    command, body = reply(sock)
+    r = Reader(body)
+    r.u32(), r.u32(), r.u32(), r.u32()
+    bytecode = 0
+    for _ in range(r.u32()):
+        r.u32(), r.string()
+        bytecode += len(r.bytes())
+    r.u32()
+    events = {}
+    for _ in range(r.u32()):
+        for _ in range(6):
+            r.u32()
+        r.string()
+        for kind in range(11):
+            for _ in range(r.u32()):
+                subtype, _, ident, _ = r.u32(), r.u32(), r.u64(), r.string()
+                if kind == 3:
+                    events[subtype] = ident
+    return events, bytecode > 0
+
+
+def removed_breakpoints(sock):
+    """A breakpoint taken out while the game stands on it stops nothing more,
+    though the run of code that stopped there comes back to it: a loop's body
+    after a resume, a with body after a step out. Each body is line 3 of its
+    event: a step from the event's first instruction finds it."""
+    events, bytecode = step_events(sock)
+    if not bytecode:
+        # Code compiled from text at load is held by no unit the link lists,
+        # so the link places no breakpoint in it.
+        print("code text: no breakpoints")
+        return
+    for subtype, go, what in ((1, request(4), "a loop after a resume"),
+                              (2, request(6, struct.pack("<I", 2)), "a with body after a step out")):
+        event = events.get(subtype)
+        check(event is not None, "the event of %s is found" % what)
+        if event is None:
+            continue
+        sock.sendall(request(8, struct.pack("<IQI", 1, event, 1)))
+        start = wait_paused(sock)
+        check(start == (event, 0), "the event of %s stops at its start: %r" % (what, start))
+        sock.sendall(request(8, struct.pack("<IQI", 1, event, 0)))
+        sock.sendall(request(6, struct.pack("<I", 0)))
+        time.sleep(0.3)
+        body = wait_paused(sock)
+        check(body is not None and body[0] == event and body[1] > 0, "a step reaches the body of %s: %r" % (what, body))
+        if body is None:
+            continue
+        # Stopped on the body's breakpoint in the next frame, which is then
+        # taken out.
+        place = event + body[1]
+        sock.sendall(request(8, struct.pack("<IQI", 1, place, 1)))
+        sock.sendall(request(4))
+        time.sleep(0.3)
+        check(wait_paused(sock) == body, "the breakpoint in %s stops there" % what)
+        sock.sendall(request(8, struct.pack("<IQI", 1, place, 0)))
+        sock.sendall(go)
+        time.sleep(0.5)
+        again = state_place(sock)
+        check(again != body, "%s does not stop at the breakpoint taken out: %r" % (what, again))
+        if again is not None:
+            sock.sendall(request(4))
+            time.sleep(0.2)
+
+
+def sized_reply(sock, packet):
+    """The reply to a packet: its command, its body and its whole size."""
+    sock.sendall(packet)
+    command, body = whole_reply(sock)
+    return command, body, 12 + len(body)
+
+
+def game_instance(sock):
+    """The id of obj_main's instance, from the instance list of command 10."""
+    sock.sendall(request(10, struct.pack("<i", 1)))
+    command, body = reply(sock)
+    r = Reader(body)
+    r.u32()
+    r.u32()
+    for _ in range(6):
+        r.u32()
+    ids = [(r.u32(), r.u32()) for _ in range(r.u32())]
+    return ids[0][0] if ids else None
+
+
+def bounded_families(sock):
+    """Every command that adds entries to a reply, asked for far more than
+    its bound holds, and a batch of many commands: each reply stays within
+    the bound and is read whole, its counts saying how much it holds."""
+    set_switch(sock, 3.0)
+    time.sleep(0.5)
+    instance = game_instance(sock)
+    rows = variable(sock, b"rows", GLOBAL)
+    texts = int(variable(sock, b"texts", GLOBAL))
+    buf = int(variable(sock, b"buf", GLOBAL))
+    check(instance is not None and isinstance(rows, tuple), "the game's instance and array are found")
+    if instance is None or not isinstance(rows, tuple):
+        return
+    one_eval = struct.pack("<I", 41) + blob(b"global.big")
+    one_eval += blob(struct.pack("<II", 0xC005FFFB, 0xA0000000))
+    one_eval += struct.pack("<I", 1) + blob(b"big") + struct.pack("<II", 1, 0)
+    one_eval += struct.pack("<III", 0, 0, 0)
+    families = [
+        ("7 instances", 7, 200000, struct.pack("<i", instance)),
+        ("9 evaluations", 9, 40, one_eval),
+        ("11 arrays", 11, 40, struct.pack("<Qi", rows[1], -1)),
+        ("12 structures", 12, 40, struct.pack("<Iii", 0, texts, 0)),
+        ("15 buffers", 15, 40000, struct.pack("<iI", buf, 0)),
+    ]
+    for name, command, copies, entry in families:
+        got, body, size = sized_reply(sock, request(command, struct.pack("<I", copies) + entry * copies))
+        answered = struct.unpack_from("<I", body, 0)[0] if len(body) >= 4 else None
+        print("%s: %d of %d copies, %d bytes" % (name, answered or 0, copies, size))
+        check(got == command and size <= REPLY_MOST, "%s: the reply holds at most %d bytes: %d" % (name, REPLY_MOST, size))
+        check(answered is not None and 0 < answered < copies, "%s: the reply holds part of the copies: %r" % (name, answered))
+        if answered:
+            whole = (len(body) - 4) // answered
+            check(whole * answered == len(body) - 4, "%s: every copy in the reply is whole" % name)
+            check(size + whole > REPLY_MOST, "%s: the reply is filled up to its bound" % name)
+    # A batch of 300,000 array requests: it ends with the bound, its count
+    # saying how many commands it answers.
+    copies = 300000
+    body = struct.pack("<I", copies) + struct.pack("<i", 11) * copies + (struct.pack("<I", 1) + struct.pack("<Qi", rows[1], -1)) * copies
+    got, reply_body, size = sized_reply(sock, request(18, body))
+    answered = struct.unpack_from("<I", reply_body, 0)[0]
+    print("batch: %d of %d commands, %d bytes" % (answered, copies, size))
+    check(got == 18 and size <= REPLY_MOST, "the batch's reply holds at most %d bytes: %d" % (REPLY_MOST, size))
+    r = Reader(reply_body)
+    r.u32()
+    whole = True
+    for _ in range(answered):
+        whole = whole and r.u32() == 11
+        for _ in range(r.u32()):
+            r.u64()
+            r.u32(), r.u32()
+            for _ in range(r.u32()):
+                for _ in range(r.u32()):
+                    r.value()
+    check(0 < answered < copies and whole and r.at == len(reply_body),
+          "the batch answers whole commands: %d, read to %d of %d" % (answered, r.at, len(reply_body)))
+    # The globals' state, with a text of 40 MB, cannot be answered whole: its
+    # reply has no body.
+    got, body, size = sized_reply(sock, request(10, struct.pack("<i", 8)))
+    check(got == 10 and size == 12, "a state past the bound is answered with no body: %d bytes" % size)
+    check(variable(sock, b"n", GLOBAL) > 0, "the link serves on")
 
 
 def steps_from_box(sock):
@@ -177,7 +331,9 @@ def main():
     sock.sendall(request(4))
     time.sleep(0.5)
     steps_from_box(sock)
+    removed_breakpoints(sock)
     bounded_reply(sock)
+    bounded_families(sock)
     set_switch(sock, 2.0)
     sock.close()
     return 1 if failures else 0

@@ -574,8 +574,21 @@ void IO_SetLastChar(uint16_t c) { g_IOState.keyboardLastChar = c; }
 
 const char* IO_GetKeyboardString() {
   char* cursor = g_KeyboardStringText;
-  for (int32_t i = 0; i < kKeyboardStringMax && g_IOState.keyboardString[i] != 0; i++) {
-    UTF8_PutChar(&cursor, g_IOState.keyboardString[i]);
+  const uint16_t* const units = g_IOState.keyboardString;
+  for (int32_t i = 0; i < kKeyboardStringMax && units[i] != 0; i++) {
+    const uint16_t unit = units[i];
+    // A pair of surrogates is one character beyond 16 bits: four bytes.
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < kKeyboardStringMax && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      const uint32_t cp = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
+      *cursor++ = char(0xF0 | (cp >> 18));
+      *cursor++ = char(0x80 | ((cp >> 12) & 0x3F));
+      *cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *cursor++ = char(0x80 | (cp & 0x3F));
+      i++;
+      continue;
+    }
+    UTF8_PutChar(&cursor, unit);
   }
   *cursor = 0;
   return g_KeyboardStringText;
@@ -588,15 +601,22 @@ void IO_SetKeyboardString(const char* text) {
     s.keyboardStringLength = 0;
     return;
   }
-  int32_t characters = UTF8_Length(text);
-  if (characters > kKeyboardStringMax) characters = kKeyboardStringMax;
-  // A character that reads as 0 would end the units: it is left out, so the
-  // characters after it stay and the length counts what is held.
+  // The units hold UTF-16: a character beyond 16 bits is kept as a pair of
+  // surrogates, and one whose pair would not fit ends the text. A character
+  // that reads as 0 would end the units: it is left out, so the characters
+  // after it stay and the length counts what is held.
   const char* cursor = text;
   int32_t n = 0;
-  for (int32_t i = 0; i < characters; i++) {
-    const uint16_t c = UTF8_GetChar(&cursor);
-    if (c != 0) s.keyboardString[n++] = c;
+  while (*cursor != 0 && n < kKeyboardStringMax) {
+    uint32_t c = UTF8_GetCode(&cursor);
+    if (c > 0x10FFFF) c = 0xFFFD;  // past Unicode: no pair can hold it
+    if (c > 0xFFFF) {
+      if (n + 2 > kKeyboardStringMax) break;
+      s.keyboardString[n++] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
+      s.keyboardString[n++] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else if (c != 0) {
+      s.keyboardString[n++] = uint16_t(c);
+    }
   }
   s.keyboardString[n] = 0;
   s.keyboardStringLength = n;

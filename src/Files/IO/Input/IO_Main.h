@@ -136,9 +136,10 @@ void IO_VirtualKey_Set(const VirtualKey* loaded, int32_t count);
 uint16_t IO_GetLastChar();
 void IO_SetLastChar(uint16_t c);
 // The string as UTF-8 in a scratch text of the input layer, valid until the
-// next call.
+// next call; a pair of surrogates gives its character's four bytes.
 const char* IO_GetKeyboardString();
-// Null empties the string; else at most 1024 characters are kept.
+// Null empties the string; else at most 1024 UTF-16 units are kept, a
+// character beyond 16 bits as a pair of them.
 void IO_SetKeyboardString(const char* text);
 int32_t IO_GetKeyboardKey();
 void IO_SetKeyboardKey(int32_t key);  // 0..255, else ignored

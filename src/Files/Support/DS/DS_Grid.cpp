@@ -473,6 +473,10 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
       }
     }
   }
+  if (stream.Remaining() != 0) {
+    DS_FreeSlots(fresh);
+    return false;
+  }
   SetSize(0, 0);
   m_pCells = fresh;
   m_Width = width;

@@ -142,6 +142,7 @@ bool CDS_Priority::ReadText(const char* text, bool legacy) {
   bool ok = DS_GrowSlots(&values, count) && DS_GrowSlots(&priorities, count);
   for (int32_t i = 0; ok && i < count; ++i) ok = DS_ReadValue(&stream, &priorities[i], legacy);
   for (int32_t i = 0; ok && i < count; ++i) ok = DS_ReadValue(&stream, &values[i], legacy);
+  ok = ok && stream.Remaining() == 0;
   if (!ok) {
     DS_FreeSlots(values);
     DS_FreeSlots(priorities);

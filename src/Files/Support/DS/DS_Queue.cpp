@@ -90,6 +90,10 @@ bool CDS_Queue::ReadText(const char* text, bool legacy) {
       return false;
     }
   }
+  if (stream.Remaining() != 0) {
+    DS_FreeSlots(items);
+    return false;
+  }
   DS_FreeSlots(m_pItems);
   m_pItems = items;
   m_Tail = tail;

@@ -1,5 +1,6 @@
 #include "Files/Support/DS/Support_Data_Structures.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -466,6 +467,13 @@ char* DS_StreamToText(MemoryStream* stream) {
 
 bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version) {
   if (text == nullptr) return false;
+  // The writers give whole pairs of hexadecimal digits and nothing else: any
+  // other character, or a digit without its pair, is no text of theirs.
+  size_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (std::isxdigit(static_cast<unsigned char>(text[length])) == 0) return false;
+  }
+  if (length % 2 != 0) return false;
   stream->FromHexString(text);
   int32_t word = 0;
   DS_ReadInt(stream, &word);
@@ -501,6 +509,10 @@ bool DS_ReadSlotsText(const char* text, int32_t version, bool legacy, RValue** i
       DS_FreeSlots(read);
       return false;
     }
+  }
+  if (stream.Remaining() != 0) {
+    DS_FreeSlots(read);
+    return false;
   }
   *items = read;
   *count = n;

@@ -228,7 +228,9 @@ bool DS_ReadCount(MemoryStream* stream, int32_t* out, int64_t bytesEach);
 inline int64_t DS_ValueMinBytes(bool legacy) { return legacy ? 16 : 4; }
 // Hex text of what the stream holds before its position (a new block).
 char* DS_StreamToText(MemoryStream* stream);
-// Loads hex text into the stream and checks the version word.
+// Loads hex text into the stream and checks the version word: false for a
+// text that is not whole pairs of hexadecimal digits (either case), as the
+// writers give it. The readers refuse bytes left after the last value too.
 bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version);
 
 // Slot arrays {items, count, capacity} (lists and stacks). Assign makes the

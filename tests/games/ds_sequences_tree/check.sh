@@ -1,0 +1,1 @@
+../ds_sequences/check.sh

@@ -1,0 +1,1 @@
+../highscore_every_score/check.sh
