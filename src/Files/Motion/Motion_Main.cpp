@@ -209,7 +209,19 @@ void CGrid::WritePath(CPath* path, int32_t hs, int32_t vs, int32_t hg, int32_t v
   path->ClearPoints();
   path->SetKind(kPathStraight);
   path->SetClosed(false);
-  path->AddPoint(float(xgoal), float(ygoal), kPathPointSpeed);
+  // The points are gathered from the goal back to the start and handed to
+  // the path at once: a path recomputes itself whenever it is given a point,
+  // which a path through many cells cannot afford. The goal cell's value is
+  // its distance from the start plus one: that many points at most.
+  int32_t most = std::max(Cell(hg, vg), 1) + 1;
+  PathPoint* const points = static_cast<PathPoint*>(MemoryManager::Alloc(
+      uint32_t(int64_t(most) * int64_t(sizeof(PathPoint))), __FILE__, __LINE__, MemoryFill::Uninitialised));
+  if (points == nullptr) most = 0;
+  int32_t count = 0;
+  const auto add = [&](float x, float y) {
+    if (count < most) points[count++] = {x, y, kPathPointSpeed};
+  };
+  add(float(xgoal), float(ygoal));
   int32_t h = hg, v = vg;
   while (h != hs || v != vs) {
     const int32_t want = Cell(h, v) - 1;
@@ -241,11 +253,13 @@ void CGrid::WritePath(CPath* path, int32_t hs, int32_t vs, int32_t hg, int32_t v
     }
     if (!moved) break;  // cannot happen for cells the search numbered
     if (h == hs && v == vs) break;
-    path->AddPoint(float(m_Left + int64_t(h) * m_CellWidth + m_CellWidth / 2),
-                   float(m_Top + int64_t(v) * m_CellHeight + m_CellHeight / 2), kPathPointSpeed);
+    add(float(m_Left + int64_t(h) * m_CellWidth + m_CellWidth / 2),
+        float(m_Top + int64_t(v) * m_CellHeight + m_CellHeight / 2));
   }
-  path->AddPoint(float(xstart), float(ystart), kPathPointSpeed);
-  path->Reverse();
+  add(float(xstart), float(ystart));
+  std::reverse(points, points + count);
+  path->AddPoints(points, count);
+  MemoryManager::Free(points);
 }
 
 void CGrid::Draw() {

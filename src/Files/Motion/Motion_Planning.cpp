@@ -18,6 +18,11 @@ constexpr float kPathPointSpeed = 100.0f;
 // Steps in a row that leave the path's length unchanged before a potential
 // path gives up.
 constexpr int32_t kMaxStillSteps = 100;
+// A potential path caught in a cycle only repeats the cycle's points until
+// its length passes the limit or stops growing: with a limit of infinity
+// that is tens of millions of points. The repeated points are copied
+// without testing collisions, and no further than this many points in all.
+constexpr int32_t kMaxRepeatedPoints = 200000;
 
 bool SpotFree(CInstance* inst, int32_t target, bool checkAll, float x, float y) {
   if (target == kTargetAll)
@@ -87,6 +92,8 @@ class PlannedPoints {
     m_pPoints[m_Count++] = {x, y, kPathPointSpeed};
   }
   float Length() const { return m_Length; }
+  int32_t Count() const { return m_Count; }
+  const PathPoint& At(int32_t i) const { return m_pPoints[i]; }
   void HandTo(CPath* path) const { path->AddPoints(m_pPoints, m_Count); }
 
  private:
@@ -204,19 +211,49 @@ int MotionPlanning_PotentialPath(CPath* path, CInstance* inst, int32_t target, b
   int reached = 0;
   int32_t still = 0;
   float length = points.Length();
+  // Whether the path has grown past its limit or stayed the same too long.
+  const auto ended = [&]() {
+    if (points.Length() > limit) return true;
+    if (points.Length() == length) {
+      if (++still > kMaxStillSteps) return true;
+    } else {
+      still = 0;
+    }
+    length = points.Length();
+    return false;
+  };
+  // A step depends only on where the instance stands and faces: once that
+  // comes back, every later step repeats the ones since (found the way
+  // Brent finds a cycle, comparing with a place kept at doubling steps).
+  SavedPlace kept{inst->m_x, inst->m_y, inst->m_direction};
+  int32_t keptAt = 0;
+  int32_t span = 1;
+  int32_t period = 0;
   for (;;) {
     if (MotionPlanning_PotentialStep(inst, target, checkAll, xgoal, ygoal, stepsize) == 1) {
       reached = 1;
       break;
     }
     points.Add(inst->m_x, inst->m_y);
-    if (points.Length() > limit) break;
-    if (points.Length() == length) {
-      if (++still > kMaxStillSteps) break;
-    } else {
-      still = 0;
+    if (ended()) break;
+    const int32_t step = points.Count() - 1;
+    if (inst->m_x == kept.x && inst->m_y == kept.y && inst->m_direction == kept.direction) {
+      period = step - keptAt;
+      break;
     }
-    length = points.Length();
+    if (step - keptAt == span) {
+      kept = {inst->m_x, inst->m_y, inst->m_direction};
+      keptAt = step;
+      span = span < (1 << 29) ? span * 2 : span;
+    }
+  }
+  // The goal is never reached in a cycle: its points only repeat.
+  if (period > 0) {
+    while (points.Count() < kMaxRepeatedPoints) {
+      const PathPoint p = points.At(points.Count() - period);
+      points.Add(p.x, p.y);
+      if (ended()) break;
+    }
   }
   if (reached) points.Add(inst->m_x, inst->m_y);
   points.HandTo(path);
