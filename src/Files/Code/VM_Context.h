@@ -25,6 +25,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/Variable_Main.h"
 
 struct VariableEntry;
 
@@ -89,10 +90,13 @@ inline bool VM_IsCallRecord(const uint8_t* p) {
 //   two:    [second instance] [0] [saved other] [saved self] [previous floor]
 //   list:   [-1] [cursor] [list] [saved other] [saved self] [previous floor]
 // The list is a memory-manager block whose first entry is null; the cursor
-// points one past the next entry to take.
+// points one past the next entry to take. The last slot holds the previous
+// floor as a distance in its low word and, in its high word, the object a
+// with over an object walks (kVMWithAll for every other target).
 constexpr int32_t kVMWithSlot = 8;
 constexpr int64_t kVMWithEnd = 0;
 constexpr int64_t kVMWithList = -1;
+constexpr int32_t kVMWithAll = -1;
 
 template <typename T>
 inline T VM_Load(const uint8_t* p) {
@@ -111,6 +115,41 @@ inline const uint8_t* VM_WithFrameTail(const uint8_t* top) {
   const int64_t marker = VM_Load<int64_t>(top);
   const int32_t before = marker == kVMWithList ? 3 : marker == kVMWithEnd ? 1 : 2;
   return top + before * kVMWithSlot;
+}
+
+// The last slot of a with frame, and its two words.
+inline int64_t VM_WithFloorSlot(int32_t floorDistance, int32_t object) {
+  return int64_t(uint64_t(uint32_t(object)) << 32 | uint32_t(floorDistance));
+}
+inline int32_t VM_WithFloorDistance(const uint8_t* tail) {
+  return int32_t(uint32_t(VM_Load<uint64_t>(tail + 2 * kVMWithSlot)));
+}
+inline int32_t VM_WithObject(const uint8_t* tail) {
+  return int32_t(uint32_t(VM_Load<uint64_t>(tail + 2 * kVMWithSlot) >> 32));
+}
+
+// A with's candidate whose turn has come is passed over when it was destroyed
+// since the walk began or, in the walk of an object, when it no longer is of
+// the object or a descendant of it (an earlier turn changed its object).
+inline bool VM_WithPassesOver(CInstance* inst, int32_t object) {
+  const VariableWorld* const world = g_pVariableWorld;
+  if (world == nullptr) return false;
+  return world->isMarked(inst) || (object != kVMWithAll && !world->isOfObject(inst, object));
+}
+
+// The next instance of the list of the with frame at `frame` (its top slot
+// kVMWithList), with the cursor moved to it; null at the end of the list.
+inline CInstance* VM_WithListNext(uint8_t* frame) {
+  CInstance** const list = VM_Load<CInstance**>(frame + 2 * kVMWithSlot);
+  const int32_t object = VM_WithObject(frame + 3 * kVMWithSlot);
+  CInstance** cursor = VM_Load<CInstance**>(frame + kVMWithSlot);
+  while (cursor > list + 1) {
+    CInstance* const next = *--cursor;
+    if (VM_WithPassesOver(next, object)) continue;
+    VM_Store(frame + kVMWithSlot, cursor);
+    return next;
+  }
+  return nullptr;
 }
 
 // A real value with a clear flags word.
@@ -142,7 +181,7 @@ inline uint8_t* VM_AtDistance(const VMContext* ctx, int32_t distance) { return V
 inline const uint8_t* VM_FloorAbove(const VMContext* ctx, const uint8_t* floor, const uint8_t** tail) {
   if (VM_IsCallRecord(floor)) return floor + VM_Load<VMCallRecord>(floor).callerFloor;
   *tail = VM_WithFrameTail(floor);
-  return VM_AtDistance(ctx, int32_t(VM_Load<int64_t>(*tail + 2 * kVMWithSlot)));
+  return VM_AtDistance(ctx, VM_WithFloorDistance(*tail));
 }
 
 // Byte offset of the instruction being run.

@@ -200,18 +200,10 @@ const VMProgram* LookUpCallee(const VMOp* op, void* const* labels) {
 // the list and for the other forms of with (the handler's way).
 VM_INLINE bool NextWithInstance(VMRunContext* ctx, uint8_t* sp) {
   if (sp != ctx->pFloor || sp == VM_StackTop(ctx) || VM_Load<int64_t>(sp) != kVMWithList) return false;
-  CInstance** const list = VM_Load<CInstance**>(sp + 2 * kVMWithSlot);
-  CInstance** cursor = VM_Load<CInstance**>(sp + kVMWithSlot);
-  while (cursor > list) {
-    --cursor;
-    CInstance* const next = *cursor;
-    if (next == nullptr) break;
-    if (IsMarkedInstance(next)) continue;
-    VM_Store(sp + kVMWithSlot, cursor);
-    ctx->pSelf = next;
-    return true;
-  }
-  return false;
+  CInstance* const next = VM_WithListNext(sp);
+  if (next == nullptr) return false;
+  ctx->pSelf = next;
+  return true;
 }
 
 }  // namespace

@@ -782,8 +782,3 @@ static inline int TextOrder(const char* l, const char* r) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-static bool IsMarkedInstance(CInstance* inst) {
-  const VariableWorld* const world = g_pVariableWorld;
-  return world != nullptr && world->isMarked(inst);
-}
-

@@ -1,8 +1,9 @@
 // The with statement: pushenv replaces its target by a with frame that keeps
 // the current self and other and the instances still to visit; popenv takes
 // the next instance (branching back to the body) or ends the frame. The
-// candidates are fixed when pushenv runs; an instance destroyed meanwhile is
-// passed over, so the body never runs on a destroyed instance.
+// candidates are fixed when pushenv runs; an instance destroyed meanwhile, or
+// changed out of the walked object, is passed over (VM_WithListNext), so the
+// body never runs on a destroyed instance nor on one of another object.
 #include <cstddef>
 #include <cstring>
 
@@ -19,10 +20,6 @@ constexpr int32_t kWithFirstInstanceId = 100000;
 bool IsLive(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
   return world != nullptr && !world->isMarked(inst) && !world->isDeactivated(inst);
-}
-bool IsMarked(CInstance* inst) {
-  const VariableWorld* const world = g_pVariableWorld;
-  return world != nullptr && world->isMarked(inst);
 }
 
 // The candidates of a with over all or an object, gathered in place (in a
@@ -77,12 +74,13 @@ inline T* PointerAt(const uint8_t* p, int32_t slot) {
 }
 
 // Writes a with frame of `slots` slots below sp whose last slots keep other,
-// self and the floor; returns its top, which becomes the floor.
-uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots) {
+// self, the floor and the walked object; returns its top, which becomes the
+// floor.
+uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots, int32_t object = kVMWithAll) {
   uint8_t* const frame = sp - slots * kVMWithSlot;
   StorePointer(frame, slots - 3, ctx->pOther);
   StorePointer(frame, slots - 2, ctx->pSelf);
-  StoreSlot(frame, slots - 1, VM_DistanceOf(ctx, ctx->pFloor));
+  StoreSlot(frame, slots - 1, VM_WithFloorSlot(VM_DistanceOf(ctx, ctx->pFloor), object));
   ctx->pFloor = frame;
   return frame;
 }
@@ -98,7 +96,7 @@ uint8_t* PushEndFrame(uint8_t* sp, VMRunContext* ctx) {
 uint8_t* EndFrame(const uint8_t* tail, VMRunContext* ctx) {
   ctx->pOther = PointerAt<CInstance>(tail, 0);
   ctx->pSelf = PointerAt<CInstance>(tail, 1);
-  ctx->pFloor = VM_AtDistance(ctx, int32_t(SlotAt(tail, 2)));
+  ctx->pFloor = VM_AtDistance(ctx, VM_WithFloorDistance(tail));
   return const_cast<uint8_t*>(tail) + 3 * kVMWithSlot;
 }
 
@@ -156,6 +154,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
   }
 
   // All instances, or the instances of an object, in the order of their lists.
+  const int32_t walked = target == eVMI_ALL ? kVMWithAll : target;
   Candidates candidates;
   if (world != nullptr) {
     if (target == eVMI_ALL) {
@@ -175,7 +174,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       ctx->pOther = self;
       return sp;
     case 2:
-      sp = PushFrame(sp, ctx, 5);
+      sp = PushFrame(sp, ctx, 5, walked);
       StorePointer(sp, 0, candidates.items[1]);
       StoreSlot(sp, 1, kVMWithEnd);
       ctx->pSelf = candidates.items[0];
@@ -185,7 +184,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       // The body runs for the last candidate first; popenv walks the list back
       // to its null entry.
       CInstance** const list = candidates.MakeList();
-      sp = PushFrame(sp, ctx, 6);
+      sp = PushFrame(sp, ctx, 6, walked);
       StoreSlot(sp, 0, kVMWithList);
       StorePointer(sp, 1, list + candidates.count);
       StorePointer(sp, 2, list);
@@ -205,21 +204,13 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
   const int64_t top = SlotAt(sp, 0);
 
   if (top == kVMWithList) {
-    CInstance** const list = PointerAt<CInstance*>(sp, 2);
-    if (!unwind) {
-      CInstance** cursor = PointerAt<CInstance*>(sp, 1);
-      while (cursor > list) {
-        --cursor;
-        CInstance* const next = *cursor;
-        if (next == nullptr) break;
-        if (IsMarked(next)) continue;
-        StorePointer(sp, 1, cursor);
-        ctx->pSelf = next;
-        VM_TakeBranch(word, ctx);
-        return sp;
-      }
+    CInstance* const next = unwind ? nullptr : VM_WithListNext(sp);
+    if (next != nullptr) {
+      ctx->pSelf = next;
+      VM_TakeBranch(word, ctx);
+      return sp;
     }
-    MemoryManager::Free(list);
+    MemoryManager::Free(PointerAt<CInstance*>(sp, 2));
     return EndFrame(sp + 3 * kVMWithSlot, ctx);
   }
 
@@ -228,7 +219,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
     CInstance* const next = PointerAt<CInstance>(sp, 0);
     sp += kVMWithSlot;
     ctx->pFloor = sp;
-    if (!unwind && !IsMarked(next)) {
+    if (!unwind && !VM_WithPassesOver(next, VM_WithObject(sp + kVMWithSlot))) {
       ctx->pSelf = next;
       VM_TakeBranch(word, ctx);
       return sp;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Walk.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 
@@ -28,14 +29,12 @@ void Command_ForEachInList(const InstanceList& list, Visit visit) {
 // The instances of an object and its descendants as they are now, each once:
 // its descendant list, oldest first, less the instances changed out of it,
 // then the instances changed into it during the stage, which the lists take
-// in only after it (Instance_ForEachOfObject); with activations also those
+// in only after it (Instance_ForEachOfObjectInline); with activations also those
 // activated during the stage. Nothing for an index that names no object.
 template <typename Visit>
 void Command_ForEachOfObjectWith(int32_t object, bool activations, Visit visit) {
   if (Object_FindById(object) == nullptr) return;
-  Instance_ForEachOfObject(
-      object, activations, [](CInstance* inst, void* context) { return (*static_cast<Visit*>(context))(inst); },
-      &visit);
+  Instance_ForEachOfObjectInline(object, activations, visit);
 }
 
 // The walk of the position, collision and nearest queries.

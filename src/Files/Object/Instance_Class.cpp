@@ -4,6 +4,7 @@
 #include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Skeleton.h"
+#include "Files/Object/Instance_Walk.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -86,6 +87,7 @@ const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
     World_ForEachInRoom, Instance_ForEachOfObject,
     [](CInstance* inst) { return inst->m_id; },
+    Instance_IsOfObject,
 };
 
 }  // namespace
@@ -430,51 +432,22 @@ bool IsOfObject(int32_t objectIndex, int32_t object) {
   return obj != nullptr && obj->HasAncestor(object) != 0;
 }
 
-// An instance that the object's lists still hold from before a change not
-// yet applied, though it no longer is of the object: a walk passes it over.
-bool LeftObject(const CInstance* inst, int32_t object) {
-  return inst->m_objectIndex != inst->m_listObject && !Instance_IsOfObject(inst, object);
-}
+}  // namespace
 
-// A pending instance that the walk of the object's own lists has not met.
-bool JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj) {
+bool Instance_IsOfObject(const CInstance* inst, int32_t object) { return IsOfObject(inst->m_objectIndex, object); }
+
+bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj) {
   if (obj == nullptr) return inst->m_objectIndex == object && !g_Instances.pRunList->Holds(inst);
   if (!Instance_IsOfObject(inst, object)) return false;
   return !inst->m_inObjectLists || !IsOfObject(inst->m_listObject, object);
 }
 
-}  // namespace
-
-bool Instance_IsOfObject(const CInstance* inst, int32_t object) { return IsOfObject(inst->m_objectIndex, object); }
+bool Instance_IsPending(InstancePendingList list, const CInstance* inst) {
+  return PendingList(list).Find(inst) >= 0;
+}
 
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context) {
-  const CObject* const obj = Object_FindById(object);
-  if (obj == nullptr) {
-    for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
-      CInstance* const next = inst->m_pNext;
-      if (inst->m_objectIndex == object && !visit(inst, context)) return;
-      inst = next;
-    }
-  } else {
-    for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
-      SLinkedListNode<CInstance>* const next = node->m_pNext;
-      CInstance* const inst = node->m_pValue;
-      if (!LeftObject(inst, object) && !visit(inst, context)) return;
-      node = next;
-    }
-  }
-  const List<CInstance>& changes = PendingList(ePendingObjectChange);
-  for (int32_t i = 0; i < changes.m_Count; i++) {
-    CInstance* const inst = changes.m_pItems[i];
-    if (JoinsWalk(inst, object, obj) && !visit(inst, context)) return;
-  }
-  if (!activations) return;
-  const List<CInstance>& activated = PendingList(ePendingActivation);
-  for (int32_t i = 0; i < activated.m_Count; i++) {
-    CInstance* const inst = activated.m_pItems[i];
-    // One also on the object-change list was offered there.
-    if (JoinsWalk(inst, object, obj) && changes.Find(inst) < 0 && !visit(inst, context)) return;
-  }
+  Instance_ForEachOfObjectInline(object, activations, [&](CInstance* inst) { return visit(inst, context); });
 }
 
 void Instance_Init() {

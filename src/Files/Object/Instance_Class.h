@@ -269,7 +269,9 @@ void Instance_ClearPending(InstancePendingList list);
 // whose object is the object or a descendant of it. An instance is offered as
 // its current object only: one changed out of the object, still in its lists
 // until the change is applied, is passed over. Each instance is offered
-// once, whichever of these lists hold it; visit returns false to stop.
+// once, whichever of these lists hold it; visit returns false to stop. Its
+// template, which runs the visitor inline: Instance_ForEachOfObjectInline
+// (Instance_Walk.h).
 using InstanceVisitor = bool (*)(CInstance* inst, void* context);
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context);
 // The instance's object is the object or has it as an ancestor.
