@@ -125,6 +125,20 @@ mkdir -p "$WORK/error"
 grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name its line: $(cat "$WORK/err")"
 grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
 
+# A placed instance of an object that does not exist, a name two resources
+# share and a tab written raw in a string fail the pack with exit 1 and their
+# place, and write no game.
+mkdir -p "$WORK/bad"
+for bad in '{"objects": [{"name": "o"}],
+ "rooms": [{"name": "r", "instances": [{"object": 99}]}]}|project.json:2:51: room r: object 99 does not exist' \
+           '{"objects": [{"name": "twin"}],
+ "sprites": [], "rooms": [{"name": "twin"}]}|project.json:2:36: room twin: the name is taken by object 0; code names a resource by its name, so each needs a name of its own' \
+           $'{"name": "a\tb"}|project.json:1:12: control character U+0009 inside a string; write it as .t'; do
+  printf '%s' "${bad%%|*}" >"$WORK/bad/project.json"
+  expect 1 "" "^tessarine-pack: ${bad#*|}\$" "$PACK" "$WORK/bad" -o "$WORK/bad/out/game.win"
+  [ ! -e "$WORK/bad/out/game.win" ] || fail "a refused project wrote a game: ${bad#*|}"
+done
+
 # A misspelt sound and room are variables that nothing sets: the pack warns
 # of each with the resource it likely means and still writes the game;
 # --strict, or "strict": true in project.json, fails the pack on them and

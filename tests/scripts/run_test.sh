@@ -32,5 +32,13 @@ for given in "$WORK/packed/game.win" "$WORK/named/second.win"; do
   grep -qx "at second.code:2" "$WORK/out" ||
     fail "scripts/run $(basename "$given") does not name its own file and line: $(grep "^at \|line" "$WORK/out")"
 done
+# A build folder without the programs is named in one line, exit 2, as a
+# wrong argument.
+env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/root/scripts/run" --build "$WORK/nobuild" "$WORK/packed/game.win" \
+  >"$WORK/out" 2>&1
+code=$?
+[ "$code" = 2 ] || fail "scripts/run --build with no programs ended with $code: $(cat "$WORK/out")"
+[ "$(cat "$WORK/out")" = "scripts/run: $WORK/nobuild holds no built tessarine and tessarine-pack" ] ||
+  fail "scripts/run --build with no programs said: $(cat "$WORK/out")"
 [ "$failed" = 0 ] && echo "scripts/run plays each game with its own files"
 exit "$failed"

@@ -29,15 +29,21 @@ class LayerTable:
                     self.rank[p] = len(self.layers)
                 self.layers.append((name.strip(), paths.split()))
 
-    def layer_of(self, path):
-        """The index of the layer of a path from the project's root (0 the
-        lowest), or None when no line of the table places it."""
+    def place_of(self, path):
+        """(the table's path that places a path from the project's root, the
+        index of its layer, 0 the lowest), or None when no line places it."""
         best = None
         for p, r in self.rank.items():
             if path == p or (p.endswith("/") and path.startswith(p)):
                 if best is None or len(p) > len(best[0]):
                     best = (p, r)
-        return None if best is None else best[1]
+        return best
+
+    def layer_of(self, path):
+        """The index of the layer of a path from the project's root (0 the
+        lowest), or None when no line of the table places it."""
+        place = self.place_of(path)
+        return None if place is None else place[1]
 
     def name(self, rank):
         return self.layers[rank][0]

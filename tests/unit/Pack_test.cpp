@@ -372,6 +372,62 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
       {"{'name': \"p\"}", "project.json:1:2: a key is written in double quotes"},
       {"{\"name\": \"p\", \"window\": {\"width\": NaN}}", "project.json:1:35: NaN is no JSON value"},
       {"{\"name\": \"p\", \"game_id\": 1.}", "project.json:1:26: 1. is no JSON value"},
+      // A raw control character inside a string, and a byte that is not
+      // UTF-8, anywhere in the text.
+      {"{\"name\": \"a\tb\"}", "project.json:1:12: control character U+0009 inside a string; write it as \\t"},
+      {"{\"objects\": [{\"name\": \"o\",\n \"e\x01\": 1}]}",
+       "project.json:2:4: control character U+0001 inside a string; write it as \\u0001"},
+      {"{\"name\": \"caf\xE9\"}", "project.json:1:14: byte 0xE9 is not UTF-8 (project.json is UTF-8 text)"},
+      {"{\"name\": \"ok \xC3\xA9\",\n \"config\": \"\xC0\xAF\"}",
+       "project.json:2:13: byte 0xC0 is not UTF-8 (project.json is UTF-8 text)"},
+      {"{\"name\": \"\xED\xA0\x80\"}", "project.json:1:11: byte 0xED is not UTF-8 (project.json is UTF-8 text)"},
+      // Every index or name of a resource names one that exists, and every
+      // event subtype one the runner raises.
+      {"{" + objects + "]}],\n \"rooms\": [{\"name\": \"rm_a\", \"instances\": [{\"object\": 99}]}]}",
+       "project.json:5:54: room rm_a: object 99 does not exist"},
+      {"{" + objects + "]}],\n \"rooms\": [{\"name\": \"rm_a\", \"instances\": [{\"object\": -7}]}]}",
+       "project.json:5:54: room rm_a: object -7 does not exist"},
+      {"{\"objects\": [null], \"rooms\": [{\"name\": \"rm_a\", \"instances\": [{}]}]}",
+       "project.json:1:62: room rm_a: object 0 does not exist"},
+      {"{" + objects + "{\"event\": \"collision\", \"subtype\": 99}]}]}",
+       "project.json:4:51: object obj_player: object 99 does not exist"},
+      {"{" + objects + "{\"event\": \"collision\"}]},\n {\"name\": \"obj_c\", \"parent\": 7}]}",
+       "project.json:5:30: object obj_c: parent object 7 does not exist"},
+      {"{" + objects + "]}],\n \"rooms\": [{\"name\": \"rm_a\", \"views\": [{\"object\": 5}]}]}",
+       "project.json:5:50: room rm_a: object 5 does not exist"},
+      {"{" + objects + "]}],\n \"rooms\": [{\"name\": \"rm_a\", \"views\": [{\"object\": \"obj_enemi\"}]}]}",
+       "project.json:5:50: room rm_a: object \"obj_enemi\" does not exist; did you mean obj_enemy?"},
+      {"{" + objects + "{\"event\": \"create\", \"subtype\": 1}]}]}",
+       "project.json:4:48: object obj_player: a create event has no subtype 1 (only 0)"},
+      {"{" + objects + "{\"event\": \"destroy\", \"subtype\": 2}]}]}",
+       "project.json:4:49: object obj_player: a destroy event has no subtype 2 (only 0)"},
+      {"{" + objects + "{\"event\": \"alarm\", \"subtype\": 12}]}]}",
+       "project.json:4:47: object obj_player: an alarm event has no subtype 12 (alarms 0 to 11)"},
+      {"{" + objects + "{\"event\": \"step\", \"subtype\": 3}]}]}",
+       "project.json:4:46: object obj_player: a step event has no subtype 3 (0 step, 1 begin, 2 end)"},
+      {"{" + objects + "{\"event\": \"keypress\", \"subtype\": 129}]}]}",
+       "project.json:4:50: object obj_player: a keypress event has no subtype 129 (key codes 0 to 128)"},
+      {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 12}]}]}",
+       "project.json:4:47: object obj_player: a mouse event has no subtype 12 (0 to 11, 16 to 19, 21 to 28, 31 to "
+       "34, 36 to 43, 50 to 58, 60, 61)"},
+      {"{" + objects + "{\"event\": \"other\", \"subtype\": 64}]}]}",
+       "project.json:4:47: object obj_player: an other event has no subtype 64 (0 to 25, 30, 40 to 47, 50 to 58, 60 "
+       "to 63, 66 to 75)"},
+      {"{" + objects + "{\"event\": 8, \"subtype\": 1}]}]}",
+       "project.json:4:41: object obj_player: a draw event has no subtype 1 (0 draw, 64 GUI, 72 to 77 begin, end, "
+       "GUI begin, GUI end, pre and post)"},
+      {"{" + objects + "{\"event\": 11}]}]}", "project.json:4:27: object obj_player: \"event\" is out of range"},
+      // A name names one resource of any kind: code reaches resources by
+      // name.
+      {"{" + objects + "]},\n {\"name\": \"obj_enemy\"}]}",
+       "project.json:5:11: object obj_enemy: the name is taken by object 0; code names a resource by its name, so "
+       "each needs a name of its own"},
+      {"{\"rooms\": [{\"name\": \"hero\"}],\n \"objects\": [null, {\"name\": \"hero\"}]}",
+       "project.json:1:21: room hero: the name is taken by object 1; code names a resource by its name, so each "
+       "needs a name of its own"},
+      {"{\"scripts\": [{\"name\": \"tl_walk\"}], \"timelines\": [{\"name\": \"tl_walk\"}]}",
+       "project.json:1:23: script tl_walk: the name is taken by timeline 0; code names a resource by its name, so "
+       "each needs a name of its own"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -876,6 +876,10 @@ TEST_F(WorldTest, ObjectChangeWaitsForThePendingChanges) {
   EXPECT_EQ(result.val, 1);
   F_InstanceExists(result, nullptr, nullptr, 1, &query);
   EXPECT_EQ(result.val, 1);
+  // Those over the old object, whose lists still hold it, no longer do.
+  RValue oldObject = Real(0);
+  F_InstanceNumber(result, nullptr, nullptr, 1, &oldObject);
+  EXPECT_EQ(result.val, 1);
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{first->m_id, second->m_id}));
 
   Room_ApplyPendingChanges();

@@ -26,11 +26,17 @@ struct PackError;
 std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates);
 
 // "project.json:LINE:COLUMN: what" for the first thing of the JSON text,
-// which the parser took, that plain JSON refuses: a key in single quotes
-// ("a key is written in double quotes"), a bare value such as NaN ("NaN is
-// no JSON value"), or a key that its object names a second time (at that
-// second place: "duplicate key \"KEY\""); "" when there is none.
+// which the parser took, that plain JSON refuses: a byte that is not UTF-8
+// ("byte 0xFF is not UTF-8 ..."), a key in single quotes ("a key is written
+// in double quotes"), a bare value such as NaN ("NaN is no JSON value"), a
+// raw control character inside a string ("control character U+0009 inside a
+// string; write it as \t"), or a key that its object names a second time (at
+// that second place: "duplicate key \"KEY\""); "" when there is none.
 std::string PackJson_NotPlain(const std::string& text);
+
+// The kind of resource a section of project.json holds ("objects" ->
+// "object", "rooms" -> "room", ...), or null for another key.
+const char* PackJson_KindOf(const std::string& section);
 
 // LINE:COLUMN (both from 1) of a byte offset of text.
 std::string PackJson_LineColumn(const std::string& text, size_t offset);

@@ -3,11 +3,17 @@
 // a silently missing setting. The format is described in README.md.
 #include <json-c/json.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Step/Run_Step.h"
 #include "Files/Startup/Runner_Main.h"
 #include "Pack_Compile.h"
 #include "Pack_Game.h"
@@ -296,9 +302,17 @@ NameRef Ref(json_object* obj, const char* key, int32_t fallback, const char* whe
   return ref;
 }
 
+// The index a reference stands for: a name must name a resource of list, an
+// index must be one that holds a resource; -1 stands for none where noneAllowed.
 template <typename T>
-int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what) {
-  if (ref.name.empty()) return ref.index;
+int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what, bool noneAllowed) {
+  if (ref.name.empty()) {
+    const int32_t index = ref.index;
+    if (index == -1 && noneAllowed) return index;
+    if (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].present)
+      throw PackError(std::string(what) + " " + std::to_string(index) + " does not exist", ref.value);
+    return index;
+  }
   std::vector<std::string> names;
   for (size_t i = 0; i < list.size(); i++) {
     if (list[i].present && list[i].name == ref.name) return static_cast<int32_t>(i);
@@ -313,12 +327,7 @@ int32_t Resolve(const NameRef& ref, const std::vector<T>& list, const char* what
 template <typename T>
 int32_t ResourceIndex(json_object* obj, const char* key, const std::vector<T>& list, const char* what,
                       const char* where) {
-  const NameRef ref = Ref(obj, key, -1, where);
-  if (!ref.name.empty()) return Resolve(ref, list, what);
-  const int32_t index = ref.index;
-  if (index != -1 && (index < 0 || size_t(index) >= list.size() || !list[size_t(index)].present))
-    throw PackError(std::string(where) + ": " + what + " " + std::to_string(index) + " does not exist", ref.value);
-  return index;
+  return Resolve(Ref(obj, key, -1, where), list, what, true);
 }
 
 const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
@@ -326,6 +335,36 @@ const char* const kEventNames[] = {"create", "destroy", "alarm", "step", "collis
 const char* const kEventUnitNames[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
                                        "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease"};
 constexpr int32_t kEventNameCount = 11;
+
+// Which subtypes of an event kind the runner raises or names: "" when the
+// subtype is one of them, else the ones there are. The other object of a
+// collision is checked once every object has been read.
+std::string SubtypeFault(int32_t kind, int32_t subtype) {
+  const auto named = [](const char* name) { return std::strcmp(name, "<unknown>") != 0; };
+  switch (kind) {
+    case eEventCreate:
+    case eEventDestroy: return subtype == 0 ? "" : "only 0";
+    case eEventAlarm: return subtype < kInstanceAlarmCount ? "" : "alarms 0 to 11";
+    case eEventStep: return subtype <= kStepEnd ? "" : "0 step, 1 begin, 2 end";
+    case eEventKeyboard:
+    case eEventKeyPress:
+    case eEventKeyRelease:  // the runner's key event lists end at 128
+      return subtype <= 128 ? "" : "key codes 0 to 128";
+    case eEventMouse:
+      return named(Event_GetMouseEventName(subtype))
+                 ? ""
+                 : "0 to 11, 16 to 19, 21 to 28, 31 to 34, 36 to 43, 50 to 58, 60, 61";
+    case eEventOther:
+      return named(subtype < kAsyncEventFirst ? Event_GetOtherEventName(subtype) : Event_GetAsyncEventName(subtype))
+                 ? ""
+                 : "0 to 25, 30, 40 to 47, 50 to 58, 60 to 63, 66 to 75";
+    case eEventDraw:
+      return subtype == kDrawNormal || subtype == kDrawGUI || (subtype >= kDrawBegin && subtype <= kDrawPost)
+                 ? ""
+                 : "0 draw, 64 GUI, 72 to 77 begin, end, GUI begin, GUI end, pre and post";
+    default: return "";
+  }
+}
 
 void ReadScripts(json_object* root, ProjectReader& reader, PackGame& game) {
   json_object* scripts = PackJson_Member(root, "scripts", json_type_array, "project.json");
@@ -438,14 +477,24 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
                               PackJson_DidYouMean(word, std::vector<std::string>(kEventNames, kEventNames + kEventNameCount)),
                           kind);
       } else {
-        event.kind = static_cast<int32_t>(PackJson_Int(kind, "event", 0, 11, "events"));
+        event.kind = static_cast<int32_t>(PackJson_Int(kind, "event", 0, kEventNameCount - 1, "events"));
       }
-      const NameRef subtype = Ref(ev, "subtype", 0, "events");
+      NameRef subtype = Ref(ev, "subtype", 0, "events");
+      if (subtype.value == nullptr) subtype.value = ev;  // subtype 0 by default: the event is the place
       if (subtype.name.empty() && subtype.index < 0)
         throw PackError("events: \"subtype\" must not be negative", subtype.value);
+      if (event.kind != eEventCollision) {
+        if (!subtype.name.empty())
+          throw PackError("events: only collision events name an object as subtype", subtype.value);
+        if (const std::string fault = SubtypeFault(event.kind, subtype.index); !fault.empty())
+          throw PackError(std::string("events: ") + (std::strchr("aeiou", kEventNames[event.kind][0]) ? "an " : "a ") +
+                              kEventNames[event.kind] + " event has no subtype " +
+                              std::to_string(subtype.index) + " (" + fault + ")",
+                          subtype.value);
+      }
       collisions.back().push_back(subtype);
       event.subtype = subtype.index;
-      const std::string kindName = event.kind < kEventNameCount ? kEventUnitNames[event.kind] : "Event11";
+      const std::string kindName = kEventUnitNames[event.kind];
       const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
       reader.Code(ev, "events", "tql_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
                   [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; }, true);
@@ -532,7 +581,7 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       view.vborder = Int(o, "vborder", view.vborder, "views");
       view.hspeed = Int(o, "hspeed", view.hspeed, "views");
       view.vspeed = Int(o, "vspeed", view.vspeed, "views");
-      view.object = Int(o, "object", view.object, "views");
+      view.object = ResourceIndex(o, "object", game.objects, "object", "views");
     }
     list = PackJson_Member(entry, "instances", json_type_array, where);
     for (size_t n = 0; list != nullptr && n < json_object_array_length(list); n++) {
@@ -542,7 +591,9 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
       PackRoomInstance& inst = room.instances.emplace_back();
       inst.x = Int(o, "x", 0, "instances");
       inst.y = Int(o, "y", 0, "instances");
-      instanceObjects.back().push_back(Ref(o, "object", 0, "instances"));
+      NameRef object = Ref(o, "object", 0, "instances");
+      if (object.value == nullptr) object.value = o;  // object 0 by default: the instance is the place
+      instanceObjects.back().push_back(object);
       inst.id = Int(o, "id", 0, "instances");
       inst.xscale = Float(o, "xscale", 1.0f, "instances");
       inst.yscale = Float(o, "yscale", 1.0f, "instances");
@@ -575,6 +626,33 @@ void ReadRooms(json_object* root, ProjectReader& reader, PackGame& game,
   }
 }
 
+// Code names a resource by its name, looking it up among the objects,
+// sprites, sounds, backgrounds, paths, fonts, timelines, scripts and rooms in
+// that order, so a name two resources share, of one kind or of two, would
+// reach only one of them: every name is refused the second time.
+void CheckNamesDiffer(json_object* root) {
+  static const char* const kNamed[] = {"objects", "sprites", "sounds",    "backgrounds", "paths",
+                                       "fonts",   "timelines", "scripts", "rooms"};
+  std::map<std::string, std::string> owner;  // name -> "KIND INDEX"
+  for (const char* section : kNamed) {
+    json_object* list = nullptr;
+    if (!json_object_object_get_ex(root, section, &list) || !json_object_is_type(list, json_type_array)) continue;
+    for (size_t i = 0; i < json_object_array_length(list); i++) {
+      json_object* name = nullptr;
+      json_object* entry = json_object_array_get_idx(list, i);
+      if (entry == nullptr || !json_object_object_get_ex(entry, "name", &name) ||
+          !json_object_is_type(name, json_type_string) || json_object_get_string_len(name) == 0)
+        continue;
+      const std::string here = std::string(PackJson_KindOf(section)) + " " + std::to_string(i);
+      const auto [at, added] = owner.emplace(json_object_get_string(name), here);
+      if (!added)
+        throw PackError(std::string(section) + ": the name is taken by " + at->second +
+                            "; code names a resource by its name, so each needs a name of its own",
+                        name);
+    }
+  }
+}
+
 // Names the world refers to, ids the file needs, the room order by default.
 void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
                  const std::vector<std::vector<NameRef>>& collisions,
@@ -582,13 +660,11 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
                  bool lastTileGiven, json_object* roomOrder) {
   for (size_t i = 0; i < game.objects.size(); i++) {
     PackObject& obj = game.objects[i];
-    obj.parent = Resolve(parents[i], game.objects, "parent object");
+    obj.parent = Resolve(parents[i], game.objects, "parent object", true);
     for (size_t e = 0; e < obj.events.size(); e++) {
-      const NameRef& subtype = collisions[i][e];
-      if (subtype.name.empty()) continue;
-      if (obj.events[e].kind != 4)
-        throw PackError("events: only collision events name an object as subtype", subtype.value);
-      obj.events[e].subtype = Resolve(subtype, game.objects, "object");
+      // A collision event's subtype is the other object, by name or index.
+      if (obj.events[e].kind == eEventCollision)
+        obj.events[e].subtype = Resolve(collisions[i][e], game.objects, "object", false);
     }
   }
   uint32_t lastInstance = game.header.lastInstanceId;
@@ -604,7 +680,7 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
   for (size_t r = 0; r < game.rooms.size(); r++) {
     PackRoom& room = game.rooms[r];
     for (size_t n = 0; n < room.instances.size(); n++) {
-      room.instances[n].object = Resolve(instanceObjects[r][n], game.objects, "object");
+      room.instances[n].object = Resolve(instanceObjects[r][n], game.objects, "object", false);
       if (room.instances[n].id == 0) room.instances[n].id = static_cast<int32_t>(++lastInstance);
     }
     for (PackRoomTile& tile : room.tiles) {
@@ -794,6 +870,7 @@ PackGame Pack_ParseProject(const std::string& projectText, const std::string& pr
     ReadTimelines(root, reader, game);
     ReadObjects(root, reader, game, parents, collisions);
     ReadRooms(root, reader, game, instanceObjects);
+    CheckNamesDiffer(root);
     json_object* unused = nullptr;
     FinishWorld(game, parents, collisions, instanceObjects,
                 json_object_object_get_ex(root, "last_instance_id", &unused),

@@ -1,6 +1,7 @@
 // Where a fault of project.json lies: json-c keeps no positions, so the path
 // from the root to the value at fault is found in the parsed tree and then
 // followed through the text, value by value.
+#include <cstdio>
 #include <regex>
 #include <set>
 
@@ -128,6 +129,63 @@ bool IsPlainScalar(const std::string& token) {
   return token == "true" || token == "false" || token == "null" || std::regex_match(token, kNumber);
 }
 
+// The offset of the first byte of text that does not belong to well-formed
+// UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF), or npos.
+size_t FirstNonUtf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    size_t more = 0;
+    uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    for (size_t k = 1; k <= more; k++) {
+      if (i + k >= text.size()) return i;
+      const uint8_t b = static_cast<uint8_t>(text[i + k]);
+      if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return i;
+    }
+    i += more + 1;
+  }
+  return std::string::npos;
+}
+
+// The string of text from its opening quote at start: false at a raw control
+// character inside it (plain JSON writes those as escapes), with *at its
+// offset and *what the fault in words.
+bool StringIsPlain(Scanner& scan, size_t* at, std::string* what) {
+  const size_t start = scan.at;
+  scan.String();
+  for (size_t i = start + 1; i < scan.at && i < scan.text.size(); i++) {
+    const uint8_t c = static_cast<uint8_t>(scan.text[i]);
+    if (c >= 0x20) continue;
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::string code = std::string("U+00") + kHex[c >> 4] + kHex[c & 15];
+    std::string escape = "\\u00" + code.substr(4);
+    if (c == '\t') escape = "\\t";
+    if (c == '\n') escape = "\\n";
+    if (c == '\r') escape = "\\r";
+    *at = i;
+    *what = "control character " + code + " inside a string; write it as " + escape;
+    return false;
+  }
+  return true;
+}
+
 // Reads JSON text that the parser took, for what it let through that plain
 // JSON refuses: a key in single quotes, a bare value that is not JSON, or a
 // key that its object names twice. False at the first, with *at its offset
@@ -136,10 +194,7 @@ bool FindNotPlain(Scanner& scan, size_t* at, std::string* what) {
   scan.Space();
   if (!scan.More()) return true;
   const char open = scan.text[scan.at];
-  if (open == '"') {
-    scan.String();
-    return true;
-  }
+  if (open == '"') return StringIsPlain(scan, at, what);
   if (open != '{' && open != '[') {
     const size_t valueAt = scan.at;
     scan.Skip();
@@ -169,6 +224,8 @@ bool FindNotPlain(Scanner& scan, size_t* at, std::string* what) {
         *what = "a key is written in double quotes";
         return false;
       }
+      if (!StringIsPlain(scan, at, what)) return false;
+      scan.at = keyAt;
       const std::string name = scan.String();
       if (!keys.insert(name).second) {
         *at = keyAt;
@@ -189,12 +246,6 @@ const std::pair<const char*, const char*> kSections[] = {
     {"objects", "object"}, {"rooms", "room"},     {"sprites", "sprite"},   {"sounds", "sound"},
     {"backgrounds", "background"}, {"paths", "path"}, {"fonts", "font"},   {"shaders", "shader"},
     {"scripts", "script"}, {"timelines", "timeline"}, {"extensions", "extension"}};
-
-const char* KindOf(const std::string& section) {
-  for (const auto& [name, kind] : kSections)
-    if (section == name) return kind;
-  return nullptr;
-}
 
 // A reader's message that names its resource by index ("sprites[2]: ...")
 // or a sound by name ("sound beep: ...") but no value: the entry it means.
@@ -224,12 +275,24 @@ const json_object* EntryNamed(json_object* root, const std::string& message) {
 
 }  // namespace
 
+const char* PackJson_KindOf(const std::string& section) {
+  for (const auto& [name, kind] : kSections)
+    if (section == name) return kind;
+  return nullptr;
+}
+
 std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
   const std::string likely = PackCompile_Likely(name, candidates);
   return likely.empty() ? std::string() : "; did you mean " + likely + "?";
 }
 
 std::string PackJson_NotPlain(const std::string& text) {
+  if (const size_t bad = FirstNonUtf8(text); bad != std::string::npos) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<uint8_t>(text[bad])));
+    return "project.json:" + PackJson_LineColumn(text, bad) + ": byte " + byte +
+           " is not UTF-8 (project.json is UTF-8 text)";
+  }
   Scanner scan{text};
   size_t at = 0;
   std::string what;
@@ -264,7 +327,7 @@ std::string PackJson_Locate(const std::string& text, json_object* root, const Pa
   if (message.compare(0, 14, "project.json: ") == 0) message = message.substr(14);
   std::string holder;
   if (path.size() >= 2 && path[1].key.empty()) {
-    if (const char* kind = KindOf(path[0].key)) {
+    if (const char* kind = PackJson_KindOf(path[0].key)) {
       json_object* list = nullptr;
       json_object* name = nullptr;
       json_object_object_get_ex(root, path[0].key.c_str(), &list);

@@ -25,28 +25,29 @@ void Command_ForEachInList(const InstanceList& list, Visit visit) {
   }
 }
 
-// The instances of an object and its descendants, oldest first; nothing for
-// an index that names no object.
+// The instances of an object and its descendants as they are now, each once:
+// its descendant list, oldest first, less the instances changed out of it,
+// then the instances changed into it during the stage, which the lists take
+// in only after it (Instance_ForEachOfObject); with activations also those
+// activated during the stage. Nothing for an index that names no object.
 template <typename Visit>
-void Command_ForEachOfObject(int32_t object, Visit visit) {
-  const CObject* const obj = Object_FindById(object);
-  if (obj == nullptr) return;
-  for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
-    SLinkedListNode<CInstance>* const next = node->m_pNext;
-    if (!visit(node->m_pValue)) return;
-    node = next;
-  }
-}
-
-// The instances game code reaches through an object, each once: its
-// descendant list, then the instances changed into it or (de)activated during
-// the stage, which the lists take in only after it (Instance_ForEachOfObject);
-// nothing for an index that names no object.
-template <typename Visit>
-void Command_ForEachReached(int32_t object, Visit visit) {
+void Command_ForEachOfObjectWith(int32_t object, bool activations, Visit visit) {
   if (Object_FindById(object) == nullptr) return;
   Instance_ForEachOfObject(
-      object, true, [](CInstance* inst, void* context) { return (*static_cast<Visit*>(context))(inst); }, &visit);
+      object, activations, [](CInstance* inst, void* context) { return (*static_cast<Visit*>(context))(inst); },
+      &visit);
+}
+
+// The walk of the position, collision and nearest queries.
+template <typename Visit>
+void Command_ForEachOfObject(int32_t object, Visit visit) {
+  Command_ForEachOfObjectWith(object, false, visit);
+}
+
+// The walk of the existence, count and n-th queries.
+template <typename Visit>
+void Command_ForEachReached(int32_t object, Visit visit) {
+  Command_ForEachOfObjectWith(object, true, visit);
 }
 
 // The active instances a target names: -3 the active list, an instance id

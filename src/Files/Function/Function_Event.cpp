@@ -30,6 +30,9 @@ void F_EventUser(RValue&, CInstance* selfinst, CInstance* otherinst, int argc, R
 }
 
 void F_EventInherited(RValue&, CInstance* selfinst, CInstance* otherinst, int, RValue*) {
+  // Only an object's event has one inherited: a timeline moment (whose
+  // event object is the timeline's number) has none.
+  if (g_EventState.type < 0 || g_EventState.type >= eEventKindCount) return;
   if (selfinst == nullptr || Object_Exists(g_EventState.object) != 1) return;
   const int32_t parent = Object_FindById(g_EventState.object)->m_parentIndex;
   if (Object_Exists(parent) != 1) return;

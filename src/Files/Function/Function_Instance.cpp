@@ -123,8 +123,10 @@ void F_InstanceCopy(RValue& Result, CInstance* selfinst, CInstance*, int argc, R
   const int32_t id = inst->m_id;
   inst->CopyFrom(selfinst, true);
   inst->m_id = id;
-  // A copy is a new instance in play, also of a caller destroyed before.
+  // A copy is a new instance in play, also of a caller destroyed or
+  // deactivated before.
   inst->m_marked = false;
+  inst->m_deactivated = false;
   Instance_AddPending(ePendingDepth, inst);
   if (performEvent) {
     PerformEvent_Instance(inst, inst, eEventCreate, 0);

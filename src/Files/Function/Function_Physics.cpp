@@ -16,9 +16,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Command/Command_Targets.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Class.h"
 #include "Files/Physics/Physics_Draw.h"
 #include "Files/Physics/Physics_Joint.h"
@@ -107,13 +106,10 @@ bool ForTargets(CInstance* self, int32_t target, Visit visit) {
     return true;
   }
   if (target >= 0 && target < kFirstInstanceId) {
-    CObject* const obj = Object_FindById(target);
-    if (obj == nullptr) return true;
-    for (SLinkedListNode<CInstance>* n = obj->m_AllInstances.m_pFirst; n != nullptr;) {
-      SLinkedListNode<CInstance>* const next = n->m_pNext;
-      if (n->m_pValue != nullptr && InPlay(n->m_pValue)) visit(n->m_pValue);
-      n = next;
-    }
+    Command_ForEachOfObject(target, [&](CInstance* inst) {
+      if (InPlay(inst)) visit(inst);
+      return true;
+    });
     return true;
   }
   if (target >= kFirstInstanceId) {
@@ -424,9 +420,12 @@ CInstance* ResolveInstance(CInstance* self, CInstance* other, int32_t value) {
   if (value == kTargetSelf) return self;
   if (value == kTargetOther) return other;
   if (value >= kFirstInstanceId) return Instance_FindById(value);
-  CObject* const obj = Object_FindById(value);
-  if (obj == nullptr || obj->m_AllInstances.m_pFirst == nullptr) return nullptr;
-  return obj->m_AllInstances.m_pFirst->m_pValue;
+  CInstance* first = nullptr;
+  Command_ForEachOfObject(value, [&](CInstance* inst) {
+    first = inst;
+    return false;
+  });
+  return first;
 }
 
 // Resolves the two instance arguments and checks bodies and world; false

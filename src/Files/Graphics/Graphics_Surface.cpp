@@ -68,6 +68,32 @@ void DeleteRecord(Surface* s) {
 
 uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool room);
 
+// A render-target texture of the size, or -1: a target of no size, or larger
+// than any texture, cannot be made.
+int32_t NewTargetTexture(int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || width > kSurfaceMaxSide || height > kSurfaceMaxSide) return -1;
+  return GR_Texture_Create_Blank(width, height, true);
+}
+
+// The surface's texture and size from now on (the application surface's size
+// follows).
+void TakeTexture(Surface* s, int32_t texture, int32_t width, int32_t height) {
+  s->textureId = texture;
+  s->width = width;
+  s->height = height;
+  if (s->id == g_AppSurface.id) {
+    g_AppSurface.width = width;
+    g_AppSurface.height = height;
+  }
+}
+
+// A surface whose texture could not be made leaves the table (the application
+// surface's size becomes 1 x 1).
+void DropRecord(Surface* s) {
+  if (s->id == g_AppSurface.id) g_AppSurface.width = g_AppSurface.height = 1;
+  DeleteRecord(s);
+}
+
 // Before game code reaches a surface's pixels. A frame drawn straight into
 // the window (or on in the screen target after it left the window) leaves
 // the application surface undrawn, and code can reach it without naming it
@@ -146,20 +172,12 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id) {
     s = GR_Surface_Find(id);
     if (s == nullptr) return -1;
   }
-  const bool isApp = s->id == g_AppSurface.id;
-  // A render target of no size, or larger than any texture, cannot be made.
-  if (width < 1 || height < 1 || width > kSurfaceMaxSide || height > kSurfaceMaxSide) {
-    if (isApp) g_AppSurface.width = g_AppSurface.height = 1;
-    DeleteRecord(s);
+  const int32_t texture = NewTargetTexture(width, height);
+  if (texture < 0) {
+    DropRecord(s);
     return -1;
   }
-  s->textureId = GR_Texture_Create_Blank(width, height, true);
-  s->width = width;
-  s->height = height;
-  if (isApp) {
-    g_AppSurface.width = width;
-    g_AppSurface.height = height;
-  }
+  TakeTexture(s, texture, width, height);
   return s->id;
 }
 
@@ -214,11 +232,22 @@ void GR_Surface_Free_All() {
 
 int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
   GR_D3D_Flush_Batch();
-  Surface* s = GR_Surface_Release(id);
+  Surface* s = GR_Surface_Find(id);
   if (s == nullptr) return 0;
-  s->width = s->height = 0;
-  if (id == g_AppSurface.id) g_AppSurface.width = g_AppSurface.height = 1;
-  return GR_Surface_Create(width, height, id) >= 0 ? 1 : 0;
+  const int32_t texture = NewTargetTexture(width, height);
+  if (texture < 0) {
+    // A surface that cannot be made at the new size is gone.
+    GR_Surface_Release(id);
+    DropRecord(s);
+    return 0;
+  }
+  // The surface keeps its target slots and its place in the target stack:
+  // the new texture is bound wherever the old one was.
+  CTexture* const old = GR_Texture_Get(s->textureId);
+  if (old != nullptr) GR_D3D_Replace_Render_Target(old, GR_Texture_Get(texture));
+  if (s->textureId >= 0) GR_Texture_Free(s->textureId);
+  TakeTexture(s, texture, width, height);
+  return 1;
 }
 
 // --- Targets ----------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ Surface* GR_Surface_Release(int32_t id);
 void GR_Surface_Free(int32_t id, bool force);
 void GR_Surface_Free_All();
 // Re-creates the surface at the new size under the same id: 1, or 0 (a
-// failed re-creation removes the surface).
+// failed re-creation removes the surface). The surface stays bound in its
+// target slots and saved in the target stack: only freeing lets it go.
 int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 // The number of surfaces in the table.
 int32_t GR_Surface_Count();

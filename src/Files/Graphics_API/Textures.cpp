@@ -360,6 +360,26 @@ void GR_D3D_Apply_Render_Targets() {
   }
 }
 
+void GR_D3D_Replace_Render_Target(CTexture* texture, CTexture* replacement) {
+  GR_D3D_Flush_Batch();
+  bool current = false;
+  for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
+    RenderTargetEntry& e = g_TextureState.renderTargetStack[i];
+    bool found = false;
+    for (CTexture*& c : e.colour) {
+      if (c != texture) continue;
+      c = replacement;
+      found = true;
+    }
+    if (e.depth == texture) {
+      e.depth = replacement;
+      found = true;
+    }
+    current = current || (found && i == g_TextureState.renderTargetTop);
+  }
+  if (current) GR_D3D_Apply_Render_Targets();
+}
+
 void GR_D3D_Forget_Render_Target(CTexture* texture) {
   for (int i = 0; i <= g_TextureState.renderTargetTop; ++i) {
     RenderTargetEntry& e = g_TextureState.renderTargetStack[i];

@@ -103,3 +103,6 @@ int GR_D3D_Set_Render_Target(int slot, CTexture* texture);
 void GR_D3D_Set_Base_Render_Target(CTexture* texture);
 void GR_D3D_Apply_Render_Targets();
 void GR_D3D_Forget_Render_Target(CTexture* texture);
+// Puts replacement in the place of texture at every level of the stack where
+// it is bound (as a colour or the depth target).
+void GR_D3D_Replace_Render_Target(CTexture* texture, CTexture* replacement);

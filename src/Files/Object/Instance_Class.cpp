@@ -430,6 +430,12 @@ bool IsOfObject(int32_t objectIndex, int32_t object) {
   return obj != nullptr && obj->HasAncestor(object) != 0;
 }
 
+// An instance that the object's lists still hold from before a change not
+// yet applied, though it no longer is of the object: a walk passes it over.
+bool LeftObject(const CInstance* inst, int32_t object) {
+  return inst->m_objectIndex != inst->m_listObject && !Instance_IsOfObject(inst, object);
+}
+
 // A pending instance that the walk of the object's own lists has not met.
 bool JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj) {
   if (obj == nullptr) return inst->m_objectIndex == object && !g_Instances.pRunList->Holds(inst);
@@ -452,7 +458,8 @@ void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor 
   } else {
     for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
       SLinkedListNode<CInstance>* const next = node->m_pNext;
-      if (!visit(node->m_pValue, context)) return;
+      CInstance* const inst = node->m_pValue;
+      if (!LeftObject(inst, object) && !visit(inst, context)) return;
       node = next;
     }
   }

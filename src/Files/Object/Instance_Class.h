@@ -266,7 +266,9 @@ void Instance_ClearPending(InstancePendingList list);
 // The object's descendant list (for an index without an object, the room's
 // active instances that still carry it), then the instances on the pending
 // object-change list and, with activations, on the pending activation list
-// whose object is the object or a descendant of it. Each instance is offered
+// whose object is the object or a descendant of it. An instance is offered as
+// its current object only: one changed out of the object, still in its lists
+// until the change is applied, is passed over. Each instance is offered
 // once, whichever of these lists hold it; visit returns false to stop.
 using InstanceVisitor = bool (*)(CInstance* inst, void* context);
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context);

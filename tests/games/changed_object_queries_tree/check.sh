@@ -1,0 +1,1 @@
+../changed_object_queries/check.sh

@@ -1,0 +1,1 @@
+../timeline_moment_inherited/check.sh
