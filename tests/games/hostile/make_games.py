@@ -102,6 +102,12 @@ def step_code(loops):
              "// Each step plays a few builtins, each with every hostile value in",
              "// each of its arguments.",
              "if (id != global.hx_main) exit;",
+             "// A call that runs this event again is a fault; the event then ends.",
+             "if (global.hx_busy) {",
+             '  hx_fault("ran the step event again");',
+             "  exit;",
+             "}",
+             "global.hx_busy = 1;",
              "switch (global.hx_chunk) {"]
     chunks = [loops[i:i + PER_STEP] for i in range(0, len(loops), PER_STEP)]
     for index, chunk in enumerate(chunks):
@@ -118,6 +124,7 @@ def step_code(loops):
     lines.append("  hx_finish();")
     lines.append("}")
     lines.append("global.hx_chunk += 1;")
+    lines.append("global.hx_busy = 0;")
     return "\n".join(lines) + "\n", len(chunks)
 
 
