@@ -135,7 +135,9 @@ def project(name):
         "sprites": [{"name": "spr_red", "frames": [shared + "red.png"]}],
         "backgrounds": [{"name": "bg_red", "file": shared + "red.png"}],
         "sounds": [{"name": "snd_tone", "file": shared + "tone.wav"}],
-        "paths": [{"name": "pth_line", "points": [[0, 0], [32, 0], [32, 32]]}],
+        # No path 0: a path appended to itself doubles, and zeros would
+        # name it in every call of path_append.
+        "paths": [None, {"name": "pth_line", "points": [[0, 0], [32, 0], [32, 32]]}],
         "fonts": [{"name": "fnt_main", "file": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 8}],
         "timelines": [{"name": "tl_zero", "moments": [{"time": 0, "code": shared + "scr_zero.code"}]}],
         "scripts": [{"name": s, "code": shared + s + ".code"} for s in SCRIPTS],
