@@ -39,12 +39,16 @@ int32_t FrameOf(const CInstance* inst) { return Real_QuantityToInt32(inst->m_ima
 // its box (from the position rounded) may lie at the origin.
 bool Nowhere(const CInstance* inst) { return std::isnan(inst->m_x) || std::isnan(inst->m_y); }
 
+// The coordinate just past a box's right or bottom edge; an edge at the
+// 32-bit limit (an instance far out) has its neighbour all the same.
+float PastEdge(int32_t edge) { return float(int64_t(edge) + 1); }
+
 // Whether the rectangle (any corner order) misses the instance's box. A shape
 // with a NaN coordinate lies nowhere: it misses every box.
 bool RectangleMissesBox(const CInstance* inst, float x1, float y1, float x2, float y2) {
   if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2) || Nowhere(inst)) return true;
-  return std::min(x1, x2) >= float(int64_t(inst->m_bboxRight) + 1) || std::max(x1, x2) < float(inst->m_bboxLeft) ||
-         std::min(y1, y2) >= float(int64_t(inst->m_bboxBottom) + 1) || std::max(y1, y2) < float(inst->m_bboxTop);
+  return std::min(x1, x2) >= PastEdge(inst->m_bboxRight) || std::max(x1, x2) < float(inst->m_bboxLeft) ||
+         std::min(y1, y2) >= PastEdge(inst->m_bboxBottom) || std::max(y1, y2) < float(inst->m_bboxTop);
 }
 
 // The edge one pixel before an exclusive edge; an edge held at the lowest
@@ -145,7 +149,7 @@ int Instance_CollidePoint(CInstance* inst, bool precise, float px, float py) {
   Instance_UpdateBoundingBox(inst);
   // A NaN point lies nowhere.
   if (std::isnan(px) || std::isnan(py) || Nowhere(inst)) return 0;
-  if (px >= float(int64_t(inst->m_bboxRight) + 1) || px < float(inst->m_bboxLeft) || py >= float(int64_t(inst->m_bboxBottom) + 1) ||
+  if (px >= PastEdge(inst->m_bboxRight) || px < float(inst->m_bboxLeft) || py >= PastEdge(inst->m_bboxBottom) ||
       py < float(inst->m_bboxTop) || inst->m_marked)
     return 0;
   const CSprite* const sprite = SpriteWithFrames(inst);
@@ -181,7 +185,7 @@ int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, floa
     std::swap(yl, yr);
   }
   const float left = float(inst->m_bboxLeft);
-  const float right1 = float(int64_t(inst->m_bboxRight) + 1);
+  const float right1 = PastEdge(inst->m_bboxRight);
   if (left > xl) {
     yl += (left - xl) * (yr - yl) / (xr - xl);
     xl = left;
@@ -191,7 +195,7 @@ int Instance_CollideLine(CInstance* inst, bool precise, float x1, float y1, floa
     xr = right1;
   }
   const float top = float(inst->m_bboxTop);
-  const float bottom1 = float(int64_t(inst->m_bboxBottom) + 1);
+  const float bottom1 = PastEdge(inst->m_bboxBottom);
   if ((yl < top && yr < top) || (yl >= bottom1 && yr >= bottom1)) return 0;
   if (!precise || !inst->m_precise) return 1;
   const CSprite* const sprite = SpriteWithFrames(inst);

@@ -1,6 +1,7 @@
 // A room's physics world: creation, copying and destruction, the step with
 // its sub-steps and the write-back into the instances, gravity, and the
 // collision categories that decide which fixtures meet.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int32_t kContactStackStart = 10;
+// The most library steps of one game step, and iterations of one library step.
+constexpr int32_t kMaxSubSteps = 1000;
+constexpr int32_t kMaxIterations = 1000;
 constexpr float kPi = 3.1415927f;
 
 const char* ObjectNameOf(int32_t index) {
@@ -151,10 +155,14 @@ void CPhysicsWorld::Step(int32_t roomSpeed, bool anyPath, InstanceList* active) 
     inst->m_pPhysicsBody->m_previousX = body->GetPosition().x;
     inst->m_pPhysicsBody->m_previousY = body->GetPosition().y;
   }
-  float n = float(m_updateSpeed) / float(roomSpeed);
+  // The update speed and the iterations are game numbers: a step runs at
+  // most kMaxSubSteps library steps of at most kMaxIterations iterations, so
+  // that a huge setting slows the world's time instead of hanging the game.
+  float n = std::min(float(m_updateSpeed) / float(roomSpeed), float(kMaxSubSteps));
+  const int32_t iterations = std::min(m_iterations, kMaxIterations);
   while (n > 0.0f) {
     const float dt = Physics_SubStepTime(m_updateSpeed, n);
-    m_pWorld->Step(dt, m_iterations, m_iterations);
+    m_pWorld->Step(dt, iterations, iterations);
     m_Particles.Step(dt, m_pWorld->GetGravity());
     n -= 1.0f;
   }
