@@ -403,8 +403,8 @@ int Variable_SetByTarget(int32_t target, int32_t id, int32_t index, const RValue
 // Globals
 
 void Variable_DeclareGlobal(int32_t id) {
+  if (id < kFirstUserId) return;
   const int32_t slot = id - kFirstUserId;
-  if (slot < 0) return;
   if (slot >= GlobalDeclFlagCount) {
     int32_t count = GlobalDeclFlagCount;
     while (slot >= count) count += kGlobalDeclStep;

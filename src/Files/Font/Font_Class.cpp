@@ -194,11 +194,14 @@ void CFontTQ::CreateFromSprite(int32_t spriteIndex, const char* characters, bool
   int32_t widest = -999;
   for (int32_t i = 0; i < count; ++i) {
     FontGlyph& g = m_pGlyphRecords[i];
-    int32_t offset = 0, advance = separation + sprite->m_width;
+    // Summed in 64 bits: a separation near the integer limits cannot
+    // overflow; the glyph keeps its 16-bit advance as before.
+    int32_t offset = 0;
+    int64_t advance = int64_t(separation) + sprite->m_width;
     if (i < frames && proportional) {
       Bitmap32Rect* bounds = sprite->GetFrameBounds(i);
       offset = -bounds->left;
-      advance = separation + bounds->right - bounds->left;
+      advance = int64_t(separation) + bounds->right - bounds->left;
       MemoryManager::Free(bounds);
     }
     g.character = list[i];

@@ -119,9 +119,9 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
 }
 
 int32_t Audio_FreeBufferSound(int32_t id) {
+  if (id < kAudioBufferSoundBase) return 0;
   const int32_t slot = id - kAudioBufferSoundBase;
-  if (id < kAudioBufferSoundBase || slot >= g_Audio.bufferSounds.m_Length || g_Audio.bufferSounds.Get(slot) == nullptr)
-    return 0;
+  if (slot >= g_Audio.bufferSounds.m_Length || g_Audio.bufferSounds.Get(slot) == nullptr) return 0;
   CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
   for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
     CAudioVoice* const voice = Audio_Voice(i);
@@ -161,9 +161,9 @@ int32_t Audio_CreatePlayQueue(int32_t type, int32_t rate, int32_t channels) {
 
 int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int32_t length) {
   if (Audio_IsOff()) return -1;
-  const int32_t slot = queueId - kAudioQueueBase;
-  CAudioSound* const queue =
-      Audio_IsQueueId(queueId) && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
+  // The slot only of a queue id: far ids would overflow the subtraction.
+  const int32_t slot = Audio_IsQueueId(queueId) ? queueId - kAudioQueueBase : -1;
+  CAudioSound* const queue = slot >= 0 && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
   if (queue == nullptr || !queue->isQueue) {
     DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
     return -1;
@@ -212,8 +212,8 @@ void Audio_ReportQueueBuffers(CAudioVoice* voice, int32_t id, bool shutdown) {
 }
 
 int32_t Audio_FreePlayQueue(int32_t id) {
-  const int32_t slot = id - kAudioQueueBase;
-  CAudioSound* const queue = Audio_IsQueueId(id) && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
+  const int32_t slot = Audio_IsQueueId(id) ? id - kAudioQueueBase : -1;
+  CAudioSound* const queue = slot >= 0 && slot < g_Audio.queues.m_Length ? g_Audio.queues.Get(slot) : nullptr;
   if (queue == nullptr || !queue->isQueue) return 0;
   if (CAudioVoice* const voice = QueueVoice(queue, id)) {
     const ALuint source = Audio_SourceOf(voice);

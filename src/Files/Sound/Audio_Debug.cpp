@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Base/RunState.h"
 #include "Files/Base/CommandLine.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 
@@ -52,7 +53,7 @@ void Audio_DrawDebug() {
     DebugOverlay_Printf(c2, y, shadow, white, "%d", buffer);
     DebugOverlay_Printf(c3, y, shadow, white, "%d", processed);
     DebugOverlay_Printf(c4, y, shadow, white, "%d", queued);
-    DebugOverlay_Printf(c5, y, shadow, white, "%d", static_cast<int32_t>(gain * 65536.0f));
+    DebugOverlay_Printf(c5, y, shadow, white, "%d", Real_QuantityToInt32(double(gain) * 65536.0));
     alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
     alGetBufferi(static_cast<ALuint>(buffer), AL_BITS, &bits);
     alGetBufferi(static_cast<ALuint>(buffer), AL_CHANNELS, &channels);
