@@ -40,6 +40,7 @@
 #include "Files/Function/Kivo_Functions.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics/Graphics_Transition.h"
@@ -323,6 +324,7 @@ void RunnerShutdown() {
       {"HighScore_Free()", HighScore_Free},
       {"InputQuery_Free()", InputQuery_Free},
       {"HTTP_FreeAll()", HTTP_FreeAll},
+      {"Buffer_Async_Reset()", Buffer_Async_Reset},
       {"Interaction_Free()", Interaction_Free},
       {"Code_Constant_Free()", Code_Constant_Free},
       {"Option_Free()", Option_Free},
