@@ -34,7 +34,7 @@ VARIABLE_COUNTS = [1, 2, 3, 4]
 ROW = re.compile(r"^\| `([A-Za-z_][A-Za-z0-9_]*)` \| (-?\d+) \|")
 
 SCRIPTS = ["scr_zero", "hx_make_canaries", "hx_check", "hx_remake", "hx_begin",
-           "hx_next", "hx_after", "hx_fault", "hx_finish"]
+           "hx_next", "hx_after", "hx_fault", "hx_finish", "hx_settle"]
 
 
 def builtins():
@@ -108,17 +108,25 @@ def step_code(loops):
              "  exit;",
              "}",
              "global.hx_busy = 1;",
+             "hx_settle();",
              "switch (global.hx_chunk) {"]
     chunks = [loops[i:i + PER_STEP] for i in range(0, len(loops), PER_STEP)]
     for index, chunk in enumerate(chunks):
         lines.append("case %d:" % index)
         for name, n, letters, reach in chunk:
+            # A reach that takes effect before the next frame, not in the
+            # call: the next step's settle allows it.
+            later = reach[len("later "):] if reach.startswith("later ") else ""
+            if later:
+                reach = ""
             args = ", ".join("global.hx_a[%d]" % i for i in range(n))
             lines.append('  hx_begin("%s", "%s", "%s");' % (name, letters, reach))
             lines.append("  while (hx_next()) {")
             lines.append("    with (global.hx_victim) %s(%s);" % (name, args))
             lines.append("    hx_after();")
             lines.append("  }")
+            if later:
+                lines.append('  global.hx_later = "%s";' % later)
         lines.append("  break;")
     lines.append("default:")
     lines.append("  hx_finish();")
