@@ -11,6 +11,7 @@
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VM_Context.h"
+#include "Files/Code/VM_Program.h"
 
 VMBreakpointTable g_VMBreakpoints{};
 VMDebugHooks g_VMDebugHooks = {false, nullptr, nullptr};
@@ -55,6 +56,7 @@ void VM_Breakpoint_Add(uint8_t* address) {
   if (free < 0) return;  // full: the request is dropped
   g_VMBreakpoints.slots[free] = VMBreakpoint{LoadWord(address), address};
   ++g_VMBreakpoints.count;
+  if (g_VMPrograms.runsUnderway > 0) g_VMBreakpoints.addedInRun = true;
 }
 
 void VM_Breakpoint_Remove(uint8_t* address) {
@@ -101,6 +103,11 @@ uint32_t VM_Breakpoint_WordAt(const uint8_t* p) {
 }
 
 bool VM_StepBreaks(const VMContext* ctx) {
+  uint32_t saved = 0;
+  if (g_VMBreakpoints.addedInRun && ctx->position >= 0 && ctx->position + 4 <= VM_CodeSizeOf(ctx) &&
+      VM_Breakpoint_SavedWord(VM_CodeOf(ctx) + ctx->position, &saved)) {
+    return true;
+  }
   VMStepState& step = g_VMState.step;
   bool stop = false;
   const char* const sourceText = ctx->pUnit->pSourceText;

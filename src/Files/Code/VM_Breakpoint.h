@@ -22,6 +22,10 @@ struct VMBreakpoint {
 struct VMBreakpointTable {
   VMBreakpoint slots[kVMBreakpointSlots];
   int32_t count;  // used slots
+  // A breakpoint was added while code ran (the game stopped in it): the runs
+  // under way decoded their units without it, so the dispatch loop tests
+  // every instruction against the table until the outermost run ends.
+  bool addedInRun;
 };
 extern VMBreakpointTable g_VMBreakpoints;
 
@@ -52,10 +56,12 @@ extern VMDebugHooks g_VMDebugHooks;
 
 // The dispatch loop tests every instruction while this is true.
 inline bool VM_Stepping() {
-  return g_VMDebugHooks.attached && (g_VMState.step.mode != -1 || g_VMState.breakRequest != 0);
+  return g_VMDebugHooks.attached &&
+         (g_VMState.step.mode != -1 || g_VMState.breakRequest != 0 || g_VMBreakpoints.addedInRun);
 }
 // The stepping test for the instruction at ctx->position: true when the game
-// stops there (the request is then cleared and the step ends).
+// stops there (the request is then cleared and the step ends), or when it is
+// a breakpoint added since the running code was decoded.
 bool VM_StepBreaks(const VMContext* ctx);
 // The trap of a break instruction with immediate 0 (word: the breakpoint's or
 // the stepping test's), run by the instruction's handler with ctx->position

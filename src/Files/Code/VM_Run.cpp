@@ -61,6 +61,8 @@ struct RunGuard {
     }
     g_VMState.pCurrentContext = pOuter;
     --g_VMNesting;
+    // Runs begun from now on decode the breakpoints added meanwhile.
+    if (g_VMNesting == 0) g_VMBreakpoints.addedInRun = false;
     VM_ProgramRunEnd();
   }
 };

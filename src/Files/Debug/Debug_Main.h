@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CCode;
 class CInstance;
 class IBuffer;
 class kvSocket;
@@ -82,6 +83,9 @@ bool Debug_BatchPending();
 void Debug_DropBatch();
 // The game-structure reply, built in the packet buffer and sent.
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);
+// The unit named in the game structure (listed, or compiled from text at load)
+// whose bytecode holds location, or null.
+CCode* Debug_NamedCodeHolding(uint64_t location);
 // The hidden instance that is self and other of evaluations when no code is
 // stopped: made on first use when asked (make), kept until the link is freed.
 CInstance* Debug_EvaluationInstance(bool make);

@@ -148,19 +148,15 @@ class ReplyEntries {
 // The code unit whose bytecode holds location as the start of an instruction
 // word, or null.
 CCode* UnitHoldingInstruction(uint64_t location) {
-  for (CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
-    const VMBuffer* const bytecode = code->m_pVMInstructions;
-    if (bytecode == nullptr || bytecode->m_pData == nullptr || bytecode->m_size <= 0) continue;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(bytecode->m_pData);
-    if (location < base || location >= base + uint64_t(bytecode->m_size)) continue;
-    const int32_t offset = int32_t(location - base);
-    for (int32_t at = 0; at < bytecode->m_size;) {
-      if (at == offset) return code;
-      if (at > offset) return nullptr;
-      const uint32_t word = VM_Breakpoint_WordAt(bytecode->m_pData + at);
-      at += 4 + (VM_HasOperand(VM_Opcode(word)) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
-    }
-    return nullptr;
+  CCode* const code = Debug_NamedCodeHolding(location);
+  if (code == nullptr) return nullptr;
+  const VMBuffer* const bytecode = code->m_pVMInstructions;
+  const int32_t offset = int32_t(location - reinterpret_cast<uintptr_t>(bytecode->m_pData));
+  for (int32_t at = 0; at < bytecode->m_size;) {
+    if (at == offset) return code;
+    if (at > offset) return nullptr;
+    const uint32_t word = VM_Breakpoint_WordAt(bytecode->m_pData + at);
+    at += 4 + (VM_HasOperand(VM_Opcode(word)) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
   }
   return nullptr;
 }

@@ -186,6 +186,44 @@ void WriteTimelines(IBuffer* b) {
   }
 }
 
+// Calls visit with each unit the structure names (a unit may come more than
+// once): the listed units, then the code of events, scripts, rooms, instance
+// creation and timeline moments, which a game of code text compiles at load
+// and lists nowhere else. Stops at the first visit that returns true.
+template <class Visit>
+bool VisitNamedCode(Visit visit) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext)
+    if (visit(code)) return true;
+  for (int32_t i = 0; i < g_Objects.count; ++i) {
+    const CObject* const object = Object_FindById(i);
+    for (int32_t kind = 0; object != nullptr && kind < kEventKinds; ++kind) {
+      for (int32_t subtype = 0; object->m_ppEvents[kind] != nullptr && subtype < object->m_eventCount[kind]; ++subtype) {
+        const CEvent* const event = object->m_ppEvents[kind][subtype];
+        if (event != nullptr && visit(event->m_pCode)) return true;
+      }
+    }
+  }
+  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
+    const CScript* const script = g_ScriptTable.ppItems != nullptr ? g_ScriptTable.ppItems[i] : nullptr;
+    if (script != nullptr && script->m_codeIndex >= 0 && visit(script->GetCode())) return true;
+  }
+  for (int32_t i = 0; i < Room_Count(); ++i) {
+    const CRoom* const room = Room_Get(i);
+    if (room == nullptr) continue;
+    if (visit(room->m_pCode)) return true;
+    for (int32_t r = 0; r < room->m_instanceRecordCount; ++r)
+      if (visit(Code_GetByIndex(room->m_pInstanceRecords[r].code))) return true;
+  }
+  for (int32_t i = 0; i < TimeLine_Count(); ++i) {
+    const CTimeLine* const timeline = TimeLine_Get(i);
+    for (int32_t k = 0; timeline != nullptr && k < timeline->GetMomentCount(); ++k) {
+      const TimeLineMoment* const moment = timeline->GetMomentEntry(k);
+      if (moment != nullptr && moment->pEvent != nullptr && visit(moment->pEvent->m_pCode)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet) {
@@ -207,4 +245,16 @@ void Debug_SendGameStructure(kvSocket* client, IBuffer* packet) {
   Debug_PatchU32(packet, 4, uint32_t(length));
   DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", length);
   Debug_SendPacket(client, packet, length);
+}
+
+CCode* Debug_NamedCodeHolding(uint64_t location) {
+  const CCode* found = nullptr;
+  VisitNamedCode([&](const CCode* code) {
+    if (code == nullptr || code->m_pVMInstructions == nullptr || code->m_pVMInstructions->m_size <= 0) return false;
+    const uint64_t base = CodeId(code);
+    if (base == 0 || location < base || location >= base + uint64_t(code->m_pVMInstructions->m_size)) return false;
+    found = code;
+    return true;
+  });
+  return const_cast<CCode*>(found);
 }

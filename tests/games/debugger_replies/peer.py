@@ -1,5 +1,5 @@
 """The debugger beside the game: steps from an error's box, breakpoints
-taken out while the game stands on them, and requests of every kind whose
+added and taken out while the game stands stopped, and requests of every kind whose
 replies would be far past the bound of one reply.
 
     peer.py WORK
@@ -167,19 +167,19 @@ def step_events(sock):
     return events, bytecode > 0
 
 
-def removed_breakpoints(sock):
-    """A breakpoint taken out while the game stands on it stops nothing more,
-    though the run of code that stopped there comes back to it: a loop's body
-    after a resume, a with body after a step out. Each body is line 3 of its
-    event: a step from the event's first instruction finds it."""
-    events, bytecode = step_events(sock)
-    if not bytecode:
-        # Code compiled from text at load is held by no unit the link lists,
-        # so the link places no breakpoint in it.
-        print("code text: no breakpoints")
-        return
-    for subtype, go, what in ((1, request(4), "a loop after a resume"),
-                              (2, request(6, struct.pack("<I", 2)), "a with body after a step out")):
+def changed_breakpoints(sock):
+    """A breakpoint added while the game stands stopped in a run of code stops
+    that same run when it comes back to the place; one taken out while the
+    game stands on it stops nothing more, though the run comes back to it: a
+    loop's body after a resume, a with body after a step out. Each body is
+    line 3 of its event, whose counter it raises: a step from the event's
+    first instruction finds it. Both code forms behave alike."""
+    events, _ = step_events(sock)
+    # (subtype, counter of the body, how often the body comes back in one
+    # run after the stop, the command that goes on, what it is)
+    for subtype, counter, again_in_run, go, what in (
+            (1, b"looped", 2, request(4), "a loop after a resume"),
+            (2, b"withs", 1, request(6, struct.pack("<I", 2)), "a with body after a step out")):
         event = events.get(subtype)
         check(event is not None, "the event of %s is found" % what)
         if event is None:
@@ -194,13 +194,22 @@ def removed_breakpoints(sock):
         check(body is not None and body[0] == event and body[1] > 0, "a step reaches the body of %s: %r" % (what, body))
         if body is None:
             continue
-        # Stopped on the body's breakpoint in the next frame, which is then
-        # taken out.
+        # Added while the run stands in the body: the run's next pass stops
+        # there, the counter raised once since.
+        before = variable(sock, counter, GLOBAL)
         place = event + body[1]
         sock.sendall(request(8, struct.pack("<IQI", 1, place, 1)))
         sock.sendall(request(4))
         time.sleep(0.3)
         check(wait_paused(sock) == body, "the breakpoint in %s stops there" % what)
+        after = variable(sock, counter, GLOBAL)
+        check(after == before + 1, "the breakpoint added in %s stops the same run: %r then %r" % (what, before, after))
+        if again_in_run < 2:
+            # On to the next run, where the body comes back after this stop.
+            sock.sendall(request(4))
+            time.sleep(0.3)
+            check(wait_paused(sock) == body, "the breakpoint in %s stops the next run" % what)
+        # Taken out while the game stands on it.
         sock.sendall(request(8, struct.pack("<IQI", 1, place, 0)))
         sock.sendall(go)
         time.sleep(0.5)
@@ -331,7 +340,7 @@ def main():
     sock.sendall(request(4))
     time.sleep(0.5)
     steps_from_box(sock)
-    removed_breakpoints(sock)
+    changed_breakpoints(sock)
     bounded_reply(sock)
     bounded_families(sock)
     set_switch(sock, 2.0)
