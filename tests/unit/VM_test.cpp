@@ -300,6 +300,34 @@ TEST_F(VMTest, TargetsOfVariableAccess) {
   g_GameOptions.uninitialisedAreErrors = 0;
 }
 
+// A conversion to an integer makes a quantity (the ends of the 32-bit range)
+// where a path takes it as an index, an instance, a with target or a count,
+// and bits (the low word) elsewhere, whatever lies between (instance 100001
+// plus 2^32 is no instance).
+TEST_F(VMTest, ConversionToAnIntegerTakesTheFamilyOfItsUse) {
+  CInstance* a = AddInstance(100001, 3);
+  Run("push.e 8\nconv.i.v\npop.v.v 100001.hp");
+  const char* const kNoInstance = "Unable to find any instance for object index '2147483647'";
+  // A branch between the conversion and the access that takes it.
+  const char* const branched = "push.d 4295067297\nconv.d.i\npush.e 1\nconv.i.b\nbt on\non: push.v stack.hp";
+  std::string text = RunError(branched, a);
+  EXPECT_NE(text.find(kNoInstance), std::string::npos) << text;
+  // Two conversions on two paths that join before the access: each is marked.
+  for (const char* taken : {"push.e 0", "push.e 1"}) {
+    const std::string joined = std::string(taken) +
+                               "\nconv.i.b\nbt two\npush.d 4295067297\nconv.d.i\nb join\n"
+                               "two: push.d 4295067297\nconv.d.i\njoin: push.v stack.hp";
+    text = RunError(joined, a);
+    EXPECT_NE(text.find(kNoInstance), std::string::npos) << joined << "\n" << text;
+  }
+  // Bits: a bitwise operation behind a branch, or on paths that join.
+  EXPECT_EQ(RunReal("push.d 4286595264\nconv.d.i\npush.e 1\nconv.i.b\nbt on\non: push.e 255\nand.i.i\nconv.i.v"),
+            192);
+  EXPECT_EQ(RunReal("push.e 1\nconv.i.b\nbt two\npush.d 4294967298\nconv.d.i\nb join\n"
+                    "two: push.d 4294967298\nconv.d.i\njoin: push.e 255\nand.i.i\nconv.i.v"),
+            2);
+}
+
 // --- Calls -----------------------------------------------------------------------------
 
 TEST_F(VMTest, BuiltinCallReplacesItsArgumentsByItsResult) {

@@ -75,8 +75,13 @@ enum VMCodeEnd : uint8_t {
                 // by a conv.s.v appended to the code)
   kVMEndHeld,   // anything else: a run would leave texts or values behind
 };
+// When quantityConvs is given (size / 4 bytes, zeroed), the byte of each
+// conversion to an integer (by its offset / 4) becomes 1 where some path
+// takes the integer as a quantity: an array index check, a with, a dup.i (a
+// repeat's count, a compound assignment's instance and index), or the
+// instance or index of a variable access. Its other integers are bits.
 int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason,
-                  VMCodeEnd* codeEnd = nullptr);
+                  VMCodeEnd* codeEnd = nullptr, uint8_t* quantityConvs = nullptr);
 // Forgets which units were checked and their decoded forms (a new game file
 // is being loaded). Code that changes bytecode in place (breakpoints) calls it
 // afterwards: units are recognised by their buffer and bytes, and a running

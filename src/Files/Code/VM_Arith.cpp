@@ -610,73 +610,6 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
 
 // --- Conversion ----------------------------------------------------------------------
 
-namespace {
-
-// Whether the integer that a conversion makes is a quantity, read by what
-// takes it from the stack: the array index check, a with, the count of a
-// repeat (its dup), or a variable access that takes its index or instance
-// from the stack (a pop of the form that finds its value on top is left out:
-// that integer may be the value, a bit pattern). An instance under an index
-// is taken only after the index is worked out, so the instructions that
-// leave the integer in place (pushes, conversions, operations and calls on
-// what lies above it, the index check) are stepped over, within a bound.
-// Any other use (the bitwise operators above all) takes the bits.
-bool ConvMakesQuantity(const VMRunContext* ctx) {
-  const uint8_t* const code = VM_CodeOf(ctx);
-  const int32_t size = VM_CodeSizeOf(ctx);
-  int32_t at = ctx->position;
-  int32_t above = 0;  // bytes on the stack above the integer
-  for (int32_t steps = 0; steps < 64 && at >= 0 && at + 4 <= size; ++steps) {
-    const uint32_t word = VM_Load<uint32_t>(code + at);
-    const uint8_t opcode = VM_Opcode(word);
-    const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
-    const int32_t operand = VM_HasOperand(opcode) ? g_VMOperandSizes[t1 & 15] : 0;
-    if (at + 4 + operand > size) return false;
-    int32_t taken = 0, given = 0;
-    if (VM_IsIndexCheck(word)) {
-      if (above == 0) return true;
-    } else if (opcode == eVM_PUSHENV) {
-      return above == 0;
-    } else if (opcode == eVM_DUP) {
-      // A repeat's count, or the instance and index of a compound assignment.
-      const int32_t copied = VM_ItemSize(t1) * std::max(int32_t(VM_Immediate(word)) + 1, 0);
-      if (copied > above) return t1 == eVMT_INT;
-      given = copied;
-    } else if (opcode == eVM_PUSH || opcode == eVM_POP) {
-      if (opcode == eVM_PUSH && t1 != eVMT_VARIABLE) {
-        given = VM_ItemSize(t1);
-      } else {
-        const uint32_t ref = VM_Load<uint32_t>(code + at + 4);
-        taken = ((ref & kVarRefNoIndex) ? 0 : 4) + ((ref & kVarRefImmediate) ? 0 : 4);
-        // The value-first pop finds its value on top; the other beneath.
-        if (opcode == eVM_POP) return t1 == eVMT_VARIABLE && taken > above;
-        if (taken > above) return true;
-        given = 16;
-      }
-    } else if (opcode == eVM_CONV || opcode == eVM_NEG || opcode == eVM_NOT) {
-      taken = VM_ItemSize(t1);
-      given = VM_ItemSize(opcode == eVM_CONV ? t2 : t1);
-    } else if (opcode >= eVM_MUL && opcode <= eVM_SGT) {
-      taken = VM_ItemSize(t1) + VM_ItemSize(t2);
-      const bool value = t1 == eVMT_VARIABLE || t2 == eVMT_VARIABLE;
-      const bool wide = t1 == eVMT_DOUBLE || t2 == eVMT_DOUBLE || t1 == eVMT_LONG || t2 == eVMT_LONG;
-      given = opcode >= eVM_SLT ? 4 : value ? 16 : wide ? 8 : std::max(VM_ItemSize(t1), VM_ItemSize(t2));
-    } else if (opcode == eVM_CALL) {
-      taken = 16 * int32_t(VM_Immediate(word));
-      given = 16;
-    } else {
-      return false;
-    }
-    // An instruction that takes the integer itself is no variable access.
-    if (taken > above) return false;
-    above += given - taken;
-    at += 4 + operand;
-  }
-  return false;
-}
-
-}  // namespace
-
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
   const uint8_t from = VM_FirstType(word), to = VM_SecondType(word);
   const int32_t width = VM_ItemSize(from);
@@ -762,8 +695,9 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx) {
         break;
       case eVMT_INT: {
         // An index, an instance or a count holds the ends of the 32-bit
-        // range; a bit pattern keeps its low word.
-        const bool quantity = ConvMakesQuantity(ctx);
+        // range; a bit pattern keeps its low word. Which one this
+        // conversion makes was found when the unit was checked.
+        const bool quantity = ctx->pUnit->pProgram->quantityConvs[size_t(ctx->position - 4) / 4] != 0;
         switch (t) {
           case eVMT_DOUBLE: out.i = quantity ? Real_QuantityToInt32(src.d) : Real_BitsToInt32(src.d); break;
           case eVMT_FLOAT: out.i = quantity ? Real_QuantityToInt32(src.f) : Real_BitsToInt32(src.f); break;

@@ -1,6 +1,7 @@
 // Checking and decoding units once: the cache of checked units and their
 // decoded programs (VM_Program.h), keyed by buffer and kept while the buffer
 // keeps its stamp (VM_Bytecode.h), data and size.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -920,8 +921,10 @@ Checked* Lookup(const VMBuffer* bytecode) {
     entry = new Checked{bytecode->m_pData, bytecode->m_size, bytecode->m_stamp, -1, nullptr, nullptr};
     int32_t at = 0;
     const char* why = nullptr;
-    if (VM_VerifyCode(bytecode->m_pData, bytecode->m_size, &at, &why)) {
+    std::vector<uint8_t> quantityConvs(size_t(std::max(bytecode->m_size, 0) / 4) + 1, 0);
+    if (VM_VerifyCode(bytecode->m_pData, bytecode->m_size, &at, &why, nullptr, quantityConvs.data())) {
       entry->program = Decode(bytecode->m_pData, bytecode->m_size);
+      entry->program->quantityConvs = std::move(quantityConvs);
       entry->program->buffer = bytecode;
     } else {
       entry->badOffset = at;

@@ -156,6 +156,9 @@ inline double VMStepBound(const VMOp* op) {
 struct VMProgram {
   std::vector<VMOp> ops;       // one per instruction, then the end
   std::vector<int32_t> index;  // operation index by word (offset / 4) of each instruction start and the end
+  // By word (offset / 4): 1 at a conversion to an integer whose integer is a
+  // quantity (an index, an instance, a count), found by VM_VerifyCode.
+  std::vector<uint8_t> quantityConvs;
   mutable bool linked = false;  // the operations' handlers are set
   const VMBuffer* buffer = nullptr;  // the buffer it was decoded from
   // Nothing in the unit can change the argument slots for good: no builtin

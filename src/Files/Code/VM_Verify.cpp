@@ -3,6 +3,8 @@
 // outside the unit, a string or variable or builtin that does not exist, or a
 // call with more arguments than the argument slots hold is refused here, so
 // the dispatch loop never checks them.
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Files/Code/VM_Breakpoint.h"
@@ -80,21 +82,70 @@ uint8_t ArithClass(uint8_t op, uint8_t right, uint8_t left) {
   return (right == eVMT_INT && left == eVMT_INT) ? kClassWord : kClassLong;
 }
 
-using TypeStack = std::vector<uint8_t>;
+// Each item also keeps where it came from: the byte offset of the conversion
+// to an integer that pushed it, kNoConv for any other producer, or, where
+// paths with different producers join, a set of conversions (kFirstSet - k
+// names set k of the unit's ConvSets).
+constexpr int32_t kNoConv = -1;
+constexpr int32_t kFirstSet = -2;
+struct Item {
+  uint8_t cls;
+  int32_t from;
+};
+using TypeStack = std::vector<Item>;
+
+// The sets of conversions that joined paths bring, each once.
+struct ConvSets {
+  std::vector<std::vector<int32_t>> sets;
+  std::map<std::vector<int32_t>, int32_t> ids;
+
+  std::vector<int32_t> Members(int32_t from) const {
+    if (from == kNoConv) return {};
+    if (from >= 0) return {from};
+    return sets[size_t(kFirstSet - from)];
+  }
+  // The producers of either; a when a holds all of b's.
+  int32_t Join(int32_t a, int32_t b) {
+    if (a == b || b == kNoConv) return a;
+    if (a == kNoConv) return b;
+    std::vector<int32_t> all = Members(a);
+    const size_t before = all.size();
+    for (int32_t at : Members(b)) {
+      auto it = std::lower_bound(all.begin(), all.end(), at);
+      if (it == all.end() || *it != at) all.insert(it, at);
+    }
+    if (all.size() == before) return a;
+    auto found = ids.find(all);
+    if (found != ids.end()) return found->second;
+    const int32_t id = kFirstSet - int32_t(sets.size());
+    sets.push_back(all);
+    ids.emplace(std::move(all), id);
+    return id;
+  }
+};
 
 // Pops one item of the class; false when the top holds another.
 bool PopClass(TypeStack& stack, uint8_t cls) {
-  if (stack.empty() || stack.back() != cls) return false;
+  if (stack.empty() || stack.back().cls != cls) return false;
   stack.pop_back();
   return true;
 }
+// Pops one item of the class taken as a quantity (an index, an instance):
+// its producer joins *quantities.
+bool PopQuantity(TypeStack& stack, uint8_t cls, std::vector<int32_t>* quantities) {
+  if (stack.empty() || stack.back().cls != cls) return false;
+  quantities->push_back(stack.back().from);
+  stack.pop_back();
+  return true;
+}
+void Push(TypeStack& stack, uint8_t cls, int32_t from = kNoConv) { stack.push_back(Item{cls, from}); }
 // The number of top items that make exactly `bytes` bytes of numbers; -1
 // when the bytes cut an item or reach a text, value or with frame.
 int32_t NumberItems(const TypeStack& stack, int32_t bytes) {
   int32_t items = 0;
   for (size_t i = stack.size(); bytes > 0; --i, ++items) {
     if (i == 0) return -1;
-    const uint8_t cls = stack[i - 1];
+    const uint8_t cls = stack[i - 1].cls;
     if (cls != kClassWord && cls != kClassLong) return -1;
     bytes -= BytesOf(cls);
   }
@@ -105,16 +156,21 @@ int32_t NumberItems(const TypeStack& stack, int32_t bytes) {
 int32_t WholeItems(const TypeStack& stack, int32_t bytes) {
   int32_t items = 0;
   for (size_t i = stack.size(); bytes > 0; --i, ++items) {
-    if (i == 0 || stack[i - 1] == kClassWith) return -1;
-    bytes -= BytesOf(stack[i - 1]);
+    if (i == 0 || stack[i - 1].cls == kClassWith) return -1;
+    bytes -= BytesOf(stack[i - 1].cls);
   }
   return bytes == 0 ? items : -1;
 }
 
-// Applies one instruction to the stack. Returns null when the instruction
-// may be followed, else the reason it is refused; *ends is set when nothing
-// follows it (it always stops the unit).
-const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool* ends) {
+// Applies the instruction at byte offset `at` to the stack. Returns null when
+// the instruction may be followed, else the reason it is refused; *ends is
+// set when nothing follows it (it always stops the unit). The producers of
+// the items it takes as quantities (the index check's, a with's, a dup.i's
+// (a repeat's count, a compound assignment's instance and index), a variable
+// access's instance and index) join *quantities; any other use takes the
+// bits of an integer.
+const char* StackEffect(uint32_t word, uint32_t operand, int32_t at, TypeStack& stack, bool* ends,
+                        std::vector<int32_t>* quantities) {
   const uint8_t op = VM_Opcode(word);
   const uint8_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
   constexpr const char* kUnbalanced = "unbalanced stack";
@@ -122,29 +178,30 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
   switch (op) {
     case eVM_PUSH:
       switch (t1) {
-        case eVMT_ERROR: stack.push_back(kClassWord); return nullptr;
-        case eVMT_DBGSTRING: stack.push_back(kClassText); return nullptr;
+        case eVMT_ERROR: Push(stack, kClassWord); return nullptr;
+        case eVMT_DBGSTRING: Push(stack, kClassText); return nullptr;
         case eVMT_VARIABLE:
-          if ((operand & kVarRefNoIndex) == 0 && !PopClass(stack, kClassWord)) return kUnbalanced;
-          if ((operand & kVarRefImmediate) == 0 && !PopClass(stack, kClassWord)) return kUnbalanced;
-          stack.push_back(kClassValue);
+          if ((operand & kVarRefNoIndex) == 0 && !PopQuantity(stack, kClassWord, quantities)) return kUnbalanced;
+          if ((operand & kVarRefImmediate) == 0 && !PopQuantity(stack, kClassWord, quantities)) return kUnbalanced;
+          Push(stack, kClassValue);
           return nullptr;
         default:
           if (ClassOf(t1) == kClassNone) return "push of an unknown type";
-          stack.push_back(ClassOf(t1));
+          Push(stack, ClassOf(t1));
           return nullptr;
       }
     case eVM_POP: {
-      if (t1 == eVMT_ERROR) {  // stack exchange
+      if (t1 == eVMT_ERROR) {  // stack exchange: the items keep their producers
         const uint8_t cls = ClassOf(t2) == kClassNone ? uint8_t(kClassWord) : ClassOf(t2);
         const int32_t below = int32_t(int8_t(word & 0xFF)) * 4;
         const int32_t move = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
         if (below < 0 || move < 0) return "stack exchange out of its items";
-        if (stack.empty() || stack.back() != cls) return kUnbalanced;
+        if (stack.empty() || stack.back().cls != cls) return kUnbalanced;
+        const Item top = stack.back();
         stack.pop_back();
         const int32_t items = WholeItems(stack, below);
         if (items < 0) return kUnbalanced;
-        stack.insert(stack.end() - items, cls);
+        stack.insert(stack.end() - items, top);
         const int32_t dropped = WholeItems(stack, move);
         if (dropped < 0) return kUnbalanced;
         stack.resize(stack.size() - size_t(dropped));
@@ -160,8 +217,8 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
         return nullptr;
       }
       if (t1 == eVMT_INT && !PopClass(stack, cls)) return kUnbalanced;
-      if ((operand & kVarRefNoIndex) == 0 && !PopClass(stack, kClassWord)) return kUnbalanced;
-      if ((operand & kVarRefImmediate) == 0 && !PopClass(stack, kClassWord)) return kUnbalanced;
+      if ((operand & kVarRefNoIndex) == 0 && !PopQuantity(stack, kClassWord, quantities)) return kUnbalanced;
+      if ((operand & kVarRefImmediate) == 0 && !PopQuantity(stack, kClassWord, quantities)) return kUnbalanced;
       if (t1 == eVMT_VARIABLE && !PopClass(stack, cls)) return kUnbalanced;
       return nullptr;
     }
@@ -172,10 +229,12 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
       if (cls == kClassWord || cls == kClassLong) {
         const int32_t items = NumberItems(stack, count * BytesOf(cls));
         if (items < 0) return kUnbalanced;
+        if (t1 == eVMT_INT)
+          for (auto it = stack.end() - items; it != stack.end(); ++it) quantities->push_back(it->from);
         stack.insert(stack.end(), stack.end() - items, stack.end());
       } else if (cls == kClassText || cls == kClassValue) {
-        if (stack.empty() || stack.back() != cls) return kUnbalanced;
-        stack.insert(stack.end(), size_t(count), cls);
+        if (stack.empty() || stack.back().cls != cls) return kUnbalanced;
+        stack.insert(stack.end(), size_t(count), Item{cls, kNoConv});
       }
       return nullptr;
     }
@@ -186,7 +245,7 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
         return nullptr;
       }
       if (!PopClass(stack, from)) return kUnbalanced;
-      stack.push_back(to);
+      Push(stack, to, t2 == eVMT_INT ? at : kNoConv);
       return nullptr;
     }
     case eVM_MUL: case eVM_DIV: case eVM_REM: case eVM_MOD: case eVM_ADD: case eVM_SUB:
@@ -197,12 +256,14 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
         return nullptr;
       }
       if (!PopClass(stack, ClassOf(t1)) || !PopClass(stack, ClassOf(t2))) return kUnbalanced;
-      stack.push_back(result);
+      Push(stack, result);
       return nullptr;
     }
     case eVM_NEG:
     case eVM_NOT:
-      if (ClassOf(t1) != kClassNone && (stack.empty() || stack.back() != ClassOf(t1))) return kUnbalanced;
+      if (ClassOf(t1) == kClassNone) return nullptr;
+      if (stack.empty() || stack.back().cls != ClassOf(t1)) return kUnbalanced;
+      stack.back().from = kNoConv;  // a new number in its place
       return nullptr;
     case eVM_SLT: case eVM_SLE: case eVM_SEQ: case eVM_SNE: case eVM_SGE: case eVM_SGT:
       if (ClassOf(t1) == kClassNone || ClassOf(t2) == kClassNone) {
@@ -210,7 +271,7 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
         return nullptr;
       }
       if (!PopClass(stack, ClassOf(t1)) || !PopClass(stack, ClassOf(t2))) return kUnbalanced;
-      stack.push_back(kClassWord);
+      Push(stack, kClassWord);
       return nullptr;
     case eVM_BT:
     case eVM_BF:
@@ -222,15 +283,15 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
       }
       for (int32_t k = VM_Immediate(word); k > 0; --k)
         if (!PopClass(stack, kClassValue)) return kUnbalanced;
-      stack.push_back(kClassValue);
+      Push(stack, kClassValue);
       return nullptr;
     }
     case eVM_PUSHENV:
-      if (!PopClass(stack, kClassWord)) return kUnbalanced;
-      stack.push_back(kClassWith);
+      if (!PopQuantity(stack, kClassWord, quantities)) return kUnbalanced;
+      Push(stack, kClassWith);
       return nullptr;
     case eVM_POPENV:
-      return (!stack.empty() && stack.back() == kClassWith) ? nullptr : kUnbalanced;
+      return (!stack.empty() && stack.back().cls == kClassWith) ? nullptr : kUnbalanced;
     case eVM_RET:
       *ends = true;
       if (t1 <= eVMT_STRING && !PopClass(stack, ClassOf(t1))) return kUnbalanced;
@@ -244,8 +305,10 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
       return nullptr;
     }
     case eVM_BREAK:
-      if ((word & 0xFFFF) == kVMBreakArrayCheck && (stack.empty() || stack.back() != kClassWord))
-        return kUnbalanced;
+      if ((word & 0xFFFF) == kVMBreakArrayCheck) {
+        if (stack.empty() || stack.back().cls != kClassWord) return kUnbalanced;
+        quantities->push_back(stack.back().from);
+      }
       return nullptr;
     default:
       return nullptr;  // b: no stack change
@@ -255,8 +318,8 @@ const char* StackEffect(uint32_t word, uint32_t operand, TypeStack& stack, bool*
 // What one path leaves on the stack where it ends.
 VMCodeEnd EndOf(const TypeStack& stack) {
   if (stack.empty()) return kVMEndPlain;
-  if (stack.size() > 1 || stack[0] == kClassWith) return kVMEndHeld;
-  return stack[0] == kClassText ? kVMEndText : kVMEndPlain;
+  if (stack.size() > 1 || stack[0].cls == kClassWith) return kVMEndHeld;
+  return stack[0].cls == kClassText ? kVMEndText : kVMEndPlain;
 }
 
 // A push.s operand names a text of the game file's string table or, with the
@@ -274,7 +337,8 @@ bool IsKnownVariable(uint32_t ref) {
 
 }  // namespace
 
-int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd) {
+int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd,
+                  uint8_t* quantityConvs) {
   auto fail = [&](int32_t at, const char* why) {
     if (badOffset != nullptr) *badOffset = at;
     if (reason != nullptr) *reason = why;
@@ -342,8 +406,11 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   std::vector<uint8_t> seen(size_t(size / 4), 0);
   std::vector<int32_t> work{0};
   seen[0] = 1;
+  ConvSets sets;
+  std::vector<int32_t> quantities;
   // A path reaching an instruction brings its stack; a second path must bring
-  // the same one.
+  // the same classes, and its items' producers join those met before (the
+  // instruction is followed again when that adds one).
   auto reach = [&](int32_t target, const TypeStack& stack) -> bool {
     if (target >= size) {
       ended(stack, true);
@@ -356,7 +423,17 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
       work.push_back(target);
       return true;
     }
-    return states[at] == stack;
+    TypeStack& known = states[at];
+    if (known.size() != stack.size()) return false;
+    bool grew = false;
+    for (size_t i = 0; i < stack.size(); ++i) {
+      if (known[i].cls != stack[i].cls) return false;
+      const int32_t from = sets.Join(known[i].from, stack[i].from);
+      grew |= from != known[i].from;
+      known[i].from = from;
+    }
+    if (grew) work.push_back(target);
+    return true;
   };
   while (!work.empty()) {
     const int32_t at = work.back();
@@ -368,22 +445,26 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
                                  ? VM_Load<uint32_t>(code + at + 4) : 0;
     const int32_t next = at + 4 + (VM_HasOperand(op) ? g_VMOperandSizes[VM_FirstType(word)] : 0);
     bool ends = false;
+    quantities.clear();
+    const char* why = StackEffect(word, operand, at, stack, &ends, &quantities);
+    if (why != nullptr) return fail(at, why);
+    if (quantityConvs != nullptr) {
+      for (int32_t from : quantities)
+        for (int32_t conv : sets.Members(from)) quantityConvs[conv / 4] = 1;
+    }
     if (op == eVM_POPENV) {
       // Back to the body with the frame, or on with the frame gone.
-      if (StackEffect(word, operand, stack, &ends) != nullptr) return fail(at, "unbalanced stack");
       const bool unwind = VM_TypeByte(word) == kVMPopEnvUnwindType;
       if (!unwind && !reach(at + VM_BranchOffset(word) * 4, stack)) return fail(at, "unbalanced stack");
       stack.pop_back();
       if (!reach(next, stack)) return fail(at, "unbalanced stack");
       continue;
     }
-    const char* why = StackEffect(word, operand, stack, &ends);
-    if (why != nullptr) return fail(at, why);
     if (stack.size() > kMaxStackItems) return fail(at, "the stack grows without bound");
     if (op == eVM_EXIT) ended(stack, false);
     if (op == eVM_RET) {
       // The outermost code's return leaves its item on top as a value.
-      if (VM_FirstType(word) <= eVMT_STRING) stack.push_back(kClassValue);
+      if (VM_FirstType(word) <= eVMT_STRING) Push(stack, kClassValue);
       ended(stack, false);
     }
     if (ends) continue;
