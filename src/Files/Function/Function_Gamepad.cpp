@@ -131,7 +131,7 @@ void F_GamepadSetVibration(RValue& Result, CInstance*, CInstance*, int argc, RVa
 void F_GamepadSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Gamepad_Args(Result, argc, 2)) return;
   if (ArgPad(arg) == nullptr) return;
-  const uint32_t colour = (uint32_t(Code_GetArgQuantityRounded(arg, 1)) & 0xFFFFFFu) | 0x1000000u;
+  const uint32_t colour = (uint32_t(Code_GetArgBitsRounded(arg, 1)) & 0xFFFFFFu) | 0x1000000u;
   DebugConsole->Output("setting pad color to 0x%x\n", colour);
 }
 
