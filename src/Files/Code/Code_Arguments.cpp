@@ -40,13 +40,19 @@ double Code_GetArgReal(const RValue* args, int index) {
   }
 }
 
-int32_t Code_GetArgQuantity(const RValue* args, int index) {
+namespace {
+
+// A number argument as a 32-bit integer of the named family: a real and a
+// 64-bit integer as bits or as a quantity, a 32-bit integer as it is.
+enum class ArgFamily { Bits, Quantity };
+int32_t ArgInt(const RValue* args, int index, ArgFamily family) {
+  const bool bits = family == ArgFamily::Bits;
   const RValue* const arg = &args[index];
   switch (RValue_Kind(arg)) {
     case VALUE_REAL:
-      return Real_QuantityToInt32(arg->val);
+      return bits ? Real_BitsToInt32(arg->val) : Real_QuantityToInt32(arg->val);
     case VALUE_INT64:
-      return Real_QuantityOfInt64(arg->v64);
+      return bits ? Real_BitsLowWord(arg->v64) : Real_QuantityOfInt64(arg->v64);
     case VALUE_INT32:
       return arg->v32;
     default:
@@ -56,21 +62,13 @@ int32_t Code_GetArgQuantity(const RValue* args, int index) {
   }
 }
 
-int32_t Code_GetArgBits(const RValue* args, int index) {
-  const RValue* const arg = &args[index];
-  switch (RValue_Kind(arg)) {
-    case VALUE_REAL:
-      return Real_BitsToInt32(arg->val);
-    case VALUE_INT64:
-      return Real_BitsLowWord(arg->v64);
-    case VALUE_INT32:
-      return arg->v32;
-    default:
-      RValue_ReportFatal("%s argument %d incorrect type expecting a Number", CurrentBuiltinName(),
-                         index + 1);
-      return 0;
-  }
+}  // namespace
+
+int32_t Code_GetArgQuantity(const RValue* args, int index) {
+  return ArgInt(args, index, ArgFamily::Quantity);
 }
+
+int32_t Code_GetArgBits(const RValue* args, int index) { return ArgInt(args, index, ArgFamily::Bits); }
 
 intptr_t Code_GetArgPointer(const RValue* args, int index) {
   const RValue* const arg = &args[index];

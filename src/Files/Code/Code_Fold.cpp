@@ -226,17 +226,9 @@ void FoldNode(CCode* code, ParseNode* node) {
 }  // namespace
 
 int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left, const RValue* right) {
+  if (IsComparison(op)) return Compare(code, position, op, left, right);
   const bool reals = IsReal(left) && IsReal(right);
   switch (op) {
-    case eTOKEN_ASSIGN:
-    case eTOKEN_EQUAL:
-    case eTOKEN_NOTEQUAL:
-    case eTOKEN_LESS:
-    case eTOKEN_LESSEQUAL:
-    case eTOKEN_GREATER:
-    case eTOKEN_GREATEREQUAL:
-      return Compare(code, position, op, left, right);
-
     case eTOKEN_AND:
       if (!reals) return FailKinds(code, position, "Wrong type of arguments for &&.", op, left, right);
       SetResult(left, left->val >= 0.5 && right->val >= 0.5 ? 1.0 : 0.0);
