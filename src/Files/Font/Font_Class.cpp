@@ -1,7 +1,7 @@
 // CFontTQ: the kinds of font, glyph lookup, measuring and drawing one line.
-// Page and file fonts write their quads straight into the batcher, one
-// request per line (split where a line outgrows the batcher's request limit);
-// sprite fonts draw frames of their sprite.
+// Every way of drawing a line walks it glyph by glyph (WalkLine): page and
+// file fonts write each glyph's quad straight into the batcher, where it joins
+// the pending batch; sprite fonts draw frames of their sprite.
 #include "Files/Font/Font_Class.h"
 
 #include <algorithm>
@@ -25,22 +25,32 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// Glyphs of one batcher request: six vertices each, well within the
-// request limit of kMaxBatchVertices.
-constexpr int32_t kGlyphsPerPiece = 256;
-static_assert(kGlyphsPerPiece * 6 <= kMaxBatchVertices, "a piece of a line fits one request");
-
 // The corner of each of the six vertices in bits 0 (red) and 16 (blue):
 // top-left none, top-right bit 0, bottom-right bit 16, bottom-left both.
 constexpr uint32_t kCornerBits[6] = {0x00000000u, 0x00000001u, 0x00010000u, 0x00010000u, 0x00010001u, 0x00000000u};
 
-int32_t LineLength(const uint16_t* text) {
-  int32_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 char* CopyText(const char* text) { return text != nullptr ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr; }
+
+// Walks a line glyph by glyph for every way of drawing it: each glyph is
+// found (a file font renders it into its cache when it holds no slot) just
+// before it is drawn, and the pen then moves by its advance along the angle.
+// Rendering flushes the pending quads that sample the cache page, so a slot
+// that a later glyph of the same line takes has already been drawn from: a
+// line may hold more distinct glyphs than the cache has slots.
+template <typename DrawGlyph>
+void WalkLine(CFontTQ& font, const uint16_t* text, float x, float y, float xScale, float angle, DrawGlyph drawGlyph) {
+  const bool rotated = std::fabs(angle) >= 0.001f;
+  const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
+  float penX = x, penY = y;
+  for (; *text != 0; ++text) {
+    const FontGlyph* g = font.FindGlyph(*text);
+    if (g == nullptr) continue;
+    drawGlyph(g, penX, penY);
+    const float step = g->advance * xScale;
+    penX += rotated ? step * c : step;
+    if (rotated) penY -= step * s;
+  }
+}
 
 }  // namespace
 
@@ -316,28 +326,19 @@ bool CFontTQ::TextureFor(CTexture** texture, float* px0, float* py0, float* ru, 
 
 void CFontTQ::DrawLine(const uint16_t* text, uint32_t colour, float x, float y, float xScale, float yScale, float angle,
                        float alpha) {
-  if (text == nullptr) return;
-  const int32_t n = LineLength(text);
-  if (n == 0) return;
+  if (text == nullptr || text[0] == 0) return;
+  const bool rotated = std::fabs(angle) >= 0.001f;
+  const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
   if (m_sprite >= 0) {
     CSprite* sprite = Sprite_Data(m_sprite);
-    const bool rotated = std::fabs(angle) >= 0.001f;
-    const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
-    float px = x, py = y;
-    for (int32_t i = 0; i < n; ++i) {
-      const FontGlyph* g = FindGlyph(text[i]);
-      if (g == nullptr) continue;
-      if (g->character != 32 && sprite != nullptr) {
-        const float o = g->offset * xScale;
-        if (rotated)
-          sprite->DrawExt(g->width, px + o * c, py - o * s, xScale, yScale, angle, colour, alpha);
-        else
-          sprite->DrawExt(g->width, px + o, py, xScale, yScale, angle, colour, alpha);
-      }
-      const float step = g->advance * xScale;
-      px += rotated ? step * c : step;
-      if (rotated) py -= step * s;
-    }
+    WalkLine(*this, text, x, y, xScale, angle, [&](const FontGlyph* g, float penX, float penY) {
+      if (g->character == 32 || sprite == nullptr) return;
+      const float o = g->offset * xScale;
+      if (rotated)
+        sprite->DrawExt(g->width, penX + o * c, penY - o * s, xScale, yScale, angle, colour, alpha);
+      else
+        sprite->DrawExt(g->width, penX + o, penY, xScale, yScale, angle, colour, alpha);
+    });
     return;
   }
 
@@ -348,68 +349,46 @@ void CFontTQ::DrawLine(const uint16_t* text, uint32_t colour, float x, float y, 
   uint32_t colours[6];
   for (int k = 0; k < 6; ++k) colours[k] = g_DrawState.cornerIDEnabled ? ((word & ~0x00010001u) | kCornerBits[k]) : word;
   const float z = g_View.drawingDepth, b = m_edgeBias;
-  const bool rotated = std::fabs(angle) >= 0.001f;
-  const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
   const bool fileFont = m_glyphCache.face != nullptr;
-  float penX = x, penY = y;
-
-  // The line goes in pieces: every glyph of a piece is found (and rendered,
-  // which may flush the batch) before its vertices are asked for, and only
-  // glyphs that draw take vertices. A file-font glyph without a slot (evicted
-  // again, or the cache cannot hold it) draws nothing.
-  const FontGlyph* glyphs[kGlyphsPerPiece];
-  for (int32_t start = 0; start < n; start += kGlyphsPerPiece) {
-    const int32_t count = std::min(n - start, kGlyphsPerPiece);
-    for (int32_t i = 0; i < count; ++i) glyphs[i] = FindGlyph(text[start + i]);
-    int32_t drawable = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      if (glyphs[i] != nullptr && !(fileFont && glyphs[i]->x == -1)) ++drawable;
+  bool refused = false;
+  WalkLine(*this, text, x, y, xScale, angle, [&](const FontGlyph* g, float penX, float penY) {
+    // A file-font glyph without a slot (the cache cannot hold it) draws nothing.
+    if (refused || (fileFont && g->x == -1)) return;
+    VertexTCP* v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), 6));
+    if (v == nullptr) {
+      refused = true;
+      return;
     }
-    VertexTCP* v = nullptr;
-    if (drawable > 0) {
-      v = static_cast<VertexTCP*>(GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, texture, sizeof(VertexTCP), drawable * 6));
-      if (v == nullptr) return;
+    const float w = g->width * xScale, h = g->height * yScale, o = g->offset * xScale;
+    float cx[4], cy[4];  // top-left, top-right, bottom-right, bottom-left
+    if (!rotated) {
+      const float left = penX + o;
+      cx[0] = left - b, cy[0] = penY - b;
+      cx[1] = left + w + b, cy[1] = penY - b;
+      cx[2] = left + w + b, cy[2] = penY + h + b;
+      cx[3] = left - b, cy[3] = penY + h + b;
+    } else {
+      const float qx = penX + o * c, qy = penY - o * s;
+      cx[0] = qx - b, cy[0] = qy - b;
+      cx[1] = qx + w * c - b, cy[1] = qy - w * s - b;
+      cx[2] = qx + w * c + h * s + b, cy[2] = qy - w * s + h * c + b;
+      cx[3] = qx + h * s + b, cy[3] = qy + h * c + b;
     }
-    for (int32_t i = 0; i < count; ++i) {
-      const FontGlyph* g = glyphs[i];
-      if (g == nullptr) continue;
-      const float step = g->advance * xScale;
-      if (!(fileFont && g->x == -1)) {
-        const float w = g->width * xScale, h = g->height * yScale, o = g->offset * xScale;
-        float cx[4], cy[4];  // top-left, top-right, bottom-right, bottom-left
-        if (!rotated) {
-          const float left = penX + o;
-          cx[0] = left - b, cy[0] = penY - b;
-          cx[1] = left + w + b, cy[1] = penY - b;
-          cx[2] = left + w + b, cy[2] = penY + h + b;
-          cx[3] = left - b, cy[3] = penY + h + b;
-        } else {
-          const float qx = penX + o * c, qy = penY - o * s;
-          cx[0] = qx - b, cy[0] = qy - b;
-          cx[1] = qx + w * c - b, cy[1] = qy - w * s - b;
-          cx[2] = qx + w * c + h * s + b, cy[2] = qy - w * s + h * c + b;
-          cx[3] = qx + h * s + b, cy[3] = qy + h * c + b;
-        }
-        float ua, va, ub, vb;
-        if (m_pPageItem != nullptr) {
-          ua = (px0 + g->x - b) * ru, ub = (px0 + g->x + g->width + b) * ru;
-          va = (py0 + g->y - b) * rv, vb = (py0 + g->y + g->height + b) * rv;
-        } else {
-          ua = g->x * ru, ub = (g->x + g->width) * ru;
-          va = g->y * rv, vb = (g->y + g->height) * rv;
-        }
-        v[0] = {ua, va, colours[0], cx[0], cy[0], z};
-        v[1] = {ub, va, colours[1], cx[1], cy[1], z};
-        v[2] = {ub, vb, colours[2], cx[2], cy[2], z};
-        v[3] = {ub, vb, colours[3], cx[2], cy[2], z};
-        v[4] = {ua, vb, colours[4], cx[3], cy[3], z};
-        v[5] = {ua, va, colours[5], cx[0], cy[0], z};
-        v += 6;
-      }
-      penX += rotated ? step * c : step;
-      if (rotated) penY -= step * s;
+    float ua, va, ub, vb;
+    if (m_pPageItem != nullptr) {
+      ua = (px0 + g->x - b) * ru, ub = (px0 + g->x + g->width + b) * ru;
+      va = (py0 + g->y - b) * rv, vb = (py0 + g->y + g->height + b) * rv;
+    } else {
+      ua = g->x * ru, ub = (g->x + g->width) * ru;
+      va = g->y * rv, vb = (g->y + g->height) * rv;
     }
-  }
+    v[0] = {ua, va, colours[0], cx[0], cy[0], z};
+    v[1] = {ub, va, colours[1], cx[1], cy[1], z};
+    v[2] = {ub, vb, colours[2], cx[2], cy[2], z};
+    v[3] = {ub, vb, colours[3], cx[2], cy[2], z};
+    v[4] = {ua, vb, colours[4], cx[3], cy[3], z};
+    v[5] = {ua, va, colours[5], cx[0], cy[0], z};
+  });
 }
 
 void CFontTQ::DrawLineColour(const uint16_t* text, uint32_t colour1, uint32_t colour2, uint32_t colour3,
@@ -420,13 +399,12 @@ void CFontTQ::DrawLineColour(const uint16_t* text, uint32_t colour1, uint32_t co
   const float a = angle * kDegreesToRadians, s = std::sin(a), c = std::cos(a);
   const bool fileFont = m_glyphCache.face != nullptr;
   CSprite* sprite = m_sprite >= 0 ? Sprite_Data(m_sprite) : nullptr;
-  float t = 0.0f, penX = x, penY = y;
-  for (; *text != 0; ++text) {
-    const FontGlyph* g = FindGlyph(*text);
-    if (g == nullptr) continue;
+  float t = 0.0f;
+  WalkLine(*this, text, x, y, xScale, angle, [&](const FontGlyph* g, float penX, float penY) {
     // A line of width 0 has no fractions to spread the colours over: 0.
     const float lf = width != 0.0f ? t / width : 0.0f;
     const float rf = width != 0.0f ? (t + g->advance) / width : 0.0f;
+    t += static_cast<float>(g->advance);
     const uint32_t topLeft = Colour_Merge(colour1, colour2, lf), topRight = Colour_Merge(colour1, colour2, rf);
     const uint32_t bottomRight = Colour_Merge(colour4, colour3, rf), bottomLeft = Colour_Merge(colour4, colour3, lf);
     const float o = g->offset * xScale;
@@ -443,11 +421,7 @@ void CFontTQ::DrawLineColour(const uint16_t* text, uint32_t colour1, uint32_t co
         GR_Texture_Draw_General(m_texture, g->x, g->y, g->width, g->height, gx, gy, xScale, yScale, a, topLeft, topRight,
                                 bottomRight, bottomLeft, alpha);
     }
-    t += static_cast<float>(g->advance);
-    const float step = g->advance * xScale;
-    penX += rotated ? step * c : step;
-    if (rotated) penY -= step * s;
-  }
+  });
 }
 
 void CFontTQ::Draw(const uint16_t* text, uint32_t colour, float x, float y, float alpha) {
