@@ -245,6 +245,12 @@ TEST_F(InputTest, Accessors) {
   IO_SetKeyboardString((std::string(1022, 'x') + "\xF0\x9F\x98\x80").c_str());
   EXPECT_EQ(g_IOState.keyboardStringLength, 1024);
   EXPECT_EQ(std::strlen(IO_GetKeyboardString()), 1026u);
+  // A lone surrogate (a played-back record may hold one) reads as U+FFFD.
+  g_IOState.keyboardString[0] = 0xD83D;
+  g_IOState.keyboardString[1] = u'z';
+  g_IOState.keyboardString[2] = 0xDE00;
+  g_IOState.keyboardString[3] = 0;
+  EXPECT_STREQ(IO_GetKeyboardString(), "\xEF\xBF\xBDz\xEF\xBF\xBD");
 
   IO_SetMouseButton(2, 0);
   IO_SetMouseButton(0, 0);
@@ -581,9 +587,11 @@ TEST_F(InputTest, BuiltinVariables) {
   EXPECT_EQ(getText("keyboard_lastchar"), "A");
   setText("keyboard_lastchar", "");
   EXPECT_EQ(getText("keyboard_lastchar"), "A");
-  setText("keyboard_lastchar", "\xC3\xA9");  // first byte 0xC3 as a signed byte
-  EXPECT_EQ(IO_GetLastChar(), 0xFFC3);
-  EXPECT_EQ(getText("keyboard_lastchar"), "\xEF\xBF\x83");
+  setText("keyboard_lastchar", "\xC3\xA9z");  // the first character, not its first byte
+  EXPECT_EQ(IO_GetLastChar(), 0xE9);
+  EXPECT_EQ(getText("keyboard_lastchar"), "\xC3\xA9");
+  IO_SetLastChar(0xD83D);  // a lone surrogate, as a played-back record may hold
+  EXPECT_EQ(getText("keyboard_lastchar"), "\xEF\xBF\xBD");
 
   EXPECT_EQ(entry("mouse_x").setter, nullptr);
   EXPECT_EQ(entry("mouse_y").setter, nullptr);

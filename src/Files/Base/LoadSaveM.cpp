@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/LoadSave.h"
+#include "Files/Base/UTF16.h"
 #include "port/os/OS.h"
 
 namespace {
@@ -57,29 +58,14 @@ const char* WinPhone_GetProgramPath() { return nullptr; }
 char* WinPhone_WideToUTF8(const char16_t* text) {
   if (text == nullptr) return nullptr;
   std::string out;
-  for (size_t i = 0; text[i] != 0; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+  char bytes[4];
+  for (size_t i = 0; text[i] != 0;) {
+    int32_t used = 1;
+    const uint32_t code = UTF16_Decode(text[i], text[i + 1], &used);
+    i += size_t(used);
+    char* end = bytes;
+    UTF16_PutUTF8(&end, code);
+    out.append(bytes, size_t(end - bytes));
   }
   char* result = static_cast<char*>(std::malloc(out.size() + 1));
   if (result != nullptr) std::memcpy(result, out.c_str(), out.size() + 1);

@@ -72,20 +72,25 @@ void DigestUTF8(RValue& result, int argc, const RValue* arg, bool sha1) {
   Code_ReturnString(result, hex);
 }
 
-// The text as UTF-16 little-endian units, two bytes a character.
+// The text as UTF-16 little-endian units, two bytes a unit: a character
+// beyond 16 bits is its pair of surrogates.
 void DigestUnicode(RValue& result, int argc, const RValue* arg, bool sha1) {
   const char* text = OnlyText(result, argc, arg);
   if (text == nullptr) return;
-  const int32_t count = UTF8_Length(text);
-  auto* units = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(count) * 2 + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
-  for (int32_t i = 0; i < count; i++) {
-    const uint16_t c = UTF8_GetChar(&text);
-    units[i * 2] = uint8_t(c);
-    units[i * 2 + 1] = uint8_t(c >> 8);
+  // A pair is never more units than its four UTF-8 bytes.
+  auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(uint32_t(std::strlen(text)) * 2 + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
+  int32_t count = 0;
+  while (*text != 0) {
+    uint16_t units[2];
+    const int32_t n = UTF8_GetUTF16(&text, units);
+    for (int32_t k = 0; k < n; k++, count++) {
+      bytes[count * 2] = uint8_t(units[k]);
+      bytes[count * 2 + 1] = uint8_t(units[k] >> 8);
+    }
   }
   Digest digest(sha1);
-  digest.Feed(units, size_t(count) * 2);
-  MemoryManager::Free(units);
+  digest.Feed(bytes, size_t(count) * 2);
+  MemoryManager::Free(bytes);
   char hex[41];
   digest.Finish(hex);
   Code_ReturnString(result, hex);

@@ -133,12 +133,21 @@ void Collide_MoveOn(CInstance* inst) {
 // The moments of one step of an instance's timeline. A moment may add or
 // clear moments of its own timeline, or delete it: after each one the next is
 // found by time in the timeline as it is now, so every moment of the range
-// runs once. Nothing more runs once the instance is destroyed or deactivated.
+// runs once. The range belongs to the timeline as the instance followed it
+// when the step began (index, running, position p): nothing more runs once
+// the instance is destroyed or deactivated, or a moment gave it another
+// timeline, stopped it or moved its position; the instance goes on from there
+// in the next step.
+bool FollowsTimeline(const CInstance* inst, int32_t index, float p) {
+  return Dispatch_InPlay(inst) && inst->m_timelineIndex == index && inst->m_timelineRunning &&
+         std::bit_cast<uint32_t>(inst->m_timelinePosition) == std::bit_cast<uint32_t>(p);
+}
+
 // Up: the moments whose times lie in [from, until).
-void PerformMomentsUp(CInstance* inst, int32_t index, double from, double until) {
+void PerformMomentsUp(CInstance* inst, int32_t index, float p, double from, double until) {
   for (double t = from;;) {
     const CTimeLine* const timeline = TimeLine_Get(index);
-    if (timeline == nullptr || !Dispatch_InPlay(inst)) return;
+    if (timeline == nullptr || !FollowsTimeline(inst, index, p)) return;
     const int32_t k = timeline->FindMomentAtOrAfter(t);
     if (k >= timeline->FindMomentAtOrAfter(until)) return;
     // Times are whole numbers: the next moment is at the time after this one.
@@ -150,14 +159,14 @@ void PerformMomentsUp(CInstance* inst, int32_t index, double from, double until)
 // Down: from the last moment at or before `from`, while the moment lies above
 // the first one at or after `until` as the step began (its time is kept, so
 // clearing that moment does not move the end).
-void PerformMomentsDown(CInstance* inst, int32_t index, double from, double until) {
+void PerformMomentsDown(CInstance* inst, int32_t index, float p, double from, double until) {
   const CTimeLine* const first = TimeLine_Get(index);
   const int32_t stop = first->FindMomentAtOrAfter(until);
   if (stop >= first->GetMomentCount()) return;
   const int32_t stopTime = first->GetMomentTime(stop);
   for (double t = from;;) {
     const CTimeLine* const timeline = TimeLine_Get(index);
-    if (timeline == nullptr || !Dispatch_InPlay(inst)) return;
+    if (timeline == nullptr || !FollowsTimeline(inst, index, p)) return;
     const int32_t k = timeline->FindMomentAtOrBefore(t);
     if (k < 0 || timeline->GetMomentTime(k) <= stopTime) return;
     t = double(timeline->GetMomentTime(k)) - 1.0;
@@ -189,11 +198,11 @@ void Run_HandleTimelines() {
     const float v = inst->m_timelineSpeed;
     const float q = inst->m_timelinePrevious;
     if (v > 0.0f) {
-      PerformMomentsUp(inst, index, p, double(p) + double(v));
+      PerformMomentsUp(inst, index, p, p, double(p) + double(v));
     } else if (v < 0.0f) {
-      PerformMomentsDown(inst, index, p, double(p) + double(v));
+      PerformMomentsDown(inst, index, p, p, double(p) + double(v));
     } else {
-      PerformMomentsUp(inst, index, q, p);
+      PerformMomentsUp(inst, index, p, q, p);
     }
     if (inst->m_timelinePosition == p) inst->m_timelinePosition = p + v;
     inst->m_timelinePrevious = p;

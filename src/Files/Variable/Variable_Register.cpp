@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/UTF16.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -19,6 +20,7 @@
 #include "Files/Support/Support_Date.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Support/Support_String.h"
+#include "Files/Support/Support_UTF8.h"
 #include "Files/Variable/Variable_Game.h"
 #include "Files/Variable/Variable_Instance.h"
 #include "Files/Variable/Variable_Motion.h"
@@ -138,19 +140,22 @@ int SV_KeyboardLastKey(CInstance*, int32_t, const RValue* value) {
 }
 // The last character as a one-character string (empty for character 0).
 int GV_KeyboardLastChar(CInstance*, int32_t, RValue* out) {
-  const uint16_t c = IO_GetLastChar();
-  char text[4] = {};
+  int32_t used = 1;
+  char text[5] = {};
   char* end = text;
-  UTF8_PutChar(&end, c);
+  UTF16_PutUTF8(&end, UTF16_Decode(IO_GetLastChar(), 0, &used));
   RValue_SetString(out, text);
   return 1;
 }
-// The first byte of the text, as a signed 8-bit number; no text changes nothing.
+// The first character of the text; no text changes nothing. The last
+// character is one UTF-16 unit: one beyond 16 bits, which needs a pair, is
+// held as U+FFFD.
 int SV_KeyboardLastChar(CInstance*, int32_t, const RValue* value) {
   if (RValue_Kind(value) != VALUE_STRING) return 1;
   const char* text = Code_GetArgString(value, 0);
   if (text == nullptr || text[0] == 0) return 1;
-  IO_SetLastChar(uint16_t(int16_t(int8_t(text[0]))));
+  uint16_t units[2];
+  IO_SetLastChar(UTF8_GetUTF16(&text, units) == 1 ? units[0] : 0xFFFD);
   return 1;
 }
 int GV_KeyboardString(CInstance*, int32_t, RValue* out) {

@@ -8,6 +8,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Base/RealToInt.h"
+#include "Files/Base/UTF16.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_DebugOverlay.h"
@@ -22,6 +23,7 @@
 #include "Files/Graphics/Graphics_RoomDraw.h"
 #include "Files/Base/CommandLine.h"
 #include "Files/Support/Support_String.h"
+#include "Files/Support/Support_UTF8.h"
 #include "Memory/MemoryManager.h"
 #include "port/os/OS.h"
 
@@ -575,20 +577,12 @@ void IO_SetLastChar(uint16_t c) { g_IOState.keyboardLastChar = c; }
 const char* IO_GetKeyboardString() {
   char* cursor = g_KeyboardStringText;
   const uint16_t* const units = g_IOState.keyboardString;
-  for (int32_t i = 0; i < kKeyboardStringMax && units[i] != 0; i++) {
-    const uint16_t unit = units[i];
-    // A pair of surrogates is one character beyond 16 bits: four bytes.
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < kKeyboardStringMax && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      const uint32_t cp = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
-      *cursor++ = char(0xF0 | (cp >> 18));
-      *cursor++ = char(0x80 | ((cp >> 12) & 0x3F));
-      *cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
-      *cursor++ = char(0x80 | (cp & 0x3F));
-      i++;
-      continue;
-    }
-    UTF8_PutChar(&cursor, unit);
+  // A pair of surrogates is one character beyond 16 bits: four bytes.
+  for (int32_t i = 0; i < kKeyboardStringMax && units[i] != 0;) {
+    int32_t used = 1;
+    const uint32_t next = i + 1 < kKeyboardStringMax ? units[i + 1] : 0;
+    UTF16_PutUTF8(&cursor, UTF16_Decode(units[i], next, &used));
+    i += used;
   }
   *cursor = 0;
   return g_KeyboardStringText;
@@ -608,15 +602,11 @@ void IO_SetKeyboardString(const char* text) {
   const char* cursor = text;
   int32_t n = 0;
   while (*cursor != 0 && n < kKeyboardStringMax) {
-    uint32_t c = UTF8_GetCode(&cursor);
-    if (c > 0x10FFFF) c = 0xFFFD;  // past Unicode: no pair can hold it
-    if (c > 0xFFFF) {
-      if (n + 2 > kKeyboardStringMax) break;
-      s.keyboardString[n++] = uint16_t(0xD800 + ((c - 0x10000) >> 10));
-      s.keyboardString[n++] = uint16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else if (c != 0) {
-      s.keyboardString[n++] = uint16_t(c);
-    }
+    uint16_t units[2];
+    const int32_t count = UTF8_GetUTF16(&cursor, units);
+    if (n + count > kKeyboardStringMax) break;
+    if (count == 1 && units[0] == 0) continue;
+    for (int32_t k = 0; k < count; k++) s.keyboardString[n++] = units[k];
   }
   s.keyboardString[n] = 0;
   s.keyboardStringLength = n;
