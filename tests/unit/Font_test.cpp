@@ -242,6 +242,13 @@ TEST_F(FontTest, LinesBreakAtHashesReturnsAndWordsThatDoNotFit) {
       {"abc", 5, {}},
       {"Hello   ", 100, {"Hello"}},
       {"  ab cd", 40, {"  ab", "cd"}},
+      // A break after a word wider than the wrap width still breaks.
+      {"AAAAAAAAAAAA#BB", 20, {"AAAAAAAAAAAA", "BB"}},
+      {"AAAAAAAAAAAA\rBB", 20, {"AAAAAAAAAAAA", "BB"}},
+      {"A B AAAAAAAAAAAA#AAAAAAAAAAAA#B", 20, {"A", "B", "AAAAAAAAAAAA", "AAAAAAAAAAAA", "B"}},
+      {"AAAAAAAAAAAA#", 20, {"AAAAAAAAAAAA"}},
+      {"AAAAAAAAAAAA##B", 20, {"AAAAAAAAAAAA", "", "B"}},
+      {"AAAAAAAAAAAA\\#B", 20, {"AAAAAAAAAAAA#B"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.text) + " wrap " + std::to_string(k.wrap));

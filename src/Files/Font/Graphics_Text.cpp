@@ -190,8 +190,10 @@ void GR_Text_Split_Lines(char* text, int32_t wrapWidth, TStringList* list) {
           if (space > start) {
             i = space;
           } else {
-            // One word wider than the wrap width makes a line of its own.
-            while (i < n && buffer[i] != 32) ++i;
+            // One word wider than the wrap width makes a line of its own,
+            // up to the next space, or to a carriage return, which breaks
+            // the line whatever stands before it.
+            while (i < n && buffer[i] != 32 && buffer[i] != 13) ++i;
           }
         }
         if (i == n || buffer[i] == 32) {

@@ -1,0 +1,1 @@
+../text_wrap_breaks/check.sh
