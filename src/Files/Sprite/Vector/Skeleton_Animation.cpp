@@ -190,6 +190,9 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
     const uint32_t blue = Byte(skeleton.colour.b * slot.colour.b * cb * 255.0f);
     const uint32_t alphaByte = Byte(skeleton.colour.a * slot.colour.a * alpha * 255.0f);
     const uint32_t word = (alphaByte << 24) | (blue << 16) | (green << 8) | red;
+    // A borrowed texture (a run-time attachment's sprite) freed since: its id
+    // may name another sprite's picture now, so nothing is drawn.
+    if (a->textureSerial != 0 && GR_Texture_Held({a->texture, a->textureSerial}) == nullptr) continue;
     CTexture* texture = GR_Texture_Exists(a->texture) ? GR_Texture_Get(a->texture) : nullptr;
     float fu, fv;
     UVFactors(a->texture, &fu, &fv);

@@ -93,8 +93,12 @@ class CSkeletonInstance {
   const char* GetAttachment(const char* slot) const;
   void CreateAttachment(const char* name, const CSprite* sprite, int32_t frame, float xOffset, float yOffset,
                         float xScale, float yScale, float rotation);
-  void AddAttachment(const char* name, const char* pageName, int32_t texture, float u, float v, float u2, float v2,
-                     float x, float y, float xScale, float yScale, float rotation, float width, float height);
+  // texture and serial: the hold of a texture the attachment borrows (a
+  // sprite's, GR_Texture_Hold); once that texture is freed, the attachment
+  // draws nothing, even when a new texture takes its id.
+  void AddAttachment(const char* name, const char* pageName, int32_t texture, uint32_t serial, float u, float v,
+                     float u2, float v2, float x, float y, float xScale, float yScale, float rotation, float width,
+                     float height);
 
   // Bones through ds_maps: 1 on success, 0 when the bone or the map is missing.
   int GetBoneData(const char* bone, int32_t map) const;
