@@ -23,7 +23,8 @@ class CSkeletonAnimation {
   CSkeletonAnimation(const CSkeletonAnimation&) = delete;
   CSkeletonAnimation& operator=(const CSkeletonAnimation&) = delete;
 
-  // A ".json" path: the folder and name are split off and Load reads them.
+  // A ".json" path (of either case): the folder and name are split off and
+  // Load reads them, the skeleton under the path's own extension.
   int LoadFromFile(const char* path);
   // From a skeleton sprite's block of the game file: the scrambled JSON
   // text, the scrambled atlas text and the page's PNG image, one after the
@@ -31,9 +32,9 @@ class CSkeletonAnimation {
   // success, 0 when the data is not valid (the reason goes to the console).
   int LoadFromMemory(const uint8_t* data, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageLength,
                      int32_t pageWidth, int32_t pageHeight);
-  // Reads "<folder><name>.atlas" and "<folder><name>.json" from the local
-  // folder, else the installed folder; 1 on success, 0 on failure.
-  int Load(const char* name, const char* folder);
+  // Reads "<folder><name>.atlas" and "<folder><name><extension>" from the
+  // local folder, else the installed folder; 1 on success, 0 on failure.
+  int Load(const char* name, const char* folder, const char* extension = ".json");
   void Free();
   bool IsValid() const { return m_pAtlas != nullptr && m_pData != nullptr; }
 
