@@ -4,8 +4,10 @@
 # draw_primitive_begin_texture with a surface's texture id (column 0) and a
 # sprite's page entry (1), d3d_primitive_begin_texture with a texture id (3),
 # and a skeleton attachment made from a run-time sprite that is deleted (the
-# right-hand side). None shows red: the lists draw untextured (white), the
-# attachment draws nothing. Columns 2 and 4 keep their texture and show it.
+# right-hand side), and a shader's sampler stage set by texture_set_stage
+# (below). None shows red: the lists draw untextured (white), the
+# attachment draws nothing, the stage samples white. Columns 2 and 4 and the
+# second stage keep their texture and show it.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0
@@ -30,6 +32,8 @@ cases = [
     (470, 70, GREEN, "3-D primitive of a kept surface texture, second triangle"),
     (565, 160, WHITE, "skeleton's own region"),
     (560, 120, BLACK, "attachment of a deleted sprite"),
+    (50, 330, WHITE, "sampler stage of a freed surface texture"),
+    (150, 330, GREEN, "sampler stage of a kept surface texture"),
 ]
 sys.exit(1 if png.mismatches(rows, cases) else 0)
 PY
