@@ -91,6 +91,7 @@ std::unique_ptr<Attachment> Attachment_NewRegion(const std::string& name, const 
   a->name = name;
   a->path = region.name;
   a->texture = atlas.pages[static_cast<size_t>(region.page)].texture;
+  a->textureSerial = atlas.pages[static_cast<size_t>(region.page)].textureSerial;
   a->SetUVs(region.u, region.v, region.u2, region.v2, region.rotate);
   a->regionOffsetX = region.offsetX;
   a->regionOffsetY = region.offsetY;

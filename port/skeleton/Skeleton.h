@@ -31,6 +31,9 @@ struct AtlasPage {
   std::string name;
   int width = 0, height = 0;
   int32_t texture = -1;  // the renderer's texture id, -1 when none
+  // The renderer's serial of a texture the page borrows (it may be freed and
+  // its id given to another), 0 for one the atlas owns.
+  uint32_t textureSerial = 0;
 };
 
 struct AtlasRegion {
@@ -78,6 +81,7 @@ struct Attachment {
   float regionOffsetX = 0, regionOffsetY = 0, regionWidth = 0, regionHeight = 0, regionOriginalWidth = 0,
         regionOriginalHeight = 0;
   int32_t texture = -1;
+  uint32_t textureSerial = 0;  // its page's (AtlasPage::textureSerial)
   // Bounding box and mesh: bone-space vertices (x, y pairs); mesh uvs.
   std::vector<float> vertices;
   std::vector<float> regionUVs;

@@ -112,6 +112,7 @@ std::unique_ptr<Attachment> ReadAttachment(json_object* map, const std::string& 
     const AtlasRegion* r = atlas.FindRegion(path);
     if (r == nullptr) Fail("Region not found in atlas: " + path + " (" + type + " attachment: " + name + ")");
     a->texture = atlas.pages[static_cast<size_t>(r->page)].texture;
+    a->textureSerial = atlas.pages[static_cast<size_t>(r->page)].textureSerial;
     return *r;
   };
   if (type == "region") {

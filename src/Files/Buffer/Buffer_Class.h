@@ -130,6 +130,9 @@ class IBuffer {
   int32_t m_UsedSize = 0;
   int32_t m_WrapPhase = 0;
   int32_t m_UseCount = 0;  // holders beyond one call; game code cannot delete while above 0
+  // The runner let go of it (Buffer_DeleteHeld) while a holder still used it:
+  // the last holder deletes it once done.
+  bool m_Released = false;
   bool m_OwnsStorage = true;
   // Given by the buffer table, never twice in a run: a holder of an id tells
   // its own buffer from one made later with the same id (Buffer_Hold).

@@ -71,7 +71,12 @@ IBuffer* Buffer_Held(const BufferHold& hold) {
 }
 
 void Buffer_DeleteHeld(int32_t id, int64_t serial) {
-  if (Buffer_Held({id, serial}) != nullptr) Buffer_Delete(id);
+  IBuffer* const buffer = Buffer_Held({id, serial});
+  if (buffer == nullptr) return;
+  if (buffer->m_UseCount > 0)
+    buffer->m_Released = true;
+  else
+    Buffer_Delete(id);
 }
 
 void Buffer_DeleteAll() {

@@ -31,7 +31,10 @@ struct BufferHold {
 BufferHold Buffer_Hold(int32_t id);
 // The held buffer while the id still names it, else null.
 IBuffer* Buffer_Held(const BufferHold& hold);
-// Deletes the buffer with the id while it is the one with the serial.
+// Deletes the buffer with the id while it is the one with the serial: the
+// runner's own buffers, lent to game code for one event. One still in use
+// (m_UseCount, a buffer sound made from it) is only marked released; its
+// last holder deletes it (or hands it to an event that does).
 void Buffer_DeleteHeld(int32_t id, int64_t serial);
 // Every buffer and the table (the game's teardown and tests).
 void Buffer_DeleteAll();

@@ -39,14 +39,6 @@ const char* StringArg(int argc, const RValue* arg, int i) {
 
 bool IsReal(int argc, const RValue* arg, int i) { return i < argc && Builtin_IsNumber(&arg[i]); }
 
-// Every instance of the current room showing the sprite recomputes its box.
-void RefreshInstances(int32_t sprite) {
-  if (g_RunState.pRoom == nullptr) return;
-  for (const InstanceList* list : {&g_RunState.pRoom->m_Active, &g_RunState.pRoom->m_Deactivated})
-    for (CInstance* inst = list->m_pFirst; inst != nullptr; inst = inst->m_pNext)
-      if (inst->m_spriteIndex == sprite) inst->m_bboxDirty = true;
-}
-
 // The refusal texts of assign and merge, in the order the checks run.
 struct PairTexts {
   const char* noDestination;
@@ -132,7 +124,7 @@ void F_SpriteSetOffset(SPRITE_ARGS) {
   if (sprite == nullptr) return;
   sprite->m_xOrigin = Index(argc, arg, 1);
   sprite->m_yOrigin = Index(argc, arg, 2);
-  RefreshInstances(index);
+  Sprite_Changed(index);
 }
 
 void F_SpriteSetBBoxMode(SPRITE_ARGS) {
@@ -140,7 +132,7 @@ void F_SpriteSetBBoxMode(SPRITE_ARGS) {
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
   sprite->SetBoundingBoxMode(Index(argc, arg, 1));
-  RefreshInstances(index);
+  Sprite_Changed(index);
 }
 
 void F_SpriteSetBBox(SPRITE_ARGS) {
@@ -148,7 +140,7 @@ void F_SpriteSetBBox(SPRITE_ARGS) {
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
   sprite->SetBoundingBox(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4));
-  RefreshInstances(index);
+  Sprite_Changed(index);
 }
 
 void F_SpriteSetPrecise(SPRITE_ARGS) {
@@ -162,7 +154,7 @@ void F_SpriteSetPrecise(SPRITE_ARGS) {
     return;
   }
   sprite->SetPrecise(precise);
-  RefreshInstances(index);
+  Sprite_Changed(index);
 }
 
 void F_SpriteCollisionMask(SPRITE_ARGS) {
@@ -179,6 +171,7 @@ void F_SpriteCollisionMask(SPRITE_ARGS) {
   sprite->SetCollisionMask(Code_GetArgFlagAboveOrZero(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
                            Index(argc, arg, 4), Index(argc, arg, 5), Index(argc, arg, 6), Index(argc, arg, 7),
                            Index(argc, arg, 8));
+  Sprite_Changed(Index(argc, arg, 0));
 }
 
 void F_SpriteSetAlphaFromSprite(SPRITE_ARGS) {
@@ -284,6 +277,7 @@ void F_SpriteAddFromSurface(SPRITE_ARGS) {
              GR_Surface_Copy_To_Bitmap(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4),
                                        Index(argc, arg, 5)),
              Code_GetArgFlagAboveOrZero(argc, arg, 6), Code_GetArgFlagAboveOrZero(argc, arg, 7));
+  Sprite_Changed(Index(argc, arg, 0));
 }
 
 void F_SpriteAddFromScreen(SPRITE_ARGS) {
@@ -293,6 +287,7 @@ void F_SpriteAddFromScreen(SPRITE_ARGS) {
              GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
                                       Index(argc, arg, 4)),
              Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6));
+  Sprite_Changed(Index(argc, arg, 0));
 }
 
 void F_SpriteDuplicate(SPRITE_ARGS) {
@@ -320,6 +315,7 @@ void F_SpriteAssign(SPRITE_ARGS) {
 void F_SpriteMerge(SPRITE_ARGS) {
   if (!PairChecks(argc, arg, kMergeTexts)) return;
   Sprite_Data(Index(argc, arg, 0))->Merge(*Sprite_Data(Index(argc, arg, 1)));
+  Sprite_Changed(Index(argc, arg, 0));
 }
 
 void F_SpriteDelete(SPRITE_ARGS) {

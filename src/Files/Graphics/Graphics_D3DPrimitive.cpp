@@ -20,8 +20,13 @@ struct OpenList {
   int32_t kind = 0;
   int32_t count = 0;
   VertexPNCT vertices[kListCapacity];
-  CTexture* texture = nullptr;
-  TPageEntry* entry = nullptr;
+  // The texture by its hold: one freed before the list is drawn (its id
+  // perhaps taken by another) leaves the list untextured.
+  TextureHold texture;
+  // The page item whose UVs the vertices use, copied (its owner may free it
+  // before the end): its rectangle's left, top, width and height.
+  bool mapped = false;
+  float entryX = 0.0f, entryY = 0.0f, entryWidth = 0.0f, entryHeight = 0.0f;
   float textureWidth = 1.0f;
   float textureHeight = 1.0f;
   int32_t limit = kListCapacity;
@@ -35,7 +40,8 @@ void Submit() {
     g_pActiveRecorder->Add(l.kind, l.count, l.vertices);
     return;
   }
-  void* room = GR_D3D_Alloc_Vertices(l.kind, l.texture, 36, l.count);
+  const TextureEntry* const held = GR_Texture_Held(l.texture);
+  void* room = GR_D3D_Alloc_Vertices(l.kind, held != nullptr ? held->texture : nullptr, 36, l.count);
   if (room != nullptr) std::memcpy(room, l.vertices, size_t(l.count) * sizeof(VertexPNCT));
 }
 
@@ -70,9 +76,9 @@ void Continue() {
 
 void MapCoords(float* u, float* v) {
   const OpenList& l = s_List;
-  if (l.entry == nullptr) return;
-  *u = (float(l.entry->sourceX) + *u * float(l.entry->sourceWidth)) / l.textureWidth;
-  *v = (float(l.entry->sourceY) + *v * float(l.entry->sourceHeight)) / l.textureHeight;
+  if (!l.mapped) return;
+  *u = (l.entryX + *u * l.entryWidth) / l.textureWidth;
+  *v = (l.entryY + *v * l.entryHeight) / l.textureHeight;
 }
 
 void Add(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v) {
@@ -133,19 +139,23 @@ void GR_D3D_Primitive_Begin(int32_t kind, int64_t texture) {
   OpenList& l = s_List;
   l.kind = kind;
   l.count = 0;
-  l.entry = nullptr;
-  l.texture = nullptr;
+  l.mapped = false;
+  l.texture = TextureHold{};
   int32_t id = -1;
   TPageEntry* entry = nullptr;
   const TextureValueKind k = GR_Texture_Classify(texture, &id, &entry);
   if (k == TEXVALUE_ID) {
-    l.texture = GR_Texture_Get(id);
+    l.texture = GR_Texture_Hold(id);
   } else if (k == TEXVALUE_PAGE_ENTRY) {
-    l.texture = GR_Texture_Get(id);
-    if (l.texture != nullptr) {
-      l.entry = entry;
-      l.textureWidth = float(l.texture->Width());
-      l.textureHeight = float(l.texture->Height());
+    l.texture = GR_Texture_Hold(id);
+    if (const CTexture* page = GR_Texture_Get(id)) {
+      l.mapped = true;
+      l.entryX = float(entry->sourceX);
+      l.entryY = float(entry->sourceY);
+      l.entryWidth = float(entry->sourceWidth);
+      l.entryHeight = float(entry->sourceHeight);
+      l.textureWidth = float(page->Width());
+      l.textureHeight = float(page->Height());
     }
   }
   l.limit = GR_D3D_Primitive_Limit(kind);

@@ -317,13 +317,20 @@ namespace {
 
 struct PrimitiveBuilder {
   int32_t kind;
-  int32_t texture;       // -1: none
-  TPageEntry* entry;     // the page item whose UVs the vertices use, or null
+  // -1: none. A texture that existed at the start is held by its serial: when
+  // it is freed before the end (its id perhaps taken by another), the list
+  // draws untextured. serial 0: the id is looked up at the end.
+  int32_t texture;
+  uint32_t serial;
+  // The page item whose UVs the vertices use, copied (its owner may free it
+  // before the end): its rectangle's left, top, width and height.
+  bool mapped;
+  float entryX, entryY, entryWidth, entryHeight;
   float pageWidth, pageHeight;
   int32_t count;
   VertexTCP vertices[kPrimitiveMaxVertices];
 };
-PrimitiveBuilder g_Primitive = {PRIM_LINESTRIP, -1, nullptr, 1.0f, 1.0f, 0, {}};
+PrimitiveBuilder g_Primitive = {PRIM_LINESTRIP, -1, 0, false, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, {}};
 
 void AddVertex(float x, float y, uint32_t colour, float u, float v) {
   if (g_Primitive.count >= kPrimitiveMaxVertices) return;
@@ -337,10 +344,9 @@ void AddVertex(float x, float y, uint32_t colour, float u, float v) {
 }
 
 void MapUV(float* u, float* v) {
-  const TPageEntry* e = g_Primitive.entry;
-  if (e == nullptr) return;
-  *u = (static_cast<float>(e->sourceX) + *u * static_cast<float>(e->targetWidth)) / g_Primitive.pageWidth;
-  *v = (static_cast<float>(e->sourceY) + *v * static_cast<float>(e->targetHeight)) / g_Primitive.pageHeight;
+  if (!g_Primitive.mapped) return;
+  *u = (g_Primitive.entryX + *u * g_Primitive.entryWidth) / g_Primitive.pageWidth;
+  *v = (g_Primitive.entryY + *v * g_Primitive.entryHeight) / g_Primitive.pageHeight;
 }
 
 }  // namespace
@@ -348,16 +354,25 @@ void MapUV(float* u, float* v) {
 void GR_Primitive_Begin(int32_t kind, int64_t texture) {
   g_Primitive.count = 0;
   g_Primitive.kind = kind;
-  g_Primitive.entry = nullptr;
+  g_Primitive.mapped = false;
   g_Primitive.texture = -1;
+  g_Primitive.serial = 0;
   int32_t id = -1;
   TPageEntry* entry = nullptr;
   switch (GR_Texture_Classify(texture, &id, &entry)) {
     case TEXVALUE_NONE: break;
-    case TEXVALUE_ID: g_Primitive.texture = id; break;
-    case TEXVALUE_PAGE_ENTRY: {
-      g_Primitive.entry = entry;
+    case TEXVALUE_ID:
       g_Primitive.texture = id;
+      g_Primitive.serial = GR_Texture_Hold(id).serial;
+      break;
+    case TEXVALUE_PAGE_ENTRY: {
+      g_Primitive.mapped = true;
+      g_Primitive.entryX = static_cast<float>(entry->sourceX);
+      g_Primitive.entryY = static_cast<float>(entry->sourceY);
+      g_Primitive.entryWidth = static_cast<float>(entry->targetWidth);
+      g_Primitive.entryHeight = static_cast<float>(entry->targetHeight);
+      g_Primitive.texture = id;
+      g_Primitive.serial = GR_Texture_Hold(id).serial;
       const CTexture* page = GR_Texture_Get(id);
       g_Primitive.pageWidth = page != nullptr ? static_cast<float>(page->Width()) : 1.0f;
       g_Primitive.pageHeight = page != nullptr ? static_cast<float>(page->Height()) : 1.0f;
@@ -402,7 +417,9 @@ void GR_Primitive_End() {
     default: return;
   }
   if (send <= 0) return;
-  CTexture* texture = GR_Texture_Exists(g_Primitive.texture) ? GR_Texture_Get(g_Primitive.texture) : nullptr;
+  const TextureEntry* held = g_Primitive.serial != 0 ? GR_Texture_Held({g_Primitive.texture, g_Primitive.serial})
+                                                    : GR_Texture_Entry(g_Primitive.texture);
+  CTexture* texture = held != nullptr ? held->texture : nullptr;
   void* out = GR_D3D_Alloc_Vertices(g_Primitive.kind, texture, sizeof(VertexTCP), send);
   if (out == nullptr) return;
   std::memcpy(out, g_Primitive.vertices, static_cast<size_t>(send) * sizeof(VertexTCP));

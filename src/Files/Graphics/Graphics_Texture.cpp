@@ -114,17 +114,33 @@ TPageEntry* TPageEntry_FromOffset(uint32_t offset) {
 
 TextureTable g_TextureTable;
 
+namespace {
+uint32_t s_TextureSerial = 0;
+}  // namespace
+
 int GR_Texture_New_Slot() {
   for (int i = 0; i < g_TextureTable.count; ++i) {
     if (!g_TextureTable.ppEntries[i]->inUse) {
       *g_TextureTable.ppEntries[i] = TextureEntry{};
+      g_TextureTable.ppEntries[i]->serial = ++s_TextureSerial;
       return i;
     }
   }
   MemoryManager::Resize(&g_TextureTable.ppEntries, static_cast<uint32_t>(g_TextureTable.count + 1) * sizeof(TextureEntry*), kTableTag, __LINE__);
   g_TextureTable.ppEntries[g_TextureTable.count] =
       static_cast<TextureEntry*>(MemoryManager::Alloc(sizeof(TextureEntry), kTableTag, __LINE__, MemoryFill::Zero));
+  g_TextureTable.ppEntries[g_TextureTable.count]->serial = ++s_TextureSerial;
   return g_TextureTable.count++;
+}
+
+TextureHold GR_Texture_Hold(int id) {
+  const TextureEntry* const e = GR_Texture_Entry(id);
+  return e != nullptr ? TextureHold{id, e->serial} : TextureHold{};
+}
+
+TextureEntry* GR_Texture_Held(const TextureHold& hold) {
+  TextureEntry* const e = GR_Texture_Entry(hold.id);
+  return e != nullptr && hold.serial != 0 && e->serial == hold.serial ? e : nullptr;
 }
 
 bool GR_Texture_Exists(int id) { return GR_Texture_Entry(id) != nullptr; }

@@ -75,6 +75,7 @@ struct TextureEntry {
   float uScale;         // 1 / texture width (the allocated size)
   float vScale;
   uint8_t inUse;
+  uint32_t serial;      // given with the slot, never twice in a run
 };
 
 // The texture table: entries by id.
@@ -94,6 +95,17 @@ inline TextureEntry* GR_Texture_Entry(int id) {
   TextureEntry* const e = g_TextureTable.ppEntries[id];
   return e->inUse ? e : nullptr;
 }
+// Texture ids are handed out again once freed. A holder that keeps an id
+// beyond the call that made it, while another owns the texture, keeps its
+// hold: the id and the serial the texture had.
+struct TextureHold {
+  int32_t id = -1;
+  uint32_t serial = 0;
+};
+// The hold of the texture with the id (serial 0 when there is none).
+TextureHold GR_Texture_Hold(int id);
+// The held texture's entry while the id still names it, else null.
+TextureEntry* GR_Texture_Held(const TextureHold& hold);
 // A game-file page (data borrowed for the whole game). Returns the id.
 int GR_Texture_Create_From_Data(const uint8_t* data, uint32_t size, int flags);
 // size = width x height x 4: 32-bit pixels; otherwise an image ("RAW " or

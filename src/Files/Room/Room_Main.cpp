@@ -11,6 +11,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Base/RunState.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
@@ -81,6 +82,24 @@ void ShowCompileError() {
   g_ErrorState.codeError = 0;
   Code_RuntimeError(text, false);
 }
+
+// A sprite changed its frames, size, offset or mask: every instance that
+// wears it, as its sprite or its mask, recomputes its box before it is next
+// read, though it has not moved. Deactivated instances and those of rooms
+// kept for later are held to it too.
+void MarkWearers(int32_t sprite) {
+  const auto mark = [sprite](const CRoom* room) {
+    if (room == nullptr) return;
+    for (const InstanceList* list : {&room->m_Active, &room->m_Deactivated})
+      for (CInstance* inst = list->m_pFirst; inst != nullptr; inst = inst->m_pNext)
+        if (inst->m_spriteIndex == sprite || inst->m_maskIndex == sprite) inst->m_bboxDirty = true;
+  };
+  mark(g_RunState.pRoom);
+  for (int32_t i = 0; i < g_RoomCount; i++)
+    if (g_ppRooms[i] != g_RunState.pRoom) mark(g_ppRooms[i]);
+}
+
+[[maybe_unused]] const bool kSpriteChangedSet = (Sprite_SetChangedHook(MarkWearers), true);
 
 }  // namespace
 

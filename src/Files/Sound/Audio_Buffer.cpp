@@ -29,33 +29,64 @@ ALenum AlFormat(int32_t type, int32_t channels) {
   return channels == 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
 }
 
-// Frees the buffer sound that owns the AL buffer; its binary buffer id, or -1.
-int32_t FreeBufferSoundOf(ALuint alBuffer) {
-  for (int32_t i = 0; i < g_Audio.bufferSounds.m_Length; i++) {
-    const CAudioSound* const sound = g_Audio.bufferSounds.Get(i);
-    if (sound != nullptr && sound->alBuffer > 0 && static_cast<ALuint>(sound->alBuffer) == alBuffer) {
-      const int32_t bufferId = sound->bufferId;
-      Audio_FreeBufferSound(kAudioBufferSoundBase + i);
-      return bufferId;
+// Frees the buffer sound in the slot: stops its voices, lowers its binary
+// buffer's use count and deletes the record. A buffer the runner let go of
+// while the sound used it (a recording's or a packet's) goes with its last
+// user; with handOver, it is given to the caller instead, to be deleted after
+// the event that names it (hold left empty when there is none).
+void FreeBufferSoundSlot(int32_t slot, BufferHold* handOver) {
+  CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
+  const int32_t id = kAudioBufferSoundBase + slot;
+  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
+    CAudioVoice* const voice = Audio_Voice(i);
+    if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
+  }
+  const BufferHold hold{sound->bufferId, sound->bufferSerial};
+  if (IBuffer* const buffer = Buffer_Held(hold); buffer != nullptr && buffer->m_UseCount > 0) {
+    buffer->m_UseCount--;
+    if (buffer->m_UseCount == 0 && buffer->m_Released) {
+      if (handOver != nullptr)
+        *handOver = hold;
+      else
+        Buffer_Delete(hold.id);
     }
   }
-  return -1;
+  // The record's destructor deletes its AL buffer; a queue still holding it
+  // would refuse the delete, so it is taken off by the queue's report first.
+  g_Audio.bufferSounds.Set(slot, nullptr);
+  delete sound;
 }
 
 // Unqueues every processed buffer of the source, frees its buffer sound and,
-// for a queue's voice, sends one kind-74 event per buffer.
+// for a queue's voice, sends one kind-74 event per buffer. The event names
+// the binary buffer only while it lives: a buffer the runner let go of is
+// kept for the event and deleted after it, so the id never names a buffer
+// that game code made later.
 void ReportProcessed(ALuint source, int32_t soundId, bool shutdown) {
   ALint processed = 0;
   alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
   for (ALint i = 0; i < processed; i++) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source, 1, &buffer);
-    const int32_t bufferId = FreeBufferSoundOf(buffer);
+    BufferHold played;
+    BufferHold handOver;
+    for (int32_t slot = 0; slot < g_Audio.bufferSounds.m_Length; slot++) {
+      const CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
+      if (sound != nullptr && sound->alBuffer > 0 && static_cast<ALuint>(sound->alBuffer) == buffer) {
+        played = {sound->bufferId, sound->bufferSerial};
+        FreeBufferSoundSlot(slot, Audio_IsQueueId(soundId) ? &handOver : nullptr);
+        break;
+      }
+    }
     if (!Audio_IsQueueId(soundId)) continue;
+    const int32_t bufferId = Buffer_Held(played) != nullptr ? played.id : -1;
     const int32_t map = DS_Map_CreateFromPairs(3, "queue_id", static_cast<double>(soundId), nullptr, "buffer_id",
                                                static_cast<double>(bufferId), nullptr, "queue_shutdown",
                                                shutdown ? 1.0 : 0.0, nullptr);
-    HTTP_QueueMapEvent(map, kAsyncEventAudioPlayback);
+    if (handOver.id >= 0)
+      HTTP_QueueMapBufferEvent(map, handOver.id, handOver.serial, kAsyncEventAudioPlayback);
+    else
+      HTTP_QueueMapEvent(map, kAsyncEventAudioPlayback);
   }
 }
 
@@ -122,17 +153,7 @@ int32_t Audio_FreeBufferSound(int32_t id) {
   if (id < kAudioBufferSoundBase) return 0;
   const int32_t slot = id - kAudioBufferSoundBase;
   if (slot >= g_Audio.bufferSounds.m_Length || g_Audio.bufferSounds.Get(slot) == nullptr) return 0;
-  CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
-  for (int32_t i = 0; i < Audio_VoiceCount(); i++) {
-    CAudioVoice* const voice = Audio_Voice(i);
-    if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
-  }
-  if (IBuffer* const buffer = Buffer_Held({sound->bufferId, sound->bufferSerial}); buffer != nullptr && buffer->m_UseCount > 0)
-    buffer->m_UseCount--;
-  // The record's destructor deletes its AL buffer; a queue still holding it
-  // would refuse the delete, so it is taken off by the queue's report first.
-  g_Audio.bufferSounds.Set(slot, nullptr);
-  delete sound;
+  FreeBufferSoundSlot(slot, nullptr);
   return 1;
 }
 

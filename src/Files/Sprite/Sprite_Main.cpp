@@ -39,6 +39,8 @@ void Sprite_ClearTable() {
 // The slot's sprite gets a new serial: downloads started before stop naming it.
 void Sprite_MarkRefilled(CSprite* sprite) { sprite->m_fillSerial = Serial_Next(); }
 
+void (*s_pChanged)(int32_t index) = nullptr;
+
 // A sprite's index and name follow its slot.
 void Sprite_Bind(int32_t index) {
   g_Sprites.ppItems[index]->m_index = index;
@@ -129,6 +131,7 @@ int Sprite_ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool
   const int loaded =
       sprite->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin, keepAlpha);
   if (loaded) Sprite_MarkRefilled(sprite);
+  Sprite_Changed(index);
   return loaded;
 }
 
@@ -203,7 +206,14 @@ int Sprite_Delete(int32_t index) {
   g_Sprites.ppItems[index] = nullptr;
   MemoryManager::Free(g_Sprites.ppNames[index]);
   g_Sprites.ppNames[index] = nullptr;
+  Sprite_Changed(index);
   return 1;
+}
+
+void Sprite_SetChangedHook(void (*changed)(int32_t index)) { s_pChanged = changed; }
+
+void Sprite_Changed(int32_t index) {
+  if (s_pChanged != nullptr && index >= 0) s_pChanged(index);
 }
 
 int32_t Sprite_CreateFromSurface() { return Sprite_Append(); }
@@ -257,6 +267,7 @@ int Sprite_Assign(int32_t destination, int32_t source) {
   CSprite* sprite = g_Sprites.ppItems[destination];
   Sprite_MarkRefilled(sprite);
   sprite->Assign(*g_Sprites.ppItems[source]);
+  Sprite_Changed(destination);
   return 1;
 }
 
@@ -288,6 +299,7 @@ int32_t Sprite_HttpLoadCallback(HTTP_REQ_CONTEXT* request, void* data, int32_t* 
     const int loaded = sprite->DecodeData(bytes, size, info->frames, precise, removeBackground, smooth,
                                           info->xOrigin, info->yOrigin, !removeBackground);
     if (!loaded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    Sprite_Changed(info->index);
   }
   return kAsyncEventImageLoaded;
 }

@@ -38,6 +38,13 @@ const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Find(const char* name);
 // 1 when a sprite was deleted (its slot stays empty), else 0.
 int Sprite_Delete(int32_t index);
+
+// Sets what follows a change of a sprite's frames, size, offset or mask (or
+// its deletion): the instances that wear it recompute their boxes. Given by
+// the rooms, above this area, as the library loads.
+void Sprite_SetChangedHook(void (*changed)(int32_t index));
+// Tells the hook that the sprite with the index changed.
+void Sprite_Changed(int32_t index);
 // Appends an empty sprite named "__newsprite" + index; returns the index.
 int32_t Sprite_CreateFromSurface();
 // The data of a download into a sprite slot.

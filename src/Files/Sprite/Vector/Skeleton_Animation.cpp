@@ -95,10 +95,13 @@ int CSkeletonAnimation::LoadFromFile(const char* path) {
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t nameEnd = (dot == std::string::npos || dot < nameStart) ? p.size() : dot;
   const std::string folder = p.substr(0, nameStart), name = p.substr(nameStart, nameEnd - nameStart);
-  return Load(name.c_str(), folder.c_str());
+  // The file is read by the name it was given: "HERO.JSON" is not "HERO.json"
+  // on a file system that tells case apart.
+  const std::string extension = nameEnd < p.size() ? p.substr(nameEnd) : std::string(".json");
+  return Load(name.c_str(), folder.c_str(), extension.c_str());
 }
 
-int CSkeletonAnimation::Load(const char* name, const char* folder) {
+int CSkeletonAnimation::Load(const char* name, const char* folder, const char* extension) {
   Free();
   const std::string base = std::string(folder) + name;
   std::string error;
@@ -121,9 +124,9 @@ int CSkeletonAnimation::Load(const char* name, const char* folder) {
   }
   const skel::AtlasPage& page = m_pAtlas->pages.front();
   DebugConsole->Output("First page name: %s, size: %d, %d\n", page.name.c_str(), page.width, page.height);
-  uint8_t* json = Skeleton_ReadFile(base + ".json", &length);
+  uint8_t* json = Skeleton_ReadFile(base + extension, &length);
   if (json == nullptr) {
-    DebugConsole->Output("Error: %s\n", ("Unable to read skeleton file: " + base + ".json").c_str());
+    DebugConsole->Output("Error: %s\n", ("Unable to read skeleton file: " + base + extension).c_str());
     Free();
     return 0;
   }
@@ -190,6 +193,9 @@ void CSkeletonAnimation::DrawSkeleton(const skel::Skeleton& skeleton, uint32_t c
     const uint32_t blue = Byte(skeleton.colour.b * slot.colour.b * cb * 255.0f);
     const uint32_t alphaByte = Byte(skeleton.colour.a * slot.colour.a * alpha * 255.0f);
     const uint32_t word = (alphaByte << 24) | (blue << 16) | (green << 8) | red;
+    // A borrowed texture (a run-time attachment's sprite) freed since: its id
+    // may name another sprite's picture now, so nothing is drawn.
+    if (a->textureSerial != 0 && GR_Texture_Held({a->texture, a->textureSerial}) == nullptr) continue;
     CTexture* texture = GR_Texture_Exists(a->texture) ? GR_Texture_Get(a->texture) : nullptr;
     float fu, fv;
     UVFactors(a->texture, &fu, &fv);

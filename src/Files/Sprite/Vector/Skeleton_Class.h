@@ -23,7 +23,8 @@ class CSkeletonAnimation {
   CSkeletonAnimation(const CSkeletonAnimation&) = delete;
   CSkeletonAnimation& operator=(const CSkeletonAnimation&) = delete;
 
-  // A ".json" path: the folder and name are split off and Load reads them.
+  // A ".json" path (of either case): the folder and name are split off and
+  // Load reads them, the skeleton under the path's own extension.
   int LoadFromFile(const char* path);
   // From a skeleton sprite's block of the game file: the scrambled JSON
   // text, the scrambled atlas text and the page's PNG image, one after the
@@ -31,9 +32,9 @@ class CSkeletonAnimation {
   // success, 0 when the data is not valid (the reason goes to the console).
   int LoadFromMemory(const uint8_t* data, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageLength,
                      int32_t pageWidth, int32_t pageHeight);
-  // Reads "<folder><name>.atlas" and "<folder><name>.json" from the local
-  // folder, else the installed folder; 1 on success, 0 on failure.
-  int Load(const char* name, const char* folder);
+  // Reads "<folder><name>.atlas" and "<folder><name><extension>" from the
+  // local folder, else the installed folder; 1 on success, 0 on failure.
+  int Load(const char* name, const char* folder, const char* extension = ".json");
   void Free();
   bool IsValid() const { return m_pAtlas != nullptr && m_pData != nullptr; }
 
@@ -93,8 +94,12 @@ class CSkeletonInstance {
   const char* GetAttachment(const char* slot) const;
   void CreateAttachment(const char* name, const CSprite* sprite, int32_t frame, float xOffset, float yOffset,
                         float xScale, float yScale, float rotation);
-  void AddAttachment(const char* name, const char* pageName, int32_t texture, float u, float v, float u2, float v2,
-                     float x, float y, float xScale, float yScale, float rotation, float width, float height);
+  // texture and serial: the hold of a texture the attachment borrows (a
+  // sprite's, GR_Texture_Hold); once that texture is freed, the attachment
+  // draws nothing, even when a new texture takes its id.
+  void AddAttachment(const char* name, const char* pageName, int32_t texture, uint32_t serial, float u, float v,
+                     float u2, float v2, float x, float y, float xScale, float yScale, float rotation, float width,
+                     float height);
 
   // Bones through ds_maps: 1 on success, 0 when the bone or the map is missing.
   int GetBoneData(const char* bone, int32_t map) const;

@@ -138,8 +138,8 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& other) {
     const skel::Attachment& a = *other.m_runtimeAttachments[i];
     const skel::Atlas& atlas = *other.m_runtimeAtlases[i];
     const skel::AtlasRegion& r = atlas.regions.front();
-    AddAttachment(a.name.c_str(), atlas.pages.front().name.c_str(), a.texture, r.u, r.v, r.u2, r.v2, a.x, a.y,
-                  a.scaleX, a.scaleY, a.rotation, a.width, a.height);
+    AddAttachment(a.name.c_str(), atlas.pages.front().name.c_str(), a.texture, a.textureSerial, r.u, r.v, r.u2, r.v2,
+                  a.x, a.y, a.scaleX, a.scaleY, a.rotation, a.width, a.height);
   }
   for (size_t s = 0; s < other.m_pSkeleton->slots.size(); ++s) {
     const skel::Attachment* a = other.m_pSkeleton->slots[s].attachment;
@@ -269,20 +269,22 @@ void CSkeletonInstance::CreateAttachment(const char* name, const CSprite* sprite
     return;
   }
   const float ru = t->uScale, rv = t->vScale;
-  AddAttachment(name, sprite->m_pName != nullptr ? sprite->m_pName : "", e->texture, e->sourceX * ru, e->sourceY * rv,
-                (e->sourceX + e->sourceWidth) * ru, (e->sourceY + e->sourceHeight) * rv, xOffset, yOffset, xScale,
-                yScale, rotation, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height));
+  AddAttachment(name, sprite->m_pName != nullptr ? sprite->m_pName : "", e->texture, t->serial, e->sourceX * ru,
+                e->sourceY * rv, (e->sourceX + e->sourceWidth) * ru, (e->sourceY + e->sourceHeight) * rv, xOffset,
+                yOffset, xScale, yScale, rotation, static_cast<float>(sprite->m_width),
+                static_cast<float>(sprite->m_height));
 }
 
-void CSkeletonInstance::AddAttachment(const char* name, const char* pageName, int32_t texture, float u, float v,
-                                      float u2, float v2, float x, float y, float xScale, float yScale, float rotation,
-                                      float width, float height) {
+void CSkeletonInstance::AddAttachment(const char* name, const char* pageName, int32_t texture, uint32_t serial,
+                                      float u, float v, float u2, float v2, float x, float y, float xScale,
+                                      float yScale, float rotation, float width, float height) {
   if (m_pData == nullptr) return;
   auto atlas = std::make_unique<skel::Atlas>();
   skel::AtlasPage page;
   page.name = pageName;
   page.texture = texture;
-  const TextureEntry* t = GR_Texture_Entry(texture);
+  page.textureSerial = serial;
+  const TextureEntry* t = GR_Texture_Held({texture, serial});
   page.width = t != nullptr ? t->imageWidth : 0;
   page.height = t != nullptr ? t->imageHeight : 0;
   atlas->pages.push_back(page);

@@ -1,0 +1,1 @@
+../texture_id_holders/sample.vsh
