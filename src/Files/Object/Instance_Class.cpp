@@ -87,7 +87,6 @@ const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
     World_ForEachInRoom, Instance_ForEachOfObject,
     [](CInstance* inst) { return inst->m_id; },
-    Instance_IsOfObject,
 };
 
 }  // namespace
