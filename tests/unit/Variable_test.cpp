@@ -109,9 +109,6 @@ const VariableWorld kWorld = {
       Walk(of, visit, context);
     },
     [](CInstance* inst) { return Fake(inst)->id; },
-    [](const CInstance* inst, int32_t object) {
-      return reinterpret_cast<const FakeInstance*>(inst)->object == object;
-    },
 };
 
 class VariableTest : public ::testing::Test {

@@ -402,10 +402,8 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   else if (target >= 0) world->forEachOfObject(target, true, WithCollect, &list);
   status = eEXEC_OK;
   for (int32_t k = 0; k < list.count; ++k) {
-    // Instances the body destroyed are only marked, and passed over here, as
-    // are those it changed out of the walked object.
+    // Instances the body destroyed are only marked, and passed over here.
     if (!WithLive(list.items[k])) continue;
-    if (target != eTARGET_ALL && !world->isOfObject(list.items[k], target)) continue;
     const int s = WithRun(context, body, list.items[k], self, result);
     if (s == eEXEC_OK || s == eEXEC_CONTINUE) continue;
     status = s == eEXEC_BREAK ? eEXEC_OK : s;

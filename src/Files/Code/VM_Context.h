@@ -90,13 +90,10 @@ inline bool VM_IsCallRecord(const uint8_t* p) {
 //   two:    [second instance] [0] [saved other] [saved self] [previous floor]
 //   list:   [-1] [cursor] [list] [saved other] [saved self] [previous floor]
 // The list is a memory-manager block whose first entry is null; the cursor
-// points one past the next entry to take. The last slot holds the previous
-// floor as a distance in its low word and, in its high word, the object a
-// with over an object walks (kVMWithAll for every other target).
+// points one past the next entry to take.
 constexpr int32_t kVMWithSlot = 8;
 constexpr int64_t kVMWithEnd = 0;
 constexpr int64_t kVMWithList = -1;
-constexpr int32_t kVMWithAll = -1;
 
 template <typename T>
 inline T VM_Load(const uint8_t* p) {
@@ -117,35 +114,27 @@ inline const uint8_t* VM_WithFrameTail(const uint8_t* top) {
   return top + before * kVMWithSlot;
 }
 
-// The last slot of a with frame, and its two words.
-inline int64_t VM_WithFloorSlot(int32_t floorDistance, int32_t object) {
-  return int64_t(uint64_t(uint32_t(object)) << 32 | uint32_t(floorDistance));
-}
+// The previous floor kept in the last slot of a with frame, as a distance.
 inline int32_t VM_WithFloorDistance(const uint8_t* tail) {
-  return int32_t(uint32_t(VM_Load<uint64_t>(tail + 2 * kVMWithSlot)));
-}
-inline int32_t VM_WithObject(const uint8_t* tail) {
-  return int32_t(uint32_t(VM_Load<uint64_t>(tail + 2 * kVMWithSlot) >> 32));
+  return int32_t(VM_Load<int64_t>(tail + 2 * kVMWithSlot));
 }
 
 // A with's candidate whose turn has come is passed over when it was destroyed
-// since the walk began or, in the walk of an object, when it no longer is of
-// the object or a descendant of it (an earlier turn changed its object).
-inline bool VM_WithPassesOver(CInstance* inst, int32_t object) {
+// since the walk began. One changed into another object is still visited: the
+// candidates are the instances the walk reached when it began.
+inline bool VM_WithPassesOver(CInstance* inst) {
   const VariableWorld* const world = g_pVariableWorld;
-  if (world == nullptr) return false;
-  return world->isMarked(inst) || (object != kVMWithAll && !world->isOfObject(inst, object));
+  return world != nullptr && world->isMarked(inst);
 }
 
 // The next instance of the list of the with frame at `frame` (its top slot
 // kVMWithList), with the cursor moved to it; null at the end of the list.
 inline CInstance* VM_WithListNext(uint8_t* frame) {
   CInstance** const list = VM_Load<CInstance**>(frame + 2 * kVMWithSlot);
-  const int32_t object = VM_WithObject(frame + 3 * kVMWithSlot);
   CInstance** cursor = VM_Load<CInstance**>(frame + kVMWithSlot);
   while (cursor > list + 1) {
     CInstance* const next = *--cursor;
-    if (VM_WithPassesOver(next, object)) continue;
+    if (VM_WithPassesOver(next)) continue;
     VM_Store(frame + kVMWithSlot, cursor);
     return next;
   }

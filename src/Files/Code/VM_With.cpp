@@ -1,9 +1,9 @@
 // The with statement: pushenv replaces its target by a with frame that keeps
 // the current self and other and the instances still to visit; popenv takes
 // the next instance (branching back to the body) or ends the frame. The
-// candidates are fixed when pushenv runs; an instance destroyed meanwhile, or
-// changed out of the walked object, is passed over (VM_WithListNext), so the
-// body never runs on a destroyed instance nor on one of another object.
+// candidates are fixed when pushenv runs; an instance destroyed meanwhile is
+// passed over (VM_WithListNext), so the body never runs on a destroyed
+// instance.
 #include <cstddef>
 #include <cstring>
 
@@ -74,13 +74,12 @@ inline T* PointerAt(const uint8_t* p, int32_t slot) {
 }
 
 // Writes a with frame of `slots` slots below sp whose last slots keep other,
-// self, the floor and the walked object; returns its top, which becomes the
-// floor.
-uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots, int32_t object = kVMWithAll) {
+// self and the floor; returns its top, which becomes the floor.
+uint8_t* PushFrame(uint8_t* sp, VMRunContext* ctx, int32_t slots) {
   uint8_t* const frame = sp - slots * kVMWithSlot;
   StorePointer(frame, slots - 3, ctx->pOther);
   StorePointer(frame, slots - 2, ctx->pSelf);
-  StoreSlot(frame, slots - 1, VM_WithFloorSlot(VM_DistanceOf(ctx, ctx->pFloor), object));
+  StoreSlot(frame, slots - 1, VM_DistanceOf(ctx, ctx->pFloor));
   ctx->pFloor = frame;
   return frame;
 }
@@ -154,7 +153,6 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
   }
 
   // All instances, or the instances of an object, in the order of their lists.
-  const int32_t walked = target == eVMI_ALL ? kVMWithAll : target;
   Candidates candidates;
   if (world != nullptr) {
     if (target == eVMI_ALL) {
@@ -174,7 +172,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       ctx->pOther = self;
       return sp;
     case 2:
-      sp = PushFrame(sp, ctx, 5, walked);
+      sp = PushFrame(sp, ctx, 5);
       StorePointer(sp, 0, candidates.items[1]);
       StoreSlot(sp, 1, kVMWithEnd);
       ctx->pSelf = candidates.items[0];
@@ -184,7 +182,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx
       // The body runs for the last candidate first; popenv walks the list back
       // to its null entry.
       CInstance** const list = candidates.MakeList();
-      sp = PushFrame(sp, ctx, 6, walked);
+      sp = PushFrame(sp, ctx, 6);
       StoreSlot(sp, 0, kVMWithList);
       StorePointer(sp, 1, list + candidates.count);
       StorePointer(sp, 2, list);
@@ -219,7 +217,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMRunContext* ctx)
     CInstance* const next = PointerAt<CInstance>(sp, 0);
     sp += kVMWithSlot;
     ctx->pFloor = sp;
-    if (!unwind && !VM_WithPassesOver(next, VM_WithObject(sp + kVMWithSlot))) {
+    if (!unwind && !VM_WithPassesOver(next)) {
       ctx->pSelf = next;
       VM_TakeBranch(word, ctx);
       return sp;

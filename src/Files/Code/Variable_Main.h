@@ -159,9 +159,6 @@ struct VariableWorld {
   // offered once.
   void (*forEachOfObject)(int32_t object, bool activations, VariableInstanceVisitor visit, void* context);
   int32_t (*instanceId)(CInstance* inst);                // the instance's id (error reports)
-  // The instance's object is the object or a descendant of it (a with walk
-  // passes over an instance changed out of the walked object).
-  bool (*isOfObject)(const CInstance* inst, int32_t object);
 };
 // Null (the default) leaves instances without variables and targets empty.
 extern const VariableWorld* g_pVariableWorld;

@@ -26,27 +26,34 @@ void Command_ForEachInList(const InstanceList& list, Visit visit) {
   }
 }
 
-// The instances of an object and its descendants as they are now, each once:
-// its descendant list, oldest first, less the instances changed out of it,
-// then the instances changed into it during the stage, which the lists take
-// in only after it (Instance_ForEachOfObjectInline); with activations also those
-// activated during the stage. Nothing for an index that names no object.
-template <typename Visit>
-void Command_ForEachOfObjectWith(int32_t object, bool activations, Visit visit) {
-  if (Object_FindById(object) == nullptr) return;
-  Instance_ForEachOfObjectInline(object, activations, visit);
-}
-
-// The walk of the position, collision and nearest queries.
+// The instances of an object and its descendants, oldest first, as the
+// object's lists hold them: one changed during the stage is still of its old
+// object here until the change is applied. The walk of the position,
+// collision, nearest, motion-grid and physics queries. Nothing for an index
+// that names no object.
 template <typename Visit>
 void Command_ForEachOfObject(int32_t object, Visit visit) {
-  Command_ForEachOfObjectWith(object, false, visit);
+  if (Object_FindById(object) == nullptr) return;
+  Instance_ForEachOfObjectInline(object, false, false, visit);
 }
 
-// The walk of the existence, count and n-th queries.
+// The walk of instance_number and instance_find: the descendant list, then
+// the instances changed into the object and those activated during the
+// stage, so that the n-th instance reaches every instance that the count
+// counts.
 template <typename Visit>
-void Command_ForEachReached(int32_t object, Visit visit) {
-  Command_ForEachOfObjectWith(object, true, visit);
+void Command_ForEachCounted(int32_t object, Visit visit) {
+  if (Object_FindById(object) == nullptr) return;
+  Instance_ForEachOfObjectInline(object, true, true, visit);
+}
+
+// The walk of instance_exists: the descendant list, then the instances
+// activated during the stage. One changed into the object exists as it only
+// once the change is applied.
+template <typename Visit>
+void Command_ForEachExisting(int32_t object, Visit visit) {
+  if (Object_FindById(object) == nullptr) return;
+  Instance_ForEachOfObjectInline(object, false, true, visit);
 }
 
 // The active instances a target names: -3 the active list, an instance id

@@ -1,7 +1,6 @@
 // The walk of an event pass: for every object of the (kind, subtype) event
 // list, that object's own instances from the oldest to the newest, skipping
-// the marked, the deactivated, those created after the pass's stamp and those
-// changed out of the object.
+// the marked, the deactivated and those created after the pass's stamp.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +16,6 @@ inline bool Dispatch_InPlay(const CInstance* inst) { return !inst->m_marked && !
 
 inline bool Dispatch_Visitable(const CInstance* inst, uint64_t stamp) {
   return Dispatch_InPlay(inst) && inst->m_creationStamp <= stamp;
-}
-
-// Visitable in the walk of the object's own instance list, and still of the
-// object: an instance_change of this stage leaves the instance in its old
-// object's lists until the stage's changes are applied, but from the change
-// on a walk sees it as its new object only.
-inline bool Dispatch_VisitableOf(const CInstance* inst, int32_t object, uint64_t stamp) {
-  return Dispatch_Visitable(inst, stamp) && inst->m_objectIndex == object;
 }
 
 // Calls visit(inst) for every visitable instance, with a stamp taken by the
@@ -43,7 +34,7 @@ void Dispatch_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit
     for (SLinkedListNode<CInstance>* node = object->m_Instances.m_pFirst; node != nullptr;) {
       SLinkedListNode<CInstance>* const next = node->m_pNext;
       CInstance* const inst = node->m_pValue;
-      if (Dispatch_VisitableOf(inst, objects[i], stamp)) {
+      if (Dispatch_Visitable(inst, stamp)) {
         visit(inst);
         if (g_EventState.tableChanges != changes) {
           if (Object_FindById(objects[i]) != object) break;

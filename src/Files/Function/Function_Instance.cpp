@@ -160,7 +160,7 @@ void F_InstanceExists(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target >= kFirstInstanceId) {
     exists = Command_IsActive(Instance_FindById(target));
   } else if (target >= 0) {
-    Command_ForEachReached(target, [&](CInstance* inst) { return !(exists = Command_IsActive(inst)); });
+    Command_ForEachExisting(target, [&](CInstance* inst) { return !(exists = Command_IsActive(inst)); });
   }
   Code_ReturnReal(Result, exists ? 1.0 : 0.0);
 }
@@ -181,7 +181,7 @@ void F_InstanceNumber(RValue& Result, CInstance* selfinst, CInstance* otherinst,
   } else if (target >= kFirstInstanceId) {
     count = Command_IsActive(Instance_FindById(target)) ? 1 : 0;
   } else if (target >= 0) {
-    Command_ForEachReached(target, [&](CInstance* inst) {
+    Command_ForEachCounted(target, [&](CInstance* inst) {
       if (Command_IsActive(inst)) count++;
       return true;
     });
@@ -210,7 +210,7 @@ void F_InstanceFind(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     const CInstance* const inst = Instance_FindById(target);
     if (n == 0 && Command_IsActive(inst)) found = inst;
   } else if (target >= 0) {
-    Command_ForEachReached(target, pick);
+    Command_ForEachCounted(target, pick);
   }
   if (found != nullptr) SetId(Result, found);
 }

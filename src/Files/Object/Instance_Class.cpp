@@ -87,7 +87,6 @@ const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
     World_ForEachInRoom, Instance_ForEachOfObject,
     [](CInstance* inst) { return inst->m_id; },
-    Instance_IsOfObject,
 };
 
 }  // namespace
@@ -436,10 +435,15 @@ bool IsOfObject(int32_t objectIndex, int32_t object) {
 
 bool Instance_IsOfObject(const CInstance* inst, int32_t object) { return IsOfObject(inst->m_objectIndex, object); }
 
-bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj) {
+bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj, bool activation) {
   if (obj == nullptr) return inst->m_objectIndex == object && !g_Instances.pRunList->Holds(inst);
-  if (!Instance_IsOfObject(inst, object)) return false;
-  return !inst->m_inObjectLists || !IsOfObject(inst->m_listObject, object);
+  // One the descendant list holds (a child changed into its parent, or an
+  // instance changed away and back) was met there.
+  if (inst->m_inObjectLists && IsOfObject(inst->m_listObject, object)) return false;
+  if (inst->m_objectIndex == object) return true;
+  // An applied deactivation took the instance out of its object's lists: one
+  // activated again during the stage stands for their entry until it is back.
+  return activation && !inst->m_inObjectLists && Instance_IsOfObject(inst, object);
 }
 
 bool Instance_IsPending(InstancePendingList list, const CInstance* inst) {
@@ -447,7 +451,7 @@ bool Instance_IsPending(InstancePendingList list, const CInstance* inst) {
 }
 
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context) {
-  Instance_ForEachOfObjectInline(object, activations, [&](CInstance* inst) { return visit(inst, context); });
+  Instance_ForEachOfObjectInline(object, true, activations, [&](CInstance* inst) { return visit(inst, context); });
 }
 
 void Instance_Init() {

@@ -266,12 +266,11 @@ void Instance_ClearPending(InstancePendingList list);
 // The object's descendant list (for an index without an object, the room's
 // active instances that still carry it), then the instances on the pending
 // object-change list and, with activations, on the pending activation list
-// whose object is the object or a descendant of it. An instance is offered as
-// its current object only: one changed out of the object, still in its lists
-// until the change is applied, is passed over. Each instance is offered
-// once, whichever of these lists hold it; visit returns false to stop. Its
-// template, which runs the visitor inline: Instance_ForEachOfObjectInline
-// (Instance_Walk.h).
+// whose object index is the object. An instance changed during the stage is
+// still in its old object's lists, and reached through them, until the change
+// is applied. Each instance is offered once, whichever of these lists hold it;
+// visit returns false to stop. Its template, which runs the visitor inline:
+// Instance_ForEachOfObjectInline (Instance_Walk.h).
 using InstanceVisitor = bool (*)(CInstance* inst, void* context);
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context);
 // The instance's object is the object or has it as an ancestor.

@@ -10,22 +10,23 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 
-// An instance that the object's lists still hold from before a change not
-// yet applied, though it no longer is of the object: a walk passes it over.
-inline bool Instance_LeftObject(const CInstance* inst, int32_t object) {
-  return inst->m_objectIndex != inst->m_listObject && !Instance_IsOfObject(inst, object);
-}
-
-// A pending instance that the walk of the object's own lists (obj, null for
-// an index without an object) has not met.
-bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj);
+// A pending instance that the walk of the object's own lists (obj, null for an
+// index without an object) has not met and whose object index is the object;
+// on the activation list (activation) also one of a descendant that an
+// applied deactivation took out of the lists.
+bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* obj, bool activation);
 
 // The pending list holds the instance.
 bool Instance_IsPending(InstancePendingList list, const CInstance* inst);
 
-// See Instance_ForEachOfObject; visit(inst) returns false to stop.
+// The object's descendant list as it stands: an instance changed during the
+// stage stays in its old object's lists until the change is applied, and is
+// reached through them. With changes, then the pending object changes whose
+// object index is the object; with activations, then the pending activations
+// (Instance_JoinsWalk). Each instance once. visit(inst) returns false to
+// stop. See Instance_ForEachOfObject.
 template <typename Visit>
-void Instance_ForEachOfObjectInline(int32_t object, bool activations, Visit visit) {
+void Instance_ForEachOfObjectInline(int32_t object, bool changes, bool activations, Visit visit) {
   const CObject* const obj = Object_FindById(object);
   if (obj == nullptr) {
     for (CInstance* inst = g_Instances.pRunList->m_pFirst; inst != nullptr;) {
@@ -36,20 +37,23 @@ void Instance_ForEachOfObjectInline(int32_t object, bool activations, Visit visi
   } else {
     for (SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst; node != nullptr;) {
       SLinkedListNode<CInstance>* const next = node->m_pNext;
-      CInstance* const inst = node->m_pValue;
-      if (!Instance_LeftObject(inst, object) && !visit(inst)) return;
+      if (!visit(node->m_pValue)) return;
       node = next;
     }
   }
   // The pending lists are read afresh at each entry: a visitor may add to them.
-  for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
-    CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
-    if (Instance_JoinsWalk(inst, object, obj) && !visit(inst)) return;
+  if (changes) {
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
+      CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
+      if (Instance_JoinsWalk(inst, object, obj, false) && !visit(inst)) return;
+    }
   }
   if (!activations) return;
   for (int32_t i = 0; i < Instance_PendingCount(ePendingActivation); i++) {
     CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
-    // One also on the object-change list was offered there.
-    if (Instance_JoinsWalk(inst, object, obj) && !Instance_IsPending(ePendingObjectChange, inst) && !visit(inst)) return;
+    if (!Instance_JoinsWalk(inst, object, obj, true)) continue;
+    // One also on the object-change list may have been offered there.
+    if (changes && Instance_IsPending(ePendingObjectChange, inst) && Instance_JoinsWalk(inst, object, obj, false)) continue;
+    if (!visit(inst)) return;
   }
 }

@@ -401,22 +401,21 @@ void Run_HandleCollisions() {
     for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
       SLinkedListNode<CInstance>* const nextA = na->m_pNext;
       CInstance* const a = na->m_pValue;
-      if (Dispatch_VisitableOf(a, pairs[p].first, stamp)) {
+      if (Dispatch_Visitable(a, stamp)) {
         for (SLinkedListNode<CInstance>* nb = objectB != nullptr ? objectB->m_Instances.m_pFirst : nullptr;
              nb != nullptr;) {
           SLinkedListNode<CInstance>* const nextB = nb->m_pNext;
           CInstance* const b = nb->m_pValue;
-          // An event may destroy, deactivate or change the object of either
-          // side: neither then gets a further event of this pair.
-          if (!Dispatch_VisitableOf(a, pairs[p].first, stamp)) break;
-          if (Dispatch_VisitableOf(b, pairs[p].second, stamp) && Instance_CollideInstance(a, b, true)) {
+          // An event may destroy or deactivate either side: neither then
+          // gets a further event of this step.
+          if (!Dispatch_Visitable(a, stamp)) break;
+          if (Dispatch_Visitable(b, stamp) && Instance_CollideInstance(a, b, true)) {
             if (a->m_solid || b->m_solid) {
               Collide_MoveBack(a);
               Collide_MoveBack(b);
             }
             PerformEvent_Instance(a, b, eEventCollision, b->m_objectIndex);
-            if (Dispatch_VisitableOf(b, pairs[p].second, stamp))
-              PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
+            if (Dispatch_Visitable(b, stamp)) PerformEvent_Instance(b, a, eEventCollision, a->m_objectIndex);
             if (a->m_solid || b->m_solid) {
               Collide_MoveOn(a);
               Collide_MoveOn(b);
