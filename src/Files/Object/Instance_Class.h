@@ -265,12 +265,13 @@ void Instance_ClearPending(InstancePendingList list);
 // --- The instances game code reaches through an object ----------------------------------
 // The object's descendant list (for an index without an object, the room's
 // active instances that still carry it), then the instances on the pending
-// object-change list and, with activations, on the pending activation list
-// whose object index is the object. An instance changed during the stage is
-// still in its old object's lists, and reached through them, until the change
-// is applied. Each instance is offered once, whichever of these lists hold it;
-// visit returns false to stop. Its template, which runs the visitor inline:
-// Instance_ForEachOfObjectInline (Instance_Walk.h).
+// object-change list whose object index is the object and, with activations,
+// those on the pending activation list (Instance_JoinsWalk). An instance
+// changed during the stage is still in its old object's lists, and reached
+// through them, until the change is applied. Each instance is offered once,
+// whichever of these lists hold it; visit returns false to stop. Its
+// template, which runs the visitor inline: Instance_ForEachOfObjectInline
+// (Instance_Walk.h).
 using InstanceVisitor = bool (*)(CInstance* inst, void* context);
 void Instance_ForEachOfObject(int32_t object, bool activations, InstanceVisitor visit, void* context);
 // The instance's object is the object or has it as an ancestor.
