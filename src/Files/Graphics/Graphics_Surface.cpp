@@ -313,25 +313,26 @@ uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool 
   return e.number;
 }
 
-// Every level of the stack at which game code made the surface the target
-// draws over its new size, as a switch to it now would: the current level at
-// once, a lower one when a reset comes back to it. Levels the room drawing
-// switched to keep the viewport and view the room gave them.
+// Every level of the stack at which the surface is the target draws over its
+// new size, as a switch to it now would: the current level at once, a lower
+// one when a reset comes back to it. A level game code switched to takes the
+// viewport and the 2-D view of the new size; one the room drawing switched to
+// (a view's surface) the viewport only, its view being the room's.
 void FitTargetLevels(const Surface* s) {
+  const int32_t viewport[4] = {0, 0, s->width, s->height};
+  const int32_t view[5] = {0, 0, s->width, s->height, 0};
   for (int32_t level = 0; level < s_StackTop; ++level) {
-    if (s_Stack[level].room) continue;
+    const bool room = s_Stack[level].room;
     if (level == s_StackTop - 1) {
       if (s_TargetSlots[0] != s->id) continue;
       GR_D3D_Set_Viewport(0, 0, s->width, s->height);
-      GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
+      if (!room) GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
       continue;
     }
     SurfaceSaved& above = s_Stack[level + 1].saved;
     if (above.slots[0] != s->id) continue;
-    const int32_t viewport[4] = {0, 0, s->width, s->height};
-    const int32_t view[5] = {0, 0, s->width, s->height, 0};
     std::memcpy(above.viewport, viewport, sizeof viewport);
-    std::memcpy(above.view, view, sizeof view);
+    if (!room) std::memcpy(above.view, view, sizeof view);
   }
 }
 
