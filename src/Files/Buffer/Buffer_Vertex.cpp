@@ -493,7 +493,9 @@ int64_t VertexBuffer_WholeVertices(const VertexBuffer* buffer) {
 void VertexBuffer_Submit(VertexBuffer* buffer, int kind, int64_t texture) {
   const VertexFormat* f = buffer->format;
   if (f == nullptr || f->stride == 0 || kind < PRIM_POINTLIST || kind > PRIM_TRIANGLESTRIP) return;
-  const int64_t count = VertexBuffer_WholeVertices(buffer);
+  // Whole primitives only: a stray tail would join the next submission of the
+  // same kind.
+  const int64_t count = GR_D3D_Whole_Primitive_Vertices(kind, VertexBuffer_WholeVertices(buffer));
   if (count <= 0) return;
   CTexture* t = GR_Texture_From_Value(texture);
   int32_t length = 0, overlap = 0;

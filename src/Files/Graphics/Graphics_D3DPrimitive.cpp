@@ -33,16 +33,19 @@ struct OpenList {
 };
 OpenList s_List;
 
+// Only whole primitives go on, so stray vertices of a list never join the
+// next request of the same kind.
 void Submit() {
   OpenList& l = s_List;
-  if (l.kind < PRIM_POINTLIST || l.kind > PRIM_TRIANGLEFAN || l.count <= 0) return;
+  const int32_t n = static_cast<int32_t>(GR_D3D_Whole_Primitive_Vertices(l.kind, l.count));
+  if (n <= 0) return;
   if (g_pActiveRecorder != nullptr) {
-    g_pActiveRecorder->Add(l.kind, l.count, l.vertices);
+    g_pActiveRecorder->Add(l.kind, n, l.vertices);
     return;
   }
   const TextureEntry* const held = GR_Texture_Held(l.texture);
-  void* room = GR_D3D_Alloc_Vertices(l.kind, held != nullptr ? held->texture : nullptr, 36, l.count);
-  if (room != nullptr) std::memcpy(room, l.vertices, size_t(l.count) * sizeof(VertexPNCT));
+  void* room = GR_D3D_Alloc_Vertices(l.kind, held != nullptr ? held->texture : nullptr, 36, n);
+  if (room != nullptr) std::memcpy(room, l.vertices, size_t(n) * sizeof(VertexPNCT));
 }
 
 // A full list is drawn and begun again with the vertices it goes on from.

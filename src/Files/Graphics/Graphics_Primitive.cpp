@@ -405,17 +405,7 @@ void GR_Primitive_Vertex_Texture_Colour(uint32_t colour, float x, float y, float
 void GR_Primitive_End() {
   // Only whole primitives go to the batcher, so stray vertices of a list never
   // join the next request of the same kind.
-  const int32_t n = g_Primitive.count;
-  int32_t send = 0;
-  switch (g_Primitive.kind) {
-    case PRIM_POINTLIST: send = n; break;
-    case PRIM_LINELIST: send = n - n % 2; break;
-    case PRIM_LINESTRIP: send = n >= 2 ? n : 0; break;
-    case PRIM_TRIANGLELIST: send = n - n % 3; break;
-    case PRIM_TRIANGLESTRIP:
-    case PRIM_TRIANGLEFAN: send = n >= 3 ? n : 0; break;
-    default: return;
-  }
+  const int32_t send = static_cast<int32_t>(GR_D3D_Whole_Primitive_Vertices(g_Primitive.kind, g_Primitive.count));
   if (send <= 0) return;
   const TextureEntry* held = g_Primitive.serial != 0 ? GR_Texture_Held({g_Primitive.texture, g_Primitive.serial})
                                                     : GR_Texture_Entry(g_Primitive.texture);

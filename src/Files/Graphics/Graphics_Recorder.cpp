@@ -45,18 +45,18 @@ VertexPNCT* GraphicsRecorder::Reserve(List& list, int32_t n) {
 }
 
 void GraphicsRecorder::Add(int32_t kind, int32_t count, const VertexPNCT* v) {
+  // A stray tail of a list would pair every later primitive wrongly: only
+  // whole primitives are recorded.
+  count = static_cast<int32_t>(GR_D3D_Whole_Primitive_Vertices(kind, count));
   if (count <= 0 || v == nullptr) return;
   switch (kind) {
     case PRIM_POINTLIST:
       if (VertexPNCT* at = Reserve(points, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_LINELIST:
-      // A stray last vertex would pair every later line wrongly: it is dropped.
-      count &= ~1;
       if (VertexPNCT* at = Reserve(lines, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_LINESTRIP:
-      if (count < 2) break;
       if (VertexPNCT* at = Reserve(lines, 2 * (count - 1))) {
         for (int32_t i = 0; i + 1 < count; ++i) {
           *at++ = v[i];
@@ -65,13 +65,9 @@ void GraphicsRecorder::Add(int32_t kind, int32_t count, const VertexPNCT* v) {
       }
       break;
     case PRIM_TRIANGLELIST:
-      // So is a remainder of 1 or 2 vertices (a list continued at 999 ends
-      // with one).
-      count -= count % 3;
       if (VertexPNCT* at = Reserve(triangles, count)) std::memcpy(at, v, size_t(count) * sizeof(VertexPNCT));
       break;
     case PRIM_TRIANGLESTRIP:
-      if (count < 3) break;
       if (VertexPNCT* at = Reserve(triangles, 3 * (count - 2))) {
         for (int32_t i = 0; i + 2 < count; ++i) {
           if ((i & 1) == 0) {
@@ -87,7 +83,6 @@ void GraphicsRecorder::Add(int32_t kind, int32_t count, const VertexPNCT* v) {
       }
       break;
     case PRIM_TRIANGLEFAN:
-      if (count < 3) break;
       if (VertexPNCT* at = Reserve(triangles, 3 * (count - 2))) {
         for (int32_t i = 1; i + 1 < count; ++i) {
           *at++ = v[0];

@@ -67,6 +67,7 @@ void DeleteRecord(Surface* s) {
 }
 
 uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool room);
+void FitTargetLevels(const Surface* s);
 
 // A render-target texture of the size, or -1: a target of no size, or larger
 // than any texture, cannot be made.
@@ -247,6 +248,7 @@ int32_t GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
   if (old != nullptr) GR_D3D_Replace_Render_Target(old, GR_Texture_Get(texture));
   if (s->textureId >= 0) GR_Texture_Free(s->textureId);
   TakeTexture(s, texture, width, height);
+  FitTargetLevels(s);
   return 1;
 }
 
@@ -309,6 +311,29 @@ uint32_t PushTarget(const Surface* s, CTexture* texture, bool surfaceView, bool 
   e.number = s_LastEntryNumber;
   e.room = room;
   return e.number;
+}
+
+// Every level of the stack at which the surface is the target draws over its
+// new size, as a switch to it now would: the current level at once, a lower
+// one when a reset comes back to it. A level game code switched to takes the
+// viewport and the 2-D view of the new size; one the room drawing switched to
+// (a view's surface) the viewport only, its view being the room's.
+void FitTargetLevels(const Surface* s) {
+  const int32_t viewport[4] = {0, 0, s->width, s->height};
+  const int32_t view[5] = {0, 0, s->width, s->height, 0};
+  for (int32_t level = 0; level < s_StackTop; ++level) {
+    const bool room = s_Stack[level].room;
+    if (level == s_StackTop - 1) {
+      if (s_TargetSlots[0] != s->id) continue;
+      GR_D3D_Set_Viewport(0, 0, s->width, s->height);
+      if (!room) GR_View_Set_2D(0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), 0.0f);
+      continue;
+    }
+    SurfaceSaved& above = s_Stack[level + 1].saved;
+    if (above.slots[0] != s->id) continue;
+    std::memcpy(above.viewport, viewport, sizeof viewport);
+    if (!room) std::memcpy(above.view, view, sizeof view);
+  }
 }
 
 // Takes the top entry off and restores what it saved.

@@ -265,6 +265,19 @@ uint64_t DeviceVertices(int kind, int32_t count) {
 
 }  // namespace
 
+int64_t GR_D3D_Whole_Primitive_Vertices(int kind, int64_t count) {
+  if (count <= 0) return 0;
+  switch (kind) {
+    case PRIM_POINTLIST: return count;
+    case PRIM_LINELIST: return count - count % 2;
+    case PRIM_LINESTRIP: return count >= 2 ? count : 0;
+    case PRIM_TRIANGLELIST: return count - count % 3;
+    case PRIM_TRIANGLESTRIP:
+    case PRIM_TRIANGLEFAN: return count >= 3 ? count : 0;
+    default: return 0;
+  }
+}
+
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count) {
   if (count < 0) count = 0;
   BatchState& b = g_Batch;

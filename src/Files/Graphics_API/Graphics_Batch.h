@@ -100,6 +100,12 @@ struct VertexRing {
 };
 extern VertexRing g_VertexRing;
 
+// How many of count vertices of a kind make whole primitives: the stray tail
+// of a list is left out (it would join the next request of the same kind and
+// shift every primitive of it), and a strip or fan too short for one
+// primitive gives 0. Any other kind gives 0.
+int64_t GR_D3D_Whole_Primitive_Vertices(int kind, int64_t count);
+
 // Room for count vertices; null only when a single request would take more
 // than kBatchMaxBytes.
 void* GR_D3D_Alloc_Vertices(int kind, CTexture* texture, int32_t size, int count);

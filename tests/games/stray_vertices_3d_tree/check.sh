@@ -1,0 +1,1 @@
+../stray_vertices_3d/check.sh

@@ -1,0 +1,1 @@
+../surface_resize_target/check.sh
