@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
 #include "Files/Code/Code_StackSegment.h"
+#include "Files/Code/Code_TextAppend.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kMaxCallArguments = 16;
 constexpr int32_t kFirstInstanceId = 100000;
+constexpr int32_t kFirstMapId = 10000;  // user variables live in maps from this id on
 
 // Where an error at position is reported: there, or where its statement
 // starts when the statement runs on over more lines, so that the error names
@@ -81,6 +83,67 @@ int WriteThrough(CodeExecContext* context, int32_t target, int32_t id, int32_t i
     case eTARGET_NOONE: return 0;
     default: return Variable_SetByTarget(target, id, index, value);
   }
+}
+
+// The value a plain write of user variable id through target stores into,
+// when it exists: the local's, self's, other's or the global's map entry.
+// Null for builtin variables, object and instance targets and a variable not
+// yet made, whose writes take their own road.
+RValue* MapSlot(CodeExecContext* context, int32_t target, int32_t id) {
+  if (id < kFirstMapId) return nullptr;
+  const VariableWorld* const world = g_pVariableWorld;
+  CInstance* inst = nullptr;
+  CVariableList* map = nullptr;
+  switch (target) {
+    case eTARGET_LOCAL: map = context->pLocals; break;
+    case eTARGET_NONE:
+      if (Variable_IsGlobal(id)) map = g_Globals.pList;
+      else inst = context->pSelf;
+      break;
+    case eTARGET_SELF: inst = context->pSelf; break;
+    case eTARGET_OTHER: inst = context->pOther; break;
+    case eTARGET_GLOBAL: map = g_Globals.pList; break;
+    default: return nullptr;
+  }
+  if (inst != nullptr && world != nullptr) map = world->instanceVariables(inst);
+  VariableEntry* const entry = map != nullptr ? map->Find(id) : nullptr;
+  return entry != nullptr ? &entry->value : nullptr;
+}
+
+// The target of a variable node without an index whose target is a
+// constant; false for any other node.
+bool PlainTarget(const ParseNode* node, int32_t* target) {
+  if (node->kind == eNODE_VARIABLE_CONST_TARGET) {
+    *target = node->target;
+    return true;
+  }
+  if (node->kind != eNODE_VARIABLE || node->childCount != 1) return false;
+  const ParseNode* const first = &node->pChildren[0];
+  if (first->kind != eNODE_CONSTANT || RValue_Kind(&first->value) != VALUE_REAL) return false;
+  *target = Real_QuantityRoundToInt32(first->value.val);
+  return true;
+}
+
+// x = x + "text" with a constant text, x a plain variable that holds a text:
+// the text is appended in x's own block, as the VM does. False (nothing
+// done) for any other assignment.
+bool AppendConstantText(CodeExecContext* context, const ParseNode* node) {
+  const ParseNode* const variable = &node->pChildren[0];
+  const ParseNode* const sum = &node->pChildren[1];
+  if (node->id != eTOKEN_ASSIGN || sum->kind != eNODE_BINARY || sum->id != eTOKEN_PLUS || sum->childCount != 2) {
+    return false;
+  }
+  const ParseNode* const read = &sum->pChildren[0];
+  const ParseNode* const text = &sum->pChildren[1];
+  int32_t target = 0, readTarget = 0;
+  if (text->kind != eNODE_CONSTANT || text->value.kind != VALUE_STRING || read->id != variable->id ||
+      !PlainTarget(variable, &target) || !PlainTarget(read, &readTarget) || target != readTarget) {
+    return false;
+  }
+  RValue* const slot = MapSlot(context, target, variable->id);
+  if (slot == nullptr || slot->kind != VALUE_STRING || !AppendText(&slot->pString, text->value.pString)) return false;
+  ArrayIndexError.flag = 0;
+  return true;
 }
 
 // "Unknown variable NAME" (with " or array index out of bounds" for an
@@ -277,6 +340,7 @@ int ExecSwitch(CodeExecContext* context, const ParseNode* node, RValue* result) 
 }
 
 int ExecAssign(CodeExecContext* context, const ParseNode* node, RValue* result) {
+  if (AppendConstantText(context, node)) return eEXEC_OK;
   const ParseNode* variable = &node->pChildren[0];
   int32_t target = 0, id = 0, index = ARRAY_INDEX_NO_INDEX;
   int status = eEXEC_OK;
@@ -296,6 +360,18 @@ int ExecAssign(CodeExecContext* context, const ParseNode* node, RValue* result) 
   status = Code_Exec_Expression(context, &node->pChildren[1], &value);
   RValue working{};
   working.kind = VALUE_REAL;
+  // A text added to a variable that holds a text is appended in the
+  // variable's own block, as the VM does: a text built by many appends is
+  // then not copied whole at every one.
+  if (status == eEXEC_OK && node->id == eTOKEN_ASSIGN_PLUS && index == ARRAY_INDEX_NO_INDEX &&
+      value.kind == VALUE_STRING) {
+    RValue* const slot = MapSlot(context, target, id);
+    if (slot != nullptr && slot->kind == VALUE_STRING && AppendText(&slot->pString, value.pString)) {
+      ArrayIndexError.flag = 0;
+      RValue_Free(&value);
+      return eEXEC_OK;
+    }
+  }
   if (status == eEXEC_OK) {
     if (node->id == eTOKEN_ASSIGN) {
       RValue_Copy(&working, &value);
