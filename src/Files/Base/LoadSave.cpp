@@ -184,18 +184,25 @@ int g_SavesOpen = 0;
 // named in it once the save made it (made anew, so no file of the game's), and
 // struck when the save ends. A run killed mid-save leaves it behind, and the
 // next start removes what it names, and nothing else. The journal is there
-// only while a save is under way.
+// only while a save is under way. It survives a kill at any instant: it is
+// made whole with its header under another name and then renamed into place,
+// and its lines are read up to the last whole one. The name is the runner's:
+// a file there that is no journal (empty, cut short or damaged) names nothing
+// and is replaced.
 constexpr char kJournalName[] = ".saves_in_progress";
+constexpr char kJournalMaking[] = ".saves_in_progress.new";
 constexpr char kJournalHeader[] = "saves in progress\n";
 FILE* g_pJournal = nullptr;
 
-// The journal's full path: at the top of the local folder, whatever the
+// The full path of a file at the top of the local folder, whatever the
 // working directory; "" without a local folder.
-void LoadSave_JournalPath(char* path) {
+void LoadSave_TopPath(const char* name, char* path) {
   const char* const save = WinPhone_GetSaveDirectory();
-  const int n = save != nullptr ? std::snprintf(path, kLoadSavePathSize, "%s\\%s", save, kJournalName) : -1;
+  const int n = save != nullptr ? std::snprintf(path, kLoadSavePathSize, "%s\\%s", save, name) : -1;
   if (n < 0 || size_t(n) >= kLoadSavePathSize) path[0] = '\0';
 }
+
+void LoadSave_JournalPath(char* path) { LoadSave_TopPath(kJournalName, path); }
 
 // The name of a full path inside the local folder, relative to it; false for
 // a path elsewhere.
@@ -218,21 +225,42 @@ bool LoadSave_IsJournal(const char* fullPath) {
   return n == sizeof kJournalHeader - 1 && std::memcmp(head, kJournalHeader, n) == 0;
 }
 
+// Opens the journal for a first save under way: a journal of another run
+// still under way goes on after its last whole line; otherwise a new one,
+// header written, takes the name. Null when none could be had.
+FILE* LoadSave_OpenJournal() {
+  char path[kLoadSavePathSize];
+  LoadSave_JournalPath(path);
+  if (path[0] == '\0') return nullptr;
+  if (LoadSave_IsJournal(path)) {
+    FILE* const journal = OS_OpenFile(path, "a+b");
+    if (journal == nullptr) return nullptr;
+    // A line cut short by a kill ends before the new lines begin.
+    if (std::fseek(journal, -1, SEEK_END) == 0 && std::fgetc(journal) != '\n') {
+      std::fseek(journal, 0, SEEK_END);
+      std::fputc('\n', journal);
+    }
+    return journal;
+  }
+  char making[kLoadSavePathSize];
+  LoadSave_TopPath(kJournalMaking, making);
+  if (making[0] == '\0') return nullptr;
+  FILE* const journal = OS_OpenFile(making, "wb");
+  if (journal == nullptr) return nullptr;
+  if (std::fputs(kJournalHeader, journal) < 0 || std::fflush(journal) != 0 || !OS_RenameFile(making, path)) {
+    std::fclose(journal);
+    OS_RemoveFile(making);
+    return nullptr;
+  }
+  return journal;
+}
+
 // Adds a line to the journal ('+' a temporary file made, '-' one gone),
 // opening the journal for the first save under way. Under g_SavesMutex.
 void LoadSave_JournalLine(char sign, const std::string& name) {
   if (g_pJournal == nullptr && sign == '+') {
-    char path[kLoadSavePathSize];
-    LoadSave_JournalPath(path);
-    if (path[0] == '\0') return;
-    g_pJournal = OS_OpenFile(path, "wbx");
-    if (g_pJournal != nullptr) {
-      std::fputs(kJournalHeader, g_pJournal);
-    } else if (errno == EEXIST && LoadSave_IsJournal(path)) {
-      g_pJournal = OS_OpenFile(path, "ab");
-    }
+    g_pJournal = LoadSave_OpenJournal();
     // Without a journal the save goes on: what a killed run leaves then stays.
-    if (g_pJournal == nullptr) return;
   }
   if (g_pJournal == nullptr) return;
   std::fprintf(g_pJournal, "%c%s\n", sign, name.c_str());
@@ -576,9 +604,18 @@ void LoadSave_ClearLeftovers() {
   // Only while no save of this process has a temporary file.
   const std::lock_guard<std::mutex> lock(g_SavesMutex);
   if (g_SavesOpen != 0 || g_pJournal != nullptr) return;
+  // A journal that a kill left before it took its name.
+  char making[kLoadSavePathSize];
+  LoadSave_TopPath(kJournalMaking, making);
+  if (making[0] != '\0') OS_RemoveFile(making);
   char path[kLoadSavePathSize];
   LoadSave_JournalPath(path);
-  if (path[0] == '\0' || !LoadSave_IsJournal(path)) return;
+  if (path[0] == '\0') return;
+  // A file of the journal's name that is no journal names nothing.
+  if (!LoadSave_IsJournal(path)) {
+    OS_RemoveFile(path);
+    return;
+  }
   int size = 0;
   uint8_t* const data = LoadSave_ReadFile(path, &size);
   if (data == nullptr) return;

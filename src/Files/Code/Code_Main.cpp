@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Main.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -157,15 +158,27 @@ void Code_Walk() {
 
 // --- CCode ---------------------------------------------------------------------
 
+namespace {
+
+// Puts a unit with its index at the head of the list of the game's units.
+void ListUnit(CCode* code) {
+  code->m_pNext = g_Code.pList;
+  g_Code.pList = code;
+  ++g_Code.listCount;
+  if (code->m_index >= g_Code.listEnd) g_Code.listEnd = code->m_index + 1;
+}
+
+}  // namespace
+
 CCode::~CCode() {
   // Script calls remember the code object they reach (VM_Program.h); one
   // going away makes them look it up again.
   VM_AdvanceProgramGeneration();
-  if (m_madeFromText == 0) {
+  if (m_index >= 0) {
     for (CCode** link = &g_Code.pList; *link != nullptr; link = &(*link)->m_pNext) {
       if (*link == this) {
         *link = m_pNext;
-        --g_Code.listCount;
+        if (--g_Code.listCount == 0) g_Code.listEnd = 0;
         break;
       }
     }
@@ -218,11 +231,7 @@ void CCode::InitFromIndex(int32_t index, int isExpression) {
   m_kind = isExpression == 1 ? eCODE_EXPRESSION : eCODE_PROGRAM;
   m_pTree = nullptr;
   m_constant = RValue{};
-  if (index >= 0) {
-    m_pNext = g_Code.pList;
-    g_Code.pList = this;
-    ++g_Code.listCount;
-  }
+  if (index >= 0) ListUnit(this);
 }
 
 void CCode::InitFromText(const char* text, int isExpression) {
@@ -272,6 +281,12 @@ int CCode::Compile(const char* name) {
   }
   if (g_CodeEngines.pFrontEnd(this) == 0) return 0;
   m_compiled = 1;
+  // A unit of code text takes the index after the game's code entries and
+  // the units listed before it: the debugger and the profiler name it by it.
+  if (m_index < 0) {
+    m_index = std::max(g_Code.listEnd, Code_EntryCount());
+    ListUnit(this);
+  }
 
   if (g_Code.useVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));

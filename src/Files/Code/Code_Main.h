@@ -49,7 +49,9 @@ class CCode {
   VMBuffer* m_pVMDebugInfo = nullptr;     // line table, or null
   const char* m_pSourceText = nullptr; // the text the debugger shows
   const char* m_pName = nullptr;       // in the file for code entries; an own copy after Compile
-  int32_t m_index = -1;                // code-entry index, -1 for text
+  // Code-entry index; code text gets the next free index once it compiled
+  // (-1 before), so that every unit of the game is listed and named alike.
+  int32_t m_index = -1;
   const CodeNativeEntry* m_pNativeEntry = nullptr;  // native-compiled games: this unit's routine
   uint8_t m_madeFromText = 0;
 
@@ -72,9 +74,11 @@ struct CodeState {
   CCode** ppTable = nullptr;
   int32_t tableCount = 0;
   int32_t tableCapacity = 0;
-  // Every code object made from a code entry with index >= 0, newest first.
+  // Every code object made from a code entry with index >= 0, and every one
+  // compiled from code text, newest first: the game's units.
   CCode* pList = nullptr;
   int32_t listCount = 0;
+  int32_t listEnd = 0;  // one past the highest index a listed unit holds
 };
 extern CodeState g_Code;
 

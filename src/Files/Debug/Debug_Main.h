@@ -83,8 +83,7 @@ bool Debug_BatchPending();
 void Debug_DropBatch();
 // The game-structure reply, built in the packet buffer and sent.
 void Debug_SendGameStructure(kvSocket* client, IBuffer* packet);
-// The unit named in the game structure (listed, or compiled from text at load)
-// whose bytecode holds location, or null.
+// The listed code unit (Code_Main.h) whose bytecode holds location, or null.
 CCode* Debug_NamedCodeHolding(uint64_t location);
 // The hidden instance that is self and other of evaluations when no code is
 // stopped: made on first use when asked (make), kept until the link is freed.

@@ -3,7 +3,8 @@
 // room and instance creation code and timelines, so the debugger can map
 // bytecode to source and name breakpoint locations. A code identifier is the
 // address of a unit's bytecode; the link accepts such a number back only when
-// it names an instruction of a known unit.
+// it names an instruction of a listed unit. Every unit of the game is listed
+// with its index, code text too once it compiled (Code_Main.h).
 #include <cstdint>
 
 #include "Files/Base/Console.h"
@@ -46,6 +47,17 @@ uint64_t CodeId(const CCode* code) {
              : 0;
 }
 uint32_t CodeIndex(const CCode* code) { return code != nullptr ? uint32_t(code->m_index) : 0xFFFFFFFFu; }
+// A unit that a room or a placed instance runs as its creation code: listed,
+// with its bytecode.
+bool HasCreationCode(const CCode* code) {
+  return code != nullptr && code->m_index >= 0 && code->m_pVMInstructions != nullptr;
+}
+// A script's code index: its entry's with bytecode and native code, its
+// unit's once compiled from text; -1 without one.
+int32_t ScriptCodeIndex(const CScript* script) {
+  if (script->m_codeIndex >= 0) return script->m_codeIndex;
+  return script->GetCode() != nullptr ? script->GetCode()->m_index : -1;
+}
 
 // Counts written later: its place is patched once the section is done.
 struct Count {
@@ -109,9 +121,9 @@ void WriteScripts(IBuffer* b) {
   Count count(b);
   for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
     const CScript* const script = g_ScriptTable.ppItems != nullptr ? g_ScriptTable.ppItems[i] : nullptr;
-    if (script == nullptr || script->m_codeIndex < 0) continue;
+    if (script == nullptr || ScriptCodeIndex(script) < 0) continue;
     ++count.n;
-    Debug_WriteU32(b, uint32_t(script->m_codeIndex));
+    Debug_WriteU32(b, uint32_t(ScriptCodeIndex(script)));
     Debug_WriteU64(b, CodeId(script->GetCode()));
     Debug_WriteString(b, script->m_pName);
   }
@@ -146,7 +158,7 @@ void WriteCreationCode(IBuffer* b) {
     const CRoom* const room = Room_Get(i);
     Debug_WriteString(b, room != nullptr ? room->m_pName : nullptr);
     const CCode* const code = room != nullptr ? room->m_pCode : nullptr;
-    if (code != nullptr && code->m_pVMInstructions != nullptr) {
+    if (HasCreationCode(code)) {
       Debug_WriteU32(b, CodeIndex(code));
       Debug_WriteU64(b, CodeId(code));
     } else {
@@ -156,11 +168,12 @@ void WriteCreationCode(IBuffer* b) {
     for (int32_t r = 0; room != nullptr && r < room->m_instanceRecordCount; ++r) {
       const RoomInstanceRecord& record = room->m_pInstanceRecords[r];
       const CCode* const creation = Code_GetByIndex(record.code);
-      if (creation == nullptr || creation->m_pVMInstructions == nullptr) continue;
+      if (!HasCreationCode(creation)) continue;
       ++count.n;
       Debug_WriteU32(b, CodeIndex(creation));
       Debug_WriteU64(b, CodeId(creation));
-      Debug_WriteString(b, creation->m_index >= 0 ? Debug_InstanceName(uint32_t(creation->m_index)) : nullptr);
+      // The debug-information file names the code entries' instances.
+      Debug_WriteString(b, creation->m_madeFromText == 0 ? Debug_InstanceName(uint32_t(creation->m_index)) : nullptr);
       Debug_WriteU32(b, uint32_t(record.id));
     }
     count.Done();
@@ -184,44 +197,6 @@ void WriteTimelines(IBuffer* b) {
       Debug_WriteU64(b, CodeId(code));
     }
   }
-}
-
-// Calls visit with each unit the structure names (a unit may come more than
-// once): the listed units, then the code of events, scripts, rooms, instance
-// creation and timeline moments, which a game of code text compiles at load
-// and lists nowhere else. Stops at the first visit that returns true.
-template <class Visit>
-bool VisitNamedCode(Visit visit) {
-  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext)
-    if (visit(code)) return true;
-  for (int32_t i = 0; i < g_Objects.count; ++i) {
-    const CObject* const object = Object_FindById(i);
-    for (int32_t kind = 0; object != nullptr && kind < kEventKinds; ++kind) {
-      for (int32_t subtype = 0; object->m_ppEvents[kind] != nullptr && subtype < object->m_eventCount[kind]; ++subtype) {
-        const CEvent* const event = object->m_ppEvents[kind][subtype];
-        if (event != nullptr && visit(event->m_pCode)) return true;
-      }
-    }
-  }
-  for (int32_t i = 0; i < g_ScriptTable.count; ++i) {
-    const CScript* const script = g_ScriptTable.ppItems != nullptr ? g_ScriptTable.ppItems[i] : nullptr;
-    if (script != nullptr && script->m_codeIndex >= 0 && visit(script->GetCode())) return true;
-  }
-  for (int32_t i = 0; i < Room_Count(); ++i) {
-    const CRoom* const room = Room_Get(i);
-    if (room == nullptr) continue;
-    if (visit(room->m_pCode)) return true;
-    for (int32_t r = 0; r < room->m_instanceRecordCount; ++r)
-      if (visit(Code_GetByIndex(room->m_pInstanceRecords[r].code))) return true;
-  }
-  for (int32_t i = 0; i < TimeLine_Count(); ++i) {
-    const CTimeLine* const timeline = TimeLine_Get(i);
-    for (int32_t k = 0; timeline != nullptr && k < timeline->GetMomentCount(); ++k) {
-      const TimeLineMoment* const moment = timeline->GetMomentEntry(k);
-      if (moment != nullptr && moment->pEvent != nullptr && visit(moment->pEvent->m_pCode)) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -248,13 +223,10 @@ void Debug_SendGameStructure(kvSocket* client, IBuffer* packet) {
 }
 
 CCode* Debug_NamedCodeHolding(uint64_t location) {
-  const CCode* found = nullptr;
-  VisitNamedCode([&](const CCode* code) {
-    if (code == nullptr || code->m_pVMInstructions == nullptr || code->m_pVMInstructions->m_size <= 0) return false;
+  for (CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
+    if (code->m_pVMInstructions == nullptr || code->m_pVMInstructions->m_size <= 0) continue;
     const uint64_t base = CodeId(code);
-    if (base == 0 || location < base || location >= base + uint64_t(code->m_pVMInstructions->m_size)) return false;
-    found = code;
-    return true;
-  });
-  return const_cast<CCode*>(found);
+    if (base != 0 && location >= base && location < base + uint64_t(code->m_pVMInstructions->m_size)) return code;
+  }
+  return nullptr;
 }

@@ -1,6 +1,7 @@
 """The debugger beside the game: steps from an error's box, breakpoints
-added and taken out while the game stands stopped, and requests of every kind whose
-replies would be far past the bound of one reply.
+added and taken out while the game stands stopped, the game structure read
+strictly by its layout and a breakpoint in a script, and requests of every
+kind whose replies would be far past the bound of one reply.
 
     peer.py WORK
 """
@@ -220,6 +221,115 @@ def changed_breakpoints(sock):
             time.sleep(0.2)
 
 
+def strict_structure(sock):
+    """The game structure read field by field as its layout lays it out, to
+    its last byte: every section's tag in order, every code index that an
+    event, script, room, placed instance or moment names is a listed unit's,
+    with the name and identifier the unit has everywhere else. The scripts by
+    name: (code index, identifier)."""
+    sock.sendall(request(2))
+    command, body = whole_reply(sock)
+    check(command == 2, "2 answers as 2")
+    r = Reader(body)
+    tags = []
+
+    def tag(word):
+        tags.append(r.u32() == word)
+
+    tag(0x5645525F)
+    check((r.u32(), r.u32()) == (4, 7), "VER_ carries 4 and 7")
+    tag(0x434F4445)
+    units = {}
+    for _ in range(r.u32()):
+        index, name, code = r.u32(), r.string(), r.bytes()
+        check(index != 0xFFFFFFFF and index not in units, "CODE: unit %r has an index of its own: %x" % (name, index))
+        check(len(code) > 0, "CODE: unit %r has its bytecode" % name)
+        units[index] = [name, None]
+
+    def named(index, ident, name, what):
+        """A code index and identifier that name a listed unit."""
+        unit = units.get(index)
+        check(unit is not None, "%s: code index %x names a listed unit" % (what, index))
+        if unit is None:
+            return
+        check(name is None or name == unit[0], "%s: the unit's name %r, listed as %r" % (what, name, unit[0]))
+        check(ident != 0 and unit[1] in (None, ident), "%s: identifier %x of unit %r" % (what, ident, unit[0]))
+        unit[1] = ident
+
+    tag(0x4F424A5F)
+    for _ in range(r.u32()):
+        r.u32(), r.u32(), r.u32(), r.u32(), r.u32(), r.u32()
+        obj = r.string()
+        for kind in range(11):
+            for _ in range(r.u32()):
+                subtype, index, ident, name = r.u32(), r.u32(), r.u64(), r.string()
+                named(index, ident, name, "OBJ_ %s %d/%d" % (obj, kind, subtype))
+    tag(0x53435254)
+    scripts = {}
+    for _ in range(r.u32()):
+        index, ident, name = r.u32(), r.u64(), r.string()
+        named(index, ident, None, "SCRT " + name)
+        scripts[name] = (index, ident)
+    tag(0x46554E43)
+    for _ in range(r.u32()):
+        r.string()
+    for _ in range(r.u32()):
+        r.string()
+    for _ in range(r.u32()):
+        r.u32(), r.string()
+    r.u64()
+    for _ in range(r.u32()):
+        r.string()
+    tag(0x43434F44)
+    rooms = {}
+    for _ in range(r.u32()):
+        name, index = r.string(), r.u32()
+        ident = None
+        if index != 0xFFFFFFFF:
+            ident = r.u64()
+            named(index, ident, None, "CCOD room " + name)
+        placed = []
+        for _ in range(r.u32()):
+            index, ident2, inst_name, inst = r.u32(), r.u64(), r.string(), r.u32()
+            named(index, ident2, None, "CCOD instance %d" % inst)
+            placed.append(inst)
+        rooms[name] = (index, placed)
+    tag(0x544D4C4E)
+    moments = 0
+    for _ in range(r.u32()):
+        r.string()
+        for _ in range(r.u32()):
+            time_, index, ident = r.u32(), r.u32(), r.u64()
+            named(index, ident, None, "TMLN moment %d" % time_)
+            moments += 1
+    check(tags == [True] * 7, "the seven sections come in order, each with its tag: %r" % tags)
+    check(r.at == len(body), "the structure is read to its end: %d of %d bytes" % (r.at, len(body)))
+    check("scr_tick" in scripts, "SCRT lists the script: %r" % scripts)
+    check(rooms.get("rm_main", (0xFFFFFFFF,))[0] != 0xFFFFFFFF, "CCOD gives the room's creation code: %r" % rooms)
+    check(len(rooms.get("rm_main", (0, []))[1]) == 1, "CCOD gives the placed instance's creation code")
+    check(moments == 1, "TMLN gives the moment")
+    return scripts
+
+
+def script_breakpoint(sock, scripts):
+    """A breakpoint at a script's identifier stops the game in the script,
+    and the place the stop names is the script's."""
+    script = scripts.get("scr_tick")
+    if script is None:
+        return
+    ident = script[1]
+    sock.sendall(request(8, struct.pack("<IQI", 1, ident, 1)))
+    place = wait_paused(sock)
+    check(place == (ident, 0), "the breakpoint stops at the script's start: %r" % (place,))
+    names = {i: n for n, (_, i) in scripts.items()}
+    check(place is not None and names.get(place[0]) == "scr_tick", "the stop names the script: %r" % (place,))
+    ticks = variable(sock, b"ticks", GLOBAL)
+    sock.sendall(request(8, struct.pack("<IQI", 1, ident, 0)))
+    sock.sendall(request(4))
+    time.sleep(0.5)
+    check(variable(sock, b"ticks", GLOBAL) > ticks, "the game runs on past the script")
+
+
 def sized_reply(sock, packet):
     """The reply to a packet: its command, its body and its whole size."""
     sock.sendall(packet)
@@ -341,6 +451,7 @@ def main():
     time.sleep(0.5)
     steps_from_box(sock)
     changed_breakpoints(sock)
+    script_breakpoint(sock, strict_structure(sock))
     bounded_reply(sock)
     bounded_families(sock)
     set_switch(sock, 2.0)

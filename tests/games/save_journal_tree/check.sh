@@ -1,0 +1,1 @@
+../save_journal/check.sh
