@@ -417,6 +417,31 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
        "project.json:4:41: object obj_player: a draw event has no subtype 1 (0 draw, 64 GUI, 72 to 77 begin, end, "
        "GUI begin, GUI end, pre and post)"},
       {"{" + objects + "{\"event\": 11}]}]}", "project.json:4:27: object obj_player: \"event\" is out of range"},
+      // A parent chain that comes back to its start is named at the
+      // "parent" of its first object, by name or by index.
+      {"{\"objects\": [{\"name\": \"obj_bank\"},\n {\"name\": \"obj_coin\", \"parent\": \"obj_coin\"}]}",
+       "project.json:2:33: object obj_coin: the parent chain loops: obj_coin -> obj_coin"},
+      {"{\"objects\": [{\"name\": \"obj_a\", \"parent\": 1},\n {\"name\": \"obj_b\", \"parent\": \"obj_a\"}]}",
+       "project.json:1:42: object obj_a: the parent chain loops: obj_a -> obj_b -> obj_a"},
+      {"{\"objects\": [{\"name\": \"obj_a\", \"parent\": 1},\n {\"name\": \"obj_b\", \"parent\": 2},\n"
+       " {\"name\": \"obj_c\", \"parent\": 1}]}",
+       "project.json:2:30: object obj_b: the parent chain loops: obj_b -> obj_c -> obj_b"},
+      // A NUL would end the text where it stands, and half a surrogate pair
+      // has no UTF-8 form: each is named at its escape, in a value or a key.
+      {R"({"name": "Co\u0000in"})", "project.json:1:13: \\u0000 inside a string; a text of the game ends at a NUL "
+                                   "character"},
+      {"{\"objects\": [{\"name\": \"o\",\n \"\\u0000\": 1}]}",
+       "project.json:2:3: \\u0000 inside a string; a text of the game ends at a NUL character"},
+      {R"({"name": "a\ud800"})", "project.json:1:12: \\ud800 is half a surrogate pair; write a character above "
+                                 "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      {R"({"name": "\uD83D\u0041"})", "project.json:1:11: \\uD83D is half a surrogate pair; write a character above "
+                                     "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      {R"({"name": "\\\udc00"})", "project.json:1:13: \\udc00 is half a surrogate pair; write a character above "
+                                  "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      // A number JSON writes with a fraction or an exponent is an integer
+      // only when its value is one.
+      {R"({"game_id": 1.5})", "project.json:1:13: \"game_id\" must be an integer"},
+      {R"({"game_id": 1e10})", "project.json:1:13: \"game_id\" is out of range"},
       // A name names one resource of any kind: code reaches resources by
       // name.
       {"{" + objects + "]},\n {\"name\": \"obj_enemy\"}]}",
@@ -438,6 +463,21 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// A number is an integer when its value is one, however JSON writes it; a
+// character above U+FFFF written as its surrogate pair, and an escaped
+// backslash before "u0000", are text like any other.
+TEST(PackProject, IntegersInAnyNumberFormAndEscapesThatAreText) {
+  const PackGame game = Pack_ParseProject(
+      R"({"game_id": 1e2, "version": 1.2e1, "name": "\ud83d\ude00 \\u0000",
+          "window": {"width": 6.4E2, "height": 480.0}})",
+      ".");
+  EXPECT_EQ(game.header.gameId, 100u);
+  EXPECT_EQ(game.header.version, 12);
+  EXPECT_EQ(game.header.windowWidth, 640u);
+  EXPECT_EQ(game.header.windowHeight, 480u);
+  EXPECT_EQ(game.header.name, "\xF0\x9F\x98\x80 \\u0000");
 }
 
 // A sound of a group needs the groups named; its place is the group's value.

@@ -661,6 +661,25 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
   for (size_t i = 0; i < game.objects.size(); i++) {
     PackObject& obj = game.objects[i];
     obj.parent = Resolve(parents[i], game.objects, "parent object", true);
+  }
+  // A parent chain that comes back to where it started would walk forever
+  // in the runner, which refuses such a game: the loop is named at the
+  // "parent" of its first object.
+  for (size_t i = 0; i < game.objects.size(); i++) {
+    const auto named = [&game](size_t k) {
+      return game.objects[k].name.empty() ? "object " + std::to_string(k) : game.objects[k].name;
+    };
+    std::string chain = named(i);
+    int32_t at = game.objects[i].parent;
+    for (size_t steps = 0; at >= 0 && steps < game.objects.size(); steps++) {
+      chain += " -> " + named(size_t(at));
+      if (size_t(at) == i)
+        throw PackError("objects: the parent chain loops: " + chain, parents[i].value);
+      at = game.objects[size_t(at)].parent;
+    }
+  }
+  for (size_t i = 0; i < game.objects.size(); i++) {
+    PackObject& obj = game.objects[i];
     for (size_t e = 0; e < obj.events.size(); e++) {
       // A collision event's subtype is the other object, by name or index.
       if (obj.events[e].kind == eEventCollision)
