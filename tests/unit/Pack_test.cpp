@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -407,12 +408,12 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
        "project.json:4:46: object obj_player: a step event has no subtype 3 (0 step, 1 begin, 2 end)"},
       {"{" + objects + "{\"event\": \"keypress\", \"subtype\": 129}]}]}",
        "project.json:4:50: object obj_player: a keypress event has no subtype 129 (key codes 0 to 128)"},
-      {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 12}]}]}",
-       "project.json:4:47: object obj_player: a mouse event has no subtype 12 (0 to 11, 16 to 19, 21 to 28, 31 to "
-       "34, 36 to 43, 50 to 58, 60, 61)"},
-      {"{" + objects + "{\"event\": \"other\", \"subtype\": 64}]}]}",
-       "project.json:4:47: object obj_player: an other event has no subtype 64 (0 to 25, 30, 40 to 47, 50 to 58, 60 "
-       "to 63, 66 to 75)"},
+      {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 14}]}]}",
+       "project.json:4:47: object obj_player: a mouse event has no subtype 14 (0 to 19, 21 to 28, 31 to 34, 36 to "
+       "43, 50 to 58, 60, 61)"},
+      {"{" + objects + "{\"event\": \"other\", \"subtype\": 65}]}]}",
+       "project.json:4:47: object obj_player: an other event has no subtype 65 (0 to 25, 30, 40 to 47, 50 to 58, 60 "
+       "to 64, 66 to 75)"},
       {"{" + objects + "{\"event\": 8, \"subtype\": 1}]}]}",
        "project.json:4:41: object obj_player: a draw event has no subtype 1 (0 draw, 64 GUI, 72 to 77 begin, end, "
        "GUI begin, GUI end, pre and post)"},
@@ -478,6 +479,51 @@ TEST(PackProject, IntegersInAnyNumberFormAndEscapesThatAreText) {
   EXPECT_EQ(game.header.windowWidth, 640u);
   EXPECT_EQ(game.header.windowHeight, 480u);
   EXPECT_EQ(game.header.name, "\xF0\x9F\x98\x80 \\u0000");
+}
+
+// Every subtype of every event kind that a pass of the game step raises, or
+// that the event names (reached by event_perform), packs; each other one is
+// refused. Mouse: the local and global buttons, 12 and 13 (a button pressed
+// and released anywhere), enter and leave, the joysticks, the wheel. Other:
+// the room's and views' edges, the run's events, the user events, and the
+// asynchronous ones the asynchronous stage raises (64 included, 65 not).
+// Keys: the codes the event lists hold. Draw: draw, GUI, begin and end.
+TEST(PackProject, EverySubtypeTheStepRaisesPacks) {
+  const auto range = [](std::initializer_list<std::pair<int, int>> spans) {
+    std::set<int> out;
+    for (const auto& [lo, hi] : spans)
+      for (int k = lo; k <= hi; k++) out.insert(k);
+    return out;
+  };
+  const std::set<int> keys = range({{0, 128}});
+  const struct {
+    const char* kind;
+    std::set<int> packs;
+  } kinds[] = {
+      {"create", range({{0, 0}})},
+      {"destroy", range({{0, 0}})},
+      {"alarm", range({{0, 11}})},
+      {"step", range({{0, 2}})},
+      {"keyboard", keys},
+      {"mouse", range({{0, 13}, {16, 19}, {21, 28}, {31, 34}, {36, 43}, {50, 58}, {60, 61}})},
+      {"other", range({{0, 25}, {30, 30}, {40, 47}, {50, 58}, {60, 64}, {66, 75}})},
+      {"draw", range({{0, 0}, {64, 64}, {72, 77}})},
+      {"keypress", keys},
+      {"keyrelease", keys},
+  };
+  for (const auto& kind : kinds) {
+    std::set<int> packed;
+    for (int subtype = 0; subtype < 300; subtype++) {
+      const std::string json = std::string(R"({"objects": [{"name": "o", "events": [{"event": ")") + kind.kind +
+                               R"(", "subtype": )" + std::to_string(subtype) + "}]}]}";
+      try {
+        Pack_ParseProject(json, ".");
+        packed.insert(subtype);
+      } catch (const PackError&) {
+      }
+    }
+    EXPECT_EQ(packed, kind.packs) << kind.kind;
+  }
 }
 
 // A sound of a group needs the groups named; its place is the group's value.
