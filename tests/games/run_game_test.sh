@@ -8,8 +8,8 @@
 # The project's check.sh (if any) runs last with WORK_DIR as argument; without
 # one, expected.txt must appear, line by line in order, in the console.
 # A project with a file named "window" is played in a window on a virtual X
-# display (xvfb-run) instead, and skipped where xvfb-run is missing; its
-# lsan.supp, if any, names leaks of libraries that the window brings in.
+# display (xvfb-run) instead, and skipped where xvfb-run is missing (the
+# host itself suppresses the leaks of libraries the window brings in).
 # A file named code_text packs the code as text only; a file named
 # runner_args holds words for the runner's own command line (after "--").
 # A file named timeout holds the seconds the run may take: a run still going
@@ -115,7 +115,6 @@ if [ -f "$PROJECT/window" ]; then
     exit 0
   fi
   PLAY=(xvfb-run -a -s "-screen 0 1024x768x24" "$RUNNER")
-  [ -f "$PROJECT/lsan.supp" ] && export LSAN_OPTIONS="suppressions=$PROJECT/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 [ -f "$PROJECT/timeout" ] && PLAY=(timeout -s KILL "$(cat "$PROJECT/timeout")" "${PLAY[@]}")
 # A debugger's session runs beside the game (see debugger_session.py).

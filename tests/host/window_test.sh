@@ -164,8 +164,6 @@ if (room == rm_main) {
     draw_rectangle(300, 100, 339, 139, false);
 }
 '
-# SDL's video part keeps a session-bus connection that LeakSanitizer counts.
-export LSAN_OPTIONS="suppressions=$SOURCE/tests/games/window_xvfb/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export PYTHONPATH="$SOURCE/tests/games${PYTHONPATH:+:$PYTHONPATH}"
 set +e
 xvfb-run -a -s "-screen 0 1280x800x24" python3 "$HERE/window_check.py" "$RUNNER" "$WORK"

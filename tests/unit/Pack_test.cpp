@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -407,16 +408,41 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
        "project.json:4:46: object obj_player: a step event has no subtype 3 (0 step, 1 begin, 2 end)"},
       {"{" + objects + "{\"event\": \"keypress\", \"subtype\": 129}]}]}",
        "project.json:4:50: object obj_player: a keypress event has no subtype 129 (key codes 0 to 128)"},
-      {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 12}]}]}",
-       "project.json:4:47: object obj_player: a mouse event has no subtype 12 (0 to 11, 16 to 19, 21 to 28, 31 to "
-       "34, 36 to 43, 50 to 58, 60, 61)"},
-      {"{" + objects + "{\"event\": \"other\", \"subtype\": 64}]}]}",
-       "project.json:4:47: object obj_player: an other event has no subtype 64 (0 to 25, 30, 40 to 47, 50 to 58, 60 "
-       "to 63, 66 to 75)"},
+      {"{" + objects + "{\"event\": \"mouse\", \"subtype\": 14}]}]}",
+       "project.json:4:47: object obj_player: a mouse event has no subtype 14 (0 to 19, 21 to 28, 31 to 34, 36 to "
+       "43, 50 to 58, 60, 61)"},
+      {"{" + objects + "{\"event\": \"other\", \"subtype\": 65}]}]}",
+       "project.json:4:47: object obj_player: an other event has no subtype 65 (0 to 25, 30, 40 to 47, 50 to 58, 60 "
+       "to 64, 66 to 75)"},
       {"{" + objects + "{\"event\": 8, \"subtype\": 1}]}]}",
        "project.json:4:41: object obj_player: a draw event has no subtype 1 (0 draw, 64 GUI, 72 to 77 begin, end, "
        "GUI begin, GUI end, pre and post)"},
       {"{" + objects + "{\"event\": 11}]}]}", "project.json:4:27: object obj_player: \"event\" is out of range"},
+      // A parent chain that comes back to its start is named at the
+      // "parent" of its first object, by name or by index.
+      {"{\"objects\": [{\"name\": \"obj_bank\"},\n {\"name\": \"obj_coin\", \"parent\": \"obj_coin\"}]}",
+       "project.json:2:33: object obj_coin: the parent chain loops: obj_coin -> obj_coin"},
+      {"{\"objects\": [{\"name\": \"obj_a\", \"parent\": 1},\n {\"name\": \"obj_b\", \"parent\": \"obj_a\"}]}",
+       "project.json:1:42: object obj_a: the parent chain loops: obj_a -> obj_b -> obj_a"},
+      {"{\"objects\": [{\"name\": \"obj_a\", \"parent\": 1},\n {\"name\": \"obj_b\", \"parent\": 2},\n"
+       " {\"name\": \"obj_c\", \"parent\": 1}]}",
+       "project.json:2:30: object obj_b: the parent chain loops: obj_b -> obj_c -> obj_b"},
+      // A NUL would end the text where it stands, and half a surrogate pair
+      // has no UTF-8 form: each is named at its escape, in a value or a key.
+      {R"({"name": "Co\u0000in"})", "project.json:1:13: \\u0000 inside a string; a text of the game ends at a NUL "
+                                   "character"},
+      {"{\"objects\": [{\"name\": \"o\",\n \"\\u0000\": 1}]}",
+       "project.json:2:3: \\u0000 inside a string; a text of the game ends at a NUL character"},
+      {R"({"name": "a\ud800"})", "project.json:1:12: \\ud800 is half a surrogate pair; write a character above "
+                                 "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      {R"({"name": "\uD83D\u0041"})", "project.json:1:11: \\uD83D is half a surrogate pair; write a character above "
+                                     "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      {R"({"name": "\\\udc00"})", "project.json:1:13: \\udc00 is half a surrogate pair; write a character above "
+                                  "U+FFFF as its pair (\\ud83d\\ude00) or as UTF-8"},
+      // A number JSON writes with a fraction or an exponent is an integer
+      // only when its value is one.
+      {R"({"game_id": 1.5})", "project.json:1:13: \"game_id\" must be an integer"},
+      {R"({"game_id": 1e10})", "project.json:1:13: \"game_id\" is out of range"},
       // A name names one resource of any kind: code reaches resources by
       // name.
       {"{" + objects + "]},\n {\"name\": \"obj_enemy\"}]}",
@@ -437,6 +463,66 @@ TEST(PackProject, MistakesNameTheirPlaceAndTheLikelyName) {
     } catch (const PackError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+// A number is an integer when its value is one, however JSON writes it; a
+// character above U+FFFF written as its surrogate pair, and an escaped
+// backslash before "u0000", are text like any other.
+TEST(PackProject, IntegersInAnyNumberFormAndEscapesThatAreText) {
+  const PackGame game = Pack_ParseProject(
+      R"({"game_id": 1e2, "version": 1.2e1, "name": "\ud83d\ude00 \\u0000",
+          "window": {"width": 6.4E2, "height": 480.0}})",
+      ".");
+  EXPECT_EQ(game.header.gameId, 100u);
+  EXPECT_EQ(game.header.version, 12);
+  EXPECT_EQ(game.header.windowWidth, 640u);
+  EXPECT_EQ(game.header.windowHeight, 480u);
+  EXPECT_EQ(game.header.name, "\xF0\x9F\x98\x80 \\u0000");
+}
+
+// Every subtype of every event kind that a pass of the game step raises, or
+// that the event names (reached by event_perform), packs; each other one is
+// refused. Mouse: the local and global buttons, 12 and 13 (a button pressed
+// and released anywhere), enter and leave, the joysticks, the wheel. Other:
+// the room's and views' edges, the run's events, the user events, and the
+// asynchronous ones the asynchronous stage raises (64 included, 65 not).
+// Keys: the codes the event lists hold. Draw: draw, GUI, begin and end.
+TEST(PackProject, EverySubtypeTheStepRaisesPacks) {
+  const auto range = [](std::initializer_list<std::pair<int, int>> spans) {
+    std::set<int> out;
+    for (const auto& [lo, hi] : spans)
+      for (int k = lo; k <= hi; k++) out.insert(k);
+    return out;
+  };
+  const std::set<int> keys = range({{0, 128}});
+  const struct {
+    const char* kind;
+    std::set<int> packs;
+  } kinds[] = {
+      {"create", range({{0, 0}})},
+      {"destroy", range({{0, 0}})},
+      {"alarm", range({{0, 11}})},
+      {"step", range({{0, 2}})},
+      {"keyboard", keys},
+      {"mouse", range({{0, 13}, {16, 19}, {21, 28}, {31, 34}, {36, 43}, {50, 58}, {60, 61}})},
+      {"other", range({{0, 25}, {30, 30}, {40, 47}, {50, 58}, {60, 64}, {66, 75}})},
+      {"draw", range({{0, 0}, {64, 64}, {72, 77}})},
+      {"keypress", keys},
+      {"keyrelease", keys},
+  };
+  for (const auto& kind : kinds) {
+    std::set<int> packed;
+    for (int subtype = 0; subtype < 300; subtype++) {
+      const std::string json = std::string(R"({"objects": [{"name": "o", "events": [{"event": ")") + kind.kind +
+                               R"(", "subtype": )" + std::to_string(subtype) + "}]}]}";
+      try {
+        Pack_ParseProject(json, ".");
+        packed.insert(subtype);
+      } catch (const PackError&) {
+      }
+    }
+    EXPECT_EQ(packed, kind.packs) << kind.kind;
   }
 }
 

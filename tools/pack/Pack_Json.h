@@ -12,8 +12,9 @@
 // type fails: "WHERE: \"KEY\" has the wrong type".
 json_object* PackJson_Member(json_object* obj, const char* key, json_type type, const std::string& where);
 
-// An integer from lo to hi: "WHERE: \"KEY\" must be an integer" for another
-// type, "WHERE: \"KEY\" is out of range" outside.
+// An integer from lo to hi, written as JSON writes any number (1e2 and 100.0
+// are 100): "WHERE: \"KEY\" must be an integer" for another type or a
+// fraction, "WHERE: \"KEY\" is out of range" outside.
 int64_t PackJson_Int(json_object* value, const char* key, int64_t lo, int64_t hi, const std::string& where);
 
 // The same over the whole int32_t range.
@@ -30,8 +31,10 @@ std::string PackJson_DidYouMean(const std::string& name, const std::vector<std::
 // ("byte 0xFF is not UTF-8 ..."), a key in single quotes ("a key is written
 // in double quotes"), a bare value such as NaN ("NaN is no JSON value"), a
 // raw control character inside a string ("control character U+0009 inside a
-// string; write it as \t"), or a key that its object names a second time (at
-// that second place: "duplicate key \"KEY\""); "" when there is none.
+// string; write it as \t"), a \u0000 or half a surrogate pair written as an
+// escape (the parser would cut the text, or put U+FFFD in its place), or a
+// key that its object names a second time (at that second place: "duplicate
+// key \"KEY\""); "" when there is none.
 std::string PackJson_NotPlain(const std::string& text);
 
 // The kind of resource a section of project.json holds ("objects" ->

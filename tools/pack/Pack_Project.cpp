@@ -350,14 +350,15 @@ std::string SubtypeFault(int32_t kind, int32_t subtype) {
     case eEventKeyPress:
     case eEventKeyRelease:  // the runner's key event lists end at 128
       return subtype <= 128 ? "" : "key codes 0 to 128";
-    case eEventMouse:
-      return named(Event_GetMouseEventName(subtype))
+    case eEventMouse:  // the global press and release (12, 13) have no name of their own
+      return named(Event_GetMouseEventName(subtype)) || subtype == 12 || subtype == 13
                  ? ""
-                 : "0 to 11, 16 to 19, 21 to 28, 31 to 34, 36 to 43, 50 to 58, 60, 61";
-    case eEventOther:
-      return named(subtype < kAsyncEventFirst ? Event_GetOtherEventName(subtype) : Event_GetAsyncEventName(subtype))
+                 : "0 to 19, 21 to 28, 31 to 34, 36 to 43, 50 to 58, 60, 61";
+    case eEventOther:  // the asynchronous stage also raises 64, which has no name
+      return named(subtype < kAsyncEventFirst ? Event_GetOtherEventName(subtype) : Event_GetAsyncEventName(subtype)) ||
+                     subtype == 64
                  ? ""
-                 : "0 to 25, 30, 40 to 47, 50 to 58, 60 to 63, 66 to 75";
+                 : "0 to 25, 30, 40 to 47, 50 to 58, 60 to 64, 66 to 75";
     case eEventDraw:
       return subtype == kDrawNormal || subtype == kDrawGUI || (subtype >= kDrawBegin && subtype <= kDrawPost)
                  ? ""
@@ -661,6 +662,25 @@ void FinishWorld(PackGame& game, const std::vector<NameRef>& parents,
   for (size_t i = 0; i < game.objects.size(); i++) {
     PackObject& obj = game.objects[i];
     obj.parent = Resolve(parents[i], game.objects, "parent object", true);
+  }
+  // A parent chain that comes back to where it started would walk forever
+  // in the runner, which refuses such a game: the loop is named at the
+  // "parent" of its first object.
+  for (size_t i = 0; i < game.objects.size(); i++) {
+    const auto named = [&game](size_t k) {
+      return game.objects[k].name.empty() ? "object " + std::to_string(k) : game.objects[k].name;
+    };
+    std::string chain = named(i);
+    int32_t at = game.objects[i].parent;
+    for (size_t steps = 0; at >= 0 && steps < game.objects.size(); steps++) {
+      chain += " -> " + named(size_t(at));
+      if (size_t(at) == i)
+        throw PackError("objects: the parent chain loops: " + chain, parents[i].value);
+      at = game.objects[size_t(at)].parent;
+    }
+  }
+  for (size_t i = 0; i < game.objects.size(); i++) {
+    PackObject& obj = game.objects[i];
     for (size_t e = 0; e < obj.events.size(); e++) {
       // A collision event's subtype is the other object, by name or index.
       if (obj.events[e].kind == eEventCollision)

@@ -30,7 +30,8 @@ double Number(json_object* obj, const char* key, double fallback, double lo, dou
 }
 
 int32_t Integer(json_object* obj, const char* key, int32_t fallback, int64_t lo, int64_t hi, const std::string& where) {
-  json_object* value = PackJson_Member(obj, key, json_type_int, where);
+  json_object* value = nullptr;
+  if (!json_object_object_get_ex(obj, key, &value)) value = nullptr;
   return value == nullptr ? fallback : static_cast<int32_t>(PackJson_Int(value, key, lo, hi, where));
 }
 

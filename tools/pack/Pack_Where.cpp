@@ -164,14 +164,56 @@ size_t FirstNonUtf8(const std::string& text) {
   return std::string::npos;
 }
 
+// The value of the four hex digits at text[from], or -1.
+int32_t HexQuad(const std::string& text, size_t from) {
+  if (from + 4 > text.size()) return -1;
+  int32_t value = 0;
+  for (size_t k = from; k < from + 4; k++) {
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
 // The string of text from its opening quote at start: false at a raw control
-// character inside it (plain JSON writes those as escapes), with *at its
-// offset and *what the fault in words.
+// character inside it (plain JSON writes those as escapes), at a \u0000 (the
+// game's texts end at their first NUL, so the rest would be lost) or at a
+// \u escape of half a surrogate pair (UTF-8 text has no form for it, and the
+// parser would put U+FFFD in its place), with *at its offset and *what the
+// fault in words.
 bool StringIsPlain(Scanner& scan, size_t* at, std::string* what) {
   const size_t start = scan.at;
   scan.String();
   for (size_t i = start + 1; i < scan.at && i < scan.text.size(); i++) {
     const uint8_t c = static_cast<uint8_t>(scan.text[i]);
+    if (c == '\\' && i + 1 < scan.text.size()) {
+      if (scan.text[i + 1] == 'u') {
+        const int32_t unit = HexQuad(scan.text, i + 2);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool paired = high && i + 8 <= scan.text.size() && scan.text.compare(i + 6, 2, "\\u") == 0;
+        const int32_t next = paired ? HexQuad(scan.text, i + 8) : -1;
+        if (unit == 0) {
+          *at = i;
+          *what = "\\u0000 inside a string; a text of the game ends at a NUL character";
+          return false;
+        }
+        if ((high && !(next >= 0xDC00 && next <= 0xDFFF)) || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+          *at = i;
+          *what = "\\u" + scan.text.substr(i + 2, 4) +
+                  " is half a surrogate pair; write a character above U+FFFF as its pair "
+                  "(\\ud83d\\ude00) or as UTF-8";
+          return false;
+        }
+        if (high) i += 6;  // the pair's second half is read with it
+      }
+      i++;  // the escaped character is no raw one
+      continue;
+    }
     if (c >= 0x20) continue;
     static const char kHex[] = "0123456789ABCDEF";
     const std::string code = std::string("U+00") + kHex[c >> 4] + kHex[c & 15];

@@ -516,6 +516,11 @@ int _WriteFile(const char* fullPath, const void* data, int size) {
   return LoadSave_WriteAll(fullPath, data, size);
 }
 
+FILE* LoadSave_BeginSaveMakingFolders(LoadSave_Save* save, const char* fullPath) {
+  if (fullPath != nullptr && fullPath[0] != '\0') File_CreatePathDirectory(fullPath);
+  return LoadSave_BeginSave(save, fullPath);
+}
+
 FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report) {
   *save = LoadSave_Save{};
   save->report = report;

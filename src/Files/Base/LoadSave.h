@@ -96,6 +96,10 @@ struct LoadSave_Save {
 // report) when nothing could be opened. With report false the caller reports
 // a failure itself.
 FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report = true);
+// The same after making the folders on the path's way that are missing, for
+// the files the command line names in the local folder (an input recording,
+// a profile), which may name a folder of their own.
+FILE* LoadSave_BeginSaveMakingFolders(LoadSave_Save* save, const char* fullPath);
 // 1 when the name's file in the local folder can be saved later: 0, with the
 // save's report, when it is a symbolic link or lies behind one (a file opened
 // for writing fails at its open, not at its close).

@@ -374,7 +374,7 @@ void Profiler_WriteReport() {
   if (p.pPath == nullptr) return;
   // Written as a save: a failed write leaves an earlier report whole.
   LoadSave_Save save;
-  FILE* const file = LoadSave_BeginSave(&save, p.pPath);
+  FILE* const file = LoadSave_BeginSaveMakingFolders(&save, p.pPath);
   if (file == nullptr) {
     DebugConsole->Output("...FAILED to open file\n");
     return;

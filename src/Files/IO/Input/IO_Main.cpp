@@ -169,8 +169,7 @@ void IO_OpenInputFile() {
     if (g_pInputFile != nullptr) std::setvbuf(g_pInputFile, nullptr, _IONBF, 0);
   } else {
     LoadSave_SavePath(g_CommandLine.pInputFileName, path);
-    if (path[0] != 0) File_CreatePathDirectory(path);
-    g_pInputFile = LoadSave_BeginSave(&g_RecordSave, path);
+    g_pInputFile = LoadSave_BeginSaveMakingFolders(&g_RecordSave, path);
   }
 }
 
