@@ -1,7 +1,8 @@
 // UTF-8 text with 16-bit characters: the walks every text of the runner goes
 // through. The lead byte alone gives a character's length (bit 7 clear: one
 // byte; bit 7 set and bit 5 clear: two; 0xF0 to 0xF7: four, one character
-// beyond 16 bits that reads as U+FFFD; other leads with bit 7 and bit 5 set:
+// beyond 16 bits that reads as U+FFFD where a 16-bit character is asked for
+// and as a pair of surrogates in UTF-16; other leads with bit 7 and bit 5 set:
 // three), and continuation bytes are not checked. Positions and counts are
 // characters. A sequence cut short by the terminator stops at the NUL and
 // counts as one character made of the bytes that are there; lengths, walks and
