@@ -42,6 +42,11 @@
 # A file named debugger holds a port: a debugger attaches to the game on that
 # port (the project's "debugger_port"; its options_ini turns the debugger
 # on), lets the game run and leaves; its steps go to WORK_DIR/debugger.txt.
+# A file named free_port gives the game a debugger port nobody listens on:
+# one the system hands out and that is let go again, as the network unit
+# tests pick theirs. The project is packed from a copy of its folder whose
+# "debugger_port" is that port, and the port goes to WORK_DIR/port for the
+# peer and the debugger's session.
 # A file named open_descriptors holds a count: the runner starts with that
 # many descriptors of /dev/null already open, as a launcher that leaks its
 # own leaves them, and its soft limit raised to make room (the test is skipped
@@ -62,7 +67,28 @@ LOCAL="$WORK/local"
 rm -rf "$WORK"; mkdir -p "$WORK/game" "$LOCAL"
 CODE_TEXT=()
 [ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
-"$PACK" "$PROJECT" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
+PACK_FROM=$PROJECT
+if [ -f "$PROJECT/free_port" ]; then
+  PACK_FROM=$WORK/project
+  cp -RL "$PROJECT" "$PACK_FROM"
+  python3 - "$PACK_FROM/project.json" "$WORK/port" <<'PORT'
+import json
+import socket
+import sys
+probe = socket.socket()
+probe.bind(("127.0.0.1", 0))
+port = probe.getsockname()[1]
+probe.close()
+with open(sys.argv[1]) as f:
+    project = json.load(f)
+project["debugger_port"] = port
+with open(sys.argv[1], "w") as f:
+    json.dump(project, f, indent=1)
+with open(sys.argv[2], "w") as f:
+    f.write("%d\n" % port)
+PORT
+fi
+"$PACK" "$PACK_FROM" -o "$WORK/game/game.win" "$@" "${CODE_TEXT[@]}"
 if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
 if [ -d "$PROJECT/games" ]; then
   for more in "$PROJECT"/games/*/; do
@@ -121,6 +147,7 @@ fi
 SESSION=
 if [ -f "$PROJECT/debugger" ]; then
   read -r DEBUG_PORT < "$PROJECT/debugger"
+  [ -f "$PROJECT/free_port" ] && read -r DEBUG_PORT < "$WORK/port"
   python3 "$(dirname "$0")/debugger_session.py" "$DEBUG_PORT" "$WORK/debugger.txt" &
   SESSION=$!
 fi

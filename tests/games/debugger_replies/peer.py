@@ -16,7 +16,8 @@ from debugger_wire import (GLOBAL, Reader, blob, check, failures, login, reply, 
                             variable, wait_paused)
 
 WORK = sys.argv[1]
-PORT = 6533
+# The port the test gave the game (its free_port file).
+PORT = int(open(os.path.join(WORK, "port")).read())
 # The most one reply may hold.
 REPLY_MOST = 32 * 1024 * 1024
 
