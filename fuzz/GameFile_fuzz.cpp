@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameFile_PeekDisplayName(data, static_cast<uint32_t>(size), name, sizeof name);
   GameFileWindow window;
   GameFile_PeekWindow(data, static_cast<uint32_t>(size), &window);
+  GameFile_PeekBytecode(data, static_cast<uint32_t>(size));
   auto* image = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__, MemoryFill::Uninitialised));
   std::memcpy(image, data, size);
   RegisterBuiltins();

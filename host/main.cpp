@@ -121,6 +121,7 @@ struct Options {
   std::string runnerWords;  // the words after "--", for the runner's own command line
   std::vector<LocalFile> localFiles;
   bool noAudio = false;     // "-noaudio" is one of them: the game plays no sound
+  bool oldExec = false;     // "-oldexec" is one of them: code text runs on the tree interpreter
 };
 
 // The command line's usage, printed by --help.
@@ -153,6 +154,7 @@ const char kUsage[] =
     "  --store F.json    the store's catalogue: {\"ID\": {\"title\", \"description\",\n"
     "                    \"price\", \"type\"}}\n"
     "  -- WORDS          the runner's own switches (-oldexec, -profiledump F SECONDS...)\n"
+    "                    and the game's parameters (parameter_string)\n"
     "  --help            print this help and exit\n"
     "  --version         print the name and version and exit\n";
 
@@ -230,7 +232,6 @@ int ParseArguments(int argc, char** argv, Options* options) {
       for (++i; i < argc; ++i) {
         if (!options->runnerWords.empty()) options->runnerWords += ' ';
         options->runnerWords += argv[i];
-        if (std::strcmp(argv[i], "-noaudio") == 0) options->noAudio = true;
       }
       break;
     }
@@ -283,7 +284,11 @@ int ParseArguments(int argc, char** argv, Options* options) {
     } else if ((arg == "--record" || arg == "--playback") && hasValue) {
       // One name for the runner's command line: it cannot hold a quote.
       const char* name = argv[++i];
-      if (*name == '\0' || std::strchr(name, '"') != nullptr) {
+      if (*name == '\0') {
+        std::fprintf(stderr, "tessarine: %s needs a file name, not an empty one\n", arg.c_str());
+        return 2;
+      }
+      if (std::strchr(name, '"') != nullptr) {
         std::fprintf(stderr, "tessarine: %s needs a name without a double quote\n", arg.c_str());
         return 2;
       }
@@ -309,14 +314,22 @@ int ParseArguments(int argc, char** argv, Options* options) {
       return 2;
     }
   }
-  // The runner's own switches, by the runner's table: a word that is no
-  // switch, a switch without its words or a file name that leaves the local
-  // folder is a wrong argument, as one of the host's own options is.
+  // The runner's own switches, by the runner's table: a switch without its
+  // words or a file name that leaves the local folder is a wrong argument, as
+  // one of the host's own options is. Every other word is the game's own (its
+  // parameter_string); one that looks like a switch is named, and the game
+  // plays.
   char why[512];
-  if (!RunnerCheckCommandLine(options->runnerWords.c_str(), NoteRunnerFile, options, why, sizeof why)) {
+  RunnerCommandLineFacts facts;
+  if (!RunnerCheckCommandLine(options->runnerWords.c_str(), NoteRunnerFile, options, &facts, why, sizeof why)) {
     std::fprintf(stderr, "tessarine: %s\n", why);
     return 2;
   }
+  if (!facts.strangeWords.empty())
+    std::fprintf(stderr, "tessarine: no switch of the runner, kept as the game's parameters: %s\n",
+                 facts.strangeWords.c_str());
+  options->noAudio = facts.noAudio;
+  options->oldExec = facts.oldExec;
   if (options->record != nullptr && options->playback != nullptr) {
     std::fprintf(stderr, "tessarine: --record and --playback exclude each other\n");
     return 2;
@@ -343,6 +356,7 @@ struct GameFacts {
   std::string name;
   std::string displayName;
   GameFileWindow window;
+  bool bytecode = false;  // its code is bytecode, not code text
 };
 
 GameFacts GameFactsOf(const std::string& folder) {
@@ -352,6 +366,7 @@ GameFacts GameFactsOf(const std::string& folder) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() > UINT32_MAX) return facts;
   GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &facts.window);
+  facts.bytecode = GameFile_PeekBytecode(bytes.data(), uint32_t(bytes.size()));
   char text[256];
   if (GameFile_PeekDisplayName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) facts.displayName = text;
   if (!GameFile_PeekName(bytes.data(), uint32_t(bytes.size()), text, sizeof text)) return facts;
@@ -878,7 +893,17 @@ int main(int argc, char** argv) {
   InputScripts scripts;
   if (!ReadInputScripts(options, &scripts)) return 2;
   // The game file is read once, and only when something uses it.
-  const GameFacts game = options.local.empty() || !options.headless ? GameFactsOf(options.game) : GameFacts{};
+  const GameFacts game =
+      options.local.empty() || !options.headless || options.oldExec ? GameFactsOf(options.game) : GameFacts{};
+  // The tree interpreter runs code text, and a game packed as bytecode has
+  // none: it would play with no code of its own running.
+  if (options.oldExec && game.bytecode) {
+    std::fprintf(stderr,
+                 "tessarine: -oldexec runs code text, and %s holds its code as bytecode: pack it with "
+                 "tessarine-pack --code-text, or drop -oldexec\n",
+                 options.game.c_str());
+    return 2;
+  }
   if (!MakeLocalFolder(&options, game)) return 1;
   OS_SetInstalledFolder(options.game.c_str());
   OS_SetLocalFolder(options.local.c_str());

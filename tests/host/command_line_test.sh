@@ -126,14 +126,17 @@ grep -q "(line 3) - b = -s;" "$WORK/err" || fail "the fatal error does not name 
 grep -qx "at fail_create.code:3" "$WORK/err" || fail "the fatal error does not name its file and line: $(cat "$WORK/err")"
 
 # A placed instance of an object that does not exist, a name two resources
-# share and a tab written raw in a string fail the pack with exit 1 and their
-# place, and write no game.
+# share, a tab written raw in a string, an object that is its own parent and
+# a NUL written as an escape fail the pack with exit 1 and their place, and
+# write no game.
 mkdir -p "$WORK/bad"
 for bad in '{"objects": [{"name": "o"}],
  "rooms": [{"name": "r", "instances": [{"object": 99}]}]}|project.json:2:51: room r: object 99 does not exist' \
            '{"objects": [{"name": "twin"}],
  "sprites": [], "rooms": [{"name": "twin"}]}|project.json:2:36: room twin: the name is taken by object 0; code names a resource by its name, so each needs a name of its own' \
-           $'{"name": "a\tb"}|project.json:1:12: control character U+0009 inside a string; write it as .t'; do
+           $'{"name": "a\tb"}|project.json:1:12: control character U+0009 inside a string; write it as .t' \
+           '{"objects": [{"name": "obj_coin", "parent": "obj_coin"}]}|project.json:1:45: object obj_coin: the parent chain loops: obj_coin -> obj_coin' \
+           '{"name": "Co\u0000in"}|project.json:1:13: .u0000 inside a string; a text of the game ends at a NUL character'; do
   printf '%s' "${bad%%|*}" >"$WORK/bad/project.json"
   expect 1 "" "^tessarine-pack: ${bad#*|}\$" "$PACK" "$WORK/bad" -o "$WORK/bad/out/game.win"
   [ ! -e "$WORK/bad/out/game.win" ] || fail "a refused project wrote a game: ${bad#*|}"
@@ -229,12 +232,10 @@ expect 2 "" "^tessarine: --record plain.txt/new.dat: plain.txt is a file in $WOR
 [ -z "$(ls "$WORK/elsewhere")" ] || fail "a file was written through the link: $(ls "$WORK/elsewhere")"
 
 # The runner's own switches (after --) are checked by the runner's table
-# before anything plays: a word that is no switch, a switch without its
-# words, a count of seconds that is no whole number and a profile's file
-# outside the local folder are wrong arguments. A good profile is written
-# in the local folder.
-expect 2 "" "^tessarine: unknown runner switch -bogus\$" \
-  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -bogus
+# before anything plays: a switch without its words, a count of seconds that
+# is no whole number or too large, and a profile's file outside the local
+# folder are wrong arguments. A good profile is written in the local folder,
+# in the folders its name makes.
 for words in "-profiledump" "-profiledump prof.txt" "-oldexec -profiledump"; do
   # shellcheck disable=SC2086
   expect 2 "" "^tessarine: -profiledump needs a file name and a number of seconds\$" \
@@ -242,6 +243,14 @@ for words in "-profiledump" "-profiledump prof.txt" "-oldexec -profiledump"; do
 done
 expect 2 "" "^tessarine: -profiledump takes a whole number of seconds, not 'often'\$" \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump prof.txt often
+expect 2 "" "^tessarine: -profiledump takes at most 2147483647 seconds, not 99999999999\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump prof.txt 99999999999
+expect 2 "" "^tessarine: --record needs a file name, not an empty one\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 --record "" "$WORK/game"
+expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 --console "$WORK/made.txt" "$WORK/game" \
+  -- -profiledump made/deeper/prof.txt 0
+[ -s "$WORK/local/made/deeper/prof.txt" ] || fail "-profiledump made/deeper/prof.txt 0: the folders were not made"
+if grep -q "Unable to save" "$WORK/made.txt"; then fail "-profiledump into new folders: $(grep "Unable" "$WORK/made.txt")"; fi
 for name in ../prof.txt "$WORK/prof.txt" 'sub\..\..\prof.txt' sub/; do
   expect 2 "" "^tessarine: -profiledump takes a file name inside the local folder, not " \
     "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game" -- -profiledump "$name" 0
@@ -251,6 +260,42 @@ expect 0 "" "" "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/game
 [ -s "$WORK/local/takes/prof.txt" ] || fail "-profiledump takes/prof.txt 0: no profile in the local folder"
 expect 2 "" "^tessarine: --record-from $WORK/none.wav: " \
   "$RUNNER" --headless --local "$WORK/local" --frames 5 --record-from "$WORK/none.wav" "$WORK/game"
+
+# The words after -- are the game's parameters too, read as the runner
+# reads its command line (double quotes group and are not kept), ahead of
+# -game game.win: in bytecode, in code text on the virtual machine and on
+# the tree interpreter (-oldexec). A word that looks like a switch and is
+# none is named in one line, and the game plays; an empty word is kept.
+# -oldexec on a game packed as bytecode, which holds no code text to run, is
+# a wrong argument.
+mkdir -p "$WORK/params/bytecode" "$WORK/params/text"
+"$PACK" "$SOURCE/tests/host/params" -o "$WORK/params/bytecode/game.win" >/dev/null || fail "params did not pack"
+"$PACK" "$SOURCE/tests/host/params" -o "$WORK/params/text/game.win" --code-text >/dev/null ||
+  fail "params did not pack as code text"
+# params FORM EXPECTED_LINE EXPECTED_ERROR WORDS...: the game's line of its
+# parameters, and the runner's own line on standard error ("" for none).
+params() {
+  local form=$1 said=$2 err=$3; shift 3
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/params/$form" -- "$@" >"$WORK/out" 2>"$WORK/err"
+  local got=$?
+  [ "$got" = 0 ] || fail "params ($form) $* exited $got: $(head -c 300 "$WORK/err")"
+  grep -qxF "$said" "$WORK/err" || fail "params ($form) $*: no line '$said': $(grep -a "params\|tessarine" "$WORK/err" | head -c 300)"
+  if [ -n "$err" ]; then
+    [ "$(grep -c "^tessarine: " "$WORK/err")" = 1 ] && grep -qxF "$err" "$WORK/err" ||
+      fail "params ($form) $*: the runner's line is not '$err': $(grep "^tessarine: " "$WORK/err")"
+  elif grep -q "^tessarine: " "$WORK/err"; then
+    fail "params ($form) $*: $(grep "^tessarine: " "$WORK/err")"
+  fi
+}
+for form in bytecode text; do
+  params $form "params 5[x y][ab cd][-debug][-game][game.win]" "" '"x y"' 'a"b c"d' -debug
+  params $form "params 6[-bogus][level5][-Oldexec][][-game][game.win]" \
+    "tessarine: no switch of the runner, kept as the game's parameters: -bogus, -Oldexec" \
+    -bogus level5 -Oldexec '""'
+done
+params text "params 6[x y][ab cd][-debug][-oldexec][-game][game.win]" "" '"x y"' 'a"b c"d' -debug -oldexec
+expect 2 "" "^tessarine: -oldexec runs code text, and $WORK/params/bytecode holds its code as bytecode: pack it with tessarine-pack --code-text, or drop -oldexec\$" \
+  "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/params/bytecode" -- -oldexec
 
 # Installing puts both programs in bin/ under the prefix.
 cmake --install "$BUILD" --prefix "$WORK/prefix" >"$WORK/out" 2>&1 || fail "cmake --install: $(tail -c 300 "$WORK/out")"

@@ -54,6 +54,7 @@ TEST_F(GameFileCorpusTest, EveryInputLoadsOrFailsWithAMessage) {
     }
     GameFileWindow window;
     GameFile_PeekWindow(bytes.data(), uint32_t(bytes.size()), &window);
+    GameFile_PeekBytecode(bytes.data(), uint32_t(bytes.size()));
     ConsoleText().clear();
     bool exited = false;
     int loaded = 0;

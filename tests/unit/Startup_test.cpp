@@ -279,30 +279,58 @@ TEST_F(StartupTest, CheckRefusesWhatTheParserWouldIgnoreOrMisread) {
   struct Row {
     const char* line;
     const char* why;  // "" when the line is good
+    const char* strange = "";  // the words that look like switches and are none
+    bool oldExec = false;
+    bool noAudio = false;
   } rows[] = {
       {"", ""},
-      {" -oldexec -ext tqplayer://level5 -game g.win -profiledump p.txt 10 -record r.rec", ""},
-      {"-bogus", "unknown runner switch -bogus"},
-      {"-oldexec level5", "unknown runner switch level5"},
+      {" -oldexec -ext tqplayer://level5 -game g.win -profiledump p.txt 10 -record r.rec", "", "", true},
+      // Words that are no switch are the game's own: the runner keeps them.
+      {"-bogus", "", "-bogus"},
+      {"-oldexec level5 \"-x y\" -noaudio -Debug", "", "-x y, -Debug", true, true},
+      {"\"\" -noaudio", "", "", false, true},
       {"-profiledump", "-profiledump needs a file name and a number of seconds"},
       {"-profiledump p.txt", "-profiledump needs a file name and a number of seconds"},
       {"-profiledump p.txt -3", "-profiledump takes a whole number of seconds, not '-3'"},
       {"-profiledump p.txt 1x", "-profiledump takes a whole number of seconds, not '1x'"},
+      {"-profiledump p.txt 2147483647", ""},
+      {"-profiledump p.txt 0002147483647", ""},
+      {"-profiledump p.txt 2147483648", "-profiledump takes at most 2147483647 seconds, not 2147483648"},
+      {"-profiledump p.txt 99999999999", "-profiledump takes at most 2147483647 seconds, not 99999999999"},
       {"-profiledump ../p.txt 0", "-profiledump takes a file name inside the local folder, not ../p.txt"},
       {"-playback \"../a b.rec\"", "-playback takes a file name inside the local folder, not ../a b.rec"},
       {"-game", "-game needs a game file"},
+      {"-record \"\"", "-record needs a file name"},
   };
   for (const Row& row : rows) {
     char why[256] = "unchanged";
-    EXPECT_EQ(RunnerCheckCommandLine(row.line, inside, &files, why, sizeof why), row.why[0] == '\0') << row.line;
+    RunnerCommandLineFacts facts;
+    facts.strangeWords = "unchanged";
+    EXPECT_EQ(RunnerCheckCommandLine(row.line, inside, &files, &facts, why, sizeof why), row.why[0] == '\0')
+        << row.line;
     EXPECT_STREQ(why, row.why) << row.line;
+    if (row.why[0] != '\0') continue;
+    EXPECT_EQ(facts.strangeWords, row.strange) << row.line;
+    EXPECT_EQ(facts.oldExec, row.oldExec) << row.line;
+    EXPECT_EQ(facts.noAudio, row.noAudio) << row.line;
   }
   // Each file name as it is read, before the words after it.
   EXPECT_EQ(files, (std::vector<std::string>{"-profiledump p.txt", "-record r.rec", "-profiledump p.txt",
-                                             "-profiledump p.txt", "-profiledump p.txt", "-profiledump ../p.txt",
-                                             "-playback ../a b.rec"}));
+                                             "-profiledump p.txt", "-profiledump p.txt", "-profiledump p.txt",
+                                             "-profiledump p.txt", "-profiledump p.txt", "-profiledump p.txt",
+                                             "-profiledump ../p.txt", "-playback ../a b.rec"}));
   // Checking keeps nothing: the parameter list is the parser's.
   EXPECT_EQ(g_CommandLine.parameterCount, 0);
+}
+
+// The game's own words reach its parameter list as the parser reads them,
+// ahead of the fixed "-game game.win"; an empty token is kept and the words
+// after it are still read and acted on.
+TEST_F(StartupTest, GameWordsAndAnEmptyTokenReachTheParameterList) {
+  RunnerParseCommandLine("\"x y\" a\"b c\"d \"\" -bogus -game game.win");
+  EXPECT_EQ(Parameters(), (std::vector<std::string>{"x y", "ab cd", "", "-bogus", "-game", "game.win"}));
+  ASSERT_NE(g_RunnerPaths.pGameFileName, nullptr);
+  EXPECT_STREQ(g_RunnerPaths.pGameFileName, "game.win");
 }
 
 // --- Host options -------------------------------------------------------------------------

@@ -302,6 +302,11 @@ bool GameFile_PeekDisplayName(const uint8_t* image, uint32_t imageSize, char* na
   return PeekHeaderText(image, imageSize, 100, 10, 14, name, size);
 }
 
+bool GameFile_PeekBytecode(const uint8_t* image, uint32_t imageSize) {
+  uint32_t length = 0;
+  return PeekChunk(image, imageSize, {"CODE"}, &length) != nullptr;
+}
+
 void GameFile_PeekWindow(const uint8_t* image, uint32_t imageSize, GameFileWindow* window) {
   *window = GameFileWindow{};
   uint32_t length = 0;

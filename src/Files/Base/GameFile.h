@@ -176,6 +176,9 @@ bool GameFile_PeekName(const uint8_t* image, uint32_t imageSize, char* name, uin
 // The same for the game's display name, which headers of versions 10 to 14
 // hold.
 bool GameFile_PeekDisplayName(const uint8_t* image, uint32_t imageSize, char* name, uint32_t size);
+// Whether a whole game file holds its code as bytecode (a CODE chunk), read
+// without loading it.
+bool GameFile_PeekBytecode(const uint8_t* image, uint32_t imageSize);
 // The window a whole game file asks for, read without loading it, as a host
 // opens its first window: the header's window size (version 8 on) and the
 // options' full-screen switch; 800 x 480 and windowed where the file says

@@ -171,7 +171,16 @@ bool CommandLine_IsCount(const char* word) {
   for (const char* p = word; *p != '\0'; p++) {
     if (*p < '0' || *p > '9') return false;
   }
-  return std::strlen(word) <= 9;
+  return true;
+}
+
+// Whether a count's digits stay within the largest count, which the
+// parser's integer conversion reads whole.
+bool CommandLine_CountFits(const char* word) {
+  while (*word == '0' && word[1] != '\0') word++;
+  const std::string most = std::to_string(kMostProfileSeconds);
+  const size_t length = std::strlen(word);
+  return length < most.size() || (length == most.size() && std::strcmp(word, most.c_str()) <= 0);
 }
 
 }  // namespace
@@ -196,8 +205,8 @@ void RunnerParseCommandLine(const char* text) {
   const int32_t length = int32_t(std::strlen(text));
   int32_t position = 0;
   while (position < length) {
+    // An empty token ("") is kept and read past: the words after it count.
     position = NextCommandLineToken(position, text, token);
-    if (token[0] == '\0') break;
     if (const RunnerSwitch* s = CommandLine_FindSwitch(token)) {
       // A switch that takes words reads the next tokens as them ("" past
       // the end).
@@ -212,9 +221,10 @@ void RunnerParseCommandLine(const char* text) {
   for (char* word : words) MemoryManager::Free(word);
 }
 
-bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, void* context, char* why,
-                            size_t whySize) {
+bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, void* context,
+                            RunnerCommandLineFacts* facts, char* why, size_t whySize) {
   why[0] = '\0';
+  *facts = RunnerCommandLineFacts{};
   if (text == nullptr) return true;
   std::string token(kCommandTokenSize, '\0');
   std::string word(kCommandTokenSize, '\0');
@@ -223,13 +233,19 @@ bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, vo
   bool found = false;
   while (position < length) {
     position = CommandLine_ReadToken(position, text, token.data(), &found);
-    if (token[0] == '\0') break;
+    if (token[0] == '\0') continue;
     if (CommandLine_IsLaunchTarget(token.c_str())) continue;
     const RunnerSwitch* s = CommandLine_FindSwitch(token.c_str());
     if (s == nullptr) {
-      std::snprintf(why, whySize, "unknown runner switch %s", token.c_str());
-      return false;
+      // The game's own word: only kept in the parameter list.
+      if (token[0] == '-') {
+        if (!facts->strangeWords.empty()) facts->strangeWords += ", ";
+        facts->strangeWords += token.c_str();
+      }
+      continue;
     }
+    if (s->apply == Switch_OldExec) facts->oldExec = true;
+    if (s->apply == Switch_NoAudio) facts->noAudio = true;
     for (const char* kind = s->words; *kind != '\0'; kind++) {
       position = CommandLine_ReadToken(position, text, word.data(), &found);
       const char* const w = word.c_str();
@@ -239,6 +255,11 @@ bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, vo
       }
       if (*kind == 'N' && !CommandLine_IsCount(w)) {
         std::snprintf(why, whySize, "%s takes a whole number of seconds, not '%s'", s->name, w);
+        return false;
+      }
+      if (*kind == 'N' && !CommandLine_CountFits(w)) {
+        std::snprintf(why, whySize, "%s takes at most %lld seconds, not %s", s->name,
+                      static_cast<long long>(kMostProfileSeconds), w);
         return false;
       }
       if (*kind == 'F' && !fileNameOk(s->name, w, context)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Files/Base/CommandLine.h"
 
@@ -14,13 +15,23 @@ void RunnerParseCommandLine(const char* text);
 // the buffer is left empty and nothing is appended.
 int32_t NextCommandLineToken(int32_t position, const char* text, char* token);
 // Checks a command line before the runner reads it, by the same switches, for
-// a host that refuses a wrong one: a word that is no switch (nor a
-// "tqplayer:" target), a switch without the words it takes, a count that is
-// no whole number, or a file name of the local folder that fileNameOk
-// refuses (it is given the switch and the name). True when all is well; else
-// false with the first fault in why, one line without a line feed.
+// a host that refuses a wrong one: a switch without the words it takes, a
+// count that is no whole number or is above kMostProfileSeconds, or a file
+// name of the local folder that fileNameOk refuses (it is given the switch
+// and the name). Every other word is the game's own: the runner keeps it in
+// the parameter list, as every token. True when all is well, with what the
+// host needs to know in facts; else false with the first fault in why, one
+// line without a line feed.
+struct RunnerCommandLineFacts {
+  bool oldExec = false;  // "-oldexec": code runs on the tree interpreter
+  bool noAudio = false;  // "-noaudio": no sound is played
+  // The words beginning with "-" that are no switch, each after ", " but the
+  // first (a switch mistyped, or a word the game reads itself).
+  std::string strangeWords;
+};
+constexpr int64_t kMostProfileSeconds = 2147483647;
 using RunnerFileNameCheck = bool (*)(const char* name, const char* fileName, void* context);
-bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, void* context, char* why,
-                            size_t whySize);
+bool RunnerCheckCommandLine(const char* text, RunnerFileNameCheck fileNameOk, void* context,
+                            RunnerCommandLineFacts* facts, char* why, size_t whySize);
 // Frees the parameter list, the launch arguments and the stored arguments.
 void RunnerFreeCommandLine();
