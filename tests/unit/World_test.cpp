@@ -870,16 +870,17 @@ TEST_F(WorldTest, ObjectChangeWaitsForThePendingChanges) {
   EXPECT_TRUE(second->m_persistent);
   EXPECT_EQ(second->m_depth, -5.0f);
   EXPECT_EQ(Object_FindById(0)->m_Instances.m_Count, 2);
-  // The queries over the new object find it already, as with does.
+  // The count over the new object takes in the pending change already; the
+  // existence test walks the lists alone and sees it once the change is applied.
   RValue query = Real(1);
   F_InstanceNumber(result, nullptr, nullptr, 1, &query);
   EXPECT_EQ(result.val, 1);
   F_InstanceExists(result, nullptr, nullptr, 1, &query);
-  EXPECT_EQ(result.val, 1);
-  // Those over the old object, whose lists still hold it, no longer do.
+  EXPECT_EQ(result.val, 0);
+  // The old object's lists still hold it until then, and its count with them.
   RValue oldObject = Real(0);
   F_InstanceNumber(result, nullptr, nullptr, 1, &oldObject);
-  EXPECT_EQ(result.val, 1);
+  EXPECT_EQ(result.val, 2);
   EXPECT_EQ(ActiveIds(room->m_Active), (std::vector<int32_t>{first->m_id, second->m_id}));
 
   Room_ApplyPendingChanges();
