@@ -346,7 +346,11 @@ void PopTarget() {
   const SurfaceSaved& e = s_Stack[--s_StackTop].saved;
   std::memcpy(s_TargetSlots, e.slots, sizeof e.slots);
   g_View.projectionVerticalSign = e.flipY != 0 ? -1.0f : 1.0f;
-  if (g_RoomDraw.guiDrawing) {
+  // Back at the GUI layer's own target, its view is set up again; back at a
+  // surface game code switched to under it, that surface's saved view holds,
+  // or drawing after the reset would be placed for the window, not for it.
+  const bool gameSurface = s_StackTop > 0 && !s_Stack[s_StackTop - 1].room;
+  if (g_RoomDraw.guiDrawing && !gameSurface) {
     Room_SetGUIProjection();
   } else {
     GR_D3D_Set_Viewport(e.viewport[0], e.viewport[1], e.viewport[2], e.viewport[3]);
