@@ -9,6 +9,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -155,8 +156,8 @@ TEST_F(DataStructures, IndexArgumentsRoundHalvesToEven) {
     double x;
     int32_t want;
   } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-2.5, -2}, {-1.5, -2},
-               {0.4, 0}, {0.6, 1},  {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {NAN, -1}};
-  for (const auto& c : cases) EXPECT_EQ(DS_RoundReal(c.x), c.want) << c.x;
+               {0.4, 0}, {0.49999999999999994, 0}, {0.6, 1},  {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {NAN, -1}};
+  for (const auto& c : cases) EXPECT_EQ(Real_IndexRoundToInt32(c.x), c.want) << c.x;
   Val text("0");
   EXPECT_EQ(DS_ReadIndex(&text.v), -1);  // a text never names structure 0
 

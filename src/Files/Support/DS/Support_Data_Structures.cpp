@@ -225,31 +225,14 @@ void DS_FreeSlots(RValue* items) {
 // ---------------------------------------------------------------------------
 // Arguments
 
-int32_t DS_RoundReal(double x) {
-  if (std::isnan(x)) return -1;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  const double r = x > 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
-  int32_t i = int32_t(r);
-  if (std::fabs(r - x) == 0.5 && (i & 1) != 0) i += i > 0 ? -1 : 1;
-  return i;
-}
-
-int32_t DS_TruncReal(double x) {
-  if (std::isnan(x)) return -1;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return int32_t(x);
-}
-
 int32_t DS_ReadIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_RoundReal(RValue_AsReal(arg));
+  return Real_IndexRoundToInt32(RValue_AsReal(arg));
 }
 
 int32_t DS_TruncIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_TruncReal(RValue_AsReal(arg));
+  return Real_IndexToInt32(RValue_AsReal(arg));
 }
 
 double DS_ArgReal(const RValue* arg) { return RValue_AsReal(arg); }
@@ -261,7 +244,7 @@ int64_t DS_NewSerial() { return g_NextSerial++; }
 
 void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
-  const int32_t index = DS_TruncReal(value->val);
+  const int32_t index = Real_IndexToInt32(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
     CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr) map->m_OwnerSerial = holderSerial;
@@ -273,7 +256,7 @@ void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
 
 void DS_NestedReleaser::Collect(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
-  const int32_t index = DS_TruncReal(value->val);
+  const int32_t index = Real_IndexToInt32(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
     CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr && map->m_OwnerSerial == holderSerial && !map->m_Busy) {

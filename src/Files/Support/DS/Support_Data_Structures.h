@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/MemoryStream.h"
 #include "Files/Code/Code_RValue.h"
 
@@ -170,10 +171,8 @@ void DS_FreeSlots(RValue* items);
 // 32-bit integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); beyond the
 // 32-bit range it saturates. A value that is not a number gives -1.
 int32_t DS_ReadIndex(const RValue* arg);
-int32_t DS_RoundReal(double x);
 // The same truncated toward zero.
 int32_t DS_TruncIndex(const RValue* arg);
-int32_t DS_TruncReal(double x);
 // A number argument as a real; 0 for a value that is not a number.
 double DS_ArgReal(const RValue* arg);
 
