@@ -3,7 +3,10 @@
 // 6: map, list, stack, queue, grid, priority queue) and, with bit 3, the
 // legacy layout; the rest is the text. What was read is written back, read
 // into a second structure (in the layout the writer gives, never the legacy
-// one) and written again: both texts must be the same.
+// one) and written again: both texts must be the same. A short text gives a
+// structure of the size it announces, up to the most one holds (gigabytes);
+// such a structure is only freed, not written back, so that one input of a
+// few bytes stays within a fuzzer's memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +24,15 @@
 
 namespace dstext_fuzz {
 
+// Slots a structure holds, and the most that is written back.
+constexpr int64_t kWriteBackSlots = int64_t(1) << 20;
+int64_t Slots(const CDS_Map*) { return 0; }
+int64_t Slots(const CDS_List* ds) { return ds->m_Capacity; }
+int64_t Slots(const CDS_Stack* ds) { return ds->m_Capacity; }
+int64_t Slots(const CDS_Queue* ds) { return ds->m_Capacity; }
+int64_t Slots(const CDS_Grid* ds) { return int64_t(ds->m_Width) * ds->m_Height; }
+int64_t Slots(const CDS_Priority* ds) { return ds->m_Count; }
+
 // The structure's text, read back into a fresh one and written again.
 template <typename T, typename Read, typename Reread>
 void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, Reread reread, const char* text) {
@@ -31,6 +43,10 @@ void ReadWriteRead(DS_Pool<T>* pool, T* (*make)(), Read read, Reread reread, con
     return;
   }
   const bool readOk = read(first, text);
+  if (Slots(first) > kWriteBackSlots) {
+    delete pool->Detach(firstIndex);
+    return;
+  }
   char* const written = first->WriteText();
   if (readOk && written != nullptr) {
     T* const second = make();

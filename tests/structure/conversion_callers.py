@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-NAMES = re.compile(r"\b(Real_ToInt64|Real_Bits\w+|Real_Quantity\w+|Code_GetArgQuantity\w*|Code_GetArgBits\w*|"
+NAMES = re.compile(r"\b(Real_ToInt64|Real_Bits\w+|Real_Item\w+|Real_Index\w+|Real_Quantity\w+|Code_GetArgQuantity\w*|Code_GetArgBits\w*|"
                    r"Code_LooseArgQuantity\w*|Code_GetArgPointer)\s*\(")
 # Where the functions are defined (their declarations are no callers).
 DEFINITIONS = {"src/Files/Base/RealToInt.h", "src/Files/Code/Code_Arguments.h"}

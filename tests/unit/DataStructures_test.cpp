@@ -9,6 +9,7 @@
 
 #include "ConsoleCapture_fixture.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -155,8 +156,8 @@ TEST_F(DataStructures, IndexArgumentsRoundHalvesToEven) {
     double x;
     int32_t want;
   } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-2.5, -2}, {-1.5, -2},
-               {0.4, 0}, {0.6, 1},  {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {NAN, -1}};
-  for (const auto& c : cases) EXPECT_EQ(DS_RoundReal(c.x), c.want) << c.x;
+               {0.4, 0}, {0.49999999999999994, 0}, {0.6, 1},  {1e300, INT32_MAX}, {-1e300, INT32_MIN}, {NAN, -1}};
+  for (const auto& c : cases) EXPECT_EQ(Real_IndexRoundToInt32(c.x), c.want) << c.x;
   Val text("0");
   EXPECT_EQ(DS_ReadIndex(&text.v), -1);  // a text never names structure 0
 
@@ -899,13 +900,12 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
   const std::string listTexts[] = {
       "",
       "2D0100",                                    // version cut short
-      "2D010000",                                  // no count
-      "2D010000FFFFFF7F",                          // count past the text
+      "2D01000000000008",                          // count past what a list holds
+      "2D010000FFFFFF7F",
       "2D010000FFFFFFFF",                          // negative count
-      "2D010000010000000000000000000000",          // real cut short
-      "2D0100000100000001000000FF0000006162",      // text length past the end
       "2D0100000100000001000000FFFFFFFF",          // negative text length
-      "2D0100000100000002000000FFFFFF0F",          // row count past the text
+      "2D0100000100000002000000FFFFFF0F",          // rows past what an array holds
+      "2D010000010000000200000001000000017D0000",  // a row past what an array holds
       "2D01000001000000020000000100000000000080",  // row length negative
       deep,                                        // arrays nested too deep
   };
@@ -966,7 +966,7 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
   const std::string queueTexts[] = {
       "C90000000100000002000000020000000000000000000000000000000000000000000000000000000000",  // head > tail
       "C90000000300000000000000020000000000000000000000000000000000000000000000000000000000",  // tail > size
-      "C9000000000000000000000010000000",                                                      // values missing
+      "C90000000200000000000000",                                                              // size missing
   };
   for (const std::string& t : queueTexts) {
     Call(F_DsQueueRead, {queue, t.c_str()});
@@ -974,12 +974,12 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
   }
 
   const Val grid = Call(F_DsGridCreate, {1, 1});
-  for (const char* t : {"590200000000010000000100", "59020000FFFFFFFF01000000", "590200000200000002000000"}) {
+  for (const char* t : {"590200000000010000000100", "59020000FFFFFFFF01000000", "590200000100000001080000"}) {
     Call(F_DsGridRead, {grid, t});
     EXPECT_TRUE(Call(F_DsGridWidth, {grid}).IsReal(1)) << t;
   }
   const Val prio = Call(F_DsPriorityCreate, {});
-  Call(F_DsPriorityRead, {prio, "F501000001000000000000000000000000000000"});  // value missing
+  Call(F_DsPriorityRead, {prio, "F501000000000008"});
   EXPECT_TRUE(Call(F_DsPrioritySize, {prio}).IsReal(0));
   const Val stack = Call(F_DsStackCreate, {});
   Call(F_DsStackRead, {stack, "65000000FFFFFF7F"});
@@ -995,6 +995,85 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
   double key = 0.0;
   std::memcpy(&key, &bits, sizeof key);
   EXPECT_TRUE(Call(F_DsMapExists, {map, key}).IsReal(1));
+}
+
+// A text that ends early gives the structure it announces, each value past the
+// end real 0 and a text whose bytes are missing a string without text; in
+// either layout, in every versioned form.
+TEST_F(DataStructures, ShortTextsReadAsZero) {
+  const std::string one = "00000000000000000000F03F";                         // 1.0
+  const std::string legacyOne = "00000000000000000000F03F00000000";           // 1.0, no text
+  const std::string legacyText = "01000000000000000000000005000000" "6162";  // "ab..." cut
+  struct Case {
+    const char* what;
+    std::string text;
+    bool legacy;
+    std::vector<double> reals;  // the list's values; NaN for a string without text
+  };
+  const double noText = NAN;
+  const Case lists[] = {
+      {"count only", "2D01000003000000", false, {0, 0, 0}},
+      {"one of five", "2D01000005000000" + one, false, {1, 0, 0, 0, 0}},
+      {"kind word cut", "2D0100000200000000", false, {0, 0}},
+      {"real cut", "2D010000010000000000000000000000", false, {0}},
+      {"text cut", "2D0100000100000001000000FF0000006162", false, {noText}},
+      {"text length cut", "2D01000001000000010000000500", false, {noText}},
+      {"legacy one of three", "2D01000003000000" + legacyOne, true, {1, 0, 0}},
+      {"legacy real cut", "2D0100000200000000000000000000000000F0", true, {0, 0}},
+      {"legacy text cut", "2D01000001000000" + legacyText, true, {noText}},
+  };
+  const Val list = NewList({"keep"});
+  for (const Case& c : lists) {
+    Call(F_DsListRead, {list, c.text.c_str(), c.legacy ? 1 : 0});
+    const auto v = ListValues(list);
+    ASSERT_EQ(v.size(), c.reals.size()) << c.what;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (std::isnan(c.reals[i])) {
+        EXPECT_TRUE(v[i].v.kind == VALUE_STRING && v[i].v.pString == nullptr) << c.what;
+      } else {
+        EXPECT_TRUE(v[i].IsReal(c.reals[i])) << c.what << " " << i;
+      }
+    }
+  }
+  // An array cut inside its second row: the rest of that row is real 0, the
+  // rows after it have no values.
+  const std::string cut = "2D01000001000000" "02000000" "03000000" "00000000" "02000000" + one;
+  Call(F_DsListRead, {list, cut.c_str()});
+  const RValue* const item = &g_DS.lists.Get(int32_t(list.v.val))->m_pItems[0];
+  ASSERT_EQ(item->kind, VALUE_ARRAY);
+  const RValueArray* const array = item->pArray;
+  ASSERT_EQ(array->rowCount, 3);
+  EXPECT_EQ(array->pRows[0].length, 0);
+  ASSERT_EQ(array->pRows[1].length, 2);
+  EXPECT_EQ(array->pRows[1].pItems[0].val, 1.0);
+  EXPECT_EQ(array->pRows[1].pItems[1].kind, VALUE_REAL);
+  EXPECT_EQ(array->pRows[1].pItems[1].val, 0.0);
+  EXPECT_EQ(array->pRows[2].length, 0);
+
+  for (const bool legacy : {false, true}) {
+    const std::string value = legacy ? legacyOne : one;
+    const Val stack = Call(F_DsStackCreate, {});
+    Call(F_DsStackRead, {stack, ("6500000002000000" + value).c_str(), legacy ? 1 : 0});
+    EXPECT_TRUE(Call(F_DsStackPop, {stack}).IsReal(0));
+    EXPECT_TRUE(Call(F_DsStackPop, {stack}).IsReal(1));
+    // tail 2, head 1, four slots of which one is there.
+    const Val queue = Call(F_DsQueueCreate, {});
+    Call(F_DsQueueRead, {queue, ("C9000000020000000100000004000000" + value).c_str(), legacy ? 1 : 0});
+    EXPECT_TRUE(Call(F_DsQueueSize, {queue}).IsReal(1));
+    EXPECT_TRUE(Call(F_DsQueueHead, {queue}).IsReal(0));
+    // Two entries: the first priority there, the rest 0.
+    const Val prio = Call(F_DsPriorityCreate, {});
+    Call(F_DsPriorityRead, {prio, ("F501000002000000" + value).c_str(), legacy ? 1 : 0});
+    EXPECT_TRUE(Call(F_DsPrioritySize, {prio}).IsReal(2));
+    EXPECT_TRUE(Call(F_DsPriorityFindMax, {prio}).IsReal(0));
+    // 2 x 2 cells, column by column: (0,0) there.
+    const Val grid = Call(F_DsGridCreate, {1, 1});
+    Call(F_DsGridRead, {grid, ("590200000200000002000000" + value).c_str(), legacy ? 1 : 0});
+    EXPECT_TRUE(Call(F_DsGridWidth, {grid}).IsReal(2));
+    EXPECT_TRUE(Call(F_DsGridGet, {grid, 0, 0}).IsReal(1));
+    EXPECT_TRUE(Call(F_DsGridGet, {grid, 1, 1}).IsReal(0));
+  }
+  EXPECT_FALSE(ConsoleHas(kNoIndex));
 }
 
 TEST_F(DataStructures, ReadMarkClaimsNoStructure) {

@@ -1,20 +1,27 @@
-// Reals to integers, one place for each rule. A number becomes a 32-bit
-// integer in one of two ways, and each caller names the way by the family of
-// the function it calls:
+// Reals to integers, one place for each rule. A number of game code becomes
+// an integer in one of four ways, and each caller names the way by the family
+// of the function it calls:
 //
 // - Bits (Real_Bits...): the number is a bit pattern. It is truncated toward
 //   zero to 64 bits and keeps its low word, never clamped: a colour past 2^31
 //   (alpha in the top byte) keeps its bits, 2^32 + 5 gives 5, and -inf gives
-//   0 like NaN. The bitwise operators and shifts, the integer items of
+//   0 like NaN. The bitwise operators and shifts, the signed integer items of
 //   buffers and colours read numbers this way.
+// - Item (Real_Item...): the number is an unsigned or byte item of a buffer.
+//   Unlike Bits these are held at one end: an unsigned item of a negative
+//   number (or NaN) is 0, and a byte item is the low byte of the truncation
+//   held to the 32-bit range (256 gives 0, 1e10 gives 0xFF, -1e10 gives 0).
 // - Quantity (Real_Quantity...): the number is a position, a count, a size, a
 //   name (an index, an id, a handle) or a coordinate. It keeps its sign and
 //   size: a number beyond the 32-bit range holds that range's end (NaN gives
 //   0), so 2^32 + id gives INT32_MAX, which names nothing and which every
 //   table refuses, and -2^32 gives INT32_MIN, which every range check
 //   refuses. It never wraps onto a live thing.
+// - Index (Real_Index...): the number names a data structure or a position
+//   in one. As Quantity, but NaN gives -1, which names no structure and which
+//   every position check refuses (0 would name the first of each).
 //
-// Real_ToInt64 is the truncation both families start from: toward zero,
+// Real_ToInt64 is the truncation all families start from: toward zero,
 // holding the ends of the 64-bit range for reals beyond it (NaN gives 0), so
 // no real converts with undefined behaviour.
 //
@@ -44,14 +51,16 @@ inline int32_t Real_BitsToInt32(double value) { return Real_BitsLowWord(Real_ToI
 // word.
 inline int32_t Real_BitsRoundToInt32(double value) { return Real_BitsToInt32(std::nearbyint(value)); }
 
+// --- Item ---------------------------------------------------------------------
+
 // Negative reals and NaN give 0; others the low word of the truncation.
-inline uint32_t Real_BitsToUInt32(double value) {
+inline uint32_t Real_ItemUInt32(double value) {
   return value > 0.0 ? uint32_t(uint64_t(Real_ToInt64(value))) : 0u;
 }
 
 // A byte item: the truncation held at the ends of the 32-bit range, then its
 // low byte (so 256 gives 0 and 1e10 gives 0xFF).
-inline uint8_t Real_BitsByteOfClamped(double value) {
+inline uint8_t Real_ItemByte(double value) {
   if (value >= -2147483648.0 && value < 2147483648.0) return uint8_t(int32_t(value));
   if (std::isnan(value)) return 0;
   return value > 0.0 ? 0xFFu : 0x00u;
@@ -72,4 +81,15 @@ inline int32_t Real_QuantityRoundToInt32(double value) { return Real_QuantityToI
 // A 64-bit integer clamped to the 32-bit range.
 inline int32_t Real_QuantityOfInt64(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+}
+
+// --- Index ----------------------------------------------------------------------
+
+// Truncated toward zero, clamped to the 32-bit range; NaN gives -1.
+inline int32_t Real_IndexToInt32(double value) { return std::isnan(value) ? -1 : Real_QuantityToInt32(value); }
+
+// Rounded to the nearest integer, halves to the even neighbour, then clamped;
+// NaN gives -1.
+inline int32_t Real_IndexRoundToInt32(double value) {
+  return std::isnan(value) ? -1 : Real_QuantityRoundToInt32(value);
 }

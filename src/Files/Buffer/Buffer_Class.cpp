@@ -95,9 +95,9 @@ int32_t Buffer_ValueBytes(int32_t type, const RValue* value, BufferValueBytes* o
   uint8_t* const p = out->scratch;
   switch (type) {
     case eBuffer_U8:
-    case eBuffer_S8: p[0] = Real_BitsByteOfClamped(d); break;
+    case eBuffer_S8: p[0] = Real_ItemByte(d); break;
     case eBuffer_U16: {
-      const uint32_t u = Real_BitsToUInt32(d);
+      const uint32_t u = Real_ItemUInt32(d);
       p[0] = uint8_t(u);
       p[1] = uint8_t(u >> 8);
       break;
@@ -109,7 +109,7 @@ int32_t Buffer_ValueBytes(int32_t type, const RValue* value, BufferValueBytes* o
       break;
     }
     case eBuffer_U32: {
-      const uint32_t u = Real_BitsToUInt32(d);
+      const uint32_t u = Real_ItemUInt32(d);
       std::memcpy(p, &u, 4);
       break;
     }
@@ -451,7 +451,7 @@ int32_t Buffer_Fast::Write(int32_t type, const RValue* value) {
   if (value == nullptr) return -1;
   if (type != eBuffer_U8) return -4;
   if (m_Cursor < 0 || m_Cursor >= m_Size) return -2;
-  m_pData[m_Cursor++] = Real_BitsByteOfClamped(RValue_AsReal(value));
+  m_pData[m_Cursor++] = Real_ItemByte(RValue_AsReal(value));
   return 0;
 }
 
@@ -473,5 +473,5 @@ void Buffer_Fast::Peek(int32_t offset, int32_t type, RValue* out) {
 void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value) {
   if (value == nullptr || type != eBuffer_U8 || offset < 0 || offset >= m_Size) return;
   if (RValue_Kind(value) == VALUE_STRING) return;
-  m_pData[offset] = Real_BitsByteOfClamped(RValue_AsReal(value));
+  m_pData[offset] = Real_ItemByte(RValue_AsReal(value));
 }

@@ -3,6 +3,13 @@
 // outside the unit, a string or variable or builtin that does not exist, or a
 // call with more arguments than the argument slots hold is refused here, so
 // the dispatch loop never checks them.
+//
+// The same walk decides how each conv to a 32-bit integer converts (the
+// families of Files/Base/RealToInt.h): it follows every item on the stack
+// back to the conv that made it, and a conv whose integer some path takes as
+// a quantity (an array index, an instance, a with target, a repeat count) is
+// marked in quantityConvs, so it holds the 32-bit range's end; every other
+// conv keeps the low word as bits, as the bitwise operators read it.
 #include <algorithm>
 #include <map>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Base/RealToInt.h"
 
 #include <cstring>
 
@@ -94,7 +95,7 @@ void WriteStructure(RValue& result, const DS_Pool<T>& pool, const RValue* arg) {
 bool MakeNestedValue(const RValue* value, bool isMap, RValue* out) {
   bool valid = false;
   if (value->kind == VALUE_REAL) {
-    const int32_t index = DS_TruncReal(value->val);
+    const int32_t index = Real_IndexToInt32(value->val);
     valid = isMap ? g_DS.maps.Get(index) != nullptr : g_DS.lists.Get(index) != nullptr;
   }
   if (!valid) {
@@ -987,9 +988,9 @@ void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_DsGridSort(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc != 3) return;
   if (arg[0].kind != VALUE_REAL || arg[1].kind != VALUE_REAL || arg[2].kind != VALUE_REAL) return;
-  CDS_Grid* const grid = Lookup(g_DS.grids, DS_TruncReal(arg[0].val));
+  CDS_Grid* const grid = Lookup(g_DS.grids, Real_IndexToInt32(arg[0].val));
   if (grid == nullptr) return;
-  grid->Sort(DS_TruncReal(arg[1].val), arg[2].val > 0.5 ? 1 : -1);
+  grid->Sort(Real_IndexToInt32(arg[1].val), arg[2].val > 0.5 ? 1 : -1);
 }
 
 void F_DsGridSet_Release(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_External.h"
+#include "Files/Base/RealToInt.h"
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
@@ -10,7 +11,7 @@ namespace {
 
 // A type argument: what rounds (half to even) to 1 is text, anything else real.
 int TypeCode(const RValue* arg, int index) {
-  return DS_RoundReal(Code_GetArgReal(arg, index)) == 1 ? kDLLTypeText : kDLLTypeReal;
+  return Real_IndexRoundToInt32(Code_GetArgReal(arg, index)) == 1 ? kDLLTypeText : kDLLTypeReal;
 }
 
 // The definition, its id the result; -1 with a message when it fails.
@@ -28,7 +29,7 @@ void F_ExternalDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
     Code_RuntimeError("Wrong number of arguments to external_define()", false);
     return;
   }
-  const int n = DS_RoundReal(Code_GetArgReal(arg, 4));
+  const int n = Real_IndexRoundToInt32(Code_GetArgReal(arg, 4));
   if (n < 0 || argc != n + 5) {
     Code_RuntimeError("Wrong number of arguments to external_define()", false);
     return;
@@ -39,13 +40,13 @@ void F_ExternalDefine(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   }
   int types[kDLLMaxArguments] = {};
   for (int i = 0; i < n; ++i) {
-    if (n > kDLLMaxMixedArguments && DS_RoundReal(Code_GetArgReal(arg, 5 + i)) != 0) {
+    if (n > kDLLMaxMixedArguments && Real_IndexRoundToInt32(Code_GetArgReal(arg, 5 + i)) != 0) {
       Code_RuntimeError("DLL functions with more than 4 arguments cannot have string arguments", false);
       return;
     }
     types[i] = TypeCode(arg, 5 + i);
   }
-  Define(Result, arg, DS_RoundReal(Code_GetArgReal(arg, 2)), n, types, TypeCode(arg, 3));
+  Define(Result, arg, Real_IndexRoundToInt32(Code_GetArgReal(arg, 2)), n, types, TypeCode(arg, 3));
 }
 
 // external_define0 .. external_define4: (library, name, argtype..., restype).
@@ -69,7 +70,7 @@ void F_ExternalCall(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
     Code_ReturnReal(Result, 0.0);
     return;
   }
-  DLL_Call(DS_RoundReal(Code_GetArgReal(arg, 0)), argc - 1, arg + 1, &Result);
+  DLL_Call(Real_IndexRoundToInt32(Code_GetArgReal(arg, 0)), argc - 1, arg + 1, &Result);
 }
 
 // external_free (library).

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_File.h"
+#include "Files/Base/RealToInt.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,7 @@ char* File_DirectoryPart(const char* name) {
 
 }  // namespace
 
-int32_t File_ArgRounded(const RValue* arg, int index) { return DS_RoundReal(Code_LooseArgReal(arg, index)); }
+int32_t File_ArgRounded(const RValue* arg, int index) { return Real_IndexRoundToInt32(Code_LooseArgReal(arg, index)); }
 
 void File_ReadPath(const char* name, char* dest) {
   dest[0] = '\0';

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Ini.h"
+#include "Files/Base/RealToInt.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,7 @@ void F_IniReadString(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   } else if (IsReal(arg, 2)) {
     // Truncated toward zero; a default beyond the integers saturates.
     char text[16];
-    std::snprintf(text, sizeof text, "%d", DS_TruncReal(arg[2].val));
+    std::snprintf(text, sizeof text, "%d", Real_IndexToInt32(arg[2].val));
     Code_ReturnString(Result, text);
   } else {
     Code_ReturnString(Result, Ini_Text(arg, 2));

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Json.h"
+#include "Files/Base/RealToInt.h"
 
 #include <cstdio>
 #include <string>
@@ -12,7 +13,7 @@
 
 void F_JsonEncode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   char* text = nullptr;
-  DS_Map_ToJSON(DS_TruncReal(Code_LooseArgReal(arg, 0)), &text);
+  DS_Map_ToJSON(Real_IndexToInt32(Code_LooseArgReal(arg, 0)), &text);
   Code_ReturnStringBlock(Result, text);
 }
 

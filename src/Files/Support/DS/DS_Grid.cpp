@@ -451,29 +451,27 @@ char* CDS_Grid::WriteText() const {
 }
 
 bool CDS_Grid::ReadText(const char* text, bool legacy) {
-  MemoryStream stream(0);
-  if (!DS_OpenText(&stream, text, kGridVersion)) return false;
-  int32_t width = 0;
-  int32_t height = 0;
-  if (!DS_ReadInt(&stream, &width) || !DS_ReadInt(&stream, &height)) return false;
+  DS_TextReader in(legacy);
+  if (!in.Open(text, kGridVersion)) return false;
+  int32_t width = in.ReadInt();
+  int32_t height = in.ReadInt();
   if (!SizeFits(width, height)) return false;
   if (width == 0 || height == 0) {
     width = 0;
     height = 0;
   }
   const int64_t cells = int64_t(width) * height;
-  if (cells * DS_ValueMinBytes(legacy) > stream.Remaining()) return false;
   // Read in full before anything of the grid changes.
   RValue* const fresh = NewCells(cells);
-  for (int32_t x = 0; x < width; ++x) {
-    for (int32_t y = 0; y < height; ++y) {
-      if (!DS_ReadValue(&stream, &fresh[int64_t(y) * width + x], legacy)) {
+  for (int32_t x = 0; x < width && !in.AtEnd(); ++x) {
+    for (int32_t y = 0; y < height && !in.AtEnd(); ++y) {
+      if (!in.ReadValue(&fresh[int64_t(y) * width + x])) {
         DS_FreeSlots(fresh);
         return false;
       }
     }
   }
-  if (stream.Remaining() != 0) {
+  if (!in.AtEnd()) {
     DS_FreeSlots(fresh);
     return false;
   }

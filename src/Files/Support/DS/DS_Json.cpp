@@ -1,4 +1,5 @@
 #include "Files/Support/DS/DS_Json.h"
+#include "Files/Base/RealToInt.h"
 
 #include <json-c/json.h>
 
@@ -44,7 +45,7 @@ json_object* Json_NewDouble(double d) {
 // its decimal integer, anything else in its text form.
 std::string Json_KeyText(const RValue* key) {
   if (RValue_Kind(key) == VALUE_STRING) return key->pString != nullptr ? key->pString : "";
-  if (RValue_Kind(key) == VALUE_REAL) return std::to_string(DS_TruncReal(key->val));
+  if (RValue_Kind(key) == VALUE_REAL) return std::to_string(Real_IndexToInt32(key->val));
   int32_t capacity = 64;
   char* start = static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Zero));
   char* cursor = start;
@@ -94,11 +95,11 @@ json_object* Json_FromArray(const RValueArray* values, JsonPath* path) {
 
 json_object* Json_FromValue(const RValue* value, JsonPath* path) {
   if (RValue_Kind(value) == VALUE_REAL && (value->kind & DS_MARK_MAP) != 0) {
-    const CDS_Map* map = g_DS.maps.Get(DS_TruncReal(value->val));
+    const CDS_Map* map = g_DS.maps.Get(Real_IndexToInt32(value->val));
     return map != nullptr ? Json_FromMap(map, path) : nullptr;
   }
   if (RValue_Kind(value) == VALUE_REAL && (value->kind & DS_MARK_LIST) != 0) {
-    const CDS_List* list = g_DS.lists.Get(DS_TruncReal(value->val));
+    const CDS_List* list = g_DS.lists.Get(Real_IndexToInt32(value->val));
     return list != nullptr ? Json_FromList(list, path) : nullptr;
   }
   if (value->kind == VALUE_REAL) return Json_NewDouble(value->val);

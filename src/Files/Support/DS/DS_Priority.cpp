@@ -133,16 +133,16 @@ char* CDS_Priority::WriteText() const {
 }
 
 bool CDS_Priority::ReadText(const char* text, bool legacy) {
-  MemoryStream stream(0);
-  if (!DS_OpenText(&stream, text, kPriorityVersion)) return false;
+  DS_TextReader in(legacy);
+  if (!in.Open(text, kPriorityVersion)) return false;
   int32_t count = 0;
-  if (!DS_ReadCount(&stream, &count, 2 * DS_ValueMinBytes(legacy))) return false;
+  if (!in.ReadCount(&count)) return false;
   RValue* values = nullptr;
   RValue* priorities = nullptr;
   bool ok = DS_GrowSlots(&values, count) && DS_GrowSlots(&priorities, count);
-  for (int32_t i = 0; ok && i < count; ++i) ok = DS_ReadValue(&stream, &priorities[i], legacy);
-  for (int32_t i = 0; ok && i < count; ++i) ok = DS_ReadValue(&stream, &values[i], legacy);
-  ok = ok && stream.Remaining() == 0;
+  for (int32_t i = 0; ok && i < count && !in.AtEnd(); ++i) ok = in.ReadValue(&priorities[i]);
+  for (int32_t i = 0; ok && i < count && !in.AtEnd(); ++i) ok = in.ReadValue(&values[i]);
+  ok = ok && in.AtEnd();
   if (!ok) {
     DS_FreeSlots(values);
     DS_FreeSlots(priorities);

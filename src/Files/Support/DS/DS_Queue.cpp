@@ -73,24 +73,23 @@ char* CDS_Queue::WriteText() const {
 }
 
 bool CDS_Queue::ReadText(const char* text, bool legacy) {
-  MemoryStream stream(0);
-  if (!DS_OpenText(&stream, text, kQueueVersion)) return false;
-  int32_t tail = 0;
-  int32_t head = 0;
+  DS_TextReader in(legacy);
+  if (!in.Open(text, kQueueVersion)) return false;
+  const int32_t tail = in.ReadInt();
+  const int32_t head = in.ReadInt();
   int32_t capacity = 0;
-  if (!DS_ReadInt(&stream, &tail) || !DS_ReadInt(&stream, &head)) return false;
-  if (!DS_ReadCount(&stream, &capacity, DS_ValueMinBytes(legacy))) return false;
+  if (!in.ReadCount(&capacity)) return false;
   // The head and the tail must lie inside the storage, head first.
   if (head < 0 || head > tail || tail > capacity) return false;
   RValue* items = nullptr;
   if (!DS_GrowSlots(&items, capacity)) return false;
-  for (int32_t i = 0; i < capacity; ++i) {
-    if (!DS_ReadValue(&stream, &items[i], legacy)) {
+  for (int32_t i = 0; i < capacity && !in.AtEnd(); ++i) {
+    if (!in.ReadValue(&items[i])) {
       DS_FreeSlots(items);
       return false;
     }
   }
-  if (stream.Remaining() != 0) {
+  if (!in.AtEnd()) {
     DS_FreeSlots(items);
     return false;
   }

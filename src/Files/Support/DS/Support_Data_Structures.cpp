@@ -225,31 +225,14 @@ void DS_FreeSlots(RValue* items) {
 // ---------------------------------------------------------------------------
 // Arguments
 
-int32_t DS_RoundReal(double x) {
-  if (std::isnan(x)) return -1;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  const double r = x > 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
-  int32_t i = int32_t(r);
-  if (std::fabs(r - x) == 0.5 && (i & 1) != 0) i += i > 0 ? -1 : 1;
-  return i;
-}
-
-int32_t DS_TruncReal(double x) {
-  if (std::isnan(x)) return -1;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  return int32_t(x);
-}
-
 int32_t DS_ReadIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_RoundReal(RValue_AsReal(arg));
+  return Real_IndexRoundToInt32(RValue_AsReal(arg));
 }
 
 int32_t DS_TruncIndex(const RValue* arg) {
   if (!IsNumberKind(arg)) return -1;
-  return DS_TruncReal(RValue_AsReal(arg));
+  return Real_IndexToInt32(RValue_AsReal(arg));
 }
 
 double DS_ArgReal(const RValue* arg) { return RValue_AsReal(arg); }
@@ -261,7 +244,7 @@ int64_t DS_NewSerial() { return g_NextSerial++; }
 
 void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
-  const int32_t index = DS_TruncReal(value->val);
+  const int32_t index = Real_IndexToInt32(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
     CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr) map->m_OwnerSerial = holderSerial;
@@ -273,7 +256,7 @@ void DS_ClaimNested(const RValue* value, int64_t holderSerial) {
 
 void DS_NestedReleaser::Collect(const RValue* value, int64_t holderSerial) {
   if (!DS_IsMarked(value->kind)) return;
-  const int32_t index = DS_TruncReal(value->val);
+  const int32_t index = Real_IndexToInt32(value->val);
   if ((value->kind & DS_MARK_MAP) != 0) {
     CDS_Map* const map = g_DS.maps.Get(index);
     if (map != nullptr && map->m_OwnerSerial == holderSerial && !map->m_Busy) {
@@ -340,82 +323,6 @@ void WriteValue(MemoryStream* stream, const RValue* value, RValueArrayPath* path
   }
 }
 
-bool ReadBytes(MemoryStream* stream, void* out, int64_t n) {
-  if (n < 0 || stream->Remaining() < n) return false;
-  return stream->Read(out, n) == n;
-}
-
-bool ReadDouble(MemoryStream* stream, double* out) {
-  *out = 0.0;
-  uint8_t b[8];
-  if (!ReadBytes(stream, b, 8)) return false;
-  std::memcpy(out, b, 8);
-  return true;
-}
-
-// A 32-bit length and that many bytes into a new text; length 0 gives null.
-bool ReadText(MemoryStream* stream, char** out) {
-  *out = nullptr;
-  int32_t length = 0;
-  if (!DS_ReadInt(stream, &length)) return false;
-  if (length < 0 || stream->Remaining() < length) return false;
-  if (length == 0) return true;
-  char* const text =
-      static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
-  stream->Read(text, length);
-  text[length] = '\0';
-  *out = text;
-  return true;
-}
-
-bool ReadValueAt(MemoryStream* stream, RValue* slot, int depth);
-
-bool ReadArray(MemoryStream* stream, RValue* slot, int depth) {
-  if (depth >= RVALUE_MAX_NESTING) return false;
-  int32_t rowCount = 0;
-  if (!DS_ReadCount(stream, &rowCount, 4) || rowCount > DS_MAX_SLOTS) return false;
-  RValueArray* const array = RValueArray_Create(slot);
-  slot->pArray = array;
-  if (rowCount == 0) return true;
-  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, MemoryFill::Zero));
-  array->rowCount = rowCount;
-  for (int32_t r = 0; r < rowCount; ++r) {
-    int32_t length = 0;
-    if (!DS_ReadCount(stream, &length, 4) || length > DS_MAX_SLOTS) return false;
-    if (length == 0) continue;
-    RValueArrayRow* const row = &array->pRows[r];
-    // Zero-filled items read as real 0 and release cleanly on failure.
-    row->pItems = static_cast<RValue*>(MemoryManager::Alloc(
-        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, MemoryFill::Zero));
-    row->length = length;
-    for (int32_t c = 0; c < length; ++c) {
-      if (!ReadValueAt(stream, &row->pItems[c], depth + 1)) return false;
-    }
-  }
-  return true;
-}
-
-// The normal layout into a slot that holds no payload.
-bool ReadValueAt(MemoryStream* stream, RValue* slot, int depth) {
-  int32_t kind = 0;
-  if (!DS_ReadInt(stream, &kind)) return false;
-  slot->v64 = 0;
-  slot->kind = uint32_t(kind);
-  switch (slot->kind) {
-    case VALUE_REAL:
-      return ReadDouble(stream, &slot->val);
-    case VALUE_STRING:
-      return ReadText(stream, &slot->pString);
-    case VALUE_ARRAY:
-      return ReadArray(stream, slot, depth);
-    default:
-      // A mark claims nothing: a marked real reads as a plain real 0.
-      if ((slot->kind & VALUE_KIND_MASK) == VALUE_REAL) slot->kind = VALUE_REAL;
-      return true;
-  }
-}
-
 }  // namespace
 
 void DS_WriteValue(MemoryStream* stream, const RValue* value) {
@@ -423,31 +330,129 @@ void DS_WriteValue(MemoryStream* stream, const RValue* value) {
   WriteValue(stream, value, &path);
 }
 
-bool DS_ReadInt(MemoryStream* stream, int32_t* out) {
-  *out = 0;
-  uint8_t b[4];
-  if (!ReadBytes(stream, b, 4)) return false;
-  *out = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+char* DS_StreamToText(MemoryStream* stream) {
+  char* const text = stream->ToHexString();
+  return text != nullptr ? text : MemoryManager_StrDup("", __FILE__, __LINE__);
+}
+
+bool DS_TextReader::Open(const char* text, int32_t version) {
+  if (text == nullptr) return false;
+  // The writers give whole pairs of hexadecimal digits and nothing else: any
+  // other character, or a digit without its pair, is no text of theirs.
+  size_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (std::isxdigit(static_cast<unsigned char>(text[length])) == 0) return false;
+  }
+  if (length % 2 != 0) return false;
+  m_Stream.FromHexString(text);
+  return ReadInt() == version;
+}
+
+bool DS_TextReader::ReadBytes(void* out, int64_t n) {
+  const int64_t left = m_Stream.Remaining();
+  if (left < n) {
+    // Not wholly there: read as zero, and nothing after it is there either.
+    std::memset(out, 0, size_t(n));
+    m_Stream.SetPosition(m_Stream.GetSize());
+    return false;
+  }
+  m_Stream.Read(out, n);
   return true;
 }
 
-bool DS_ReadCount(MemoryStream* stream, int32_t* out, int64_t bytesEach) {
-  if (!DS_ReadInt(stream, out)) return false;
-  if (*out < 0) return false;
-  return int64_t(*out) * bytesEach <= stream->Remaining();
+int32_t DS_TextReader::ReadInt() {
+  uint8_t b[4];
+  ReadBytes(b, 4);
+  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
-bool DS_ReadValue(MemoryStream* stream, RValue* slot, bool legacy) {
-  RValue_Free(slot);
-  if (!legacy) return ReadValueAt(stream, slot, 0);
-  // Legacy: every value has a kind word, a double and a string.
-  int32_t kind = 0;
-  double real = 0.0;
-  char* text = nullptr;
-  if (!DS_ReadInt(stream, &kind)) return false;
+double DS_TextReader::ReadReal() {
+  double out = 0.0;
+  uint8_t b[8];
+  if (ReadBytes(b, 8)) std::memcpy(&out, b, 8);
+  return out;
+}
+
+// A 32-bit length and that many bytes into a new text; length 0, or bytes
+// that are not all there, give no text.
+bool DS_TextReader::ReadText(char** out) {
+  *out = nullptr;
+  const int32_t length = ReadInt();
+  if (length < 0) return false;
+  if (length == 0) return true;
+  if (m_Stream.Remaining() < length) {
+    m_Stream.SetPosition(m_Stream.GetSize());
+    return true;
+  }
+  char* const text =
+      static_cast<char*>(MemoryManager::Alloc(uint32_t(length) + 1, __FILE__, __LINE__, MemoryFill::Uninitialised));
+  m_Stream.Read(text, length);
+  text[length] = '\0';
+  *out = text;
+  return true;
+}
+
+bool DS_TextReader::ReadCount(int32_t* out) {
+  *out = ReadInt();
+  return *out >= 0 && *out <= DS_MAX_SLOTS;
+}
+
+bool DS_TextReader::ReadArray(RValue* slot, int depth) {
+  if (depth >= RVALUE_MAX_NESTING) return false;
+  const int32_t rowCount = ReadInt();
+  if (rowCount < 0 || rowCount > DS_ARRAY_MAX_ROWS) return false;
+  RValueArray* const array = RValueArray_Create(slot);
+  slot->pArray = array;
+  if (rowCount == 0) return true;
+  // Zero-filled rows past the end of the bytes are rows without items.
+  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
+      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, MemoryFill::Zero));
+  array->rowCount = rowCount;
+  for (int32_t r = 0; r < rowCount && !AtEnd(); ++r) {
+    const int32_t length = ReadInt();
+    if (length < 0 || length > ARRAY_INDEX_ROW_SIZE) return false;
+    if (length == 0) continue;
+    RValueArrayRow* const row = &array->pRows[r];
+    // Zero-filled items read as real 0 and release cleanly on failure.
+    row->pItems = static_cast<RValue*>(MemoryManager::Alloc(
+        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, MemoryFill::Zero));
+    row->length = length;
+    for (int32_t c = 0; c < length && !AtEnd(); ++c) {
+      if (!ReadValueAt(&row->pItems[c], depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+// The normal layout into a slot that holds no payload.
+bool DS_TextReader::ReadValueAt(RValue* slot, int depth) {
+  const int32_t kind = ReadInt();
+  slot->v64 = 0;
   slot->kind = uint32_t(kind);
-  if (!ReadDouble(stream, &real)) return false;
-  if (!ReadText(stream, &text)) return false;
+  switch (slot->kind) {
+    case VALUE_REAL:
+      slot->val = ReadReal();
+      return true;
+    case VALUE_STRING:
+      return ReadText(&slot->pString);
+    case VALUE_ARRAY:
+      return ReadArray(slot, depth);
+    default:
+      // A mark claims nothing: a marked real reads as a plain real 0.
+      if ((slot->kind & VALUE_KIND_MASK) == VALUE_REAL) slot->kind = VALUE_REAL;
+      return true;
+  }
+}
+
+bool DS_TextReader::ReadValue(RValue* slot) {
+  RValue_Free(slot);
+  if (!m_Legacy) return ReadValueAt(slot, 0);
+  // Legacy: every value has a kind word, a double and a string.
+  const int32_t kind = ReadInt();
+  slot->kind = uint32_t(kind);
+  const double real = ReadReal();
+  char* text = nullptr;
+  if (!ReadText(&text)) return false;
   if (slot->kind == VALUE_REAL) {
     slot->val = real;
   } else if (slot->kind == VALUE_STRING) {
@@ -458,26 +463,6 @@ bool DS_ReadValue(MemoryStream* stream, RValue* slot, bool legacy) {
   }
   MemoryManager::Free(text);
   return true;
-}
-
-char* DS_StreamToText(MemoryStream* stream) {
-  char* const text = stream->ToHexString();
-  return text != nullptr ? text : MemoryManager_StrDup("", __FILE__, __LINE__);
-}
-
-bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version) {
-  if (text == nullptr) return false;
-  // The writers give whole pairs of hexadecimal digits and nothing else: any
-  // other character, or a digit without its pair, is no text of theirs.
-  size_t length = 0;
-  for (; text[length] != '\0'; ++length) {
-    if (std::isxdigit(static_cast<unsigned char>(text[length])) == 0) return false;
-  }
-  if (length % 2 != 0) return false;
-  stream->FromHexString(text);
-  int32_t word = 0;
-  DS_ReadInt(stream, &word);
-  return word == version;
 }
 
 void DS_AssignSlots(RValue** items, int32_t* count, int32_t* capacity, const RValue* sourceItems,
@@ -498,19 +483,19 @@ char* DS_WriteSlotsText(int32_t version, const RValue* items, int32_t count) {
 }
 
 bool DS_ReadSlotsText(const char* text, int32_t version, bool legacy, RValue** items, int32_t* count) {
-  MemoryStream stream(0);
-  if (!DS_OpenText(&stream, text, version)) return false;
+  DS_TextReader in(legacy);
+  if (!in.Open(text, version)) return false;
   int32_t n = 0;
-  if (!DS_ReadCount(&stream, &n, DS_ValueMinBytes(legacy))) return false;
+  if (!in.ReadCount(&n)) return false;
   RValue* read = nullptr;
   if (!DS_GrowSlots(&read, n)) return false;
-  for (int32_t i = 0; i < n; ++i) {
-    if (!DS_ReadValue(&stream, &read[i], legacy)) {
+  for (int32_t i = 0; i < n && !in.AtEnd(); ++i) {
+    if (!in.ReadValue(&read[i])) {
       DS_FreeSlots(read);
       return false;
     }
   }
-  if (stream.Remaining() != 0) {
+  if (!in.AtEnd()) {
     DS_FreeSlots(read);
     return false;
   }

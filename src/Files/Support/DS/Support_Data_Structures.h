@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RealToInt.h"
+#include "Files/Base/MemoryStream.h"
 #include "Files/Code/Code_RValue.h"
 
 class CDS_Map;
@@ -45,6 +47,9 @@ constexpr const char* DS_ERROR_NO_INDEX = "Data structure with index does not ex
 // One storage block holds at most this many slots, so its size stays below the
 // memory manager's 2 GiB limit. Growth past it is refused.
 constexpr int32_t DS_MAX_SLOTS = int32_t(0x7FFFFFFFu / sizeof(RValue));
+// The most rows an array has: its packed index (row x 32000 + column) is a
+// 32-bit integer.
+constexpr int32_t DS_ARRAY_MAX_ROWS = INT32_MAX / ARRAY_INDEX_ROW_SIZE + 1;
 
 // Structure objects live in memory-manager blocks.
 struct DS_Object {
@@ -166,10 +171,8 @@ void DS_FreeSlots(RValue* items);
 // 32-bit integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); beyond the
 // 32-bit range it saturates. A value that is not a number gives -1.
 int32_t DS_ReadIndex(const RValue* arg);
-int32_t DS_RoundReal(double x);
 // The same truncated toward zero.
 int32_t DS_TruncIndex(const RValue* arg);
-int32_t DS_TruncReal(double x);
 // A number argument as a real; 0 for a value that is not a number.
 double DS_ArgReal(const RValue* arg);
 
@@ -214,24 +217,47 @@ class DS_NestedReleaser {
 // values; nothing for any other kind word. Arrays that hold themselves, or nest
 // deeper than RVALUE_MAX_NESTING, are written as arrays without rows.
 void DS_WriteValue(MemoryStream* stream, const RValue* value);
-// Reads one value into a slot (released first). Legacy layout: every value is
-// a kind word, a double and a string. A mark claims nothing: a marked real
-// reads as a plain real 0. false when the bytes end early, a length or count
-// does not fit in what is left, or arrays nest too deep.
-bool DS_ReadValue(MemoryStream* stream, RValue* slot, bool legacy);
-// A 32-bit integer; false (out 0) when fewer than 4 bytes are left.
-bool DS_ReadInt(MemoryStream* stream, int32_t* out);
-// A count of items that each take at least bytesEach bytes of what is left;
-// false for a negative count or one the rest of the bytes cannot hold.
-bool DS_ReadCount(MemoryStream* stream, int32_t* out, int64_t bytesEach);
-// Smallest encoded size of one value.
-inline int64_t DS_ValueMinBytes(bool legacy) { return legacy ? 16 : 4; }
 // Hex text of what the stream holds before its position (a new block).
 char* DS_StreamToText(MemoryStream* stream);
-// Loads hex text into the stream and checks the version word: false for a
-// text that is not whole pairs of hexadecimal digits (either case), as the
-// writers give it. The readers refuse bytes left after the last value too.
-bool DS_OpenText(MemoryStream* stream, const char* text, int32_t version);
+
+// One read of a versioned text. The text may end early: an integer or real
+// not wholly there reads as 0 and a text whose bytes are missing as no text,
+// so every value past the end is real 0 and a short text gives a structure of
+// the size it announces. Refused are only what no structure or array holds:
+// a count below 0 or above DS_MAX_SLOTS (for a grid, width x height); an
+// array of more than DS_ARRAY_MAX_ROWS rows or a row of more than
+// ARRAY_INDEX_ROW_SIZE values (as far as game code can index one); a text
+// length below 0; arrays nested deeper than RVALUE_MAX_NESTING.
+class DS_TextReader {
+ public:
+  // Legacy layout: every value is a kind word, a double and a string.
+  explicit DS_TextReader(bool legacy) : m_Legacy(legacy) {}
+  // Loads hex text and checks the version word: false for a text that is not
+  // whole pairs of hexadecimal digits (either case), as the writers give it,
+  // or one of another version. The readers refuse bytes left after the last
+  // value too (AtEnd).
+  bool Open(const char* text, int32_t version);
+  // A 32-bit integer.
+  int32_t ReadInt();
+  // A count of values; false when refused.
+  bool ReadCount(int32_t* out);
+  // Reads one value into a slot (released first). A mark claims nothing: a
+  // marked real reads as a plain real 0. false when refused.
+  bool ReadValue(RValue* slot);
+  // Every byte read: the values still to come are real 0, as zero-filled
+  // slots already hold them.
+  bool AtEnd() const { return m_Stream.Remaining() == 0; }
+
+ private:
+  bool ReadValueAt(RValue* slot, int depth);
+  bool ReadArray(RValue* slot, int depth);
+  bool ReadBytes(void* out, int64_t n);
+  double ReadReal();
+  bool ReadText(char** out);
+
+  MemoryStream m_Stream{0};
+  bool m_Legacy;
+};
 
 // Slot arrays {items, count, capacity} (lists and stacks). Assign makes the
 // destination a slot copy of the source; slots past the source's capacity are
@@ -241,7 +267,7 @@ void DS_AssignSlots(RValue** items, int32_t* count, int32_t* capacity, const RVa
 // Text form: version word, count, then the values (a new block).
 char* DS_WriteSlotsText(int32_t version, const RValue* items, int32_t count);
 // Reads the text form in full into a new storage block; false, nothing made,
-// when the text is damaged.
+// when the text is refused (DS_TextReader).
 bool DS_ReadSlotsText(const char* text, int32_t version, bool legacy, RValue** items, int32_t* count);
 
 // Map text helpers: the 8 payload bytes as hex, most significant first, ending

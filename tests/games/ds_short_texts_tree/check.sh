@@ -1,0 +1,1 @@
+../ds_short_texts/check.sh
