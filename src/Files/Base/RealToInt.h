@@ -29,9 +29,9 @@
 // holding the ends of the 64-bit range for reals beyond it (NaN gives 0), so
 // no real converts with undefined behaviour.
 //
-// tests/structure/conversion_callers.txt lists every caller of these
-// functions and of the argument readers built on them (Code_Arguments.h) with
-// its family; tests/structure/conversion_callers.py keeps that list true.
+// A number of game code becomes an integer only here: a raw cast of one
+// elsewhere is undefined for NaN and numbers beyond the range, and
+// tests/structure/raw_real_casts.py refuses it.
 #pragma once
 
 #include <cmath>
