@@ -76,7 +76,8 @@ void UVFactors(int32_t texture, float* fu, float* fv) {
   *fv = e != nullptr ? static_cast<float>(e->imageHeight) * e->vScale : 1.0f;
 }
 
-uint32_t Byte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); }
+// A colour byte held to 0..255 (NaN, from an alpha that is no number, is 0).
+uint32_t Byte(float v) { return uint32_t(std::clamp(Real_QuantityToInt32(v), 0, 255)); }
 
 }  // namespace
 
