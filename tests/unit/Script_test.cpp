@@ -1,10 +1,13 @@
 #include "VM_fixture.h"
 #include "Values_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Function/Function_Script.h"
+#include "Files/Support/DS/DS_Queue.h"
+#include "Files/Support/DS/DS_ScriptCalls.h"
 
 namespace {
 
@@ -264,6 +267,30 @@ TEST_F(ScriptTest, DamagedScriptChunksFailTheLoad) {
     EXPECT_EQ(Script_Exists(0), 0);
     GameFile_Free();
   }
+}
+
+// The host's script calls: a run whose index is NaN or past the 32-bit range
+// names no script, so it runs nothing, and the run is taken whole (its count
+// and arguments too), so the next run still reads as one.
+TEST_F(ScriptTest, QueuedCallsOfIndicesThatNameNoScriptRunNothing) {
+  LoadGame({{"tql_Script_scr_inner", kInner}}, {{"scr_inner", 0}});
+  MemoryManager::Free(g_ErrorState.pLastError);
+  g_ErrorState.pLastError = nullptr;
+  const int32_t queue = DS_Queue_Create();
+  DS_Queue_Enqueue(queue, 3, std::nan(""), nullptr, 1.0, nullptr, 7.0, nullptr);
+  DS_Queue_Enqueue(queue, 2, 1e10, nullptr, 0.0, nullptr);
+  DS_Queue_Enqueue(queue, 1, -1e10, nullptr);  // a negative index alone is dropped
+  DS_Queue_Enqueue(queue, 2, 0.0, nullptr, 0.0, nullptr);
+  DS_Queue_Enqueue(queue, 2, 1.0, nullptr, 0.0, nullptr);  // no script 1
+  DS_Queue_Enqueue(queue, 4, 0.0, nullptr, 2.0, nullptr, 4.0, nullptr, 5.0, nullptr);
+  ScriptCalls_SetQueue(queue);
+  RunQueuedScriptCalls();
+  ScriptCalls_SetQueue(-1);
+  EXPECT_EQ(DS_Queue_Size(queue), 0);
+  ASSERT_EQ(SlotLog().size(), 2u * 17) << "scr_inner ran for the two runs of index 0";
+  EXPECT_EQ(Logged(0), Slots(0, {}));
+  EXPECT_EQ(Logged(1), Slots(2, {4, 5}));
+  DS_FreeAll();
 }
 
 }  // namespace

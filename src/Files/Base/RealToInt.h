@@ -1,5 +1,5 @@
 // Reals to integers, one place for each rule. A number of game code becomes
-// an integer in one of four ways, and each caller names the way by the family
+// an integer in one of five ways, and each caller names the way by the family
 // of the function it calls:
 //
 // - Bits (Real_Bits...): the number is a bit pattern. It is truncated toward
@@ -20,14 +20,18 @@
 // - Index (Real_Index...): the number names a data structure or a position
 //   in one. As Quantity, but NaN gives -1, which names no structure and which
 //   every position check refuses (0 would name the first of each).
+// - Within (Real_Within...): the number is a handle or a value whose reader
+//   refuses what lies beyond the 32-bit range rather than holding its end:
+//   the truncation when it fits, else the answer the caller names (NaN too),
+//   such as -1 for a handle that names nothing or 0 for a value left out.
 //
 // Real_ToInt64 is the truncation all families start from: toward zero,
 // holding the ends of the 64-bit range for reals beyond it (NaN gives 0), so
 // no real converts with undefined behaviour.
 //
-// tests/structure/conversion_callers.txt lists every caller of these
-// functions and of the argument readers built on them (Code_Arguments.h) with
-// its family; tests/structure/conversion_callers.py keeps that list true.
+// A number of game code becomes an integer only here: a raw cast of one
+// elsewhere is undefined for NaN and numbers beyond the range, and
+// tests/structure/raw_real_casts.py refuses it.
 #pragma once
 
 #include <cmath>
@@ -92,4 +96,22 @@ inline int32_t Real_IndexToInt32(double value) { return std::isnan(value) ? -1 :
 // NaN gives -1.
 inline int32_t Real_IndexRoundToInt32(double value) {
   return std::isnan(value) ? -1 : Real_QuantityRoundToInt32(value);
+}
+
+// --- Within ---------------------------------------------------------------------
+
+// Whether the truncation toward zero lies in the 32-bit range (false for NaN).
+inline bool Real_WithinInt32(double value) { return value > -2147483649.0 && value < 2147483648.0; }
+
+// Truncated toward zero when that lies in the 32-bit range, else outside
+// (NaN and the infinities too).
+inline int32_t Real_WithinToInt32(double value, int32_t outside) {
+  return Real_WithinInt32(value) ? int32_t(value) : outside;
+}
+
+// Truncated toward zero when the number lies within +-9e18 (inside the 64-bit
+// range with room to spare), else outside (NaN and the infinities too). The
+// readers of texture values take them this way.
+inline int64_t Real_WithinToInt64(double value, int64_t outside) {
+  return value >= -9.0e18 && value <= 9.0e18 ? int64_t(value) : outside;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Code/Code_Arguments.h"
@@ -29,8 +30,7 @@ bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 
 // An index argument: the real truncated, -1 when it is no 32-bit integer.
 int32_t Index(const RValue& v) {
-  const double d = std::trunc(RValue_AsReal(&v));
-  return (d >= -2147483648.0 && d <= 2147483647.0) ? int32_t(d) : -1;
+  return Real_WithinToInt32(RValue_AsReal(&v), -1);
 }
 
 bool Grow(VertexBuffer* b, uint64_t needed, uint32_t stride) {
@@ -46,21 +46,18 @@ bool Grow(VertexBuffer* b, uint64_t needed, uint32_t stride) {
 
 uint32_t ColourWord(double colour, double alpha) {
   const double a = alpha * 255.0;
-  const uint32_t byte = !(a >= 0.0) ? 0u : a >= 255.0 ? 255u : uint32_t(a);
-  const double c = std::trunc(colour);
-  const uint32_t rgb = (c >= -9.0e18 && c <= 9.0e18) ? uint32_t(int64_t(c)) : 0u;
+  const uint32_t byte = !(a >= 0.0) ? 0u : a >= 255.0 ? 255u : uint32_t(Real_QuantityToInt32(a));
+  const uint32_t rgb = uint32_t(Real_WithinToInt64(colour, 0));
   return (rgb & 0xFFFFFFu) | (byte << 24);
 }
 
 uint32_t ArgbWord(double value) {
-  const double c = std::trunc(value);
-  const uint32_t v = (c >= -9.0e18 && c <= 9.0e18) ? uint32_t(int64_t(c)) : 0u;
+  const uint32_t v = uint32_t(Real_WithinToInt64(value, 0));
   return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
 }
 
 uint8_t UByte(double value) {
-  const double t = std::trunc(value);
-  return (t >= -9.0e18 && t <= 9.0e18) ? uint8_t(uint64_t(int64_t(t))) : 0;
+  return uint8_t(Real_WithinToInt64(value, 0));
 }
 
 // --- Checked element writers ---------------------------------------------------------------
@@ -228,7 +225,7 @@ VB_ROUTINE(F_VertexCreateBufferExt) {
   const double size = arg[0].val;
   // A size the block could never reach is refused rather than cut.
   if (size > double(kVertexBufferMaxBytes)) return Fatal("vertex_create_buffer: could not create vertex buffer");
-  Code_ReturnReal(Result, VertexBuffer_Create(size >= 256.0 ? uint32_t(size) : 256u));
+  Code_ReturnReal(Result, VertexBuffer_Create(size >= 256.0 ? uint32_t(Real_QuantityToInt32(size)) : 256u));
 }
 
 VB_ROUTINE(F_VertexDeleteBuffer) {
@@ -271,8 +268,7 @@ bool IsTextureValue(const RValue& v) {
 }
 int64_t TextureValue(const RValue& v) {
   if (RValue_Kind(&v) == VALUE_PTR) return int64_t(reinterpret_cast<intptr_t>(v.ptr));
-  const double d = std::trunc(RValue_AsReal(&v));
-  return (d >= -9.0e18 && d <= 9.0e18) ? int64_t(d) : -2;
+  return Real_WithinToInt64(RValue_AsReal(&v), -2);
 }
 
 VB_ROUTINE(F_VertexSubmit) {

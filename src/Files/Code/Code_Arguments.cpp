@@ -108,7 +108,7 @@ uint32_t Code_GetArgBitsUnsignedOrZero(int argc, const RValue* args, int index) 
   const double v = std::trunc(Code_GetArgRealOrZero(argc, args, index));
   if (!(v > 0.0)) return 0;
   if (v >= 4294967295.0) return UINT32_MAX;
-  return uint32_t(v);
+  return uint32_t(Real_ToInt64(v));
 }
 int32_t Code_GetArgQuantityRoundedOrZero(int argc, const RValue* args, int index) {
   return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, args, index));

@@ -83,7 +83,7 @@ int Compare(CCode* code, int32_t position, int32_t op, RValue* left, const RValu
 // a clipped quotient.
 double Modulo(double left, double right) {
   const double q = std::trunc(left / right);
-  if (q >= -2147483648.0 && q <= 2147483647.0) return left - right * double(int32_t(q));
+  if (q >= -2147483648.0 && q <= 2147483647.0) return left - right * double(Real_QuantityToInt32(q));
   return std::fmod(left, right);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Parse.h"
@@ -239,7 +240,7 @@ void Constant(VMCodeGenContext* c, const ParseNode* node) {
   if (v.kind == VALUE_REAL) {
     const double d = v.val;
     if (std::isfinite(d) && std::fabs(d) < 9223372036854775808.0 && d == std::trunc(d)) {
-      const int64_t n = int64_t(d);
+      const int64_t n = Real_ToInt64(d);
       if (n >= -32768 && n <= 32767) {
         Emit(c, eVM_PUSH, eVMT_ERROR, int32_t(n));
         PushType(c, eVMT_INT);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_ArrayCycles.h"
 #include "Memory/MemoryManager.h"
 
@@ -117,8 +118,8 @@ void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value,
       const double d = value->val;
       if (std::isnan(d)) {
         TextBuffer_Append(cursor, start, capacity, "NaN");
-      } else if (d >= -kTwoPow63 && d < kTwoPow63 && double(int64_t(d)) == d) {
-        AppendFormatted(cursor, start, capacity, "%lld", static_cast<long long>(int64_t(d)));
+      } else if (d >= -kTwoPow63 && d < kTwoPow63 && double(Real_ToInt64(d)) == d) {
+        AppendFormatted(cursor, start, capacity, "%lld", static_cast<long long>(Real_ToInt64(d)));
       } else {
         // Fractions, infinities ("inf", "-inf") and reals beyond the 64-bit range.
         AppendFormatted(cursor, start, capacity, "%.2f", d);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "Files/Code/Code_RValue.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_Program.h"
@@ -378,7 +379,7 @@ bool IsModRem(const VMOp& op, uint8_t ktype, double k) {
 }
 
 // A whole number in the 32-bit range.
-bool IsWhole32(double k) { return k >= -2147483648.0 && k <= 2147483647.0 && double(int32_t(k)) == k; }
+bool IsWhole32(double k) { return k >= -2147483648.0 && k <= 2147483647.0 && double(Real_QuantityToInt32(k)) == k; }
 
 // The divisor k of eOp_KModRem / eOp_VarKModRem: a whole 32-bit k of
 // magnitude 2 or more gets its reciprocal (VMDivisorOf), so that the loop
@@ -387,7 +388,7 @@ void SetDivisor(VMOp* op, double k) {
   op->k = k;
   op->branchIf = 0;
   if (!IsWhole32(k) || k == 1.0 || k == -1.0) return;
-  const int64_t whole = int64_t(k);
+  const int64_t whole = Real_QuantityToInt32(k);
   const uint32_t magnitude = uint32_t(whole < 0 ? -whole : whole);
   VMSetDivisor(op, magnitude);
   op->branchIf = 1;

@@ -372,8 +372,8 @@ static VM_INLINE void StoreMoved(RValue* slot, RValue* value) {
 // An index taken from a real, as conv .v.i takes it; false for reals out of
 // the 32-bit range and NaN (left to the handler).
 static VM_INLINE bool IndexOfReal(double d, int32_t* index) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return false;
-  *index = int32_t(d);
+  if (!Real_WithinInt32(d)) return false;
+  *index = Real_WithinToInt32(d, 0);
   return true;
 }
 
@@ -425,7 +425,7 @@ static VM_INLINE int32_t TruncOrMin32(double d) {
 #if defined(__SSE2__)
   return _mm_cvttsd_si32(_mm_set_sd(d));
 #else
-  return d >= -2147483648.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+  return Real_WithinToInt32(d, INT32_MIN);
 #endif
 }
 

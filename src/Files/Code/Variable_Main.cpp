@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Code/Variable_BuiltIn.h"
 #include "Memory/MemoryManager.h"
@@ -67,7 +68,7 @@ void PrintValue(tagIConsole* console, const RValue* value, RValueArrayPath* path
       const double d = value->val;
       if (std::isfinite(d) && std::nearbyint(d) == d) {
         if (d >= double(INT32_MIN) && d <= double(INT32_MAX)) {
-          console->Output("%d", int(d));
+          console->Output("%d", Real_QuantityToInt32(d));
         } else {
           // Integral but beyond an int: all its digits, never a wrapped int.
           console->Output("%.0f", d);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Memory/MemoryManager.h"
@@ -82,7 +83,7 @@ void F_ArrayLength2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   const RValueArray* array = ArrayOf(&arg[0]);
   if (array == nullptr) return;
   const double n = arg[1].val;
-  if (n >= 0.0 && n < array->rowCount) Code_ReturnReal(Result, array->pRows[int32_t(n)].length);
+  if (n >= 0.0 && n < array->rowCount) Code_ReturnReal(Result, array->pRows[Real_QuantityToInt32(n)].length);
 }
 
 void F_ArrayHeight2D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Main.h"
 #include "Files/Buffer/Buffer_Vertex.h"
@@ -76,7 +77,7 @@ void F_BUFFER_Create(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("buffer_create: Illegal alignment size", false);
     return;
   }
-  Code_ReturnReal(Result, Buffer_Create(int32_t(size), Code_GetArgQuantity(arg, 1), alignment));
+  Code_ReturnReal(Result, Buffer_Create(Real_QuantityToInt32(size), Code_GetArgQuantity(arg, 1), alignment));
 }
 
 void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

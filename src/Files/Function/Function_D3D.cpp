@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Matrix.h"
 #include "Files/Code/Code_Error.h"
@@ -183,7 +184,7 @@ bool MatrixType(const RValue& v, int* type) {
     Fatal("Illegal matrix type");
     return false;
   }
-  *type = int(t);
+  *type = Real_QuantityToInt32(t);
   return true;
 }
 

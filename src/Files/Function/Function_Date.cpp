@@ -71,7 +71,7 @@ bool IntegralArgs(int argc, const RValue* arg, int count, int64_t* out) {
     if (RValue_Kind(&arg[i]) != VALUE_REAL) return false;
     const double v = arg[i].val;
     if (!(std::floor(v) == v) || std::fabs(v) > 1e15) return false;
-    out[i] = int64_t(v);
+    out[i] = Real_ToInt64(v);
   }
   return true;
 }

@@ -47,7 +47,7 @@ char* ConvertedCopy(const char* text) {
 char* NumberText(double value) {
   char text[kNumberTextSize];
   if (std::floor(value) == value && std::fabs(value) < 2147483648.0) {
-    std::snprintf(text, sizeof text, "%d", int32_t(value));
+    std::snprintf(text, sizeof text, "%d", Real_QuantityToInt32(value));
   } else {
     std::snprintf(text, sizeof text, "%.2f", value);
   }

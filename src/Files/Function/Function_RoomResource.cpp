@@ -5,6 +5,7 @@
 // does nothing and gives its default.
 #include "Files/Function/Function_RoomResource.h"
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -161,7 +162,7 @@ void F_RoomTileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 void F_RoomTileAddExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   double alpha = Code_GetArgRealOrZero(argc, arg, 11);
   alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
-  const uint32_t colour = (uint32_t(alpha * 255.0) << 24) | 0xFFFFFFu;
+  const uint32_t colour = (uint32_t(Real_QuantityToInt32(alpha * 255.0)) << 24) | 0xFFFFFFu;
   AddTileRecord(Result, argc, arg, Single(argc, arg, 9), Single(argc, arg, 10), colour);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -30,8 +31,7 @@ bool IsArray(const RValue& v) { return RValue_Kind(&v) == VALUE_ARRAY; }
 // A shader handle: the real truncated; "Illegal shader handle" when it names
 // no record.
 bool ReadHandle(const RValue& v, int32_t* handle) {
-  const double d = std::trunc(v.val);
-  *handle = (d >= -2147483648.0 && d <= 2147483647.0) ? int32_t(d) : -2;
+  *handle = Real_WithinToInt32(v.val, -2);
   return true;
 }
 ShaderRecord* CheckedShader(const RValue& v) {
@@ -43,8 +43,7 @@ ShaderRecord* CheckedShader(const RValue& v) {
 }
 
 int32_t UniformHandle(const RValue& v) {
-  const double d = std::trunc(v.val);
-  return (d >= -2147483648.0 && d <= 2147483647.0) ? int32_t(d) : -1;
+  return Real_WithinToInt32(v.val, -1);
 }
 
 // A uniform write goes to the shader about to draw: what is batched is drawn
@@ -69,8 +68,7 @@ bool IsTextureValue(const RValue& v) {
 int64_t TextureValue(const RValue& v) {
   if (RValue_Kind(&v) == VALUE_PTR) return int64_t(reinterpret_cast<intptr_t>(v.ptr));
   const double d = RValue_AsReal(&v);
-  if (!(d >= -9.0e18 && d <= 9.0e18)) return -2;
-  return int64_t(d);
+  return Real_WithinToInt64(d, -2);
 }
 
 void F_ShaderSet(SHADER_ARGS) {
@@ -176,8 +174,7 @@ void F_ShaderSetUniformIArray(SHADER_ARGS) {
   if (row == nullptr) return;
   std::vector<int32_t> values(size_t(row->length));
   for (int32_t i = 0; i < row->length; ++i) {
-    const double d = std::trunc(RValue_AsReal(&row->pItems[i]));
-    values[size_t(i)] = (d >= -2147483648.0 && d <= 2147483647.0) ? int32_t(d) : 0;
+    values[size_t(i)] = Real_WithinToInt32(RValue_AsReal(&row->pItems[i]), 0);
   }
   PrepareUniformWrite();
   // Integers go in as their bits: the write copies bytes.
@@ -230,7 +227,7 @@ void F_TextureSetStage(SHADER_ARGS) {
   if (!(stage >= 0.0 && stage <= 8.0)) return;
   GR_D3D_Flush_Batch();
   // The device has stages 0 to 7.
-  if (stage < 8.0) GR_D3D_Set_Texture(int(stage), GR_Texture_From_Value(TextureValue(arg[1])));
+  if (stage < 8.0) GR_D3D_Set_Texture(Real_QuantityToInt32(stage), GR_Texture_From_Value(TextureValue(arg[1])));
 }
 
 void TexelSize(RValue& Result, int argc, const RValue* arg, bool width) {

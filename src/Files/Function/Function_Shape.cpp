@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/Colour.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -23,8 +24,7 @@ int64_t TextureValue(int argc, const RValue* arg, int i) {
   // The texture builtins hand their values out as pointer values.
   if (i < argc && RValue_Kind(&arg[i]) == VALUE_PTR) return static_cast<int64_t>(Code_GetArgPointer(arg, i));
   const double v = std::nearbyint(Code_GetArgRealOrZero(argc, arg, i));
-  if (!(v >= -9.0e18 && v <= 9.0e18)) return -2;
-  return static_cast<int64_t>(v);
+  return Real_WithinToInt64(v, -2);
 }
 
 #define SHAPE_ARGS RValue&, CInstance*, CInstance*, int argc, RValue* arg

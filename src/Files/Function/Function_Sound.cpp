@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
@@ -27,9 +28,8 @@ float Single(int argc, const RValue* arg, int i) { return static_cast<float>(Cod
 // Rounded to the nearest integer, halves to the even neighbour.
 int32_t Rounded(int argc, const RValue* arg, int i) {
   const double r = std::nearbyint(Code_GetArgRealOrZero(argc, arg, i));
-  if (!(r >= static_cast<double>(INT32_MIN))) return INT32_MIN;
-  if (r > static_cast<double>(INT32_MAX)) return INT32_MAX;
-  return static_cast<int32_t>(r);
+  // NaN names no sound: the lowest index, as below the range.
+  return std::isnan(r) ? INT32_MIN : Real_QuantityToInt32(r);
 }
 
 int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgQuantity(arg, i) : 0; }

@@ -5,9 +5,11 @@
 // and the game goes on. The CD and MCI builtins answer as for no drive.
 #include "Files/Function/Function_SoundLegacy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -21,7 +23,7 @@ namespace {
 // The sound index: rounded to the nearest integer, halves to the even one.
 int32_t SoundIndex(int argc, const RValue* arg) {
   const double r = std::nearbyint(Code_GetArgRealOrZero(argc, arg, 0));
-  return r >= 0.0 && r <= static_cast<double>(INT32_MAX) ? static_cast<int32_t>(r) : -1;
+  return r >= 0.0 ? Real_WithinToInt32(r, -1) : -1;
 }
 
 // The older system is in use: no audio system, audio not switched off.
@@ -71,7 +73,7 @@ void F_SoundVolume(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 void F_SoundFade(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (CSound* const sound = SoundArgument(Result, argc, arg)) {
     const double ms = std::nearbyint(Code_GetArgRealOrZero(argc, arg, 2));
-    const int32_t time = ms > 0.0 ? (ms < static_cast<double>(INT32_MAX) ? static_cast<int32_t>(ms) : INT32_MAX) : 0;
+    const int32_t time = std::max(Real_QuantityToInt32(ms), 0);
     Sound_SetVolume(sound->GetSoundId(), time, static_cast<float>(Code_GetArgRealOrZero(argc, arg, 1)));
   }
 }

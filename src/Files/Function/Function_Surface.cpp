@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Arguments.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -99,7 +100,7 @@ void F_SurfaceResize(SURFACE_ARGS) {
     return;
   }
   const int32_t id = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
-  const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
+  const int32_t width = Real_QuantityToInt32(w), height = Real_QuantityToInt32(h);
   if (id == g_AppSurface.id) {
     GR_AppSurface_Request_Resize(width, height);
     Code_ReturnReal(Result, 1.0);

@@ -61,8 +61,7 @@ int32_t TextureIdArg(int argc, const RValue* arg, int i) {
   if (i >= argc) return 0;
   const double handle = static_cast<double>(Code_GetArgPointer(arg, i));
   const double floored = std::floor(static_cast<double>(static_cast<float>(handle)));
-  if (!(floored >= -2147483648.0 && floored < 2147483648.0)) return -1;
-  return static_cast<int32_t>(floored);
+  return Real_WithinToInt32(floored, -1);
 }
 
 void F_SpriteGetTexture(TEXTURE_ARGS) {

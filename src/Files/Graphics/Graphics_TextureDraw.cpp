@@ -321,14 +321,14 @@ int GR_Texture_Draw_Tiled_TPE(TPageEntry* e, bool tileAcross, bool tileDown, uin
   if (tileAcross) {
     const double n = (static_cast<double>(view.right) - view.left + sx - 1) / sx + 2;
     if (!(n >= 1 && n < 2147483647.0)) return 0;
-    across.count = static_cast<int64_t>(n);
+    across.count = Real_ToInt64(n);
     across.first = view.left + std::fmod(x - view.left, sx) - sx;
     MergeRun(&across, view.left, view.right);
   }
   if (tileDown) {
     const double n = (static_cast<double>(view.bottom) - view.top + sy - 1) / sy + 2;
     if (!(n >= 1 && n < 2147483647.0)) return 0;
-    down.count = static_cast<int64_t>(n);
+    down.count = Real_ToInt64(n);
     down.first = view.top + std::fmod(y - view.top, sy) - sy;
     MergeRun(&down, view.top, view.bottom);
   }
@@ -368,8 +368,9 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
   const TextureEntry* t = GR_Texture_Entry(id);
   if (t == nullptr) return 0;
   const float fw = t->imageWidth * xScale, fh = t->imageHeight * yScale;
-  if (!(fw >= 1.0f) || !(fh >= 1.0f) || fw > 2147483647.0f || fh > 2147483647.0f) return 0;
-  const int w = static_cast<int>(fw), h = static_cast<int>(fh);
+  // Sizes of 2^31 and more do not fit an integer and are not drawn.
+  if (!(fw >= 1.0f) || !(fh >= 1.0f) || fw >= 2147483648.0f || fh >= 2147483648.0f) return 0;
+  const int w = Real_QuantityToInt32(fw), h = Real_QuantityToInt32(fh);
   // Positions that do not fit an integer are not drawn.
   if (!(std::fabs(x) < 2.0e9f) || !(std::fabs(y) < 2.0e9f) || !(std::fabs(regionLeft) < 2.0e9f) || !(std::fabs(regionTop) < 2.0e9f))
     return 0;
@@ -386,12 +387,12 @@ int GR_Texture_Draw_Tiled(int id, bool tileAcross, bool tileDown, uint32_t colou
     if (!tiled) return run;
     const double margin = std::fabs(shift) + size + 1.0;
     const double seenLo = std::fmax(lo, viewLo - margin), seenHi = std::fmin(hi, viewHi + margin);
-    int64_t x0 = static_cast<int64_t>(std::nearbyint(at));
+    int64_t x0 = Real_ToInt64(std::nearbyint(at));
     x0 -= size * (x0 / size);
     if (x0 > 0) x0 -= size;
-    if (x0 + size < seenLo) x0 += size * (static_cast<int64_t>(std::ceil((seenLo - x0) / size)) - 1);
+    if (x0 + size < seenLo) x0 += size * (Real_ToInt64(std::ceil((seenLo - x0) / size)) - 1);
     run.first = static_cast<float>(x0);
-    run.count = x0 < seenHi ? static_cast<int64_t>(std::ceil((seenHi - x0) / size)) : 0;
+    run.count = x0 < seenHi ? Real_ToInt64(std::ceil((seenHi - x0) / size)) : 0;
     MergeRun(&run, std::fmax(lo, viewLo), std::fmin(hi, viewHi));
     return run;
   };

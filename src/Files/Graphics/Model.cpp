@@ -31,8 +31,7 @@ float Float(uint32_t u) {
 
 // A whole number of the file as a 32-bit integer (truncated; 0 outside).
 int32_t Truncated(double d) {
-  const double t = std::trunc(d);
-  return (t >= -2147483648.0 && t <= 2147483647.0) ? int32_t(t) : 0;
+  return Real_WithinToInt32(d, 0);
 }
 
 // A number of the file as a float: beyond the float range it saturates to

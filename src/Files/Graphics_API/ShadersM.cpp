@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/RenderState.h"
@@ -401,8 +402,7 @@ int GR_Shader_Set_Uniform_I(int32_t handle, int count, const float values[4]) {
   if (p == nullptr || count < 1 || count > 4) return 0;
   int32_t v[4] = {0, 0, 0, 0};
   for (int i = 0; i < count; ++i) {
-    const float f = values[i];
-    v[i] = (f >= -2147483648.0f && f < 2147483648.0f) ? static_cast<int32_t>(f) : 0;
+    v[i] = Real_WithinToInt32(values[i], 0);
   }
   GR_Shader_Write_Uniform(p, handle, v, static_cast<uint32_t>(count) * 4);
   return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -205,7 +206,7 @@ void F_VertexFormatAddCustom(RValue& Result, CInstance*, CInstance*, int argc, R
   for (int i = 0; i < 2; ++i) {
     if (RValue_Kind(&arg[i]) == VALUE_REAL) {
       const double v = arg[i].val;
-      values[i] = (v > -2147483648.0 && v < 2147483648.0) ? static_cast<int32_t>(v) : 0;
+      values[i] = (v > -2147483648.0 && v < 2147483648.0) ? Real_QuantityToInt32(v) : 0;
     } else {
       reals = false;
     }

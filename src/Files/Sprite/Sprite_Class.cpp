@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/D3DDevice.h"
 #include "Files/Bitmap/TBitmap.h"
@@ -35,7 +36,7 @@ int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t xOrigin, int
   int32_t radius = 0;
   for (float v : d) {
     const float r = std::ceil(v);
-    const int32_t ri = r < 2147483647.0f ? static_cast<int32_t>(r) : INT32_MAX;
+    const int32_t ri = r < 2147483647.0f ? Real_QuantityToInt32(r) : INT32_MAX;
     if (ri > radius) radius = ri;
   }
   return radius;

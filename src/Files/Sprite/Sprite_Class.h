@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Serial.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Sprite/Sprite_Main.h"  // the table, for users of the class
@@ -273,9 +274,9 @@ bool Sprite_SurfaceIsTarget();
 // fraction gives it).
 int32_t Sprite_FloorFrameFar(float imageIndex);
 inline int32_t Sprite_FloorFrame(float imageIndex) {
-  if (imageIndex >= 0.0f && imageIndex < 2147483648.0f) return static_cast<int32_t>(imageIndex);
+  if (imageIndex >= 0.0f && imageIndex < 2147483648.0f) return Real_QuantityToInt32(imageIndex);
   if (imageIndex > -2147483648.0f && imageIndex < 0.0f) {
-    const int32_t f = static_cast<int32_t>(imageIndex);
+    const int32_t f = Real_QuantityToInt32(imageIndex);
     return static_cast<float>(f) > imageIndex ? f - 1 : f;
   }
   return Sprite_FloorFrameFar(imageIndex);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Matrix.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Profiler/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Vector/Vector_Data.h"
@@ -49,11 +50,11 @@ bool PlainPose(const SpritePose& p) { return p.xScale == 1.0f && p.yScale == 1.0
 int32_t FloorToInt(float value) {
   const float f = std::floor(value);
   if (!(f > -2147483648.0f && f < 2147483647.0f)) return -1;
-  return static_cast<int32_t>(f);
+  return Real_QuantityToInt32(f);
 }
 int32_t TruncToInt(float value) {
   if (!(value > -2147483648.0f && value < 2147483647.0f)) return -1;
-  return static_cast<int32_t>(value);
+  return Real_QuantityToInt32(value);
 }
 
 uint8_t* NewMaskBytes(int32_t count) {

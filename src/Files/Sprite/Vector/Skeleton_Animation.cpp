@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -75,7 +76,8 @@ void UVFactors(int32_t texture, float* fu, float* fv) {
   *fv = e != nullptr ? static_cast<float>(e->imageHeight) * e->vScale : 1.0f;
 }
 
-uint32_t Byte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); }
+// A colour byte held to 0..255 (NaN, from an alpha that is no number, is 0).
+uint32_t Byte(float v) { return uint32_t(std::clamp(Real_QuantityToInt32(v), 0, 255)); }
 
 }  // namespace
 
@@ -273,7 +275,8 @@ void CSkeletonAnimation::DrawTemporary(const char* animation, const char* skin, 
     const int32_t n = temp.GetFrameCount();
     const float d = temp.m_pCurrentAnimation != nullptr ? temp.m_pCurrentAnimation->duration : 0.0f;
     const double f = d > 0.0f ? std::floor(static_cast<double>(n) * (time / d) + 0.5) : 0.0;
-    frame = static_cast<int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
+    // A NaN time poses frame 0.
+    frame = Real_QuantityToInt32(f);
   }
   temp.Pose(frame, nullptr, x, y, xScale, yScale, angle);
   if (collision) {

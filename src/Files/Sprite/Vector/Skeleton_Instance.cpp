@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -84,7 +85,7 @@ void CSkeletonInstance::Free() {
 int32_t CSkeletonInstance::GetFrameCount() const {
   if (m_pCurrentAnimation == nullptr) return 0;
   const double n = std::floor(static_cast<double>(m_pCurrentAnimation->duration) * Skeleton_FrameRate() + 0.5);
-  return static_cast<int32_t>(std::clamp(n, 0.0, 2147483647.0));
+  return std::max(Real_QuantityToInt32(n), 0);
 }
 
 void CSkeletonInstance::Pose(int32_t frame, CInstance* instance, float x, float y, float xScale, float yScale,
@@ -494,7 +495,7 @@ bool CSkeletonInstance::GetBoundingBox(const PoseArgs& pose, int32_t* box) {
   PoseFor(pose);
   auto round = [](float v) {
     const double d = std::trunc(static_cast<double>(v) + 0.5);
-    return static_cast<int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+    return Real_QuantityToInt32(d);
   };
   box[0] = round(m_bounds.minX);
   box[1] = round(m_bounds.minY);

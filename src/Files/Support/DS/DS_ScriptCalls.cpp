@@ -1,5 +1,8 @@
 #include "Files/Support/DS/DS_ScriptCalls.h"
 
+#include <algorithm>
+
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Thread.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -20,6 +23,12 @@ Mutex& ScriptCall_Lock() {
 
 }  // namespace
 
+void ScriptCalls_SetQueue(int32_t queue) {
+  ScriptCall_Lock().Lock();
+  g_ScriptCallQueue = queue;
+  ScriptCall_Lock().Unlock();
+}
+
 void RunQueuedScriptCalls() {
   ScriptCall_Lock().Lock();
   while (g_ScriptCallQueue != -1 && DS_Queue_Size(g_ScriptCallQueue) > 0) {
@@ -31,12 +40,14 @@ void RunQueuedScriptCalls() {
     }
     RValue count = {};
     DS_Queue_Dequeue(g_ScriptCallQueue, &count);
-    const int32_t n = RValue_Kind(&count) == VALUE_REAL && count.val > 0 ? int32_t(count.val < 16 ? count.val : 16) : 0;
+    const int32_t n = RValue_Kind(&count) == VALUE_REAL ? std::clamp(Real_QuantityToInt32(count.val), 0, 16) : 0;
     RValue_Free(&count);
     RValue args[16] = {};
     for (int32_t i = 0; i < n; i++) DS_Queue_Dequeue(g_ScriptCallQueue, &args[i]);
     RValue result = {};
-    if (Script_Run(int32_t(index.val), nullptr, nullptr, n, args, &result) == 0 &&
+    // NaN gives -1 and a real past the range its end: neither names a script,
+    // so the run is taken whole and runs nothing.
+    if (Script_Run(Real_IndexToInt32(index.val), nullptr, nullptr, n, args, &result) == 0 &&
         g_ErrorState.pLastError != nullptr) {
       Code_RuntimeError(g_ErrorState.pLastError, false);
     }
