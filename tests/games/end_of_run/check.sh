@@ -8,5 +8,8 @@ set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 HERE=$(cd "$(dirname "$0")" && pwd)
 expect_exit_0
+# The debugger server opens on the free port the harness gave the game.
+grep -qx "Creating Debugger server port:$(cat "$WORK/port")" "$WORK/console.txt" || {
+  echo "no debugger server on port $(cat "$WORK/port")"; exit 1; }
 python3 "$GAMES/console_check.py" "$HERE/expected.txt" "$WORK/console.txt"
 python3 "$GAMES/console_check.py" "$HERE/debugger_left.txt" "$WORK/console.txt"
