@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kMaxCallArguments = 16;
 constexpr int32_t kFirstInstanceId = 100000;
-constexpr int32_t kFirstMapId = 10000;  // user variables live in maps from this id on
 
 // Where an error at position is reported: there, or where its statement
 // starts when the statement runs on over more lines, so that the error names
@@ -91,7 +90,6 @@ int WriteThrough(CodeExecContext* context, int32_t target, int32_t id, int32_t i
 // yet made, whose writes take their own road.
 RValue* MapSlot(CodeExecContext* context, int32_t target, int32_t id) {
   if (id < kFirstMapId) return nullptr;
-  const VariableWorld* const world = g_pVariableWorld;
   CInstance* inst = nullptr;
   CVariableList* map = nullptr;
   switch (target) {
@@ -105,7 +103,7 @@ RValue* MapSlot(CodeExecContext* context, int32_t target, int32_t id) {
     case eTARGET_GLOBAL: map = g_Globals.pList; break;
     default: return nullptr;
   }
-  if (inst != nullptr && world != nullptr) map = world->instanceVariables(inst);
+  if (inst != nullptr) map = Variable_InstanceMap(inst);
   VariableEntry* const entry = map != nullptr ? map->Find(id) : nullptr;
   return entry != nullptr ? &entry->value : nullptr;
 }

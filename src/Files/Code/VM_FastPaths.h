@@ -24,8 +24,6 @@
 #include "Files/Code/Variable_Main.h"
 #include "Memory/MemoryManager.h"
 
-constexpr int32_t kFirstMapId = 10000;
-
 // (Also the forms of VM_ArithForms.h and VM_VariableForms.h.)
 #define VM_INLINE inline __attribute__((always_inline))
 
@@ -47,25 +45,20 @@ static VM_INLINE void StoreText(uint8_t* p, char* text) {
 // (ArrayIndexError, VariableNotFound) as they found them: they cannot fail
 // softly, and every access that tests a flag clears it before it accesses.
 
-static VM_INLINE CVariableList* InstanceMap(CInstance* inst) {
-  const VariableWorld* const world = g_pVariableWorld;
-  return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
-}
-
 // The map that a read or write of variable id through a plain instance code
 // goes to; null when it is no map access (a builtin variable, a missing
 // instance or map), which the handlers of the bytecode then take.
 static VM_INLINE CVariableList* OtherMapOf(const VMRunContext* ctx, int32_t inst, int32_t id) {
   switch (inst) {
     case eVMI_GLOBAL: return g_Globals.pList;
-    case eVMI_SELF: return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
-    case eVMI_OTHER: return id >= kFirstMapId ? InstanceMap(ctx->pOther) : nullptr;
+    case eVMI_SELF: return id >= kFirstMapId ? Variable_InstanceMap(ctx->pSelf) : nullptr;
+    case eVMI_OTHER: return id >= kFirstMapId ? Variable_InstanceMap(ctx->pOther) : nullptr;
     case eVMI_GLOBALVAR:
       if (Variable_IsGlobal(id) == 1) return g_Globals.pList;
-      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+      return id >= kFirstMapId ? Variable_InstanceMap(ctx->pSelf) : nullptr;
     case eVMI_LOCALVAR:
       if (ctx->pLocals != nullptr && ctx->pLocals->Find(id) != nullptr) return ctx->pLocals;
-      return id >= kFirstMapId ? InstanceMap(ctx->pSelf) : nullptr;
+      return id >= kFirstMapId ? Variable_InstanceMap(ctx->pSelf) : nullptr;
     default: return nullptr;
   }
 }
@@ -79,7 +72,7 @@ static inline bool IsSelfField(int32_t inst, int32_t id, uint8_t slot) {
 }
 static VM_INLINE CVariableList* SelfFieldMap(const VMRunContext* ctx, int32_t inst, int32_t id) {
   if (inst == eVMI_GLOBALVAR && Variable_IsGlobal(id) == 1) return g_Globals.pList;
-  return InstanceMap(ctx->pSelf);
+  return Variable_InstanceMap(ctx->pSelf);
 }
 // The entry of such a variable; null when it is absent or there is no self.
 static VM_INLINE VariableEntry* SelfFieldEntry(const VMRunContext* ctx, int32_t inst, int32_t id) {

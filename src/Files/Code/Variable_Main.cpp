@@ -21,7 +21,6 @@ const VariableWorld* g_pVariableWorld = nullptr;
 namespace {
 
 constexpr int32_t kFirstUserId = 100000;
-constexpr int32_t kFirstMapId = 10000;
 constexpr int32_t kGlobalDeclStart = 10000;
 constexpr int32_t kGlobalDeclStep = 1000;
 constexpr int32_t kTargetAll = -3;
@@ -51,11 +50,6 @@ VariableEntry* Entry_Take(int32_t id) {
 void Entry_Return(VariableEntry* entry) {
   entry->pNextInList = g_pEntryPool;
   g_pEntryPool = entry;
-}
-
-CVariableList* InstanceMap(CInstance* inst) {
-  if (inst == nullptr || g_pVariableWorld == nullptr) return nullptr;
-  return g_pVariableWorld->instanceVariables(inst);
 }
 
 bool IsLive(CInstance* inst) {
@@ -318,7 +312,7 @@ void Variable_PrintValue(tagIConsole* console, const RValue* value) {
 
 int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
   if (id >= kFirstMapId) {
-    CVariableList* const map = InstanceMap(inst);
+    CVariableList* const map = Variable_InstanceMap(inst);
     return map != nullptr ? map->Get(id, index, out) : 0;
   }
   if (id < 0 || id >= Builtin_Variable_Table.count) return 0;
@@ -328,7 +322,7 @@ int Variable_GetValue(CInstance* inst, int32_t id, int32_t index, RValue* out) {
 
 int Variable_SetValue(CInstance* inst, int32_t id, int32_t index, const RValue* value) {
   if (id >= kFirstMapId) {
-    CVariableList* const map = InstanceMap(inst);
+    CVariableList* const map = Variable_InstanceMap(inst);
     if (map == nullptr) return 0;
     map->Set(id, index, value);
     return 1;

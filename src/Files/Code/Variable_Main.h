@@ -162,3 +162,11 @@ struct VariableWorld {
 };
 // Null (the default) leaves instances without variables and targets empty.
 extern const VariableWorld* g_pVariableWorld;
+
+// User variables live in maps from this id on; ids below it are builtins.
+constexpr int32_t kFirstMapId = 10000;
+// The instance's own map of user variables; null without an instance or a world.
+inline CVariableList* Variable_InstanceMap(CInstance* inst) {
+  const VariableWorld* const world = g_pVariableWorld;
+  return inst != nullptr && world != nullptr ? world->instanceVariables(inst) : nullptr;
+}
