@@ -103,6 +103,12 @@ def count_colour(rows, colour, x0, x1, y0, y1):
     return sum(pixel_at(rows, x, y) == colour for x in range(x0, x1) for y in range(y0, y1))
 
 
+def lit(rows, x0, x1, y0, y1, background="000000FF"):
+    """True when any pixel of the rectangle x0 <= x < x1, y0 <= y < y1 is not
+    the background ("RRGGBBAA")."""
+    return any(pixel_at(rows, x, y) != background for y in range(y0, y1) for x in range(x0, x1))
+
+
 def colour_counts(rows):
     counts = {}
     for row in rows:

@@ -9,15 +9,12 @@ check_py "$WORK/screenshot.png" <<'PY'
 import sys
 import png_pixels as png
 w, h, rows = png.read_png(sys.argv[1])
-BLACK = "000000FF"
-def lit(x0, x1, y0, y1):
-    return any(png.pixel_at(rows, x, y) != BLACK for y in range(y0, y1) for x in range(x0, x1))
 bad = 0
 # Lines 19 pixels apart: an M's strokes lie in rows 3 to 15 of its line.
 for x0, what in ((20, "draw_text"), (120, "draw_text_ext")):
-    if not lit(x0, x0 + 10, 24, 35):
+    if not png.lit(rows, x0, x0 + 10, 24, 35):
         print("%s: the first line is missing" % what); bad += 1
-    if not lit(x0, x0 + 10, 43, 54):
+    if not png.lit(rows, x0, x0 + 10, 43, 54):
         print("%s: the second line is not one line lower" % what); bad += 1
 sys.exit(1 if bad else 0)
 PY
