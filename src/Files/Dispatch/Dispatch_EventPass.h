@@ -19,12 +19,17 @@ inline bool Dispatch_Visitable(const CInstance* inst, uint64_t stamp) {
 }
 
 // Calls visit(inst) for every visitable instance, with a stamp taken by the
-// caller. An event may delete the object being walked (the deletion lands
-// once the outermost event ends): the walk of that object then stops. Only a
-// change of the object table (which advances g_EventState.tableChanges) can take
-// the object away, so the table is looked at again only after one.
+// caller. The walk holds the list: an event that rebuilds the lists
+// (object_set_parent, object_event_clear) leaves this pass on the list as it
+// began, so every object the change does not touch gets the event once. An
+// event may delete the object being walked (the deletion lands once the
+// outermost event ends): the walk of that object then stops, as its instance
+// list is gone. Only a change of the object table (which advances
+// g_EventState.tableChanges) can take the object away, so the table is looked
+// at again only after one.
 template <typename Visit>
 void Dispatch_ForEachListed(int32_t kind, int32_t subtype, uint64_t stamp, Visit visit) {
+  const ObjectListWalk walk;
   int32_t count = 0;
   const int32_t* const objects = Object_EventList(kind, subtype, &count);
   for (int32_t i = 0; i < count; i++) {

@@ -32,6 +32,28 @@ ObjectCollisionPair* g_pCollisionPairs = nullptr;
 int32_t g_CollisionPairCount = 0;
 int32_t g_CollisionPairCapacity = 0;
 
+// Blocks of lists rebuilt while a walk held them, freed when the last walk
+// ends (memory-manager blocks, in a memory-manager array).
+void** g_ppRetiredLists = nullptr;
+int32_t g_RetiredListCount = 0;
+int32_t g_RetiredListCapacity = 0;
+
+void RetireBlock(void* block) {
+  if (block == nullptr) return;
+  if (g_RetiredListCount == g_RetiredListCapacity) {
+    g_RetiredListCapacity += 64;
+    MemoryManager::Resize(&g_ppRetiredLists, uint32_t(g_RetiredListCapacity) * sizeof(void*), __FILE__, __LINE__);
+  }
+  g_ppRetiredLists[g_RetiredListCount++] = block;
+}
+
+void FreeRetiredBlocks() {
+  for (int32_t i = 0; i < g_RetiredListCount; i++) MemoryManager::Free(g_ppRetiredLists[i]);
+  MemoryManager::Free(g_ppRetiredLists);
+  g_ppRetiredLists = nullptr;
+  g_RetiredListCount = g_RetiredListCapacity = 0;
+}
+
 // The subtypes a rebuild fills for each kind (create, destroy, alarm, step,
 // collision, keyboard, mouse, other, draw, key press, key release).
 constexpr int32_t kFilledSubtypes[eEventKeyRelease + 1] = {1, 1, 13, 17, 0, 129, 129, 129, 1, 129, 129};
@@ -249,8 +271,20 @@ void Object_Free() {
 
 void Object_Lists_Build() {
   ++g_Objects.listsBuilt;
+  const bool walked = g_Objects.listWalks > 0;
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
-    for (ObjectEventList& list : g_EventLists[kind]) list.count = 0;
+    for (ObjectEventList& list : g_EventLists[kind]) {
+      if (walked) {
+        RetireBlock(list.pObjects);
+        list = ObjectEventList{};
+      }
+      list.count = 0;
+    }
+  }
+  if (walked) {
+    RetireBlock(g_pCollisionPairs);
+    g_pCollisionPairs = nullptr;
+    g_CollisionPairCapacity = 0;
   }
   g_CollisionPairCount = 0;
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
@@ -280,6 +314,11 @@ void Object_Lists_Free() {
   MemoryManager::Free(g_pCollisionPairs);
   g_pCollisionPairs = nullptr;
   g_CollisionPairCount = g_CollisionPairCapacity = 0;
+  FreeRetiredBlocks();
+}
+
+ObjectListWalk::~ObjectListWalk() {
+  if (--g_Objects.listWalks == 0 && g_RetiredListCount > 0) FreeRetiredBlocks();
 }
 
 const int32_t* Object_EventList(int32_t kind, int32_t subtype, int32_t* count) {

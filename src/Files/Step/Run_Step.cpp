@@ -389,16 +389,20 @@ void Run_HandleOtherEvents() {
 
 void Run_HandleCollisions() {
   const ProfiledSection section(kProfileStage, kProfileCollisions);
+  // The stage follows the pairs as they were when it began, also when an
+  // event rebuilds them (a parent changed): the walk holds them.
+  const ObjectListWalk walk;
   int32_t pairCount = 0;
   const ObjectCollisionPair* const pairs = Object_CollisionPairs(&pairCount);
-  const uint32_t built = g_Objects.listsBuilt;
   for (int32_t p = 0; p < pairCount; p++) {
     const CObject* const objectA = Object_FindById(pairs[p].first);
     if (objectA == nullptr || objectA->m_Instances.m_Count == 0) continue;
-    // Looked up once: the walk ends as soon as an event removes either object.
+    // Looked up once: the pair's walk ends as soon as an event removes either
+    // object (its instance list is gone with it).
     const CObject* const objectB = Object_FindById(pairs[p].second);
     const uint64_t stamp = Instance_TakePassStamp();
-    for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr;) {
+    bool objectGone = false;
+    for (SLinkedListNode<CInstance>* na = objectA->m_Instances.m_pFirst; na != nullptr && !objectGone;) {
       SLinkedListNode<CInstance>* const nextA = na->m_pNext;
       CInstance* const a = na->m_pValue;
       if (Dispatch_Visitable(a, stamp)) {
@@ -424,11 +428,11 @@ void Run_HandleCollisions() {
                 Collide_MoveBack(b);
               }
             }
-            // Events may delete either object, or rebuild the pair table
-            // being walked: the collision stage ends for this step.
-            if (g_Objects.listsBuilt != built || Object_FindById(pairs[p].first) != objectA ||
-                Object_FindById(pairs[p].second) != objectB)
-              return;
+            // Events may delete either object: the next pair follows.
+            if (Object_FindById(pairs[p].first) != objectA || Object_FindById(pairs[p].second) != objectB) {
+              objectGone = true;
+              break;
+            }
           }
           nb = nextB;
         }

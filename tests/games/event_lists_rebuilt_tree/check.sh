@@ -1,0 +1,1 @@
+../event_lists_rebuilt/check.sh
