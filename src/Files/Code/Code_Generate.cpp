@@ -583,6 +583,15 @@ void Repeat(VMCodeGenContext* c, const ParseNode* node) {
   PopContinue(c);
 }
 
+// An entry of the open switches and with frames (pSwitchTypes).
+void PushOpen(VMCodeGenContext* c, int32_t entry) {
+  if (c->switchCount == c->switchCapacity) {
+    c->switchCapacity = c->switchCapacity > 0 ? 2 * c->switchCapacity : 16;
+    MemoryManager::Resize(&c->pSwitchTypes, uint32_t(c->switchCapacity) * sizeof(int32_t), __FILE__, __LINE__);
+  }
+  c->pSwitchTypes[c->switchCount++] = entry;
+}
+
 void With(VMCodeGenContext* c, const ParseNode* node) {
   VMCodeLabel endLabel, popEnvLabel, startLabel, cleanUpLabel;
   InitLabel(&endLabel, "End");
@@ -595,8 +604,10 @@ void With(VMCodeGenContext* c, const ParseNode* node) {
   PushContinue(c, &popEnvLabel);
   Branch(c, eVM_PUSHENV, &popEnvLabel);
   PopType(c);  // the target became the with frame
+  PushOpen(c, kVMGenWithFrame);
   PlaceLabel(c, &startLabel);
   Statement(c, &node->pChildren[1]);
+  --c->switchCount;
   PlaceLabel(c, &popEnvLabel);
   Branch(c, eVM_POPENV, &startLabel);
   if (endLabel.useCount > 0) {
@@ -615,17 +626,23 @@ bool IsClause(const ParseNode* node) {
   return node->kind == eNODE_CASE || node->kind == eNODE_CONSTANT_CASE || node->kind == eNODE_DEFAULT;
 }
 
+// A return stands somewhere inside a with under the node.
+bool ReturnsFromWith(const ParseNode* node, bool inWith) {
+  if (inWith && node->kind == eNODE_RETURN) return true;
+  const bool with = inWith || node->kind == eNODE_WITH;
+  for (int32_t k = 0; k < node->childCount; ++k) {
+    if (ReturnsFromWith(&node->pChildren[k], with)) return true;
+  }
+  return false;
+}
+
 void Switch(VMCodeGenContext* c, const ParseNode* node) {
   Expr(c, &node->pChildren[0]);
   const int32_t switchType = TopType(c);
   VMCodeLabel endLabel;
   InitLabel(&endLabel, "End");
   PushBreak(c, &endLabel);
-  if (c->switchCount == c->switchCapacity) {
-    c->switchCapacity = c->switchCapacity > 0 ? 2 * c->switchCapacity : 16;
-    MemoryManager::Resize(&c->pSwitchTypes, uint32_t(c->switchCapacity) * sizeof(int32_t), __FILE__, __LINE__);
-  }
-  c->pSwitchTypes[c->switchCount++] = switchType;
+  PushOpen(c, switchType);
 
   // One label per clause, indexed like the children.
   const int32_t count = node->childCount;
@@ -650,12 +667,28 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
   }
   Branch(c, eVM_B, &endLabel);
 
+  // A return inside a with cannot reach the switch value under the with's
+  // frame, so a value that may hold a text is traded for the real 0 once a
+  // clause is chosen (again on each clause a body falls into: the same 0).
+  const bool dropValue = switchType == eVMT_VARIABLE && ReturnsFromWith(node, false);
   int32_t unplaced = 1;  // clauses before this index are placed
   for (int32_t k = 1; k < count; ++k) {
     const ParseNode* child = &node->pChildren[k];
     if (IsClause(child)) continue;
+    bool placed = false;
     for (; unplaced < k; ++unplaced) {
-      if (IsClause(&node->pChildren[unplaced])) PlaceLabel(c, &labels[unplaced]);
+      if (IsClause(&node->pChildren[unplaced])) {
+        PlaceLabel(c, &labels[unplaced]);
+        placed = true;
+      }
+    }
+    if (placed && dropValue) {
+      Emit(c, eVM_POPZ, eVMT_VARIABLE);
+      Emit(c, eVM_PUSH, eVMT_INT);
+      VMWriteBuffer_AppendInt(c->pCode, 0);
+      PushType(c, eVMT_INT);
+      ConvertTop(c, eVMT_VARIABLE);
+      PopType(c);
     }
     Statement(c, child);
   }
@@ -673,9 +706,36 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
 void Continue(VMCodeGenContext* c) {
   VMCodeLabel* label = c->pContinueLabels;
   if (label == nullptr) return;
-  // The values of the switches between here and the loop leave the stack first.
-  for (int32_t k = c->switchCount - 1; k >= label->switchDepth; --k) Emit(c, eVM_POPZ, c->pSwitchTypes[k]);
+  // The values of the switches between here and the loop leave the stack
+  // first (a with between them has its own continue label).
+  for (int32_t k = c->switchCount - 1; k >= label->switchDepth; --k) {
+    if (c->pSwitchTypes[k] != kVMGenWithFrame) Emit(c, eVM_POPZ, c->pSwitchTypes[k]);
+  }
   Branch(c, eVM_B, label);
+}
+
+// Before an exit, and before a return's value is computed: the values of the
+// open switches leave the stack, or a text switched on would never be freed
+// (the end of a script drops what lies above its frame unread). An exit also
+// ends the with frames above the outermost switch to reach its value; a
+// return's value must be computed inside its with frames, so it drops only
+// the switch values above the innermost with: those below hold the real 0 by
+// then (see Switch), and the frames end with the script as they always have.
+void LeaveSwitches(VMCodeGenContext* c, bool withValue) {
+  int32_t lowest = -1;
+  for (int32_t k = 0; k < c->switchCount && lowest < 0; ++k) {
+    if (c->pSwitchTypes[k] != kVMGenWithFrame) lowest = k;
+  }
+  if (lowest < 0) return;
+  for (int32_t k = c->switchCount - 1; k >= lowest; --k) {
+    if (c->pSwitchTypes[k] != kVMGenWithFrame) {
+      Emit(c, eVM_POPZ, c->pSwitchTypes[k]);
+    } else if (withValue) {
+      return;
+    } else {
+      Word(c, kVMPopEnvUnwind);
+    }
+  }
 }
 
 // A line-table entry: the statement's code position and the position of its
@@ -734,10 +794,12 @@ void Statement(VMCodeGenContext* c, const ParseNode* node) {
       Continue(c);
       break;
     case eNODE_EXIT:
+      LeaveSwitches(c, false);
       Emit(c, eVM_EXIT, eVMT_INT);
       break;
     case eNODE_RETURN:
       if (node->childCount == 1) {
+        LeaveSwitches(c, true);
         Expr(c, &node->pChildren[0]);
         ConvertTop(c, eVMT_VARIABLE);
         Emit(c, eVM_RET, PopType(c));

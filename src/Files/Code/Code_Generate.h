@@ -54,6 +54,9 @@ struct VMCodeGenReferences {
   std::vector<String> strings;
 };
 
+// The entry of pSwitchTypes that stands for a with frame.
+constexpr int32_t kVMGenWithFrame = -1;
+
 struct VMCodeGenContext {
   VMWriteBuffer* pCode;        // the bytecode being written
   VMWriteBuffer* pDebugInfo;   // the line table: written only with lineTable set
@@ -63,7 +66,8 @@ struct VMCodeGenContext {
   int32_t typeStackMax;        // the highest top reached
   VMCodeLabel* pContinueLabels;
   VMCodeLabel* pBreakLabels;
-  // The types of the switch values on the value stack, innermost last.
+  // The types of the switch values on the value stack, innermost last, with
+  // kVMGenWithFrame standing for each with frame opened between them.
   int32_t* pSwitchTypes;
   int32_t switchCount;
   int32_t switchCapacity;

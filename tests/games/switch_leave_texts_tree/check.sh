@@ -1,0 +1,1 @@
+../switch_leave_texts/check.sh
