@@ -536,7 +536,7 @@ TEST_F(RequestTest, PostedMapEventsAreDeliveredOnceAndTheirMapsDestroyed) {
   // With a buffer: the buffer is deleted too; a kind below 60 raises nothing.
   static std::vector<int32_t> s_Deleted;
   s_Deleted.clear();
-  g_pHTTP_BufferDelete = [](int32_t id, int64_t) { s_Deleted.push_back(id); };
+  g_pHTTP_BufferDelete = [](int32_t id, int64_t, bool) { s_Deleted.push_back(id); };
   const int32_t second = DS_Map_CreateFromPairs(0);
   HTTP_QueueMapBufferEvent(second, 9, 5, 72);
   HTTP_QueueMapBufferEvent(DS_Map_CreateFromPairs(0), -1, 0, 72);

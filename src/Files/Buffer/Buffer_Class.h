@@ -133,6 +133,12 @@ class IBuffer {
   // The runner let go of it (Buffer_DeleteHeld) while a holder still used it:
   // the last holder deletes it once done.
   bool m_Released = false;
+  // The runner's own, lent to game code for an event and let go of after it
+  // (Buffer_DeleteHeld).
+  bool m_Lent = false;
+  // Posted events that name the buffer and keep it from the runner until they
+  // are delivered (game code may still delete it).
+  int32_t m_EventHolds = 0;
   bool m_OwnsStorage = true;
   // Given by the buffer table, never twice in a run: a holder of an id tells
   // its own buffer from one made later with the same id (Buffer_Hold).

@@ -24,7 +24,7 @@ int32_t Buffer_TakeSlot(IBuffer* buffer) {
   s_BufferCount = count;
   s_ppBuffers[first] = buffer;
   // Posted asynchronous events may name a buffer to delete after delivery.
-  g_pHTTP_BufferDelete = Buffer_DeleteHeld;
+  g_pHTTP_BufferDelete = Buffer_EventDone;
   return first;
 }
 
@@ -73,10 +73,21 @@ IBuffer* Buffer_Held(const BufferHold& hold) {
 void Buffer_DeleteHeld(int32_t id, int64_t serial) {
   IBuffer* const buffer = Buffer_Held({id, serial});
   if (buffer == nullptr) return;
-  if (buffer->m_UseCount > 0)
+  if (buffer->m_UseCount > 0 || buffer->m_EventHolds > 0)
     buffer->m_Released = true;
   else
     Buffer_Delete(id);
+}
+
+void Buffer_EventDone(int32_t id, int64_t serial, bool heldUse) {
+  if (!heldUse) {
+    Buffer_DeleteHeld(id, serial);
+    return;
+  }
+  IBuffer* const buffer = Buffer_Held({id, serial});
+  if (buffer == nullptr || buffer->m_EventHolds <= 0) return;
+  buffer->m_EventHolds--;
+  if (buffer->m_EventHolds == 0 && buffer->m_UseCount == 0 && buffer->m_Released) Buffer_Delete(id);
 }
 
 void Buffer_DeleteAll() {

@@ -33,8 +33,15 @@ BufferHold Buffer_Hold(int32_t id);
 IBuffer* Buffer_Held(const BufferHold& hold);
 // Deletes the buffer with the id while it is the one with the serial: the
 // runner's own buffers, lent to game code for one event. One still in use
-// (m_UseCount, a buffer sound made from it) is only marked released; its
-// last holder deletes it (or hands it to an event that does).
+// (m_UseCount, a buffer sound made from it) or held by a posted event is only
+// marked released; its last holder deletes it (or hands it to an event that
+// does).
 void Buffer_DeleteHeld(int32_t id, int64_t serial);
+// The end of a posted event that named the buffer: with heldUse the event
+// held it from the runner (m_EventHolds, a lent buffer a playback event
+// names), which ends here, deleting the buffer when nothing else holds it and
+// the runner let go of it; without, the buffer was the event's own and is let
+// go (Buffer_DeleteHeld).
+void Buffer_EventDone(int32_t id, int64_t serial, bool heldUse);
 // Every buffer and the table (the game's teardown and tests).
 void Buffer_DeleteAll();

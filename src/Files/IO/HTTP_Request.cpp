@@ -109,6 +109,7 @@ struct HTTP_MapEvent {
   int32_t bufferId;
   int64_t bufferSerial;
   int32_t kind;
+  bool heldUse;  // the event holds the buffer from the runner rather than owning it
 };
 
 int32_t HTTP_MapEventComplete(HTTP_REQ_CONTEXT*, void* userData, int32_t* mapIndex) {
@@ -121,18 +122,19 @@ void HTTP_MapEventCleanup(HTTP_REQ_CONTEXT* record) {
   HTTP_MapEvent* event = static_cast<HTTP_MapEvent*>(record->m_pUserData);
   if (event == nullptr) return;
   DS_Map_DestroyHeld(event->map);
-  if (event->bufferId >= 0 && g_pHTTP_BufferDelete != nullptr) g_pHTTP_BufferDelete(event->bufferId, event->bufferSerial);
+  if (event->bufferId >= 0 && g_pHTTP_BufferDelete != nullptr) g_pHTTP_BufferDelete(event->bufferId, event->bufferSerial, event->heldUse);
   MemoryManager::Free(event);
   record->m_pUserData = nullptr;
 }
 
-void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind) {
+void HTTP_PostMapEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind, bool heldUse) {
   HTTP_MapEvent* event =
       static_cast<HTTP_MapEvent*>(MemoryManager::Alloc(sizeof(HTTP_MapEvent), __FILE__, __LINE__, MemoryFill::Zero));
   event->map = DS_Map_Hold(mapIndex);
   event->bufferId = bufferId;
   event->bufferSerial = bufferSerial;
   event->kind = kind;
+  event->heldUse = heldUse;
   new HTTP_REQ_CONTEXT(nullptr, 0, HTTP_MapEventComplete, HTTP_MapEventCleanup, event, kHTTPComplete);
 }
 
@@ -249,10 +251,14 @@ void HTTP_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, char* text) {
   }
 }
 
-void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind) { HTTP_PostMapEvent(mapIndex, -1, 0, kind); }
+void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind) { HTTP_PostMapEvent(mapIndex, -1, 0, kind, false); }
 
 void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind) {
-  HTTP_PostMapEvent(mapIndex, bufferId, bufferSerial, kind);
+  HTTP_PostMapEvent(mapIndex, bufferId, bufferSerial, kind, false);
+}
+
+void HTTP_QueueMapHeldBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind) {
+  HTTP_PostMapEvent(mapIndex, bufferId, bufferSerial, kind, true);
 }
 
 // --- The asynchronous stage -------------------------------------------------------------

@@ -119,11 +119,15 @@ void HTTP_QueueMapEvent(int32_t mapIndex, int32_t kind);
 // The same; the binary buffer with the id and serial (the runner's own, made
 // for the event) is deleted too, unless game code deleted it already.
 void HTTP_QueueMapBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind);
+// The same for a buffer the event holds from the runner (its hold counted by
+// the caller): after delivery that hold ends instead.
+void HTTP_QueueMapHeldBufferEvent(int32_t mapIndex, int32_t bufferId, int64_t bufferSerial, int32_t kind);
 
 // Deletes a binary buffer by id while it is the one with the serial
-// (Buffer_DeleteHeld), wired by the buffer area. Empty: buffers named by
-// posted events are left alone.
-using HTTP_BufferDelete = void (*)(int32_t id, int64_t serial);
+// (Buffer_DeleteHeld), or with heldUse ends the event's hold of it,
+// wired by the buffer area. Empty: buffers named by posted events are left
+// alone.
+using HTTP_BufferDelete = void (*)(int32_t id, int64_t serial, bool heldUse);
 extern HTTP_BufferDelete g_pHTTP_BufferDelete;
 
 // --- The asynchronous stage (game thread) -----------------------------------------

@@ -173,6 +173,7 @@ void Network_DeliverData(kvSocket* socket, const uint8_t* bytes, int32_t size) {
   IBuffer* const b = Buffer_Get(buffer);
   if (b == nullptr) return;
   const BufferHold hold = Buffer_Hold(buffer);
+  b->m_Lent = true;
   if (length > 0) std::memcpy(b->m_pData, payload, size_t(length));
   const int32_t id = socket->m_ID;
   char address[16];

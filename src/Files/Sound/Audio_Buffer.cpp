@@ -32,8 +32,11 @@ ALenum AlFormat(int32_t type, int32_t channels) {
 // Frees the buffer sound in the slot: stops its voices, lowers its binary
 // buffer's use count and deletes the record. A buffer the runner let go of
 // while the sound used it (a recording's or a packet's) goes with its last
-// user; with handOver, it is given to the caller instead, to be deleted after
-// the event that names it (hold left empty when there is none).
+// user. With handOver, a buffer the runner lent (let go of already, or still
+// lent to the event under way) is held for the caller's event that names it,
+// which lets it go after delivery (hold left empty when there is none):
+// whatever frees the sound, the buffer outlives that event, and its id never
+// names a buffer game code made later.
 void FreeBufferSoundSlot(int32_t slot, BufferHold* handOver) {
   CAudioSound* const sound = g_Audio.bufferSounds.Get(slot);
   const int32_t id = kAudioBufferSoundBase + slot;
@@ -44,11 +47,11 @@ void FreeBufferSoundSlot(int32_t slot, BufferHold* handOver) {
   const BufferHold hold{sound->bufferId, sound->bufferSerial};
   if (IBuffer* const buffer = Buffer_Held(hold); buffer != nullptr && buffer->m_UseCount > 0) {
     buffer->m_UseCount--;
-    if (buffer->m_UseCount == 0 && buffer->m_Released) {
-      if (handOver != nullptr)
-        *handOver = hold;
-      else
-        Buffer_Delete(hold.id);
+    if (handOver != nullptr && (buffer->m_Released || buffer->m_Lent)) {
+      buffer->m_EventHolds++;
+      *handOver = hold;
+    } else if (buffer->m_UseCount == 0 && buffer->m_EventHolds == 0 && buffer->m_Released) {
+      Buffer_Delete(hold.id);
     }
   }
   // The record's destructor deletes its AL buffer; a queue still holding it
@@ -59,9 +62,9 @@ void FreeBufferSoundSlot(int32_t slot, BufferHold* handOver) {
 
 // Unqueues every processed buffer of the source, frees its buffer sound and,
 // for a queue's voice, sends one kind-74 event per buffer. The event names
-// the binary buffer only while it lives: a buffer the runner let go of is
-// kept for the event and deleted after it, so the id never names a buffer
-// that game code made later.
+// the binary buffer only while it lives: a buffer the runner lent is held by
+// the event and deleted after it once the runner let go, so the id never
+// names a buffer that game code made later.
 void ReportProcessed(ALuint source, int32_t soundId, bool shutdown) {
   ALint processed = 0;
   alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
@@ -84,7 +87,7 @@ void ReportProcessed(ALuint source, int32_t soundId, bool shutdown) {
                                                static_cast<double>(bufferId), nullptr, "queue_shutdown",
                                                shutdown ? 1.0 : 0.0, nullptr);
     if (handOver.id >= 0)
-      HTTP_QueueMapBufferEvent(map, handOver.id, handOver.serial, kAsyncEventAudioPlayback);
+      HTTP_QueueMapHeldBufferEvent(map, handOver.id, handOver.serial, kAsyncEventAudioPlayback);
     else
       HTTP_QueueMapEvent(map, kAsyncEventAudioPlayback);
   }

@@ -18,6 +18,7 @@
 #include "Files/Base/LoadSave.h"
 #include "Files/Base/GameFile.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/DS/DS_Map.h"
 #include "Memory/MemoryManager.h"
 
@@ -43,9 +44,11 @@ int PrepareWork(Thread* thread) {
   return 0;
 }
 
-// Unhooks the group's sounds from the file before it goes: data pointers and
-// the compressed data read from it, and the AL buffers made from it.
+// Unhooks the group's sounds from the file before it goes: no decoding
+// thread or sync group reads them any more; then data pointers and the
+// compressed data read from it, and the AL buffers made from it.
 void ReleaseSounds(CAudioGroup* group) {
+  if (group->ppSounds != nullptr) g_OggAudio.ForgetSounds(group->ppSounds, group->listLength);
   for (int32_t i = 0; i < group->listLength; i++) {
     CAudioSound* const sound = group->ppSounds[i];
     if (sound == nullptr) continue;
@@ -197,6 +200,9 @@ int32_t AudioGroup_Unload(int32_t index) {
   if (index == 0 || group == nullptr || group->state != kAudioGroupLoaded) return 0;
   SetState(group, kAudioGroupUnloading);
   Audio_StopGroup(index);
+  // Sync groups let go of the group's sounds at once (nothing adds them again
+  // until the group is loaded): they play on without them, or stop.
+  g_OggAudio.ForgetSounds(group->ppSounds, group->listLength);
   return 1;
 }
 

@@ -32,6 +32,7 @@ struct SOggThread {
   uint8_t* pSnapshot = nullptr;
   Mutex* pMutex = nullptr;
   Thread thread;
+  std::atomic<uint32_t> passes{0};  // passes begun: each takes the channels' sounds anew
 };
 
 int32_t OggChannel_BuffersConsumed(const SOggChannel* channel) { return channel->buffersConsumed.load(); }
@@ -324,6 +325,7 @@ int ogg_thread_func(Thread* self) {
       channel.pSound = channel.pPending;
       channel.positionMs = static_cast<int32_t>(channel.positionSeconds.load() * 1000.0f);
     }
+    thread->passes.fetch_add(1);
     thread->pMutex->Unlock();
 
     if (terminate) {
@@ -393,6 +395,7 @@ COggAudio::~COggAudio() { Destroy(); }
 void COggAudio::Init(int32_t threadCount, int32_t channelCount) {
   Destroy();
   if (threadCount < 1) threadCount = 1;
+  if (threadCount > kOggMaxThreads) threadCount = kOggMaxThreads;
   if (channelCount < 0) channelCount = 0;
   m_ThreadCount = threadCount;
   m_ChannelCount = ((channelCount + threadCount - 1) / threadCount) * threadCount;
@@ -666,6 +669,35 @@ void COggAudio::Update() {
       if (!inUse) Audio_FreeVoice(voice);
     }
   }
+}
+
+void COggAudio::ForgetSounds(CAudioSound* const* sounds, int32_t count) {
+  if (count <= 0) return;
+  // Every thread is told first, then each is waited for: the waits overlap.
+  uint32_t seen[kOggMaxThreads] = {};
+  bool held[kOggMaxThreads] = {};
+  const int32_t threads = m_ppThreads != nullptr ? m_ThreadCount : 0;
+  for (int32_t t = 0; t < threads; t++) {
+    SOggThread* const thread = m_ppThreads[t];
+    if (thread == nullptr || !thread->running) continue;
+    thread->pMutex->Lock();
+    for (int32_t i = 0; i < thread->channelCount; i++) {
+      SOggChannel& channel = thread->pChannels[i];
+      // The pass under way reads the channel's sound; the next one takes the
+      // pending sound. A channel whose pending sound goes is stopped.
+      if (OggSound_Listed(channel.pSound, sounds, count)) held[t] = true;
+      if (OggSound_Listed(channel.pPending, sounds, count)) {
+        channel.pPending = nullptr;
+        channel.command = kOggCommandStop;
+        held[t] = true;
+      }
+    }
+    seen[t] = thread->passes.load();
+    thread->pMutex->Unlock();
+  }
+  for (int32_t t = 0; t < threads; t++)
+    if (held[t]) OggThread_WaitForNextPass(m_ppThreads[t]->passes, seen[t]);
+  ForgetSyncSounds(sounds, count);
 }
 
 SOggChannel* COggAudio::FindChannel(int32_t voiceSlot, int32_t syncGroup) {

@@ -31,6 +31,8 @@ constexpr uint8_t kOggCommandPosition = 0x10;
 // Bytes of one streaming buffer (half of a thread's decode buffer).
 constexpr int32_t kOggHalfBuffer = 65536;
 constexpr int32_t kOggMessageSize = 2048;
+// Decoding threads at most (the audio system makes 4).
+constexpr int32_t kOggMaxThreads = 16;
 
 class COggAudio {
  public:
@@ -66,9 +68,10 @@ class COggAudio {
   // 1 when the sound took the group's next channel, 0 when it did not.
   int AddToSyncGroup(int32_t group, CAudioSound* sound);
   void DestroySyncGroup(int32_t group);
-  // Takes a sound out of every sync group before it is deleted; returns once
-  // no group's thread can still read it.
-  void ForgetSyncSound(const CAudioSound* sound);
+  // Takes the sounds out of every streaming channel (a stop) and every sync
+  // group before their data goes; returns once no decoding thread or group
+  // thread can still read them. A group left with no sound stops.
+  void ForgetSounds(CAudioSound* const* sounds, int32_t count);
   void StartSyncGroup(int32_t group);
   void StopSyncGroup(int32_t group);
   void PauseSyncGroup(int32_t group);
@@ -99,6 +102,8 @@ class COggAudio {
   SOggSyncGroup** m_ppGroups = nullptr;  // memory-manager block; a slot is null or a group
   int32_t m_GroupCount = 0;              // slots of m_ppGroups
   void DestroySyncGroups();
+  // The sync-group half of ForgetSounds.
+  void ForgetSyncSounds(CAudioSound* const* sounds, int32_t count);
 };
 
 // The decoder's callbacks over a sound held in memory, with a channel as the

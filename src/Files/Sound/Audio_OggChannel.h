@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Files/Base/Thread.h"
 #include "Memory/MemoryManager.h"
 
 struct CAudioSound;
@@ -46,3 +47,17 @@ struct SOggChannel {
   SOggChannel(const SOggChannel&) = delete;
   SOggChannel& operator=(const SOggChannel&) = delete;
 };
+
+// Whether the sound is one of the list.
+inline bool OggSound_Listed(const CAudioSound* sound, CAudioSound* const* sounds, int32_t count) {
+  for (int32_t i = 0; sound != nullptr && i < count; i++)
+    if (sounds[i] == sound) return true;
+  return false;
+}
+
+// Waits until a decoding or group thread has begun the pass after the one
+// counted `seen`: the pass under way then has ended, and the new one took its
+// channels' sounds anew (a pass lasts about 16 ms; two seconds at most).
+inline void OggThread_WaitForNextPass(const std::atomic<uint32_t>& passes, uint32_t seen) {
+  for (int waited = 0; passes.load() == seen && waited < 2000; waited++) Thread::Sleep(1);
+}

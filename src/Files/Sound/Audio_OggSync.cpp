@@ -115,16 +115,29 @@ void GroupMessage(SOggSyncGroup* group, const char* format, ...) {
   group->pMutex->Unlock();
 }
 
+// Whether some channel has a sound to play (under the group's mutex).
+bool HoldsSound(const SOggSyncGroup* group) {
+  for (int32_t i = 0; i < group->channelCount; i++)
+    if (group->pChannels[i].pPending != nullptr) return true;
+  return false;
+}
+
 int32_t ChannelsOf(const SOggChannel& channel) {
   return channel.pInfo != nullptr && channel.pInfo->channels > 0 ? channel.pInfo->channels : 1;
 }
 
-// Frames of one mix half: 65536 bytes of 16-bit samples of channel 0's stream.
-int64_t BlockFrames(const SOggSyncGroup* group) { return kOggHalfBuffer / (2 * ChannelsOf(group->pChannels[0])); }
+// The stream whose format and rate the group plays: channel 0's, or the first
+// open one when channel 0 has none (its sound was taken out of the group).
+const SOggChannel& ReferenceChannel(const SOggSyncGroup* group, int32_t count) {
+  for (int32_t i = 0; i < count; i++)
+    if (group->pChannels[i].pInfo != nullptr) return group->pChannels[i];
+  return group->pChannels[0];
+}
 
 void CloseChannel(SOggSyncGroup* group, SOggChannel* channel) {
   if (channel->state != kOggClosed) ov_clear(&channel->decoder);
   channel->state = kOggClosed;
+  channel->pInfo = nullptr;  // the decoder's own, gone with it
   channel->buffersConsumed.store(0);
   group->pMutex->Lock();
   channel->inUse = 0;
@@ -203,6 +216,7 @@ void ogg_open_streams(SOggSyncGroup* group, int32_t count, bool loop, int32_t st
       ov_clear(&channel->decoder);
       channel->state = kOggClosed;
     }
+    channel->pInfo = nullptr;
     const char* what = "";
     FILE* file = nullptr;
     if (OggChannel_OpenDecoder(channel, &what, &file) != 0) continue;
@@ -258,6 +272,9 @@ int ogg_sync_thread_func(Thread* self) {
   int32_t s = 0;
   ALenum format = AL_FORMAT_STEREO16;
   ALsizei rate = 44100;
+  // Frames of one mix half (65536 bytes of 16-bit samples), fixed at the start
+  // with the format: a stream that ends later leaves them as they were.
+  int64_t frames = kHalfSamples / 2;
   for (;;) {
     const int64_t passStart = Timing_Time();
     group->pMutex->Lock();
@@ -268,6 +285,11 @@ int ogg_sync_thread_func(Thread* self) {
     for (int32_t i = 0; i < group->channelCount; i++) group->pChannels[i].pSound = group->pChannels[i].pPending;
     group->passes.fetch_add(1);
     group->pMutex->Unlock();
+    // A sound taken out of the group: its decoder goes now.
+    for (int32_t i = 0; i < group->channelCount; i++) {
+      SOggChannel* const channel = &group->pChannels[i];
+      if (channel->pSound == nullptr && channel->state != kOggClosed) CloseChannel(group, channel);
+    }
 
     if (terminate) {
       alSourceStop(group->source);
@@ -289,9 +311,10 @@ int ogg_sync_thread_func(Thread* self) {
         const int64_t openStart = Timing_Time();
         ogg_open_streams(group, s, true, 0);
         AddBar(kBarOpen, openStart, Timing_Time());
-        format = ChannelsOf(group->pChannels[0]) == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        rate = group->pChannels[0].pInfo != nullptr ? static_cast<ALsizei>(group->pChannels[0].pInfo->rate) : 44100;
-        const int64_t frames = BlockFrames(group);
+        const SOggChannel& reference = ReferenceChannel(group, s);
+        format = ChannelsOf(reference) == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        rate = reference.pInfo != nullptr ? static_cast<ALsizei>(reference.pInfo->rate) : 44100;
+        frames = kHalfSamples / ChannelsOf(reference);
         alBufferData(group->buffers[0], format, group->pMix, kOggHalfBuffer, rate);
         group->framesSubmitted += frames;
         group->currentHalf = 1;
@@ -316,7 +339,6 @@ int ogg_sync_thread_func(Thread* self) {
     alGetSourcei(group->source, AL_SOURCE_STATE, &state);
     if (s > 0 && (state == AL_PLAYING || state == AL_STOPPED)) {
       const bool dry = state == AL_STOPPED;
-      const int64_t frames = BlockFrames(group);
       ALint processed = 0;
       alGetSourcei(group->source, AL_BUFFERS_PROCESSED, &processed);
       for (ALint p = 0; p < processed; p++) {
@@ -413,7 +435,9 @@ void COggAudio::StartSyncGroup(int32_t id) {
   if (SOggSyncGroup* const group = SyncGroup(id)) {
     group->pMutex->Lock();
     group->startRequest = 1;
-    group->playing.store(1);
+    // Playing only with something to play: a group whose sounds were all
+    // taken out (or never added) stays silent.
+    group->playing.store(HoldsSound(group) ? 1 : 0);
     group->pMutex->Unlock();
   }
 }
@@ -478,28 +502,42 @@ void COggAudio::DestroySyncGroup(int32_t id) {
   m_ppGroups[id] = nullptr;
 }
 
-void COggAudio::ForgetSyncSound(const CAudioSound* sound) {
+void COggAudio::ForgetSyncSounds(CAudioSound* const* sounds, int32_t count) {
+  // Every group is told first, then each is waited for: the waits overlap.
+  struct Held {
+    SOggSyncGroup* group;
+    uint32_t seen;
+  };
+  Held* const held = static_cast<Held*>(MemoryManager::Alloc(
+      MemoryManager::ArrayBytes<Held>(m_GroupCount > 0 ? m_GroupCount : 1), __FILE__, __LINE__, MemoryFill::Zero));
+  int32_t heldCount = 0;
   for (int32_t id = 0; id < m_GroupCount; id++) {
     SOggSyncGroup* const group = m_ppGroups[id];
     if (group == nullptr) continue;
-    bool held = false;
+    bool holds = false;
     group->pMutex->Lock();
     for (int32_t i = 0; i < group->channelCount; i++) {
       SOggChannel& channel = group->pChannels[i];
-      if (channel.pPending == sound) {
+      if (OggSound_Listed(channel.pPending, sounds, count)) {
         channel.pPending = nullptr;
-        held = true;
+        holds = true;
       }
-      if (!group->running && channel.pSound == sound) channel.pSound = nullptr;
+      if (OggSound_Listed(channel.pSound, sounds, count)) {
+        if (!group->running) channel.pSound = nullptr;
+        holds = true;
+      }
     }
-    const uint32_t passes = group->passes.load();
+    // A group left with nothing to play stops, and says so.
+    if (holds && !HoldsSound(group)) {
+      group->stopRequest = 1;
+      group->startRequest = 0;
+      group->playing.store(0);
+    }
+    if (holds && group->running) held[heldCount++] = {group, group->passes.load()};
     group->pMutex->Unlock();
-    // The pass under way may still read the sound: wait until the next one
-    // has begun and taken the cleared channels (a pass lasts about 16 ms).
-    if (held && group->running) {
-      for (int waited = 0; group->passes.load() == passes && waited < 2000; waited++) Thread::Sleep(1);
-    }
   }
+  for (int32_t i = 0; i < heldCount; i++) OggThread_WaitForNextPass(held[i].group->passes, held[i].seen);
+  MemoryManager::Free(held);
 }
 
 void COggAudio::DestroySyncGroups() {

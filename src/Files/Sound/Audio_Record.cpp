@@ -151,6 +151,7 @@ void Audio_DeliverRecordings() {
     const int32_t bufferId = Buffer_Create(samples * 2, eBuffer_Fast, 0);
     IBuffer* const buffer = Buffer_Get(bufferId);
     if (buffer == nullptr) continue;
+    buffer->m_Lent = true;
     AudioCapture_Read(record->pDevice, buffer->m_pData, samples);
     buffer->RaiseUsed(static_cast<int64_t>(samples) * 2);
     const int32_t map = DS_Map_CreateFromPairs(3, "buffer_id", static_cast<double>(bufferId), nullptr,

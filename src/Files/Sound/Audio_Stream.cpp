@@ -33,7 +33,8 @@ int32_t Audio_DestroyStream(int32_t id) {
     if (voice != nullptr && voice->soundId == id) Audio_StopVoice(voice, true);
   }
   CAudioSound* const sound = g_Audio.streams.Get(slot);
-  if (!Audio_IsOff()) g_OggAudio.ForgetSyncSound(sound);
+  // No decoding thread or sync group may read the stream once it is gone.
+  if (!Audio_IsOff()) g_OggAudio.ForgetSounds(&sound, 1);
   g_Audio.streams.Set(slot, nullptr);
   delete sound;
   return 1;

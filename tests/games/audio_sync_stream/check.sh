@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A stream destroyed while a playing sync group mixes it: the group's thread
-# stops reading it, the group plays on and is destroyed cleanly.
+# stops reading it, the group, left with nothing to play, stops and is
+# destroyed cleanly.
 set -euo pipefail
 . "$(dirname "$0")/../check_lib.sh" "$1"
 expect_exit_0

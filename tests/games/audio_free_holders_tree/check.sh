@@ -1,0 +1,1 @@
+../audio_free_holders/check.sh

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Audio group 1 is unloaded while four looping sync groups hold its in-memory
+# 330 Hz sound: one playing, one stopped, one paused, one mixing it with the
+# default group's 880 Hz sound, and while a voice and an emitter's voice play
+# it. No decoding or group thread reads the freed data: the run
+# ends normally; the groups with nothing else to play say they do not play,
+# also once started, resumed or loaded again; the mixed one plays on with the
+# 880 Hz sound alone, and nothing of the 330 Hz sound is heard again, also
+# after the group is loaded again.
+set -euo pipefail
+. "$(dirname "$0")/../check_lib.sh" "$1"
+expect_exit_0
+python3 "$GAMES/console_check.py" "$GAMES/audio_unload_sync/expected.txt" "$WORK/console.txt"
+check_py "$WORK/audio.wav" <<'PY'
+import math, struct, sys, wave
+def power(path, start, end, freq):
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        w.setpos(int(start * rate))
+        frames = w.readframes(int((end - start) * rate))
+    x = struct.unpack("<%dh" % (len(frames) // 2), frames)[::channels]
+    re = sum(v * math.cos(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    im = sum(v * math.sin(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    return 2 * math.hypot(re, im) / max(len(x), 1)
+problems = []
+# Before the unload (frame 40 after the load), and from the restart of the
+# mixed group (frame 50) to the end, across the reload.
+for start, end, low_heard in ((0.15, 0.6, True), (1.3, 3.2, False)):
+    low, high = power(sys.argv[1], start, end, 330), power(sys.argv[1], start, end, 880)
+    print("%.2f-%.2f s: 330 Hz %.0f, 880 Hz %.0f" % (start, end, low, high))
+    if high < 2000:
+        problems.append("880 Hz not heard at %.2f s" % start)
+    if low_heard and low < 2000:
+        problems.append("330 Hz not heard at %.2f s" % start)
+    if not low_heard and low > 200:
+        problems.append("330 Hz heard at %.2f s" % start)
+if problems:
+    print("\n".join(problems)); sys.exit(1)
+PY

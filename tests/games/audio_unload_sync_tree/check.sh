@@ -1,0 +1,1 @@
+../audio_unload_sync/check.sh
