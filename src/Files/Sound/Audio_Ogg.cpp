@@ -696,7 +696,7 @@ void COggAudio::ForgetSounds(CAudioSound* const* sounds, int32_t count) {
     thread->pMutex->Unlock();
   }
   for (int32_t t = 0; t < threads; t++)
-    if (held[t]) OggThread_WaitForNextPass(m_ppThreads[t]->passes, seen[t]);
+    if (held[t]) OggThread_WaitForNextPass(m_ppThreads[t]->thread, m_ppThreads[t]->passes, seen[t]);
   ForgetSyncSounds(sounds, count);
 }
 

@@ -56,8 +56,9 @@ inline bool OggSound_Listed(const CAudioSound* sound, CAudioSound* const* sounds
 }
 
 // Waits until a decoding or group thread has begun the pass after the one
-// counted `seen`: the pass under way then has ended, and the new one took its
-// channels' sounds anew (a pass lasts about 16 ms; two seconds at most).
-inline void OggThread_WaitForNextPass(const std::atomic<uint32_t>& passes, uint32_t seen) {
-  for (int waited = 0; passes.load() == seen && waited < 2000; waited++) Thread::Sleep(1);
+// counted `seen`, or has ended: the pass under way then has ended, and the
+// new one took its channels' sounds anew (a pass lasts about 16 ms). No time
+// limit: the data the pass reads is freed only after it.
+inline void OggThread_WaitForNextPass(const Thread& thread, const std::atomic<uint32_t>& passes, uint32_t seen) {
+  while (passes.load() == seen && thread.m_Running.load() != 0) Thread::Sleep(1);
 }

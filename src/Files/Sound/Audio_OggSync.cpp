@@ -536,7 +536,7 @@ void COggAudio::ForgetSyncSounds(CAudioSound* const* sounds, int32_t count) {
     if (holds && group->running) held[heldCount++] = {group, group->passes.load()};
     group->pMutex->Unlock();
   }
-  for (int32_t i = 0; i < heldCount; i++) OggThread_WaitForNextPass(held[i].group->passes, held[i].seen);
+  for (int32_t i = 0; i < heldCount; i++) OggThread_WaitForNextPass(held[i].group->thread, held[i].group->passes, held[i].seen);
   MemoryManager::Free(held);
 }
 
