@@ -299,6 +299,9 @@ void Room_EnterStoredCopy(CRoom* room) {
     if (obj != nullptr) obj->AddInstance(inst);
     Instance_AddToTable(inst);
   }
+  // Deactivated ones are in no object list; their ids find them again.
+  for (CInstance* inst = room->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
+    Instance_AddToTable(inst);
 }
 
 void Room_LeaveStoredCopy(CRoom* room) {
@@ -308,6 +311,11 @@ void Room_LeaveStoredCopy(CRoom* room) {
     if (obj != nullptr) obj->RemoveInstance(inst);
     Instance_RemoveFromTable(inst);
   }
+  // The deactivated ones leave the id table as well: an instance of a room
+  // the game has left is out of reach of every other room, so none is
+  // activated, changed or destroyed there while its own room holds it.
+  for (CInstance* inst = room->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
+    Instance_RemoveFromTable(inst);
 }
 
 void Room_CreateInstances(CRoom* room) {
