@@ -85,8 +85,9 @@ void ShowCompileError() {
 
 // A sprite changed its frames, size, offset or mask: every instance that
 // wears it, as its sprite or its mask, recomputes its box before it is next
-// read, though it has not moved. Deactivated instances and those of rooms
-// kept for later are held to it too.
+// read, though it has not moved. Deactivated instances, those of the rooms
+// the game has left and keeps for later, and those that room_instance_add
+// made in a room of the table are held to it too.
 void MarkWearers(int32_t sprite) {
   const auto mark = [sprite](const CRoom* room) {
     if (room == nullptr) return;
@@ -95,6 +96,8 @@ void MarkWearers(int32_t sprite) {
         if (inst->m_spriteIndex == sprite || inst->m_maskIndex == sprite) inst->m_bboxDirty = true;
   };
   mark(g_RunState.pRoom);
+  for (int32_t i = 0; i < g_Game.storedRoomCount; i++)
+    if (g_Game.ppStoredRooms[i] != g_RunState.pRoom) mark(g_Game.ppStoredRooms[i]);
   for (int32_t i = 0; i < g_RoomCount; i++)
     if (g_ppRooms[i] != g_RunState.pRoom) mark(g_ppRooms[i]);
 }
@@ -296,6 +299,9 @@ void Room_EnterStoredCopy(CRoom* room) {
     if (obj != nullptr) obj->AddInstance(inst);
     Instance_AddToTable(inst);
   }
+  // Deactivated ones are in no object list; their ids find them again.
+  for (CInstance* inst = room->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
+    Instance_AddToTable(inst);
 }
 
 void Room_LeaveStoredCopy(CRoom* room) {
@@ -305,6 +311,11 @@ void Room_LeaveStoredCopy(CRoom* room) {
     if (obj != nullptr) obj->RemoveInstance(inst);
     Instance_RemoveFromTable(inst);
   }
+  // The deactivated ones leave the id table as well: an instance of a room
+  // the game has left is out of reach of every other room, so none is
+  // activated, changed or destroyed there while its own room holds it.
+  for (CInstance* inst = room->m_Deactivated.m_pFirst; inst != nullptr; inst = inst->m_pNext)
+    Instance_RemoveFromTable(inst);
 }
 
 void Room_CreateInstances(CRoom* room) {

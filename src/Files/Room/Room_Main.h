@@ -78,8 +78,9 @@ void Room_GetSize(const CRoom* room, int32_t* width, int32_t* height);
 void Room_SetSpeed(CRoom* room, int32_t speed);
 bool Room_IsPersistent(const CRoom* room);
 // Entering a stored copy: its active instances rejoin their object lists and
-// the id table. Leaving it: those that are neither marked, deactivated nor
-// persistent leave them and stay in the copy.
+// the id table, its deactivated ones the id table. Leaving it: the active
+// ones that are neither marked nor persistent leave them, the deactivated
+// ones the id table, and all stay in the copy.
 void Room_EnterStoredCopy(CRoom* room);
 void Room_LeaveStoredCopy(CRoom* room);
 // The create events and creation codes of the instances a first visit made,

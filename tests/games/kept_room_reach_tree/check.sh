@@ -1,0 +1,1 @@
+../kept_room_reach/check.sh

@@ -1,0 +1,1 @@
+../kept_room_sprite_change/check.sh
