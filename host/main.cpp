@@ -221,6 +221,29 @@ std::string GameFolderOf(const std::string& given) {
   return {};
 }
 
+// The words after "--" as one line of the runner's command line, which reads
+// double quotes as grouping and drops them. An empty word becomes "" so that
+// the game still gets it as a parameter. A quote that no later word closes
+// would take the host's own " -game game.win" into the last word: such a
+// word is named and the line refused.
+bool JoinRunnerWords(int count, char** words, std::string* line) {
+  bool quoted = false;
+  const char* opened = nullptr;  // the word whose quote is still open
+  for (int i = 0; i < count; ++i) {
+    const char* word = words[i];
+    if (!line->empty()) *line += ' ';
+    *line += *word == '\0' ? "\"\"" : word;
+    for (const char* p = word; *p != '\0'; ++p) {
+      if (*p != '"') continue;
+      quoted = !quoted;
+      if (quoted) opened = word;
+    }
+  }
+  if (!quoted) return true;
+  std::fprintf(stderr, "tessarine: the word %s after -- opens a double quote that no word closes\n", opened);
+  return false;
+}
+
 // Reads the command line into options. Returns -1 to play, else the exit code
 // (0 after --help or --version, 2 for a wrong argument, named in one line).
 int ParseArguments(int argc, char** argv, Options* options) {
@@ -229,10 +252,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--") {
-      for (++i; i < argc; ++i) {
-        if (!options->runnerWords.empty()) options->runnerWords += ' ';
-        options->runnerWords += argv[i];
-      }
+      if (!JoinRunnerWords(argc - i - 1, argv + i + 1, &options->runnerWords)) return 2;
       break;
     }
     if (arg == "--help" || arg == "-h") {
