@@ -221,6 +221,29 @@ std::string GameFolderOf(const std::string& given) {
   return {};
 }
 
+// The words after "--" as one line of the runner's command line, which reads
+// double quotes as grouping and drops them. An empty word becomes "" so that
+// the game still gets it as a parameter. A quote that no later word closes
+// would take the host's own " -game game.win" into the last word: such a
+// word is named and the line refused.
+bool JoinRunnerWords(int count, char** words, std::string* line) {
+  bool quoted = false;
+  const char* opened = nullptr;  // the word whose quote is still open
+  for (int i = 0; i < count; ++i) {
+    const char* word = words[i];
+    if (!line->empty()) *line += ' ';
+    *line += *word == '\0' ? "\"\"" : word;
+    for (const char* p = word; *p != '\0'; ++p) {
+      if (*p != '"') continue;
+      quoted = !quoted;
+      if (quoted) opened = word;
+    }
+  }
+  if (!quoted) return true;
+  std::fprintf(stderr, "tessarine: the word %s after -- opens a double quote that no word closes\n", opened);
+  return false;
+}
+
 // Reads the command line into options. Returns -1 to play, else the exit code
 // (0 after --help or --version, 2 for a wrong argument, named in one line).
 int ParseArguments(int argc, char** argv, Options* options) {
@@ -229,10 +252,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--") {
-      for (++i; i < argc; ++i) {
-        if (!options->runnerWords.empty()) options->runnerWords += ' ';
-        options->runnerWords += argv[i];
-      }
+      if (!JoinRunnerWords(argc - i - 1, argv + i + 1, &options->runnerWords)) return 2;
       break;
     }
     if (arg == "--help" || arg == "-h") {
@@ -359,9 +379,9 @@ struct GameFacts {
   bool bytecode = false;  // its code is bytecode, not code text
 };
 
-GameFacts GameFactsOf(const std::string& folder) {
+GameFacts GameFileFactsOf(const fs::path& file) {
   GameFacts facts;
-  std::ifstream in(fs::path(folder) / "game.win", std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return facts;
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() > UINT32_MAX) return facts;
@@ -377,6 +397,15 @@ GameFacts GameFactsOf(const std::string& folder) {
   if (name != "." && name != "..") facts.name = name;
   return facts;
 }
+
+GameFacts GameFactsOf(const std::string& folder) { return GameFileFactsOf(fs::path(folder) / "game.win"); }
+
+// The tree interpreter runs code text, and a game packed as bytecode has
+// none: it would play with no code of its own running. -oldexec is refused
+// for such a game, the one given or one a game asks to play next.
+constexpr const char* kOldExecOnBytecode =
+    "tessarine: -oldexec runs code text, and %s holds its code as bytecode: pack it with "
+    "tessarine-pack --code-text, or drop -oldexec\n";
 
 // The default local folder: one per game under the user's data directory,
 // named after the game's name in its file (else after the game's folder).
@@ -895,13 +924,8 @@ int main(int argc, char** argv) {
   // The game file is read once, and only when something uses it.
   const GameFacts game =
       options.local.empty() || !options.headless || options.oldExec ? GameFactsOf(options.game) : GameFacts{};
-  // The tree interpreter runs code text, and a game packed as bytecode has
-  // none: it would play with no code of its own running.
   if (options.oldExec && game.bytecode) {
-    std::fprintf(stderr,
-                 "tessarine: -oldexec runs code text, and %s holds its code as bytecode: pack it with "
-                 "tessarine-pack --code-text, or drop -oldexec\n",
-                 options.game.c_str());
+    std::fprintf(stderr, kOldExecOnBytecode, options.game.c_str());
     return 2;
   }
   if (!MakeLocalFolder(&options, game)) return 1;
@@ -933,6 +957,11 @@ int main(int argc, char** argv) {
       const std::string nextSaveFolder = runner.background->NextSaveFolder();
       exitCode = ShutDownRunner(options, host, surface, runner, exitCode, beforeStartUp, gameFile);
       if (exitCode != 0 || nextGame.empty() || tessarine::HostSignals_Received() != 0) break;
+      if (options.oldExec && GameFileFactsOf(nextGame).bytecode) {
+        host.Say(kOldExecOnBytecode, nextGame.c_str());
+        exitCode = 2;
+        break;
+      }
       if (!MoveToNextGame(host, nextSaveFolder)) {
         exitCode = 1;
         break;

@@ -28,9 +28,9 @@
 # game.win, as files shipped in the installed folder. A folder named local is
 # copied into the local folder, as files the game wrote in an earlier run.
 # A folder named games holds more projects, each packed as the game is (the
-# same code form) into the installed folder as NAME.win (NAME its folder's
-# name) with its debug information as NAME.kvdebug: game files that game
-# code can ask to play next.
+# same code form, or as bytecode when it holds a file named bytecode) into
+# the installed folder as NAME.win (NAME its folder's name) with its debug
+# information as NAME.kvdebug: game files that game code can ask to play next.
 # A file named local_in_game puts the local folder inside the game's folder
 # (WORK_DIR/game/local in place of WORK_DIR/local), as a player may choose.
 # A file named test_extension places the tests' native library
@@ -93,7 +93,9 @@ if [ -d "$PROJECT/bundle" ]; then cp -RL "$PROJECT/bundle/." "$WORK/game/"; fi
 if [ -d "$PROJECT/games" ]; then
   for more in "$PROJECT"/games/*/; do
     name=$(basename "$more")
-    "$PACK" "$more" -o "$WORK/more/$name/game.win" "$@" "${CODE_TEXT[@]}" >/dev/null
+    FORM=("$@" "${CODE_TEXT[@]}")
+    [ -f "$more/bytecode" ] && FORM=()
+    "$PACK" "$more" -o "$WORK/more/$name/game.win" "${FORM[@]}" >/dev/null
     cp "$WORK/more/$name/game.win" "$WORK/game/$name.win"
     cp "$WORK/more/$name/game.kvdebug" "$WORK/game/$name.kvdebug"
   done

@@ -265,7 +265,8 @@ expect 2 "" "^tessarine: --record-from $WORK/none.wav: " \
 # reads its command line (double quotes group and are not kept), ahead of
 # -game game.win: in bytecode, in code text on the virtual machine and on
 # the tree interpreter (-oldexec). A word that looks like a switch and is
-# none is named in one line, and the game plays; an empty word is kept.
+# none is named in one line, and the game plays; an empty word is kept, given
+# as "" or as an empty word of its own, and a quote may close in a later word.
 # -oldexec on a game packed as bytecode, which holds no code text to run, is
 # a wrong argument.
 mkdir -p "$WORK/params/bytecode" "$WORK/params/text"
@@ -292,6 +293,16 @@ for form in bytecode text; do
   params $form "params 6[-bogus][level5][-Oldexec][][-game][game.win]" \
     "tessarine: no switch of the runner, kept as the game's parameters: -bogus, -Oldexec" \
     -bogus level5 -Oldexec '""'
+done
+# The host joins the words alike for either code form.
+params text "params 6[level][][x y][][-game][game.win]" "" level '' '"x' 'y"' ''
+# A double quote that no later word closes would take the runner's own
+# -game game.win into the game's last word: the word that opens it is named
+# in one line, with exit code 2, before anything plays.
+for case in 'a"b c|a"b' '-record x"y|x"y' 'x "y"z" w|"y"z"'; do
+  # shellcheck disable=SC2086
+  expect 2 "" "^tessarine: the word ${case#*|} after -- opens a double quote that no word closes\$" \
+    "$RUNNER" --headless --local "$WORK/local" --frames 5 "$WORK/params/text" -- ${case%%|*}
 done
 params text "params 6[x y][ab cd][-debug][-oldexec][-game][game.win]" "" '"x y"' 'a"b c"d' -debug -oldexec
 expect 2 "" "^tessarine: -oldexec runs code text, and $WORK/params/bytecode holds its code as bytecode: pack it with tessarine-pack --code-text, or drop -oldexec\$" \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/structure-counts counts upward includes from the repository alone:
 # run from a copy of the script and of tests/structure/ in a tree of its own,
-# with nothing beside it, it counts the includes of that tree.
+# with nothing beside it, it counts the includes (and, given a build folder,
+# the objects' symbols) of that tree. It exits 0 when the counts pass their
+# checks and 1 when one fails, with -v or without.
 #   structure_counts_test.sh SOURCE_DIR WORK_DIR
 set -uo pipefail
 SOURCE=$1 WORK=$2
@@ -10,18 +12,44 @@ cp "$SOURCE/scripts/structure-counts" "$WORK/tree/scripts/"
 cp -R "$SOURCE/tests/structure" "$WORK/tree/tests/"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-counts() { (cd "$WORK/tree" && scripts/structure-counts 2>/dev/null) >"$WORK/out"; }
+# counts EXIT_CODE [-v]: the counts of the tree, and the exit code they give.
+counts() {
+  local want=$1; shift
+  (cd "$WORK/tree" && scripts/structure-counts "$@" 2>/dev/null) >"$WORK/out"
+  local got=$?
+  [ "$got" = "$want" ] || fail "structure-counts $* exited $got, not $want: $(cat "$WORK/out")"
+}
 
 printf 'low: src/low/\nhigh: src/high/\n' >"$WORK/tree/src/layers.txt"
 printf '#pragma once\n' >"$WORK/tree/src/low/a.h"
 printf '#pragma once\n#include "low/a.h"\n' >"$WORK/tree/src/high/b.h"
-counts
+counts 0 -v
+counts 0
 grep -qx "upward includes: 0" "$WORK/out" || fail "a tree with no upward include: $(head -3 "$WORK/out")"
 grep -qx "two-way pairs: 0" "$WORK/out" || fail "a tree with no two-way pair: $(head -3 "$WORK/out")"
 
+# A built tree: the core library's objects, counted for their symbols too.
+objects=$WORK/tree/build/CMakeFiles/tessarine_core.dir
+mkdir -p "$objects/src/low" "$objects/src/high"
+built() { printf '%s\n' "$2" >"$WORK/unit.cpp" && c++ -c "$WORK/unit.cpp" -o "$objects/$1.o"; }
+built src/low/a.cpp 'int Low() { return 1; }'
+built src/high/b.cpp 'int Low(); int High() { return Low(); }'
+counts 0 build
+grep -qx "upward symbols: 0" "$WORK/out" || fail "a built tree with no upward symbol: $(cat "$WORK/out")"
+counts 0 -v build
+# The lower layer calls the higher one.
+built src/low/a.cpp 'int High(); int Low() { return High(); }'
+counts 1 build
+grep -qx "upward symbols: 1" "$WORK/out" || fail "one upward symbol: $(cat "$WORK/out")"
+counts 1 -v build
+rm -rf "$WORK/tree/build"
+
 # The lower layer includes the higher one.
 printf '#pragma once\n#include "high/b.h"\n' >"$WORK/tree/src/low/a.h"
-counts
+counts 1 -v
+grep -qxF "    UP src/low/a.h:2 -> src/high/b.h (low -> high)" "$WORK/out" ||
+  fail "-v does not list the upward include: $(cat "$WORK/out")"
+counts 1
 grep -qx "upward includes: 1" "$WORK/out" || fail "one upward include: $(head -3 "$WORK/out")"
 (cd "$WORK/tree" && python3 tests/structure/upward_includes.py . >"$WORK/listed")
 [ $? = 1 ] || fail "upward_includes.py passed an upward include"
@@ -34,9 +62,9 @@ printf '#pragma once\n' >"$WORK/tree/src/low/a.h"
 mkdir -p "$WORK/tree/src/side"
 printf '#pragma once\n#include "low/a.h"\n' >"$WORK/tree/src/side/c.h"
 printf '#pragma once\n#include "side/c.h"\n' >"$WORK/tree/src/low/a.h"
-counts
+counts 1
 grep -qx "upward includes: 0" "$WORK/out" || fail "a pair is no upward include: $(head -3 "$WORK/out")"
 grep -qx "two-way pairs: 1" "$WORK/out" || fail "one two-way pair: $(head -3 "$WORK/out")"
 
-[ "$failed" = 0 ] && echo "scripts/structure-counts counts the includes of its own tree"
+[ "$failed" = 0 ] && echo "scripts/structure-counts counts the includes and symbols of its own tree"
 exit "$failed"

@@ -6,6 +6,7 @@
 
 #include "Files/Base/GameFile.h"
 #include "Files/Code/Code_ErrorWords.h"
+#include "Files/Code/Code_Interpret.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/VM_Context.h"
@@ -82,14 +83,34 @@ void DumpVariables(const char* title, const CVariableList* list) {
 
 // The project file and line an author wrote the code at, as "PREFIX FILE:LINE"
 // on a line of its own, when the debug-information file names them.
-void SourceFileLine(TErrStreamConsole* console, const char* prefix, const VMUnit* unit, const VMDebugEntry* entry) {
+void SourceFileLine(TErrStreamConsole* console, const char* prefix, const char* sourceText, int32_t position) {
   const char* file = nullptr;
   int32_t line = -1;
-  if (!Debug_SourceFile(unit->pSourceText, entry != nullptr ? entry->sourcePosition : -1, &file, &line)) return;
+  if (!Debug_SourceFile(sourceText, position, &file, &line)) return;
   if (line >= 0)
     console->Output("%s %s:%d\n", prefix, file, line);
   else
     console->Output("%s %s\n", prefix, file);
+}
+
+// Where the tree interpreter stands: the code's name, the line and text of
+// the statement that runs (its first line, as bytecode's line table names a
+// statement) and the project file and line it was written at.
+void TreePlace(TErrStreamConsole* report, const CodeExecContext* tree) {
+  const CCode* const code = tree->pCode;
+  const char* const name = code != nullptr && code->m_pName != nullptr ? code->m_pName : "";
+  const char* const text = code != nullptr ? code->m_pText : nullptr;
+  if (text == nullptr || tree->statement < 0) {
+    report->Output("at %s\n", name);
+    return;
+  }
+  const VMDebugEntry entry{0, tree->statement};
+  char* sourceName = nullptr;
+  const int32_t line = VM_GetSourceLine(&entry, text, &sourceName);
+  report->Output(" at %s (line %d) - %s\n", sourceName != nullptr ? sourceName : name, line,
+                 VM_GetSourceLineText(&entry, text));
+  MemoryManager::Free(sourceName);
+  SourceFileLine(report, "at", Debug_SourceTextOf(text), tree->statement);
 }
 
 // Appends one character to a bounded text, keeping room for the terminator.
@@ -264,6 +285,8 @@ void BuildReport(TErrStreamConsole& report, const char* title, const char* messa
     line = VM_GetSourceLine(entry, unit->pSourceText, &sourceName);
     if (StartsWith(sourceName, "tql_Object")) actionNumber = TrailingNumber(sourceName);
   }
+  // Code the tree interpreter runs, when no bytecode runs.
+  const CodeExecContext* const tree = unit == nullptr ? g_VMState.pTreeContext : nullptr;
   const char* unitName = unit != nullptr && unit->pName != nullptr ? unit->pName : "";
   const char* placeName = sourceName != nullptr ? sourceName : unitName;
 
@@ -286,7 +309,7 @@ void BuildReport(TErrStreamConsole& report, const char* title, const char* messa
         const int32_t frameLine = VM_GetSourceLine(frameEntry, caller->pSourceText, &frameSource);
         stack.Output("called from - %s (line %d) - %s\n", frameSource != nullptr ? frameSource : frameName, frameLine,
                      VM_GetSourceLineText(frameEntry, caller->pSourceText));
-        SourceFileLine(&stack, "called from", caller, frameEntry);
+        SourceFileLine(&stack, "called from", caller->pSourceText, frameEntry != nullptr ? frameEntry->sourcePosition : -1);
         if (StartsWith(frameSource, "tql_Object")) actionNumber = TrailingNumber(frameSource);
         MemoryManager::Free(frameSource);
       }
@@ -321,9 +344,13 @@ void BuildReport(TErrStreamConsole& report, const char* title, const char* messa
   if (unit != nullptr) {
     if (unit->pDebugInfo != nullptr) {
       report.Output(" at %s (line %d) - %s\n", placeName, line, VM_GetSourceLineText(entry, unit->pSourceText));
-      SourceFileLine(&report, "at", unit, entry);
+      SourceFileLine(&report, "at", unit->pSourceText, entry != nullptr ? entry->sourcePosition : -1);
     } else
       report.Output("at %s\n", unitName);
+  } else if (tree != nullptr && message != g_ErrorState.pLastCodeError) {
+    // A compile error's text (a read before a set on the tree) names its
+    // line and file already.
+    TreePlace(&report, tree);
   }
   report.AppendText(kHashLine);
   report.AppendText(stack.Text());

@@ -751,8 +751,12 @@ int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* resul
   scratch.kind = VALUE_UNDEFINED;
   RValue* const value = result != nullptr ? result : &scratch;
   int status = eEXEC_OK;
+  // The error report names where the innermost code stands.
+  const CodeExecContext* const outer = g_VMState.pTreeContext;
+  g_VMState.pTreeContext = &context;
   if (code->m_kind == eCODE_EXPRESSION) status = Code_Exec_Expression(&context, code->m_pTree, value);
   else status = Code_Exec_Program(&context, code->m_pTree, value);
+  g_VMState.pTreeContext = outer;
   RValue_Free(&scratch);
   delete context.pLocals;
   return status == eEXEC_ERROR ? 0 : 1;

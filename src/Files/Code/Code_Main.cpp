@@ -18,7 +18,7 @@ CodeEngines g_CodeEngines = {};
 
 RValue ScriptArgumentSlots[kScriptArgumentSlots] = {};
 const RValue g_VMEmptyArgument = {};
-VMState g_VMState = {nullptr, 0,      0, nullptr, 0, kScriptArgumentSlots, ScriptArgumentSlots, {0, 0, nullptr},
+VMState g_VMState = {nullptr, nullptr, 0, 0, nullptr, 0, kScriptArgumentSlots, ScriptArgumentSlots, {0, 0, nullptr},
                      0,       {-1, -1, nullptr, 0}};
 
 namespace {

@@ -12,6 +12,7 @@
 class CInstance;
 class CVariableList;
 struct BuiltinFunction;
+struct CodeExecContext;
 struct VMProgram;
 
 constexpr int kScriptArgumentSlots = 16;
@@ -108,6 +109,7 @@ struct VMStepState {
 
 struct VMState {
   VMContext* pCurrentContext;                // null while no bytecode runs
+  const CodeExecContext* pTreeContext;       // the innermost code the tree interpreter runs, or null
   uint8_t callTrace;                         // "-trace" / "Trace"
   uint8_t disassemble;                       // nothing sets it
   const BuiltinFunction* pCurrentBuiltin;    // the builtin being called; the argument readers name it

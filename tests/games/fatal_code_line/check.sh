@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# A fatal error (a builtin given a text where it takes a number) names the
+# code unit, the line and its text, and the project file and line it was
+# written at, in bytecode, in code text on the virtual machine and on the
+# tree interpreter (fatal_code_line_tree): nothing after it runs and the run
+# ends with exit code 255 (the report is shown twice: in its box and on the
+# error console). unit_names.sh makes the names of the units the
+# runner compiles from text read as the packer's.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+"$HERE/../unit_names.sh" "$1"
+python3 "$HERE/../world_check.py" "$1" "$HERE"

@@ -1,0 +1,1 @@
+../fatal_code_line/check.sh
