@@ -496,7 +496,18 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
       collisions.back().push_back(subtype);
       event.subtype = subtype.index;
       const std::string kindName = kEventUnitNames[event.kind];
-      const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
+      std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
+      // A collision is named by the other object also when the project gives
+      // its index (a later object's too), as the runner names the same event
+      // compiled from text; an index that names no object fails later.
+      json_object* other = event.kind == eEventCollision && subtype.name.empty() && subtype.index >= 0 &&
+                                   size_t(subtype.index) < json_object_array_length(objects)
+                               ? json_object_array_get_idx(objects, size_t(subtype.index))
+                               : nullptr;
+      json_object* otherName = nullptr;
+      if (other != nullptr && json_object_is_type(other, json_type_object) &&
+          json_object_object_get_ex(other, "name", &otherName) && json_object_is_type(otherName, json_type_string))
+        subtypeName = json_object_get_string(otherName);
       reader.Code(ev, "events", "tql_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
                   [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; }, true);
     }
