@@ -508,6 +508,19 @@ int OS_IsRegularFile(FILE* file) {
   return (file != nullptr && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) ? 1 : 0;
 }
 
+int OS_NameTaken(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  const std::string host = OS_HostPath(path);
+  OS_RootedPath rooted;
+  bool inRoot = false;
+  struct stat st;
+  if (!OS_WalkRooted(host, rooted, &inRoot)) {
+    if (inRoot) return errno == ELOOP ? 1 : 0;
+    return lstat(host.c_str(), &st) == 0 ? 1 : 0;
+  }
+  return (rooted.last.empty() || fstatat(rooted.dir, rooted.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ? 1 : 0;
+}
+
 int OS_IsLink(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
   OS_RootedPath rooted;

@@ -136,3 +136,6 @@ int OS_IsRegularFile(FILE* file);
 // 1 when the path (runner's form) inside a root names a symbolic link or
 // passes through one: it counts as missing, and nothing is written there.
 int OS_IsLink(const char* path);
+// 1 when anything has that name (a file of any kind, a folder, a link, or a
+// link on the way in a root); 0 when nothing does or it cannot be told.
+int OS_NameTaken(const char* path);

@@ -68,7 +68,9 @@ TEST_F(PackWorldTest, WorldSectionsAreReadAndNamesResolved) {
     "scripts": [null, {"name": "scr_id", "code": "script.code"}],
     "timelines": [{"name": "tl", "moments": [{"time": 0}, {"time": 3, "code": "moment.code"}]}, null],
     "objects": [
-      {"name": "obj_base", "depth": 4, "solid": true, "events": [{"event": "create", "code": "create.code"}]},
+      {"name": "obj_base", "depth": 4, "solid": true,
+       "events": [{"event": "create", "code": "create.code"},
+                  {"event": "collision", "subtype": 2, "code": "hit.code"}]},
       null,
       {"name": "obj_kid", "parent": "obj_base", "persistent": true, "visible": false, "sprite": "s3", "mask": 1,
        "events": [{"event": "collision", "subtype": "obj_base", "code": "hit.code"},
@@ -103,15 +105,18 @@ TEST_F(PackWorldTest, WorldSectionsAreReadAndNamesResolved) {
   // Every code file became a unit of CODE under its name.
   std::vector<std::string> units;
   for (const PackCodeUnit& unit : game.code) units.push_back(unit.name);
+  // A collision given by the other object's index is named by that object.
   EXPECT_EQ(units, (std::vector<std::string>{"tql_Script_scr_id", "tql_Timeline_tl_moment_3",
-                                             "tql_Object_obj_base_Create_0", "tql_Object_obj_kid_Collision_obj_base",
-                                             "tql_Room_rm_a_Create", "tql_RoomCC_rm_a_0_Create"}));
+                                             "tql_Object_obj_base_Create_0", "tql_Object_obj_base_Collision_obj_kid",
+                                             "tql_Object_obj_kid_Collision_obj_base", "tql_Room_rm_a_Create",
+                                             "tql_RoomCC_rm_a_0_Create"}));
   EXPECT_EQ(game.scripts[1].codeIndex, 0);
   EXPECT_EQ(game.timelines[0].moments[1].codeIndex, 1);
   EXPECT_EQ(game.objects[0].events[0].codeIndex, 2);
-  EXPECT_EQ(kid.events[0].codeIndex, 3);
-  EXPECT_EQ(game.rooms[0].codeIndex, 4);
-  EXPECT_EQ(game.rooms[0].instances[0].codeIndex, 5);
+  EXPECT_EQ(game.objects[0].events[1].codeIndex, 3);
+  EXPECT_EQ(kid.events[0].codeIndex, 4);
+  EXPECT_EQ(game.rooms[0].codeIndex, 5);
+  EXPECT_EQ(game.rooms[0].instances[0].codeIndex, 6);
 
   // Placed instances and tiles without ids follow the highest id in use; the
   // room order defaults to every room in index order.

@@ -115,7 +115,7 @@ TEST(PackProject, ReadsEverySectionOfProjectJson) {
     "options": {"layout": "old", "full_screen": true, "new_audio": false, "show_cursor": false,
                 "graphics_startup": true, "abort_on_all_errors": true,
                 "uninitialised_variables_are_errors": true, "flags": 512, "window_colour": 255,
-                "constants": {"VersionMajor": "1", "B": "two"}},
+                "constants": {"VersionMajor": "1", "B": "\"two\""}},
     "options_ini": {"WinPhone": {"Debug": "1", "debugIP": "127.0.0.1:6502"}},
     "strings": ["s0", "s1"]
   })",
@@ -146,7 +146,7 @@ TEST(PackProject, ReadsEverySectionOfProjectJson) {
   EXPECT_EQ(o.extraFlags, 512u);
   EXPECT_EQ(o.windowColour, 255u);
   ASSERT_EQ(o.constants.size(), 2u);
-  EXPECT_EQ(o.constants[1], (std::pair<std::string, std::string>{"B", "two"}));
+  EXPECT_EQ(o.constants[1], (std::pair<std::string, std::string>{"B", "\"two\""}));
   EXPECT_EQ(game.strings, (std::vector<std::string>{"s0", "s1"}));
   EXPECT_EQ(Pack_WriteIni(game), "[WinPhone]\r\nDebug=1\r\ndebugIP=127.0.0.1:6502\r\n");
 }
@@ -283,6 +283,63 @@ TEST(PackRun, StrictPacksFailOnAMisspeltResourceName) {
   std::ofstream(root / "proj" / "project.json") << "{\"name\": \"p\", \"strict\": 1, " << world << "}";
   EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "strict").string(), error));
   EXPECT_NE(error.find("strict"), std::string::npos) << error;
+  fs::remove_all(root);
+}
+
+// A constant's value is code that must fold to one value, or the runner reads
+// 0: a bare word meant as a text, or no value, fails the pack in both code
+// forms, with or without code units, in one line naming the constant and
+// showing the text in quotes; values that fold (numbers, sums, builtin
+// constants, resources, an earlier constant, a quoted text) pack.
+TEST(PackRun, ConstantsWhoseValueIsNoConstantExpressionAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("h5_constants_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "proj");
+  std::ofstream(root / "proj" / "create.code") << "x = GREETING;";
+  const std::string code = R"("objects": [{"name": "obj_a", "events": [{"event": "create", "code": "create.code"}]}])";
+  const std::string bare = R"("objects": [{"name": "obj_a"}])";
+  const struct {
+    const char* constants;
+    const char* refused;  // the constant named, or null when it packs
+  } cases[] = {
+      {R"({"GREETING": "beta"})", "GREETING"},
+      {R"({"LEVELS": "3", "GREETING": "hello world"})", "GREETING"},
+      {R"({"GREETING": ""})", "GREETING"},
+      {R"j({"GREETING": "random(3)"})j", "GREETING"},
+      {R"({"GREETING": "\"beta\"", "A": "2 * 8", "B": "c_red", "C": "obj_a", "D": "A + 1"})", nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& world : {code, bare}) {
+      for (const bool codeText : {false, true}) {
+        SCOPED_TRACE(std::string(c.constants) + (world == code ? " with code" : " without code") +
+                     (codeText ? " as text" : " as bytecode"));
+        std::ofstream(root / "proj" / "project.json")
+            << R"({"name": "p", "options": {"constants": )" << c.constants << "}, " << world << "}";
+        std::string error;
+        fs::remove_all(root / "out");
+        const bool packed = Pack_Run((root / "proj").string(), (root / "out").string(), error, codeText);
+        if (c.refused == nullptr) {
+          EXPECT_TRUE(packed) << error;
+          continue;
+        }
+        EXPECT_FALSE(packed);
+        EXPECT_FALSE(fs::exists(root / "out" / "game.win"));
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("constant \"") + c.refused + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find("(code that folds to one value)"), std::string::npos) << error;
+        EXPECT_NE(error.find("a text is written in quotes inside the JSON string"), std::string::npos) << error;
+      }
+    }
+  }
+  // The line shows the text as it is to be written.
+  std::ofstream(root / "proj" / "project.json")
+      << R"({"name": "p", "options": {"constants": {"GREETING": "beta"}}})";
+  std::string error;
+  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error));
+  EXPECT_EQ(error,
+            "options: constant \"GREETING\": its value beta is not a constant expression (code that folds to one "
+            "value); a text is written in quotes inside the JSON string, as \"GREETING\": \"\\\"beta\\\"\"");
   fs::remove_all(root);
 }
 

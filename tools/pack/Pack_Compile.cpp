@@ -250,9 +250,19 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   g_pExtensionGetArgCount = ExtensionArgCount;
   Code_Constant_Free();
   Code_Constant_Init();
-  for (const auto& constant : names.constants) {
-    if (Code_Constant_AddChecked(constant.first.c_str(), constant.second.c_str()) == 0) {
-      error = "constant name \"" + constant.first + "\" is not valid";
+  for (const auto& [name, value] : names.constants) {
+    bool folded = true;
+    if (Code_Constant_AddChecked(name.c_str(), value.c_str(), &folded) == 0) {
+      error = "constant name \"" + name + "\" is not valid";
+      return false;
+    }
+    // The runner reads an empty value, or one that is no constant
+    // expression, as 0: a word meant as a text is the usual slip.
+    if (!folded || value.empty()) {
+      error = "options: constant \"" + name + "\": its value " +
+              (value.empty() ? std::string("is empty") : value + " is not a constant expression") +
+              " (code that folds to one value); a text is written in quotes inside the JSON string, as \"" + name +
+              "\": \"\\\"" + value + "\\\"\"";
       return false;
     }
   }

@@ -496,7 +496,18 @@ void ReadObjects(json_object* root, ProjectReader& reader, PackGame& game, std::
       collisions.back().push_back(subtype);
       event.subtype = subtype.index;
       const std::string kindName = kEventUnitNames[event.kind];
-      const std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
+      std::string subtypeName = subtype.name.empty() ? std::to_string(subtype.index) : subtype.name;
+      // A collision is named by the other object also when the project gives
+      // its index (a later object's too), as the runner names the same event
+      // compiled from text; an index that names no object fails later.
+      json_object* other = event.kind == eEventCollision && subtype.name.empty() && subtype.index >= 0 &&
+                                   size_t(subtype.index) < json_object_array_length(objects)
+                               ? json_object_array_get_idx(objects, size_t(subtype.index))
+                               : nullptr;
+      json_object* otherName = nullptr;
+      if (other != nullptr && json_object_is_type(other, json_type_object) &&
+          json_object_object_get_ex(other, "name", &otherName) && json_object_is_type(otherName, json_type_string))
+        subtypeName = json_object_get_string(otherName);
       reader.Code(ev, "events", "tql_Object_" + obj.name + "_" + kindName + "_" + subtypeName,
                   [i, e](PackGame& g, int32_t unit) { g.objects[i].events[e].codeIndex = unit; }, true);
     }
@@ -767,21 +778,11 @@ std::vector<std::string> Names(const std::vector<T>& list) {
 }
 
 // Compiles the queued units into CODE, after every unit's globalvar names
-// are declared. A compile error fails the pack with the compiler's text.
+// are declared. A compile error fails the pack with the compiler's text. The
+// game's constants are code too: their values are checked whatever form the
+// code takes (as text the runner compiles the units when it loads the game).
 void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
-  if (units.empty()) return;
-  if (game.codeText) {
-    // The runner compiles the texts when it loads the game.
-    for (PendingUnit& pending : units) {
-      PackCodeUnit& unit = game.code.emplace_back();
-      unit.name = pending.name;
-      unit.text = pending.text;
-      unit.source = pending.source.empty() ? pending.text : pending.source;
-      unit.files = pending.files;
-      pending.place(game, static_cast<int32_t>(game.code.size() - 1));
-    }
-    return;
-  }
+  if (units.empty() && game.options.constants.empty()) return;
   const bool registered = g_Builtins.count == 0;
   if (registered) RunnerRegisterBuiltins();
   PackCompileNames names;
@@ -804,33 +805,45 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
   }
   std::string error;
   bool ok = PackCompile_Begin(names, error);
-  // Assembled units are not read for what they set: every name they use
-  // counts as set.
-  for (const PackCodeUnit& unit : game.code)
-    for (const PackRef& ref : unit.variables) PackCompile_NoteSet(ref.name);
-  for (size_t u = 0; ok && u < units.size(); u++) {
-    ok = PackCompile_Declare(units[u].name, units[u].text, error);
-    if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
-  }
-  for (size_t u = 0; ok && u < units.size(); u++) {
-    PackCodeUnit unit;
-    ok = PackCompile_Code(units[u].name, units[u].text, unit, error, units[u].file);
-    if (!ok) {
-      if (!units[u].file.empty()) error = units[u].file + ": " + error;
-      break;
+  if (game.codeText) {
+    for (size_t u = 0; ok && u < units.size(); u++) {
+      PendingUnit& pending = units[u];
+      PackCodeUnit& unit = game.code.emplace_back();
+      unit.name = pending.name;
+      unit.text = pending.text;
+      unit.source = pending.source.empty() ? pending.text : pending.source;
+      unit.files = pending.files;
+      pending.place(game, static_cast<int32_t>(game.code.size() - 1));
     }
-    unit.name = units[u].name;
-    if (!units[u].source.empty()) unit.source = units[u].source;
-    unit.files = units[u].files;
-    game.code.push_back(std::move(unit));
-    units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
-  }
-  if (ok && game.strict) {
-    // Each name read but never set is an error, all of them in one message.
-    for (const std::string& line : PackCompile_Warnings("error")) error += (error.empty() ? "" : "\n") + line;
-    ok = error.empty();
-  } else if (ok) {
-    game.warnings = PackCompile_Warnings();
+  } else {
+    // Assembled units are not read for what they set: every name they use
+    // counts as set.
+    for (const PackCodeUnit& unit : game.code)
+      for (const PackRef& ref : unit.variables) PackCompile_NoteSet(ref.name);
+    for (size_t u = 0; ok && u < units.size(); u++) {
+      ok = PackCompile_Declare(units[u].name, units[u].text, error);
+      if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
+    }
+    for (size_t u = 0; ok && u < units.size(); u++) {
+      PackCodeUnit unit;
+      ok = PackCompile_Code(units[u].name, units[u].text, unit, error, units[u].file);
+      if (!ok) {
+        if (!units[u].file.empty()) error = units[u].file + ": " + error;
+        break;
+      }
+      unit.name = units[u].name;
+      if (!units[u].source.empty()) unit.source = units[u].source;
+      unit.files = units[u].files;
+      game.code.push_back(std::move(unit));
+      units[u].place(game, static_cast<int32_t>(game.code.size() - 1));
+    }
+    if (ok && game.strict) {
+      // Each name read but never set is an error, all of them in one message.
+      for (const std::string& line : PackCompile_Warnings("error")) error += (error.empty() ? "" : "\n") + line;
+      ok = error.empty();
+    } else if (ok) {
+      game.warnings = PackCompile_Warnings();
+    }
   }
   PackCompile_End();
   if (registered) Code_Function_Free();

@@ -181,9 +181,12 @@ std::mutex g_SavesMutex;
 int g_SavesOpen = 0;
 
 // The journal of the saves under way in the local folder: a temporary file is
-// named in it once the save made it (made anew, so no file of the game's), and
-// struck when the save ends. A run killed mid-save leaves it behind, and the
-// next start removes what it names, and nothing else. The journal is there
+// named in it just before the save makes it, and struck when the save ends or
+// the file could not be made. So a kill at any instant leaves no temporary
+// file the journal does not name. What it names is the runner's own: a name
+// that holds anything is passed over before it is named, and the file is made
+// anew. A run killed mid-save leaves the journal behind, and the next start
+// removes what it names, and nothing else. The journal is there
 // only while a save is under way. It survives a kill at any instant: it is
 // made whole with its header under another name and then renamed into place,
 // and its lines are read up to the last whole one. The name is the runner's:
@@ -278,8 +281,9 @@ void LoadSave_JournalIdle() {
   if (path[0] != '\0' && LoadSave_IsJournal(path)) OS_RemoveFile(path);
 }
 
-// A save's temporary file starts (it was made) or ends (renamed or removed).
-void LoadSave_TemporaryMade(const LoadSave_Save* save) {
+// A save's temporary file starts (it is about to be made) or ends (renamed,
+// removed, or never made).
+void LoadSave_TemporaryMaking(const LoadSave_Save* save) {
   const std::lock_guard<std::mutex> lock(g_SavesMutex);
   g_SavesOpen++;
   std::string name;
@@ -550,16 +554,25 @@ FILE* LoadSave_BeginSave(LoadSave_Save* save, const char* fullPath, bool report)
     save->stream = OS_OpenFile(fullPath, "wb");
   } else {
     // The temporary file is made anew: a file of that name is the game's own
-    // and is passed over, never written or removed.
+    // and is passed over, never written or removed. A name that holds
+    // anything already (a file, a link, a folder) is passed over before the
+    // journal names it; one taken between that look and the making is struck
+    // again. Any other failure ends the save.
     for (int tries = 0; save->stream == nullptr && tries < kTemporaryNameTries; ++tries) {
       std::snprintf(save->temp, sizeof save->temp, "%s.~%u.tmp", fullPath, g_SaveCount.fetch_add(1));
+      if (OS_NameTaken(save->temp)) {
+        errno = EEXIST;
+        continue;
+      }
+      LoadSave_TemporaryMaking(save);
       save->stream = OS_OpenFile(save->temp, "wbx");
-      // A name that holds anything already (a file, a link, a folder) is
-      // passed over; any other failure ends the save.
-      if (save->stream == nullptr && errno != EEXIST && errno != ELOOP && errno != EISDIR && errno != EINVAL) break;
+      if (save->stream != nullptr) break;
+      const int error = errno;
+      LoadSave_TemporaryGone(save);
+      errno = error;
+      if (error != EEXIST && error != ELOOP && error != EISDIR && error != EINVAL) break;
     }
   }
-  if (save->stream != nullptr && !save->inPlace) LoadSave_TemporaryMade(save);
   if (save->stream == nullptr) LoadSave_ReportSave(save, errno);
   return save->stream;
 }

@@ -113,9 +113,10 @@ int LoadSave_EndSave(LoadSave_Save* save, bool written);
 void LoadSave_DropSave(LoadSave_Save* save);
 // Removes the temporary files that saves of earlier runs left in the local
 // folder (a process killed mid-save), at start-up: only those the journal of
-// saves under way names (a save lists its temporary file there once it made it
-// anew, and strikes it when it ends), never through a link, never while a save
-// of this process is open. Files of the game's own of that name form stay.
+// saves under way names (a save lists its temporary file there just before it
+// makes it anew, and strikes it when it ends or the file was not made), never
+// through a link, never while a save of this process is open. Files of the
+// game's own of that name form stay.
 void LoadSave_ClearLeftovers();
 // 1 when the name exists in the local folder or, failing that, in the package.
 int File_Exists(const char* name);

@@ -23,10 +23,11 @@ bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
 // The value of a game constant's value text: the text compiled as an
 // expression, which must fold to one constant. Anything else keeps the real 0
-// and is reported. The error state of code compiled elsewhere is left as it was.
-void EvaluateValueText(const char* name, const char* text, RValue* out) {
+// and is reported (false). The error state of code compiled elsewhere is left
+// as it was.
+bool EvaluateValueText(const char* name, const char* text, RValue* out) {
   RValue_SetReal(out, 0.0);
-  if (text == nullptr) return;
+  if (text == nullptr) return true;
 
   const uint8_t savedFlag = g_ErrorState.codeError;
   char* const savedText = g_ErrorState.pLastCodeError;
@@ -34,8 +35,8 @@ void EvaluateValueText(const char* name, const char* text, RValue* out) {
 
   CCode code;
   code.InitFromText(text, 1);
-  const int ok = Code_Compile_FrontEnd(&code);
-  if (ok && code.m_kind == eCODE_CONSTANT) {
+  const bool folded = Code_Compile_FrontEnd(&code) != 0 && code.m_kind == eCODE_CONSTANT;
+  if (folded) {
     RValue_Copy(out, &code.m_constant);
   } else {
     DebugConsole->Output("Tessarine: Constant %s: the value %s is not a constant expression; 0 is used\n", name,
@@ -46,6 +47,7 @@ void EvaluateValueText(const char* name, const char* text, RValue* out) {
   MemoryManager::Free(g_ErrorState.pLastCodeError);
   g_ErrorState.pLastCodeError = savedText;
   g_ErrorState.codeError = savedFlag;
+  return folded;
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ int Code_Constant_Lookup(const char* name, RValue* out) {
   return 0;
 }
 
-int Code_Constant_AddChecked(const char* name, const char* valueText) {
+int Code_Constant_AddChecked(const char* name, const char* valueText, bool* folded) {
   const char* start = name != nullptr ? name : "";
   const char* end = start + std::strlen(start);
   while (start < end && static_cast<unsigned char>(*start) < '!') ++start;
@@ -141,7 +143,8 @@ int Code_Constant_AddChecked(const char* name, const char* valueText) {
   }
 
   RValue value{};
-  EvaluateValueText(trimmed.get(), valueText, &value);
+  const bool constant = EvaluateValueText(trimmed.get(), valueText, &value);
+  if (folded != nullptr) *folded = constant;
   Code_Constant_Add(trimmed.get(), &value);
   RValue_Free(&value);
   return 1;

@@ -39,8 +39,9 @@ int Code_Constant_Lookup(const char* name, RValue* out);
 // A game constant: the name trimmed of every character below '!' at both
 // ends; a valid name (a letter or '_' first, then letters, digits and '_') is
 // added with the value of its value text, an invalid one is reported on the
-// console and refused (0).
-int Code_Constant_AddChecked(const char* name, const char* valueText);
+// console and refused (0). folded, when given, tells whether the value text
+// was a constant expression (else the constant is the real 0).
+int Code_Constant_AddChecked(const char* name, const char* valueText, bool* folded = nullptr);
 // Adds the game constants of the options chunk in their order; 0 at the first
 // one refused (the later ones are not added), else 1.
 int Code_Constant_Prepare();

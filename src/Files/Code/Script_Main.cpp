@@ -18,7 +18,7 @@ ScriptResources g_ScriptTable;
 
 namespace {
 
-constexpr int kScriptNameSize = 256;  // "Script.%s", at most 255 characters
+constexpr int kScriptNameSize = 256;  // "tql_Script_%s", at most 255 characters
 constexpr int kRunErrorSize = 1024;
 
 // Scripts carry their code index with bytecode and native games, their code
@@ -80,7 +80,8 @@ int CScript::Compile() {
   m_pCode->InitFromText(text, 0);
   if (text[0] == '\0') return 1;
   char name[kScriptNameSize];
-  std::snprintf(name, sizeof name, "Script.%s", m_pName);
+  // Named as the packer names a script's bytecode.
+  std::snprintf(name, sizeof name, "tql_Script_%s", m_pName);
   return m_pCode->Compile(name);
 }
 

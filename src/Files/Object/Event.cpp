@@ -141,7 +141,8 @@ int CEvent::Compile() {
   if (g_Code.bytecode || g_Code.native || m_pCode == nullptr || m_pCode->m_compiled) return 1;
   // An object's event is named by its kind and subtype (a collision by the
   // other object) as the packer names the bytecode of the same event, so that
-  // a report names the same event whichever form the code came in.
+  // a report, the debugger and the profiler name the same event whichever
+  // form the code came in.
   static const char* const kKindWords[] = {"Create", "Destroy", "Alarm", "Step",     "Collision", "Keyboard",
                                            "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease"};
   const int32_t kind = g_EventState.type, subtype = g_EventState.number;
@@ -152,11 +153,16 @@ int CEvent::Compile() {
       std::snprintf(sub, sizeof sub, "%s", Object_Name(subtype));
     else
       std::snprintf(sub, sizeof sub, "%d", subtype);
-    std::snprintf(name, sizeof name, "Object.%s.%s.%s", Object_Name(g_EventState.object), kKindWords[kind], sub);
+    std::snprintf(name, sizeof name, "tql_Object_%s_%s_%s", Object_Name(g_EventState.object), kKindWords[kind], sub);
   } else {
-    std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_Name(g_EventState.object), Event_GetName(kind, subtype),
-                  g_EventState.action);
+    std::snprintf(name, sizeof name, "tql_Object_%s_%s_%d", Object_Name(g_EventState.object),
+                  Event_GetName(kind, subtype), g_EventState.action);
   }
+  return Compile(name);
+}
+
+int CEvent::Compile(const char* name) {
+  if (g_Code.bytecode || g_Code.native || m_pCode == nullptr || m_pCode->m_compiled) return 1;
   if (m_pCode->Compile(name) != 0) return 1;
   char text[2048];
   std::snprintf(text, sizeof text, "COMPILATION ERROR in code action\n%s",

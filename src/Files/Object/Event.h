@@ -33,9 +33,13 @@ class CEvent {
   // 1 on success; 0 (the file marked damaged) when the list or the record
   // lies outside the image.
   int Load(const uint8_t* base, uint32_t list);
-  // Compiles text code under the current event's name; 1, or 0 after
-  // reporting "COMPILATION ERROR in code action" (fatal). Bytecode: 1.
+  // Compiles text code under the current object event's name (as the
+  // packer names the bytecode of the same event); 1, or 0 after reporting
+  // "COMPILATION ERROR in code action" (fatal). Bytecode: 1.
   int Compile();
+  // The same under the name given, for the owners of events that are no
+  // object's (a timeline's moments).
+  int Compile(const char* name);
   // Runs the code with argument_relative cleared; errors are reported.
   void Execute(CInstance* self, CInstance* other);
 

@@ -238,7 +238,8 @@ int Room_Prepare() {
     const char* const roomName = room->m_pName != nullptr ? room->m_pName : "";
     if (room->m_pCodeText != nullptr && room->m_pCodeText[0] != '\0' && room->m_pCode != nullptr &&
         !room->m_pCode->m_compiled) {
-      std::snprintf(name, sizeof name, "Room.%s", roomName);
+      // Named as the packer names the bytecode of the same code.
+      std::snprintf(name, sizeof name, "tql_Room_%s_Create", roomName);
       result = room->m_pCode->Compile(name);
       if (result == 0) {
         ShowCompileError();
@@ -248,7 +249,7 @@ int Room_Prepare() {
     for (int32_t r = 0; r < room->m_instanceRecordCount; r++) {
       CCode* const code = Code_GetByIndex(room->m_pInstanceRecords[r].code);
       if (code == nullptr || code->m_compiled || code->m_pText == nullptr) continue;
-      std::snprintf(name, sizeof name, "Instance.%s.%d", roomName, r);
+      std::snprintf(name, sizeof name, "tql_RoomCC_%s_%d_Create", roomName, r);
       result = code->Compile(name);
       if (result == 0) {
         ShowCompileError();

@@ -77,13 +77,15 @@ int CTimeLine::Load(const uint8_t* base, uint32_t record) {
   return 1;
 }
 
-int CTimeLine::CompileMoments() {
+int CTimeLine::CompileMoments(const char* timelineName) {
   g_EventState.type = kEventTimeLine;
+  char name[1024];
   for (int32_t k = 0; k < m_count; k++) {
     CEvent* const event = m_pMoments[k].pEvent;
     if (event == nullptr) continue;
     g_EventState.number = m_pMoments[k].time;
-    if (event->Compile() == 0) return 0;
+    std::snprintf(name, sizeof name, "tql_Timeline_%s_moment_%d", timelineName, m_pMoments[k].time);
+    if (event->Compile(name) == 0) return 0;
   }
   return 1;
 }
@@ -181,7 +183,7 @@ int TimeLine_Prepare() {
   for (int32_t i = 0; i < g_TimeLineCount; i++) {
     if (g_ppTimeLines[i] == nullptr) continue;
     g_EventState.object = i;
-    if (g_ppTimeLines[i]->CompileMoments() == 0) return 0;
+    if (g_ppTimeLines[i]->CompileMoments(TimeLine_Name(i)) == 0) return 0;
   }
   return 1;
 }

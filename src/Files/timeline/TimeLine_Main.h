@@ -33,8 +33,10 @@ class CTimeLine {
   // Fills the timeline from its TMLN record at file offset `record`. 1 on
   // success; 0 when the record or a moment's action list does not fit.
   int Load(const uint8_t* base, uint32_t record);
-  // Compiles the moments of text games (event kind 100000, number the time).
-  int CompileMoments();
+  // Compiles the moments of text games (event kind 100000, number the time),
+  // each named as the packer names its bytecode: "tql_Timeline_" + the
+  // timeline's name + "_moment_" + the time.
+  int CompileMoments(const char* timelineName);
 
   int32_t GetMomentCount() const { return m_count; }
   // Moment k, null outside the moments.

@@ -20,6 +20,11 @@ WORK = sys.argv[1]
 PORT = int(open(os.path.join(WORK, "port")).read())
 # The most one reply may hold.
 REPLY_MOST = 32 * 1024 * 1024
+# The game's code units by name: each event, the script, the timeline's
+# moment, the room's and the placed instance's creation code.
+UNIT_NAMES = sorted(["tql_Object_obj_main_Create_0", "tql_Object_obj_main_Step_0", "tql_Object_obj_main_Step_1",
+                     "tql_Object_obj_main_Step_2", "tql_Object_obj_main_Draw_0", "tql_Script_scr_tick",
+                     "tql_Timeline_tl_idle_moment_0", "tql_Room_rm_main_Create", "tql_RoomCC_rm_main_0_Create"])
 
 
 def runner_pid():
@@ -309,6 +314,9 @@ def strict_structure(sock):
     check(rooms.get("rm_main", (0xFFFFFFFF,))[0] != 0xFFFFFFFF, "CCOD gives the room's creation code: %r" % rooms)
     check(len(rooms.get("rm_main", (0, []))[1]) == 1, "CCOD gives the placed instance's creation code")
     check(moments == 1, "TMLN gives the moment")
+    # Each unit is named by what it is, in both code forms alike.
+    names = sorted(name for name, _ in units.values())
+    check(names == UNIT_NAMES, "CODE names the units as the packer names their bytecode: %r" % names)
     return scripts
 
 

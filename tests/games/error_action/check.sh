@@ -3,12 +3,10 @@
 # action, so a run-time error reports the action it happened in, also through
 # a script that the action called, and counts lines from the action's first
 # line, and names each action's project file and the line in it. Packed as
-# code text the reports read the same but for the names of the code units,
-# which unit_names.sh makes alike.
+# code text the reports read the same, the code units' names too.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$1
 CODE=$(cat "$WORK/exit_code")
 [ "$CODE" = "$(cat "$HERE/expected_exit")" ] || { echo "exit code $CODE"; exit 1; }
-"$HERE/../unit_names.sh" "$WORK"
 python3 "$HERE/../console_check.py" "$HERE/expected.txt" "$WORK/console.txt"

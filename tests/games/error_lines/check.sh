@@ -5,9 +5,8 @@
 # last line with the line it was called from, and three calls deep through
 # scripts without locals or builtins (called directly and through
 # script_execute) with the line of each call. Packed as bytecode or as code
-# text compiled at load, the reports read the same but for the names of the
-# code units, which unit_names.sh makes alike.
+# text compiled at load, the reports read the same, the code units' names
+# too.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-"$HERE/../unit_names.sh" "$1"
 python3 "$HERE/../world_check.py" "$1" "$HERE"
