@@ -4,9 +4,7 @@
 # written at, in bytecode, in code text on the virtual machine and on the
 # tree interpreter (fatal_code_line_tree): nothing after it runs and the run
 # ends with exit code 255 (the report is shown twice: in its box and on the
-# error console). unit_names.sh makes the names of the units the
-# runner compiles from text read as the packer's.
+# error console). Code compiled from text carries the packer's unit names.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-"$HERE/../unit_names.sh" "$1"
 python3 "$HERE/../world_check.py" "$1" "$HERE"
