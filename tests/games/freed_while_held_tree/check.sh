@@ -1,0 +1,1 @@
+../freed_while_held/check.sh
