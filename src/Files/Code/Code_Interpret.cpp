@@ -431,7 +431,9 @@ struct WithList {
   int32_t capacity = 0;
 };
 
+// The candidates are the instances in play when the with starts.
 bool WithCollect(CInstance* inst, void* data) {
+  if (!WithLive(inst)) return true;
   WithList* const list = static_cast<WithList*>(data);
   if (list->count == list->capacity) {
     list->capacity = list->capacity == 0 ? 16 : list->capacity * 2;
@@ -476,8 +478,9 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   else if (target >= 0) world->forEachOfObject(target, true, WithCollect, &list);
   status = eEXEC_OK;
   for (int32_t k = 0; k < list.count; ++k) {
-    // Instances the body destroyed are only marked, and passed over here.
-    if (!WithLive(list.items[k])) continue;
+    // Instances the body destroyed are only marked, and passed over here; one
+    // it deactivated is still in the room and keeps its turn, as in the VM.
+    if (world->isMarked(list.items[k])) continue;
     const int s = WithRun(context, body, list.items[k], self, result);
     if (s == eEXEC_OK || s == eEXEC_CONTINUE) continue;
     status = s == eEXEC_BREAK ? eEXEC_OK : s;
