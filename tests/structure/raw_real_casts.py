@@ -5,14 +5,20 @@ infinities and numbers beyond the range. A cast written by hand is undefined
 for those, so this check refuses every raw cast to an integer type (C++ style,
 C style, static_cast, lround, llround, lrint, llrint) whose operand is a game
 real: a value's real (.val, ->val), an argument read as a real
-(RValue_AsReal, Code_GetArgReal..., YYGetReal), or a local variable set from
-one of those in the same file.
+(RValue_AsReal, the Code_GetArg and Code_LooseArg readers of reals, singles and
+floats, YYGetReal), a local variable set from one of those in the same
+function, or a parameter of a real type (double or float), which may carry one
+in from a caller.
 
 raw_real_casts.txt allows the few casts that are no such conversion, each with
-its reason; an allowed cast that is gone fails the check too, so the list stays
-true.
+its reason. An allowance matches one cast, by the cast's own text, so another
+cast on the same line is still checked; an allowed cast that is gone fails the
+check too, so the list stays true.
 
-  raw_real_casts.py ROOT
+  raw_real_casts.py ROOT [ALLOWED]
+
+ALLOWED is the list of allowances (raw_real_casts.txt beside this script when
+left out).
 """
 import os
 import re
@@ -26,9 +32,11 @@ CASTS = [
     re.compile(r"(?<![\w>])(?:std::)?l{1,2}(?:round|rint)f?\s*\("),             # lround(x) and kin
 ]
 C_CAST = re.compile(r"\(\s*" + INTEGER + r"\s*\)\s*")                          # (int)x
-REAL = re.compile(r"(?:\.|->)val\b|\bRValue_AsReal\s*\(|\bCode_GetArgReal\w*\s*\(|\bYYGetReal\s*\(")
+REAL = re.compile(r"(?:\.|->)val\b|\bRValue_AsReal\s*\(|\bCode_(?:Get|Loose)Arg(?:Real|Single|Float)\w*\s*\("
+                  r"|\bYYGetReal\s*\(")
 CONVERTED = re.compile(r"\bReal_\w+\s*\(")
 LOCAL = re.compile(r"\b(?:const\s+)?(?:double|float|auto)\s+(\w+)\s*=\s*([^;]*);")
+PARAMETER = re.compile(r"(?:^|[(,])\s*(?:const\s+)?(?:double|float)\s*&?\s+(\w+)\s*(?=[,)])")
 
 
 def strip(line):
@@ -92,13 +100,17 @@ def casts(path):
         for m in LOCAL.finditer(line):
             if REAL.search(converted_out(m.group(2))):
                 reals.add(m.group(1))
+        for m in PARAMETER.finditer(line):
+            reals.add(m.group(1))
         for pattern in CASTS:
             for m in pattern.finditer(line):
-                if real(operand(line, m.end())):
-                    yield number, line.strip()
+                inner = operand(line, m.end())
+                if real(inner):
+                    yield number, line.strip(), line[m.start():m.end()] + inner + ")"
         for m in C_CAST.finditer(line):
-            if real(c_operand(line, m.end())):
-                yield number, line.strip()
+            inner = c_operand(line, m.end())
+            if real(inner):
+                yield number, line.strip(), line[m.start():m.end()] + inner
 
 
 def allowed(path):
@@ -110,14 +122,15 @@ def allowed(path):
                 continue
             fields = [field.strip() for field in text.split(" | ")]
             if len(fields) != 3 or not all(fields):
-                sys.exit(f"raw_real_casts.txt:{number}: want FILE | CODE | REASON, got: {text}")
+                sys.exit(f"{os.path.basename(path)}:{number}: want FILE | CODE | REASON, got: {text}")
             entries.append((fields[0], fields[1], number))
     return entries
 
 
 def main():
     root = sys.argv[1]
-    entries = allowed(os.path.join(os.path.dirname(os.path.abspath(__file__)), "raw_real_casts.txt"))
+    default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "raw_real_casts.txt")
+    entries = allowed(sys.argv[2] if len(sys.argv) > 2 else default)
     used = set()
     faults = []
     for base, dirs, files in os.walk(os.path.join(root, "src")):
@@ -128,12 +141,10 @@ def main():
             rel = os.path.relpath(os.path.join(base, name), root)
             if rel == HEADER:
                 continue
-            seen = set()
-            for number, code in casts(os.path.join(base, name)):
-                if (rel, number) in seen:
-                    continue
-                seen.add((rel, number))
-                match = [e for e in entries if e[0] == rel and e[1] in code]
+            for number, code, cast in casts(os.path.join(base, name)):
+                # An allowance names one cast: a cast whose own text holds its
+                # code, not any cast on a line that holds it.
+                match = [e for e in entries if e[0] == rel and e[1] in cast]
                 if match:
                     used.update(e[2] for e in match)
                 else:

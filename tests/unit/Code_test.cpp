@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_TextAppend.h"
 #include "Files/Code/VMState.h"
 #include "Files/Base/GameFile.h"
 #include "Pack_Game.h"
@@ -467,3 +469,28 @@ TEST_F(CodeTest, FreeArgumentsReleasesTheSlots) {
 }
 
 }  // namespace
+
+// Every join of texts (the add of both interpreters, its fast forms and
+// constant folding) is made in one place under one limit: the longest text a
+// string value holds. A longer join makes nothing.
+TEST(CodeTextJoin, OneLimitAndOneJoin) {
+  EXPECT_TRUE(TextJoinFits(0));
+  EXPECT_TRUE(TextJoinFits(size_t(kStringMaxLength)));
+  EXPECT_FALSE(TextJoinFits(size_t(kStringMaxLength) + 1));
+  EXPECT_FALSE(TextJoinFits(SIZE_MAX));
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"ab", "cd", "abcd"}, {nullptr, "x", "x"}, {"x", nullptr, "x"}, {nullptr, nullptr, ""}, {"", "", ""}};
+  for (const Case& c : cases) {
+    char* const text = JoinTexts(c.a, c.b);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, c.joined);
+    // The block has room for the join and its terminator.
+    EXPECT_GE(MemoryManager_OwnSize(text), std::strlen(c.joined) + 1);
+    MemoryManager::Free(text);
+  }
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Support/Support_Random.h"
 
 namespace {
@@ -111,3 +113,28 @@ TEST(Random, SameSeedSameSequence) {
 }
 
 }  // namespace
+
+// A seed (and a colour word read the same way) is an unsigned word held at
+// the ends of its range: fractions cut, negatives and NaN 0, large values
+// 0xFFFFFFFF.
+TEST(Random, SeedWordHeldToTheUnsignedRange) {
+  struct Case {
+    double value;
+    uint32_t word;
+  };
+  const Case cases[] = {
+      {0.0, 0u},
+      {0.9, 0u},
+      {1.9, 1u},
+      {-0.5, 0u},
+      {-5.0, 0u},
+      {4294967294.9, 4294967294u},
+      {4294967295.0, 0xFFFFFFFFu},
+      {4294967296.5, 0xFFFFFFFFu},
+      {1e300, 0xFFFFFFFFu},
+      {INFINITY, 0xFFFFFFFFu},
+      {-INFINITY, 0u},
+      {NAN, 0u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Real_QuantityToUInt32(c.value), c.word) << c.value;
+}

@@ -68,16 +68,30 @@ TEST(SupportUTF8, SequenceCutByTheTerminatorNeverReadsPastIt) {
   EXPECT_EQ(text[5], 'Z');
 }
 
-TEST(SupportUTF8, PutCharWritesOneToThreeBytesOfTheLow16Bits) {
+// The one UTF-8 writer: a character's whole value, each length at its ends,
+// and U+FFFD for a value past U+10FFFF.
+TEST(SupportUTF8, PutCharWritesTheWholeValueInOneToFourBytes) {
   struct Case {
     uint32_t value;
     const char* bytes;
   };
   const Case cases[] = {
-      {0x41, "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xEF\x98\x80"}, {0xF600, "\xEF\x98\x80"},
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, "\xEF\xBF\xBD"},
+      {0xFFFFFFFF, "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
-    char buffer[4] = {};
+    char buffer[5] = {};
     char* cursor = buffer;
     UTF8_PutChar(&cursor, c.value);
     EXPECT_STREQ(buffer, c.bytes);

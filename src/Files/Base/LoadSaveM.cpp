@@ -64,7 +64,7 @@ char* WinPhone_WideToUTF8(const char16_t* text) {
     const uint32_t code = UTF16_Decode(text[i], text[i + 1], &used);
     i += size_t(used);
     char* end = bytes;
-    UTF16_PutUTF8(&end, code);
+    UTF8_PutChar(&end, code);
     out.append(bytes, size_t(end - bytes));
   }
   char* result = static_cast<char*>(std::malloc(out.size() + 1));

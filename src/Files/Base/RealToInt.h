@@ -82,6 +82,12 @@ inline int32_t Real_QuantityToInt32(double value) {
 // Rounded to the nearest integer, halves to the even neighbour, then clamped.
 inline int32_t Real_QuantityRoundToInt32(double value) { return Real_QuantityToInt32(std::nearbyint(value)); }
 
+// Truncated toward zero, clamped to the unsigned 32-bit range; NaN gives 0.
+inline uint32_t Real_QuantityToUInt32(double value) {
+  if (value > 0.0 && value < 4294967295.0) return uint32_t(value);
+  return value >= 4294967295.0 ? UINT32_MAX : 0u;
+}
+
 // A 64-bit integer clamped to the 32-bit range.
 inline int32_t Real_QuantityOfInt64(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);

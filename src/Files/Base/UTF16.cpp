@@ -22,7 +22,7 @@ uint32_t UTF16_Decode(uint32_t unit, uint32_t next, int32_t* used) {
   return 0xFFFD;
 }
 
-void UTF16_PutUTF8(char** text, uint32_t code) {
+void UTF8_PutChar(char** text, uint32_t code) {
   if (code > 0x10FFFF) code = 0xFFFD;
   auto* p = reinterpret_cast<uint8_t*>(*text);
   int32_t n;

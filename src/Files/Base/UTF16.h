@@ -1,7 +1,8 @@
 // UTF-16 beside the runner's UTF-8: the one conversion every text that
-// becomes 16-bit units goes through, and its way back. A character beyond
-// 16 bits (up to U+10FFFF) is a pair of surrogates, D800-DBFF then DC00-DFFF;
-// one past U+10FFFF, which no pair can hold, is U+FFFD.
+// becomes 16-bit units goes through, and its way back, and the one writer of
+// a character as UTF-8. A character beyond 16 bits (up to U+10FFFF) is a pair
+// of surrogates, D800-DBFF then DC00-DFFF, or four UTF-8 bytes; one past
+// U+10FFFF, which neither can hold, is U+FFFD.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,12 @@ int32_t UTF16_Encode(uint32_t code, uint16_t units[2]);
 // itself. *used is 1 unless a pair was combined.
 uint32_t UTF16_Decode(uint32_t unit, uint32_t next, int32_t* used);
 // Writes a character's whole value at *text as 1 to 4 UTF-8 bytes (U+FFFD
-// past U+10FFFF) and moves *text past them; no terminator.
-void UTF16_PutUTF8(char** text, uint32_t code);
+// past U+10FFFF) and moves *text past them; no terminator (the value 0 writes
+// one zero byte). A caller that keeps 16-bit characters passes the low 16
+// bits.
+void UTF8_PutChar(char** text, uint32_t code);
+// Bytes UTF8_PutChar writes for the value: 1 below 0x80, 2 below 0x800, 3
+// below 0x10000, 4 up to U+10FFFF, and 3 (U+FFFD) past it.
+inline int32_t UTF8_EncodedLength(uint32_t code) {
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 || code > 0x10FFFF ? 3 : 4;
+}

@@ -186,7 +186,6 @@ void FastFloats(int argc, const RValue* arg, int n) {
   for (int i = 0; i < n; ++i) f[i] = 1 + i < argc ? float(RValue_AsReal(&arg[1 + i])) : 0.0f;
   FastAppend(argc, arg, f, uint32_t(n) * 4);
 }
-double ArgOrZero(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
 
 VB_ROUTINE(F_VertexFloat1_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 1); }
 VB_ROUTINE(F_VertexFloat2_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 2); }
@@ -194,18 +193,18 @@ VB_ROUTINE(F_VertexFloat3_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc,
 VB_ROUTINE(F_VertexFloat4_Fast) { Code_ReturnReal(Result, 0.0); FastFloats(argc, arg, 4); }
 VB_ROUTINE(F_VertexColour_Fast) {
   Code_ReturnReal(Result, 0.0);
-  const uint32_t word = ColourWord(ArgOrZero(argc, arg, 1), ArgOrZero(argc, arg, 2));
+  const uint32_t word = ColourWord(Code_LooseArgRealOrZero(argc, arg, 1), Code_LooseArgRealOrZero(argc, arg, 2));
   FastAppend(argc, arg, &word, 4);
 }
 VB_ROUTINE(F_VertexArgb_Fast) {
   Code_ReturnReal(Result, 0.0);
-  const uint32_t word = ArgbWord(ArgOrZero(argc, arg, 1));
+  const uint32_t word = ArgbWord(Code_LooseArgRealOrZero(argc, arg, 1));
   FastAppend(argc, arg, &word, 4);
 }
 VB_ROUTINE(F_VertexUbyte4_Fast) {
   Code_ReturnReal(Result, 0.0);
   uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = UByte(ArgOrZero(argc, arg, 1 + i));
+  for (int i = 0; i < 4; ++i) bytes[i] = UByte(Code_LooseArgRealOrZero(argc, arg, 1 + i));
   FastAppend(argc, arg, bytes, 4);
 }
 

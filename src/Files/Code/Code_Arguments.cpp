@@ -104,11 +104,8 @@ int32_t Code_GetArgQuantityTruncatedOrZero(int argc, const RValue* args, int ind
 int32_t Code_GetArgBitsTruncatedOrZero(int argc, const RValue* args, int index) {
   return Real_BitsToInt32(Code_GetArgRealOrZero(argc, args, index));
 }
-uint32_t Code_GetArgBitsUnsignedOrZero(int argc, const RValue* args, int index) {
-  const double v = std::trunc(Code_GetArgRealOrZero(argc, args, index));
-  if (!(v > 0.0)) return 0;
-  if (v >= 4294967295.0) return UINT32_MAX;
-  return uint32_t(Real_ToInt64(v));
+uint32_t Code_GetArgQuantityUnsignedOrZero(int argc, const RValue* args, int index) {
+  return Real_QuantityToUInt32(Code_GetArgRealOrZero(argc, args, index));
 }
 int32_t Code_GetArgQuantityRoundedOrZero(int argc, const RValue* args, int index) {
   return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, args, index));
@@ -137,6 +134,10 @@ bool Code_GetArgFlagAtLeastSingleOrZero(int argc, const RValue* args, int index)
 
 int32_t Code_LooseArgQuantityRoundedOrZero(int argc, const RValue* args, int index) {
   return Real_QuantityRoundToInt32(Code_LooseArgRealOrZero(argc, args, index));
+}
+
+int32_t Code_LooseArgIndexRounded(const RValue* args, int index) {
+  return Real_IndexRoundToInt32(Code_LooseArgReal(args, index));
 }
 
 const char* Code_LooseArgText(const RValue* args, int index) {

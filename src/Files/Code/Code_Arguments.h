@@ -64,9 +64,10 @@ float Code_GetArgSingleOrZero(int argc, const RValue* args, int index);
 // that colour).
 int32_t Code_GetArgQuantityTruncatedOrZero(int argc, const RValue* args, int index);
 int32_t Code_GetArgBitsTruncatedOrZero(int argc, const RValue* args, int index);
-// A colour as an unsigned word, toward zero: negative numbers give 0 and
-// numbers past 0xFFFFFFFF hold it.
-uint32_t Code_GetArgBitsUnsignedOrZero(int argc, const RValue* args, int index);
+// An unsigned word, toward zero and held at the ends of its range
+// (Real_QuantityToUInt32): negative numbers give 0 and numbers past 0xFFFFFFFF
+// hold it.
+uint32_t Code_GetArgQuantityUnsignedOrZero(int argc, const RValue* args, int index);
 // To the nearest integer, halves to the even neighbour: clamped or the low word.
 int32_t Code_GetArgQuantityRoundedOrZero(int argc, const RValue* args, int index);
 int32_t Code_GetArgBitsRoundedOrZero(int argc, const RValue* args, int index);
@@ -90,8 +91,15 @@ inline double Code_LooseArgReal(const RValue* args, int index) { return RValue_A
 inline double Code_LooseArgRealOrZero(int argc, const RValue* args, int index) {
   return index < argc ? RValue_AsReal(&args[index]) : 0.0;
 }
+// The same narrowed to single precision.
+inline float Code_LooseArgSingleOrZero(int argc, const RValue* args, int index) {
+  return float(Code_LooseArgRealOrZero(argc, args, index));
+}
 // That rounded to the nearest integer, halves to even, clamped (NaN gives 0).
 int32_t Code_LooseArgQuantityRoundedOrZero(int argc, const RValue* args, int index);
+// A number of any kind rounded to the nearest integer, halves to even, as an
+// index: clamped, NaN gives -1 (another kind reads as 0). A handle or a mode.
+int32_t Code_LooseArgIndexRounded(const RValue* args, int index);
 
 // --- Result setters (each releases the old value first)
 inline void Code_ReturnReal(RValue& result, double value) {

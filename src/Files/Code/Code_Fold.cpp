@@ -13,14 +13,12 @@
 #include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
+#include "Files/Code/Code_TextAppend.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
 
 namespace {
-
-// A string made by an operator never grows beyond this many bytes.
-constexpr int64_t kMaxStringLength = kStringMaxLength;
 
 // The ids declared by "var" statements met so far in the running fold.
 std::vector<int32_t> g_LocalNames;
@@ -248,14 +246,8 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
         return 1;
       }
       if (IsString(left) && IsString(right)) {
-        const char* a = TextOf(left);
-        const char* b = TextOf(right);
-        const int64_t la = int64_t(std::strlen(a));
-        const int64_t lb = int64_t(std::strlen(b));
-        if (la + lb > kMaxStringLength) return Fail(code, position, "Wrong type of arguments to +.");
-        char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(la + lb + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
-        std::memcpy(text, a, size_t(la));
-        std::memcpy(text + la, b, size_t(lb) + 1);
+        char* const text = JoinTexts(TextOf(left), TextOf(right));
+        if (text == nullptr) return Fail(code, position, "Wrong type of arguments to +.");
         SetOwnedString(left, text);
         return 1;
       }

@@ -1,24 +1,31 @@
-// Texts built by additions, shared by the VM's loop and the tree
-// interpreter: a text grows in its own block, so that appending to a
-// variable over and over copies the text a few times, not at every append.
+// Texts joined by additions, the one home of every join: the general add of
+// the VM, its fast forms, the tree interpreter and constant folding all join
+// texts here, under one limit. A text grows in its own block, so that
+// appending to a variable over and over copies the text a few times, not at
+// every append.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
+
+// Whether a joined text of total characters stays within the longest text a
+// string value holds (kStringMaxLength); a longer join is refused.
+inline bool TextJoinFits(size_t total) { return total <= size_t(kStringMaxLength); }
 
 // Texts made by additions get room to spare: the block's recorded size is
 // its capacity, so a following addition can append in place. A block made
 // for an append grows by half again, so that a text built by many appends
-// is copied a few times, not once per 16 bytes.
-constexpr size_t kTextLimit = 0x7FFF0000u;
+// is copied a few times, not once per 16 bytes. needed (the terminator
+// included) is at most kStringMaxLength + 1.
 inline char* NewTextBlock(size_t needed, bool grows = false) {
   size_t capacity = grows ? needed + needed / 2 : needed;
   capacity = (capacity + 15) & ~size_t(15);
   if (capacity < 32) capacity = 32;
-  if (capacity > kTextLimit) capacity = needed;  // needed <= kTextLimit
+  if (capacity > size_t(kStringMaxLength) + 1) capacity = needed;
   return static_cast<char*>(MemoryManager::Alloc(uint32_t(capacity), __FILE__, __LINE__, MemoryFill::Uninitialised));
 }
 
@@ -64,7 +71,7 @@ inline __attribute__((noinline)) void AppendIntoNewBlock(char** left, size_t ln,
 inline __attribute__((always_inline)) bool AppendText(char** left, const char* text, size_t rn) {
   char* const l = *left;
   const size_t ln = l != nullptr ? std::strlen(l) : 0;
-  if (ln + rn >= kTextLimit) return false;
+  if (!TextJoinFits(ln + rn)) return false;
   if (l != nullptr && MemoryManager_OwnSize(l) >= ln + rn + 1) {
     CopyBytes(l + ln, text, rn + 1);
     return true;
@@ -74,4 +81,17 @@ inline __attribute__((always_inline)) bool AppendText(char** left, const char* t
 }
 inline bool AppendText(char** left, const char* text) {
   return AppendText(left, text != nullptr ? text : "", text != nullptr ? std::strlen(text) : 0);
+}
+
+// A new text block holding a then b (a null text counts as empty); null
+// (nothing made) when the joined text would be too long.
+inline char* JoinTexts(const char* a, const char* b) {
+  const size_t an = a != nullptr ? std::strlen(a) : 0;
+  const size_t bn = b != nullptr ? std::strlen(b) : 0;
+  if (!TextJoinFits(an + bn)) return nullptr;
+  char* const text = NewTextBlock(an + bn + 1);
+  if (an != 0) std::memcpy(text, a, an);
+  if (bn != 0) std::memcpy(text + an, b, bn);
+  text[an + bn] = '\0';
+  return text;
 }

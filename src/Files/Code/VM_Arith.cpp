@@ -10,6 +10,7 @@
 
 #include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_ErrorWords.h"
+#include "Files/Code/Code_TextAppend.h"
 #include "Files/Code/VM_Context.h"
 #include "Files/Code/VM_DispatchInternal.h"
 #include "Files/Support/Support_String.h"
@@ -192,12 +193,9 @@ bool DivisorIsZero(const VMOperand& r) {
 bool StringResult(Arith op, const VMOperand& l, const VMOperand& r, VMResult* out) {
   if (op == Arith::Add) {
     if (l.type != eVMT_STRING || r.type != eVMT_STRING) return false;
-    const size_t ln = l.s != nullptr ? std::strlen(l.s) : 0;
-    const size_t rn = r.s != nullptr ? std::strlen(r.s) : 0;
-    char* text = static_cast<char*>(MemoryManager::Alloc(uint32_t(ln + rn + 1), __FILE__, __LINE__, MemoryFill::Uninitialised));
-    if (ln != 0) std::memcpy(text, l.s, ln);
-    if (rn != 0) std::memcpy(text + ln, r.s, rn);
-    text[ln + rn] = '\0';
+    // A text that no string value can hold is refused rather than allocated.
+    char* const text = JoinTexts(l.s, r.s);
+    if (text == nullptr) return false;
     out->type = eVMT_STRING;
     out->s = text;
     return true;

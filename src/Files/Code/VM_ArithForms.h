@@ -109,8 +109,9 @@ static VM_INLINE int32_t VarVarArith(VMRunContext* ctx, const VMOp* op, uint8_t*
     StoreReal(sp, RealOp<kA>(x->val, y->val));
     return VMSpan(eOp_VarVarArith);
   }
-  if (kA == eArith_Add && x->kind == VALUE_STRING && y->kind == VALUE_STRING && TextFits(x->pString, y->pString)) {
-    char* const text = JoinTexts(x->pString, y->pString);
+  char* text;
+  if (kA == eArith_Add && x->kind == VALUE_STRING && y->kind == VALUE_STRING &&
+      (text = JoinTexts(x->pString, y->pString)) != nullptr) {
     sp -= 16;
     StoreText(sp, text);
     return VMSpan(eOp_VarVarArith);

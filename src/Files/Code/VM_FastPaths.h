@@ -646,20 +646,6 @@ static void AssignText(RValue* slot, const char* text, size_t length) {
   slot->kind = VALUE_STRING;
 }
 
-// Two texts joined in a new block.
-static char* JoinTexts(const char* a, const char* b) {
-  const size_t an = a != nullptr ? std::strlen(a) : 0;
-  const size_t bn = b != nullptr ? std::strlen(b) : 0;
-  char* const text = NewTextBlock(an + bn + 1);
-  if (an != 0) std::memcpy(text, a, an);
-  if (bn != 0) std::memcpy(text + an, b, bn);
-  text[an + bn] = '\0';
-  return text;
-}
-static inline bool TextFits(const char* a, const char* b) {
-  return (a != nullptr ? std::strlen(a) : 0) + (b != nullptr ? std::strlen(b) : 0) < kTextLimit;
-}
-
 // The slot that the plain pop `pop` stores into, when it exists and holds no
 // array; null otherwise.
 static VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
@@ -680,7 +666,7 @@ static bool JoinInto(RValue* slot, const char* const* parts, int count) {
     lengths[k] = parts[k] != nullptr ? std::strlen(parts[k]) : 0;
     total += lengths[k];
   }
-  if (total >= kTextLimit) return false;
+  if (!TextJoinFits(total)) return false;
   char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
   bool reuse = old != nullptr && MemoryManager_OwnSize(old) >= total + 1;
   for (int k = 0; k < count && reuse; ++k) reuse = parts[k] != old;

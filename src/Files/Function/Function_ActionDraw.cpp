@@ -47,12 +47,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-int32_t Rnd(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-double Real(int argc, const RValue* arg, int i) { return Code_GetArgRealOrZero(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
-
 // The text of a string argument, null for any other value.
 const char* TextArg(int argc, const RValue* arg, int i) {
   if (i >= argc || RValue_Kind(&arg[i]) != VALUE_STRING) return nullptr;
@@ -62,8 +56,8 @@ const char* TextArg(int argc, const RValue* arg, int i) {
 // The point (x, y) of arguments i and i + 1, offset by the caller's position
 // while the relative flag is set.
 void Point(const CInstance* self, int argc, const RValue* arg, int i, float* x, float* y) {
-  *x = Single(argc, arg, i);
-  *y = Single(argc, arg, i + 1);
+  *x = Code_GetArgSingleOrZero(argc, arg, i);
+  *y = Code_GetArgSingleOrZero(argc, arg, i + 1);
   if (Action_IsRelative() && self != nullptr) {
     *x += self->m_x;
     *y += self->m_y;
@@ -102,23 +96,30 @@ bool CompareWith(double current, double value, int32_t code) {
 // --- Score, lives and health ---------------------------------------------------------------------
 
 void F_ActionSetScore(ACTION_ARGS) {
-  const double value = Rnd(argc, arg, 0);
+  const double value = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   StoreVariable(SV_Score, Action_IsRelative() ? g_Game.score + value : value);
 }
-void F_ActionIfScore(ACTION_ARGS) { Code_ReturnFlag(Result, CompareWith(g_Game.score, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfScore(ACTION_ARGS) {
+  Code_ReturnFlag(Result, CompareWith(g_Game.score, Code_GetArgRealOrZero(argc, arg, 0),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 1)));
+}
 
 void F_ActionSetLife(ACTION_ARGS) {
-  const double value = Rnd(argc, arg, 0);
+  const double value = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   StoreVariable(SV_Lives, Action_IsRelative() ? g_Game.lives + value : value);
 }
-void F_ActionIfLife(ACTION_ARGS) { Code_ReturnFlag(Result, CompareWith(g_Game.lives, Real(argc, arg, 0), Rnd(argc, arg, 1))); }
+void F_ActionIfLife(ACTION_ARGS) {
+  Code_ReturnFlag(Result, CompareWith(g_Game.lives, Code_GetArgRealOrZero(argc, arg, 0),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 1)));
+}
 
 void F_ActionSetHealth(ACTION_ARGS) {
-  const double value = Real(argc, arg, 0);
+  const double value = Code_GetArgRealOrZero(argc, arg, 0);
   StoreVariable(SV_Health, Action_IsRelative() ? g_Game.health + value : value);
 }
 void F_ActionIfHealth(ACTION_ARGS) {
-  Code_ReturnFlag(Result, CompareWith(g_Game.health, Real(argc, arg, 0), Rnd(argc, arg, 1)));
+  Code_ReturnFlag(Result, CompareWith(g_Game.health, Code_GetArgRealOrZero(argc, arg, 0),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 1)));
 }
 
 // Caption then value, in a block sized to the caption (no fixed limit).
@@ -139,7 +140,7 @@ void F_ActionDrawScore(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Game.s
 void F_ActionDrawLife(ACTION_ARGS) { DrawCaptionValue(self, argc, arg, g_Game.lives); }
 
 void F_ActionDrawLifeImages(ACTION_ARGS) {
-  CSprite* sprite = Sprite_Data(Rnd(argc, arg, 2));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 2));
   if (sprite == nullptr) return;
   float x = 0, y = 0;
   Point(self, argc, arg, 0, &x, &y);
@@ -185,8 +186,8 @@ const HealthColours& HealthChoice(int32_t choice) {
 
 void F_ActionDrawHealth(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  const int32_t back = Rnd(argc, arg, 4);
-  const HealthColours& bar = HealthChoice(Rnd(argc, arg, 5));
+  const int32_t back = Code_GetArgQuantityRoundedOrZero(argc, arg, 4);
+  const HealthColours& bar = HealthChoice(Code_GetArgQuantityRoundedOrZero(argc, arg, 5));
   GR_Draw_Healthbar(HealthChoice(back).back, bar.low, bar.mid, bar.high, c.x1, c.y1, c.x2, c.y2,
                     static_cast<float>(g_Game.health), 0, back >= 1 ? 1 : 0, 1);
 }
@@ -196,12 +197,12 @@ void F_ActionSetCaption(ACTION_ARGS) {
   RValue none{};
   Code_ReturnUndefined(none);
   auto caption = [&](int i) -> const RValue* { return i < argc ? &arg[i] : &none; };
-  g_Game.showScore = Rnd(argc, arg, 0) == 1 ? 1 : 0;
+  g_Game.showScore = Code_GetArgQuantityRoundedOrZero(argc, arg, 0) == 1 ? 1 : 0;
   g_Game.captionChanged = 1;
   SV_CaptionScore(nullptr, 0, caption(1));
-  g_Game.showLives = Rnd(argc, arg, 2) == 1 ? 1 : 0;
+  g_Game.showLives = Code_GetArgQuantityRoundedOrZero(argc, arg, 2) == 1 ? 1 : 0;
   SV_CaptionLives(nullptr, 0, caption(3));
-  g_Game.showHealth = Rnd(argc, arg, 4) == 1 ? 1 : 0;
+  g_Game.showHealth = Code_GetArgQuantityRoundedOrZero(argc, arg, 4) == 1 ? 1 : 0;
   SV_CaptionHealth(nullptr, 0, caption(5));
 }
 
@@ -221,14 +222,14 @@ void F_ActionHighscoreShow(RValue& Result, CInstance* self, CInstance* other, in
 // --- Drawing -------------------------------------------------------------------------------------
 
 void F_ActionDrawSprite(ACTION_ARGS) {
-  CSprite* sprite = Sprite_Data(Rnd(argc, arg, 0));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to draw a non-existing sprite.", false);
     return;
   }
   float x = 0, y = 0;
   Point(self, argc, arg, 1, &x, &y);
-  double image = Real(argc, arg, 3);
+  double image = Code_GetArgRealOrZero(argc, arg, 3);
   if (image < 0 && self != nullptr) image = self->m_imageIndex;
   const double frame = std::floor(image);
   const int32_t index = Real_QuantityToInt32(frame);
@@ -236,14 +237,14 @@ void F_ActionDrawSprite(ACTION_ARGS) {
 }
 
 void F_ActionDrawBackground(ACTION_ARGS) {
-  const CBackground* background = Background_Data(Rnd(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to draw a non-existing background.", false);
     return;
   }
   float x = 0, y = 0;
   Point(self, argc, arg, 1, &x, &y);
-  const bool tiled = Flag(argc, arg, 3);
+  const bool tiled = Code_GetArgFlagAtLeastOrZero(argc, arg, 3);
   background->DrawTiled(tiled, tiled, kWhite, x, y, 1.0f, 1.0f, 1.0f);
 }
 
@@ -256,7 +257,8 @@ void DrawTextArg(CInstance* self, int argc, RValue* arg, bool transformed) {
   float x = 0, y = 0;
   Point(self, argc, arg, 1, &x, &y);
   if (transformed)
-    GR_Text_Draw_Transformed(text, -1, -1, x, y, Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5));
+    GR_Text_Draw_Transformed(text, -1, -1, x, y, Code_GetArgSingleOrZero(argc, arg, 3),
+                             Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
   else
     GR_Text_Draw(text, -1, -1, x, y);
   MemoryManager::Free(text);
@@ -266,11 +268,11 @@ void F_ActionDrawTextTransformed(ACTION_ARGS) { DrawTextArg(self, argc, arg, tru
 
 void F_ActionDrawRectangle(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  GR_Draw_Rectangle(Flag(argc, arg, 4) ? 1 : 0, c.x1, c.y1, c.x2, c.y2);
+  GR_Draw_Rectangle(Code_GetArgFlagAtLeastOrZero(argc, arg, 4) ? 1 : 0, c.x1, c.y1, c.x2, c.y2);
 }
 void F_ActionDrawEllipse(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  GR_Draw_Ellipse(Flag(argc, arg, 4) ? 1 : 0, c.x1, c.y1, c.x2, c.y2);
+  GR_Draw_Ellipse(Code_GetArgFlagAtLeastOrZero(argc, arg, 4) ? 1 : 0, c.x1, c.y1, c.x2, c.y2);
 }
 void F_ActionDrawLine(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
@@ -278,27 +280,28 @@ void F_ActionDrawLine(ACTION_ARGS) {
 }
 void F_ActionDrawArrow(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  GR_Draw_Arrow(c.x1, c.y1, c.x2, c.y2, Single(argc, arg, 4));
+  GR_Draw_Arrow(c.x1, c.y1, c.x2, c.y2, Code_GetArgSingleOrZero(argc, arg, 4));
 }
 // Corners top-left, top-right, bottom-right, bottom-left.
 void F_ActionDrawGradientHor(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  const uint32_t left = Colour(argc, arg, 4), right = Colour(argc, arg, 5);
+  const uint32_t left = Code_GetArgBitsRoundedOrZero(argc, arg, 4), right = Code_GetArgBitsRoundedOrZero(argc, arg, 5);
   GR_Draw_Rectangle_Colour(left, right, right, left, c.x1, c.y1, c.x2, c.y2, 0);
 }
 void F_ActionDrawGradientVert(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  const uint32_t top = Colour(argc, arg, 4), bottom = Colour(argc, arg, 5);
+  const uint32_t top = Code_GetArgBitsRoundedOrZero(argc, arg, 4), bottom = Code_GetArgBitsRoundedOrZero(argc, arg, 5);
   GR_Draw_Rectangle_Colour(top, top, bottom, bottom, c.x1, c.y1, c.x2, c.y2, 0);
 }
 void F_ActionDrawEllipseGradient(ACTION_ARGS) {
   const Corners c = CornersArg(self, argc, arg);
-  GR_Draw_Ellipse_Colour(Colour(argc, arg, 4), Colour(argc, arg, 5), 0, c.x1, c.y1, c.x2, c.y2);
+  GR_Draw_Ellipse_Colour(Code_GetArgBitsRoundedOrZero(argc, arg, 4), Code_GetArgBitsRoundedOrZero(argc, arg, 5), 0,
+                         c.x1, c.y1, c.x2, c.y2);
 }
 
 void F_ActionFont(ACTION_ARGS) {
-  GR_Text_Set_Font(Rnd(argc, arg, 0));
-  GR_Text_Set_HAlign(Rnd(argc, arg, 1));
+  GR_Text_Set_Font(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+  GR_Text_Set_HAlign(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 // --- The caller's sprite -------------------------------------------------------------------------
@@ -307,14 +310,14 @@ void F_ActionFont(ACTION_ARGS) {
 // missing one); false when there is no caller or no such sprite.
 bool SetCallerSprite(CInstance* self, int argc, const RValue* arg) {
   if (self == nullptr) return false;
-  const int32_t sprite = Rnd(argc, arg, 0);
+  const int32_t sprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   Command_SetSprite(self, sprite);
   return Sprite_Exists(sprite) != 0;
 }
 
 void F_ActionSetSprite(ACTION_ARGS) {
   if (!SetCallerSprite(self, argc, arg)) return;
-  const float scale = Single(argc, arg, 1);
+  const float scale = Code_GetArgSingleOrZero(argc, arg, 1);
   if (scale > 0.0f) {
     self->SetImageXScale(scale);
     self->SetImageYScale(scale);
@@ -323,27 +326,27 @@ void F_ActionSetSprite(ACTION_ARGS) {
 
 void F_ActionSpriteSet(ACTION_ARGS) {
   if (!SetCallerSprite(self, argc, arg)) return;
-  const float image = Single(argc, arg, 1);
+  const float image = Code_GetArgSingleOrZero(argc, arg, 1);
   if (image >= 0.0f) self->m_imageIndex = image;
-  self->m_imageSpeed = Single(argc, arg, 2);
+  self->m_imageSpeed = Code_GetArgSingleOrZero(argc, arg, 2);
 }
 
 // Mirror 1 turns the sprite over left to right, 2 top to bottom, 3 both.
 void F_ActionSpriteTransform(ACTION_ARGS) {
   if (self == nullptr) return;
-  const int32_t mirror = Rnd(argc, arg, 3);
-  float xScale = Single(argc, arg, 0), yScale = Single(argc, arg, 1);
+  const int32_t mirror = Code_GetArgQuantityRoundedOrZero(argc, arg, 3);
+  float xScale = Code_GetArgSingleOrZero(argc, arg, 0), yScale = Code_GetArgSingleOrZero(argc, arg, 1);
   if (mirror == 1 || mirror == 3) xScale = -xScale;
   if (mirror == 2 || mirror == 3) yScale = -yScale;
   self->SetImageXScale(xScale);
   self->SetImageYScale(yScale);
-  self->SetImageAngle(Single(argc, arg, 2));
+  self->SetImageAngle(Code_GetArgSingleOrZero(argc, arg, 2));
 }
 
 void F_ActionSpriteColour(ACTION_ARGS) {
   if (self == nullptr) return;
-  self->m_imageBlend = Colour(argc, arg, 0);
-  self->m_imageAlpha = Single(argc, arg, 1);
+  self->m_imageBlend = Code_GetArgBitsRoundedOrZero(argc, arg, 0);
+  self->m_imageAlpha = Code_GetArgSingleOrZero(argc, arg, 1);
 }
 
 // --- Resources and sound -------------------------------------------------------------------------
@@ -366,16 +369,17 @@ const char* ReplaceFile(bool resourceExists, int argc, const RValue* arg) {
 
 // The sprite keeps its flags and origin.
 void F_ActionReplaceSprite(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   const CSprite* sprite = Sprite_Data(index);
   if (const char* name = ReplaceFile(sprite != nullptr, argc, arg))
-    Sprite_Replace(index, name, Rnd(argc, arg, 2), sprite->m_precise != 0, sprite->m_transparent != 0,
-                   sprite->m_smooth != 0, sprite->m_preload != 0, sprite->m_xOrigin, sprite->m_yOrigin);
+    Sprite_Replace(index, name, Code_GetArgQuantityRoundedOrZero(argc, arg, 2), sprite->m_precise != 0,
+                   sprite->m_transparent != 0, sprite->m_smooth != 0, sprite->m_preload != 0, sprite->m_xOrigin,
+                   sprite->m_yOrigin);
 }
 
 // The sound keeps its kind and preload setting.
 void F_ActionReplaceSound(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   const CSound* sound = Sound_Get(index);
   if (const char* name = ReplaceFile(sound != nullptr, argc, arg))
     Sound_Replace(index, name, sound->m_Kind, sound->m_Preload != 0);
@@ -383,7 +387,7 @@ void F_ActionReplaceSound(ACTION_ARGS) {
 
 // The background keeps its transparent, smooth and preload flags.
 void F_ActionReplaceBackground(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   const CBackground* background = Background_Data(index);
   if (const char* name = ReplaceFile(background != nullptr, argc, arg))
     Background_Replace(index, name, background->GetTransparent(), background->GetSmooth(), background->GetPreload());
@@ -398,8 +402,8 @@ CSound* OlderSound(int32_t index, const char* message) {
 }
 
 void F_ActionSound(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
-  const bool loop = Flag(argc, arg, 1);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
+  const bool loop = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
   if (g_Audio.on) {
     Audio_PlaySimpleSound(index, loop ? 1 : 0, 1.0f);
     return;
@@ -409,7 +413,7 @@ void F_ActionSound(ACTION_ARGS) {
 }
 
 void F_ActionEndSound(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (g_Audio.on) {
     Audio_StopSound(index);
     return;
@@ -419,7 +423,7 @@ void F_ActionEndSound(ACTION_ARGS) {
 }
 
 void F_ActionIfSound(ACTION_ARGS) {
-  const int32_t index = Rnd(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (g_Audio.on) {
     Code_ReturnFlag(Result, Audio_IsPlaying(index) != 0);
     return;
@@ -432,8 +436,8 @@ void F_ActionIfSound(ACTION_ARGS) {
 
 // The cursor is a setting only: the phone shows none.
 void F_ActionSetCursor(ACTION_ARGS) {
-  g_Game.cursorSprite = Rnd(argc, arg, 0);
-  const bool show = Flag(argc, arg, 1);
+  g_Game.cursorSprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
+  const bool show = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
   g_GameOptions.showCursor = show;
   GR_Window_Set_Cursor(show ? 0 : -1);
 }

@@ -27,10 +27,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
-
 // The string of argument i, or null when it is not one.
 const char* StringArg(int argc, const RValue* arg, int i) {
   if (i < argc && RValue_Kind(&arg[i]) == VALUE_STRING && arg[i].pString != nullptr) return arg[i].pString;
@@ -39,14 +35,18 @@ const char* StringArg(int argc, const RValue* arg, int i) {
 
 // --- Queries ----------------------------------------------------------------------------------
 
-void F_BackgroundExists(BACKGROUND_ARGS) { Code_ReturnReal(Result, Background_Exists(Index(argc, arg, 0))); }
+void F_BackgroundExists(BACKGROUND_ARGS) {
+  Code_ReturnReal(Result, Background_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
 
-void F_BackgroundGetName(BACKGROUND_ARGS) { Code_ReturnString(Result, Background_GetName(Index(argc, arg, 0))); }
+void F_BackgroundGetName(BACKGROUND_ARGS) {
+  Code_ReturnString(Result, Background_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
 
 // The queries of one field, -1 when the background does not exist.
 template <int32_t (*Field)(const CBackground*)>
 void F_BackgroundGet(BACKGROUND_ARGS) {
-  const CBackground* background = Background_Data(Index(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnReal(Result, background != nullptr ? Field(background) : -1);
 }
 int32_t WidthOf(const CBackground* b) { return b->GetWidth(); }
@@ -73,7 +73,7 @@ void F_BackgroundAdd(BACKGROUND_ARGS) {
 }
 
 void F_BackgroundReplace(BACKGROUND_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Background_Exists(index)) {
     Code_RuntimeError("Trying to replace non-existing background.", false);
     return;
@@ -90,7 +90,10 @@ void F_BackgroundReplace(BACKGROUND_ARGS) {
 void F_BackgroundCreateColour(BACKGROUND_ARGS) {
   const int32_t index = Background_Create();
   CBackground* background = Background_Data(index);
-  if (background != nullptr) background->CreateColour(Index(argc, arg, 0), Index(argc, arg, 1), Colour(argc, arg, 2), true);
+  if (background != nullptr)
+    background->CreateColour(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                             Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgBitsRoundedOrZero(argc, arg, 2),
+                             true);
   Code_ReturnReal(Result, index);
 }
 
@@ -98,8 +101,10 @@ void F_BackgroundCreateGradient(BACKGROUND_ARGS) {
   const int32_t index = Background_Create();
   CBackground* background = Background_Data(index);
   if (background != nullptr)
-    background->CreateGradient(Index(argc, arg, 0), Index(argc, arg, 1), Colour(argc, arg, 2), Colour(argc, arg, 3),
-                               Index(argc, arg, 4), kPreloadAdded);
+    background->CreateGradient(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                               Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                               Code_GetArgBitsRoundedOrZero(argc, arg, 2), Code_GetArgBitsRoundedOrZero(argc, arg, 3),
+                               Code_GetArgQuantityRoundedOrZero(argc, arg, 4), kPreloadAdded);
   Code_ReturnReal(Result, index);
 }
 
@@ -115,25 +120,29 @@ int32_t CreateFromCopy(TBitmap* copy, bool removeBackground, bool smooth) {
 }
 
 void F_BackgroundCreateFromSurface(BACKGROUND_ARGS) {
-  TBitmap* copy = GR_Surface_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
-                                            Index(argc, arg, 3), Index(argc, arg, 4));
+  TBitmap* copy = GR_Surface_Copy_To_Bitmap(
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 2), Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 4));
   Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6)));
 }
 
 void F_BackgroundCreateFromScreen(BACKGROUND_ARGS) {
-  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
-                                           Index(argc, arg, 3));
+  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 3));
   Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5)));
 }
 
 void F_BackgroundSetAlphaFromBackground(BACKGROUND_ARGS) {
-  CBackground* background = Background_Data(Index(argc, arg, 0));
-  const CBackground* source = Background_Data(Index(argc, arg, 1));
+  CBackground* background = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+  const CBackground* source = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   if (background != nullptr && source != nullptr) background->SetAlphaFromBackground(*source);
 }
 
 void F_BackgroundDuplicate(BACKGROUND_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Background_Exists(index)) {
     Code_RuntimeError("Trying to duplicate non-existing background.", false);
     return;
@@ -142,12 +151,13 @@ void F_BackgroundDuplicate(BACKGROUND_ARGS) {
 }
 
 void F_BackgroundAssign(BACKGROUND_ARGS) {
-  if (!Background_Assign(Index(argc, arg, 0), Index(argc, arg, 1)))
+  if (!Background_Assign(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 1)))
     Code_RuntimeError("Error assigning a background.", false);
 }
 
 void F_BackgroundDelete(BACKGROUND_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Background_Exists(index)) {
     Code_RuntimeError("Trying to delete non-existing background.", false);
     return;
@@ -158,7 +168,7 @@ void F_BackgroundDelete(BACKGROUND_ARGS) {
 // Bitmaps hold R, G, B, A bytes already: the pixels go to the PNG writer as
 // they are (the file lands in the local folder).
 void F_BackgroundSave(BACKGROUND_ARGS) {
-  const CBackground* background = Background_Data(Index(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (background == nullptr) {
     Code_RuntimeError("Trying to save non-existing background bitmap.", false);
     return;
@@ -187,71 +197,84 @@ void F_BackgroundUnsupported(BACKGROUND_ARGS) {
 
 // The background of argument 0, or null after the report.
 const CBackground* DrawTarget(int argc, const RValue* arg) {
-  const CBackground* background = Background_Data(Index(argc, arg, 0));
+  const CBackground* background = Background_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (background == nullptr) Code_RuntimeError("Trying to draw non-existing background.", false);
   return background;
 }
 
 void F_DrawBackground(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
-  if (b != nullptr) b->Draw(Single(argc, arg, 1), Single(argc, arg, 2));
+  if (b != nullptr) b->Draw(Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
 
 void F_DrawBackgroundExt(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawExt(Colour(argc, arg, 6), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3),
-               Single(argc, arg, 4), Single(argc, arg, 5), Single(argc, arg, 7));
+    b->DrawExt(Code_GetArgBitsRoundedOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 1),
+               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+               Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+               Code_GetArgSingleOrZero(argc, arg, 7));
 }
 
 void F_DrawBackgroundStretched(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawStretched(kWhite, Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
-                     GR_Get_Alpha());
+    b->DrawStretched(kWhite, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                     Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4), GR_Get_Alpha());
 }
 
 void F_DrawBackgroundStretchedExt(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawStretched(Colour(argc, arg, 5), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3),
-                     Single(argc, arg, 4), Single(argc, arg, 6));
+    b->DrawStretched(Code_GetArgBitsRoundedOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 1),
+                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                     Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 6));
 }
 
 void F_DrawBackgroundPart(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawPart(kWhite, Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
-                Single(argc, arg, 5), Single(argc, arg, 6), 1.0f, 1.0f, GR_Get_Alpha());
+    b->DrawPart(kWhite, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6), 1.0f, 1.0f,
+                GR_Get_Alpha());
 }
 
 void F_DrawBackgroundPartExt(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawPart(Colour(argc, arg, 9), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3),
-                Single(argc, arg, 4), Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 7),
-                Single(argc, arg, 8), Single(argc, arg, 10));
+    b->DrawPart(Code_GetArgBitsRoundedOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 1),
+                Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                Code_GetArgSingleOrZero(argc, arg, 8), Code_GetArgSingleOrZero(argc, arg, 10));
 }
 
 void F_DrawBackgroundGeneral(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawGeneral(Colour(argc, arg, 10), Colour(argc, arg, 11), Colour(argc, arg, 12), Colour(argc, arg, 13),
-                   Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
-                   Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 7), Single(argc, arg, 8),
-                   Single(argc, arg, 9), Single(argc, arg, 14));
+    b->DrawGeneral(Code_GetArgBitsRoundedOrZero(argc, arg, 10), Code_GetArgBitsRoundedOrZero(argc, arg, 11),
+                   Code_GetArgBitsRoundedOrZero(argc, arg, 12), Code_GetArgBitsRoundedOrZero(argc, arg, 13),
+                   Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                   Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                   Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                   Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8),
+                   Code_GetArgSingleOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 14));
 }
 
 void F_DrawBackgroundTiled(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
-  if (b != nullptr) b->DrawTiled(true, true, kWhite, Single(argc, arg, 1), Single(argc, arg, 2), 1.0f, 1.0f, GR_Get_Alpha());
+  if (b != nullptr)
+    b->DrawTiled(true, true, kWhite, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2), 1.0f,
+                 1.0f, GR_Get_Alpha());
 }
 
 void F_DrawBackgroundTiledExt(BACKGROUND_ARGS) {
   const CBackground* b = DrawTarget(argc, arg);
   if (b != nullptr)
-    b->DrawTiled(true, true, Colour(argc, arg, 5), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3),
-                 Single(argc, arg, 4), Single(argc, arg, 6));
+    b->DrawTiled(true, true, Code_GetArgBitsRoundedOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 1),
+                 Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                 Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 6));
 }
 
 #undef BACKGROUND_ARGS

@@ -169,7 +169,7 @@ void F_PointInCircle(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 // All four corners of the source pass: 1; some: 2; none: 0.
 template <typename Inside>
 int Corners(float sx1, float sy1, float sx2, float sy2, Inside inside) {
-  const int n = int(inside(sx1, sy1)) + int(inside(sx2, sy1)) + int(inside(sx2, sy2)) + int(inside(sx1, sy2));
+  const int n = inside(sx1, sy1) + inside(sx2, sy1) + inside(sx2, sy2) + inside(sx1, sy2);
   return n == 4 ? 1 : n > 0 ? 2 : 0;
 }
 

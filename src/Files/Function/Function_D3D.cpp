@@ -68,8 +68,6 @@ namespace {
 
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-float N(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* text) { Code_RuntimeError(text, true); }
 
@@ -97,49 +95,79 @@ void F_D3DEnd(D3D_ARGS) {
   (void)arg;
   Code_ReturnReal(Result, GR_3D_Set(0));
 }
-void F_D3DSetPerspective(D3D_ARGS) { (void)Result; GR_3D_Set_Perspective(Flag(argc, arg, 0)); }
-void F_D3DSetHidden(D3D_ARGS) { (void)Result; GR_3D_Set_Hidden(Flag(argc, arg, 0)); }
-void F_D3DSetDepth(D3D_ARGS) { (void)Result; GR_3D_SetDepth(N(argc, arg, 0)); }
+void F_D3DSetPerspective(D3D_ARGS) {
+  (void)Result;
+  GR_3D_Set_Perspective(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
+void F_D3DSetHidden(D3D_ARGS) {
+  (void)Result;
+  GR_3D_Set_Hidden(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
+void F_D3DSetDepth(D3D_ARGS) {
+  (void)Result;
+  GR_3D_SetDepth(Code_GetArgSingleOrZero(argc, arg, 0));
+}
 void F_D3DSetLighting(D3D_ARGS) {
   (void)Result;
-  GR_3D_Set_Lighting(Flag(argc, arg, 0));
+  GR_3D_Set_Lighting(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
 }
-void F_D3DSetShading(D3D_ARGS) { (void)Result; GR_3D_Set_Shading(Flag(argc, arg, 0)); }
+void F_D3DSetShading(D3D_ARGS) {
+  (void)Result;
+  GR_3D_Set_Shading(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
 void F_D3DSetFog(D3D_ARGS) {
   (void)Result;
   // Start and end keep their low 16 bits, as signed values.
   const int16_t start = int16_t(uint16_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 2)));
   const int16_t end = int16_t(uint16_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 3)));
-  GR_3D_Set_Fog(Flag(argc, arg, 0), uint32_t(Code_GetArgBitsRoundedOrZero(argc, arg, 1)), float(start), float(end));
+  GR_3D_Set_Fog(Code_GetArgFlagAtLeastOrZero(argc, arg, 0), uint32_t(Code_GetArgBitsRoundedOrZero(argc, arg, 1)),
+                float(start), float(end));
 }
-void F_D3DSetCulling(D3D_ARGS) { (void)Result; GR_3D_Set_Culling(Flag(argc, arg, 0)); }
-void F_D3DSetZWriteEnable(D3D_ARGS) { (void)Result; GR_3D_Set_ZWrite(Flag(argc, arg, 0)); }
+void F_D3DSetCulling(D3D_ARGS) {
+  (void)Result;
+  GR_3D_Set_Culling(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
+void F_D3DSetZWriteEnable(D3D_ARGS) {
+  (void)Result;
+  GR_3D_Set_ZWrite(Code_GetArgFlagAtLeastOrZero(argc, arg, 0));
+}
 void F_D3DSetProjection(D3D_ARGS) {
   (void)Result;
-  GR_3D_SetProjection(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                      N(argc, arg, 6), N(argc, arg, 7), N(argc, arg, 8));
+  GR_3D_SetProjection(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                      Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                      Code_GetArgSingleOrZero(argc, arg, 8));
 }
 void F_D3DSetProjectionExt(D3D_ARGS) {
   (void)Result;
-  GR_3D_SetProjectionExt(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                         N(argc, arg, 6), N(argc, arg, 7), N(argc, arg, 8), N(argc, arg, 9), N(argc, arg, 10), N(argc, arg, 11),
-                         N(argc, arg, 12));
+  GR_3D_SetProjectionExt(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                         Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                         Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                         Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                         Code_GetArgSingleOrZero(argc, arg, 8), Code_GetArgSingleOrZero(argc, arg, 9),
+                         Code_GetArgSingleOrZero(argc, arg, 10), Code_GetArgSingleOrZero(argc, arg, 11),
+                         Code_GetArgSingleOrZero(argc, arg, 12));
 }
 // The view rectangle (x, y, w, h) at an angle, drawn orthographically or in
 // perspective.
 void F_D3DSetProjectionOrtho(D3D_ARGS) {
   (void)Result;
-  GR_3D_SetProjectionOrtho(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4));
+  GR_3D_SetProjectionOrtho(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                           Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                           Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_D3DSetProjectionPerspective(D3D_ARGS) {
   (void)Result;
-  GR_3D_SetProjectionPerspective(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4));
+  GR_3D_SetProjectionPerspective(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                 Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                                 Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_DrawEnableAlphaBlend(D3D_ARGS) {
   Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Code_RuntimeError("Illegal argument count", false);
   if (!IsReal(arg[0])) return Code_RuntimeError("Illegal argument type: true/false expected", false);
-  GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgBitsUnsignedOrZero(argc, arg, 0)));
+  GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgQuantityUnsignedOrZero(argc, arg, 0)));
 }
 void F_DrawTextureFlush(D3D_ARGS) {
   (void)argc;
@@ -149,17 +177,51 @@ void F_DrawTextureFlush(D3D_ARGS) {
 }
 
 void F_TransformSetIdentity(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_3D_TransformSetIdentity(); }
-void F_TransformSetTranslation(D3D_ARGS) { (void)Result; GR_3D_TransformSetTranslation(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
-void F_TransformAddTranslation(D3D_ARGS) { (void)Result; GR_3D_TransformAddTranslation(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
-void F_TransformSetScaling(D3D_ARGS) { (void)Result; GR_3D_TransformSetScaling(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
-void F_TransformAddScaling(D3D_ARGS) { (void)Result; GR_3D_TransformAddScaling(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
-void F_TransformSetRotationX(D3D_ARGS) { (void)Result; GR_3D_TransformSetRotationX(N(argc, arg, 0)); }
-void F_TransformAddRotationX(D3D_ARGS) { (void)Result; GR_3D_TransformAddRotationX(N(argc, arg, 0)); }
-void F_TransformSetRotationY(D3D_ARGS) { (void)Result; GR_3D_TransformSetRotationY(N(argc, arg, 0)); }
-void F_TransformAddRotationY(D3D_ARGS) { (void)Result; GR_3D_TransformAddRotationY(N(argc, arg, 0)); }
+void F_TransformSetTranslation(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformSetTranslation(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                Code_GetArgSingleOrZero(argc, arg, 2));
+}
+void F_TransformAddTranslation(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformAddTranslation(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                Code_GetArgSingleOrZero(argc, arg, 2));
+}
+void F_TransformSetScaling(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformSetScaling(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2));
+}
+void F_TransformAddScaling(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformAddScaling(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2));
+}
+void F_TransformSetRotationX(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformSetRotationX(Code_GetArgSingleOrZero(argc, arg, 0));
+}
+void F_TransformAddRotationX(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformAddRotationX(Code_GetArgSingleOrZero(argc, arg, 0));
+}
+void F_TransformSetRotationY(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformSetRotationY(Code_GetArgSingleOrZero(argc, arg, 0));
+}
+void F_TransformAddRotationY(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformAddRotationY(Code_GetArgSingleOrZero(argc, arg, 0));
+}
 // The axis forms take their first argument as the angle about z.
-void F_TransformSetRotationZ(D3D_ARGS) { (void)Result; GR_3D_TransformSetRotationZ(N(argc, arg, 0)); }
-void F_TransformAddRotationZ(D3D_ARGS) { (void)Result; GR_3D_TransformAddRotationZ(N(argc, arg, 0)); }
+void F_TransformSetRotationZ(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformSetRotationZ(Code_GetArgSingleOrZero(argc, arg, 0));
+}
+void F_TransformAddRotationZ(D3D_ARGS) {
+  (void)Result;
+  GR_3D_TransformAddRotationZ(Code_GetArgSingleOrZero(argc, arg, 0));
+}
 void F_StackClear(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_3D_StackClear(); }
 void F_StackEmpty(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackEmpty() ? 1 : 0); }
 void F_StackPush(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, GR_3D_StackPush() ? 1 : 0); }
@@ -244,7 +306,9 @@ void F_FrustumBuild(D3D_ARGS) {
 void F_FrustumTestSphere(D3D_ARGS) {
   if (argc != 4) return Fatal("Illegal argument count");
   if (!IsReal(arg[0])) return Fatal("Illegal argument type");
-  Code_ReturnReal(Result, Frustum_TestSphere(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3)));
+  Code_ReturnReal(Result,
+                  Frustum_TestSphere(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3)));
 }
 
 // A light index 0..7; the non-fatal index error otherwise.
@@ -261,7 +325,7 @@ bool LightIndex(int argc, const RValue* arg, int* index) {
 void F_LightDefineAmbient(D3D_ARGS) {
   (void)Result;
   if (argc < 1 || !IsReal(arg[0])) return;
-  const uint32_t colour = Code_GetArgBitsUnsignedOrZero(argc, arg, 0);
+  const uint32_t colour = Code_GetArgQuantityUnsignedOrZero(argc, arg, 0);
   GR_3D_Light_Set_Ambient(colour, uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 0)));
 }
 
@@ -270,7 +334,8 @@ void F_LightDefineDirection(D3D_ARGS) {
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
   const uint32_t colour = uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 4));
-  const float dx = N(argc, arg, 1), dy = N(argc, arg, 2), dz = N(argc, arg, 3);
+  const float dx = Code_GetArgSingleOrZero(argc, arg, 1), dy = Code_GetArgSingleOrZero(argc, arg, 2),
+              dz = Code_GetArgSingleOrZero(argc, arg, 3);
   GR_3D_Light_Define_Direction(index, colour, dx, dy, dz);
 }
 
@@ -279,7 +344,8 @@ void F_LightDefinePoint(D3D_ARGS) {
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
   const uint32_t colour = uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 5));
-  const float x = N(argc, arg, 1), y = N(argc, arg, 2), z = N(argc, arg, 3), range = N(argc, arg, 4);
+  const float x = Code_GetArgSingleOrZero(argc, arg, 1), y = Code_GetArgSingleOrZero(argc, arg, 2),
+              z = Code_GetArgSingleOrZero(argc, arg, 3), range = Code_GetArgSingleOrZero(argc, arg, 4);
   GR_3D_Light_Define_Point(index, colour, x, y, z, range);
 }
 
@@ -287,7 +353,7 @@ void F_LightEnable(D3D_ARGS) {
   Code_ReturnReal(Result, -1);
   int index = 0;
   if (!LightIndex(argc, arg, &index)) return;
-  GR_3D_Light_Enable(index, Flag(argc, arg, 1));
+  GR_3D_Light_Enable(index, Code_GetArgFlagAtLeastOrZero(argc, arg, 1));
 }
 
 #undef D3D_ARGS

@@ -16,57 +16,97 @@ namespace {
 
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-float N(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
 int64_t Texture(int argc, const RValue* arg, int i) { return i < argc ? int64_t(Code_GetArgPointer(arg, i)) : 0; }
 
-void F_PrimitiveBegin(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), -1); }
-void F_PrimitiveBeginTexture(D3D_ARGS) { (void)Result; GR_D3D_Primitive_Begin(R(argc, arg, 0), Texture(argc, arg, 1)); }
+void F_PrimitiveBegin(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Primitive_Begin(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), -1);
+}
+void F_PrimitiveBeginTexture(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Primitive_Begin(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Texture(argc, arg, 1));
+}
 void F_PrimitiveEnd(D3D_ARGS) { (void)Result; (void)argc; (void)arg; GR_D3D_Primitive_End(); }
 // d3d_vertex and its texture and normal forms: only x, y and z are read, the
 // further arguments of the two forms are not.
-void F_Vertex(D3D_ARGS) { (void)Result; GR_D3D_Vertex(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2)); }
+void F_Vertex(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Vertex(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                Code_GetArgSingleOrZero(argc, arg, 2));
+}
 void F_VertexColour(D3D_ARGS) {
   (void)Result;
-  GR_D3D_Vertex_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), uint32_t(R(argc, arg, 3)), N(argc, arg, 4));
+  GR_D3D_Vertex_Colour(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                       Code_GetArgSingleOrZero(argc, arg, 2), uint32_t(Code_GetArgQuantityRoundedOrZero(argc, arg, 3)),
+                       Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_VertexTextureColour(D3D_ARGS) {
   (void)Result;
-  GR_D3D_Vertex_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
-                               uint32_t(R(argc, arg, 5)), N(argc, arg, 6));
+  GR_D3D_Vertex_Texture_Colour(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                               Code_GetArgSingleOrZero(argc, arg, 4),
+                               uint32_t(Code_GetArgQuantityRoundedOrZero(argc, arg, 5)),
+                               Code_GetArgSingleOrZero(argc, arg, 6));
 }
 void F_VertexNormalColour(D3D_ARGS) {
   (void)Result;
-  GR_D3D_Vertex_Normal_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                              uint32_t(R(argc, arg, 6)), N(argc, arg, 7));
+  GR_D3D_Vertex_Normal_Colour(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                              Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                              Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                              uint32_t(Code_GetArgQuantityRoundedOrZero(argc, arg, 6)),
+                              Code_GetArgSingleOrZero(argc, arg, 7));
 }
 void F_VertexNormalTexture(D3D_ARGS) {
   (void)Result;
-  GR_D3D_Vertex_Normal_Texture(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
-                               N(argc, arg, 5), N(argc, arg, 6), N(argc, arg, 7));
+  GR_D3D_Vertex_Normal_Texture(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                               Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                               Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
 }
 void F_VertexNormalTextureColour(D3D_ARGS) {
   (void)Result;
-  GR_D3D_Vertex_Normal_Texture_Colour(N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
-                                      N(argc, arg, 5), N(argc, arg, 6), N(argc, arg, 7), uint32_t(R(argc, arg, 8)),
-                                      N(argc, arg, 9));
+  GR_D3D_Vertex_Normal_Texture_Colour(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                                      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                                      Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                                      uint32_t(Code_GetArgQuantityRoundedOrZero(argc, arg, 8)),
+                                      Code_GetArgSingleOrZero(argc, arg, 9));
 }
 
 // Solids: x1, y1, z1, x2, y2, z2, texture, horizontal and vertical repeat.
-#define SOLID_ARGS Texture(argc, arg, 6), N(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), \
-                   N(argc, arg, 5), N(argc, arg, 7), N(argc, arg, 8)
+#define SOLID_ARGS                                                                                     \
+  Texture(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1), \
+      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),                    \
+      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),                    \
+      Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8)
 void F_DrawBlock(D3D_ARGS) { (void)Result; GR_D3D_Draw_Block(SOLID_ARGS); }
 void F_DrawWall(D3D_ARGS) { (void)Result; GR_D3D_Draw_Wall(SOLID_ARGS); }
 void F_DrawFloor(D3D_ARGS) { (void)Result; GR_D3D_Draw_Floor(SOLID_ARGS); }
-void F_DrawEllipsoid(D3D_ARGS) { (void)Result; GR_D3D_Draw_Ellipsoid(SOLID_ARGS, R(argc, arg, 9)); }
-void F_DrawCylinder(D3D_ARGS) { (void)Result; GR_D3D_Draw_Cylinder(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
-void F_DrawCone(D3D_ARGS) { (void)Result; GR_D3D_Draw_Cone(SOLID_ARGS, Flag(argc, arg, 9), R(argc, arg, 10)); }
+void F_DrawEllipsoid(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Draw_Ellipsoid(SOLID_ARGS, Code_GetArgQuantityRoundedOrZero(argc, arg, 9));
+}
+void F_DrawCylinder(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Draw_Cylinder(SOLID_ARGS, Code_GetArgFlagAtLeastOrZero(argc, arg, 9),
+                       Code_GetArgQuantityRoundedOrZero(argc, arg, 10));
+}
+void F_DrawCone(D3D_ARGS) {
+  (void)Result;
+  GR_D3D_Draw_Cone(SOLID_ARGS, Code_GetArgFlagAtLeastOrZero(argc, arg, 9),
+                   Code_GetArgQuantityRoundedOrZero(argc, arg, 10));
+}
 #undef SOLID_ARGS
 
 void F_ModelCreate(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, Model_Create()); }
-void F_ModelDestroy(D3D_ARGS) { (void)Result; Model_Destroy(R(argc, arg, 0)); }
-void F_ModelClear(D3D_ARGS) { (void)Result; Model_Clear(R(argc, arg, 0)); }
+void F_ModelDestroy(D3D_ARGS) {
+  (void)Result;
+  Model_Destroy(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+}
+void F_ModelClear(D3D_ARGS) {
+  (void)Result;
+  Model_Clear(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+}
 
 bool ModelAndName(int argc, const RValue* arg) {
   return argc >= 2 && RValue_Kind(&arg[0]) == VALUE_REAL && RValue_Kind(&arg[1]) == VALUE_STRING && arg[1].pString != nullptr;
@@ -79,7 +119,7 @@ void F_ModelSave(D3D_ARGS) {
   LoadSave_SavePath(arg[1].pString, path, sizeof path);
   if (path[0] == '\0') return;
   File_CreatePathDirectory(path);
-  Model_Save(R(argc, arg, 0), path);
+  Model_Save(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), path);
 }
 
 void F_ModelLoad(D3D_ARGS) {
@@ -99,63 +139,113 @@ void F_ModelLoad(D3D_ARGS) {
     return;
   }
   Code_ReturnReal(Result, 1);
-  Model_Load(R(argc, arg, 0), path);
+  Model_Load(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), path);
 }
 
 void F_ModelDraw(D3D_ARGS) {
   (void)Result;
-  Model_Draw(R(argc, arg, 0), Texture(argc, arg, 4), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3));
+  Model_Draw(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Texture(argc, arg, 4),
+             Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+             Code_GetArgSingleOrZero(argc, arg, 3));
 }
-void F_ModelPrimitiveBegin(D3D_ARGS) { (void)Result; Model_PrimitiveBegin(R(argc, arg, 0), R(argc, arg, 1)); }
-void F_ModelPrimitiveEnd(D3D_ARGS) { (void)Result; Model_PrimitiveEnd(R(argc, arg, 0)); }
-void F_ModelVertex(D3D_ARGS) { (void)Result; Model_Vertex(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3)); }
+void F_ModelPrimitiveBegin(D3D_ARGS) {
+  (void)Result;
+  Model_PrimitiveBegin(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
+}
+void F_ModelPrimitiveEnd(D3D_ARGS) {
+  (void)Result;
+  Model_PrimitiveEnd(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+}
+void F_ModelVertex(D3D_ARGS) {
+  (void)Result;
+  Model_Vertex(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
+}
 void F_ModelVertexColour(D3D_ARGS) {
   (void)Result;
-  Model_VertexColour(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), R(argc, arg, 4), N(argc, arg, 5));
+  Model_VertexColour(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                     Code_GetArgQuantityRoundedOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_ModelVertexTexture(D3D_ARGS) {
   (void)Result;
-  Model_VertexTexture(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5));
+  Model_VertexTexture(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_ModelVertexTextureColour(D3D_ARGS) {
   (void)Result;
-  Model_VertexTextureColour(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                            R(argc, arg, 6), N(argc, arg, 7));
+  Model_VertexTextureColour(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                            Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                            Code_GetArgQuantityRoundedOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
 }
 void F_ModelVertexNormal(D3D_ARGS) {
   (void)Result;
-  Model_VertexNormal(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                     N(argc, arg, 6));
+  Model_VertexNormal(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                     Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                     Code_GetArgSingleOrZero(argc, arg, 6));
 }
 void F_ModelVertexNormalColour(D3D_ARGS) {
   (void)Result;
-  Model_VertexNormalColour(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                           N(argc, arg, 6), R(argc, arg, 7), N(argc, arg, 8));
+  Model_VertexNormalColour(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                           Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                           Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                           Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgQuantityRoundedOrZero(argc, arg, 7),
+                           Code_GetArgSingleOrZero(argc, arg, 8));
 }
 void F_ModelVertexNormalTexture(D3D_ARGS) {
   (void)Result;
-  Model_VertexNormalTexture(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5),
-                            N(argc, arg, 6), N(argc, arg, 7), N(argc, arg, 8));
+  Model_VertexNormalTexture(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                            Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                            Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                            Code_GetArgSingleOrZero(argc, arg, 8));
 }
 void F_ModelVertexNormalTextureColour(D3D_ARGS) {
   (void)Result;
-  Model_VertexNormalTextureColour(R(argc, arg, 0), N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4),
-                                  N(argc, arg, 5), N(argc, arg, 6), N(argc, arg, 7), N(argc, arg, 8), R(argc, arg, 9),
-                                  N(argc, arg, 10));
+  Model_VertexNormalTextureColour(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                  Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                                  Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                                  Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),
+                                  Code_GetArgSingleOrZero(argc, arg, 8), Code_GetArgQuantityRoundedOrZero(argc, arg, 9),
+                                  Code_GetArgSingleOrZero(argc, arg, 10));
 }
 
 // Model solids: model, x1, y1, z1, x2, y2, z2, horizontal and vertical repeat.
-#define MODEL_SOLID_ARGS N(argc, arg, 1), N(argc, arg, 2), N(argc, arg, 3), N(argc, arg, 4), N(argc, arg, 5), N(argc, arg, 6), \
-                         N(argc, arg, 7), N(argc, arg, 8)
-void F_ModelBlock(D3D_ARGS) { (void)Result; Model_Block(R(argc, arg, 0), MODEL_SOLID_ARGS); }
-void F_ModelWall(D3D_ARGS) { (void)Result; Model_Wall(R(argc, arg, 0), MODEL_SOLID_ARGS); }
-void F_ModelFloor(D3D_ARGS) { (void)Result; Model_Floor(R(argc, arg, 0), MODEL_SOLID_ARGS); }
-void F_ModelEllipsoid(D3D_ARGS) { (void)Result; Model_Ellipsoid(R(argc, arg, 0), R(argc, arg, 9), MODEL_SOLID_ARGS); }
+#define MODEL_SOLID_ARGS                                                                                               \
+  Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3), \
+      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),                                    \
+      Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7),                                    \
+      Code_GetArgSingleOrZero(argc, arg, 8)
+void F_ModelBlock(D3D_ARGS) {
+  (void)Result;
+  Model_Block(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), MODEL_SOLID_ARGS);
+}
+void F_ModelWall(D3D_ARGS) {
+  (void)Result;
+  Model_Wall(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), MODEL_SOLID_ARGS);
+}
+void F_ModelFloor(D3D_ARGS) {
+  (void)Result;
+  Model_Floor(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), MODEL_SOLID_ARGS);
+}
+void F_ModelEllipsoid(D3D_ARGS) {
+  (void)Result;
+  Model_Ellipsoid(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 9),
+                  MODEL_SOLID_ARGS);
+}
 void F_ModelCylinder(D3D_ARGS) {
   (void)Result;
-  Model_Cylinder(R(argc, arg, 0), Flag(argc, arg, 9), R(argc, arg, 10), MODEL_SOLID_ARGS);
+  Model_Cylinder(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgFlagAtLeastOrZero(argc, arg, 9),
+                 Code_GetArgQuantityRoundedOrZero(argc, arg, 10), MODEL_SOLID_ARGS);
 }
-void F_ModelCone(D3D_ARGS) { (void)Result; Model_Cone(R(argc, arg, 0), Flag(argc, arg, 9), R(argc, arg, 10), MODEL_SOLID_ARGS); }
+void F_ModelCone(D3D_ARGS) {
+  (void)Result;
+  Model_Cone(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgFlagAtLeastOrZero(argc, arg, 9),
+             Code_GetArgQuantityRoundedOrZero(argc, arg, 10), MODEL_SOLID_ARGS);
+}
 #undef MODEL_SOLID_ARGS
 #undef D3D_ARGS
 

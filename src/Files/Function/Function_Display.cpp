@@ -95,7 +95,7 @@ void F_WindowSetCursor(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 
 void F_WindowSetColour(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  GR_Window_Set_Colour(Code_GetArgBitsUnsignedOrZero(argc, arg, 0));
+  GR_Window_Set_Colour(Code_GetArgQuantityUnsignedOrZero(argc, arg, 0));
 }
 void F_WindowGetColour(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, GR_Window_Get_Colour());

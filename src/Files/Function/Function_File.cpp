@@ -40,8 +40,6 @@ char* File_DirectoryPart(const char* name) {
 
 }  // namespace
 
-int32_t File_ArgRounded(const RValue* arg, int index) { return Real_IndexRoundToInt32(Code_LooseArgReal(arg, index)); }
-
 void File_ReadPath(const char* name, char* dest) {
   dest[0] = '\0';
   if (LoadSave_SaveFileExists(name)) {

@@ -22,10 +22,6 @@ void Function_File_Register();
 // all of them are dropped instead, and the files on disk stay as they were.
 void FileText_CloseAll();
 
-// A handle or mode argument: the real rounded to the nearest integer, halves
-// to even, saturating.
-int32_t File_ArgRounded(const RValue* arg, int index);
-
 // The full path of a name where it is read: the local folder when it exists
 // there, else the package when it exists there; "" when neither.
 void File_ReadPath(const char* name, char* dest);

@@ -30,7 +30,7 @@ const char* const kErrorNotOpened = "File is not opened.";
 
 // The slot of an open handle argument, or null after the error.
 BinFileSlot* FileBin_Get(const RValue* arg, const char* error) {
-  const int32_t handle = File_ArgRounded(arg, 0);
+  const int32_t handle = Code_LooseArgIndexRounded(arg, 0);
   if (handle < 1 || handle >= kFileHandleCount || !g_BinFileOpen[handle]) {
     Code_RuntimeError(error, false);
     return nullptr;
@@ -88,7 +88,7 @@ void F_FileBinOpen(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
     DebugConsole->Output("Error opening binary file %s\n", name != nullptr ? name : "");
     return;
   }
-  const int32_t mode = File_ArgRounded(arg, 1);
+  const int32_t mode = Code_LooseArgIndexRounded(arg, 1);
   const char* modeText = "rb";
   if (mode != kModeRead) {
     modeText = mode == kModeWrite ? "wb" : "rw";
@@ -167,7 +167,7 @@ void F_FileBinWriteByte(RValue& Result, CInstance*, CInstance*, int, RValue* arg
   Code_ReturnReal(Result, 0);
   BinFileSlot* slot = FileBin_Get(arg, kErrorNotOpened);
   if (slot == nullptr || slot->mode == kModeRead || slot->file == nullptr) return;
-  const uint8_t byte = uint8_t(File_ArgRounded(arg, 1) & 0xFF);
+  const uint8_t byte = uint8_t(Code_LooseArgIndexRounded(arg, 1) & 0xFF);
   BufferedFile::Write(&byte, 1, 1, slot->file);
 }
 

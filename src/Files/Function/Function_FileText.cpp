@@ -64,7 +64,7 @@ int32_t FileText_TakeHandle() {
 // The open file of a handle argument in the given state, or null after the
 // error. Handles outside 1..31 are never open.
 BufferedFile* FileText_Get(const RValue* arg, int32_t state, const char* error) {
-  const int32_t handle = File_ArgRounded(arg, 0);
+  const int32_t handle = Code_LooseArgIndexRounded(arg, 0);
   if (handle < 1 || handle >= kFileHandleCount || g_TextFileState[handle] != state ||
       g_TextFiles[handle].file == nullptr) {
     Code_RuntimeError(error, false);
@@ -279,7 +279,7 @@ void F_FileTextOpenFromString(RValue& Result, CInstance*, CInstance*, int, RValu
 
 void F_FileTextClose(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   Code_ReturnReal(Result, 0);
-  const int32_t handle = File_ArgRounded(arg, 0);
+  const int32_t handle = Code_LooseArgIndexRounded(arg, 0);
   if (handle < 1 || handle >= kFileHandleCount) {
     Code_RuntimeError("Trying to close text file that has not been opened.", false);
     return;

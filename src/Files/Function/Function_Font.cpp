@@ -16,20 +16,19 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
-
-const char* TextArg(int argc, const RValue* arg, int i) { return Resource_ArgText(argc, arg, i); }
-
 // The font of argument 0, or null.
-CFontTQ* FontArg(int argc, const RValue* arg) { return Font_Exists(Index(argc, arg, 0)) ? Font_Data(Index(argc, arg, 0)) : nullptr; }
+CFontTQ* FontArg(int argc, const RValue* arg) {
+  return Font_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))
+             ? Font_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))
+             : nullptr;
+}
 
 void F_FontExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Font_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Font_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_FontGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Font_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Font_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_FontGetFontName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -50,51 +49,59 @@ int32_t FirstOf(const CFontTQ* f) { return f->m_first; }
 int32_t LastOf(const CFontTQ* f) { return f->m_last; }
 
 void F_FontAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const char* name = TextArg(argc, arg, 0);
+  const char* name = Resource_ArgText(argc, arg, 0);
   if (name == nullptr) return;
-  Code_ReturnReal(Result, Font_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2), Flag(argc, arg, 3),
-                                       Index(argc, arg, 4), Index(argc, arg, 5)));
+  Code_ReturnReal(
+      Result, Font_Add(name, Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgFlagAtLeastOrZero(argc, arg, 2),
+                       Code_GetArgFlagAtLeastOrZero(argc, arg, 3), Code_GetArgQuantityRoundedOrZero(argc, arg, 4),
+                       Code_GetArgQuantityRoundedOrZero(argc, arg, 5)));
 }
 
 void F_FontReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t font = Index(argc, arg, 0);
+  const int32_t font = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Font_Exists(font)) {
     Code_RuntimeError("Trying to replace non-existing font.", false);
     return;
   }
-  const char* name = TextArg(argc, arg, 1);
+  const char* name = Resource_ArgText(argc, arg, 1);
   if (name == nullptr) return;
-  Code_ReturnReal(Result, Font_Replace(font, name, Index(argc, arg, 2), Flag(argc, arg, 3), Flag(argc, arg, 4),
-                                           Index(argc, arg, 5), Index(argc, arg, 6)));
+  Code_ReturnReal(
+      Result,
+      Font_Replace(font, name, Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                   Code_GetArgFlagAtLeastOrZero(argc, arg, 3), Code_GetArgFlagAtLeastOrZero(argc, arg, 4),
+                   Code_GetArgQuantityRoundedOrZero(argc, arg, 5), Code_GetArgQuantityRoundedOrZero(argc, arg, 6)));
 }
 
 void F_FontAddSprite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t sprite = Index(argc, arg, 0);
+  const int32_t sprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sprite_Exists(sprite)) {
     Code_RuntimeError("Trying to create font from non-existing sprite.", false);
     return;
   }
-  Code_ReturnReal(Result, Font_AddSprite(sprite, Index(argc, arg, 1), Flag(argc, arg, 2), Index(argc, arg, 3)));
+  Code_ReturnReal(Result, Font_AddSprite(sprite, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                         Code_GetArgFlagAtLeastOrZero(argc, arg, 2),
+                                         Code_GetArgQuantityRoundedOrZero(argc, arg, 3)));
 }
 
 void F_FontAddSpriteExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t sprite = Index(argc, arg, 0);
+  const int32_t sprite = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sprite_Exists(sprite)) {
     Code_RuntimeError("Trying to create font from non-existing sprite.", false);
     return;
   }
-  const char* characters = TextArg(argc, arg, 1);
+  const char* characters = Resource_ArgText(argc, arg, 1);
   if (characters == nullptr) return;
-  Code_ReturnReal(Result, Font_AddSpriteExt(sprite, characters, Flag(argc, arg, 2), Index(argc, arg, 3)));
+  Code_ReturnReal(Result, Font_AddSpriteExt(sprite, characters, Code_GetArgFlagAtLeastOrZero(argc, arg, 2),
+                                            Code_GetArgQuantityRoundedOrZero(argc, arg, 3)));
 }
 
 // The checks of the sprite replacements, the font first: true when both exist.
 bool ReplaceSpriteChecks(int argc, const RValue* arg) {
-  if (!Font_Exists(Index(argc, arg, 0))) {
+  if (!Font_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))) {
     Code_RuntimeError("Trying to replace non-existing font.", false);
     return false;
   }
-  if (!Sprite_Exists(Index(argc, arg, 1))) {
+  if (!Sprite_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 1))) {
     Code_RuntimeError("Trying to replace font from non-existing sprite.", false);
     return false;
   }
@@ -103,20 +110,25 @@ bool ReplaceSpriteChecks(int argc, const RValue* arg) {
 
 void F_FontReplaceSprite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!ReplaceSpriteChecks(argc, arg)) return;
-  Code_ReturnReal(Result, Font_ReplaceSprite(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
-                                                 Flag(argc, arg, 3), Index(argc, arg, 4)));
+  Code_ReturnReal(
+      Result,
+      Font_ReplaceSprite(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 2), Code_GetArgFlagAtLeastOrZero(argc, arg, 3),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 4)));
 }
 
 void F_FontReplaceSpriteExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!ReplaceSpriteChecks(argc, arg)) return;
-  const char* characters = TextArg(argc, arg, 2);
+  const char* characters = Resource_ArgText(argc, arg, 2);
   if (characters == nullptr) return;
-  Code_ReturnReal(Result, Font_ReplaceSpriteExt(Index(argc, arg, 0), Index(argc, arg, 1), characters,
-                                                    Flag(argc, arg, 3), Index(argc, arg, 4)));
+  Code_ReturnReal(Result, Font_ReplaceSpriteExt(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                                                Code_GetArgQuantityRoundedOrZero(argc, arg, 1), characters,
+                                                Code_GetArgFlagAtLeastOrZero(argc, arg, 3),
+                                                Code_GetArgQuantityRoundedOrZero(argc, arg, 4)));
 }
 
 void F_FontDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t font = Index(argc, arg, 0);
+  const int32_t font = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Font_Exists(font)) {
     Code_RuntimeError("Trying to delete non-existing font.", false);
     return;

@@ -12,9 +12,6 @@ bool g_MouseDoubleClickEnabled = true;
 
 namespace {
 
-// Arguments past argc read as 0.
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
-
 using ButtonQuery = int32_t (*)(int32_t button, int32_t device);
 
 void CheckButton(RValue& result, int32_t button, int32_t device, ButtonQuery query) {
@@ -36,13 +33,13 @@ void CheckButton(RValue& result, int32_t button, int32_t device, ButtonQuery que
 // --- Keyboard ------------------------------------------------------------------------------
 
 void F_KeyboardCheck(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyDown));
+  Code_ReturnReal(Result, Keyboard_CheckState(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), g_IOState.keyDown));
 }
 void F_KeyboardCheckPressed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyPressed));
+  Code_ReturnReal(Result, Keyboard_CheckState(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), g_IOState.keyPressed));
 }
 void F_KeyboardCheckReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Keyboard_CheckState(ArgRounded(argc, arg, 0), g_IOState.keyReleased));
+  Code_ReturnReal(Result, Keyboard_CheckState(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), g_IOState.keyReleased));
 }
 
 // No direct keyboard, num lock, key injection or waiting on this platform.
@@ -50,10 +47,10 @@ void F_Nothing(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_Retu
 
 void F_KeyboardSetMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  IO_SetKeyMap(ArgRounded(argc, arg, 0), ArgRounded(argc, arg, 1));
+  IO_SetKeyMap(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 void F_KeyboardGetMap(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, IO_GetKeyMap(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, IO_GetKeyMap(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 void F_KeyboardUnsetMap(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, 0.0);
@@ -61,19 +58,19 @@ void F_KeyboardUnsetMap(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 }
 void F_KeyboardClear(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0.0);
-  IO_KeyClear(ArgRounded(argc, arg, 0));
+  IO_KeyClear(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 // --- Mouse ---------------------------------------------------------------------------------
 
 void F_MouseCheckButton(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButton(Result, ArgRounded(argc, arg, 0), 0);
+  Mouse_CheckButton(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 0), 0);
 }
 void F_MouseCheckButtonPressed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButtonPressed(Result, ArgRounded(argc, arg, 0), 0);
+  Mouse_CheckButtonPressed(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 0), 0);
 }
 void F_MouseCheckButtonReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButtonReleased(Result, ArgRounded(argc, arg, 0), 0);
+  Mouse_CheckButtonReleased(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 0), 0);
 }
 void F_MouseWheelUp(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, IO_WheelUp(0)); }
 void F_MouseWheelDown(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, IO_WheelDown(0)); }

@@ -23,9 +23,6 @@ constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precis
 constexpr double kSnap = 0.00001;
 constexpr double kSnapFraction = 0.0001;
 
-// Arguments are reals read without a kind test (Code_LooseArgRealOrZero).
-float ArgF(int argc, const RValue* arg, int i) { return float(Code_LooseArgRealOrZero(argc, arg, i)); }
-
 // A single-precision result below 0.00001 in size becomes 0 (NaN and infinities stay).
 float Snap(float v) { return std::fabs(double(v)) < kSnap ? 0.0f : v; }
 
@@ -81,23 +78,29 @@ void F_Logn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
 float Degrees(float radians) { return radians * 180.0f / kPi; }
 
-void F_Sin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::sin(ArgF(argc, arg, 0)))); }
-void F_Cos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::cos(ArgF(argc, arg, 0)))); }
-void F_Tan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { Code_ReturnReal(Result, Snap(std::tan(ArgF(argc, arg, 0)))); }
+void F_Sin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Code_ReturnReal(Result, Snap(std::sin(Code_LooseArgSingleOrZero(argc, arg, 0))));
+}
+void F_Cos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Code_ReturnReal(Result, Snap(std::cos(Code_LooseArgSingleOrZero(argc, arg, 0))));
+}
+void F_Tan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  Code_ReturnReal(Result, Snap(std::tan(Code_LooseArgSingleOrZero(argc, arg, 0))));
+}
 void F_DSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(std::sin(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::sin(Radians(Code_LooseArgSingleOrZero(argc, arg, 0)))));
 }
 void F_DCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(std::cos(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::cos(Radians(Code_LooseArgSingleOrZero(argc, arg, 0)))));
 }
 void F_DTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(std::tan(Radians(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(std::tan(Radians(Code_LooseArgSingleOrZero(argc, arg, 0)))));
 }
 
 // The inverse sine or cosine of an argument inside -1 .. 1, in radians or
 // degrees; outside, the error and 0.
 void InverseTrig(RValue& result, int argc, const RValue* arg, bool cosine, bool degrees) {
-  const float x = ArgF(argc, arg, 0);
+  const float x = Code_LooseArgSingleOrZero(argc, arg, 0);
   if (x < -1.0f || x > 1.0f) {
     Code_RuntimeError(cosine ? "Error in function arccos()." : "Error in function arcsin().", false);
     return;
@@ -110,16 +113,19 @@ void F_ArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { I
 void F_DArcSin(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, false, true); }
 void F_DArcCos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) { InverseTrig(Result, argc, arg, true, true); }
 void F_ArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(std::atan(ArgF(argc, arg, 0))));
+  Code_ReturnReal(Result, Snap(std::atan(Code_LooseArgSingleOrZero(argc, arg, 0))));
 }
 void F_ArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1))));
+  Code_ReturnReal(Result,
+                  Snap(std::atan2(Code_LooseArgSingleOrZero(argc, arg, 0), Code_LooseArgSingleOrZero(argc, arg, 1))));
 }
 void F_DArcTan(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(Degrees(std::atan(ArgF(argc, arg, 0)))));
+  Code_ReturnReal(Result, Snap(Degrees(std::atan(Code_LooseArgSingleOrZero(argc, arg, 0)))));
 }
 void F_DArcTan2(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Snap(Degrees(std::atan2(ArgF(argc, arg, 0), ArgF(argc, arg, 1)))));
+  Code_ReturnReal(
+      Result,
+      Snap(Degrees(std::atan2(Code_LooseArgSingleOrZero(argc, arg, 0), Code_LooseArgSingleOrZero(argc, arg, 1)))));
 }
 void F_DegToRad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * kPiSingle / 180.0);
@@ -202,24 +208,28 @@ void F_Lerp(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 // --- Geometry ------------------------------------------------------------------------------
 
 void F_PointDistance(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const float dx = ArgF(argc, arg, 2) - ArgF(argc, arg, 0);
-  const float dy = ArgF(argc, arg, 3) - ArgF(argc, arg, 1);
+  const float dx = Code_LooseArgSingleOrZero(argc, arg, 2) - Code_LooseArgSingleOrZero(argc, arg, 0);
+  const float dy = Code_LooseArgSingleOrZero(argc, arg, 3) - Code_LooseArgSingleOrZero(argc, arg, 1);
   Code_ReturnReal(Result, std::sqrt(dx * dx + dy * dy));
 }
 void F_PointDistance3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const float dx = ArgF(argc, arg, 3) - ArgF(argc, arg, 0);
-  const float dy = ArgF(argc, arg, 4) - ArgF(argc, arg, 1);
-  const float dz = ArgF(argc, arg, 5) - ArgF(argc, arg, 2);
+  const float dx = Code_LooseArgSingleOrZero(argc, arg, 3) - Code_LooseArgSingleOrZero(argc, arg, 0);
+  const float dy = Code_LooseArgSingleOrZero(argc, arg, 4) - Code_LooseArgSingleOrZero(argc, arg, 1);
+  const float dz = Code_LooseArgSingleOrZero(argc, arg, 5) - Code_LooseArgSingleOrZero(argc, arg, 2);
   Code_ReturnReal(Result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 void F_PointDirection(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Math_PointDirection(ArgF(argc, arg, 0), ArgF(argc, arg, 1), ArgF(argc, arg, 2), ArgF(argc, arg, 3)));
+  Code_ReturnReal(
+      Result, Math_PointDirection(Code_LooseArgSingleOrZero(argc, arg, 0), Code_LooseArgSingleOrZero(argc, arg, 1),
+                                  Code_LooseArgSingleOrZero(argc, arg, 2), Code_LooseArgSingleOrZero(argc, arg, 3)));
 }
 void F_LengthDirX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Math_LengthDirX(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+  Code_ReturnReal(Result,
+                  Math_LengthDirX(Code_LooseArgSingleOrZero(argc, arg, 0), Code_LooseArgSingleOrZero(argc, arg, 1)));
 }
 void F_LengthDirY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Math_LengthDirY(ArgF(argc, arg, 0), ArgF(argc, arg, 1)));
+  Code_ReturnReal(Result,
+                  Math_LengthDirY(Code_LooseArgSingleOrZero(argc, arg, 0), Code_LooseArgSingleOrZero(argc, arg, 1)));
 }
 
 void F_DotProduct(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -230,13 +240,16 @@ void F_DotProduct3D(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
                      Code_LooseArgRealOrZero(argc, arg, 2) * Code_LooseArgRealOrZero(argc, arg, 5));
 }
 void F_DotProductNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), x2 = ArgF(argc, arg, 2), y2 = ArgF(argc, arg, 3);
+  const float x1 = Code_LooseArgSingleOrZero(argc, arg, 0), y1 = Code_LooseArgSingleOrZero(argc, arg, 1),
+              x2 = Code_LooseArgSingleOrZero(argc, arg, 2), y2 = Code_LooseArgSingleOrZero(argc, arg, 3);
   const float lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
   Code_ReturnReal(Result, (x1 * x2 + y1 * y2) / lengths);
 }
 void F_DotProduct3DNormalised(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const float x1 = ArgF(argc, arg, 0), y1 = ArgF(argc, arg, 1), z1 = ArgF(argc, arg, 2);
-  const float x2 = ArgF(argc, arg, 3), y2 = ArgF(argc, arg, 4), z2 = ArgF(argc, arg, 5);
+  const float x1 = Code_LooseArgSingleOrZero(argc, arg, 0), y1 = Code_LooseArgSingleOrZero(argc, arg, 1),
+              z1 = Code_LooseArgSingleOrZero(argc, arg, 2);
+  const float x2 = Code_LooseArgSingleOrZero(argc, arg, 3), y2 = Code_LooseArgSingleOrZero(argc, arg, 4),
+              z2 = Code_LooseArgSingleOrZero(argc, arg, 5);
   const float lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
   Code_ReturnReal(Result, (x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }

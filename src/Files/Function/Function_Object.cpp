@@ -15,16 +15,16 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-
-CObject* ObjectArg(int argc, const RValue* arg) { return Object_FindById(Index(argc, arg, 0)); }
+CObject* ObjectArg(int argc, const RValue* arg) {
+  return Object_FindById(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+}
 
 void F_ObjectExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Object_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Object_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_ObjectGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Object_Name(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Object_Name(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 // The queries of one field, -1 when the object does not exist.
@@ -45,15 +45,15 @@ double FlagOf(const CObject& o) {
 
 void F_ObjectIsAncestor(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CObject* const obj = ObjectArg(argc, arg);
-  Code_ReturnReal(Result, obj != nullptr ? obj->HasAncestor(Index(argc, arg, 1)) : -1);
+  Code_ReturnReal(Result, obj != nullptr ? obj->HasAncestor(Code_GetArgQuantityRoundedOrZero(argc, arg, 1)) : -1);
 }
 
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_spriteIndex = Index(argc, arg, 1);
+  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_spriteIndex = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
 }
 
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_maskIndex = Index(argc, arg, 1);
+  if (CObject* const obj = ObjectArg(argc, arg)) obj->m_maskIndex = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
 }
 
 void F_ObjectSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -94,7 +94,9 @@ void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // The event stays as it is; the per-event lists are rebuilt.
 void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const CObject* const obj = ObjectArg(argc, arg);
-  if (obj != nullptr && obj->GetEvent(Index(argc, arg, 1), Index(argc, arg, 2)) != nullptr) Object_Lists_Build();
+  if (obj != nullptr && obj->GetEvent(Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 2)) != nullptr)
+    Object_Lists_Build();
 }
 
 void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -104,7 +106,7 @@ void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int, RValue*) {
 void F_ObjectAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Object_Add()); }
 
 void F_ObjectDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t obj = Index(argc, arg, 0);
+  const int32_t obj = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Object_Exists(obj)) {
     Code_RuntimeError("Trying to delete non-existing object.", false);
     return;

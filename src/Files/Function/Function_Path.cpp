@@ -14,17 +14,14 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-
-CPath* PathArg(int argc, const RValue* arg) { return Path_Get(Index(argc, arg, 0)); }
+CPath* PathArg(int argc, const RValue* arg) { return Path_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)); }
 
 void F_PathExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Path_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Path_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_PathGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Path_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Path_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 // The queries of a whole path, -1 when it does not exist.
@@ -44,7 +41,7 @@ double NumberOf(const CPath& p) { return p.m_PointCount; }
 template <float PathPoint::*Field>
 void F_PathGetPoint(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const CPath* const path = PathArg(argc, arg);
-  Code_ReturnReal(Result, path != nullptr ? path->GetPoint(Index(argc, arg, 1)).*Field : -1);
+  Code_ReturnReal(Result, path != nullptr ? path->GetPoint(Code_GetArgQuantityRoundedOrZero(argc, arg, 1)).*Field : -1);
 }
 
 // The queries at a fraction (argument 1) of the length.
@@ -55,7 +52,7 @@ void F_PathGetAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) 
 }
 
 void F_PathSetKind(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->SetKind(Index(argc, arg, 1));
+  if (CPath* const path = PathArg(argc, arg)) path->SetKind(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -63,13 +60,13 @@ void F_PathSetClosed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_PathSetPrecision(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->SetPrecision(Index(argc, arg, 1));
+  if (CPath* const path = PathArg(argc, arg)) path->SetPrecision(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_PathAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Path_Add()); }
 
 void F_PathDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t path = Index(argc, arg, 0);
+  const int32_t path = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Path_Exists(path)) {
     // The result stays the caller's real 0.
     Code_RuntimeError("Trying to duplicate non-existing path.", false);
@@ -79,7 +76,8 @@ void F_PathDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_PathAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Path_Assign(Index(argc, arg, 0), Index(argc, arg, 1)) == 0) Code_RuntimeError("Error assigning a path.", false);
+  if (Path_Assign(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1)) == 0)
+    Code_RuntimeError("Error assigning a path.", false);
 }
 
 void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -88,7 +86,7 @@ void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
     Code_RuntimeError("Appending to non-existing path.", false);
     return;
   }
-  const CPath* const other = Path_Get(Index(argc, arg, 1));
+  const CPath* const other = Path_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   if (other == nullptr) {
     Code_RuntimeError("Appending a non-existing path.", false);
     return;
@@ -97,7 +95,7 @@ void F_PathAppend(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_PathDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t path = Index(argc, arg, 0);
+  const int32_t path = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Path_Exists(path)) {
     Code_RuntimeError("Trying to delete non-existing path.", false);
     return;
@@ -107,21 +105,24 @@ void F_PathDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 
 void F_PathAddPoint(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (CPath* const path = PathArg(argc, arg))
-    path->AddPoint(Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+    path->AddPoint(Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                   Code_GetArgSingleOrZero(argc, arg, 3));
 }
 
 void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (CPath* const path = PathArg(argc, arg))
-    path->InsertPoint(Index(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4));
+    path->InsertPoint(Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                      Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4));
 }
 
 void F_PathChangePoint(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (CPath* const path = PathArg(argc, arg))
-    path->ChangePoint(Index(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4));
+    path->ChangePoint(Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                      Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4));
 }
 
 void F_PathDeletePoint(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->DeletePoint(Index(argc, arg, 1));
+  if (CPath* const path = PathArg(argc, arg)) path->DeletePoint(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_PathClearPoints(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -141,15 +142,17 @@ void F_PathFlip(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_PathRotate(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->Rotate(Single(argc, arg, 1));
+  if (CPath* const path = PathArg(argc, arg)) path->Rotate(Code_GetArgSingleOrZero(argc, arg, 1));
 }
 
 void F_PathRescale(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->Rescale(Single(argc, arg, 1), Single(argc, arg, 2));
+  if (CPath* const path = PathArg(argc, arg))
+    path->Rescale(Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
 
 void F_PathShift(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CPath* const path = PathArg(argc, arg)) path->Shift(Single(argc, arg, 1), Single(argc, arg, 2));
+  if (CPath* const path = PathArg(argc, arg))
+    path->Shift(Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
 
 constexpr BuiltinRecord kPath[] = {

@@ -546,7 +546,7 @@ void Colour(uint32_t colour, float alpha, uint8_t out[4]) {
   out[0] = uint8_t(colour & 0xFF);
   out[1] = uint8_t((colour >> 8) & 0xFF);
   out[2] = uint8_t((colour >> 16) & 0xFF);
-  out[3] = uint8_t(int32_t(alpha * 255.0f) & 0xFF);
+  out[3] = uint8_t(Real_BitsToInt32(alpha * 255.0f) & 0xFF);
 }
 
 PHY(F_PhysicsParticleSetRadius) {

@@ -10,26 +10,24 @@
 
 namespace {
 
-double Arg(int argc, const RValue* arg, int i) { return i < argc ? RValue_AsReal(&arg[i]) : 0.0; }
-
 void F_Random(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Arg(argc, arg, 0) * Random_Real(1.0));
+  Code_ReturnReal(Result, Code_LooseArgRealOrZero(argc, arg, 0) * Random_Real(1.0));
 }
 
 void F_RandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
+  const double a = Code_LooseArgRealOrZero(argc, arg, 0), b = Code_LooseArgRealOrZero(argc, arg, 1);
   const double base = a < b ? a : b;
   const double span = a < b ? b - a : a - b;
   Code_ReturnReal(Result, std::fma(Random_Real(1.0), span, base));
 }
 
 void F_IRandom(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double n = Arg(argc, arg, 0);
+  const double n = Code_LooseArgRealOrZero(argc, arg, 0);
   Code_ReturnReal(Result, double(Random_Int64(Real_ToInt64(n >= 0.0 ? n + 1.0 : n - 1.0))));
 }
 
 void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double a = Arg(argc, arg, 0), b = Arg(argc, arg, 1);
+  const double a = Code_LooseArgRealOrZero(argc, arg, 0), b = Code_LooseArgRealOrZero(argc, arg, 1);
   const int64_t low = Real_ToInt64(a < b ? a : b);
   const double span = a < b ? b - a : a - b;
   const int64_t offset = Random_Int64(Real_ToInt64(span + 1.0));
@@ -39,14 +37,7 @@ void F_IRandomRange(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 // The seed as an unsigned 32-bit number: fractions cut, negatives and NaN 0,
 // large values 4294967295.
 void F_RandomSetSeed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  const double v = Arg(argc, arg, 0);
-  uint32_t seed = 0;
-  if (v >= 4294967295.0) {
-    seed = 0xFFFFFFFFu;
-  } else if (v > 0.0) {
-    seed = uint32_t(v);
-  }
-  Random_SetSeed(seed);
+  Random_SetSeed(Real_QuantityToUInt32(Code_LooseArgRealOrZero(argc, arg, 0)));
 }
 
 void F_RandomGetSeed(RValue& Result, CInstance*, CInstance*, int, RValue*) {

@@ -108,7 +108,7 @@ void F_ParameterCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_ParameterString(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  const int32_t n = File_ArgRounded(arg, 0);
+  const int32_t n = Code_LooseArgIndexRounded(arg, 0);
   Code_ReturnString(Result, n >= 0 && n < g_CommandLine.parameterCount ? g_CommandLine.pParameters[n] : "");
 }
 

@@ -18,26 +18,22 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
-float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-
-CRoom* RoomArg(int argc, const RValue* arg) { return Room_Get(Index(argc, arg, 0)); }
+CRoom* RoomArg(int argc, const RValue* arg) { return Room_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)); }
 
 void F_RoomExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Room_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, Room_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_RoomGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Room_GetName(Index(argc, arg, 0)));
+  Code_ReturnString(Result, Room_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CRoom* const room = RoomArg(argc, arg)) room->m_width = Index(argc, arg, 1);
+  if (CRoom* const room = RoomArg(argc, arg)) room->m_width = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
 }
 
 void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CRoom* const room = RoomArg(argc, arg)) room->m_height = Index(argc, arg, 1);
+  if (CRoom* const room = RoomArg(argc, arg)) room->m_height = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
 }
 
 void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -47,7 +43,7 @@ void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 }
 
 void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CRoom* const room = RoomArg(argc, arg)) room->m_persistent = Flag(argc, arg, 1);
+  if (CRoom* const room = RoomArg(argc, arg)) room->m_persistent = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
 }
 
 void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -59,60 +55,60 @@ void F_RoomSetCode(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CRoom* const room = RoomArg(argc, arg);
   if (room == nullptr) return;
-  room->m_colour = Index(argc, arg, 1);
-  room->m_showColour = Flag(argc, arg, 2);
+  room->m_colour = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
+  room->m_showColour = Code_GetArgFlagAtLeastOrZero(argc, arg, 2);
 }
 
 void F_RoomSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CRoom* const room = RoomArg(argc, arg);
-  const int32_t layer = Index(argc, arg, 1);
+  const int32_t layer = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
   if (room == nullptr || layer < 0 || layer >= kRoomBackgrounds || room->m_pBackgrounds == nullptr) return;
   CRoomBackground& b = room->m_pBackgrounds[layer];
-  b.visible = Flag(argc, arg, 2);
-  b.foreground = Flag(argc, arg, 3);
-  b.index = Index(argc, arg, 4);
-  b.x = Single(argc, arg, 5);
-  b.y = Single(argc, arg, 6);
-  b.htiled = Flag(argc, arg, 7);
-  b.vtiled = Flag(argc, arg, 8);
-  b.hspeed = Single(argc, arg, 9);
-  b.vspeed = Single(argc, arg, 10);
+  b.visible = Code_GetArgFlagAtLeastOrZero(argc, arg, 2);
+  b.foreground = Code_GetArgFlagAtLeastOrZero(argc, arg, 3);
+  b.index = Code_GetArgQuantityRoundedOrZero(argc, arg, 4);
+  b.x = Code_GetArgSingleOrZero(argc, arg, 5);
+  b.y = Code_GetArgSingleOrZero(argc, arg, 6);
+  b.htiled = Code_GetArgFlagAtLeastOrZero(argc, arg, 7);
+  b.vtiled = Code_GetArgFlagAtLeastOrZero(argc, arg, 8);
+  b.hspeed = Code_GetArgSingleOrZero(argc, arg, 9);
+  b.vspeed = Code_GetArgSingleOrZero(argc, arg, 10);
   b.xscale = 1.0f;
   b.yscale = 1.0f;
-  b.alpha = Single(argc, arg, 11);
+  b.alpha = Code_GetArgSingleOrZero(argc, arg, 11);
 }
 
 // The view's place in the room holds whole numbers, each argument rounded.
 void F_RoomSetView(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CRoom* const room = RoomArg(argc, arg);
-  const int32_t view = Index(argc, arg, 1);
+  const int32_t view = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
   if (room == nullptr || view < 0 || view >= kRoomViews || room->m_pViews == nullptr) return;
   CView& v = room->m_pViews[view];
-  v.visible = Flag(argc, arg, 2);
-  v.xview = float(Index(argc, arg, 3));
-  v.yview = float(Index(argc, arg, 4));
-  v.wview = float(Index(argc, arg, 5));
-  v.hview = float(Index(argc, arg, 6));
-  v.xport = Index(argc, arg, 7);
-  v.yport = Index(argc, arg, 8);
-  v.wport = Index(argc, arg, 9);
-  v.hport = Index(argc, arg, 10);
-  v.hborder = Index(argc, arg, 11);
-  v.vborder = Index(argc, arg, 12);
-  v.hspeed = Index(argc, arg, 13);
-  v.vspeed = Index(argc, arg, 14);
-  v.object = Index(argc, arg, 15);
+  v.visible = Code_GetArgFlagAtLeastOrZero(argc, arg, 2);
+  v.xview = float(Code_GetArgQuantityRoundedOrZero(argc, arg, 3));
+  v.yview = float(Code_GetArgQuantityRoundedOrZero(argc, arg, 4));
+  v.wview = float(Code_GetArgQuantityRoundedOrZero(argc, arg, 5));
+  v.hview = float(Code_GetArgQuantityRoundedOrZero(argc, arg, 6));
+  v.xport = Code_GetArgQuantityRoundedOrZero(argc, arg, 7);
+  v.yport = Code_GetArgQuantityRoundedOrZero(argc, arg, 8);
+  v.wport = Code_GetArgQuantityRoundedOrZero(argc, arg, 9);
+  v.hport = Code_GetArgQuantityRoundedOrZero(argc, arg, 10);
+  v.hborder = Code_GetArgQuantityRoundedOrZero(argc, arg, 11);
+  v.vborder = Code_GetArgQuantityRoundedOrZero(argc, arg, 12);
+  v.hspeed = Code_GetArgQuantityRoundedOrZero(argc, arg, 13);
+  v.vspeed = Code_GetArgQuantityRoundedOrZero(argc, arg, 14);
+  v.object = Code_GetArgQuantityRoundedOrZero(argc, arg, 15);
 }
 
 void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CRoom* const room = RoomArg(argc, arg)) room->m_viewsEnabled = Flag(argc, arg, 1);
+  if (CRoom* const room = RoomArg(argc, arg)) room->m_viewsEnabled = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
 }
 
 void F_RoomAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Room_Add()); }
 
 // A missing room is reported and the result stays the caller's real 0.
 void F_RoomDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t room = Index(argc, arg, 0);
+  const int32_t room = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Room_Exists(room)) {
     Code_RuntimeError("Trying to duplicate non-existing room.", false);
     return;
@@ -121,15 +117,17 @@ void F_RoomDuplicate(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (Room_Assign(Index(argc, arg, 0), Index(argc, arg, 1)) == 0) Code_RuntimeError("Error assigning a room.", false);
+  if (Room_Assign(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1)) == 0)
+    Code_RuntimeError("Error assigning a room.", false);
 }
 
 void F_RoomInstanceAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
   CRoom* const room = Room_Get(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0));
   if (room == nullptr) return;
-  Code_ReturnReal(Result, room->AddInstanceRecord(Code_GetArgQuantityTruncatedOrZero(argc, arg, 3), Single(argc, arg, 1),
-                                                      Single(argc, arg, 2)));
+  Code_ReturnReal(
+      Result, room->AddInstanceRecord(Code_GetArgQuantityTruncatedOrZero(argc, arg, 3),
+                                      Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2)));
 }
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int, RValue*) {}
@@ -142,16 +140,20 @@ void F_RoomTileClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
 // checked before the room.
 void AddTileRecord(RValue& Result, int argc, const RValue* arg, float xscale, float yscale, uint32_t colour) {
   Code_ReturnReal(Result, -1);
-  const int32_t background = Index(argc, arg, 1);
+  const int32_t background = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
   if (!Background_Exists(background)) {
     Code_RuntimeError("Background does not exist.", false);
     return;
   }
   CRoom* const room = RoomArg(argc, arg);
   if (room == nullptr) return;
-  Code_ReturnReal(Result, room->AddTileRecord(background, Index(argc, arg, 2), Index(argc, arg, 3),
-                                                  Index(argc, arg, 4), Index(argc, arg, 5), Single(argc, arg, 6),
-                                                  Single(argc, arg, 7), Single(argc, arg, 8), xscale, yscale, colour));
+  Code_ReturnReal(
+      Result, room->AddTileRecord(background, Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                                  Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+                                  Code_GetArgQuantityRoundedOrZero(argc, arg, 4),
+                                  Code_GetArgQuantityRoundedOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                                  Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8), xscale,
+                                  yscale, colour));
 }
 
 void F_RoomTileAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -163,7 +165,8 @@ void F_RoomTileAddExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
   double alpha = Code_GetArgRealOrZero(argc, arg, 11);
   alpha = alpha > 1.0 ? 1.0 : (alpha > 0.0 ? alpha : 0.0);
   const uint32_t colour = (uint32_t(Real_QuantityToInt32(alpha * 255.0)) << 24) | 0xFFFFFFu;
-  AddTileRecord(Result, argc, arg, Single(argc, arg, 9), Single(argc, arg, 10), colour);
+  AddTileRecord(Result, argc, arg, Code_GetArgSingleOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 10),
+                colour);
 }
 
 constexpr BuiltinRecord kRoom[] = {

@@ -15,9 +15,6 @@
 
 namespace {
 
-float S(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedSingleOrZero(argc, arg, i)); }
-int F(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastSingleOrZero(argc, arg, i) ? 1 : 0; }
 // A texture value: a texture id, -1, or the handle of a page entry. Whole
 // numbers keep 64 bits so a handle is never cut.
 int64_t TextureValue(int argc, const RValue* arg, int i) {
@@ -29,41 +26,69 @@ int64_t TextureValue(int argc, const RValue* arg, int i) {
 
 #define SHAPE_ARGS RValue&, CInstance*, CInstance*, int argc, RValue* arg
 
-void F_DrawPoint(SHAPE_ARGS) { GR_Draw_Point(S(argc, arg, 0), S(argc, arg, 1)); }
-void F_DrawLine(SHAPE_ARGS) { GR_Draw_Line(S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3)); }
+void F_DrawPoint(SHAPE_ARGS) {
+  GR_Draw_Point(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
+}
+void F_DrawLine(SHAPE_ARGS) {
+  GR_Draw_Line(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
+}
 void F_DrawLineWidth(SHAPE_ARGS) {
-  GR_Draw_Line_Width(S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4));
+  GR_Draw_Line_Width(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                     Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_DrawRectangle(SHAPE_ARGS) {
-  GR_Draw_Rectangle(F(argc, arg, 4), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3));
+  GR_Draw_Rectangle(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+                    Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                    Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawRoundRect(SHAPE_ARGS) {
-  GR_Draw_RoundRect(F(argc, arg, 4), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), 10.0f, 10.0f);
+  GR_Draw_RoundRect(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+                    Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                    Code_GetArgSingleOrZero(argc, arg, 3), 10.0f, 10.0f);
 }
 void F_DrawRoundRectExt(SHAPE_ARGS) {
-  GR_Draw_RoundRect(F(argc, arg, 6), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4),
-                    S(argc, arg, 5));
+  GR_Draw_RoundRect(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0),
+                    Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                    Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                    Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_DrawTriangle(SHAPE_ARGS) {
-  GR_Draw_Triangle(F(argc, arg, 6), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4),
-                   S(argc, arg, 5));
+  GR_Draw_Triangle(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0),
+                   Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                   Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                   Code_GetArgSingleOrZero(argc, arg, 5));
 }
-void F_DrawCircle(SHAPE_ARGS) { GR_Draw_Circle(F(argc, arg, 3), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2)); }
+void F_DrawCircle(SHAPE_ARGS) {
+  GR_Draw_Circle(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 0),
+                 Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
+}
 void F_DrawEllipse(SHAPE_ARGS) {
-  GR_Draw_Ellipse(F(argc, arg, 4), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3));
+  GR_Draw_Ellipse(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+                  Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                  Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawArrow(SHAPE_ARGS) {
-  GR_Draw_Arrow(S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4));
+  GR_Draw_Arrow(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_DrawButton(SHAPE_ARGS) {
-  GR_Draw_Button(F(argc, arg, 4), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3));
+  GR_Draw_Button(Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+                 Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                 Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawHealthbar(SHAPE_ARGS) {
-  const uint32_t minColour = C(argc, arg, 6), maxColour = C(argc, arg, 7);
+  const uint32_t minColour = Code_GetArgBitsRoundedSingleOrZero(argc, arg, 6),
+                 maxColour = Code_GetArgBitsRoundedSingleOrZero(argc, arg, 7);
   const uint32_t midColour = Colour_Merge(minColour, maxColour, 0.5f);
-  GR_Draw_Healthbar(C(argc, arg, 5), minColour, midColour, maxColour, S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2),
-                    S(argc, arg, 3), S(argc, arg, 4), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 8), F(argc, arg, 9),
-                    F(argc, arg, 10));
+  GR_Draw_Healthbar(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5), minColour, midColour, maxColour,
+                    Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                    Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                    Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 8),
+                    Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 9),
+                    Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 10));
 }
 void F_DrawPath(SHAPE_ARGS) {
   const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
@@ -76,61 +101,95 @@ void F_DrawPath(SHAPE_ARGS) {
   if (Code_GetArgFlagAtLeastOrZero(argc, arg, 3))
     path->Draw(true, 0.0f, 0.0f);
   else
-    path->Draw(false, S(argc, arg, 1), S(argc, arg, 2));
+    path->Draw(false, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
-void F_DrawClear(SHAPE_ARGS) { GR_Draw_Clear(C(argc, arg, 0) | 0xFF000000u); }
-void F_DrawClearAlpha(SHAPE_ARGS) { GR_Draw_Clear_Alpha(C(argc, arg, 0), S(argc, arg, 1)); }
+void F_DrawClear(SHAPE_ARGS) { GR_Draw_Clear(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 0) | 0xFF000000u); }
+void F_DrawClearAlpha(SHAPE_ARGS) {
+  GR_Draw_Clear_Alpha(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
+}
 void F_DrawSetCirclePrecision(SHAPE_ARGS) { GR_Set_Circle_Precision(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0)); }
 
 void F_DrawPointColour(SHAPE_ARGS) {
-  GR_Draw_Point_Colour(C(argc, arg, 2), S(argc, arg, 0), S(argc, arg, 1));
+  GR_Draw_Point_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 0),
+                       Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_DrawLineColour(SHAPE_ARGS) {
-  GR_Draw_Line_Colour(C(argc, arg, 4), C(argc, arg, 5), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3));
+  GR_Draw_Line_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                      Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 0),
+                      Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                      Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawLineWidthColour(SHAPE_ARGS) {
-  GR_Draw_Line_Width_Colour(C(argc, arg, 5), C(argc, arg, 6), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2),
-                            S(argc, arg, 3), S(argc, arg, 4));
+  GR_Draw_Line_Width_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5),
+                            Code_GetArgBitsRoundedSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0),
+                            Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                            Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4));
 }
 void F_DrawRectangleColour(SHAPE_ARGS) {
-  GR_Draw_Rectangle_Colour(C(argc, arg, 4), C(argc, arg, 5), C(argc, arg, 6), C(argc, arg, 7), S(argc, arg, 0),
-                           S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), F(argc, arg, 8));
+  GR_Draw_Rectangle_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                           Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5),
+                           Code_GetArgBitsRoundedSingleOrZero(argc, arg, 6),
+                           Code_GetArgBitsRoundedSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 0),
+                           Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                           Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 8));
 }
 void F_DrawRoundRectColour(SHAPE_ARGS) {
-  GR_Draw_RoundRect_Colour(C(argc, arg, 4), C(argc, arg, 5), F(argc, arg, 6), S(argc, arg, 0), S(argc, arg, 1),
-                           S(argc, arg, 2), S(argc, arg, 3), 10.0f, 10.0f);
+  GR_Draw_RoundRect_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                           Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5),
+                           Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0),
+                           Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                           Code_GetArgSingleOrZero(argc, arg, 3), 10.0f, 10.0f);
 }
 void F_DrawRoundRectColourExt(SHAPE_ARGS) {
-  GR_Draw_RoundRect_Colour(C(argc, arg, 6), C(argc, arg, 7), F(argc, arg, 8), S(argc, arg, 0), S(argc, arg, 1),
-                           S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5));
+  GR_Draw_RoundRect_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 6),
+                           Code_GetArgBitsRoundedSingleOrZero(argc, arg, 7),
+                           Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 8), Code_GetArgSingleOrZero(argc, arg, 0),
+                           Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                           Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                           Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_DrawTriangleColour(SHAPE_ARGS) {
-  GR_Draw_Triangle_Colour(C(argc, arg, 6), C(argc, arg, 7), C(argc, arg, 8), F(argc, arg, 9), S(argc, arg, 0),
-                          S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5));
+  GR_Draw_Triangle_Colour(
+      Code_GetArgBitsRoundedSingleOrZero(argc, arg, 6), Code_GetArgBitsRoundedSingleOrZero(argc, arg, 7),
+      Code_GetArgBitsRoundedSingleOrZero(argc, arg, 8), Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 9),
+      Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+      Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_DrawCircleColour(SHAPE_ARGS) {
-  GR_Draw_Circle_Colour(C(argc, arg, 3), C(argc, arg, 4), F(argc, arg, 5), S(argc, arg, 0), S(argc, arg, 1),
-                        S(argc, arg, 2));
+  GR_Draw_Circle_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 3),
+                        Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                        Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 0),
+                        Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
 void F_DrawEllipseColour(SHAPE_ARGS) {
-  GR_Draw_Ellipse_Colour(C(argc, arg, 4), C(argc, arg, 5), F(argc, arg, 6), S(argc, arg, 0), S(argc, arg, 1),
-                         S(argc, arg, 2), S(argc, arg, 3));
+  GR_Draw_Ellipse_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                         Code_GetArgBitsRoundedSingleOrZero(argc, arg, 5),
+                         Code_GetArgFlagAtLeastSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 0),
+                         Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                         Code_GetArgSingleOrZero(argc, arg, 3));
 }
 
 void F_DrawPrimitiveBegin(SHAPE_ARGS) { GR_Primitive_Begin(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0), -1); }
 void F_DrawPrimitiveBeginTexture(SHAPE_ARGS) {
   GR_Primitive_Begin(Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 0), TextureValue(argc, arg, 1));
 }
-void F_DrawVertex(SHAPE_ARGS) { GR_Primitive_Vertex(S(argc, arg, 0), S(argc, arg, 1)); }
+void F_DrawVertex(SHAPE_ARGS) {
+  GR_Primitive_Vertex(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
+}
 void F_DrawVertexColour(SHAPE_ARGS) {
-  GR_Primitive_Vertex_Colour(C(argc, arg, 2), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 3));
+  GR_Primitive_Vertex_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 0),
+                             Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawVertexTexture(SHAPE_ARGS) {
-  GR_Primitive_Vertex_Texture(S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3));
+  GR_Primitive_Vertex_Texture(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                              Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_DrawVertexTextureColour(SHAPE_ARGS) {
-  GR_Primitive_Vertex_Texture_Colour(C(argc, arg, 4), S(argc, arg, 0), S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3),
-                                     S(argc, arg, 5));
+  GR_Primitive_Vertex_Texture_Colour(Code_GetArgBitsRoundedSingleOrZero(argc, arg, 4),
+                                     Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                                     Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                                     Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*) { GR_Primitive_End(); }
 

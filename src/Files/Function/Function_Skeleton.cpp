@@ -201,7 +201,7 @@ void F_DrawSkeleton(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   const float x = Code_GetArgSingleOrZero(argc, arg, 4), y = Code_GetArgSingleOrZero(argc, arg, 5);
   const float xs = Code_GetArgSingleOrZero(argc, arg, 6), ys = Code_GetArgSingleOrZero(argc, arg, 7);
   const float angle = Code_GetArgSingleOrZero(argc, arg, 8), alpha = Code_GetArgSingleOrZero(argc, arg, 10);
-  const uint32_t colour = Code_GetArgBitsUnsignedOrZero(argc, arg, 9);
+  const uint32_t colour = Code_GetArgQuantityUnsignedOrZero(argc, arg, 9);
   if (Which == 0) {
     data->DrawFrame(animation, skin, Code_GetArgQuantityTruncatedOrZero(argc, arg, 3), x, y, xs, ys, angle, colour, alpha);
   } else {

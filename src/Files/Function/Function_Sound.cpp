@@ -23,187 +23,206 @@ namespace {
 
 // --- Argument conventions ---------------------------------------------------------------------------
 
-float Single(int argc, const RValue* arg, int i) { return static_cast<float>(Code_GetArgRealOrZero(argc, arg, i)); }
-
-// Rounded to the nearest integer, halves to the even neighbour.
-int32_t Rounded(int argc, const RValue* arg, int i) {
+// A quantity rounded to the nearest integer, halves to the even neighbour,
+// clamped; NaN gives the lowest.
+int32_t QuantityRoundedNaNLowest(int argc, const RValue* arg, int i) {
   const double r = std::nearbyint(Code_GetArgRealOrZero(argc, arg, i));
   // NaN names no sound: the lowest index, as below the range.
   return std::isnan(r) ? INT32_MIN : Real_QuantityToInt32(r);
 }
-
-int32_t Integer(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgQuantity(arg, i) : 0; }
-// A listener mask: a set of bits.
-int32_t Mask(int argc, const RValue* arg, int i) { return i < argc ? Code_GetArgBits(arg, i) : 0; }
 
 // --- Playing, stopping and state ----------------------------------------------------------------------
 
 void F_AudioPlaySound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  Code_ReturnReal(Result, Audio_PlaySimpleSound(Rounded(argc, arg, 0), Rounded(argc, arg, 2), Single(argc, arg, 1)));
+  Code_ReturnReal(Result,
+                  Audio_PlaySimpleSound(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 2),
+                                        Code_GetArgSingleOrZero(argc, arg, 1)));
 }
 
 void F_AudioPlaySoundOn(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_PlaySound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
-                                  Single(argc, arg, 3)));
+  Code_ReturnReal(Result,
+                  Audio_PlaySound(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 1),
+                                  QuantityRoundedNaNLowest(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3)));
 }
 
 void F_AudioPlaySoundAt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_PlaySoundAt(Rounded(argc, arg, 0), Rounded(argc, arg, 7), Single(argc, arg, 1),
-                                    Single(argc, arg, 2), Single(argc, arg, 3), Single(argc, arg, 4),
-                                    Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 8)));
+  Code_ReturnReal(Result,
+                  Audio_PlaySoundAt(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 7),
+                                    Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                                    Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                                    Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                                    Code_GetArgSingleOrZero(argc, arg, 8)));
 }
 
-void F_AudioStopSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_StopSound(Rounded(argc, arg, 0)); }
+void F_AudioStopSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_StopSound(QuantityRoundedNaNLowest(argc, arg, 0));
+}
 void F_AudioStopAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_StopAll(false); }
-void F_AudioPauseSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_PauseSound(Rounded(argc, arg, 0)); }
+void F_AudioPauseSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_PauseSound(QuantityRoundedNaNLowest(argc, arg, 0));
+}
 void F_AudioResumeSound(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_ResumeSound(Rounded(argc, arg, 0));
+  Audio_ResumeSound(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioPauseAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_PauseAll(); }
 void F_AudioResumeAll(RValue&, CInstance*, CInstance*, int, RValue*) { Audio_ResumeAll(); }
 
 void F_AudioIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_IsPlaying(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_IsPlaying(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioIsPaused(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_IsPaused(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_IsPaused(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_Exists(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_Exists(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGetType(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_GetType(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetType(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, Audio_GetName(Rounded(argc, arg, 0)));
+  Code_ReturnString(Result, Audio_GetName(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 
 void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1), Rounded(argc, arg, 2));
+  Audio_SetGain(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                QuantityRoundedNaNLowest(argc, arg, 2));
 }
 void F_AudioSoundGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_GetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetGain(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSoundPitch(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetPitch(Rounded(argc, arg, 0), Single(argc, arg, 1));
+  Audio_SetPitch(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_AudioSoundGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_GetPitch(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetPitch(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSoundLength(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_SoundLength(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SoundLength(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSoundGetTrackPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_GetTrackPos(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetTrackPos(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSoundSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetTrackPos(Rounded(argc, arg, 0), Single(argc, arg, 1));
+  Audio_SetTrackPos(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_AudioSoundGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_GetListenerMaskOfVoice(Integer(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetListenerMaskOfVoice(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0)));
 }
 void F_AudioSoundSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetListenerMaskOfVoice(Integer(argc, arg, 0), Mask(argc, arg, 1));
+  Audio_SetListenerMaskOfVoice(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0),
+                               argc > 1 ? Code_GetArgBits(arg, 1) : 0);
 }
 void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetChannelCount(Rounded(argc, arg, 0));
+  Audio_SetChannelCount(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioSystem(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, g_Audio.on ? 1 : 0); }
 void F_AudioFalloffSetModel(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetFalloffModel(Rounded(argc, arg, 0));
+  Audio_SetFalloffModel(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 
 // --- Emitters, listener and master gain --------------------------------------------------------------
 
 void F_AudioEmitterCreate(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, Audio_CreateEmitter()); }
-void F_AudioEmitterFree(RValue&, CInstance*, CInstance*, int argc, RValue* arg) { Audio_EmitterFree(Rounded(argc, arg, 0)); }
+void F_AudioEmitterFree(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  Audio_EmitterFree(QuantityRoundedNaNLowest(argc, arg, 0));
+}
 void F_AudioEmitterExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_EmitterExists(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterExists(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetPosition(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+  Audio_EmitterSetPosition(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                           Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_AudioEmitterVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetVelocity(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+  Audio_EmitterSetVelocity(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                           Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_AudioEmitterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetGain(Rounded(argc, arg, 0), Single(argc, arg, 1));
+  Audio_EmitterSetGain(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_AudioEmitterPitch(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetPitch(Rounded(argc, arg, 0), Single(argc, arg, 1));
+  Audio_EmitterSetPitch(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetFalloff(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+  Audio_EmitterSetFalloff(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                          Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_AudioEmitterGetGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_EmitterGetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetGain(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioEmitterGetPitch(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_EmitterGetPitch(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetPitch(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 
 template <int Component>
 void F_AudioEmitterGetPosition(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   float v[3];
-  Audio_EmitterGetPosition(Rounded(argc, arg, 0), v);
+  Audio_EmitterGetPosition(QuantityRoundedNaNLowest(argc, arg, 0), v);
   Code_ReturnReal(Result, v[Component]);
 }
 template <int Component>
 void F_AudioEmitterGetVelocity(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   float v[3];
-  Audio_EmitterGetVelocity(Rounded(argc, arg, 0), v);
+  Audio_EmitterGetVelocity(QuantityRoundedNaNLowest(argc, arg, 0), v);
   Code_ReturnReal(Result, v[Component]);
 }
 
 void F_AudioEmitterGetListenerMask(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_EmitterGetListenerMask(Integer(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_EmitterGetListenerMask(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0)));
 }
 void F_AudioEmitterSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_EmitterSetListenerMask(Integer(argc, arg, 0), Mask(argc, arg, 1));
+  Audio_EmitterSetListenerMask(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0),
+                               argc > 1 ? Code_GetArgBits(arg, 1) : 0);
 }
 void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetPosition(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2));
+  AudioListener_SetPosition(0, Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2));
 }
 void F_AudioListenerVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetVelocity(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2));
+  AudioListener_SetVelocity(0, Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2));
 }
 void F_AudioListenerOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetOrientation(0, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2),
-                               Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5));
+  AudioListener_SetOrientation(0, Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                               Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_AudioListenerSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetPosition(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+  AudioListener_SetPosition(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_AudioListenerSetVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetVelocity(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2), Single(argc, arg, 3));
+  AudioListener_SetVelocity(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                            Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3));
 }
 void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetOrientation(Rounded(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 2),
-                               Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5),
-                               Single(argc, arg, 6));
+  AudioListener_SetOrientation(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                               Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3),
+                               Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+                               Code_GetArgSingleOrZero(argc, arg, 6));
 }
 void F_AudioListenerGetData(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioListener_GetData(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetData(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetGain(0, Single(argc, arg, 0));
+  AudioListener_SetGain(0, Code_GetArgSingleOrZero(argc, arg, 0));
 }
 void F_AudioSetMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  AudioListener_SetGain(Rounded(argc, arg, 0), Single(argc, arg, 1));
+  AudioListener_SetGain(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_AudioGetMasterGain(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioListener_GetGain(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetGain(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGetListenerMask(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   Code_ReturnReal(Result, Audio_GetListenerMask());
 }
 void F_AudioSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_SetListenerMask(Mask(argc, arg, 0));
+  Audio_SetListenerMask(argc > 0 ? Code_GetArgBits(arg, 0) : 0);
 }
 void F_AudioGetListenerInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioListener_GetInfo(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioListener_GetInfo(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, 1); }
 
@@ -213,49 +232,55 @@ void F_AudioGetListenerCount(RValue& Result, CInstance*, CInstance*, int, RValue
 bool OneReal(int argc, const RValue* arg) { return Builtin_CheckArguments(argc, arg, {ARG_REAL}) != 0; }
 
 void F_AudioGroupLoad(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioGroup_StartLoad(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_StartLoad(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGroupUnload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioGroup_Unload(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_Unload(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGroupIsLoaded(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioGroup_IsLoaded(Rounded(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, AudioGroup_IsLoaded(QuantityRoundedNaNLowest(argc, arg, 0)) ? 1 : 0);
 }
 void F_AudioGroupLoadProgress(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, AudioGroup_LoadProgress(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, AudioGroup_LoadProgress(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGroupName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, AudioGroup_GetName(Rounded(argc, arg, 0)));
+  Code_ReturnString(Result, AudioGroup_GetName(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioGroupStopAll(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  Audio_StopGroup(Rounded(argc, arg, 0));
+  Audio_StopGroup(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  Audio_SetGroupGain(Rounded(argc, arg, 0), Single(argc, arg, 1), Rounded(argc, arg, 2));
+  Audio_SetGroupGain(QuantityRoundedNaNLowest(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
+                     QuantityRoundedNaNLowest(argc, arg, 2));
 }
 
 void F_AudioCreateBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  Code_ReturnReal(Result, Audio_CreateBufferSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
-                                          Rounded(argc, arg, 3), Rounded(argc, arg, 4), Rounded(argc, arg, 5)));
+  Code_ReturnReal(
+      Result, Audio_CreateBufferSound(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 1),
+                                      QuantityRoundedNaNLowest(argc, arg, 2), QuantityRoundedNaNLowest(argc, arg, 3),
+                                      QuantityRoundedNaNLowest(argc, arg, 4), QuantityRoundedNaNLowest(argc, arg, 5)));
 }
 void F_AudioFreeBufferSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, Audio_FreeBufferSound(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_FreeBufferSound(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioCreatePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, -1);
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  Code_ReturnReal(Result, Audio_CreatePlayQueue(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2)));
+  Code_ReturnReal(Result,
+                  Audio_CreatePlayQueue(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 1),
+                                        QuantityRoundedNaNLowest(argc, arg, 2)));
 }
 void F_AudioFreePlayQueue(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_FreePlayQueue(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_FreePlayQueue(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioQueueSound(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL, ARG_REAL, ARG_REAL})) return;
-  Code_ReturnReal(Result, Audio_QueueSound(Rounded(argc, arg, 0), Rounded(argc, arg, 1), Rounded(argc, arg, 2),
-                                   Rounded(argc, arg, 3)));
+  Code_ReturnReal(Result,
+                  Audio_QueueSound(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 1),
+                                   QuantityRoundedNaNLowest(argc, arg, 2), QuantityRoundedNaNLowest(argc, arg, 3)));
 }
 
 void F_AudioGetRecorderCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
@@ -263,15 +288,15 @@ void F_AudioGetRecorderCount(RValue& Result, CInstance*, CInstance*, int, RValue
 }
 void F_AudioGetRecorderInfo(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_GetRecorderInfo(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_GetRecorderInfo(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioStartRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_StartRecording(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_StartRecording(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioStopRecording(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_StopRecording(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_StopRecording(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 
 void F_AudioCreateStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -280,36 +305,37 @@ void F_AudioCreateStream(RValue& Result, CInstance*, CInstance*, int argc, RValu
 }
 void F_AudioDestroyStream(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_DestroyStream(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_DestroyStream(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioCreateSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_CreateSyncGroup(Rounded(argc, arg, 0) != 0));
+  Code_ReturnReal(Result, Audio_CreateSyncGroup(QuantityRoundedNaNLowest(argc, arg, 0) != 0));
 }
 void F_AudioDestroySyncGroup(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (OneReal(argc, arg)) Audio_DestroySyncGroup(Rounded(argc, arg, 0));
+  if (OneReal(argc, arg)) Audio_DestroySyncGroup(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioPlayInSyncGroup(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!Builtin_CheckArguments(argc, arg, {ARG_REAL, ARG_REAL})) return;
-  Code_ReturnReal(Result, Audio_PlayInSyncGroup(Rounded(argc, arg, 0), Rounded(argc, arg, 1)));
+  Code_ReturnReal(
+      Result, Audio_PlayInSyncGroup(QuantityRoundedNaNLowest(argc, arg, 0), QuantityRoundedNaNLowest(argc, arg, 1)));
 }
 template <void (*Op)(int32_t)>
 void F_AudioSyncGroupOp(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (OneReal(argc, arg)) Op(Rounded(argc, arg, 0));
+  if (OneReal(argc, arg)) Op(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioSyncGroupGetTrackPos(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_SyncGroupTrackPos(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SyncGroupTrackPos(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSyncGroupIsPlaying(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (!OneReal(argc, arg)) return;
-  Code_ReturnReal(Result, Audio_SyncGroupIsPlaying(Rounded(argc, arg, 0)));
+  Code_ReturnReal(Result, Audio_SyncGroupIsPlaying(QuantityRoundedNaNLowest(argc, arg, 0)));
 }
 void F_AudioSyncGroupDebug(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (OneReal(argc, arg)) Audio_SetSyncGroupDebug(Rounded(argc, arg, 0));
+  if (OneReal(argc, arg)) Audio_SetSyncGroupDebug(QuantityRoundedNaNLowest(argc, arg, 0));
 }
 void F_AudioDebug(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (OneReal(argc, arg)) Audio_SetDebug(Rounded(argc, arg, 0) != 0);
+  if (OneReal(argc, arg)) Audio_SetDebug(QuantityRoundedNaNLowest(argc, arg, 0) != 0);
 }
 
 // --- Music of the older interface: gone from this system ------------------------------------------------

@@ -18,28 +18,25 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-bool Flag(int argc, const RValue* arg, int i) { return Code_GetArgFlagAtLeastOrZero(argc, arg, i); }
-
 void F_SoundExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t sound = Index(argc, arg, 0);
+  const int32_t sound = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   const bool exists = g_Audio.on ? Audio_Exists(sound) != 0 : Sound_Exists(sound);
   Code_ReturnReal(Result, exists ? 1 : 0);
 }
 
 void F_SoundGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  char* const name = Sound_GetName(Index(argc, arg, 0));
+  char* const name = Sound_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnString(Result, name);
   MemoryManager::Free(name);
 }
 
 void F_SoundGetKind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CSound* const sound = Sound_Get(Index(argc, arg, 0));
+  const CSound* const sound = Sound_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnReal(Result, sound != nullptr ? sound->m_Kind : -1);
 }
 
 void F_SoundGetPreload(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const CSound* const sound = Sound_Get(Index(argc, arg, 0));
+  const CSound* const sound = Sound_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnReal(Result, sound != nullptr ? sound->m_Preload : -1);
 }
 
@@ -47,24 +44,26 @@ void F_SoundAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_Audio.on) return;
   const char* const name = Resource_ArgText(argc, arg, 0);
   if (name == nullptr) return;
-  Code_ReturnReal(Result, Sound_Add(name, Index(argc, arg, 1), Flag(argc, arg, 2)));
+  Code_ReturnReal(Result, Sound_Add(name, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                    Code_GetArgFlagAtLeastOrZero(argc, arg, 2)));
 }
 
 void F_SoundReplace(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_Audio.on) return;
-  const int32_t sound = Index(argc, arg, 0);
+  const int32_t sound = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sound_Exists(sound)) {
     Code_RuntimeError("Trying to replace non-existing sound.", false);
     return;
   }
   const char* const name = Resource_ArgText(argc, arg, 1);
   if (name == nullptr) return;
-  Code_ReturnReal(Result, Sound_Replace(sound, name, Index(argc, arg, 2), Flag(argc, arg, 3)));
+  Code_ReturnReal(Result, Sound_Replace(sound, name, Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                                        Code_GetArgFlagAtLeastOrZero(argc, arg, 3)));
 }
 
 void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_Audio.on) return;
-  const int32_t sound = Index(argc, arg, 0);
+  const int32_t sound = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sound_Exists(sound)) {
     Code_RuntimeError("Trying to delete non-existing sound.", false);
     return;
@@ -74,12 +73,12 @@ void F_SoundDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_SoundRestore(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_Audio.on) return;
-  if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Load();
+  if (CSound* const sound = Sound_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))) sound->Load();
 }
 
 void F_SoundDiscard(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (g_Audio.on) return;
-  if (CSound* const sound = Sound_Get(Index(argc, arg, 0))) sound->Discard();
+  if (CSound* const sound = Sound_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))) sound->Discard();
 }
 
 constexpr BuiltinRecord kSound[] = {

@@ -29,8 +29,6 @@ namespace {
 
 #define SPRITE_ARGS [[maybe_unused]] RValue &Result, CInstance *, CInstance *, [[maybe_unused]] int argc, [[maybe_unused]] RValue *arg
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-
 // The string of argument i, or null when it is not one.
 const char* StringArg(int argc, const RValue* arg, int i) {
   if (i < argc && RValue_Kind(&arg[i]) == VALUE_STRING && arg[i].pString != nullptr) return arg[i].pString;
@@ -69,8 +67,8 @@ constexpr PairTexts kMergeTexts = {
 
 // The checks of a destination and a source sprite (arguments 0 and 1).
 bool PairChecks(int argc, const RValue* arg, const PairTexts& texts) {
-  const CSprite* destination = Sprite_Data(Index(argc, arg, 0));
-  const CSprite* source = Sprite_Data(Index(argc, arg, 1));
+  const CSprite* destination = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+  const CSprite* source = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   const char* refusal = nullptr;
   if (destination == nullptr)
     refusal = texts.noDestination;
@@ -91,14 +89,18 @@ bool PairChecks(int argc, const RValue* arg, const PairTexts& texts) {
 
 // --- Queries ----------------------------------------------------------------------------------
 
-void F_SpriteExists(SPRITE_ARGS) { Code_ReturnReal(Result, Sprite_Exists(Index(argc, arg, 0))); }
+void F_SpriteExists(SPRITE_ARGS) {
+  Code_ReturnReal(Result, Sprite_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
 
-void F_SpriteGetName(SPRITE_ARGS) { Code_ReturnString(Result, Sprite_GetName(Index(argc, arg, 0))); }
+void F_SpriteGetName(SPRITE_ARGS) {
+  Code_ReturnString(Result, Sprite_GetName(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
 
 // The queries of one field, -1 when the sprite does not exist.
 template <int32_t (*Field)(const CSprite*)>
 void F_SpriteGet(SPRITE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   Code_ReturnReal(Result, sprite != nullptr ? Field(sprite) : -1);
 }
 int32_t NumberOf(const CSprite* s) { return s->m_numFrames; }
@@ -119,32 +121,34 @@ int32_t PreciseOf(const CSprite* s) { return s->m_precise; }
 // --- Changes ----------------------------------------------------------------------------------
 
 void F_SpriteSetOffset(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
-  sprite->m_xOrigin = Index(argc, arg, 1);
-  sprite->m_yOrigin = Index(argc, arg, 2);
+  sprite->m_xOrigin = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
+  sprite->m_yOrigin = Code_GetArgQuantityRoundedOrZero(argc, arg, 2);
   Sprite_Changed(index);
 }
 
 void F_SpriteSetBBoxMode(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
-  sprite->SetBoundingBoxMode(Index(argc, arg, 1));
+  sprite->SetBoundingBoxMode(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   Sprite_Changed(index);
 }
 
 void F_SpriteSetBBox(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
-  sprite->SetBoundingBox(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4));
+  sprite->SetBoundingBox(Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 4));
   Sprite_Changed(index);
 }
 
 void F_SpriteSetPrecise(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   CSprite* sprite = Sprite_Data(index);
   if (sprite == nullptr) return;
   const bool precise = Code_GetArgFlagAtLeastOrZero(argc, arg, 1);
@@ -158,7 +162,7 @@ void F_SpriteSetPrecise(SPRITE_ARGS) {
 }
 
 void F_SpriteCollisionMask(SPRITE_ARGS) {
-  CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("sprite_collision_mask: sprite does not exist", false);
     return;
@@ -168,15 +172,17 @@ void F_SpriteCollisionMask(SPRITE_ARGS) {
     return;
   }
   sprite->m_precise = 1;
-  sprite->SetCollisionMask(Code_GetArgFlagAboveOrZero(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
-                           Index(argc, arg, 4), Index(argc, arg, 5), Index(argc, arg, 6), Index(argc, arg, 7),
-                           Index(argc, arg, 8));
-  Sprite_Changed(Index(argc, arg, 0));
+  sprite->SetCollisionMask(
+      Code_GetArgFlagAboveOrZero(argc, arg, 1), Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 3), Code_GetArgQuantityRoundedOrZero(argc, arg, 4),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 5), Code_GetArgQuantityRoundedOrZero(argc, arg, 6),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 7), Code_GetArgQuantityRoundedOrZero(argc, arg, 8));
+  Sprite_Changed(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 void F_SpriteSetAlphaFromSprite(SPRITE_ARGS) {
-  CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
-  const CSprite* source = Sprite_Data(Index(argc, arg, 1));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+  const CSprite* source = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   if (sprite == nullptr || source == nullptr) return;
   if (sprite->m_kind != kSpriteKindBitmap) {
     Code_RuntimeError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite",
@@ -203,13 +209,14 @@ void F_SpriteAdd(SPRITE_ARGS) {
     return;
   }
   const bool removeBackground = Code_GetArgFlagAtLeastOrZero(argc, arg, 2);
-  Code_ReturnReal(Result, Sprite_Add(name, Index(argc, arg, 1), false, removeBackground,
-                                         Code_GetArgFlagAboveOrZero(argc, arg, 3), false, Index(argc, arg, 4),
-                                         Index(argc, arg, 5)));
+  Code_ReturnReal(Result, Sprite_Add(name, Code_GetArgQuantityRoundedOrZero(argc, arg, 1), false, removeBackground,
+                                     Code_GetArgFlagAboveOrZero(argc, arg, 3), false,
+                                     Code_GetArgQuantityRoundedOrZero(argc, arg, 4),
+                                     Code_GetArgQuantityRoundedOrZero(argc, arg, 5)));
 }
 
 void F_SpriteReplace(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sprite_Exists(index)) {
     Code_RuntimeError("Trying to replace non-existing sprite.", false);
     return;
@@ -221,9 +228,11 @@ void F_SpriteReplace(SPRITE_ARGS) {
     Code_RuntimeError("sprite_replace: illegal argument type", false);
     return;
   }
-  Code_ReturnReal(Result, Sprite_Replace(index, name, Index(argc, arg, 2), true, Code_GetArgFlagAboveOrZero(argc, arg, 3),
-                                             Code_GetArgFlagAboveOrZero(argc, arg, 4), true, Index(argc, arg, 5),
-                                             Index(argc, arg, 6)));
+  Code_ReturnReal(
+      Result,
+      Sprite_Replace(index, name, Code_GetArgQuantityRoundedOrZero(argc, arg, 2), true,
+                     Code_GetArgFlagAboveOrZero(argc, arg, 3), Code_GetArgFlagAboveOrZero(argc, arg, 4), true,
+                     Code_GetArgQuantityRoundedOrZero(argc, arg, 5), Code_GetArgQuantityRoundedOrZero(argc, arg, 6)));
 }
 
 // A new sprite from a copied rectangle; it stays empty when nothing was copied.
@@ -238,22 +247,30 @@ int32_t CreateFromCopy(TBitmap* copy, bool removeBackground, bool smooth, bool p
 }
 
 void F_SpriteCreateFromSurface(SPRITE_ARGS) {
-  TBitmap* copy = GR_Surface_Copy_To_Bitmap(Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
-                                            Index(argc, arg, 3), Index(argc, arg, 4));
-  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6),
-                                             false, Index(argc, arg, 7), Index(argc, arg, 8)));
+  TBitmap* copy = GR_Surface_Copy_To_Bitmap(
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 2), Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 4));
+  Code_ReturnReal(
+      Result,
+      CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6), false,
+                     Code_GetArgQuantityRoundedOrZero(argc, arg, 7), Code_GetArgQuantityRoundedOrZero(argc, arg, 8)));
 }
 
 void F_SpriteCreateFromScreen(SPRITE_ARGS) {
-  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 0), Index(argc, arg, 1), Index(argc, arg, 2),
-                                           Index(argc, arg, 3));
-  Code_ReturnReal(Result, CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5),
-                                             true, Index(argc, arg, 6), Index(argc, arg, 7)));
+  TBitmap* copy = GR_Screen_Copy_To_Bitmap(g_Game.currentView, Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                                           Code_GetArgQuantityRoundedOrZero(argc, arg, 3));
+  Code_ReturnReal(
+      Result,
+      CreateFromCopy(copy, Code_GetArgFlagAboveOrZero(argc, arg, 4), Code_GetArgFlagAboveOrZero(argc, arg, 5), true,
+                     Code_GetArgQuantityRoundedOrZero(argc, arg, 6), Code_GetArgQuantityRoundedOrZero(argc, arg, 7)));
 }
 
 // The sprite of argument 0 to append a frame to, or null after the report.
 CSprite* AddTarget(int argc, const RValue* arg, const char* vectorText) {
-  CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to add to non-existing sprite.", false);
     return nullptr;
@@ -274,24 +291,28 @@ void F_SpriteAddFromSurface(SPRITE_ARGS) {
   CSprite* sprite = AddTarget(argc, arg, "sprite_add_from_surface: not supported with vector sprites");
   if (sprite == nullptr) return;
   AppendCopy(sprite,
-             GR_Surface_Copy_To_Bitmap(Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3), Index(argc, arg, 4),
-                                       Index(argc, arg, 5)),
+             GR_Surface_Copy_To_Bitmap(
+                 Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                 Code_GetArgQuantityRoundedOrZero(argc, arg, 3), Code_GetArgQuantityRoundedOrZero(argc, arg, 4),
+                 Code_GetArgQuantityRoundedOrZero(argc, arg, 5)),
              Code_GetArgFlagAboveOrZero(argc, arg, 6), Code_GetArgFlagAboveOrZero(argc, arg, 7));
-  Sprite_Changed(Index(argc, arg, 0));
+  Sprite_Changed(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 void F_SpriteAddFromScreen(SPRITE_ARGS) {
   CSprite* sprite = AddTarget(argc, arg, "sprite_add_from_screen: not supported with vector sprites");
   if (sprite == nullptr) return;
   AppendCopy(sprite,
-             GR_Screen_Copy_To_Bitmap(g_Game.currentView, Index(argc, arg, 1), Index(argc, arg, 2), Index(argc, arg, 3),
-                                      Index(argc, arg, 4)),
+             GR_Screen_Copy_To_Bitmap(g_Game.currentView, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+                                      Code_GetArgQuantityRoundedOrZero(argc, arg, 4)),
              Code_GetArgFlagAboveOrZero(argc, arg, 5), Code_GetArgFlagAboveOrZero(argc, arg, 6));
-  Sprite_Changed(Index(argc, arg, 0));
+  Sprite_Changed(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 void F_SpriteDuplicate(SPRITE_ARGS) {
-  const CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
+  const CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to duplicate non-existing sprite.", false);
     return;
@@ -304,22 +325,24 @@ void F_SpriteDuplicate(SPRITE_ARGS) {
     Code_RuntimeError("sprite_duplicate: not supported for skeleton based sprites", false);
     return;
   }
-  Code_ReturnReal(Result, Sprite_Duplicate(Index(argc, arg, 0)));
+  Code_ReturnReal(Result, Sprite_Duplicate(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_SpriteAssign(SPRITE_ARGS) {
   if (!PairChecks(argc, arg, kAssignTexts)) return;
-  if (!Sprite_Assign(Index(argc, arg, 0), Index(argc, arg, 1))) Code_RuntimeError("Error assigning a sprite.", false);
+  if (!Sprite_Assign(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), Code_GetArgQuantityRoundedOrZero(argc, arg, 1)))
+    Code_RuntimeError("Error assigning a sprite.", false);
 }
 
 void F_SpriteMerge(SPRITE_ARGS) {
   if (!PairChecks(argc, arg, kMergeTexts)) return;
-  Sprite_Data(Index(argc, arg, 0))->Merge(*Sprite_Data(Index(argc, arg, 1)));
-  Sprite_Changed(Index(argc, arg, 0));
+  Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))
+      ->Merge(*Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 1)));
+  Sprite_Changed(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 void F_SpriteDelete(SPRITE_ARGS) {
-  const int32_t index = Index(argc, arg, 0);
+  const int32_t index = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!Sprite_Exists(index)) {
     Code_RuntimeError("Trying to delete non-existing sprite.", false);
     return;
@@ -332,7 +355,7 @@ void F_SpriteDelete(SPRITE_ARGS) {
 // The checks of both save builtins: the sprite and a non-empty file name
 // (argument nameArg), or null after the report.
 CSprite* SaveChecks(int argc, const RValue* arg, int nameArg, const char* vectorText, const char** name) {
-  CSprite* sprite = Sprite_Data(Index(argc, arg, 0));
+  CSprite* sprite = Sprite_Data(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
   if (sprite == nullptr) {
     Code_RuntimeError("Trying to save non-existing sprite bitmap.", false);
     return nullptr;
@@ -362,7 +385,7 @@ void F_SpriteSave(SPRITE_ARGS) {
   const char* name = nullptr;
   const CSprite* sprite = SaveChecks(argc, arg, 2, "sprite_save: not supported for vector sprites", &name);
   if (sprite == nullptr) return;
-  const CBitmap32* bitmap = FrameBitmap(sprite, Index(argc, arg, 1));
+  const CBitmap32* bitmap = FrameBitmap(sprite, Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
   if (bitmap == nullptr) {
     DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
     return;

@@ -188,7 +188,7 @@ void F_StringFormat(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 // A text of at most one character (empty for the value 0).
 void ReturnChar(RValue& result, uint32_t c) {
-  char text[4] = {};
+  char text[5] = {};
   char* end = text;
   UTF8_PutChar(&end, c);
   Code_ReturnStringBlockOrNone(result, text[0] != '\0' ? MemoryManager_StrDup(text, __FILE__, __LINE__) : nullptr);
@@ -196,8 +196,9 @@ void ReturnChar(RValue& result, uint32_t c) {
 
 void F_Chr(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const int32_t code = argc >= 1 ? Code_GetArgQuantity(arg, 0) : 0;
-  // Below 128, negative codes included, one 7-bit byte.
-  ReturnChar(Result, code < 128 ? uint32_t(code) & 0x7F : uint32_t(code));
+  // Below 128, negative codes included, one 7-bit byte; above 0xFFFF the low
+  // 16 bits.
+  ReturnChar(Result, code < 128 ? uint32_t(code) & 0x7F : uint32_t(code) & 0xFFFF);
 }
 
 void F_AnsiChar(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -387,10 +388,11 @@ void ChangeCase(RValue& result, int argc, const RValue* arg, bool upper) {
   Code_ReturnStringBlockOrNone(result, nullptr);
   if (argc < 1 || !IsString(&arg[0]) || arg[0].pString == nullptr) return;
   const locale_t locale = Support_UserLocale();
+  // A changed character is a 16-bit one: the mapping's low 16 bits.
   const auto map = [&](uint16_t c) -> uint32_t {
     const wint_t w = c;
-    if (upper) return iswlower_l(w, locale) ? uint32_t(towupper_l(w, locale)) : c;
-    return iswupper_l(w, locale) ? uint32_t(towlower_l(w, locale)) : c;
+    if (upper) return iswlower_l(w, locale) ? uint32_t(towupper_l(w, locale)) & 0xFFFF : c;
+    return iswupper_l(w, locale) ? uint32_t(towlower_l(w, locale)) & 0xFFFF : c;
   };
   // A character the mapping leaves alone is copied as its own bytes.
   size_t bytes = 0;

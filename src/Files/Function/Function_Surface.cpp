@@ -30,14 +30,10 @@ constexpr double kResizeLimit = 8192.0;
 
 #define SURFACE_ARGS [[maybe_unused]] RValue& Result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* arg
 
-float S(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t R(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-uint32_t C(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
-
 // The surface of argument i (rounded), or -1 after "Trying to use
 // non-existing surface.".
 int32_t SurfaceArg(int argc, const RValue* arg, int i) {
-  const int32_t id = R(argc, arg, i);
+  const int32_t id = Code_GetArgQuantityRoundedOrZero(argc, arg, i);
   if (GR_Surface_Exists(id) == 0) {
     Code_RuntimeError("Trying to use non-existing surface.", false);
     return -1;
@@ -75,7 +71,8 @@ void F_SurfaceCreate(SURFACE_ARGS) {
     Code_RuntimeError("Invalid surface dimensions", false);
     return;
   }
-  Code_ReturnReal(Result, GR_Surface_Create(R(argc, arg, 0), R(argc, arg, 1), -1));
+  Code_ReturnReal(Result, GR_Surface_Create(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                                            Code_GetArgQuantityRoundedOrZero(argc, arg, 1), -1));
 }
 
 void F_SurfaceCreateExt(SURFACE_ARGS) {
@@ -113,20 +110,28 @@ void F_SurfaceResize(SURFACE_ARGS) {
   Code_ReturnReal(Result, GR_Surface_Resize(id, width, height));
 }
 
-void F_SurfaceFree(SURFACE_ARGS) { GR_Surface_Free(R(argc, arg, 0), false); }
-void F_SurfaceExists(SURFACE_ARGS) { Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Exists(R(argc, arg, 0)))); }
-void F_SurfaceGetWidth(SURFACE_ARGS) { Code_ReturnReal(Result, GR_Surface_Get_Width(R(argc, arg, 0))); }
-void F_SurfaceGetHeight(SURFACE_ARGS) { Code_ReturnReal(Result, GR_Surface_Get_Height(R(argc, arg, 0))); }
+void F_SurfaceFree(SURFACE_ARGS) { GR_Surface_Free(Code_GetArgQuantityRoundedOrZero(argc, arg, 0), false); }
+void F_SurfaceExists(SURFACE_ARGS) {
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))));
+}
+void F_SurfaceGetWidth(SURFACE_ARGS) {
+  Code_ReturnReal(Result, GR_Surface_Get_Width(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
+void F_SurfaceGetHeight(SURFACE_ARGS) {
+  Code_ReturnReal(Result, GR_Surface_Get_Height(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
+}
 
 void F_SurfaceGetTexture(SURFACE_ARGS) {
-  Code_ReturnPointer(Result, GR_Surface_Get_Texture(R(argc, arg, 0)));
+  Code_ReturnPointer(Result, GR_Surface_Get_Texture(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_SurfaceSetTarget(SURFACE_ARGS) {
-  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Set_Target(R(argc, arg, 0))));
+  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Set_Target(Code_GetArgQuantityRoundedOrZero(argc, arg, 0))));
 }
 void F_SurfaceSetTargetExt(SURFACE_ARGS) {
-  Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Set_Target_Ext(R(argc, arg, 0), R(argc, arg, 1))));
+  Code_ReturnReal(Result,
+                  static_cast<uint32_t>(GR_Surface_Set_Target_Ext(Code_GetArgQuantityRoundedOrZero(argc, arg, 0),
+                                                                  Code_GetArgQuantityRoundedOrZero(argc, arg, 1))));
 }
 void F_SurfaceResetTarget(SURFACE_ARGS) { Code_ReturnReal(Result, static_cast<uint32_t>(GR_Surface_Reset_Target())); }
 
@@ -134,54 +139,71 @@ void F_SurfaceResetTarget(SURFACE_ARGS) { Code_ReturnReal(Result, static_cast<ui
 
 void F_DrawSurface(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
-  if (id >= 0) GR_Surface_Draw(id, S(argc, arg, 1), S(argc, arg, 2));
+  if (id >= 0) GR_Surface_Draw(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2));
 }
 void F_DrawSurfaceExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Ext(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
-                      C(argc, arg, 6), S(argc, arg, 7));
+  GR_Surface_Draw_Ext(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                      Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                      Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgBitsRoundedOrZero(argc, arg, 6),
+                      Code_GetArgSingleOrZero(argc, arg, 7));
 }
 void F_DrawSurfaceStretched(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Stretched(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), kWhite, GR_Get_Alpha());
+  GR_Surface_Draw_Stretched(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                            Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4), kWhite,
+                            GR_Get_Alpha());
 }
 void F_DrawSurfaceStretchedExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Stretched(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), C(argc, arg, 5),
-                            S(argc, arg, 6));
+  GR_Surface_Draw_Stretched(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                            Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                            Code_GetArgBitsRoundedOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6));
 }
 void F_DrawSurfacePart(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Part(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
-                       S(argc, arg, 6), 1.0f, 1.0f, kWhite, GR_Get_Alpha());
+  GR_Surface_Draw_Part(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                       Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                       Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6), 1.0f, 1.0f, kWhite,
+                       GR_Get_Alpha());
 }
 void F_DrawSurfacePartExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Part(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
-                       S(argc, arg, 6), S(argc, arg, 7), S(argc, arg, 8), C(argc, arg, 9), S(argc, arg, 10));
+  GR_Surface_Draw_Part(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                       Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                       Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                       Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8),
+                       Code_GetArgBitsRoundedOrZero(argc, arg, 9), Code_GetArgSingleOrZero(argc, arg, 10));
 }
 void F_DrawSurfaceGeneral(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_General(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), S(argc, arg, 5),
-                          S(argc, arg, 6), S(argc, arg, 7), S(argc, arg, 8), S(argc, arg, 9), C(argc, arg, 10),
-                          C(argc, arg, 11), C(argc, arg, 12), C(argc, arg, 13), S(argc, arg, 14));
+  GR_Surface_Draw_General(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                          Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                          Code_GetArgSingleOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6),
+                          Code_GetArgSingleOrZero(argc, arg, 7), Code_GetArgSingleOrZero(argc, arg, 8),
+                          Code_GetArgSingleOrZero(argc, arg, 9), Code_GetArgBitsRoundedOrZero(argc, arg, 10),
+                          Code_GetArgBitsRoundedOrZero(argc, arg, 11), Code_GetArgBitsRoundedOrZero(argc, arg, 12),
+                          Code_GetArgBitsRoundedOrZero(argc, arg, 13), Code_GetArgSingleOrZero(argc, arg, 14));
 }
 void F_DrawSurfaceTiled(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Tiled(id, S(argc, arg, 1), S(argc, arg, 2), 1.0f, 1.0f, kWhite, GR_Get_Alpha(), RoomWidth(), RoomHeight());
+  GR_Surface_Draw_Tiled(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2), 1.0f, 1.0f,
+                        kWhite, GR_Get_Alpha(), RoomWidth(), RoomHeight());
 }
 void F_DrawSurfaceTiledExt(SURFACE_ARGS) {
   const int32_t id = SurfaceArg(argc, arg, 0);
   if (id < 0) return;
-  GR_Surface_Draw_Tiled(id, S(argc, arg, 1), S(argc, arg, 2), S(argc, arg, 3), S(argc, arg, 4), C(argc, arg, 5),
-                        S(argc, arg, 6), RoomWidth(), RoomHeight());
+  GR_Surface_Draw_Tiled(id, Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 2),
+                        Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+                        Code_GetArgBitsRoundedOrZero(argc, arg, 5), Code_GetArgSingleOrZero(argc, arg, 6), RoomWidth(),
+                        RoomHeight());
 }
 
 // --- Copying, reading and saving -------------------------------------------------------------
@@ -191,7 +213,8 @@ void F_SurfaceCopy(SURFACE_ARGS) {
   if (dest < 0) return;
   const int32_t src = SurfaceArg(argc, arg, 3);
   if (src < 0) return;
-  GR_Surface_Copy_Region(dest, R(argc, arg, 1), R(argc, arg, 2), src, 0, 0, GR_Surface_Get_Width(src),
+  GR_Surface_Copy_Region(dest, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                         Code_GetArgQuantityRoundedOrZero(argc, arg, 2), src, 0, 0, GR_Surface_Get_Width(src),
                          GR_Surface_Get_Height(src));
 }
 
@@ -200,8 +223,10 @@ void F_SurfaceCopyPart(SURFACE_ARGS) {
   if (dest < 0) return;
   const int32_t src = SurfaceArg(argc, arg, 3);
   if (src < 0) return;
-  GR_Surface_Copy_Region(dest, R(argc, arg, 1), R(argc, arg, 2), src, R(argc, arg, 4), R(argc, arg, 5), R(argc, arg, 6),
-                         R(argc, arg, 7));
+  GR_Surface_Copy_Region(
+      dest, Code_GetArgQuantityRoundedOrZero(argc, arg, 1), Code_GetArgQuantityRoundedOrZero(argc, arg, 2), src,
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 4), Code_GetArgQuantityRoundedOrZero(argc, arg, 5),
+      Code_GetArgQuantityRoundedOrZero(argc, arg, 6), Code_GetArgQuantityRoundedOrZero(argc, arg, 7));
 }
 
 // The pixel at (x, y) of a surface with its alpha, or 0.
@@ -262,11 +287,14 @@ void F_SurfaceSavePart(SURFACE_ARGS) {
 // --- The screen ----------------------------------------------------------------------------------
 
 void F_DrawGetPixel(SURFACE_ARGS) {
-  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, S(argc, arg, 0), S(argc, arg, 1)) & 0xFFFFFFu);
+  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, Code_GetArgSingleOrZero(argc, arg, 0),
+                                              Code_GetArgSingleOrZero(argc, arg, 1)) &
+                              0xFFFFFFu);
 }
 
 void F_DrawGetPixelExt(SURFACE_ARGS) {
-  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, S(argc, arg, 0), S(argc, arg, 1)));
+  Code_ReturnReal(Result, GR_Screen_Get_Pixel(g_Game.currentView, Code_GetArgSingleOrZero(argc, arg, 0),
+                                              Code_GetArgSingleOrZero(argc, arg, 1)));
 }
 
 
@@ -285,7 +313,10 @@ void F_ScreenSavePart(SURFACE_ARGS) {
     Code_RuntimeError("Trying to save screen to empty image file name.", false);
     return;
   }
-  GR_Screen_Save_Game_Rect(name, g_Game.currentView, R(argc, arg, 1), R(argc, arg, 2), R(argc, arg, 3), R(argc, arg, 4));
+  GR_Screen_Save_Game_Rect(name, g_Game.currentView, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                           Code_GetArgQuantityRoundedOrZero(argc, arg, 2),
+                           Code_GetArgQuantityRoundedOrZero(argc, arg, 3),
+                           Code_GetArgQuantityRoundedOrZero(argc, arg, 4));
 }
 
 #undef SURFACE_ARGS

@@ -40,10 +40,6 @@ class TextArg {
   char* m_pOwned = nullptr;
 };
 
-float Single(int argc, const RValue* arg, int i) { return Code_GetArgSingleOrZero(argc, arg, i); }
-int32_t Separation(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedSingleOrZero(argc, arg, i); }
-uint32_t Colour(int argc, const RValue* arg, int i) { return static_cast<uint32_t>(Code_GetArgBitsRoundedOrZero(argc, arg, i)); }
-
 void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   GR_Text_Set_Font(Code_GetArgQuantityFlooredSingleOrZero(argc, arg, 0));
 }
@@ -64,40 +60,49 @@ void F_StringHeight(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 }
 void F_StringWidthExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Code_ReturnReal(Result, GR_Text_Width(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
+  Code_ReturnReal(Result, GR_Text_Width(text.Text(), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1),
+                                        Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2)));
 }
 void F_StringHeightExt(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 0);
-  Code_ReturnReal(Result, GR_Text_Height(text.Text(), Separation(argc, arg, 1), Separation(argc, arg, 2)));
+  Code_ReturnReal(Result, GR_Text_Height(text.Text(), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 1),
+                                         Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 2)));
 }
 
 void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 2);
-  GR_Text_Draw(text.Text(), -1, -1, Single(argc, arg, 0), Single(argc, arg, 1));
+  GR_Text_Draw(text.Text(), -1, -1, Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 2);
-  GR_Text_Draw(text.Text(), Separation(argc, arg, 3), Separation(argc, arg, 4), Single(argc, arg, 0), Single(argc, arg, 1));
+  GR_Text_Draw(text.Text(), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3),
+               Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+               Code_GetArgSingleOrZero(argc, arg, 1));
 }
 void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 2);
-  GR_Text_Draw_Transformed(text.Text(), -1, -1, Single(argc, arg, 0), Single(argc, arg, 1), Single(argc, arg, 3),
-                           Single(argc, arg, 4), Single(argc, arg, 5));
+  GR_Text_Draw_Transformed(text.Text(), -1, -1, Code_GetArgSingleOrZero(argc, arg, 0),
+                           Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 3),
+                           Code_GetArgSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5));
 }
 void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   const TextArg text(argc, arg, 2);
-  GR_Text_Draw_Transformed(text.Text(), Separation(argc, arg, 3), Separation(argc, arg, 4), Single(argc, arg, 0),
-                           Single(argc, arg, 1), Single(argc, arg, 5), Single(argc, arg, 6), Single(argc, arg, 7));
+  GR_Text_Draw_Transformed(text.Text(), Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3),
+                           Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 0),
+                           Code_GetArgSingleOrZero(argc, arg, 1), Code_GetArgSingleOrZero(argc, arg, 5),
+                           Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7));
 }
 
 // The four colours and the alpha from argument `first` on.
 void DrawColoured(int argc, const RValue* arg, int32_t separation, int32_t wrap, float xScale, float yScale, float angle,
                   int first, bool transformed) {
   const TextArg text(argc, arg, 2);
-  const uint32_t c1 = Colour(argc, arg, first), c2 = Colour(argc, arg, first + 1);
-  const uint32_t c3 = Colour(argc, arg, first + 2), c4 = Colour(argc, arg, first + 3);
-  const float alpha = Single(argc, arg, first + 4);
-  const float x = Single(argc, arg, 0), y = Single(argc, arg, 1);
+  const uint32_t c1 = Code_GetArgBitsRoundedOrZero(argc, arg, first),
+                 c2 = Code_GetArgBitsRoundedOrZero(argc, arg, first + 1);
+  const uint32_t c3 = Code_GetArgBitsRoundedOrZero(argc, arg, first + 2),
+                 c4 = Code_GetArgBitsRoundedOrZero(argc, arg, first + 3);
+  const float alpha = Code_GetArgSingleOrZero(argc, arg, first + 4);
+  const float x = Code_GetArgSingleOrZero(argc, arg, 0), y = Code_GetArgSingleOrZero(argc, arg, 1);
   if (transformed)
     GR_Text_Draw_Transformed_Colour(text.Text(), separation, wrap, c1, c2, c3, c4, x, y, xScale, yScale, angle, alpha);
   else
@@ -108,14 +113,17 @@ void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   DrawColoured(argc, arg, -1, -1, 1, 1, 0, 3, false);
 }
 void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  DrawColoured(argc, arg, -1, -1, Single(argc, arg, 3), Single(argc, arg, 4), Single(argc, arg, 5), 6, true);
+  DrawColoured(argc, arg, -1, -1, Code_GetArgSingleOrZero(argc, arg, 3), Code_GetArgSingleOrZero(argc, arg, 4),
+               Code_GetArgSingleOrZero(argc, arg, 5), 6, true);
 }
 void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  DrawColoured(argc, arg, Separation(argc, arg, 3), Separation(argc, arg, 4), 1, 1, 0, 5, false);
+  DrawColoured(argc, arg, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3),
+               Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4), 1, 1, 0, 5, false);
 }
 void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  DrawColoured(argc, arg, Separation(argc, arg, 3), Separation(argc, arg, 4), Single(argc, arg, 5), Single(argc, arg, 6),
-               Single(argc, arg, 7), 8, true);
+  DrawColoured(argc, arg, Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 3),
+               Code_GetArgQuantityRoundedSingleOrZero(argc, arg, 4), Code_GetArgSingleOrZero(argc, arg, 5),
+               Code_GetArgSingleOrZero(argc, arg, 6), Code_GetArgSingleOrZero(argc, arg, 7), 8, true);
 }
 
 constexpr BuiltinRecord kText[] = {

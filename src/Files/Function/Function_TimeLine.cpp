@@ -12,22 +12,22 @@
 
 namespace {
 
-int32_t Index(int argc, const RValue* arg, int i) { return Code_GetArgQuantityRoundedOrZero(argc, arg, i); }
-
-CTimeLine* TimeLineArg(int argc, const RValue* arg) { return TimeLine_Get(Index(argc, arg, 0)); }
+CTimeLine* TimeLineArg(int argc, const RValue* arg) {
+  return TimeLine_Get(Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
+}
 
 void F_TimeLineExists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, TimeLine_Exists(Index(argc, arg, 0)) ? 1 : 0);
+  Code_ReturnReal(Result, TimeLine_Exists(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)) ? 1 : 0);
 }
 
 void F_TimeLineGetName(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnString(Result, TimeLine_Name(Index(argc, arg, 0)));
+  Code_ReturnString(Result, TimeLine_Name(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 void F_TimeLineAdd(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, TimeLine_Add()); }
 
 void F_TimeLineDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  const int32_t timeline = Index(argc, arg, 0);
+  const int32_t timeline = Code_GetArgQuantityRoundedOrZero(argc, arg, 0);
   if (!TimeLine_Exists(timeline)) {
     Code_RuntimeError("Trying to delete non-existing timeline.", false);
     return;
@@ -40,8 +40,8 @@ void F_TimeLineDelete(RValue& Result, CInstance*, CInstance*, int argc, RValue* 
 void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   CTimeLine* const timeline = TimeLineArg(argc, arg);
   if (timeline == nullptr) return;
-  const int32_t step = Index(argc, arg, 1);
-  const int32_t script = Index(argc, arg, 2);
+  const int32_t step = Code_GetArgQuantityRoundedOrZero(argc, arg, 1);
+  const int32_t script = Code_GetArgQuantityRoundedOrZero(argc, arg, 2);
   if (timeline->FindMoment(step) < 0) {
     timeline->AddMomentScript(step, script);
   } else {
@@ -50,7 +50,8 @@ void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int argc, RValue
 }
 
 void F_TimeLineMomentClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (CTimeLine* const timeline = TimeLineArg(argc, arg)) timeline->DeleteMoment(Index(argc, arg, 1));
+  if (CTimeLine* const timeline = TimeLineArg(argc, arg))
+    timeline->DeleteMoment(Code_GetArgQuantityRoundedOrZero(argc, arg, 1));
 }
 
 void F_TimeLineClear(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -24,42 +24,40 @@ bool g_KeypadOpen = false;
 
 bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 
-int32_t ArgRounded(int argc, const RValue* arg, int i) { return Real_QuantityRoundToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
-
-// Toward zero, saturated (NaN gives 0).
-int32_t ArgTruncated(int argc, const RValue* arg, int i) { return Real_QuantityToInt32(Code_GetArgRealOrZero(argc, arg, i)); }
-
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
 
 // --- Buttons and positions ---------------------------------------------------------------------
 
 void F_DeviceMouseCheckButton(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButton(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+  Mouse_CheckButton(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                    Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 void F_DeviceMouseCheckButtonPressed(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButtonPressed(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+  Mouse_CheckButtonPressed(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                           Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 void F_DeviceMouseCheckButtonReleased(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Mouse_CheckButtonReleased(Result, ArgRounded(argc, arg, 1), ArgRounded(argc, arg, 0));
+  Mouse_CheckButtonReleased(Result, Code_GetArgQuantityRoundedOrZero(argc, arg, 1),
+                            Code_GetArgQuantityRoundedOrZero(argc, arg, 0));
 }
 
 // Room coordinates through the view under the device.
 void F_DeviceMouseX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_X(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 void F_DeviceMouseY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_Y(ArgRounded(argc, arg, 0)));
+  Code_ReturnReal(Result, GR_Window_Views_Mouse_Get_Y(Code_GetArgQuantityRoundedOrZero(argc, arg, 0)));
 }
 
 // Display pixels.
 void F_DeviceMouseRawX(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t x = 0, y = 0;
-  IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
+  IO_Mouse_Window_Position(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0), &x, &y);
   Code_ReturnReal(Result, x);
 }
 void F_DeviceMouseRawY(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   int32_t x = 0, y = 0;
-  IO_Mouse_Window_Position(ArgTruncated(argc, arg, 0), &x, &y);
+  IO_Mouse_Window_Position(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0), &x, &y);
   Code_ReturnReal(Result, y);
 }
 
@@ -72,7 +70,7 @@ void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const cha
     Code_ShowError(warning, false);
     return;
   }
-  const int32_t device = ArgTruncated(argc, arg, 0);
+  const int32_t device = Code_GetArgQuantityTruncatedOrZero(argc, arg, 0);
   if (!ValidDevice(device)) return;
   int32_t x = 0, y = 0;
   IO_Mouse_Window_Position(device, &x, &y);
@@ -126,9 +124,10 @@ void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   }
   VirtualKey* vk = IO_VirtualKey_FindFree();
   if (vk == nullptr) return;
-  IO_VirtualKey_SetRectangle(vk, ArgTruncated(argc, arg, 0), ArgTruncated(argc, arg, 1), ArgTruncated(argc, arg, 2),
-                             ArgTruncated(argc, arg, 3));
-  vk->key = ArgTruncated(argc, arg, 4);
+  IO_VirtualKey_SetRectangle(
+      vk, Code_GetArgQuantityTruncatedOrZero(argc, arg, 0), Code_GetArgQuantityTruncatedOrZero(argc, arg, 1),
+      Code_GetArgQuantityTruncatedOrZero(argc, arg, 2), Code_GetArgQuantityTruncatedOrZero(argc, arg, 3));
+  vk->key = Code_GetArgQuantityTruncatedOrZero(argc, arg, 4);
   vk->u = 0;
   vk->v = 0;
   vk->button = 0;
@@ -147,7 +146,7 @@ int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
     Code_RuntimeError("Illegal argument", false);
     return -1;
   }
-  const int64_t index = int64_t(ArgTruncated(argc, arg, 0)) - 1;
+  const int64_t index = int64_t(Code_GetArgQuantityTruncatedOrZero(argc, arg, 0)) - 1;
   if (index < 0 || index >= kVirtualKeyCount || g_VirtualKeys.pKeys == nullptr) {
     Code_RuntimeError("Illegal virtual key handle", false);
     return -1;

@@ -14,6 +14,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Matrix.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Base/Timing.h"
 #include "Files/Graphics/Graphics_Image.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -301,8 +302,8 @@ float DebugOverlay_Draw_Text(uint32_t colour, const char* text, int32_t maxChars
         GR_D3D_Alloc_Vertices(PRIM_TRIANGLELIST, g_pFontTexture, int32_t(sizeof(VertexTCP)), 6 * length));
   }
   const uint32_t c = VertexColour(colour);
-  const float top = float(int32_t(y));
-  float pen = float(int32_t(x));
+  const float top = float(Real_QuantityToInt32(y));
+  float pen = float(Real_QuantityToInt32(x));
   int32_t drawn = 0;
   for (int32_t i = 0; i < length; ++i) {
     const uint8_t ch = uint8_t(text[i]);
@@ -399,7 +400,7 @@ void DebugOverlay_Draw_Panel() {
 
 bool DebugOverlay_Gesture_Step(const OverlayTapSequence& sequence, float x, float y, float w, float h) {
   if (w <= 0.0f || h <= 0.0f || sequence.count <= 0) return false;
-  const int32_t column = int32_t(x / w * 10.0f), row = int32_t(y / h * 10.0f);
+  const int32_t column = Real_QuantityToInt32(x / w * 10.0f), row = Real_QuantityToInt32(y / h * 10.0f);
   if (column < 0 || column > 9 || row < 0 || row > 9) return false;
   if (g_TapProgress >= sequence.count) g_TapProgress = 0;
   const OverlayTapStep& step = sequence.steps[g_TapProgress];

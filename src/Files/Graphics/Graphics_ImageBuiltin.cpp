@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Image.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_Texture.h"
 
 namespace {
@@ -150,7 +151,7 @@ float Lattice(int x, int y, uint32_t seed) {
   return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
 }
 float Noise(float x, float y, uint32_t seed) {
-  const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  const int ix = Real_QuantityToInt32(std::floor(x)), iy = Real_QuantityToInt32(std::floor(y));
   const float fx = x - ix, fy = y - iy;
   const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   const float a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);

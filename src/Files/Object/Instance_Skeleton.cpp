@@ -80,8 +80,8 @@ int Instance_SkeletonCollideShape(CInstance* inst, SkeletonShape shape, float x1
     case SKELETON_RECTANGLE: return s->CollideRectangle(pose, x1, y1, x2, y2) ? 1 : 0;
     case SKELETON_LINE: return s->CollideLine(pose, x1, y1, x2, y2) ? 1 : 0;
     default:
-      return s->CollideEllipse(pose, int32_t(std::min(x1, x2)), int32_t(std::min(y1, y2)), int32_t(std::max(x1, x2)),
-                               int32_t(std::max(y1, y2)))
+      return s->CollideEllipse(pose, Real_QuantityToInt32(std::min(x1, x2)), Real_QuantityToInt32(std::min(y1, y2)),
+                               Real_QuantityToInt32(std::max(x1, x2)), Real_QuantityToInt32(std::max(y1, y2)))
                  ? 1
                  : 0;
   }

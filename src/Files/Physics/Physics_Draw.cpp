@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Primitive.h"
@@ -133,7 +134,7 @@ void Quad(VertexTCP* v, const ParticleFrame& f, uint32_t colour, const b2Vec2 c[
 }
 
 uint32_t AlphaByte(float alpha) {
-  int32_t a = int32_t(alpha * 255.0f);
+  int32_t a = Real_QuantityToInt32(alpha * 255.0f);
   if (a < 0) a = 0;
   if (a > 255) a = 255;
   return uint32_t(a);

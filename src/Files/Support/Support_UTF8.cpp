@@ -37,24 +37,6 @@ void UTF8_PutBytes(char** text, const char* from, const char* to) {
   *text += n;
 }
 
-void UTF8_PutChar(char** text, uint32_t cp) {
-  auto* p = reinterpret_cast<uint8_t*>(*text);
-  cp &= 0xFFFF;
-  if (cp < 0x80) {
-    p[0] = uint8_t(cp);
-    *text += 1;
-  } else if (cp < 0x800) {
-    p[0] = uint8_t(0xC0 | ((cp >> 6) & 0x1F));
-    p[1] = uint8_t(0x80 | (cp & 0x3F));
-    *text += 2;
-  } else {
-    p[0] = uint8_t(0xE0 | ((cp >> 12) & 0x0F));
-    p[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
-    p[2] = uint8_t(0x80 | (cp & 0x3F));
-    *text += 3;
-  }
-}
-
 int32_t UTF8_Length(const char* text) {
   int32_t n = 0;
   while (*text != 0) {

@@ -32,14 +32,6 @@ inline int32_t UTF8_GetUTF16(const char** cursor, uint16_t units[2]) {
 // Writes the character read from [from, to) as it was, its own bytes, and
 // moves *text past them; the two may overlap (rewriting a text in place).
 void UTF8_PutBytes(char** text, const char* from, const char* to);
-// Writes a character (its low 16 bits) at *text as 1, 2 or 3 UTF-8 bytes and
-// moves *text past them (no terminator; the value 0 writes one zero byte).
-void UTF8_PutChar(char** text, uint32_t cp);
-// Bytes UTF8_PutChar writes for the value: 1 below 0x80, 2 below 0x800, else 3.
-inline int32_t UTF8_EncodedLength(uint32_t cp) {
-  cp &= 0xFFFF;
-  return cp < 0x80 ? 1 : (cp < 0x800 ? 2 : 3);
-}
 // Characters of a text that is not null.
 int32_t UTF8_Length(const char* text);
 // The byte offset of character index (the end of the text when it has fewer).

@@ -143,7 +143,7 @@ int GV_KeyboardLastChar(CInstance*, int32_t, RValue* out) {
   int32_t used = 1;
   char text[5] = {};
   char* end = text;
-  UTF16_PutUTF8(&end, UTF16_Decode(IO_GetLastChar(), 0, &used));
+  UTF8_PutChar(&end, UTF16_Decode(IO_GetLastChar(), 0, &used));
   RValue_SetString(out, text);
   return 1;
 }

@@ -580,7 +580,7 @@ const char* IO_GetKeyboardString() {
   for (int32_t i = 0; i < kKeyboardStringMax && units[i] != 0;) {
     int32_t used = 1;
     const uint32_t next = i + 1 < kKeyboardStringMax ? units[i + 1] : 0;
-    UTF16_PutUTF8(&cursor, UTF16_Decode(units[i], next, &used));
+    UTF8_PutChar(&cursor, UTF16_Decode(units[i], next, &used));
     i += used;
   }
   *cursor = 0;

@@ -295,8 +295,8 @@ void CSkeletonInstance::AddAttachment(const char* name, const char* pageName, in
   const float fv = (t != nullptr && t->imageHeight > 0) ? static_cast<float>(t->imageHeight) * t->vScale : 1.0f;
   skel::AtlasRegion region;
   region.name = name;
-  region.width = region.originalWidth = static_cast<int>(width);
-  region.height = region.originalHeight = static_cast<int>(height);
+  region.width = region.originalWidth = Real_QuantityToInt32(width);
+  region.height = region.originalHeight = Real_QuantityToInt32(height);
   region.u = u / fu;
   region.v = v / fv;
   region.u2 = u2 / fu;

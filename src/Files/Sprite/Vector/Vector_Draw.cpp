@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Files/Base/Matrix.h"
+#include "Files/Base/RealToInt.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -301,7 +302,7 @@ void CSprite::DrawVector(int32_t frame, uint32_t colour, float xOrigin, float yO
                 savedFunc = GR_RenderState_Get(RS_STENCILFUNC), savedPass = GR_RenderState_Get(RS_STENCILPASS),
                 savedMask = GR_RenderState_Get(RS_COLORWRITEENABLE), savedZWrite = GR_RenderState_Get(RS_ZWRITEENABLE);
 
-  const uint32_t a = Clamp255(static_cast<int32_t>(alpha * 255.0f));
+  const uint32_t a = Clamp255(Real_QuantityToInt32(alpha * 255.0f));
   const uint32_t drawColour = (colour & 0xFFFFFF) | (a << 24);
   const uint32_t fringeColour = colour & 0xFFFFFF;
 
