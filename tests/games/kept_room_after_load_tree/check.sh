@@ -1,0 +1,1 @@
+../kept_room_after_load/check.sh
