@@ -3,6 +3,7 @@ the loudness and the frequency of a stretch of it, for tests that check what
 a player would hear.
 
     tone(path, start, end) -> (frequency in Hz, RMS of the left channel)
+    power(path, start, end, freq) -> amplitude of one frequency in the left channel
     frame_mismatches(path, full, cases, fps) -> how many stretches were off
 """
 import math
@@ -24,6 +25,19 @@ def tone(path, start, end):
     if len(ups) < 2:
         return 0.0, rms
     return (len(ups) - 1) * rate / (ups[-1] - ups[0]), rms
+
+
+def power(path, start, end, freq):
+    """The amplitude of the frequency in the stretch of the left channel (the
+    sine and cosine sums of a single-bin Fourier transform)."""
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        w.setpos(int(start * rate))
+        frames = w.readframes(int((end - start) * rate))
+    x = struct.unpack("<%dh" % (len(frames) // 2), frames)[::channels]
+    re = sum(v * math.cos(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    im = sum(v * math.sin(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
+    return 2 * math.hypot(re, im) / max(len(x), 1)
 
 
 def frame_mismatches(path, full, cases, fps=60):

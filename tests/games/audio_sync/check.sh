@@ -12,17 +12,9 @@ set -euo pipefail
 expect_exit_0
 python3 "$GAMES/console_check.py" "$GAMES/audio_sync/expected.txt" "$WORK/console.txt"
 check_py "$WORK/audio.wav" "$WORK/screenshot.png" <<'PY'
-import math, struct, sys, wave
+import sys
+from wav_tone import power
 import png_pixels as png
-def power(path, start, end, freq):
-    with wave.open(path, "rb") as w:
-        rate, channels = w.getframerate(), w.getnchannels()
-        w.setpos(int(start * rate))
-        frames = w.readframes(int((end - start) * rate))
-    x = struct.unpack("<%dh" % (len(frames) // 2), frames)[::channels]
-    re = sum(v * math.cos(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
-    im = sum(v * math.sin(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
-    return 2 * math.hypot(re, im) / max(len(x), 1)
 problems = []
 # Across both wraps of the shorter sound, and after the group stopped.
 for start, end in ((0.3, 0.9), (1.1, 1.4), (1.6, 2.3)):

@@ -16,16 +16,8 @@ python3 "$GAMES/console_check.py" "$GAMES/audio_unload_sync/expected.txt" "$WORK
 # sounds started at (the room plays 60 steps a second).
 started=$(sed -n 's/^started at step \([0-9]*\)$/\1/p' "$WORK/console.txt" | head -n 1)
 check_py "$WORK/audio.wav" "${started:-0}" <<'PY'
-import math, struct, sys, wave
-def power(path, start, end, freq):
-    with wave.open(path, "rb") as w:
-        rate, channels = w.getframerate(), w.getnchannels()
-        w.setpos(int(start * rate))
-        frames = w.readframes(int((end - start) * rate))
-    x = struct.unpack("<%dh" % (len(frames) // 2), frames)[::channels]
-    re = sum(v * math.cos(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
-    im = sum(v * math.sin(2 * math.pi * freq * i / rate) for i, v in enumerate(x))
-    return 2 * math.hypot(re, im) / max(len(x), 1)
+import sys
+from wav_tone import power
 problems = []
 offset = int(sys.argv[2]) / 60.0
 # From the restart of the mixed group (frame 50 after the load) to the end,
