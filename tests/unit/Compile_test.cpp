@@ -847,6 +847,32 @@ TEST_F(PackCompileTest, ErrorsNameTheUnit) {
   EXPECT_EQ(error, "tql_Script_bad: Error in code at line 1:\n   nope()\n\nat position 1: Unknown function or script: nope");
 }
 
+TEST_F(PackCompileTest, UnitsTheRunnerWouldRefuseAreRefusedWithTheirLine) {
+  // A hand-made unit: line 1 pushes an integer, line 2 drops a value there.
+  const std::string text = "x = 1;\ny = 2;\n";
+  PackCodeUnit unit;
+  for (uint32_t word : {VM_MakeWord(eVM_PUSH, eVMT_ERROR, 0, 1), VM_MakeWord(eVM_POPZ, eVMT_VARIABLE, 0, 0)})
+    for (int k = 0; k < 4; ++k) unit.code.push_back(uint8_t(word >> (8 * k)));
+  for (int32_t entry : {0, 0, 4, 7})
+    for (int k = 0; k < 4; ++k) unit.lines.push_back(uint8_t(uint32_t(entry) >> (8 * k)));
+  std::string error;
+  EXPECT_FALSE(PackCompile_CheckUnit("tql_Script_scr_hand", text, unit, error));
+  EXPECT_EQ(error, "tql_Script_scr_hand: line 2: the code compiles to bytecode the runner refuses (unbalanced stack "
+                   "at offset 4); please report it with this code");
+  // The same words balanced pass; so does every unit the generator writes
+  // for leaving a loop inside a switch.
+  unit.code[4 + 2] = eVMT_ERROR;  // popz of the pushed integer
+  EXPECT_TRUE(PackCompile_CheckUnit("tql_Script_scr_hand", text, unit, error)) << error;
+  ASSERT_TRUE(PackCompile_Code("tql_Script_scr_ret",
+                               "var s; s = argument0; switch (s) { case \"a\": repeat (2) { return \"r\"; } break; }"
+                               " return \"n\";",
+                               unit, error))
+      << error;
+  EXPECT_TRUE(PackCompile_Check("tql_Script_scr_ret", "switch (1) { case 1: while (true) { exit; } }", error)) << error;
+  // A mistake in the text is left to the runner's own report.
+  EXPECT_TRUE(PackCompile_Check("tql_Script_bad", "x = ;", error));
+}
+
 TEST_F(PackCompileTest, NamesReadButNeverSetAreWarnedOfAtTheirFirstRead) {
   // Set by assignment (also through an instance or an index), by a compound
   // assignment, by var and globalvar, by a later unit, or by assembled code;

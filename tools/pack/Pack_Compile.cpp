@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Files/Code/VM_Bytecode.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Compile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -218,6 +219,44 @@ bool FrontEnd(CCode& code, const std::string& unitName, const std::string& text,
   return true;
 }
 
+// The bytecode and line table of a program that passed the front end; its
+// tree is freed.
+void Generate(CCode& code, PackCodeUnit& out, VMCodeGenReferences* references) {
+  VMCodeGenContext context;
+  VMCodeGen_Init(&context);
+  VMCodeGen_CreateBuffers(&context, 16, 16);
+  context.pReferences = references;
+  context.lineTable = true;
+  VMCodeGen_Program(&context, code.m_pTree);
+  VMBuffer* bytecode = nullptr;
+  VMBuffer* debugInfo = nullptr;
+  VMCodeGen_Finish(&context, &bytecode, &debugInfo);
+  VMCodeGen_Free(&context);
+  Code_Compile_FreeTree(&code);
+  out.code.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
+  if (debugInfo != nullptr && debugInfo->m_size > 0)
+    out.lines.assign(debugInfo->m_pData, debugInfo->m_pData + debugInfo->m_size);
+  delete bytecode;
+  delete debugInfo;
+}
+
+// The line of the statement whose code holds byte `offset` of the unit (the
+// line table's last entry at or before it); 0 without an entry.
+int32_t LineOfOffset(const std::string& text, const std::vector<uint8_t>& lines, int32_t offset) {
+  int32_t position = -1;
+  for (size_t k = 0; k + 8 <= lines.size(); k += 8) {
+    int32_t code = 0, at = 0;
+    std::memcpy(&code, &lines[k], 4);
+    std::memcpy(&at, &lines[k + 4], 4);
+    if (code > offset) break;
+    position = at;
+  }
+  if (position < 0) return 0;
+  int32_t line = 0, column = 0, lineStart = 0;
+  Code_TextLineColumn(text.c_str(), position, &line, &column, &lineStart);
+  return line;
+}
+
 }  // namespace
 
 bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
@@ -286,23 +325,14 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   if (g_pNames != nullptr && code.m_pTree != nullptr) NoteNames(code.m_pTree, file.empty() ? unitName : file, text);
 
   VMCodeGenReferences references;
-  VMCodeGenContext context;
-  VMCodeGen_Init(&context);
-  VMCodeGen_CreateBuffers(&context, 16, 16);
-  context.pReferences = &references;
-  context.lineTable = true;
-  VMCodeGen_Program(&context, code.m_pTree);
-  VMBuffer* bytecode = nullptr;
-  VMBuffer* debugInfo = nullptr;
-  VMCodeGen_Finish(&context, &bytecode, &debugInfo);
-  VMCodeGen_Free(&context);
-  Code_Compile_FreeTree(&code);
-  out.code.assign(bytecode->m_pData, bytecode->m_pData + bytecode->m_size);
-  if (debugInfo != nullptr && debugInfo->m_size > 0)
-    out.lines.assign(debugInfo->m_pData, debugInfo->m_pData + debugInfo->m_size);
+  Generate(code, out, &references);
   out.source = text;
-  delete bytecode;
-  delete debugInfo;
+  // The runner checks every unit before it runs it and ends the game on one
+  // it refuses: a unit the code generator got wrong is refused here instead.
+  if (!PackCompile_CheckUnit(unitName, text, out, error)) {
+    out = PackCodeUnit{};
+    return false;
+  }
 
   std::set<int32_t> locals;
   for (const VMCodeGenReferences::Variable& v : references.variables) {
@@ -331,6 +361,29 @@ bool PackCompile_Code(const std::string& unitName, const std::string& text, Pack
   }
   out.locals = uint32_t(locals.size());
   return true;
+}
+
+bool PackCompile_Check(const std::string& unitName, const std::string& text, std::string& error) {
+  CCode code;
+  std::string ignored;
+  // A mistake in the text is the runner's to report when it compiles it.
+  if (!FrontEnd(code, unitName, text, ignored)) return true;
+  VMCodeGenReferences references;
+  PackCodeUnit unit;
+  Generate(code, unit, &references);
+  return PackCompile_CheckUnit(unitName, text, unit, error);
+}
+
+bool PackCompile_CheckUnit(const std::string& unitName, const std::string& text, const PackCodeUnit& unit,
+                           std::string& error) {
+  int32_t at = 0;
+  const char* why = nullptr;
+  if (VM_VerifyGenerated(unit.code.data(), int32_t(unit.code.size()), &at, &why) != 0) return true;
+  const int32_t line = LineOfOffset(text, unit.lines, at);
+  error = unitName + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+          "the code compiles to bytecode the runner refuses (" + (why != nullptr ? why : "refused") +
+          " at offset " + std::to_string(at) + "); please report it with this code";
+  return false;
 }
 
 std::string PackCompile_Likely(const std::string& name, const std::vector<std::string>& candidates) {

@@ -52,6 +52,17 @@ bool PackCompile_Declare(const std::string& unitName, const std::string& text, s
 // them (the unit's name when empty).
 bool PackCompile_Code(const std::string& unitName, const std::string& text, PackCodeUnit& out, std::string& error,
                       const std::string& file = "");
+// Checks a compiled unit's bytecode as the runner checks every unit before it
+// runs it: false with "UNIT: line N: the code compiles to bytecode the runner
+// refuses (REASON at offset K) ..." (the line from the unit's line table and
+// text) when the runner would refuse it.
+bool PackCompile_CheckUnit(const std::string& unitName, const std::string& text, const PackCodeUnit& unit,
+                           std::string& error);
+// Compiles a unit kept as code text only to check its bytecode as the runner
+// will check it once it compiles the text: false with a message naming the
+// unit and line when the runner would refuse it. A mistake in the text
+// itself passes (the runner reports it).
+bool PackCompile_Check(const std::string& unitName, const std::string& text, std::string& error);
 // Notes a variable as set by code the compiler does not see (assembled units).
 void PackCompile_NoteSet(const std::string& name);
 // One line for each variable that code reads but no code sets, at its first

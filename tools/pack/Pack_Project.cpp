@@ -815,6 +815,14 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
       unit.files = pending.files;
       pending.place(game, static_cast<int32_t>(game.code.size() - 1));
     }
+    // The units are compiled here only to check their bytecode; a mistake in
+    // a text is the runner's to report.
+    std::string ignored;
+    for (size_t u = 0; ok && u < units.size(); u++) PackCompile_Declare(units[u].name, units[u].text, ignored);
+    for (size_t u = 0; ok && u < units.size(); u++) {
+      ok = PackCompile_Check(units[u].name, units[u].text, error);
+      if (!ok && !units[u].file.empty()) error = units[u].file + ": " + error;
+    }
   } else {
     // Assembled units are not read for what they set: every name they use
     // counts as set.

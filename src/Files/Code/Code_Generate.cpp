@@ -63,7 +63,7 @@ void InitLabel(VMCodeLabel* label, const char* name) {
   label->pPending = nullptr;
   label->placed = 0;
   label->useCount = 0;
-  label->switchDepth = 0;
+  label->openDepth = 0;
 }
 
 void Branch(VMCodeGenContext* c, uint8_t op, VMCodeLabel* label) {
@@ -101,7 +101,7 @@ void PushBreak(VMCodeGenContext* c, VMCodeLabel* label) {
 }
 void PopBreak(VMCodeGenContext* c) { c->pBreakLabels = c->pBreakLabels->pNext; }
 void PushContinue(VMCodeGenContext* c, VMCodeLabel* label) {
-  label->switchDepth = c->switchCount;
+  label->openDepth = c->openCount;
   label->pNext = c->pContinueLabels;
   c->pContinueLabels = label;
 }
@@ -481,6 +481,20 @@ void Assignment(VMCodeGenContext* c, const ParseNode* node) {
   StoreVariable(c, target);
 }
 
+// An entry of the items open on the value stack (pOpenItems).
+void PushOpen(VMCodeGenContext* c, int32_t entry) {
+  if (c->openCount == c->openCapacity) {
+    c->openCapacity = c->openCapacity > 0 ? 2 * c->openCapacity : 16;
+    MemoryManager::Resize(&c->pOpenItems, uint32_t(c->openCapacity) * sizeof(int32_t), __FILE__, __LINE__);
+  }
+  c->pOpenItems[c->openCount++] = entry;
+}
+
+// Drops an open switch value or repeat counter from the value stack.
+void DropOpen(VMCodeGenContext* c, int32_t entry) {
+  Emit(c, eVM_POPZ, entry == kVMGenRepeatCount ? int32_t(eVMT_INT) : entry);
+}
+
 void If(VMCodeGenContext* c, const ParseNode* node) {
   VMCodeLabel elseLabel, endLabel;
   InitLabel(&elseLabel, "Else");
@@ -565,10 +579,12 @@ void Repeat(VMCodeGenContext* c, const ParseNode* node) {
   Emit2(c, eVM_SLE, eVMT_INT, eVMT_INT);
   PushType(c, eVMT_BOOL);
   BranchOnTruth(c, eVM_BT, &endLabel);
+  PushOpen(c, kVMGenRepeatCount);
   PushBreak(c, &endLabel);
   PushContinue(c, &continueLabel);
   PlaceLabel(c, &repeatLabel);
   Statement(c, &node->pChildren[1]);
+  --c->openCount;
   PlaceLabel(c, &continueLabel);
   Emit(c, eVM_PUSH, eVMT_INT);
   VMWriteBuffer_AppendInt(c->pCode, 1);
@@ -581,15 +597,6 @@ void Repeat(VMCodeGenContext* c, const ParseNode* node) {
   PopType(c);
   PopBreak(c);
   PopContinue(c);
-}
-
-// An entry of the open switches and with frames (pSwitchTypes).
-void PushOpen(VMCodeGenContext* c, int32_t entry) {
-  if (c->switchCount == c->switchCapacity) {
-    c->switchCapacity = c->switchCapacity > 0 ? 2 * c->switchCapacity : 16;
-    MemoryManager::Resize(&c->pSwitchTypes, uint32_t(c->switchCapacity) * sizeof(int32_t), __FILE__, __LINE__);
-  }
-  c->pSwitchTypes[c->switchCount++] = entry;
 }
 
 void With(VMCodeGenContext* c, const ParseNode* node) {
@@ -607,7 +614,7 @@ void With(VMCodeGenContext* c, const ParseNode* node) {
   PushOpen(c, kVMGenWithFrame);
   PlaceLabel(c, &startLabel);
   Statement(c, &node->pChildren[1]);
-  --c->switchCount;
+  --c->openCount;
   PlaceLabel(c, &popEnvLabel);
   Branch(c, eVM_POPENV, &startLabel);
   if (endLabel.useCount > 0) {
@@ -638,6 +645,12 @@ bool ReturnsFromWith(const ParseNode* node, bool inWith) {
 
 void Switch(VMCodeGenContext* c, const ParseNode* node) {
   Expr(c, &node->pChildren[0]);
+  // A return inside a with cannot reach the switch value under the with's
+  // frame, so a value that may hold a text is traded for the real 0 once a
+  // clause is chosen (again on each clause a body falls into: the same 0). A
+  // text item becomes a value first, which compares with the cases alike.
+  const bool dropValue = ReturnsFromWith(node, false);
+  if (dropValue && TopType(c) == eVMT_STRING) ConvertTop(c, eVMT_VARIABLE);
   const int32_t switchType = TopType(c);
   VMCodeLabel endLabel;
   InitLabel(&endLabel, "End");
@@ -667,10 +680,6 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
   }
   Branch(c, eVM_B, &endLabel);
 
-  // A return inside a with cannot reach the switch value under the with's
-  // frame, so a value that may hold a text is traded for the real 0 once a
-  // clause is chosen (again on each clause a body falls into: the same 0).
-  const bool dropValue = switchType == eVMT_VARIABLE && ReturnsFromWith(node, false);
   int32_t unplaced = 1;  // clauses before this index are placed
   for (int32_t k = 1; k < count; ++k) {
     const ParseNode* child = &node->pChildren[k];
@@ -682,7 +691,7 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
         placed = true;
       }
     }
-    if (placed && dropValue) {
+    if (placed && dropValue && switchType == eVMT_VARIABLE) {
       Emit(c, eVM_POPZ, eVMT_VARIABLE);
       Emit(c, eVM_PUSH, eVMT_INT);
       VMWriteBuffer_AppendInt(c->pCode, 0);
@@ -699,7 +708,7 @@ void Switch(VMCodeGenContext* c, const ParseNode* node) {
   Emit(c, eVM_POPZ, switchType);
   PopType(c);
   MemoryManager::Free(labels);
-  --c->switchCount;
+  --c->openCount;
   PopBreak(c);
 }
 
@@ -707,29 +716,30 @@ void Continue(VMCodeGenContext* c) {
   VMCodeLabel* label = c->pContinueLabels;
   if (label == nullptr) return;
   // The values of the switches between here and the loop leave the stack
-  // first (a with between them has its own continue label).
-  for (int32_t k = c->switchCount - 1; k >= label->switchDepth; --k) {
-    if (c->pSwitchTypes[k] != kVMGenWithFrame) Emit(c, eVM_POPZ, c->pSwitchTypes[k]);
+  // first (a with or repeat between them has its own continue label).
+  for (int32_t k = c->openCount - 1; k >= label->openDepth; --k) {
+    if (c->pOpenItems[k] != kVMGenWithFrame) DropOpen(c, c->pOpenItems[k]);
   }
   Branch(c, eVM_B, label);
 }
 
 // Before an exit, and before a return's value is computed: the values of the
 // open switches leave the stack, or a text switched on would never be freed
-// (the end of a script drops what lies above its frame unread). An exit also
-// ends the with frames above the outermost switch to reach its value; a
-// return's value must be computed inside its with frames, so it drops only
-// the switch values above the innermost with: those below hold the real 0 by
-// then (see Switch), and the frames end with the script as they always have.
+// (the end of a script drops what lies above its frame unread), and with them
+// every repeat counter above one. An exit also ends the with frames above the
+// outermost switch to reach its value; a return's value must be computed
+// inside its with frames, so it drops only what lies above the innermost
+// with: the switch values below it hold the real 0 by then (see Switch), and
+// the frames end with the script as they always have.
 void LeaveSwitches(VMCodeGenContext* c, bool withValue) {
   int32_t lowest = -1;
-  for (int32_t k = 0; k < c->switchCount && lowest < 0; ++k) {
-    if (c->pSwitchTypes[k] != kVMGenWithFrame) lowest = k;
+  for (int32_t k = 0; k < c->openCount && lowest < 0; ++k) {
+    if (c->pOpenItems[k] != kVMGenWithFrame && c->pOpenItems[k] != kVMGenRepeatCount) lowest = k;
   }
   if (lowest < 0) return;
-  for (int32_t k = c->switchCount - 1; k >= lowest; --k) {
-    if (c->pSwitchTypes[k] != kVMGenWithFrame) {
-      Emit(c, eVM_POPZ, c->pSwitchTypes[k]);
+  for (int32_t k = c->openCount - 1; k >= lowest; --k) {
+    if (c->pOpenItems[k] != kVMGenWithFrame) {
+      DropOpen(c, c->pOpenItems[k]);
     } else if (withValue) {
       return;
     } else {
@@ -829,9 +839,9 @@ void VMCodeGen_Init(VMCodeGenContext* context) {
   context->typeStackMax = 0;
   context->pContinueLabels = nullptr;
   context->pBreakLabels = nullptr;
-  context->pSwitchTypes = nullptr;
-  context->switchCount = 0;
-  context->switchCapacity = 0;
+  context->pOpenItems = nullptr;
+  context->openCount = 0;
+  context->openCapacity = 0;
   context->pReferences = nullptr;
   context->lineTable = false;
 }
@@ -839,9 +849,9 @@ void VMCodeGen_Init(VMCodeGenContext* context) {
 void VMCodeGen_Free(VMCodeGenContext* context) {
   MemoryManager::Free(context->pTypeStack);
   context->pTypeStack = nullptr;
-  MemoryManager::Free(context->pSwitchTypes);
-  context->pSwitchTypes = nullptr;
-  context->switchCapacity = 0;
+  MemoryManager::Free(context->pOpenItems);
+  context->pOpenItems = nullptr;
+  context->openCapacity = 0;
   delete context->pCode;
   delete context->pDebugInfo;
   context->pCode = nullptr;
@@ -857,7 +867,7 @@ void VMCodeGen_CreateBuffers(VMCodeGenContext* context, int32_t codeCapacity, in
   context->typeStackMax = 0;
   context->pContinueLabels = nullptr;
   context->pBreakLabels = nullptr;
-  context->switchCount = 0;
+  context->openCount = 0;
 }
 
 void VMCodeGen_Program(VMCodeGenContext* context, const ParseNode* root) {

@@ -27,7 +27,7 @@ struct VMCodeLabel {
   VMCodeLabelBranch* pPending;  // memory-manager nodes
   uint8_t placed;
   int32_t useCount;             // break statements that targeted it
-  int32_t switchDepth;          // switches open when it went on the continue stack
+  int32_t openDepth;            // open items (pOpenItems) when it went on the continue stack
 };
 
 // What the packer needs to know of the words it writes into a game file: the
@@ -54,8 +54,10 @@ struct VMCodeGenReferences {
   std::vector<String> strings;
 };
 
-// The entry of pSwitchTypes that stands for a with frame.
+// Entries of pOpenItems that are not a switch value's type: a with frame and
+// a repeat's counter.
 constexpr int32_t kVMGenWithFrame = -1;
+constexpr int32_t kVMGenRepeatCount = -2;
 
 struct VMCodeGenContext {
   VMWriteBuffer* pCode;        // the bytecode being written
@@ -66,11 +68,14 @@ struct VMCodeGenContext {
   int32_t typeStackMax;        // the highest top reached
   VMCodeLabel* pContinueLabels;
   VMCodeLabel* pBreakLabels;
-  // The types of the switch values on the value stack, innermost last, with
-  // kVMGenWithFrame standing for each with frame opened between them.
-  int32_t* pSwitchTypes;
-  int32_t switchCount;
-  int32_t switchCapacity;
+  // What the code of the statements around the one being generated keeps on
+  // the value stack, innermost last: the type of each switch value,
+  // kVMGenRepeatCount for each repeat's counter and kVMGenWithFrame for each
+  // with frame. A statement that leaves them (return, exit, continue) drops
+  // what lies above its target.
+  int32_t* pOpenItems;
+  int32_t openCount;
+  int32_t openCapacity;
   VMCodeGenReferences* pReferences;  // the packer's record, or null
   // Set to get a line table (one entry per statement that makes code): the
   // packer's for the debug-information file, the compile driver's for code

@@ -82,6 +82,9 @@ enum VMCodeEnd : uint8_t {
 // instance or index of a variable access. Its other integers are bits.
 int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason,
                   VMCodeEnd* codeEnd = nullptr, uint8_t* quantityConvs = nullptr);
+// The same check of a unit the code generator wrote for a game file not yet
+// loaded: its string, variable and callable operands are not looked up.
+int VM_VerifyGenerated(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason);
 // Forgets which units were checked and their decoded forms (a new game file
 // is being loaded). Code that changes bytecode in place (breakpoints) calls it
 // afterwards: units are recognised by their buffer and bytes, and a running

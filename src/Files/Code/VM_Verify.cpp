@@ -344,8 +344,13 @@ bool IsKnownVariable(uint32_t ref) {
 
 }  // namespace
 
-int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd,
-                  uint8_t* quantityConvs) {
+namespace {
+
+// The whole check; with checkNames false the operands that name strings,
+// variables and callables are taken as they stand (the packer's units, whose
+// names the game file's chunks resolve only when it is loaded).
+int Verify(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd,
+           uint8_t* quantityConvs, bool checkNames) {
   auto fail = [&](int32_t at, const char* why) {
     if (badOffset != nullptr) *badOffset = at;
     if (reason != nullptr) *reason = why;
@@ -378,6 +383,8 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
     if (VM_IsBranch(op) && !(op == eVM_POPENV && VM_TypeByte(word) == kVMPopEnvUnwindType)) {
       const int64_t target = int64_t(pos) + int64_t(VM_BranchOffset(word)) * 4;
       if (target < 0 || target > size || !starts[size_t(target / 4)]) return fail(pos, "bad branch target");
+    } else if (!checkNames) {
+      // the names are the loader's to resolve
     } else if (op == eVM_PUSH) {
       if (type == eVMT_STRING && !IsKnownString(VM_Load<uint32_t>(operand))) return fail(pos, "bad string index");
       if (type == eVMT_VARIABLE && !IsKnownVariable(VM_Load<uint32_t>(operand)))
@@ -483,4 +490,15 @@ int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const c
   }
   if (codeEnd != nullptr) *codeEnd = held || (endText && endOther) ? kVMEndHeld : endText ? kVMEndText : kVMEndPlain;
   return 1;
+}
+
+}  // namespace
+
+int VM_VerifyCode(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason, VMCodeEnd* codeEnd,
+                  uint8_t* quantityConvs) {
+  return Verify(code, size, badOffset, reason, codeEnd, quantityConvs, true);
+}
+
+int VM_VerifyGenerated(const uint8_t* code, int32_t size, int32_t* badOffset, const char** reason) {
+  return Verify(code, size, badOffset, reason, nullptr, nullptr, false);
 }
