@@ -490,6 +490,15 @@ TEST_F(SpriteTest, PixelTestsMapRoomPixelsIntoTheFrame) {
   // Without masks every test hits; without frames none does.
   other->FreeMasks();
   EXPECT_EQ(other->CollidePoint(0, dot, 500, 500), 1);
+  // Against a sprite with masks, one without is solid over its frame: the
+  // masked side decides, whichever of the two asks.
+  const SpritePose clearDot{105, 51, 1, 1, 0, 105, 51, 105, 51}, solidDot{101, 51, 1, 1, 0, 101, 51, 101, 51};
+  EXPECT_EQ(other->CollideSprite(0, clearDot, s, 0, pose), 0);
+  EXPECT_EQ(s->CollideSprite(0, pose, other, 0, clearDot), 0);
+  EXPECT_EQ(other->CollideSprite(0, solidDot, s, 0, pose), 1);
+  EXPECT_EQ(s->CollideSprite(0, pose, other, 0, solidDot), 1);
+  // Neither with masks: the boxes alone decide.
+  EXPECT_EQ(other->CollideSprite(0, clearDot, other, 0, clearDot), 1);
   CSprite none;
   none.m_hasMasks = 1;
   none.m_maskCount = 1;

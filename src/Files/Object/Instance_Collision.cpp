@@ -139,8 +139,13 @@ int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
   const CSprite* const sa = SpriteWithFrames(a);
   const CSprite* const sb = SpriteWithFrames(b);
   if (sa == nullptr || sb == nullptr) return 0;
-  if (sa->m_kind == kSpriteKindSkeleton) return Instance_SkeletonCollideInstance(a, b);
-  if (sb->m_kind == kSpriteKindSkeleton) return Instance_SkeletonCollideInstance(b, a);
+  if (sa->m_kind == kSpriteKindSkeleton || sb->m_kind == kSpriteKindSkeleton) {
+    // The side with a posed skeleton leads, whichever asks; a skeleton
+    // collision sprite without a state of its own meets nothing by itself.
+    if (Instance_CollisionSkeleton(a) != nullptr) return Instance_SkeletonCollideInstance(a, b);
+    if (Instance_CollisionSkeleton(b) != nullptr) return Instance_SkeletonCollideInstance(b, a);
+    return 0;
+  }
   if (!precise || (sa->m_precise == 0 && sb->m_precise == 0)) return 1;
   return sa->CollideSprite(FrameOf(a), PoseOf(a), sb, FrameOf(b), PoseOf(b));
 }

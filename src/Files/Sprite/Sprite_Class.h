@@ -174,6 +174,8 @@ class CSprite {
                        int32_t bottom) const;
   int CollideEllipse(int32_t frame, const SpritePose& pose, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
   int CollideLine(int32_t frame, const SpritePose& pose, float x1, float y1, float x2, float y2) const;
+  // Whether the two posed frames meet; the same answer with the sprites
+  // swapped.
   int CollideSprite(int32_t frame1, const SpritePose& pose1, const CSprite* sprite2, int32_t frame2,
                     const SpritePose& pose2) const;
   // The mask byte of frame pixel (u, v): 1 when solid, 0 outside the frame.

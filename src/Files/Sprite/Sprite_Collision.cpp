@@ -2,8 +2,10 @@
 // per frame pixel (1 solid). The tests scan the integer room pixels of the
 // overlap of the instance's room box with the other shape's box, x in the
 // outer loop, and map each into frame pixels; a sprite without masks answers
-// every test with a hit (its box alone decides), and no test reports a hit
-// outside the frame of a sprite that has masks.
+// every test against a shape with a hit (its box alone decides), and no test
+// reports a hit outside the frame of a sprite that has masks. Against another
+// sprite, one without masks is solid over its frame, so that the answer does
+// not depend on which of the two asks.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -373,10 +375,15 @@ int CSprite::CollideLine(int32_t frame, const SpritePose& pose, float x1, float 
 int CSprite::CollideSprite(int32_t frame1, const SpritePose& pose1, const CSprite* sprite2, int32_t frame2,
                            const SpritePose& pose2) const {
   const ProfiledSection section(6, 3);
-  if (!m_hasMasks || m_maskCount < 1) return 1;
-  if (m_numFrames < 1 || sprite2 == nullptr) return 0;
+  // The pair answers the same whichever sprite asks: a sprite without masks
+  // is solid over its whole frame, the other's mask still decides. Only when
+  // neither has masks do the boxes alone decide.
+  if (sprite2 == nullptr) return 0;
+  const bool masks1 = m_hasMasks && m_maskCount > 0;
   const bool masks2 = sprite2->m_hasMasks && sprite2->m_maskCount > 0;
-  const int32_t mask1 = WrapMask(frame1);
+  if (!masks1 && !masks2) return 1;
+  if (m_numFrames < 1 || sprite2->m_numFrames < 1) return 0;
+  const int32_t mask1 = masks1 ? WrapMask(frame1) : 0;
   const int32_t mask2 = masks2 ? sprite2->WrapMask(frame2) : 0;
   const int32_t l = std::max(pose1.left, pose2.left), r = std::min(pose1.right, pose2.right);
   const int32_t t = std::max(pose1.top, pose2.top), b = std::min(pose1.bottom, pose2.bottom);
@@ -404,7 +411,7 @@ int CSprite::CollideSprite(int32_t frame1, const SpritePose& pose1, const CSprit
       const int32_t iu1 = TruncToInt(u1), iv1 = TruncToInt(v1), iu2 = TruncToInt(u2), iv2 = TruncToInt(v2);
       if (iu1 < 0 || iv1 < 0 || iu1 >= m_width || iv1 >= m_height) continue;
       if (iu2 < 0 || iv2 < 0 || iu2 >= sprite2->m_width || iv2 >= sprite2->m_height) continue;
-      if (!MaskPixel(mask1, iu1, iv1)) continue;
+      if (masks1 && !MaskPixel(mask1, iu1, iv1)) continue;
       if (masks2 && !sprite2->MaskPixel(mask2, iu2, iv2)) continue;
       return 1;
     }
