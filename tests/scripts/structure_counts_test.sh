@@ -3,7 +3,9 @@
 # run from a copy of the script and of tests/structure/ in a tree of its own,
 # with nothing beside it, it counts the includes (and, given a build folder,
 # the objects' symbols) of that tree. It exits 0 when the counts pass their
-# checks and 1 when one fails, with -v or without.
+# checks and 1 when one fails, with -v or without, before or after the
+# folder; a folder that does not exist, an unknown option or a second folder
+# is a usage error: one line on standard error and exit code 2.
 #   structure_counts_test.sh SOURCE_DIR WORK_DIR
 set -uo pipefail
 SOURCE=$1 WORK=$2
@@ -51,6 +53,22 @@ grep -qxF "    UP src/low/a.h:2 -> src/high/b.h (low -> high)" "$WORK/out" ||
   fail "-v does not list the upward include: $(cat "$WORK/out")"
 counts 1
 grep -qx "upward includes: 1" "$WORK/out" || fail "one upward include: $(head -3 "$WORK/out")"
+# -v after the folder lists as well.
+mkdir -p "$WORK/tree/unbuilt"
+counts 1 unbuilt -v
+grep -qxF "    UP src/low/a.h:2 -> src/high/b.h (low -> high)" "$WORK/out" ||
+  fail "-v after the folder does not list the upward include: $(cat "$WORK/out")"
+# Usage errors: named in one line, exit code 2, nothing counted.
+for args in "/nonexistent" "-v /nonexistent" "/nonexistent -v" "-x" "unbuilt unbuilt"; do
+  # shellcheck disable=SC2086
+  (cd "$WORK/tree" && scripts/structure-counts $args) >"$WORK/out" 2>"$WORK/err"
+  got=$?
+  [ "$got" = 2 ] || fail "structure-counts $args exited $got, not 2"
+  [ ! -s "$WORK/out" ] || fail "structure-counts $args counted: $(cat "$WORK/out")"
+  [ "$(wc -l <"$WORK/err")" = 1 ] || fail "structure-counts $args said: $(cat "$WORK/err")"
+done
+grep -qxF "structure-counts: /nonexistent: no such build folder" <(cd "$WORK/tree" && scripts/structure-counts /nonexistent 2>&1) ||
+  fail "a missing folder is not named"
 (cd "$WORK/tree" && python3 tests/structure/upward_includes.py . >"$WORK/listed")
 [ $? = 1 ] || fail "upward_includes.py passed an upward include"
 grep -qxF "upward include: src/low/a.h:2 -> src/high/b.h (low -> high)" "$WORK/listed" ||

@@ -937,8 +937,11 @@ TEST_F(PackCompileTest, InvalidConstantIsRefused) {
   PackCompileNames names;
   names.constants = {{"bad name", "1"}};
   std::string error;
-  EXPECT_FALSE(PackCompile_Begin(names, error));
-  EXPECT_EQ(error, "constant name \"bad name\" is not valid");
+  PackRefusedConstant refused;
+  EXPECT_FALSE(PackCompile_Begin(names, error, &refused));
+  EXPECT_EQ(error, "options: constant name \"bad name\" is not valid");
+  EXPECT_EQ(refused.name, "bad name");
+  EXPECT_TRUE(refused.nameAtFault);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST(Operators, Strings) {
   ExpectText(eTOKEN_TIMES, Real(-1), Str("ab"), "", "-1 * ab");
   ExpectText(eTOKEN_PLUS, Str("ab"), Str("cd"), "abcd", "ab + cd");
   ExpectError(eTOKEN_TIMES, Str("ab"), Real(3), "Wrong type of arguments to *.\ncannot multiply a string and a number", "ab * 3");
-  ExpectError(eTOKEN_TIMES, Real(2e9), Str("abc"), "Wrong type of arguments to *.", "a text too long");
+  ExpectError(eTOKEN_TIMES, Real(2e9), Str("abc"), "The text would be longer than 2147483646 characters.",
+              "a text too long");
   ExpectError(eTOKEN_PLUS, Str("a"), Real(1), "Wrong type of arguments to +.\ncannot add a string and a number", "a + 1");
   ExpectError(eTOKEN_MINUS, Str("a"), Str("b"), "Wrong type of arguments to -.\ncannot subtract a string and a string", "a - b");
   ExpectError(eTOKEN_DIVIDE, Str("a"), Real(1), "Wrong type of arguments to /.\ncannot divide a string and a number", "a / 1");

@@ -286,11 +286,14 @@ TEST(PackRun, StrictPacksFailOnAMisspeltResourceName) {
   fs::remove_all(root);
 }
 
-// A constant's value is code that must fold to one value, or the runner reads
-// 0: a bare word meant as a text, or no value, fails the pack in both code
-// forms, with or without code units, in one line naming the constant and
-// showing the text in quotes; values that fold (numbers, sums, builtin
-// constants, resources, an earlier constant, a quoted text) pack.
+// A constant's value is code that must be exactly one expression folding to
+// one value: the runner reads a bare word meant as a text, no value, blanks
+// or a comment as 0, and of two values ("3 4", "1, 2") the first. Each fails
+// the pack in both code forms, with or without code units, in one line that
+// names the constant and the place of its value in project.json; the line
+// shows the text in quotes when it holds none. Values that fold (numbers,
+// sums, builtin constants, resources, an earlier constant, a quoted text, an
+// expression with a comment after it) pack.
 TEST(PackRun, ConstantsWhoseValueIsNoConstantExpressionAreRefused) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("h5_constants_" + std::to_string(::getpid()));
@@ -302,20 +305,36 @@ TEST(PackRun, ConstantsWhoseValueIsNoConstantExpressionAreRefused) {
   const struct {
     const char* constants;
     const char* refused;  // the constant named, or null when it packs
+    const char* value;    // its value text
+    const char* why;      // what the line says of it
   } cases[] = {
-      {R"({"GREETING": "beta"})", "GREETING"},
-      {R"({"LEVELS": "3", "GREETING": "hello world"})", "GREETING"},
-      {R"({"GREETING": ""})", "GREETING"},
-      {R"j({"GREETING": "random(3)"})j", "GREETING"},
-      {R"({"GREETING": "\"beta\"", "A": "2 * 8", "B": "c_red", "C": "obj_a", "D": "A + 1"})", nullptr},
+      {R"({"GREETING": "beta"})", "GREETING", "beta", "is not a constant expression"},
+      {R"({"LEVELS": "3", "GREETING": "hello world"})", "GREETING", "hello world", "is not a constant expression"},
+      {R"j({"GREETING": "random(3)"})j", "GREETING", "random(3)", "is not a constant expression"},
+      {R"({"GREETING": ""})", "GREETING", "", "is empty"},
+      {R"({"GREETING": "  "})", "GREETING", "  ", "holds no expression"},
+      {R"({"GREETING": "// a note"})", "GREETING", "// a note", "holds no expression"},
+      {R"({"GREETING": "/* a note */"})", "GREETING", "/* a note */", "holds no expression"},
+      {R"({"LEVELS": "3 4"})", "LEVELS", "3 4", "is more than one expression"},
+      {R"({"LEVELS": "1, 2"})", "LEVELS", "1, 2", "is more than one expression"},
+      {R"({"LEVELS": "3;"})", "LEVELS", "3;", "is more than one expression"},
+      {R"j({"LEVELS": "(1 + 2) * 3)"})j", "LEVELS", "(1 + 2) * 3)", "is more than one expression"},
+      {R"({"GREETING": "3 \"a\""})", "GREETING", "3 \"a\"", "is more than one expression"},
+      {R"j({"LEVELS": "(3"})j", "LEVELS", "(3", "does not compile: at position 3: Symbol ) expected."},
+      {R"({"GREETING": "2000000000 * \"ab\""})", "GREETING", "2000000000 * \"ab\"",
+       "does not compile: at position 15: The text would be longer than 2147483646 characters."},
+      {R"j({"GREETING": "\"beta\"", "A": "2 * 8", "B": "c_red", "C": "obj_a", "D": "A + 1", "E": "3 // three",
+          "F": " (1 + 2) * 3 "})j",
+       nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     for (const std::string& world : {code, bare}) {
       for (const bool codeText : {false, true}) {
         SCOPED_TRACE(std::string(c.constants) + (world == code ? " with code" : " without code") +
                      (codeText ? " as text" : " as bytecode"));
-        std::ofstream(root / "proj" / "project.json")
-            << R"({"name": "p", "options": {"constants": )" << c.constants << "}, " << world << "}";
+        const std::string json =
+            R"({"name": "p", "options": {"constants": )" + std::string(c.constants) + "}, " + world + "}";
+        std::ofstream(root / "proj" / "project.json") << json;
         std::string error;
         fs::remove_all(root / "out");
         const bool packed = Pack_Run((root / "proj").string(), (root / "out").string(), error, codeText);
@@ -325,27 +344,40 @@ TEST(PackRun, ConstantsWhoseValueIsNoConstantExpressionAreRefused) {
         }
         EXPECT_FALSE(packed);
         EXPECT_FALSE(fs::exists(root / "out" / "game.win"));
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_NE(error.find(std::string("constant \"") + c.refused + "\""), std::string::npos) << error;
-        EXPECT_NE(error.find("(code that folds to one value)"), std::string::npos) << error;
-        EXPECT_NE(error.find("a text is written in quotes inside the JSON string"), std::string::npos) << error;
+        // At the value's opening quote, on the file's one line; a value
+        // without quotes is shown as the text it may have been meant as.
+        const std::string key = std::string("\"") + c.refused + "\": ";
+        const std::string value = c.value;
+        std::string expected = "project.json:1:" + std::to_string(json.find(key) + key.size() + 1) +
+                               ": options: constant \"" + c.refused + "\": its value " +
+                               (value.empty() ? "" : value + " ") + c.why + " (code that folds to one value)";
+        if (value.find('"') == std::string::npos)
+          expected += "; a text is written in quotes inside the JSON string, as \"" + std::string(c.refused) +
+                      "\": \"\\\"" + value + "\\\"\"";
+        EXPECT_EQ(error, expected);
       }
     }
   }
-  // The line shows the text as it is to be written.
-  std::ofstream(root / "proj" / "project.json")
-      << R"({"name": "p", "options": {"constants": {"GREETING": "beta"}}})";
-  std::string error;
-  EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error));
-  EXPECT_EQ(error,
-            "options: constant \"GREETING\": its value beta is not a constant expression (code that folds to one "
-            "value); a text is written in quotes inside the JSON string, as \"GREETING\": \"\\\"beta\\\"\"");
+  // A value that is no string, and a name the runner refuses (at its key).
+  const std::pair<const char*, const char*> misplaced[] = {
+      {R"({"name": "p", "options": {"constants": {"LEVELS": 3}}})",
+       "project.json:1:51: options: constant \"LEVELS\" must be a string"},
+      {R"({"name": "p", "options": {"constants": {"A": "1", "2B": "1"}}})",
+       "project.json:1:51: options: constant name \"2B\" is not valid"},
+  };
+  for (const auto& [json, expected] : misplaced) {
+    std::ofstream(root / "proj" / "project.json") << json;
+    std::string error;
+    EXPECT_FALSE(Pack_Run((root / "proj").string(), (root / "out").string(), error));
+    EXPECT_EQ(error, expected);
+  }
   fs::remove_all(root);
 }
 
 // A call with the wrong number of arguments names the builtin and the count
 // it takes; "var x = 1" says how to write it; an unclosed block is reported
-// at its last line and names the line of its "{".
+// at its last line and names the line of its "{"; a folded text too long is
+// refused for its length.
 TEST(PackRun, CompileErrorsSayInWordsWhatIsWrong) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("h5_words_" + std::to_string(::getpid()));
@@ -366,6 +398,11 @@ TEST(PackRun, CompileErrorsSayInWordsWhatIsWrong) {
       {"if (x > 0) {\n  draw_text(0, 0, \"hi\");\n\n",
        "draw.code: tql_Object_obj_a_Draw_0: Error in code at line 2:\n     draw_text(0, 0, \"hi\");\n\nat position 24: "
        "Symbol  } expected.\nthe { on line 1 is never closed"},
+      // A folded repetition past the longest text is refused for its length,
+      // not for its kinds.
+      {"s = 2000000000 * \"ab\";",
+       "draw.code: tql_Object_obj_a_Draw_0: Error in code at line 1:\n   s = 2000000000 * \"ab\";\n\nat position 19: "
+       "The text would be longer than 2147483646 characters."},
   };
   for (const auto& c : cases) {
     std::ofstream(root / "proj" / "draw.code") << c.code;

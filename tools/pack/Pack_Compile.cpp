@@ -12,6 +12,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorWords.h"
 #include "Files/Code/Code_Generate.h"
+#include "Files/Code/Code_Fold.h"
+#include "Files/Code/Code_Lex.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Parse.h"
 #include "Files/Code/Code_Resolve.h"
@@ -257,9 +259,52 @@ int32_t LineOfOffset(const std::string& text, const std::vector<uint8_t>& lines,
   return line;
 }
 
+// The compile error just reported as "at position N: MESSAGE" (N counted in
+// the text compiled), on one line.
+std::string CompileMessage() {
+  std::string text = TakeError();
+  const size_t at = text.rfind("position ");
+  if (at != std::string::npos) text = "at " + text.substr(at);
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+// What is wrong with a game constant's value text, in words that follow
+// "its value ", or "" when the text is exactly one expression that folds to
+// one value: the runner reads a text of blanks and comments, or one that
+// does not fold, as 0, and of more than one expression only the first.
+std::string ValueFault(const std::string& text) {
+  CCode code;
+  code.InitFromText(text.c_str(), 1);
+  TokenList tokens{0, 0, nullptr};
+  ResolvedList resolved{0, nullptr};
+  ParseNode root;
+  ParseNode_Init(&root, 0);
+  int32_t rest = -1;
+  bool ok = Code_Phase1_Lex(&code, &tokens) != 0 && Code_Phase2_Resolve(&code, &tokens, &resolved) != 0;
+  const bool empty = ok && (resolved.count <= 0 || resolved.pTokens[0].kind == eTOKEN_EOF);
+  ok = ok && !empty && Code_Phase3_ParseExpression(&code, &resolved, &root, &rest) != 0 &&
+       Code_Phase4_Fold(&code, &root) != 0;
+  std::string why;
+  if (empty)
+    why = text.empty() ? "is empty" : text + " holds no expression";
+  else if (!ok)
+    why = text + " does not compile: " + CompileMessage();
+  else if (root.kind != eNODE_CONSTANT)
+    why = text + " is not a constant expression";
+  else if (rest >= 0)
+    why = text + " is more than one expression";
+  ParseNode_Free(&root, false);
+  ResolvedList_Free(&resolved);
+  TokenList_Free(&tokens);
+  g_ErrorState.codeError = 0;
+  return why;
+}
+
 }  // namespace
 
-bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
+bool PackCompile_Begin(const PackCompileNames& names, std::string& error, PackRefusedConstant* refused) {
   PackCompile_End();
   g_pNames = new ProjectNames();
   Fill(g_pNames->objects, names.objects);
@@ -292,16 +337,18 @@ bool PackCompile_Begin(const PackCompileNames& names, std::string& error) {
   for (const auto& [name, value] : names.constants) {
     bool folded = true;
     if (Code_Constant_AddChecked(name.c_str(), value.c_str(), &folded) == 0) {
-      error = "constant name \"" + name + "\" is not valid";
+      error = "options: constant name \"" + name + "\" is not valid";
+      if (refused != nullptr) *refused = {name, true};
       return false;
     }
-    // The runner reads an empty value, or one that is no constant
-    // expression, as 0: a word meant as a text is the usual slip.
-    if (!folded || value.empty()) {
-      error = "options: constant \"" + name + "\": its value " +
-              (value.empty() ? std::string("is empty") : value + " is not a constant expression") +
-              " (code that folds to one value); a text is written in quotes inside the JSON string, as \"" + name +
-              "\": \"\\\"" + value + "\\\"\"";
+    std::string why = ValueFault(value);
+    if (why.empty() && !folded) why = value + " is not a constant expression";
+    if (!why.empty()) {
+      error = "options: constant \"" + name + "\": its value " + why + " (code that folds to one value)";
+      // Words meant as a text are the usual slip: the line shows them quoted.
+      if (value.find_first_of("\"'") == std::string::npos)
+        error += "; a text is written in quotes inside the JSON string, as \"" + name + "\": \"\\\"" + value + "\\\"\"";
+      if (refused != nullptr) *refused = {name, false};
       return false;
     }
   }

@@ -39,11 +39,21 @@ struct PackCompileNames {
   std::vector<ExtensionFunction> extensionFunctions;
 };
 
+// A game constant that PackCompile_Begin refused: its name, and whether the
+// name itself is at fault (else its value).
+struct PackRefusedConstant {
+  std::string name;
+  bool nameAtFault = false;
+};
+
 // Sets the compiler up for one project: builtin variables and constants, the
 // resource and script names, the game's constants. The runner's builtin
 // functions must be registered already (RunnerRegisterBuiltins). False with a
-// message when a constant is refused.
-bool PackCompile_Begin(const PackCompileNames& names, std::string& error);
+// message, and the constant in refused, when a constant is refused: a name
+// the runner refuses, or a value that is not exactly one expression folding
+// to one value (not empty, not only a comment, nothing after the first
+// expression), which the runner would read as 0 or as its first expression.
+bool PackCompile_Begin(const PackCompileNames& names, std::string& error, PackRefusedConstant* refused = nullptr);
 // Declares the globalvar names of a unit's text. False with the compile error.
 bool PackCompile_Declare(const std::string& unitName, const std::string& text, std::string& error);
 // Compiles a program text into a unit. False with the compile error (the

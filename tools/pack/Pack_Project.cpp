@@ -113,7 +113,7 @@ void ReadOptions(json_object* root, PackOptions& o) {
   if (json_object* constants = PackJson_Member(opt, "constants", json_type_object, where)) {
     json_object_object_foreach(constants, key, value) {
       if (!json_object_is_type(value, json_type_string))
-        throw PackError(std::string("options: constant \"") + key + "\" must be a string");
+        throw PackError(std::string("options: constant \"") + key + "\" must be a string", value);
       o.constants.emplace_back(key, json_object_get_string(value));
     }
   }
@@ -781,7 +781,7 @@ std::vector<std::string> Names(const std::vector<T>& list) {
 // are declared. A compile error fails the pack with the compiler's text. The
 // game's constants are code too: their values are checked whatever form the
 // code takes (as text the runner compiles the units when it loads the game).
-void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
+void CompileUnits(PackGame& game, std::vector<PendingUnit>& units, json_object* constants) {
   if (units.empty() && game.options.constants.empty()) return;
   const bool registered = g_Builtins.count == 0;
   if (registered) RunnerRegisterBuiltins();
@@ -804,7 +804,17 @@ void CompileUnits(PackGame& game, std::vector<PendingUnit>& units) {
     }
   }
   std::string error;
-  bool ok = PackCompile_Begin(names, error);
+  PackRefusedConstant refused;
+  bool ok = PackCompile_Begin(names, error, &refused);
+  if (!ok) {
+    // At the refused constant's value, or its key when the name is at fault.
+    PackCompile_End();
+    if (registered) Code_Function_Free();
+    if (refused.nameAtFault) throw PackError(error, constants, refused.name);
+    json_object* value = nullptr;
+    if (constants != nullptr) json_object_object_get_ex(constants, refused.name.c_str(), &value);
+    throw PackError(error, value);
+  }
   if (game.codeText) {
     for (size_t u = 0; ok && u < units.size(); u++) {
       PendingUnit& pending = units[u];
@@ -917,7 +927,9 @@ PackGame Pack_ParseProject(const std::string& projectText, const std::string& pr
                 json_object_object_get_ex(root, "last_instance_id", &unused),
                 json_object_object_get_ex(root, "last_tile_id", &unused),
                 PackJson_Member(root, "room_order", json_type_array, "project.json"));
-    CompileUnits(game, reader.units);
+    json_object* options = PackJson_Member(root, "options", json_type_object, "project.json");
+    CompileUnits(game, reader.units,
+                 options != nullptr ? PackJson_Member(options, "constants", json_type_object, "options") : nullptr);
   } catch (const PackError& e) {
     const std::string located = PackJson_Locate(jsonText, root, e);
     json_object_put(root);

@@ -44,6 +44,11 @@ int Fail(CCode* code, int32_t position, const char* message) {
   return 0;
 }
 
+// A join or repetition of texts whose result no string value can hold
+// (longer than kStringMaxLength): the kinds are right, the length is not.
+constexpr const char* kTextTooLong = "The text would be longer than 2147483646 characters.";
+static_assert(kStringMaxLength == 2147483646, "the message names the limit");
+
 // A refused pair of kinds: the message, and on the line after it the
 // operator and the kinds it met in words.
 int FailKinds(CCode* code, int32_t position, const char* message, int32_t op, const RValue* left,
@@ -247,7 +252,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       }
       if (IsString(left) && IsString(right)) {
         char* const text = JoinTexts(TextOf(left), TextOf(right));
-        if (text == nullptr) return Fail(code, position, "Wrong type of arguments to +.");
+        if (text == nullptr) return Fail(code, position, kTextTooLong);
         SetOwnedString(left, text);
         return 1;
       }
@@ -263,7 +268,7 @@ int Code_Operator_Binary(CCode* code, int32_t position, int32_t op, RValue* left
       }
       if (IsReal(left) && IsString(right)) {
         char* text = String_Repeat(TextOf(right), Real_QuantityRoundToInt32(left->val));
-        if (text == nullptr) return Fail(code, position, "Wrong type of arguments to *.");
+        if (text == nullptr) return Fail(code, position, kTextTooLong);
         SetOwnedString(left, text);
         return 1;
       }

@@ -657,14 +657,16 @@ int Code_Phase3_ParseProgram(CCode* code, const ResolvedList* list, ParseNode* r
   return Parser::Failed() ? 0 : 1;
 }
 
-int Code_Phase3_ParseExpression(CCode* code, const ResolvedList* list, ParseNode* root) {
+int Code_Phase3_ParseExpression(CCode* code, const ResolvedList* list, ParseNode* root, int32_t* rest) {
   g_ErrorState.codeError = 0;
   Parser p{code, list->pTokens, list->count, 0, 0};
   ParseNode_Init(root, p.Pos(0));
+  if (rest != nullptr) *rest = -1;
   if (list->count <= 0 || p.Kind(0) == eTOKEN_EOF) {
     root->kind = eNODE_CONSTANT;
     return 1;
   }
-  p.Expression(0, root);
+  const int32_t next = p.Expression(0, root);
+  if (rest != nullptr && !Parser::Failed() && p.Kind(next) != eTOKEN_EOF) *rest = p.Pos(next);
   return Parser::Failed() ? 0 : 1;
 }

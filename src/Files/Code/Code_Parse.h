@@ -63,8 +63,9 @@ struct ParseNode {
 // first error. root must have been set up with ParseNode_Init.
 int Code_Phase3_ParseProgram(CCode* code, const ResolvedList* list, ParseNode* root);
 // An empty text gives the constant 0; tokens after the first complete
-// expression are ignored.
-int Code_Phase3_ParseExpression(CCode* code, const ResolvedList* list, ParseNode* root);
+// expression are ignored. rest, when given, receives the text position of
+// the first token after the expression, or -1 when none follows.
+int Code_Phase3_ParseExpression(CCode* code, const ResolvedList* list, ParseNode* root, int32_t* rest = nullptr);
 
 // Kind -1, no children, no value, the position.
 void ParseNode_Init(ParseNode* node, int32_t position);
