@@ -136,8 +136,8 @@ class IBuffer {
   // The runner's own, lent to game code for an event and let go of after it
   // (Buffer_DeleteHeld).
   bool m_Lent = false;
-  // Posted events that name the buffer and keep it from the runner until they
-  // are delivered (game code may still delete it).
+  // Posted events that name the buffer and keep it until they are delivered:
+  // a delete by the runner or by game code meanwhile only marks it released.
   int32_t m_EventHolds = 0;
   bool m_OwnsStorage = true;
   // Given by the buffer table, never twice in a run: a holder of an id tells

@@ -32,10 +32,11 @@ BufferHold Buffer_Hold(int32_t id);
 // The held buffer while the id still names it, else null.
 IBuffer* Buffer_Held(const BufferHold& hold);
 // Deletes the buffer with the id while it is the one with the serial: the
-// runner's own buffers, lent to game code for one event. One still in use
-// (m_UseCount, a buffer sound made from it) or held by a posted event is only
-// marked released; its last holder deletes it (or hands it to an event that
-// does).
+// runner's own buffers, lent to game code for one event, and game code's
+// delete of a buffer held by a posted event. One still in use (m_UseCount, a
+// buffer sound made from it) or held by a posted event is only marked
+// released; its last holder deletes it (or hands it to an event that does).
+// Until then its id is not taken again.
 void Buffer_DeleteHeld(int32_t id, int64_t serial);
 // The end of a posted event that named the buffer: with heldUse the event
 // held it from the runner (m_EventHolds, a lent buffer a playback event

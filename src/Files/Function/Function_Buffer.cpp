@@ -90,7 +90,9 @@ void F_BUFFER_Delete(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     Code_RuntimeError("Cannot delete buffer, it's in use", false);
     return;
   }
-  Buffer_Delete(id);
+  // A buffer a posted playback event still names (m_EventHolds) goes once
+  // that event is over: until then its id names no buffer of the game's.
+  Buffer_DeleteHeld(id, buffer->m_Serial);
 }
 
 void F_BUFFER_Write(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -223,9 +223,17 @@ void Run_HandleAlarms() {
   const ProfiledSection section(kProfileStage, kProfileAlarms);
   const uint64_t stamp = Instance_TakePassStamp();
   for (int32_t i = 0; i < kInstanceAlarmCount; i++) {
+    const EventPassLookup lookup(eEventAlarm, i);
     Dispatch_ForEachListed(eEventAlarm, i, stamp, [&](CInstance* inst) {
+      // The walk keeps the list the pass began with: an event before this
+      // instance may have taken the alarm's event from its object (a new
+      // parent, its parent deleted). Its alarm then waits for the event to
+      // come back rather than reaching 0 with nothing to run.
+      int32_t foundIn = 0;
+      CEvent* const event = lookup.Find(inst, &foundIn);
+      if (event == nullptr) return;
       if (inst->m_alarms[i] >= 0) inst->m_alarms[i]--;
-      if (inst->m_alarms[i] == 0) PerformEvent_Instance(inst, inst, eEventAlarm, i);
+      if (inst->m_alarms[i] == 0) PerformEvent_Found(inst, inst, event, foundIn, eEventAlarm, i);
     });
   }
 }

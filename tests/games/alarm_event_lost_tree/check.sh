@@ -1,0 +1,1 @@
+../alarm_event_lost/check.sh
