@@ -804,6 +804,22 @@ int ExecStatement(CodeExecContext* context, const ParseNode* node, RValue* resul
 }
 }  // namespace
 
+namespace {
+// The innermost run whose failure is reported, or null.
+CodeTreeFailure* g_pTreeFailure = nullptr;
+}  // namespace
+
+void Code_Interpret_HoldFailure(CodeTreeFailure* failure) {
+  failure->pOuter = g_pTreeFailure;
+  g_pTreeFailure = failure;
+}
+
+void Code_Interpret_ReleaseFailure(CodeTreeFailure* failure) {
+  g_pTreeFailure = failure->pOuter;
+  delete failure->pLocals;
+  failure->pLocals = nullptr;
+}
+
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (code->m_pTree == nullptr) return 1;
   CodeExecContext context{self, other, nullptr, code};
@@ -818,6 +834,13 @@ int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* resul
   else status = Code_Exec_Program(&context, code->m_pTree, value);
   g_VMState.pTreeContext = outer;
   RValue_Free(&scratch);
+  // The first code that fails keeps its self and locals for the report.
+  if (status == eEXEC_ERROR && g_pTreeFailure != nullptr && !g_pTreeFailure->held) {
+    g_pTreeFailure->held = true;
+    g_pTreeFailure->pSelf = self;
+    g_pTreeFailure->pLocals = context.pLocals;
+    context.pLocals = nullptr;
+  }
   delete context.pLocals;
   return status == eEXEC_ERROR ? 0 : 1;
 }
