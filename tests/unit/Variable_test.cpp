@@ -109,6 +109,8 @@ const VariableWorld kWorld = {
       Walk(of, visit, context);
     },
     [](CInstance* inst) { return Fake(inst)->id; },
+    nullptr,  // no walk one instance at a time: the accessors take none
+    nullptr,
 };
 
 class VariableTest : public ::testing::Test {

@@ -359,21 +359,41 @@ void BuildReport(TErrStreamConsole& report, const char* title, const char* messa
 
 }  // namespace
 
-void Code_RuntimeError(const char* message, bool fatal) {
+namespace {
+
+void ReportRuntimeError(const char* message, bool fatal, bool inScope, CInstance* self, const CVariableList* locals) {
   if (message == nullptr) message = "";
-  const VMContext* const context = g_VMState.pCurrentContext;
   TErrStreamConsole report;
   BuildReport(report, fatal ? "FATAL ERROR in" : "ERROR in", message);
 
   if (!g_ErrorState.fatalError) {
     Code_ShowError(report.Text(), fatal);
-    if (g_ErrorState.showErrors && context != nullptr) {
-      DumpVariables("Local Variables : \n", VM_RunningLocals(context));
-      if (g_pVariableWorld != nullptr && g_pVariableWorld->instanceVariables != nullptr && context->pSelf != nullptr)
-        DumpVariables("Self Variables : \n", g_pVariableWorld->instanceVariables(context->pSelf));
+    if (g_ErrorState.showErrors && inScope) {
+      DumpVariables("Local Variables : \n", locals);
+      if (g_pVariableWorld != nullptr && g_pVariableWorld->instanceVariables != nullptr && self != nullptr)
+        DumpVariables("Self Variables : \n", g_pVariableWorld->instanceVariables(self));
     }
     if (g_ErrorState.showErrors) DumpVariables("Global Variables : \n", g_Globals.pList);
   }
+}
+
+}  // namespace
+
+void Code_RuntimeError(const char* message, bool fatal) {
+  // The running code's locals and self: the virtual machine's, else those of
+  // the code the tree interpreter runs.
+  const VMContext* const context = g_VMState.pCurrentContext;
+  if (context != nullptr) {
+    ReportRuntimeError(message, fatal, true, context->pSelf, VM_RunningLocals(context));
+  } else if (const CodeExecContext* const tree = g_VMState.pTreeContext; tree != nullptr) {
+    ReportRuntimeError(message, fatal, true, tree->pSelf, tree->pLocals);
+  } else {
+    ReportRuntimeError(message, fatal, false, nullptr, nullptr);
+  }
+}
+
+void Code_RuntimeErrorIn(const char* message, bool fatal, CInstance* self, const CVariableList* locals) {
+  ReportRuntimeError(message, fatal, true, self, locals);
 }
 
 // --- Life cycle ----------------------------------------------------------------------

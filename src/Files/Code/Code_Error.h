@@ -73,6 +73,9 @@ class TErrStreamConsole : public tagIConsole {
 void Code_CompileError(CCode* code, int32_t position, const char* message);
 // Builds the run-time error report and shows it. message may be null.
 void Code_RuntimeError(const char* message, bool fatal);
+// The same for code that has ended: the variables dumped are self's and
+// locals' (either may be null).
+void Code_RuntimeErrorIn(const char* message, bool fatal, CInstance* self, const CVariableList* locals);
 // Shows an error: the box, error_last, "ERROR!!! :: %s\n" on ErrorConsole,
 // error_occurred; a fatal error sets the room-change code -400.
 void Code_ShowError(const char* text, bool fatal);

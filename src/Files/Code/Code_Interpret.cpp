@@ -424,16 +424,14 @@ bool WithLive(CInstance* inst) {
   return world != nullptr && !world->isMarked(inst) && !world->isDeactivated(inst);
 }
 
-// The instances a with over all or an object visits, in list order.
+// Instances gathered when a with starts.
 struct WithList {
   CInstance** items = nullptr;  // memory-manager block
   int32_t count = 0;
   int32_t capacity = 0;
 };
 
-// The candidates are the instances in play when the with starts.
 bool WithCollect(CInstance* inst, void* data) {
-  if (!WithLive(inst)) return true;
   WithList* const list = static_cast<WithList*>(data);
   if (list->count == list->capacity) {
     list->capacity = list->capacity == 0 ? 16 : list->capacity * 2;
@@ -443,6 +441,51 @@ bool WithCollect(CInstance* inst, void* data) {
   list->items[list->count++] = inst;
   return true;
 }
+
+// The instances a with over all or an object has reached: a walk reaches
+// each once, whatever lists it joins. Open addressing in a memory-manager
+// block, grown at half full.
+struct WithReached {
+  CInstance** slots = nullptr;
+  uint32_t capacity = 0;  // a power of two, or 0
+  uint32_t count = 0;
+  WithReached() = default;
+  WithReached(const WithReached&) = delete;
+  WithReached& operator=(const WithReached&) = delete;
+  ~WithReached() { MemoryManager::Free(slots); }
+
+  static uint32_t Slot(const CInstance* inst, uint32_t mask) {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(inst);
+    return uint32_t((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+  }
+  void Place(CInstance* inst) {
+    uint32_t i = Slot(inst, capacity - 1);
+    while (slots[i] != nullptr) i = (i + 1) & (capacity - 1);
+    slots[i] = inst;
+  }
+  // 1 when inst is new (now reached), 0 when it was reached before.
+  bool Add(CInstance* inst) {
+    if (capacity != 0) {
+      for (uint32_t i = Slot(inst, capacity - 1); slots[i] != nullptr; i = (i + 1) & (capacity - 1)) {
+        if (slots[i] == inst) return false;
+      }
+    }
+    if (2 * (count + 1) > capacity) {
+      CInstance** const old = slots;
+      const uint32_t oldCapacity = capacity;
+      capacity = capacity == 0 ? 16 : capacity * 2;
+      slots = static_cast<CInstance**>(MemoryManager::Alloc(uint32_t(sizeof(CInstance*)) * capacity, __FILE__,
+                                                            __LINE__, MemoryFill::Zero));
+      for (uint32_t i = 0; i < oldCapacity; ++i) {
+        if (old[i] != nullptr) Place(old[i]);
+      }
+      MemoryManager::Free(old);
+    }
+    Place(inst);
+    ++count;
+    return true;
+  }
+};
 
 int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
   double real = 0;
@@ -473,20 +516,34 @@ int ExecWith(CodeExecContext* context, const ParseNode* node, RValue* result) {
     CInstance* const inst = world->findById(target);
     return inst != nullptr && WithLive(inst) ? once(inst, self) : eEXEC_OK;
   }
-  WithList list;
-  if (target == eTARGET_ALL) world->forEachInRoom(WithCollect, &list);
-  else if (target >= 0) world->forEachOfObject(target, true, WithCollect, &list);
+  if ((target != eTARGET_ALL && target < 0) || world->listNext == nullptr) return eEXEC_OK;
+  // The instances given the object in this stage and not yet in its lists
+  // join as they stand when the with starts; one given it by the body is not
+  // linked after the next instance, and is not reached.
+  WithList pending;
+  if (target >= 0) world->forEachPendingOfObject(target, WithCollect, &pending);
+  // Each instance of the list is taken when the one before it has its turn,
+  // from the list as it stands then: one the body created is reached when it
+  // is linked after the instance that was next, and one it destroyed or
+  // deactivated is passed over when reached.
+  WithReached reached;
+  CInstance* next = world->listNext(target, nullptr);
+  int32_t k = 0;
   status = eEXEC_OK;
-  for (int32_t k = 0; k < list.count; ++k) {
-    // Instances the body destroyed are only marked, and passed over here; one
-    // it deactivated is still in the room and keeps its turn, as in the VM.
-    if (world->isMarked(list.items[k])) continue;
-    const int s = WithRun(context, body, list.items[k], self, result);
+  while (next != nullptr || k < pending.count) {
+    CInstance* inst = next;
+    if (inst != nullptr) {
+      next = world->listNext(target, inst);  // taken before the body runs
+    } else {
+      inst = pending.items[k++];
+    }
+    if (!reached.Add(inst) || !WithLive(inst)) continue;
+    const int s = WithRun(context, body, inst, self, result);
     if (s == eEXEC_OK || s == eEXEC_CONTINUE) continue;
     status = s == eEXEC_BREAK ? eEXEC_OK : s;
     break;
   }
-  MemoryManager::Free(list.items);
+  MemoryManager::Free(pending.items);
   return status;
 }
 
@@ -747,6 +804,22 @@ int ExecStatement(CodeExecContext* context, const ParseNode* node, RValue* resul
 }
 }  // namespace
 
+namespace {
+// The innermost run whose failure is reported, or null.
+CodeTreeFailure* g_pTreeFailure = nullptr;
+}  // namespace
+
+void Code_Interpret_HoldFailure(CodeTreeFailure* failure) {
+  failure->pOuter = g_pTreeFailure;
+  g_pTreeFailure = failure;
+}
+
+void Code_Interpret_ReleaseFailure(CodeTreeFailure* failure) {
+  g_pTreeFailure = failure->pOuter;
+  delete failure->pLocals;
+  failure->pLocals = nullptr;
+}
+
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (code->m_pTree == nullptr) return 1;
   CodeExecContext context{self, other, nullptr, code};
@@ -761,6 +834,13 @@ int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* resul
   else status = Code_Exec_Program(&context, code->m_pTree, value);
   g_VMState.pTreeContext = outer;
   RValue_Free(&scratch);
+  // The first code that fails keeps its self and locals for the report.
+  if (status == eEXEC_ERROR && g_pTreeFailure != nullptr && !g_pTreeFailure->held) {
+    g_pTreeFailure->held = true;
+    g_pTreeFailure->pSelf = self;
+    g_pTreeFailure->pLocals = context.pLocals;
+    context.pLocals = nullptr;
+  }
   delete context.pLocals;
   return status == eEXEC_ERROR ? 0 : 1;
 }

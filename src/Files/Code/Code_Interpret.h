@@ -51,6 +51,19 @@ int Code_Exec_Program(CodeExecContext* context, const ParseNode* root, RValue* r
 int Code_Exec_Block(CodeExecContext* context, const ParseNode* block, RValue* result);
 int Code_Exec_Statement(CodeExecContext* context, const ParseNode* node, RValue* result);
 
+// Where the first code that failed stood, for the error report made after a
+// run on the tree interpreter (Code_ExecuteReportErrors): its self and its
+// locals, handed over by that code's run. Bracket the run with Hold and
+// Release; Release deletes the locals.
+struct CodeTreeFailure {
+  CInstance* pSelf = nullptr;
+  CVariableList* pLocals = nullptr;
+  bool held = false;
+  CodeTreeFailure* pOuter = nullptr;
+};
+void Code_Interpret_HoldFailure(CodeTreeFailure* failure);
+void Code_Interpret_ReleaseFailure(CodeTreeFailure* failure);
+
 // The engine Code_Execute calls with the virtual machine off: 1 on success, 0
 // when the code ended with an error.
 int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* result);

@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Interpret.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Base/GameFile.h"
@@ -422,11 +423,14 @@ namespace {
 
 __attribute__((noinline)) int ExecuteOnTreeReportErrors(CInstance* self, CInstance* other, CCode* code,
                                                         RValue* result) {
+  CodeTreeFailure failure;
+  Code_Interpret_HoldFailure(&failure);
   const int ok = Code_Execute(self, other, code, result);
   if (ok == 0) {
-    Code_RuntimeError(g_ErrorState.pLastCodeError, false);
+    Code_RuntimeErrorIn(g_ErrorState.pLastCodeError, false, failure.held ? failure.pSelf : self, failure.pLocals);
     g_ErrorState.codeError = 0;
   }
+  Code_Interpret_ReleaseFailure(&failure);
   return ok;
 }
 

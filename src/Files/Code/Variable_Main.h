@@ -159,6 +159,17 @@ struct VariableWorld {
   // offered once.
   void (*forEachOfObject)(int32_t object, bool activations, VariableInstanceVisitor visit, void* context);
   int32_t (*instanceId)(CInstance* inst);                // the instance's id (error reports)
+  // A walk that takes one instance at a time from its list as the list stands
+  // then (the tree interpreter's with), holding only the instance last taken
+  // (no code frees an instance while code runs). The instance after taken
+  // (null: the first) in the room's active list (target -3 all) or in the
+  // object's descendant list (an object index; without an object, the
+  // room's instances that carry the index); null at the end of the list, or
+  // when the list no longer holds taken.
+  CInstance* (*listNext)(int32_t target, CInstance* taken);
+  // The pending instances that join a walk over the object's instances
+  // (those of forEachOfObject with activations that its list does not hold).
+  void (*forEachPendingOfObject)(int32_t object, VariableInstanceVisitor visit, void* context);
 };
 // Null (the default) leaves instances without variables and targets empty.
 extern const VariableWorld* g_pVariableWorld;

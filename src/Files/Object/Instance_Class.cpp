@@ -83,10 +83,36 @@ void World_ForEachInRoom(VariableInstanceVisitor visit, void* context) {
   }
 }
 
+CInstance* World_ListNext(int32_t target, CInstance* taken) {
+  const CObject* const obj = target >= 0 ? Object_FindById(target) : nullptr;
+  if (obj != nullptr) {
+    // Only the nodes' values are compared: taken's node may be gone.
+    const SLinkedListNode<CInstance>* node = obj->m_AllInstances.m_pFirst;
+    if (taken != nullptr) {
+      while (node != nullptr && node->m_pValue != taken) node = node->m_pNext;
+      if (node != nullptr) node = node->m_pNext;
+    }
+    return node != nullptr ? node->m_pValue : nullptr;
+  }
+  InstanceList* const room = g_Instances.pRunList;
+  CInstance* inst = room->m_pFirst;
+  if (taken != nullptr) inst = room->Holds(taken) ? taken->m_pNext : nullptr;
+  if (target >= 0) {
+    while (inst != nullptr && inst->m_objectIndex != target) inst = inst->m_pNext;
+  }
+  return inst;
+}
+
+void World_ForEachPendingOfObject(int32_t object, VariableInstanceVisitor visit, void* context) {
+  Instance_ForEachPendingOfObject(object, Object_FindById(object), true, true,
+                                  [&](CInstance* inst) { return visit(inst, context); });
+}
+
 const VariableWorld kInstanceWorld = {
     World_Variables,     World_IsMarked,        World_IsDeactivated,      World_ObjectIndex,       Instance_FindById,
     World_ForEachInRoom, Instance_ForEachOfObject,
     [](CInstance* inst) { return inst->m_id; },
+    World_ListNext,      World_ForEachPendingOfObject,
 };
 
 }  // namespace

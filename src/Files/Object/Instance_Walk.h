@@ -19,12 +19,36 @@ bool Instance_JoinsWalk(const CInstance* inst, int32_t object, const CObject* ob
 // The pending list holds the instance.
 bool Instance_IsPending(InstancePendingList list, const CInstance* inst);
 
+// The pending instances that join a walk of object's instances (obj its
+// object, null for none): with changes, the pending object changes whose
+// object index is the object; with activations, the pending activations
+// (Instance_JoinsWalk). Each once. visit(inst) returns false to stop; so does
+// this, then. The lists are read afresh at each entry: a visitor may add to
+// them.
+template <typename Visit>
+bool Instance_ForEachPendingOfObject(int32_t object, const CObject* obj, bool changes, bool activations, Visit visit) {
+  if (changes) {
+    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
+      CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
+      if (Instance_JoinsWalk(inst, object, obj, false) && !visit(inst)) return false;
+    }
+  }
+  if (!activations) return true;
+  for (int32_t i = 0; i < Instance_PendingCount(ePendingActivation); i++) {
+    CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
+    if (!Instance_JoinsWalk(inst, object, obj, true)) continue;
+    // One also on the object-change list may have been offered there.
+    if (changes && Instance_IsPending(ePendingObjectChange, inst) && Instance_JoinsWalk(inst, object, obj, false)) continue;
+    if (!visit(inst)) return false;
+  }
+  return true;
+}
+
 // The object's descendant list as it stands: an instance changed during the
 // stage stays in its old object's lists until the change is applied, and is
-// reached through them. With changes, then the pending object changes whose
-// object index is the object; with activations, then the pending activations
-// (Instance_JoinsWalk). Each instance once. visit(inst) returns false to
-// stop. See Instance_ForEachOfObject.
+// reached through them. Then the pending instances that join the walk
+// (Instance_ForEachPendingOfObject). Each instance once. visit(inst) returns
+// false to stop. See Instance_ForEachOfObject.
 template <typename Visit>
 void Instance_ForEachOfObjectInline(int32_t object, bool changes, bool activations, Visit visit) {
   const CObject* const obj = Object_FindById(object);
@@ -41,19 +65,5 @@ void Instance_ForEachOfObjectInline(int32_t object, bool changes, bool activatio
       node = next;
     }
   }
-  // The pending lists are read afresh at each entry: a visitor may add to them.
-  if (changes) {
-    for (int32_t i = 0; i < Instance_PendingCount(ePendingObjectChange); i++) {
-      CInstance* const inst = Instance_PendingAt(ePendingObjectChange, i);
-      if (Instance_JoinsWalk(inst, object, obj, false) && !visit(inst)) return;
-    }
-  }
-  if (!activations) return;
-  for (int32_t i = 0; i < Instance_PendingCount(ePendingActivation); i++) {
-    CInstance* const inst = Instance_PendingAt(ePendingActivation, i);
-    if (!Instance_JoinsWalk(inst, object, obj, true)) continue;
-    // One also on the object-change list may have been offered there.
-    if (changes && Instance_IsPending(ePendingObjectChange, inst) && Instance_JoinsWalk(inst, object, obj, false)) continue;
-    if (!visit(inst)) return;
-  }
+  Instance_ForEachPendingOfObject(object, obj, changes, activations, visit);
 }

@@ -1,0 +1,1 @@
+../error_self_variables/check.sh

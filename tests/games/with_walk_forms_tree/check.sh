@@ -1,0 +1,1 @@
+../with_walk_forms/check.sh
