@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Packs one game project, plays it headless and checks what it produced.
-#   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR [PACKER_OPTION...]
+#   run_game_test.sh PACKER RUNNER PROJECT_DIR WORK_DIR [--tree] [PACKER_OPTION...]
 # Packer options follow the project (--code-text: the runner compiles the
-# code text when it loads the game). A project with a file named
-# "both_code_forms" is run twice by ctest: packed as bytecode and as code
-# text, with the same checks.
+# code text when it loads the game). --tree plays the tree interpreter's
+# form: the code packed as text (--code-text) and the runner's word -oldexec
+# after the project's runner_args; the files of the project's folder tree/
+# (if any) replace the project's own for this form: the game is packed and
+# checked from a copy of the project with them laid over it (its check.sh
+# finds beside it what it names in tests/games as ../NAME). An override
+# replaces a file and cannot take one away: a check the tree form must not
+# make gets a file of its own (expected_exit holding 0, say).
+# ctest plays every project as bytecode (game.NAME); each marker file adds
+# one form: a file named "both_code_forms" adds the code text
+# (game.NAME.code_text), a file named "three_code_forms" the tree
+# interpreter's (game.NAME.tree, with --tree); a game played in all three
+# forms holds both. Every form runs the same checks.
 # The project's check.sh (if any) runs last with WORK_DIR as argument; without
 # one, expected.txt must appear, line by line in order, in the console.
 # A project with a file named "window" is played in a window on a virtual X
@@ -62,15 +72,37 @@
 set -euo pipefail
 PACK=$1 RUNNER=$2 PROJECT=$3 WORK=$4
 shift 4
+TREE=
+[ "${1:-}" = --tree ] && { TREE=1; shift; }
+rm -rf "$WORK"
+# copy_project: packs and checks from a copy of the project, in a folder
+# beside links to everything else in the project's parent folder (the files
+# and games of tests/games that check scripts name as ../NAME).
+copy_project() {
+  [ -d "$WORK/project" ] && return
+  mkdir -p "$WORK/project"
+  local name entry
+  name=$(basename "$PROJECT")
+  for entry in "$(dirname "$PROJECT")"/*; do
+    [ "$(basename "$entry")" != "$name" ] && ln -s "$entry" "$WORK/project/"
+  done
+  PACK_FROM=$WORK/project/$name
+  cp -RL "$PROJECT" "$PACK_FROM"
+}
+PACK_FROM=$PROJECT
+if [ -n "$TREE" ] && [ -d "$PROJECT/tree" ]; then
+  copy_project
+  cp -RL "$PROJECT/tree/." "$PACK_FROM/"
+  rm -rf "$PACK_FROM/tree"
+  PROJECT=$PACK_FROM
+fi
 LOCAL="$WORK/local"
 [ -f "$PROJECT/local_in_game" ] && LOCAL="$WORK/game/local"
-rm -rf "$WORK"; mkdir -p "$WORK/game" "$LOCAL"
+mkdir -p "$WORK/game" "$LOCAL"
 CODE_TEXT=()
-[ -f "$PROJECT/code_text" ] && CODE_TEXT=(--code-text)
-PACK_FROM=$PROJECT
+[ -f "$PROJECT/code_text" ] || [ -n "$TREE" ] && CODE_TEXT=(--code-text)
 if [ -f "$PROJECT/free_port" ]; then
-  PACK_FROM=$WORK/project
-  cp -RL "$PROJECT" "$PACK_FROM"
+  copy_project
   python3 - "$PACK_FROM/project.json" "$WORK/port" <<'PORT'
 import json
 import socket
@@ -120,10 +152,10 @@ ARGS=(--game "$WORK/game" --local "$LOCAL" --frames "$FRAMES"
 [ -f "$PROJECT/record" ] && ARGS+=(--record "$(cat "$PROJECT/record")")
 [ -f "$PROJECT/record_from.wav" ] && ARGS+=(--record-from "$PROJECT/record_from.wav")
 export RUNNER PROJECT
-if [ -f "$PROJECT/runner_args" ]; then
-  read -r -a WORDS < "$PROJECT/runner_args"
-  ARGS+=(-- "${WORDS[@]}")
-fi
+WORDS=()
+[ -f "$PROJECT/runner_args" ] && { read -r -a WORDS < "$PROJECT/runner_args" || true; }
+[ -n "$TREE" ] && WORDS+=(-oldexec)
+[ ${#WORDS[@]} -gt 0 ] && ARGS+=(-- "${WORDS[@]}")
 OPEN=
 if [ -f "$PROJECT/open_descriptors" ]; then
   read -r OPEN < "$PROJECT/open_descriptors"

@@ -22,6 +22,33 @@ uint32_t UTF16_Decode(uint32_t unit, uint32_t next, int32_t* used) {
   return 0xFFFD;
 }
 
+uint32_t UTF8_GetCode(const char** cursor) {
+  const auto* p = reinterpret_cast<const uint8_t*>(*cursor);
+  const uint32_t lead = *p++;
+  uint32_t value;
+  int more;
+  if ((lead & 0x80) == 0) {
+    value = lead;
+    more = 0;
+  } else if ((lead & 0x20) == 0) {
+    value = lead & 0x1F;
+    more = 1;
+  } else if ((lead & 0xF8) == 0xF0 && p[0] != 0 && p[1] != 0 && p[2] != 0) {
+    // A character beyond 16 bits: its four bytes are one character, so the
+    // text after it keeps every letter.
+    value = lead & 0x07;
+    more = 3;
+  } else {
+    value = lead & 0x0F;
+    more = 2;
+  }
+  // A missing byte is not shifted in: the value is made of the bytes present,
+  // so a cut sequence never needs more bytes to encode than it took.
+  for (int i = 0; i < more && *p != 0; i++) value = (value << 6) | (*p++ & 0x3F);
+  *cursor = reinterpret_cast<const char*>(p);
+  return value;
+}
+
 void UTF8_PutChar(char** text, uint32_t code) {
   if (code > 0x10FFFF) code = 0xFFFD;
   auto* p = reinterpret_cast<uint8_t*>(*text);

@@ -87,7 +87,13 @@ void Buffer_EventDone(int32_t id, int64_t serial, bool heldUse) {
   IBuffer* const buffer = Buffer_Held({id, serial});
   if (buffer == nullptr || buffer->m_EventHolds <= 0) return;
   buffer->m_EventHolds--;
-  if (buffer->m_EventHolds == 0 && buffer->m_UseCount == 0 && buffer->m_Released) Buffer_Delete(id);
+  Buffer_DeleteLetGo({id, serial});
+}
+
+void Buffer_DeleteLetGo(const BufferHold& hold) {
+  IBuffer* const buffer = Buffer_Held(hold);
+  if (buffer != nullptr && buffer->m_EventHolds == 0 && buffer->m_UseCount == 0 && buffer->m_Released)
+    Buffer_Delete(hold.id);
 }
 
 void Buffer_DeleteAll() {

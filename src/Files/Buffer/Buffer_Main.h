@@ -44,5 +44,9 @@ void Buffer_DeleteHeld(int32_t id, int64_t serial);
 // the runner let go of it; without, the buffer was the event's own and is let
 // go (Buffer_DeleteHeld).
 void Buffer_EventDone(int32_t id, int64_t serial, bool heldUse);
+// The one rule of a let-go buffer's delete, which every holder calls once it
+// stopped holding: the held buffer is deleted when the runner let go of it
+// (m_Released) and nothing holds it any more (no use, no event hold).
+void Buffer_DeleteLetGo(const BufferHold& hold);
 // Every buffer and the table (the game's teardown and tests).
 void Buffer_DeleteAll();

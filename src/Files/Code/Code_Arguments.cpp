@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/RealToInt.h"
+#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/VMState.h"
 #include "Files/Code/Code_Function.h"
@@ -23,6 +24,8 @@ const char* Code_GetArgString(const RValue* args, int index) {
                      index + 1);
   return nullptr;
 }
+
+bool Code_ArgIsNumber(const RValue* args, int index) { return Builtin_IsNumber(&args[index]); }
 
 double Code_GetArgReal(const RValue* args, int index) {
   const RValue* const arg = &args[index];

@@ -33,6 +33,12 @@ double Code_GetArgReal(const RValue* args, int index);
 inline double Code_GetArgRealOrZero(int argc, const RValue* args, int index) {
   return index < argc ? Code_GetArgReal(args, index) : 0.0;
 }
+// Kind tests of argument index, for the builtins that refuse or choose by
+// the kind of an argument: Code_ArgIsReal is true for exactly a real (a
+// 32-bit or 64-bit integer is none), Code_ArgIsNumber for any number (a real,
+// 32-bit or 64-bit integer, as Builtin_IsNumber counts them).
+inline bool Code_ArgIsReal(const RValue* args, int index) { return RValue_Kind(&args[index]) == VALUE_REAL; }
+bool Code_ArgIsNumber(const RValue* args, int index);
 // Integers come in the two families of Files/Base/RealToInt.h, and each
 // reader's name says which: a Quantity reader (an index, an id, a handle, a
 // count, a size, a coordinate) holds the ends of the 32-bit range for a number

@@ -1,14 +1,16 @@
 // Texts joined by additions, the one home of every join: the general add of
 // the VM, its fast forms, the tree interpreter and constant folding all join
-// texts here, under one limit. A text grows in its own block, so that
-// appending to a variable over and over copies the text a few times, not at
-// every append.
+// texts here, under one limit (and the fast forms store a joined or copied
+// text into a variable here: JoinInto, AssignText). A text grows in its own
+// block, so that appending to a variable over and over copies the text a few
+// times, not at every append.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/Code_RValue.h"
 #include "Files/Support/Support_String.h"
 #include "Memory/MemoryManager.h"
 
@@ -94,4 +96,54 @@ inline char* JoinTexts(const char* a, const char* b) {
   if (bn != 0) std::memcpy(text + an, b, bn);
   text[an + bn] = '\0';
   return text;
+}
+
+// A block kept for a shorter text holds at most this many bytes to spare.
+constexpr uint32_t kTextKeptSpare = 256;
+
+// Stores a copy of text (length characters) into slot (no array), as
+// pushing the text and popping it into the slot would: into the slot's own
+// text block when the copy fits and the block is not much larger, else into
+// a new block (the old text released).
+inline void AssignText(RValue* slot, const char* text, size_t length) {
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  const uint32_t capacity = MemoryManager_OwnSize(old);
+  char* target = old;
+  if (capacity <= length || capacity - length - 1 > kTextKeptSpare) {
+    target = NewTextBlock(length + 1);
+    MemoryManager::Free(old);
+  }
+  std::memcpy(target, text, length + 1);
+  slot->v64 = 0;
+  slot->pString = target;
+  slot->kind = VALUE_STRING;
+}
+
+// Stores the texts of parts (count of them) joined into slot, as adding
+// them and popping the sum into the slot would: the slot's own text block is
+// reused when it has room and is none of the parts, else a new block takes
+// the slot's place. False (nothing done) when the texts are too long.
+inline bool JoinInto(RValue* slot, const char* const* parts, int count) {
+  size_t lengths[3];
+  size_t total = 0;
+  for (int k = 0; k < count; ++k) {
+    lengths[k] = parts[k] != nullptr ? std::strlen(parts[k]) : 0;
+    total += lengths[k];
+  }
+  if (!TextJoinFits(total)) return false;
+  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
+  bool reuse = old != nullptr && MemoryManager_OwnSize(old) >= total + 1;
+  for (int k = 0; k < count && reuse; ++k) reuse = parts[k] != old;
+  char* const text = reuse ? old : NewTextBlock(total + 1);
+  size_t at = 0;
+  for (int k = 0; k < count; ++k) {
+    if (lengths[k] != 0) std::memcpy(text + at, parts[k], lengths[k]);
+    at += lengths[k];
+  }
+  text[at] = '\0';
+  slot->v64 = 0;
+  slot->pString = text;
+  slot->kind = VALUE_STRING;
+  if (!reuse && old != nullptr) MemoryManager::Free(old);
+  return true;
 }

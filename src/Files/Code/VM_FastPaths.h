@@ -625,27 +625,6 @@ static VM_INLINE const char* ConstantText(const VMOp* op, size_t* length) {
   return op->text;
 }
 
-// A block kept for a shorter text holds at most this many bytes to spare.
-constexpr uint32_t kTextKeptSpare = 256;
-
-// Stores a copy of text (length characters) into slot (no array), as
-// pushing the text and popping it into the slot would: into the slot's own
-// text block when the copy fits and the block is not much larger, else into
-// a new block (the old text released).
-static void AssignText(RValue* slot, const char* text, size_t length) {
-  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
-  const uint32_t capacity = MemoryManager_OwnSize(old);
-  char* target = old;
-  if (capacity <= length || capacity - length - 1 > kTextKeptSpare) {
-    target = NewTextBlock(length + 1);
-    MemoryManager::Free(old);
-  }
-  std::memcpy(target, text, length + 1);
-  slot->v64 = 0;
-  slot->pString = target;
-  slot->kind = VALUE_STRING;
-}
-
 // The slot that the plain pop `pop` stores into, when it exists and holds no
 // array; null otherwise.
 static VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* pop) {
@@ -653,35 +632,6 @@ static VM_INLINE RValue* PopTargetForText(const VMRunContext* ctx, const VMOp* p
   if (entry == nullptr) return nullptr;
   const uint32_t kind = entry->value.kind & VALUE_KIND_MASK;
   return kind == VALUE_ARRAY ? nullptr : &entry->value;
-}
-
-// Stores the texts of parts (count of them) joined into slot, as adding
-// them and popping the sum into the slot would: the slot's own text block is
-// reused when it has room and is none of the parts, else a new block takes
-// the slot's place. False (nothing done) when the texts are too long.
-static bool JoinInto(RValue* slot, const char* const* parts, int count) {
-  size_t lengths[3];
-  size_t total = 0;
-  for (int k = 0; k < count; ++k) {
-    lengths[k] = parts[k] != nullptr ? std::strlen(parts[k]) : 0;
-    total += lengths[k];
-  }
-  if (!TextJoinFits(total)) return false;
-  char* const old = (slot->kind & VALUE_KIND_MASK) == VALUE_STRING ? slot->pString : nullptr;
-  bool reuse = old != nullptr && MemoryManager_OwnSize(old) >= total + 1;
-  for (int k = 0; k < count && reuse; ++k) reuse = parts[k] != old;
-  char* const text = reuse ? old : NewTextBlock(total + 1);
-  size_t at = 0;
-  for (int k = 0; k < count; ++k) {
-    if (lengths[k] != 0) std::memcpy(text + at, parts[k], lengths[k]);
-    at += lengths[k];
-  }
-  text[at] = '\0';
-  slot->v64 = 0;
-  slot->pString = text;
-  slot->kind = VALUE_STRING;
-  if (!reuse && old != nullptr) MemoryManager::Free(old);
-  return true;
 }
 
 // The order of two texts as the comparisons take it: strcmp's sign; when

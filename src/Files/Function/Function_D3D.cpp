@@ -68,7 +68,6 @@ namespace {
 
 #define D3D_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
-bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 void Fatal(const char* text) { Code_RuntimeError(text, true); }
 
 void ReturnMatrix(RValue& result, const float m[16]) {
@@ -166,7 +165,7 @@ void F_D3DSetProjectionPerspective(D3D_ARGS) {
 void F_DrawEnableAlphaBlend(D3D_ARGS) {
   Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Code_RuntimeError("Illegal argument count", false);
-  if (!IsReal(arg[0])) return Code_RuntimeError("Illegal argument type: true/false expected", false);
+  if (!Code_ArgIsReal(arg, 0)) return Code_RuntimeError("Illegal argument type: true/false expected", false);
   GR_DrawState_Set_Alpha_Blend(int32_t(Code_GetArgQuantityUnsignedOrZero(argc, arg, 0)));
 }
 void F_DrawTextureFlush(D3D_ARGS) {
@@ -232,7 +231,7 @@ void F_StackDiscard(D3D_ARGS) { (void)argc; (void)arg; Code_ReturnReal(Result, G
 void F_TransformVertex(D3D_ARGS) {
   if (argc != 3) return Fatal("Illegal argument count or type");
   for (int i = 0; i < 3; ++i) {
-    if (!IsReal(arg[i])) return Fatal("Illegal argument type");
+    if (!Code_ArgIsReal(arg, i)) return Fatal("Illegal argument type");
   }
   float x = float(arg[0].val), y = float(arg[1].val), z = float(arg[2].val);
   GR_3D_TransformVertex(&x, &y, &z);
@@ -252,7 +251,7 @@ bool MatrixType(const RValue& v, int* type) {
 
 void F_MatrixGet(D3D_ARGS) {
   if (argc != 1) return Fatal("Illegal argument count");
-  if (!IsReal(arg[0])) return Fatal("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0)) return Fatal("Illegal argument type");
   int type = 0;
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
@@ -263,7 +262,7 @@ void F_MatrixGet(D3D_ARGS) {
 void F_MatrixSet(D3D_ARGS) {
   (void)Result;
   if (argc != 2) return Fatal("Illegal argument count");
-  if (!IsReal(arg[0]) || RValue_Kind(&arg[1]) != VALUE_ARRAY) return Fatal("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0) || RValue_Kind(&arg[1]) != VALUE_ARRAY) return Fatal("Illegal argument type");
   int type = 0;
   if (!MatrixType(arg[0], &type)) return;
   float m[16];
@@ -284,7 +283,7 @@ void F_MatrixBuild(D3D_ARGS) {
   if (argc != 9) return Fatal("Illegal argument count or type");
   float v[9];
   for (int i = 0; i < 9; ++i) {
-    if (!IsReal(arg[i])) return Fatal("Illegal argument type");
+    if (!Code_ArgIsReal(arg, i)) return Fatal("Illegal argument type");
     v[i] = float(arg[i].val);
   }
   float m[16];
@@ -305,7 +304,7 @@ void F_FrustumBuild(D3D_ARGS) {
 
 void F_FrustumTestSphere(D3D_ARGS) {
   if (argc != 4) return Fatal("Illegal argument count");
-  if (!IsReal(arg[0])) return Fatal("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0)) return Fatal("Illegal argument type");
   Code_ReturnReal(Result,
                   Frustum_TestSphere(Code_GetArgSingleOrZero(argc, arg, 0), Code_GetArgSingleOrZero(argc, arg, 1),
                                      Code_GetArgSingleOrZero(argc, arg, 2), Code_GetArgSingleOrZero(argc, arg, 3)));
@@ -324,7 +323,7 @@ bool LightIndex(int argc, const RValue* arg, int* index) {
 
 void F_LightDefineAmbient(D3D_ARGS) {
   (void)Result;
-  if (argc < 1 || !IsReal(arg[0])) return;
+  if (argc < 1 || !Code_ArgIsReal(arg, 0)) return;
   const uint32_t colour = Code_GetArgQuantityUnsignedOrZero(argc, arg, 0);
   GR_3D_Light_Set_Ambient(colour, uint32_t(Code_GetArgBitsTruncatedOrZero(argc, arg, 0)));
 }

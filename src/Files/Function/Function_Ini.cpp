@@ -25,7 +25,6 @@ const char* const kErrorNoChange = "Trying to change undefined INI file";
 constexpr size_t kRealTextSize = 400;
 
 bool IsString(const RValue* arg, int i) { return RValue_Kind(&arg[i]) == VALUE_STRING; }
-bool IsReal(const RValue* arg, int i) { return RValue_Kind(&arg[i]) == VALUE_REAL; }
 
 // The document, or null after the error.
 IniFile* Ini_Document(const char* error) {
@@ -81,14 +80,14 @@ void F_IniReadString(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
   const IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
   Code_ReturnString(Result, "");
-  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !(IsString(arg, 2) || IsReal(arg, 2))) {
+  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !(IsString(arg, 2) || Code_ArgIsReal(arg, 2))) {
     Code_RuntimeError("ini_read_string wrong type of arguments", false);
     return;
   }
   const IniKey* key = ini->FindKey(Ini_Text(arg, 0), Ini_Text(arg, 1));
   if (key != nullptr) {
     Code_ReturnString(Result, key->pValue);
-  } else if (IsReal(arg, 2)) {
+  } else if (Code_ArgIsReal(arg, 2)) {
     // Truncated toward zero; a default beyond the integers saturates.
     char text[16];
     std::snprintf(text, sizeof text, "%d", Real_IndexToInt32(arg[2].val));
@@ -100,7 +99,7 @@ void F_IniReadString(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
 
 void F_IniReadReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   Code_ReturnReal(Result, 0);
-  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !IsReal(arg, 2)) {
+  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !Code_ArgIsReal(arg, 2)) {
     Code_RuntimeError("ini_read_real wrong type of arguments", false);
     return;
   }
@@ -126,7 +125,7 @@ void F_IniWriteReal(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
   Code_ReturnReal(Result, 0);
   IniFile* ini = Ini_Document(kErrorNoRead);
   if (ini == nullptr) return;
-  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !IsReal(arg, 2)) {
+  if (argc != 3 || !IsString(arg, 0) || !IsString(arg, 1) || !Code_ArgIsReal(arg, 2)) {
     Code_RuntimeError("Wrong argument types for ini_write_real", false);
     return;
   }

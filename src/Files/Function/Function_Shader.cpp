@@ -24,7 +24,6 @@ namespace {
 #define SHADER_ARGS RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void Error(const char* text) { Code_RuntimeError(text, false); }
-bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 bool IsString(const RValue& v) { return RValue_Kind(&v) == VALUE_STRING; }
 bool IsArray(const RValue& v) { return RValue_Kind(&v) == VALUE_ARRAY; }
 
@@ -74,7 +73,7 @@ int64_t TextureValue(const RValue& v) {
 void F_ShaderSet(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc != 1) return Error("shader_set: Illegal argument count");
-  if (!IsReal(arg[0])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0)) return Error("Illegal argument type");
   int32_t handle = 0;
   ReadHandle(arg[0], &handle);
   ShaderRecord* shader = nullptr;
@@ -97,7 +96,7 @@ void F_ShaderReset(SHADER_ARGS) {
 void F_ShaderGetUniform(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_get_uniform: Illegal argument count");
-  if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
   Code_ReturnReal(Result, GR_Shader_Find_Uniform(s, arg[1].pString != nullptr ? arg[1].pString : ""));
@@ -106,7 +105,7 @@ void F_ShaderGetUniform(SHADER_ARGS) {
 void F_ShaderGetSamplerIndex(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_get_sampler_index: Illegal argument count");
-  if (!IsReal(arg[0]) || !IsString(arg[1])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0) || !IsString(arg[1])) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
   Code_ReturnReal(Result, GR_Shader_Find_Sampler(s, arg[1].pString != nullptr ? arg[1].pString : ""));
@@ -119,7 +118,7 @@ bool ReadUniformValues(const char* countError, int argc, const RValue* arg, floa
     return false;
   }
   for (int i = 0; i < argc; ++i) {
-    if (!IsReal(arg[i])) {
+    if (!Code_ArgIsReal(arg, i)) {
       Error("Illegal argument type");
       return false;
     }
@@ -146,7 +145,7 @@ void F_ShaderSetUniformI(SHADER_ARGS) {
 
 // The array forms: a real and an array whose first row holds the values.
 const RValueArrayRow* ReadArrayArgs(int argc, const RValue* arg) {
-  if (argc != 2 || !IsReal(arg[0]) || !IsArray(arg[1])) {
+  if (argc != 2 || !Code_ArgIsReal(arg, 0) || !IsArray(arg[1])) {
     Error("Illegal argument type");
     return nullptr;
   }
@@ -183,7 +182,7 @@ void F_ShaderSetUniformIArray(SHADER_ARGS) {
 
 void F_ShaderSetUniformMatrix(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
-  if (argc < 1 || !IsReal(arg[0])) return Error("Illegal argument type");
+  if (argc < 1 || !Code_ArgIsReal(arg, 0)) return Error("Illegal argument type");
   float world[16];
   GR_D3D_Get_Matrix(MATRIX_WORLD, world);
   PrepareUniformWrite();
@@ -193,7 +192,7 @@ void F_ShaderSetUniformMatrix(SHADER_ARGS) {
 void F_ShaderSetUniformMatrixArray(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("shader_set_uniform_matrix: Illegal argument count");
-  if (!IsReal(arg[0]) || !IsArray(arg[1])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0) || !IsArray(arg[1])) return Error("Illegal argument type");
   const RValueArrayRow* row = FirstRow(arg[1]);
   if (row == nullptr || row->length < 16) return Error("Illegal array count");
   const int32_t matrices = row->length / 16;
@@ -206,7 +205,7 @@ void F_ShaderSetUniformMatrixArray(SHADER_ARGS) {
 void F_ShaderIsCompiled(SHADER_ARGS) {
   Code_ReturnReal(Result, 0.0);
   if (argc != 1) return Error("shader_set: Illegal argument count");
-  if (!IsReal(arg[0])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0)) return Error("Illegal argument type");
   const ShaderRecord* s = CheckedShader(arg[0]);
   if (s == nullptr) return;
   Code_ReturnReal(Result, s->errorText == nullptr ? 1.0 : 0.0);
@@ -222,7 +221,7 @@ void F_ShadersAreSupported(SHADER_ARGS) {
 void F_TextureSetStage(SHADER_ARGS) {
   Code_ReturnReal(Result, -1.0);
   if (argc != 2) return Error("texture_set_stage: Illegal argument count");
-  if (!IsReal(arg[0]) || !IsTextureValue(arg[1])) return Error("Illegal argument type");
+  if (!Code_ArgIsReal(arg, 0) || !IsTextureValue(arg[1])) return Error("Illegal argument type");
   const double stage = std::trunc(arg[0].val);
   if (!(stage >= 0.0 && stage <= 8.0)) return;
   GR_D3D_Flush_Batch();

@@ -9,7 +9,6 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
@@ -34,8 +33,6 @@ const char* StringArg(int argc, const RValue* arg, int i) {
   if (i < argc && RValue_Kind(&arg[i]) == VALUE_STRING && arg[i].pString != nullptr) return arg[i].pString;
   return nullptr;
 }
-
-bool IsReal(int argc, const RValue* arg, int i) { return i < argc && Builtin_IsNumber(&arg[i]); }
 
 // The refusal texts of assign and merge, in the order the checks run.
 struct PairTexts {
@@ -223,7 +220,7 @@ void F_SpriteReplace(SPRITE_ARGS) {
   }
   const char* name = StringArg(argc, arg, 1);
   bool reals = true;
-  for (int i = 2; i < 7; ++i) reals = reals && IsReal(argc, arg, i);
+  for (int i = 2; i < 7; ++i) reals = reals && i < argc && Code_ArgIsNumber(arg, i);
   if (name == nullptr || !reals) {
     Code_RuntimeError("sprite_replace: illegal argument type", false);
     return;

@@ -30,12 +30,11 @@ const char* LooseText(int argc, const RValue* arg, int i) {
   return i < argc && RValue_Kind(&arg[i]) == VALUE_STRING ? arg[i].pString : nullptr;
 }
 bool IsString(const RValue* v) { return RValue_Kind(v) == VALUE_STRING; }
-bool IsReal(const RValue* v) { return RValue_Kind(v) == VALUE_REAL; }
 // The strict test: the count, a string first, reals after it.
 bool StrictArgs(int argc, const RValue* arg, int count) {
   if (argc != count || !IsString(&arg[0])) return false;
   for (int i = 1; i < count; i++) {
-    if (!IsReal(&arg[i])) return false;
+    if (!Code_ArgIsReal(arg, i)) return false;
   }
   return true;
 }

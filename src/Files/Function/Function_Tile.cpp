@@ -7,7 +7,6 @@
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_CheckArguments.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Array.h"
@@ -18,8 +17,6 @@
 #include "Memory/MemoryManager.h"
 
 namespace {
-
-bool IsReal(const RValue& value) { return Builtin_IsNumber(&value); }
 
 // The tile of id `id` in the current room, or null after "Tile does not exist.".
 CTile* FindTile(int32_t id) {
@@ -80,7 +77,7 @@ int32_t TileCount() { return g_RunState.pRoom != nullptr ? g_RunState.pRoom->m_t
 void F_TileGetCount(RValue& Result, CInstance*, CInstance*, int, RValue*) { Code_ReturnReal(Result, TileCount()); }
 
 void F_TileGetId(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc != 1 || !IsReal(arg[0])) {
+  if (argc != 1 || !Code_ArgIsNumber(arg, 0)) {
     Code_RuntimeError("Incorrect argument type", false);
     return;
   }
@@ -114,7 +111,7 @@ void F_TileGetIds(RValue& Result, CInstance*, CInstance*, int argc, RValue*) {
 }
 
 void F_TileGetIdsAtDepth(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
-  if (argc != 1 || !IsReal(arg[0])) {
+  if (argc != 1 || !Code_ArgIsNumber(arg, 0)) {
     Code_RuntimeError("Incorrect arguments", false);
     return;
   }

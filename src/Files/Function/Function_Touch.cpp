@@ -22,7 +22,6 @@ namespace {
 // Raised by platforms with a hardware keypad; never here.
 bool g_KeypadOpen = false;
 
-bool IsReal(const RValue& v) { return RValue_Kind(&v) == VALUE_REAL; }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODeviceCount; }
 
@@ -66,7 +65,7 @@ void F_DeviceMouseRawY(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 // precision and floored.
 void ToGUI(RValue& result, int argc, const RValue* arg, bool vertical, const char* warning) {
   Code_ReturnReal(result, 0.0);
-  if (argc != 1 || !IsReal(arg[0])) {
+  if (argc != 1 || !Code_ArgIsReal(arg, 0)) {
     Code_ShowError(warning, false);
     return;
   }
@@ -117,7 +116,7 @@ void F_VirtualKeyAdd(RValue& Result, CInstance*, CInstance*, int argc, RValue* a
     return;
   }
   for (int i = 0; i < 5; i++) {
-    if (!IsReal(arg[i])) {
+    if (!Code_ArgIsReal(arg, i)) {
       Code_RuntimeError("Illegal argument type", false);
       return;
     }
@@ -142,7 +141,7 @@ int32_t VirtualKeyIndex(RValue& result, int argc, const RValue* arg) {
     Code_RuntimeError("Illegal argument count", false);
     return -1;
   }
-  if (!IsReal(arg[0])) {
+  if (!Code_ArgIsReal(arg, 0)) {
     Code_RuntimeError("Illegal argument", false);
     return -1;
   }

@@ -270,7 +270,6 @@ void Object_Free() {
 // --- Per-event object lists ------------------------------------------------------------------
 
 void Object_Lists_Build() {
-  ++g_Objects.listsBuilt;
   const bool walked = g_Objects.listWalks > 0;
   for (int32_t kind = 0; kind <= eEventKeyRelease; kind++) {
     for (ObjectEventList& list : g_EventLists[kind]) {

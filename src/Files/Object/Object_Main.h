@@ -15,8 +15,6 @@ class CObject;
 struct ObjectTableState {
   // One more than the highest index the game file or object_add has used.
   int32_t count = 0;
-  // Rebuilds of the per-event object lists (each advances this count).
-  uint32_t listsBuilt = 0;
   // The walks of the per-event lists and of the collision pairs under way
   // (ObjectListWalk): a rebuild then leaves the walked blocks as they are.
   int32_t listWalks = 0;
@@ -56,11 +54,11 @@ void Object_Free();
 // Rebuilt at StartGame: for kinds 0 to 10 and their filled subtypes, the
 // indices of the objects that have the event themselves or by a parent.
 constexpr int32_t kObjectListSubtypes = 256;
-// Each rebuild advances g_Objects.listsBuilt. An event of a pass can rebuild
-// the lists (object_set_parent, object_event_clear): while a walk holds a
-// list, a rebuild writes new blocks and keeps the walked ones, unchanged,
-// until the last walk ends, so the rest of a pass follows the lists as they
-// were when it began and the next pass follows the new ones.
+// An event of a pass can rebuild the lists (object_set_parent,
+// object_event_clear): while a walk holds a list, a rebuild writes new blocks
+// and keeps the walked ones, unchanged, until the last walk ends, so the rest
+// of a pass follows the lists as they were when it began and the next pass
+// follows the new ones.
 void Object_Lists_Build();
 void Object_Lists_Free();
 // The list of (kind, subtype): its entries and count (0 for none). The entries

@@ -50,8 +50,8 @@ void FreeBufferSoundSlot(int32_t slot, BufferHold* handOver) {
     if (handOver != nullptr && (buffer->m_Released || buffer->m_Lent)) {
       buffer->m_EventHolds++;
       *handOver = hold;
-    } else if (buffer->m_UseCount == 0 && buffer->m_EventHolds == 0 && buffer->m_Released) {
-      Buffer_Delete(hold.id);
+    } else {
+      Buffer_DeleteLetGo(hold);
     }
   }
   // The record's destructor deletes its AL buffer; a queue still holding it

@@ -13,22 +13,10 @@
 
 #include <cstdint>
 
+// The reader and the writer of one character (UTF8_GetCode, UTF8_GetChar,
+// UTF8_GetUTF16, UTF8_PutChar) are in Base/UTF16.h, with UTF-16.
 #include "Files/Base/UTF16.h"
 
-// Reads the character at *cursor, moves *cursor past its bytes and returns its
-// whole value: above 0xFFFF for a four-byte character. Searches compare these.
-uint32_t UTF8_GetCode(const char** cursor);
-// The same walk giving the 16-bit character: U+FFFD for one beyond 16 bits.
-inline uint16_t UTF8_GetChar(const char** cursor) {
-  const uint32_t code = UTF8_GetCode(cursor);
-  return code > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(code);
-}
-inline uint16_t UTF8_GetChar(char** cursor) { return UTF8_GetChar(const_cast<const char**>(cursor)); }
-// The same walk giving the character's UTF-16 units (UTF16_Encode): returns 1,
-// or 2 for the pair of a character beyond 16 bits.
-inline int32_t UTF8_GetUTF16(const char** cursor, uint16_t units[2]) {
-  return UTF16_Encode(UTF8_GetCode(cursor), units);
-}
 // Writes the character read from [from, to) as it was, its own bytes, and
 // moves *text past them; the two may overlap (rewriting a text in place).
 void UTF8_PutBytes(char** text, const char* from, const char* to);

@@ -1,1 +1,0 @@
-../array_index_limits/check.sh

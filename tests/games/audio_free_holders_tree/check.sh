@@ -1,1 +1,0 @@
-../audio_free_holders/check.sh

@@ -1,1 +1,0 @@
-../audio_unload_sync/check.sh

@@ -1,1 +1,0 @@
-../audio_voice_holders/check.sh

@@ -1,1 +1,0 @@
-../buffer_async/check.sh

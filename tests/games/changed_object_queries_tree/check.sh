@@ -1,1 +1,0 @@
-../changed_object_queries/check.sh

@@ -1,1 +1,0 @@
-../clock_stepped/check.sh

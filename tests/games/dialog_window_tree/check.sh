@@ -1,1 +1,0 @@
-../dialog_window/check.sh

@@ -1,1 +1,0 @@
-../ds_sequences/check.sh

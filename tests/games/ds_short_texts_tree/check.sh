@@ -1,1 +1,0 @@
-../ds_short_texts/check.sh

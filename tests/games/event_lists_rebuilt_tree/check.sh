@@ -1,1 +1,0 @@
-../event_lists_rebuilt/check.sh

@@ -1,1 +1,0 @@
-../fatal_code_line/check.sh

@@ -1,1 +1,0 @@
-../freed_while_held/check.sh

@@ -1,1 +1,0 @@
-../highscore_every_score/check.sh

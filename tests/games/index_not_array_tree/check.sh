@@ -1,1 +1,0 @@
-../index_not_array/check.sh

@@ -1,1 +1,0 @@
-../iteration_joined_lists/check.sh

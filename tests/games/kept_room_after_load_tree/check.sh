@@ -1,1 +1,0 @@
-../kept_room_after_load/check.sh

@@ -1,1 +1,0 @@
-../kept_room_reach/check.sh

@@ -1,1 +1,0 @@
-../kept_room_sprite_change/check.sh

@@ -1,1 +1,0 @@
-../motion_nan_zero_scale/check.sh

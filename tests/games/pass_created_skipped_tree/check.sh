@@ -1,1 +1,0 @@
-../pass_created_skipped/check.sh

@@ -1,1 +1,0 @@
-../path_end_created/check.sh

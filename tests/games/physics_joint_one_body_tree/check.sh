@@ -1,1 +1,0 @@
-../physics_joint_one_body/check.sh

@@ -1,1 +1,0 @@
-../quantity_ids/check.sh

@@ -1,1 +1,0 @@
-../save_journal/kills.py

@@ -1,1 +1,0 @@
-../save_leftovers/check.sh

@@ -1,1 +1,0 @@
-../savegame_queued/check.sh

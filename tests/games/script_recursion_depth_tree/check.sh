@@ -1,1 +1,0 @@
-../script_recursion_depth/check.sh

@@ -1,1 +1,0 @@
-../stray_vertices_3d/check.sh

@@ -1,1 +1,0 @@
-../surface_resize_target/check.sh

@@ -1,1 +1,0 @@
-../surface_targets/check.sh

@@ -1,1 +1,0 @@
-../switch_leave_texts/check.sh

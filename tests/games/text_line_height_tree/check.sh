@@ -1,1 +1,0 @@
-../text_line_height/check.sh

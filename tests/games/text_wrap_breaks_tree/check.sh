@@ -1,1 +1,0 @@
-../text_wrap_breaks/check.sh

@@ -1,1 +1,0 @@
-../texture_id_holders/check.sh

@@ -1,1 +1,0 @@
-../texture_id_holders/sample.fsh

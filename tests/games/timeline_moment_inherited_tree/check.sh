@@ -1,1 +1,0 @@
-../timeline_moment_inherited/check.sh

@@ -1,1 +1,0 @@
-../uninitialised_read/check.sh
