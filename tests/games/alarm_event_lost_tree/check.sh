@@ -1,1 +1,0 @@
-../alarm_event_lost/check.sh

@@ -1,1 +1,0 @@
-../error_self_variables/check.sh

@@ -1,1 +1,0 @@
-../with_walk_forms/check.sh
