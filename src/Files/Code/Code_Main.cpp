@@ -8,6 +8,7 @@
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
@@ -168,6 +169,24 @@ void ListUnit(CCode* code) {
   if (code->m_index >= g_Code.listEnd) g_Code.listEnd = code->m_index + 1;
 }
 
+// The debugger's breakpoints in a unit that goes, and a step begun in it,
+// let go of it; bytes or a text that another unit still has stay held.
+void ForgetInDebugger(const CCode* gone) {
+  uint8_t* const bytes = gone->m_pVMInstructions != nullptr ? gone->m_pVMInstructions->m_pData : nullptr;
+  const int32_t size = bytes != nullptr ? gone->m_pVMInstructions->m_size : 0;
+  const bool stepHeld = gone->m_pSourceText != nullptr && g_VMState.step.pSourceText == gone->m_pSourceText;
+  if (!stepHeld && (g_VMBreakpoints.count == 0 || bytes == nullptr)) return;
+  bool bytesStay = false;
+  bool textStays = false;
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
+    if (code == gone) continue;
+    bytesStay = bytesStay || (bytes != nullptr && code->m_pVMInstructions != nullptr &&
+                              code->m_pVMInstructions->m_pData == bytes);
+    textStays = textStays || (gone->m_pSourceText != nullptr && code->m_pSourceText == gone->m_pSourceText);
+  }
+  VM_Breakpoint_UnitGone(bytes, size, gone->m_pSourceText, gone->m_pName, bytesStay, textStays);
+}
+
 }  // namespace
 
 CCode::~CCode() {
@@ -183,6 +202,7 @@ CCode::~CCode() {
       }
     }
   }
+  ForgetInDebugger(this);
   if (m_pTree != nullptr && g_CodeEngines.pFreeTree != nullptr) g_CodeEngines.pFreeTree(this);
   RValue_Free(&m_constant);
   delete m_pVMInstructions;
