@@ -169,6 +169,14 @@ void ListUnit(CCode* code) {
   if (code->m_index >= g_Code.listEnd) g_Code.listEnd = code->m_index + 1;
 }
 
+// A listed unit holds the index.
+bool IndexTaken(int32_t index) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
+    if (code->m_index == index) return true;
+  }
+  return false;
+}
+
 // The debugger's breakpoints in a unit that goes, and a step begun in it,
 // let go of it; bytes or a text that another unit still has stay held.
 void ForgetInDebugger(const CCode* gone) {
@@ -301,19 +309,24 @@ int CCode::Compile(const char* name) {
   }
   if (g_CodeEngines.pFrontEnd(this) == 0) return 0;
   m_compiled = 1;
-  // A unit of code text takes the index after the game's code entries and
-  // the units listed before it: the debugger and the profiler name it by it.
+  // Text from a game written as code text has its entry in the
+  // debug-information file when the packer wrote one: the unit takes the
+  // entry's index, the one its bytecode twin has, whatever order the units
+  // compile in. Any other unit of code text takes the index after the game's
+  // entries and the units listed before it. The debugger and the profiler
+  // name a unit by its index.
+  const int32_t entry = g_Code.bytecode ? -1 : Debug_EntryOfText(m_pText, IndexTaken);
   if (m_index < 0) {
-    m_index = std::max(g_Code.listEnd, Code_EntryCount());
+    m_index = entry >= 0 ? entry
+                         : std::max({g_Code.listEnd, Code_EntryCount(), int32_t(g_GameFile.debugSCPTCount)});
     ListUnit(this);
   }
 
   if (g_Code.useVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
-    // Text from a game written as code text has its source text (with the
-    // names of the actions joined in it, and its project files) in the
-    // debug-information file when the packer wrote one.
-    const char* debugText = g_Code.bytecode ? nullptr : Debug_SourceTextOf(m_pText);
+    // The entry's source text, with the names of the actions joined in it
+    // and its project files.
+    const char* debugText = Debug_SourceTextOfEntry(entry);
     m_ownsSourceText = debugText == nullptr;
     m_pSourceText = debugText != nullptr ? debugText
                                          : MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
