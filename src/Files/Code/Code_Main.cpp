@@ -217,6 +217,7 @@ CCode::~CCode() {
   delete m_pVMDebugInfo;
   if (m_ownsName) MemoryManager::Free(const_cast<char*>(m_pName));
   if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
+  if (m_ownsText) MemoryManager::Free(const_cast<char*>(m_pText));
 }
 
 void CCode::InitFromIndex(int32_t index, int isExpression) {
