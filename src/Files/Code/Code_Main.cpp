@@ -326,8 +326,11 @@ int CCode::Compile(const char* name) {
   if (g_Code.useVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
     // The entry's source text, with the names of the actions joined in it
-    // and its project files.
-    const char* debugText = Debug_SourceTextOfEntry(entry);
+    // and its project files (a text whose entries are all taken shows the
+    // first one's).
+    const char* debugText = g_Code.bytecode ? nullptr
+                            : entry >= 0    ? Debug_SourceTextOfEntry(entry)
+                                            : Debug_SourceTextOf(m_pText);
     m_ownsSourceText = debugText == nullptr;
     m_pSourceText = debugText != nullptr ? debugText
                                          : MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);
