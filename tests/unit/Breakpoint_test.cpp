@@ -78,6 +78,44 @@ TEST_F(BreakpointTest, TheTableHoldsEachAddressOnceAndAtMost255) {
   EXPECT_EQ(std::memcmp(words, "\x01\x02\x03\x04", 4), 0);
 }
 
+// A unit that goes: its breakpoints leave the table with their words
+// written back and are named on the console; those of other bytes, and all of
+// them while another unit runs the same bytes, stay. A step begun in the unit
+// forgets its text, one begun elsewhere keeps its own.
+TEST_F(BreakpointTest, AUnitThatGoesTakesItsBreakpointsAndItsStepsText) {
+  static uint8_t unit[16] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+  static uint8_t other[4] = {9, 0, 0, 0};
+  static const char text[] = "a = 1;", elsewhere[] = "b = 2;";
+  VM_Breakpoint_Add(unit + 4);
+  VM_Breakpoint_Add(unit + 12);
+  VM_Breakpoint_Add(other);
+  VM_Breakpoint_InsertAll();
+  g_VMState.step = VMStepState{1, 3, text, 0};
+  console_capture::CaptureConsole();
+
+  VM_Breakpoint_UnitGone(unit, 16, text, "tql_gone", true, true);
+  EXPECT_EQ(g_VMBreakpoints.count, 3);
+  EXPECT_EQ(g_VMState.step.pSourceText, text);
+  EXPECT_EQ(console_capture::ConsoleText(), "");
+
+  VM_Breakpoint_UnitGone(unit, 16, text, "tql_gone", false, false);
+  EXPECT_EQ(g_VMBreakpoints.count, 1);
+  EXPECT_EQ(g_VMBreakpoints.slots[2].pAddress, other);
+  EXPECT_EQ(std::memcmp(unit, "\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0", 16), 0);
+  EXPECT_EQ(console_capture::ConsoleText(),
+            "Breakpoint at tql_gone+4 removed: its code was freed\n"
+            "Breakpoint at tql_gone+12 removed: its code was freed\n");
+  EXPECT_EQ(g_VMState.step.mode, 1);
+  EXPECT_EQ(g_VMState.step.pSourceText, nullptr);
+  EXPECT_EQ(g_VMState.step.line, -1);
+
+  g_VMState.step = VMStepState{0, 2, elsewhere, 0};
+  VM_Breakpoint_UnitGone(unit, 16, text, nullptr, false, false);
+  EXPECT_EQ(g_VMState.step.pSourceText, elsewhere);
+  EXPECT_EQ(g_VMState.step.line, 2);
+  console_capture::ReleaseConsole();
+}
+
 TEST_F(BreakpointTest, ABreakpointOnAnyInstructionStopsOnceAndChangesNothing) {
   TextCode t("var a, s; a = 1.5; s = \"x\"; a += 2; if (a > 3) { s += \"y\"; } if (s == \"xy\") { return a * 10; } return -1;");
   ASSERT_EQ(t.code.Compile("test"), 1) << LastError();

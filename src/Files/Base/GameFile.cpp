@@ -115,20 +115,31 @@ bool GameFile_DebugRecord(const uint8_t* table, uint32_t count, uint32_t index, 
   return true;
 }
 
-const char* Debug_SourceTextOf(const char* codeText) {
-  if (codeText == nullptr || g_GameFile.pImage == nullptr) return nullptr;
+int32_t Debug_EntryOfText(const char* codeText, bool (*taken)(int32_t entry)) {
+  if (codeText == nullptr || g_GameFile.pImage == nullptr) return -1;
   // The entry whose code text this is, else the first whose code text reads
   // the same (a copy of the text, as a script keeps).
-  const char* same = nullptr;
+  int32_t same = -1;
   for (uint32_t index = 0, at = 0; index < g_GameFile.debugSCPTCount; index++) {
     if (!GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, index, &at) || g_GameFile.debugFileSize - at < 8) continue;
     const char* const text = GameFile_TextIn(g_GameFile.pImage, g_GameFile.imageSize, GameFile_U32(g_GameFile.pDebugFile + at + 4), nullptr);
-    if (text == nullptr || (text != codeText && (same != nullptr || std::strcmp(text, codeText) != 0))) continue;
-    const char* const source = GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + at), nullptr);
-    if (text == codeText) return source;
-    same = source;
+    if (text == nullptr || (text != codeText && (same >= 0 || std::strcmp(text, codeText) != 0))) continue;
+    if (taken != nullptr && taken(int32_t(index))) continue;
+    if (text == codeText) return int32_t(index);
+    same = int32_t(index);
   }
   return same;
+}
+
+const char* Debug_SourceTextOfEntry(int32_t entry) {
+  uint32_t at = 0;
+  if (entry < 0 || !GameFile_DebugRecord(g_GameFile.pDebugSCPT, g_GameFile.debugSCPTCount, uint32_t(entry), &at))
+    return nullptr;
+  return GameFile_TextIn(g_GameFile.pDebugFile, g_GameFile.debugFileSize, GameFile_U32(g_GameFile.pDebugFile + at), nullptr);
+}
+
+const char* Debug_SourceTextOf(const char* codeText) {
+  return Debug_SourceTextOfEntry(Debug_EntryOfText(codeText, nullptr));
 }
 
 bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char** path, int32_t* line) {

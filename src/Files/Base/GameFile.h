@@ -124,6 +124,12 @@ bool Debug_SourceFile(const char* sourceText, int32_t sourcePosition, const char
 // this very text, else the first whose code text reads the same (a copy);
 // null when none. Its source positions are those of the code text.
 const char* Debug_SourceTextOf(const char* codeText);
+// The entry that Debug_SourceTextOf finds, among the entries for which
+// taken(entry) is false (every entry when taken is null): a unit of code text
+// takes that entry's index, the one its bytecode twin has; -1 when none.
+int32_t Debug_EntryOfText(const char* codeText, bool (*taken)(int32_t entry));
+// The source text of an entry found so (null for -1).
+const char* Debug_SourceTextOfEntry(int32_t entry);
 
 // --- The image a pass reads ----------------------------------------------------
 // The load passes read one image at a time (normally g_GameFile.pImage): setting it

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Interpret.h"
 #include "Files/Code/VMState.h"
+#include "Files/Code/VM_Breakpoint.h"
 #include "Files/Code/VM_Program.h"
 #include "Files/Base/GameFile.h"
 #include "Memory/MemoryManager.h"
@@ -169,6 +170,32 @@ void ListUnit(CCode* code) {
   if (code->m_index >= g_Code.listEnd) g_Code.listEnd = code->m_index + 1;
 }
 
+// A listed unit holds the index.
+bool IndexTaken(int32_t index) {
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
+    if (code->m_index == index) return true;
+  }
+  return false;
+}
+
+// The debugger's breakpoints in a unit that goes, and a step begun in it,
+// let go of it; bytes or a text that another unit still has stay held.
+void ForgetInDebugger(const CCode* gone) {
+  uint8_t* const bytes = gone->m_pVMInstructions != nullptr ? gone->m_pVMInstructions->m_pData : nullptr;
+  const int32_t size = bytes != nullptr ? gone->m_pVMInstructions->m_size : 0;
+  const bool stepHeld = gone->m_pSourceText != nullptr && g_VMState.step.pSourceText == gone->m_pSourceText;
+  if (!stepHeld && (g_VMBreakpoints.count == 0 || bytes == nullptr)) return;
+  bool bytesStay = false;
+  bool textStays = false;
+  for (const CCode* code = g_Code.pList; code != nullptr; code = code->m_pNext) {
+    if (code == gone) continue;
+    bytesStay = bytesStay || (bytes != nullptr && code->m_pVMInstructions != nullptr &&
+                              code->m_pVMInstructions->m_pData == bytes);
+    textStays = textStays || (gone->m_pSourceText != nullptr && code->m_pSourceText == gone->m_pSourceText);
+  }
+  VM_Breakpoint_UnitGone(bytes, size, gone->m_pSourceText, gone->m_pName, bytesStay, textStays);
+}
+
 }  // namespace
 
 CCode::~CCode() {
@@ -184,12 +211,14 @@ CCode::~CCode() {
       }
     }
   }
+  ForgetInDebugger(this);
   if (m_pTree != nullptr && g_CodeEngines.pFreeTree != nullptr) g_CodeEngines.pFreeTree(this);
   RValue_Free(&m_constant);
   delete m_pVMInstructions;
   delete m_pVMDebugInfo;
   if (m_ownsName) MemoryManager::Free(const_cast<char*>(m_pName));
   if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
+  if (m_ownsText) MemoryManager::Free(const_cast<char*>(m_pText));
 }
 
 void CCode::InitFromIndex(int32_t index, int isExpression) {
@@ -282,19 +311,27 @@ int CCode::Compile(const char* name) {
   }
   if (g_CodeEngines.pFrontEnd(this) == 0) return 0;
   m_compiled = 1;
-  // A unit of code text takes the index after the game's code entries and
-  // the units listed before it: the debugger and the profiler name it by it.
+  // Text from a game written as code text has its entry in the
+  // debug-information file when the packer wrote one: the unit takes the
+  // entry's index, the one its bytecode twin has, whatever order the units
+  // compile in. Any other unit of code text takes the index after the game's
+  // entries and the units listed before it. The debugger and the profiler
+  // name a unit by its index.
+  const int32_t entry = g_Code.bytecode ? -1 : Debug_EntryOfText(m_pText, IndexTaken);
   if (m_index < 0) {
-    m_index = std::max(g_Code.listEnd, Code_EntryCount());
+    m_index = entry >= 0 ? entry
+                         : std::max({g_Code.listEnd, Code_EntryCount(), int32_t(g_GameFile.debugSCPTCount)});
     ListUnit(this);
   }
 
   if (g_Code.useVM && g_CodeEngines.pGenerate != nullptr) {
     if (m_ownsSourceText) MemoryManager::Free(const_cast<char*>(m_pSourceText));
-    // Text from a game written as code text has its source text (with the
-    // names of the actions joined in it, and its project files) in the
-    // debug-information file when the packer wrote one.
-    const char* debugText = g_Code.bytecode ? nullptr : Debug_SourceTextOf(m_pText);
+    // The entry's source text, with the names of the actions joined in it
+    // and its project files (a text whose entries are all taken shows the
+    // first one's).
+    const char* debugText = g_Code.bytecode ? nullptr
+                            : entry >= 0    ? Debug_SourceTextOfEntry(entry)
+                                            : Debug_SourceTextOf(m_pText);
     m_ownsSourceText = debugText == nullptr;
     m_pSourceText = debugText != nullptr ? debugText
                                          : MemoryManager_StrDup(m_pText != nullptr ? m_pText : "", __FILE__, __LINE__);

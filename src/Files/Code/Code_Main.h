@@ -55,6 +55,8 @@ class CCode {
   const CodeNativeEntry* m_pNativeEntry = nullptr;  // native-compiled games: this unit's routine
   uint8_t m_madeFromText = 0;
 
+  // The text is the code's own copy (a memory-manager block), freed with it.
+  bool m_ownsText = false;
   // Ownership of the blocks made by compiling.
   bool m_ownsName = false;
   bool m_ownsSourceText = false;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/VM_Bytecode.h"
 #include "Files/Code/Code_LineTable.h"
 #include "Files/Code/Code_VM.h"
@@ -100,6 +101,30 @@ uint32_t VM_Breakpoint_WordAt(const uint8_t* p) {
   uint32_t word = LoadWord(p);
   if (word == kVMBreakpointWord) VM_Breakpoint_SavedWord(p, &word);
   return word;
+}
+
+void VM_Breakpoint_UnitGone(uint8_t* code, int32_t size, const char* sourceText, const char* name, bool bytesStay,
+                            bool textStays) {
+  VMStepState& step = g_VMState.step;
+  if (!textStays && sourceText != nullptr && step.pSourceText == sourceText) {
+    step.pSourceText = nullptr;
+    step.line = -1;
+  }
+  if (g_VMBreakpoints.count == 0 || bytesStay || code == nullptr || size <= 0) return;
+  bool removed = false;
+  for (int32_t i = 0; i < kVMBreakpointSlots; ++i) {
+    VMBreakpoint& slot = g_VMBreakpoints.slots[i];
+    if (slot.pAddress == nullptr || slot.pAddress < code || slot.pAddress >= code + size) continue;
+    // The unit's bytes may outlive it (a code entry of the game file): they
+    // keep their own instruction.
+    StoreWord(slot.pAddress, slot.savedWord);
+    DebugConsole->Output("Breakpoint at %s+%d removed: its code was freed\n", name != nullptr ? name : "<null>",
+                         int32_t(slot.pAddress - code));
+    slot = VMBreakpoint{0, nullptr};
+    --g_VMBreakpoints.count;
+    removed = true;
+  }
+  if (removed) VM_ForgetVerified();
 }
 
 bool VM_StepBreaks(const VMContext* ctx) {

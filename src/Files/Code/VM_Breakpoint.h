@@ -45,6 +45,16 @@ void VM_Breakpoint_RestoreAll();
 bool VM_Breakpoint_SavedWord(const uint8_t* address, uint32_t* word);
 // The word the unit holds at p, breakpoints seen through.
 uint32_t VM_Breakpoint_WordAt(const uint8_t* p);
+// A code unit goes (its bytecode [code, code + size), its source text and its
+// name): each breakpoint in that bytecode has its word written back, while
+// the bytes are still there, and leaves the table, and the debugger is told
+// in a console line that its next update carries; a step begun in the unit
+// forgets it (its line and source text), so that it stops at the next line
+// that runs. bytesStay: another unit has the same bytes (a code entry of the
+// game file that two units run), whose breakpoints then stay; textStays: the
+// same for the source text.
+void VM_Breakpoint_UnitGone(uint8_t* code, int32_t size, const char* sourceText, const char* name, bool bytesStay,
+                            bool textStays);
 
 // What the machine asks of the debugger link (installed by the link).
 struct VMDebugHooks {

@@ -151,8 +151,11 @@ int CRoom::LoadFromChunk(const uint8_t* base, uint32_t record) {
     if (outside) return 0;
     SetCode(text);
     if (m_pCodeText != nullptr) {
+      // The code keeps a copy of its own: room_set_code replaces the
+      // room's text, while the code still runs (and reports) the old one.
       m_pCode = new CCode();
-      m_pCode->InitFromText(m_pCodeText, 0);
+      m_pCode->InitFromText(MemoryManager_StrDup(m_pCodeText, __FILE__, __LINE__), 0);
+      m_pCode->m_ownsText = true;
       m_ownsCode = true;
     }
   }
