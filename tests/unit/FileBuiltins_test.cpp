@@ -25,6 +25,7 @@
 #include "Files/Support/DS/DS_Json.h"
 #include "Files/Support/DS/DS_List.h"
 #include "Files/Support/DS/DS_Map.h"
+#include <json-c/json.h>
 #include "Files/Support/DS/DS_MapSecure.h"
 #include "Files/Support/Support_Hash.h"
 #include "HostFolders_fixture.h"
@@ -139,6 +140,126 @@ TEST_F(FileBuiltins, JsonWritesARepeatedStructureAsNullInsteadOfRecursing) {
   RValue_Free(&a);
   RValue_Free(&b);
   RValue_Free(&l);
+}
+
+// json-c's own tree and writer, by the rules of the JSON converters, for
+// structures shallow enough to recurse over: the writer that walks without
+// recursion must give the same bytes.
+json_object* ReferenceJson(const RValue* value, std::vector<const void*>* open);
+json_object* ReferenceJsonOf(const void* structure, std::vector<const void*>* open, bool map) {
+  for (const void* p : *open)
+    if (p == structure) return nullptr;
+  open->push_back(structure);
+  json_object* json = map ? json_object_new_object() : json_object_new_array();
+  if (map) {
+    const Hash<DS_MapEntry>* hash = static_cast<const CDS_Map*>(structure)->m_pHash;
+    for (int32_t b = 0; b <= hash->m_Mask; ++b) {
+      for (const HashNode<DS_MapEntry>* node = hash->m_pBuckets[b].m_pFirst; node != nullptr; node = node->m_pNext) {
+        const RValue* key = &node->m_pValue->key;
+        const std::string text = RValue_Kind(key) == VALUE_STRING ? std::string(key->pString)
+                                                                  : std::to_string(int32_t(key->val));
+        json_object_object_del(json, text.c_str());
+        json_object_object_add(json, text.c_str(), ReferenceJson(&node->m_pValue->value, open));
+      }
+    }
+  } else {
+    const CDS_List* list = static_cast<const CDS_List*>(structure);
+    for (int32_t i = 0; i < list->m_Count; ++i) json_object_array_add(json, ReferenceJson(&list->m_pItems[i], open));
+  }
+  open->pop_back();
+  return json;
+}
+json_object* ReferenceJson(const RValue* value, std::vector<const void*>* open) {
+  if ((value->kind & DS_MARK_MAP) != 0) {
+    const CDS_Map* map = g_DS.maps.Get(int32_t(value->val));
+    return map != nullptr ? ReferenceJsonOf(map, open, true) : nullptr;
+  }
+  if ((value->kind & DS_MARK_LIST) != 0) {
+    const CDS_List* list = g_DS.lists.Get(int32_t(value->val));
+    return list != nullptr ? ReferenceJsonOf(list, open, false) : nullptr;
+  }
+  switch (RValue_Kind(value)) {
+    case VALUE_REAL: {
+      char text[512];
+      std::snprintf(text, sizeof text, "%lf", value->val);
+      return json_object_new_double_s(value->val, text);
+    }
+    case VALUE_STRING: return json_object_new_string(value->pString);
+    case VALUE_UNDEFINED: return json_object_new_object();
+    case VALUE_ARRAY: {
+      json_object* array = json_object_new_array();
+      for (int32_t r = 0; value->pArray != nullptr && r < value->pArray->rowCount; ++r)
+        for (int32_t c = 0; c < value->pArray->pRows[r].length; ++c)
+          json_object_array_add(array, ReferenceJson(&value->pArray->pRows[r].pItems[c], open));
+      return array;
+    }
+    default: return nullptr;
+  }
+}
+
+TEST_F(FileBuiltins, JsonTextOfNestedStructuresIsJsonCs) {
+  // Maps and lists nested three deep with every kind of member, a key text
+  // that two real keys share, an array of two rows, a list that holds its
+  // holder and one nested 40 deep (past json-c's default parse depth of 32).
+  RValue values[] = {Real(1.5), Str("q\"/\u00e9\n"), Real(-1e20), Str(""), RValue{}};
+  RValue_SetUndefined(&values[4]);
+  const int32_t root = NewMap();
+  int32_t list = NewList();
+  for (int k = 0; k < 3; ++k) {
+    const int32_t map = NewMap();
+    for (int i = 0; i < 5; ++i) {
+      RValue key = Str(("k" + std::to_string(i * k)).c_str());
+      DS_Map_Get(map)->Add(&key, &values[i]);
+      RValue_Free(&key);
+    }
+    RValue realKey = Real(2), sameText = Real(2.7), number = Real(k);
+    DS_Map_Get(map)->Add(&realKey, &number);
+    DS_Map_Get(map)->Add(&sameText, &values[1]);
+    const RValue toList = Marked(list, DS_MARK_LIST);
+    RValue key = Str("list");
+    DS_Map_Get(map)->Add(&key, &toList);
+    RValue_Free(&key);
+    list = NewList();
+    const RValue toMap = Marked(map, DS_MARK_MAP);
+    g_DS.lists.Get(list)->Add(&toMap);
+    g_DS.lists.Get(list)->Add(&values[k]);
+  }
+  RValue array = Real(0);
+  RValue one = Real(1), two = Str("2");
+  RValueArray_SetElement(&array, &one, 0);
+  RValueArray_SetElement(&array, &two, 32001);
+  g_DS.lists.Get(list)->Add(&array);
+  const RValue toRoot = Marked(root, DS_MARK_MAP);
+  g_DS.lists.Get(list)->Add(&toRoot);
+  int32_t deep = NewList();
+  for (int k = 0; k < 40; ++k) {
+    const int32_t outer = NewList();
+    const RValue toDeep = Marked(deep, DS_MARK_LIST);
+    g_DS.lists.Get(outer)->Add(&values[0]);
+    g_DS.lists.Get(outer)->Add(&toDeep);
+    deep = outer;
+  }
+  RValue key = Str("top"), deepKey = Str("deep");
+  const RValue toList = Marked(list, DS_MARK_LIST), toDeep = Marked(deep, DS_MARK_LIST);
+  DS_Map_Get(root)->Add(&key, &toList);
+  DS_Map_Get(root)->Add(&deepKey, &toDeep);
+
+  std::vector<const void*> open;
+  json_object* reference = ReferenceJsonOf(DS_Map_Get(root), &open, true);
+  const std::string expected = json_object_to_json_string_ext(reference, JSON_C_TO_STRING_SPACED);
+  json_object_put(reference);
+  const std::string text = Json(root);
+  EXPECT_EQ(text, expected);
+
+  // What it writes reads back as the same text.
+  const int32_t decoded = DS_Json_Decode(text.c_str());
+  ASSERT_GE(decoded, 0);
+  EXPECT_NE(Json(decoded).find("\"deep\": [ 1.500000, [ 1.500000, [ 1.500000,"), std::string::npos);
+  RValue_Free(&key);
+  RValue_Free(&deepKey);
+  RValue_Free(&array);
+  RValue_Free(&two);
+  for (RValue& v : values) RValue_Free(&v);
 }
 
 TEST_F(FileBuiltins, JsonDecodeWrapsWhatIsNoObject) {

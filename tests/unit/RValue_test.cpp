@@ -472,6 +472,101 @@ TEST_F(RValueTest, ArrayHoldingItselfPrintsFinitely) {
   RValue_Free(&a);
 }
 
+// The text form by the plain recursive rule, for values shallow enough to
+// recurse over: the walk without recursion must write the same bytes.
+void ReferenceText(const RValue& v, std::vector<const RValueArray*>* open, std::string* out) {
+  if (RValue_Kind(&v) != VALUE_ARRAY) {
+    *out += Text(v);
+    return;
+  }
+  *out += "{ ";
+  const RValueArray* const array = v.pArray;
+  bool seen = false;
+  for (const RValueArray* a : *open) seen = seen || a == array;
+  if (array != nullptr && !seen) {
+    open->push_back(array);
+    for (int32_t r = 0; r < array->rowCount; ++r) {
+      *out += "{ ";
+      for (int32_t c = 0; c < array->pRows[r].length; ++c) {
+        if (c > 0) *out += ",";
+        ReferenceText(array->pRows[r].pItems[c], open, out);
+      }
+      *out += " }, ";
+    }
+    open->pop_back();
+  }
+  *out += " }";
+}
+
+// A chain of arrays as game code builds it: n[0] = i; n[1] = next, the last
+// next the real 0. Returns the head, which the caller frees.
+RValue Chain(int32_t length) {
+  RValue head = Real(0);
+  for (int32_t i = 0; i < length; ++i) {
+    RValue node = Real(0);
+    SetElem(&node, 0, i);
+    RValue_SetIndexed(&node, &head, 1);
+    Assign(&head, &node);
+    RValue_Free(&node);
+  }
+  return head;
+}
+
+TEST_F(RValueTest, TextOfNestedArraysMatchesTheRecursiveRule) {
+  // Ragged rows, strings, an array held twice side by side (written twice),
+  // an array holding itself two levels down, chains about the old limit of
+  // 64 levels.
+  RValue leaf = Real(0);
+  SetElem(&leaf, Idx(1, 2), 2.5);
+  RValue word = Str("w");
+  RValue_SetIndexed(&leaf, &word, 0);
+  RValue_Free(&word);
+  RValue twice = Real(0);
+  RValue_SetIndexed(&twice, &leaf, 0);
+  RValue_SetIndexed(&twice, &leaf, Idx(2, 1));
+  RValue loop = Real(0);
+  SetElem(&loop, 0, 7);
+  RValue inner = Real(0);
+  RValue_SetIndexed(&inner, &loop, 0);
+  RValue_SetIndexed(&loop, &inner, 1);  // loop[1][0] is loop
+  std::vector<RValue> values = {twice, loop, Chain(63), Chain(64), Chain(65), Chain(200)};
+  for (size_t k = 0; k < values.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<const RValueArray*> open;
+    std::string expected;
+    ReferenceText(values[k], &open, &expected);
+    EXPECT_EQ(Text(values[k]), expected);
+  }
+  EXPECT_EQ(Text(loop), "{ { 7,{ { {  } },  } },  }");  // loop again inside itself
+  SetElem(&inner, 0, 0);  // breaks the cycle
+  RValue_Free(&inner);
+  RValue_Free(&leaf);
+  for (size_t k = 2; k < values.size(); ++k) RValue_Free(&values[k]);
+  RValue_Free(&twice);
+  RValue_Free(&loop);
+}
+
+TEST_F(RValueTest, LongChainsAreWrittenAndFreedWithoutRecursion) {
+  // 300,000 levels: recursion over them overflows the machine stack (the
+  // release did at 100,000 in the sanitizer build and at 300,000 in the
+  // release build). TearDown checks that every block went.
+  RValue head = Chain(300000);
+  const std::string text = Text(head);
+  size_t digits = 0;
+  for (int32_t i = 0; i < 300000; ++i) digits += std::to_string(i).size();
+  EXPECT_EQ(text.size(), 1 + 11 * size_t(300000) + digits);
+  EXPECT_EQ(text.substr(0, 16), "{ { 299999,{ { 2");
+  EXPECT_EQ(text.substr(text.size() - 16), ",  } },  } },  }");
+  // A copy on write of the head shares the rest: freeing the original then
+  // the copy lets the whole chain go from the copy.
+  RValue copy = Undef();
+  Assign(&copy, &head);
+  SetElem(&copy, 0, -1);
+  EXPECT_EQ(GetElem(&head, 0), 299999);
+  RValue_Free(&head);
+  RValue_Free(&copy);
+}
+
 // Arrays that only arrays hold are freed; an array that something else
 // holds stays with all it holds, also when a freed cycle held it.
 TEST_F(RValueTest, ArrayCyclesNoOneElseHoldsAreFreed) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -55,15 +56,39 @@ void FreeArrayBlocks(RValueArray* array) {
   MemoryManager::Free(array);
 }
 
+// Drops the reference a value holds to its array (the owner link cleared when
+// the value owned it); returns the array when that was its last holder, else
+// null.
+RValueArray* DropArrayReference(RValue* v) {
+  RValueArray* const array = v->pArray;
+  if (array == nullptr) return nullptr;
+  --array->refCount;
+  if (array->pOwner == v) array->pOwner = nullptr;
+  return array->refCount <= 0 ? array : nullptr;
+}
+
 // Releases every row of an array whose last holder let go, then the array.
+// The arrays whose last holder was one of its elements follow from a list,
+// never by recursion, so a chain of any length frees in constant stack.
 void FreeArrayObject(RValueArray* array) {
-  for (int32_t r = 0; r < array->rowCount; ++r) {
-    RValueArrayRow* const row = &array->pRows[r];
-    for (int32_t c = 0; c < row->length; ++c) {
-      if (RValue_OwnsStorage(&row->pItems[c])) RValue_Free(&row->pItems[c]);
+  std::vector<RValueArray*> unheld;
+  for (;;) {
+    for (int32_t r = 0; r < array->rowCount; ++r) {
+      RValueArrayRow* const row = &array->pRows[r];
+      for (int32_t c = 0; c < row->length; ++c) {
+        RValue* const item = &row->pItems[c];
+        if (RValue_Kind(item) == VALUE_ARRAY) {
+          if (RValueArray* const inner = DropArrayReference(item)) unheld.push_back(inner);
+        } else if (RValue_OwnsStorage(item)) {
+          RValue_Free(item);
+        }
+      }
     }
+    FreeArrayBlocks(array);
+    if (unheld.empty()) return;
+    array = unheld.back();
+    unheld.pop_back();
   }
-  FreeArrayBlocks(array);
 }
 
 // Calls visit(element) for every element of the array that refers to an array.
@@ -112,7 +137,8 @@ void AppendFormatted(char** cursor, char** start, int32_t* capacity, const char*
   TextBuffer_Append(cursor, start, capacity, text);
 }
 
-void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value, ArrayPath* path) {
+// The text form of a value that is not an array.
+void ScalarToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
   switch (value->kind & VALUE_KIND_MASK) {
     case VALUE_REAL: {
       const double d = value->val;
@@ -129,24 +155,6 @@ void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value,
     case VALUE_STRING:
       if (value->pString != nullptr) TextBuffer_Append(cursor, start, capacity, value->pString);
       break;
-    case VALUE_ARRAY: {
-      TextBuffer_Append(cursor, start, capacity, "{ ");
-      const RValueArray* const array = value->pArray;
-      if (array != nullptr && path->Enter(array)) {
-        for (int32_t r = 0; r < array->rowCount; ++r) {
-          const RValueArrayRow* const row = &array->pRows[r];
-          TextBuffer_Append(cursor, start, capacity, "{ ");
-          for (int32_t c = 0; c < row->length; ++c) {
-            if (c > 0) TextBuffer_Append(cursor, start, capacity, ",");
-            ToText(cursor, start, capacity, &row->pItems[c], path);
-          }
-          TextBuffer_Append(cursor, start, capacity, " }, ");
-        }
-        path->Leave();
-      }
-      TextBuffer_Append(cursor, start, capacity, " }");
-      break;
-    }
     case VALUE_INT64:
       AppendFormatted(cursor, start, capacity, "%lld", static_cast<long long>(value->v64));
       break;
@@ -161,6 +169,57 @@ void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value,
       break;
     default:
       break;  // vectors and matrices have no text form
+  }
+}
+
+// The text form of a value, arrays at any depth: the arrays being written
+// are frames of a list on the heap, not calls on the machine stack. An array
+// that holds itself (a[0] = a, or a cycle) is written as "{  }" where it
+// comes again inside itself.
+void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
+  struct Frame {
+    const RValueArray* array;
+    int32_t row;
+    int32_t column;  // -1 before the row's "{ "
+  };
+  std::vector<Frame> frames;
+  std::unordered_set<const RValueArray*> open;
+  // Writes a value, or opens an array (a frame) whose rows the loop writes.
+  auto visit = [&](const RValue* v) {
+    if ((v->kind & VALUE_KIND_MASK) != VALUE_ARRAY) {
+      ScalarToText(cursor, start, capacity, v);
+      return;
+    }
+    TextBuffer_Append(cursor, start, capacity, "{ ");
+    if (v->pArray != nullptr && open.insert(v->pArray).second) {
+      frames.push_back(Frame{v->pArray, 0, -1});
+    } else {
+      TextBuffer_Append(cursor, start, capacity, " }");
+    }
+  };
+  visit(value);
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.row >= frame.array->rowCount) {
+      open.erase(frame.array);
+      frames.pop_back();
+      TextBuffer_Append(cursor, start, capacity, " }");
+      continue;
+    }
+    const RValueArrayRow* const row = &frame.array->pRows[frame.row];
+    if (frame.column < 0) {
+      TextBuffer_Append(cursor, start, capacity, "{ ");
+      frame.column = 0;
+    }
+    if (frame.column >= row->length) {
+      TextBuffer_Append(cursor, start, capacity, " }, ");
+      ++frame.row;
+      frame.column = -1;
+      continue;
+    }
+    if (frame.column > 0) TextBuffer_Append(cursor, start, capacity, ",");
+    const RValue* const item = &row->pItems[frame.column++];
+    visit(item);  // may add a frame: `frame` is not used after it
   }
 }
 
@@ -379,15 +438,9 @@ void RValue_Free(RValue* v) {
     case VALUE_STRING:
       if (v->pString != nullptr) MemoryManager::Free(v->pString);
       break;
-    case VALUE_ARRAY: {
-      RValueArray* const array = v->pArray;
-      if (array != nullptr) {
-        --array->refCount;
-        if (array->pOwner == v) array->pOwner = nullptr;
-        if (array->refCount <= 0) FreeArrayObject(array);
-      }
+    case VALUE_ARRAY:
+      if (RValueArray* const array = DropArrayReference(v)) FreeArrayObject(array);
       break;
-    }
     default:
       break;
   }
@@ -740,8 +793,7 @@ void TextBuffer_Append(char** cursor, char** start, int32_t* capacity, const cha
 }
 
 void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
-  ArrayPath path;
-  ToText(cursor, start, capacity, value, &path);
+  ToText(cursor, start, capacity, value);
 }
 
 // ---------------------------------------------------------------------------

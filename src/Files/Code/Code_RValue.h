@@ -178,11 +178,13 @@ RValue* RValueArray_GrowTo(RValueArray* array, int32_t row, int32_t column);
 // *capacity bytes; the block grows (and both pointers move) as needed.
 void TextBuffer_Append(char** cursor, char** start, int32_t* capacity, const char* text);
 // Appends the text form of a value: 3.0 "3", 2.5 "2.50", NaN "NaN", a one-row
-// array of 1 and 2 "{ { 1,2 },  }", undefined "undefined".
+// array of 1 and 2 "{ { 1,2 },  }", undefined "undefined". Arrays are written
+// at any depth; one that holds itself is "{  }" where it comes again.
 void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue* value);
 
-// Arrays nest at most this deep in the text and byte forms; deeper (or
-// self-containing) arrays are cut there.
+// Arrays nest at most this deep in the byte form and the variables' print;
+// deeper (or self-containing) arrays are cut there. The text form has no
+// such limit.
 constexpr int RVALUE_MAX_NESTING = 64;
 
 // The arrays a recursive walk is inside of, outermost first. Enter refuses an

@@ -10,10 +10,9 @@
 // Replaces the memory-manager text at *out with the JSON text of the map at
 // index (the old text freed); leaves it unchanged when index names no map. A
 // nested list or map that is already being written (a structure that holds
-// itself, or a cycle of them) is written as null, as is anything nested
-// deeper than kJsonMaxDepth.
+// itself, or a cycle of them) is written as null. Structures nest in the
+// text as deep as memory allows, and the readers below read any such text.
 void DS_Map_ToJSON(int32_t index, char** out);
-constexpr int kJsonMaxDepth = 512;
 
 // Parses the text: -1 when it is not a JSON object. With a negative index,
 // the index of a new map made from it; otherwise its members are added to

@@ -14,7 +14,7 @@
 #include "Files/Support/DS/DS_Stack.h"
 #include "Memory/MemoryManager.h"
 
-DSState g_DS = {{0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}, {0, nullptr, 0}};
+DSState g_DS = {{0, nullptr, 0, 0}, {0, nullptr, 0, 0}, {0, nullptr, 0, 0}, {0, nullptr, 0, 0}, {0, nullptr, 0, 0}, {0, nullptr, 0, 0}};
 double DS_Epsilon = 1e-08;
 
 namespace {
@@ -47,16 +47,25 @@ void DS_Object::operator delete(void* p) { MemoryManager::Free(p); }
 
 template <typename T>
 int32_t DS_Pool<T>::TakeIndex() {
-  for (int32_t i = 0; i < count; ++i) {
-    if (slots[i] == nullptr) return i;
+  for (int32_t i = firstFree; i < count; ++i) {
+    if (slots[i] == nullptr) {
+      firstFree = i;
+      return i;
+    }
   }
   // Slot arrays stay far below the memory manager's limit.
-  if (count >= 0x7FFFFFFF / int32_t(sizeof(T*)) - 16) return -1;
+  constexpr int32_t kMost = 0x7FFFFFFF / int32_t(sizeof(T*)) - 16;
+  if (count >= kMost) return -1;
   if (count >= capacity) {
-    MemoryManager::Resize(&slots, uint32_t(count + 16) * uint32_t(sizeof(T*)), __FILE__, __LINE__);
-    capacity = count + 16;
+    // Growing by a part of the size, not by 16 alone, keeps a million
+    // structures from copying the table a million / 16 times.
+    int32_t grown = count + (count / 2 > 16 ? count / 2 : 16);
+    if (grown > kMost) grown = kMost;
+    MemoryManager::Resize(&slots, uint32_t(grown) * uint32_t(sizeof(T*)), __FILE__, __LINE__);
+    capacity = grown;
   }
   slots[count] = nullptr;
+  firstFree = count;
   return count++;
 }
 
@@ -78,6 +87,7 @@ void FreePool(DS_Pool<T>& pool) {
   pool.slots = nullptr;
   pool.capacity = 0;
   pool.count = 0;
+  pool.firstFree = 0;
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ struct DS_Pool {
   int32_t capacity;  // entries in the slot array
   T** slots;
   int32_t count;     // indices handed out so far (high-water mark)
+  // Every slot below it holds a structure: the search for the lowest empty
+  // slot starts there, so taking an index costs no walk over the full ones.
+  int32_t firstFree;
 
   // The structure at index, or null for an index that names nothing.
   T* Get(int32_t index) const {
@@ -75,18 +78,20 @@ struct DS_Pool {
   }
   bool InRange(int32_t index) const { return index >= 0 && index < count; }
   // Takes an index: the lowest empty slot, else count (the slot array grows by
-  // 16). The slot stays empty until the caller stores its object there. -1
+  // at least 16, by half its size once it is large). The slot stays empty until the caller stores its object there. -1
   // when the pool is full.
   int32_t TakeIndex();
   // TakeIndex and stores obj there; -1 (obj not stored) when the pool is full.
   int32_t Store(T* obj);
   void Set(int32_t index, T* obj) {
-    if (InRange(index)) slots[index] = obj;
+    if (!InRange(index)) return;
+    slots[index] = obj;
+    if (obj == nullptr && index < firstFree) firstFree = index;
   }
   // Empties the slot and hands back what it held (null for an empty slot).
   T* Detach(int32_t index) {
     T* const obj = Get(index);
-    if (obj != nullptr) slots[index] = nullptr;
+    if (obj != nullptr) Set(index, nullptr);
     return obj;
   }
 };
