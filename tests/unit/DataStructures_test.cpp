@@ -896,7 +896,7 @@ TEST_F(DataStructures, LegacyLayoutAndWrongForms) {
 TEST_F(DataStructures, DamagedTextsAreRefused) {
   std::string deep = "2D01000001000000";
   for (int i = 0; i < 70; ++i) deep += "020000000100000001000000";
-  deep += "00000000000000000000F03F";
+  deep += "02000000FFFFFFFF";
   const std::string listTexts[] = {
       "",
       "2D0100",                                    // version cut short
@@ -907,7 +907,7 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
       "2D0100000100000002000000FFFFFF0F",          // rows past what an array holds
       "2D010000010000000200000001000000017D0000",  // a row past what an array holds
       "2D01000001000000020000000100000000000080",  // row length negative
-      deep,                                        // arrays nested too deep
+      deep,                                        // a negative row count 71 arrays deep
   };
   const Val list = NewList({"keep"});
   for (const std::string& t : listTexts) {
