@@ -28,12 +28,16 @@ void RValue_WriteNested(const RValue* value, Sink& sink) {
     int32_t length;  // -1 until the row's length is written
   };
   std::vector<Frame> stack;
-  std::unordered_set<const RValueArray*> open;  // the arrays being written
+  // The arrays being written that more than one value holds. Only such an
+  // array can come again inside itself: the first time it is met it is held
+  // by the value above it on the path, the second time by another value in
+  // its own rows, and no array on the path between has come twice.
+  std::unordered_set<const RValueArray*> open;
   const auto write = [&](const RValue* v) {
     sink.Value(v);
     if (v->kind != VALUE_ARRAY) return;
     const RValueArray* const array = v->pArray;
-    if (array == nullptr || !open.insert(array).second) {
+    if (array == nullptr || (array->refCount > 1 && !open.insert(array).second)) {
       sink.Count(0);
       return;
     }
@@ -45,7 +49,7 @@ void RValue_WriteNested(const RValue* value, Sink& sink) {
     Frame& top = stack.back();
     if (top.length < 0) {
       if (top.row >= top.array->rowCount) {
-        open.erase(top.array);
+        if (top.array->refCount > 1) open.erase(top.array);
         stack.pop_back();
         continue;
       }
