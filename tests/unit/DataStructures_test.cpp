@@ -896,7 +896,7 @@ TEST_F(DataStructures, LegacyLayoutAndWrongForms) {
 TEST_F(DataStructures, DamagedTextsAreRefused) {
   std::string deep = "2D01000001000000";
   for (int i = 0; i < 70; ++i) deep += "020000000100000001000000";
-  deep += "00000000000000000000F03F";
+  deep += "02000000FFFFFFFF";
   const std::string listTexts[] = {
       "",
       "2D0100",                                    // version cut short
@@ -907,15 +907,23 @@ TEST_F(DataStructures, DamagedTextsAreRefused) {
       "2D0100000100000002000000FFFFFF0F",          // rows past what an array holds
       "2D010000010000000200000001000000017D0000",  // a row past what an array holds
       "2D01000001000000020000000100000000000080",  // row length negative
-      deep,                                        // arrays nested too deep
+      deep,                                        // a negative row count 71 arrays deep
   };
   const Val list = NewList({"keep"});
+  const std::string refused = "WARNING: ds_list_read refused a damaged text, nothing was changed\n";
   for (const std::string& t : listTexts) {
+    g_Console.clear();
     Call(F_DsListRead, {list, t.c_str()});
     const auto v = ListValues(list);
     ASSERT_EQ(v.size(), 1u) << t;
     EXPECT_TRUE(v[0].IsString("keep")) << t;
+    // A damaged text of a list's form is named in one line; one that is no
+    // list's text at all (no version word 301) changes nothing in silence.
+    EXPECT_EQ(g_Console, t.size() >= 8 ? refused : "") << t;
   }
+  g_Console.clear();
+  Call(F_DsListRead, {list, "65000000000000000000"});  // a stack's text
+  EXPECT_EQ(g_Console, "");
   Call(F_DsListRead, {list, "2D010000FFFFFF0F", 1});  // legacy counts are checked too
   EXPECT_TRUE(Call(F_DsListSize, {list}).IsReal(1));
   // What no writer gives: a character that is no hexadecimal digit (it once

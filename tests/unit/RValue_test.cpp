@@ -750,13 +750,88 @@ TEST_F(RValueTest, BrokenByteFormsFailCleanly) {
     RValue v{};
     EXPECT_EQ(RValue_ReadFromBuffer(&v, &stream), 0);
   }
+}
 
-  // Arrays nested deeper than the limit are refused.
-  MemoryValueStream deep;
-  for (int i = 0; i <= RVALUE_MAX_NESTING; ++i) deep.bytes = Cat({deep.bytes, S32(2), S32(1), S32(1)});
-  deep.bytes = Cat({deep.bytes, S32(0), std::vector<uint8_t>(8, 0)});
-  RValue v{};
-  EXPECT_EQ(RValue_ReadFromBuffer(&v, &deep), 0);
+// A chain of arrays `depth` deep, each node one row {level, next}, the last
+// next the real -1. Built and released a node at a time, as no walk of the
+// value may recurse that deep.
+RValue LevelChain(int32_t depth) {
+  RValue next = Real(-1);
+  for (int32_t level = depth - 1; level >= 0; --level) {
+    RValue node = Real(0);
+    SetElem(&node, 0, level);
+    RValue_SetIndexed(&node, &next, 1);
+    RValue_Free(&next);
+    next = node;
+    next.pArray->pOwner = &next;
+  }
+  return next;
+}
+
+// The levels a chain holds in order, -2 where a node is no {level, next}.
+std::vector<double> ChainLevels(const RValue& head) {
+  std::vector<double> levels;
+  const RValue* v = &head;
+  while (RValue_Kind(v) == VALUE_ARRAY) {
+    const RValueArray* const a = v->pArray;
+    if (a == nullptr || a->rowCount != 1 || a->pRows[0].length != 2) {
+      levels.push_back(-2);
+      break;
+    }
+    levels.push_back(RValue_AsReal(&a->pRows[0].pItems[0]));
+    v = &a->pRows[0].pItems[1];
+  }
+  levels.push_back(RValue_AsReal(v));
+  return levels;
+}
+
+void FreeLevelChain(RValue* head) {
+  while (RValue_Kind(head) == VALUE_ARRAY && head->pArray != nullptr && head->pArray->rowCount == 1 &&
+         head->pArray->pRows[0].length == 2) {
+    RValue next = Undef();
+    RValue_Copy(&next, &head->pArray->pRows[0].pItems[1]);
+    RValue_Free(head);  // the next node stays, held by `next`
+    *head = next;
+    if (RValue_Kind(head) == VALUE_ARRAY) head->pArray->pOwner = head;
+  }
+  RValue_Free(head);
+}
+
+// Arrays nest to any depth in the byte form (the game test
+// deep_value_sinks_million goes to a million): what is written reads back
+// whole and writes the same bytes again; a form whose innermost value is cut
+// short is refused.
+TEST_F(RValueTest, ByteFormReadsBackAnyDepth) {
+  for (const int32_t depth : {64, 65, 10000, 100000}) {
+    RValue chain = LevelChain(depth);
+    MemoryValueStream stream;
+    RValue_WriteToBuffer(&chain, &stream);
+    EXPECT_EQ(stream.bytes.size(), size_t(depth) * 24 + 12) << depth;
+    RValue back = Undef();
+    ASSERT_EQ(RValue_ReadFromBuffer(&back, &stream), 1) << depth;
+    EXPECT_EQ(stream.pos, stream.bytes.size()) << depth;
+    const std::vector<double> levels = ChainLevels(back);
+    ASSERT_EQ(levels.size(), size_t(depth) + 1) << depth;
+    bool inOrder = levels.back() == -1;
+    for (int32_t i = 0; i < depth; ++i) inOrder = inOrder && levels[size_t(i)] == i;
+    EXPECT_TRUE(inOrder) << depth;
+    MemoryValueStream again;
+    RValue_WriteToBuffer(&back, &again);
+    EXPECT_TRUE(again.bytes == stream.bytes) << depth;
+    FreeLevelChain(&back);
+
+    // The innermost real cut short: nothing is kept. (What was read is
+    // released by RValue_Free, whose walk is not this test's subject past
+    // the depths that it has always reached.)
+    if (depth <= 10000) {
+      MemoryValueStream cut;
+      cut.bytes.assign(stream.bytes.begin(), stream.bytes.end() - 4);
+      RValue v = Undef();
+      EXPECT_EQ(RValue_ReadFromBuffer(&v, &cut), 0) << depth;
+      EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED) << depth;
+    }
+    FreeLevelChain(&chain);
+  }
 }
 
 // ---------------------------------------------------------------------------

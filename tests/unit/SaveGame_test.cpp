@@ -1,6 +1,7 @@
 // Saved games: the whole running state written and read back, the queue of
 // loads, and saved games that are damaged or cut short, which must change
 // nothing. Games are written by the packer and loaded through the loader.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -280,12 +281,55 @@ TEST_F(SaveGameTest, DamagedOrShortSavedGamesChangeNothing) {
   EXPECT_EQ(Run_LoadGameFromBuffer(id), 1);
   Run_ProcessQueuedLoad();
   EXPECT_EQ(Snapshot(), before);
+  EXPECT_NE(ConsoleText().find("WARNING: Game load failed, buffer " + std::to_string(id) + " holds no whole saved game\n"),
+            std::string::npos)
+      << ConsoleText();
   buffer->m_pData[4 + 8] = 0;
   EXPECT_EQ(Run_LoadGameFromBuffer(id), 1);
   Run_ProcessQueuedLoad();
   EXPECT_NE(Snapshot(), before);
   EXPECT_EQ(g_Game.score, 42);
   EXPECT_NE(Buffer_Get(id), nullptr);  // the game's own buffer stays
+}
+
+// A saved game goes into a buffer of game code whole, from its position, or
+// not at all; read at the buffer's end it loads nothing, and both say so.
+TEST_F(SaveGameTest, SavedGameGoesIntoABufferOnlyWhole) {
+  StartWorld();
+  const std::vector<uint8_t> good = Saved();
+  const int32_t size = int32_t(good.size());
+  for (const int32_t type : {eBuffer_Fixed, eBuffer_Wrap, eBuffer_Fast}) {
+    SCOPED_TRACE(type);
+    const int32_t id = Buffer_Create(size + 3, type, 1);
+    IBuffer* const b = Buffer_Get(id);
+    std::memset(b->m_pData, 0xAB, size_t(size) + 3);
+    b->m_Cursor = 4;
+    ConsoleText().clear();
+    EXPECT_EQ(Run_SaveGameToBuffer(id), 1);
+    EXPECT_EQ(b->m_Cursor, 4);
+    EXPECT_EQ(std::count(b->m_pData, b->m_pData + size + 3, 0xAB), size + 3);
+    EXPECT_EQ(ConsoleText(), "WARNING: game_save_buffer failed, buffer " + std::to_string(id) +
+                                 " cannot hold the saved game of " + std::to_string(size) + " bytes at its position 4\n");
+    Buffer_Delete(id);
+  }
+  const int32_t id = Buffer_Create(size + 4, eBuffer_Fixed, 1);
+  IBuffer* const b = Buffer_Get(id);
+  b->m_Cursor = 4;
+  EXPECT_EQ(Run_SaveGameToBuffer(id), 1);
+  EXPECT_EQ(b->m_Cursor, size + 4);
+  EXPECT_EQ(std::memcmp(b->m_pData + 4, good.data(), good.size()), 0);
+
+  ChangeWorld();
+  const std::string changed = Snapshot();
+  ConsoleText().clear();
+  EXPECT_EQ(Run_LoadGameFromBuffer(id), 1);
+  Run_ProcessQueuedLoad();
+  EXPECT_EQ(Snapshot(), changed);
+  EXPECT_EQ(ConsoleText(), "WARNING: Game load failed, buffer " + std::to_string(id) + " holds no whole saved game\n");
+  b->m_Cursor = 4;
+  EXPECT_EQ(Run_LoadGameFromBuffer(id), 1);
+  Run_ProcessQueuedLoad();
+  EXPECT_EQ(g_Game.score, 42);
 }
 
 TEST_F(SaveGameTest, GameLoadQueuesOneFileAndFreesARefusedOne) {

@@ -10,6 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RealToInt.h"
 #include "Files/Code/Code_ArrayCycles.h"
+#include "Files/Code/Code_RValueNested.h"
 #include "Memory/MemoryManager.h"
 
 TArrayIndexError ArrayIndexError = {0, 0, 0, 0, -1};
@@ -102,8 +103,6 @@ void EachHeldArray(RValueArray* array, Visit visit) {
     }
   }
 }
-
-using ArrayPath = RValueArrayPath;
 
 // Makes room for `wanted` items in a row table or item block that holds
 // `used`: the block grows geometrically (its recorded size is its capacity),
@@ -223,95 +222,61 @@ void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value)
   }
 }
 
-void WriteValue(const RValue* value, IValueStream* stream, ArrayPath* path) {
-  // The kind word is tested whole: upper bits set means the kind word alone.
-  stream->WriteS32(int32_t(value->kind));
-  switch (value->kind) {
-    case VALUE_REAL:
-      stream->WriteF64(value->val);
-      break;
-    case VALUE_STRING:
-      stream->WriteString(value->pString);
-      break;
-    case VALUE_INT32:
-      stream->WriteS32(value->v32);
-      break;
-    case VALUE_INT64:
-      stream->WriteU64(uint64_t(value->v64));
-      break;
-    case VALUE_ARRAY: {
-      // A missing array, one nested too deep or one that holds itself is
-      // written as an array without rows, so the form always reads back.
-      const RValueArray* const array = value->pArray;
-      if (array == nullptr || !path->Enter(array)) {
-        stream->WriteS32(0);
+// The saved-game form of one value (kind word and payload) for the nested walks.
+struct ByteFormSink {
+  IValueStream* stream;
+  void Value(const RValue* value) {
+    // The kind word is tested whole: upper bits set means the kind word alone.
+    stream->WriteS32(int32_t(value->kind));
+    switch (value->kind) {
+      case VALUE_REAL:
+        stream->WriteF64(value->val);
         break;
-      }
-      stream->WriteS32(array->rowCount);
-      for (int32_t r = 0; r < array->rowCount; ++r) {
-        const RValueArrayRow* const row = &array->pRows[r];
-        const int32_t length = row->length > 0 ? row->length : 0;
-        stream->WriteS32(length);
-        for (int32_t c = 0; c < length; ++c) WriteValue(&row->pItems[c], stream, path);
-      }
-      path->Leave();
-      break;
+      case VALUE_STRING:
+        stream->WriteString(value->pString);
+        break;
+      case VALUE_INT32:
+        stream->WriteS32(value->v32);
+        break;
+      case VALUE_INT64:
+        stream->WriteU64(uint64_t(value->v64));
+        break;
+      default:
+        break;  // an array's rows follow; pointers, undefined and the rest: the kind word alone
     }
-    default:
-      break;  // pointers, undefined and the rest: the kind word alone
   }
-}
+  void Count(int32_t n) { stream->WriteS32(n); }
+};
 
-bool ReadValue(RValue* value, IValueStream* stream, int depth) {
-  int32_t kind = 0;
-  if (!stream->ReadS32(&kind)) return false;
-  value->kind = uint32_t(kind);
-  switch (value->kind) {
-    case VALUE_REAL:
-      return stream->ReadF64(&value->val);
-    case VALUE_STRING:
-      value->pString = nullptr;
-      return stream->ReadString(&value->pString);
-    case VALUE_INT32:
-      return stream->ReadS32(&value->v32);
-    case VALUE_INT64: {
-      uint64_t v = 0;
-      if (!stream->ReadU64(&v)) return false;
-      value->v64 = int64_t(v);
-      return true;
-    }
-    case VALUE_ARRAY: {
-      value->pArray = nullptr;
-      if (depth >= RVALUE_MAX_NESTING) return false;
-      int32_t rowCount = 0;
-      if (!stream->ReadS32(&rowCount)) return false;
-      if (rowCount < 0 || rowCount > ARRAY_INDEX_ROW_SIZE) return false;
-      RValueArray* const array = RValueArray_Create(value);
-      value->pArray = array;
-      if (rowCount == 0) return true;
-      array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-          uint32_t(rowCount) * sizeof(RValueArrayRow), __FILE__, __LINE__, MemoryFill::Zero));
-      array->rowCount = rowCount;
-      for (int32_t r = 0; r < rowCount; ++r) {
-        int32_t length = 0;
-        if (!stream->ReadS32(&length)) return false;
-        if (length < 0 || length > ARRAY_INDEX_ROW_SIZE) return false;
-        if (length == 0) continue;
-        RValueArrayRow* const row = &array->pRows[r];
-        // Zero-filled items read as real 0 and release cleanly on failure.
-        row->pItems = static_cast<RValue*>(
-            MemoryManager::Alloc(uint32_t(length) * sizeof(RValue), __FILE__, __LINE__, MemoryFill::Zero));
-        row->length = length;
-        for (int32_t c = 0; c < length; ++c) {
-          if (!ReadValue(&row->pItems[c], stream, depth + 1)) return false;
-        }
+struct ByteFormSource {
+  IValueStream* stream;
+  bool Value(RValue* value) {
+    int32_t kind = 0;
+    if (!stream->ReadS32(&kind)) return false;
+    value->kind = uint32_t(kind);
+    switch (value->kind) {
+      case VALUE_REAL:
+        return stream->ReadF64(&value->val);
+      case VALUE_STRING:
+        value->pString = nullptr;
+        return stream->ReadString(&value->pString);
+      case VALUE_INT32:
+        return stream->ReadS32(&value->v32);
+      case VALUE_INT64: {
+        uint64_t v = 0;
+        if (!stream->ReadU64(&v)) return false;
+        value->v64 = int64_t(v);
+        return true;
       }
-      return true;
+      default:
+        return true;  // an array's rows follow; other payloads stay as they were
     }
-    default:
-      return true;  // the payload stays as it was
   }
-}
+  // Counts as far as an array index can name rows and columns.
+  bool RowCount(int32_t* n) { return stream->ReadS32(n) && *n >= 0 && *n <= ARRAY_INDEX_ROW_SIZE; }
+  bool RowLength(int32_t* n) { return RowCount(n); }
+  bool Stop() const { return false; }
+};
 
 }  // namespace
 
@@ -800,12 +765,13 @@ void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue*
 // Byte form
 
 void RValue_WriteToBuffer(const RValue* value, IValueStream* buffer) {
-  ArrayPath path;
-  WriteValue(value, buffer, &path);
+  ByteFormSink sink{buffer};
+  RValue_WriteNested(value, sink);
 }
 
 int RValue_ReadFromBuffer(RValue* value, IValueStream* buffer) {
-  if (ReadValue(value, buffer, 0)) return 1;
+  ByteFormSource source{buffer};
+  if (RValue_ReadNested(value, source)) return 1;
   // Whatever was built so far (a partly read array, a text) is released.
   RValue_Free(value);
   return 0;

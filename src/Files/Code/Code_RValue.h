@@ -182,8 +182,8 @@ void TextBuffer_Append(char** cursor, char** start, int32_t* capacity, const cha
 // at any depth; one that holds itself is "{  }" where it comes again.
 void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue* value);
 
-// Arrays nest at most this deep in the byte form and the variables' print;
-// deeper (or self-containing) arrays are cut there. The text form has no
+// Arrays nest at most this deep in the variables' print; deeper (or
+// self-containing) arrays are cut there. The text and byte forms have no
 // such limit.
 constexpr int RVALUE_MAX_NESTING = 64;
 
@@ -208,8 +208,10 @@ struct RValueArrayPath {
 // The byte form of a value (variables of saved games): the kind word (s32),
 // then a real's f64, a string's text, a 32-bit integer's s32, a 64-bit
 // integer's u64, or an array's row count and rows (length, then elements).
+// Arrays nest to any depth (Code_RValueNested.h); one that holds itself is
+// written as an array without rows.
 void RValue_WriteToBuffer(const RValue* value, IValueStream* buffer);
-// Reads the byte form into a cleared value. 1 on success; 0 when the data ends
-// early, a count is out of range or arrays nest too deep (the value is then
+// Reads the byte form into a cleared value, to any depth. 1 on success; 0
+// when the data ends early or a count is out of range (the value is then
 // undefined and everything read for it released).
 int RValue_ReadFromBuffer(RValue* value, IValueStream* buffer);

@@ -74,14 +74,19 @@ void CopyStructure(const DS_Pool<T>& pool, const RValue* arg) {
 
 // The read builtins: the index by the integer reader, the text by the string
 // reader, the legacy layout when a third argument above 0 is given.
+// A text of another form (another version word) changes nothing in silence;
+// a damaged text of the structure's own form changes nothing either, and the
+// console says so in one line.
 template <typename T>
-void ReadStructure(const DS_Pool<T>& pool, int argc, const RValue* arg) {
+void ReadStructure(const DS_Pool<T>& pool, int argc, const RValue* arg, const char* builtin) {
   T* const obj = Lookup(pool, Code_GetArgQuantity(arg, 0));
   if (obj == nullptr) return;
   const char* const text = Code_GetArgString(arg, 1);
   if (text == nullptr) return;
   const bool legacy = argc >= 3 && Code_GetArgQuantity(arg, 2) > 0;
-  obj->ReadText(text, legacy);
+  if (!obj->ReadText(text, legacy) && DS_TextHasVersion(text, T::kTextVersion)) {
+    DebugConsole->Output("WARNING: %s refused a damaged text, nothing was changed\n", builtin);
+  }
 }
 
 template <typename T>
@@ -212,7 +217,7 @@ void F_DsStackWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_DsStackRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DS.stacks, argc, arg);
+  ReadStructure(g_DS.stacks, argc, arg, "ds_stack_read");
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +287,7 @@ void F_DsQueueWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_DsQueueRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DS.queues, argc, arg);
+  ReadStructure(g_DS.queues, argc, arg, "ds_queue_read");
 }
 
 // ---------------------------------------------------------------------------
@@ -395,7 +400,7 @@ void F_DsListWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_DsListRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DS.lists, argc, arg);
+  ReadStructure(g_DS.lists, argc, arg, "ds_list_read");
 }
 
 void F_DsListSet(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
@@ -688,7 +693,7 @@ void F_DsPriorityWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue*
 
 void F_DsPriorityRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DS.priorities, argc, arg);
+  ReadStructure(g_DS.priorities, argc, arg, "ds_priority_read");
 }
 
 // ---------------------------------------------------------------------------
@@ -982,7 +987,7 @@ void F_DsGridWrite(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   if (argc < 2) return;
-  ReadStructure(g_DS.grids, argc, arg);
+  ReadStructure(g_DS.grids, argc, arg, "ds_grid_read");
 }
 
 void F_DsGridSort(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {

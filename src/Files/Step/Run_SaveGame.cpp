@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RealToInt.h"
@@ -69,6 +70,21 @@ constexpr int32_t kSaveBufferSize = 131072;
 // deletes.
 BufferHold g_QueuedLoadBuffer;
 BufferHold g_GameLoadBuffer;
+// The file name of the game_load whose buffer is g_GameLoadBuffer, for the
+// report of a load that fails.
+std::string g_GameLoadName;
+
+// Writes into a buffer as BufferWriteStream does and counts the bytes asked
+// for, so that a write the buffer could not take whole is seen.
+class CountingWriteStream : public BufferWriteStream {
+ public:
+  explicit CountingWriteStream(IBuffer* buffer) : BufferWriteStream(buffer) {}
+  void WriteBytes(const void* data, uint32_t n) override {
+    written += n;
+    BufferWriteStream::WriteBytes(data, n);
+  }
+  int64_t written = 0;
+};
 
 // Reads a block of memory, never past its end.
 class MemoryReadStream : public IValueStream {
@@ -235,12 +251,42 @@ void Run_ApplyRooms(RunSavedGame* game) {
   Room_SetWindowSize(room);
 }
 
-// Reads the queued buffer from its cursor on.
-void Run_LoadFromBuffer(IBuffer* buffer) {
+// Reads the queued buffer from its cursor on. A buffer that holds no whole
+// saved game there (nothing at all, at its end) changes nothing, and the
+// console says so in one line naming the file or the buffer.
+void Run_LoadFromBuffer(IBuffer* buffer, int32_t id, const char* fileName) {
   const int32_t from = buffer->m_Cursor < 0 ? 0 : buffer->m_Cursor;
-  if (buffer->m_pData == nullptr || from >= buffer->m_Size) return;
-  RunSavedGame* const game = Run_ReadSavedGame(buffer->m_pData + from, uint32_t(buffer->m_Size - from));
-  if (game != nullptr) Run_ApplySavedGame(game);
+  RunSavedGame* game = nullptr;
+  if (buffer->m_pData != nullptr && from < buffer->m_Size) {
+    game = Run_ReadSavedGame(buffer->m_pData + from, uint32_t(buffer->m_Size - from));
+  }
+  if (game == nullptr) {
+    if (fileName != nullptr) {
+      DebugConsole->Output("WARNING: Game load failed, %s holds no whole saved game\n", fileName);
+    } else {
+      DebugConsole->Output("WARNING: Game load failed, buffer %d holds no whole saved game\n", id);
+    }
+    return;
+  }
+  Run_ApplySavedGame(game);
+}
+
+// The whole saved game in a new grow buffer (its id; the cursor is the
+// length), or -1 with the reason said when it cannot be written whole.
+int32_t Run_WriteSavedGame(const char* builtin) {
+  const int32_t id = Buffer_Create(kSaveBufferSize, eBuffer_Grow, 1);
+  IBuffer* const buffer = Buffer_Get(id);
+  if (buffer == nullptr) return -1;
+  CountingWriteStream stream(buffer);
+  Run_SaveGameState(&stream);
+  // A grow buffer stops at its largest size: a game larger than that is not
+  // written at all, rather than cut where no load could read it.
+  if (stream.written != int64_t(buffer->m_Cursor)) {
+    DebugConsole->Output("WARNING: %s failed, the game is larger than a buffer can hold\n", builtin);
+    Buffer_Delete(id);
+    return -1;
+  }
+  return id;
 }
 
 }  // namespace
@@ -294,11 +340,9 @@ void Run_SaveGameState(IValueStream* buffer) {
 
 void Run_SaveGame(const char* name) {
   if (name == nullptr) return;
-  const int32_t id = Buffer_Create(kSaveBufferSize, eBuffer_Grow, 1);
-  IBuffer* const buffer = Buffer_Get(id);
-  if (buffer == nullptr) return;
-  BufferWriteStream stream(buffer);
-  Run_SaveGameState(&stream);
+  const int32_t id = Run_WriteSavedGame("game_save");
+  if (id < 0) return;
+  const IBuffer* const buffer = Buffer_Get(id);
   // Written from the start: the cursor is the length. The name is mapped into
   // the local folder; one that leaves it writes nothing.
   LoadSave_SaveFile(name, buffer->m_pData, buffer->m_Cursor);
@@ -308,8 +352,23 @@ void Run_SaveGame(const char* name) {
 int32_t Run_SaveGameToBuffer(int32_t id) {
   IBuffer* const buffer = Buffer_Get(id);
   if (buffer == nullptr) return 0;
-  BufferWriteStream stream(buffer);
-  Run_SaveGameState(&stream);
+  const int32_t saved = Run_WriteSavedGame("game_save_buffer");
+  if (saved < 0) return 1;
+  const IBuffer* const whole = Buffer_Get(saved);
+  // The saved game goes in only where it fits whole from the cursor on, read
+  // back from there as it was written: a buffer that does not grow and is too
+  // short (a wrapping one included) is left as it was, and the console says so.
+  const int64_t from = buffer->m_Cursor < 0 ? 0 : buffer->m_Cursor;
+  const int64_t end = from + whole->m_Cursor;
+  const bool fits = buffer->m_Type == eBuffer_Grow ? end <= kBufferMaxSize : end <= buffer->m_Size;
+  if (fits) {
+    BufferWriteStream stream(buffer);
+    stream.WriteBytes(whole->m_pData, uint32_t(whole->m_Cursor));
+  } else {
+    DebugConsole->Output("WARNING: game_save_buffer failed, buffer %d cannot hold the saved game of %d bytes at its position %d\n",
+                         id, whole->m_Cursor, int32_t(from));
+  }
+  Buffer_Delete(saved);
   return 1;
 }
 
@@ -335,6 +394,7 @@ void Run_LoadGame(const char* name) {
     return;
   }
   g_GameLoadBuffer = Buffer_Hold(id);
+  g_GameLoadName = name;
 }
 
 int32_t Run_LoadGameFromBuffer(int32_t id) {
@@ -353,16 +413,20 @@ int32_t Run_LoadGameFromBuffer(int32_t id) {
 void Run_ProcessQueuedLoad() {
   if (g_QueuedLoadBuffer.id < 0) return;
   // A buffer deleted meanwhile loads nothing.
-  IBuffer* const buffer = Buffer_Held(g_QueuedLoadBuffer);
+  const BufferHold queued = g_QueuedLoadBuffer;
+  IBuffer* const buffer = Buffer_Held(queued);
   g_QueuedLoadBuffer = BufferHold{};
-  if (buffer != nullptr) Run_LoadFromBuffer(buffer);
+  const bool fromFile = queued.id == g_GameLoadBuffer.id && queued.serial == g_GameLoadBuffer.serial;
+  if (buffer != nullptr) Run_LoadFromBuffer(buffer, queued.id, fromFile ? g_GameLoadName.c_str() : nullptr);
   Buffer_DeleteHeld(g_GameLoadBuffer.id, g_GameLoadBuffer.serial);
   g_GameLoadBuffer = BufferHold{};
+  g_GameLoadName.clear();
 }
 
 void Run_ClearQueuedLoad() {
   g_QueuedLoadBuffer = BufferHold{};
   g_GameLoadBuffer = BufferHold{};
+  g_GameLoadName.clear();
 }
 
 RunSavedGame* Run_ReadSavedGame(const uint8_t* data, uint32_t size) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kGridVersion = 601;
-
 // The clipped rectangle of two corners in either order.
 struct Rect {
   int32_t x1, y1, x2, y2;  // empty when x1 > x2 or y1 > y2
@@ -441,7 +439,7 @@ void CDS_Grid::Sort(int32_t column, int sign) {
 
 char* CDS_Grid::WriteText() const {
   MemoryStream stream(0);
-  stream.WriteInteger(kGridVersion);
+  stream.WriteInteger(kTextVersion);
   stream.WriteInteger(m_Width);
   stream.WriteInteger(m_Height);
   for (int32_t x = 0; x < m_Width; ++x) {
@@ -452,7 +450,7 @@ char* CDS_Grid::WriteText() const {
 
 bool CDS_Grid::ReadText(const char* text, bool legacy) {
   DS_TextReader in(legacy);
-  if (!in.Open(text, kGridVersion)) return false;
+  if (!in.Open(text, kTextVersion)) return false;
   int32_t width = in.ReadInt();
   int32_t height = in.ReadInt();
   if (!SizeFits(width, height)) return false;

@@ -11,6 +11,8 @@
 
 class CDS_Grid : public DS_Object {
  public:
+  // The version word that begins the text form.
+  static constexpr int32_t kTextVersion = 601;
   enum Op : int { OP_SET = 0, OP_ADD = 1, OP_MULTIPLY = 2 };
   // A grid holds at most DS_MAX_SLOTS cells; larger sizes are refused.
   static bool SizeFits(int64_t width, int64_t height);

@@ -6,10 +6,6 @@
 #include "Files/Support/Support_Random.h"
 #include "Memory/MemoryManager.h"
 
-namespace {
-constexpr int32_t kListVersion = 301;
-}
-
 CDS_List::CDS_List()
     : m_Count(0),
       m_Capacity(0),
@@ -154,13 +150,13 @@ void CDS_List::Assign(const CDS_List* source) {
   DS_AssignSlots(&m_pItems, &m_Count, &m_Capacity, source->m_pItems, source->m_Count, source->m_Capacity);
 }
 
-char* CDS_List::WriteText() const { return DS_WriteSlotsText(kListVersion, m_pItems, m_Count); }
+char* CDS_List::WriteText() const { return DS_WriteSlotsText(kTextVersion, m_pItems, m_Count); }
 
 bool CDS_List::ReadText(const char* text, bool legacy) {
   // Read in full before anything of the structure changes.
   RValue* items = nullptr;
   int32_t count = 0;
-  if (!DS_ReadSlotsText(text, kListVersion, legacy, &items, &count)) return false;
+  if (!DS_ReadSlotsText(text, kTextVersion, legacy, &items, &count)) return false;
   Clear();
   DS_FreeSlots(m_pItems);
   m_pItems = items;

@@ -9,6 +9,8 @@
 
 class CDS_List : public DS_Object {
  public:
+  // The version word that begins the text form.
+  static constexpr int32_t kTextVersion = 301;
   int32_t m_Count;     // values held
   int32_t m_Capacity;  // slots in m_pItems
   RValue* m_pItems;    // memory-manager block; slots past m_Count keep what they last held

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int32_t kPriorityVersion = 501;
 
 }  // namespace
 
@@ -125,7 +124,7 @@ void CDS_Priority::Assign(const CDS_Priority* source) {
 
 char* CDS_Priority::WriteText() const {
   MemoryStream stream(0);
-  stream.WriteInteger(kPriorityVersion);
+  stream.WriteInteger(kTextVersion);
   stream.WriteInteger(m_Count);
   for (int32_t i = 0; i < m_Count; ++i) DS_WriteValue(&stream, &m_pPriorities[i]);
   for (int32_t i = 0; i < m_Count; ++i) DS_WriteValue(&stream, &m_pValues[i]);
@@ -134,7 +133,7 @@ char* CDS_Priority::WriteText() const {
 
 bool CDS_Priority::ReadText(const char* text, bool legacy) {
   DS_TextReader in(legacy);
-  if (!in.Open(text, kPriorityVersion)) return false;
+  if (!in.Open(text, kTextVersion)) return false;
   int32_t count = 0;
   if (!in.ReadCount(&count)) return false;
   RValue* values = nullptr;

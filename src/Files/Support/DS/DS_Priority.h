@@ -9,6 +9,8 @@
 
 class CDS_Priority : public DS_Object {
  public:
+  // The version word that begins the text form.
+  static constexpr int32_t kTextVersion = 501;
   int32_t m_Count;
   int32_t m_ValueCapacity;
   RValue* m_pValues;          // memory-manager block

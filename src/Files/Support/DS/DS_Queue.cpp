@@ -4,10 +4,6 @@
 
 #include "Files/Base/MemoryStream.h"
 
-namespace {
-constexpr int32_t kQueueVersion = 201;
-}
-
 CDS_Queue::CDS_Queue() : m_Tail(0), m_Head(0), m_Capacity(0), m_pItems(nullptr) {}
 
 CDS_Queue::~CDS_Queue() {
@@ -64,7 +60,7 @@ void CDS_Queue::Assign(const CDS_Queue* source) {
 
 char* CDS_Queue::WriteText() const {
   MemoryStream stream(0);
-  stream.WriteInteger(kQueueVersion);
+  stream.WriteInteger(kTextVersion);
   stream.WriteInteger(m_Tail);
   stream.WriteInteger(m_Head);
   stream.WriteInteger(m_Capacity);
@@ -74,7 +70,7 @@ char* CDS_Queue::WriteText() const {
 
 bool CDS_Queue::ReadText(const char* text, bool legacy) {
   DS_TextReader in(legacy);
-  if (!in.Open(text, kQueueVersion)) return false;
+  if (!in.Open(text, kTextVersion)) return false;
   const int32_t tail = in.ReadInt();
   const int32_t head = in.ReadInt();
   int32_t capacity = 0;

@@ -10,6 +10,8 @@
 
 class CDS_Queue : public DS_Object {
  public:
+  // The version word that begins the text form.
+  static constexpr int32_t kTextVersion = 201;
   int32_t m_Tail;      // position after the last value
   int32_t m_Head;      // position of the front value
   int32_t m_Capacity;

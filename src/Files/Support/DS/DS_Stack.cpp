@@ -2,10 +2,6 @@
 
 #include "Files/Base/MemoryStream.h"
 
-namespace {
-constexpr int32_t kStackVersion = 101;
-}
-
 CDS_Stack::CDS_Stack() : m_Count(0), m_Capacity(0), m_pItems(nullptr) {}
 
 CDS_Stack::~CDS_Stack() {
@@ -44,13 +40,13 @@ void CDS_Stack::Assign(const CDS_Stack* source) {
   DS_AssignSlots(&m_pItems, &m_Count, &m_Capacity, source->m_pItems, source->m_Count, source->m_Capacity);
 }
 
-char* CDS_Stack::WriteText() const { return DS_WriteSlotsText(kStackVersion, m_pItems, m_Count); }
+char* CDS_Stack::WriteText() const { return DS_WriteSlotsText(kTextVersion, m_pItems, m_Count); }
 
 bool CDS_Stack::ReadText(const char* text, bool legacy) {
   // Read in full before anything of the structure changes.
   RValue* items = nullptr;
   int32_t count = 0;
-  if (!DS_ReadSlotsText(text, kStackVersion, legacy, &items, &count)) return false;
+  if (!DS_ReadSlotsText(text, kTextVersion, legacy, &items, &count)) return false;
   DS_FreeSlots(m_pItems);
   m_pItems = items;
   m_Count = count;

@@ -8,6 +8,8 @@
 
 class CDS_Stack : public DS_Object {
  public:
+  // The version word that begins the text form.
+  static constexpr int32_t kTextVersion = 101;
   int32_t m_Count;
   int32_t m_Capacity;
   RValue* m_pItems;  // memory-manager block

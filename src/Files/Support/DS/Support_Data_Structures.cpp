@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/MemoryStream.h"
+#include "Files/Code/Code_RValueNested.h"
 #include "Files/Support/DS/DS_Grid.h"
 #include "Files/Support/DS/DS_List.h"
 #include "Files/Support/DS/DS_Map.h"
@@ -303,41 +304,23 @@ void DS_NestedReleaser::Run() {
 
 namespace {
 
-void WriteValue(MemoryStream* stream, const RValue* value, RValueArrayPath* path) {
-  stream->WriteInteger(int32_t(value->kind));
-  switch (value->kind) {
-    case VALUE_REAL:
-      stream->WriteReal(value->val);
-      break;
-    case VALUE_STRING:
-      stream->WriteString(value->pString);
-      break;
-    case VALUE_ARRAY: {
-      const RValueArray* const array = value->pArray;
-      if (array == nullptr || !path->Enter(array)) {
-        stream->WriteInteger(0);
-        break;
-      }
-      stream->WriteInteger(array->rowCount);
-      for (int32_t r = 0; r < array->rowCount; ++r) {
-        const RValueArrayRow* const row = &array->pRows[r];
-        const int32_t length = row->length > 0 ? row->length : 0;
-        stream->WriteInteger(length);
-        for (int32_t c = 0; c < length; ++c) WriteValue(stream, &row->pItems[c], path);
-      }
-      path->Leave();
-      break;
-    }
-    default:
-      break;  // the kind word alone
+// The text form of one value (kind word and payload) for the nested walk.
+struct TextFormSink {
+  MemoryStream* stream;
+  void Value(const RValue* value) {
+    stream->WriteInteger(int32_t(value->kind));
+    if (value->kind == VALUE_REAL) stream->WriteReal(value->val);
+    if (value->kind == VALUE_STRING) stream->WriteString(value->pString);
+    // An array's rows follow; any other kind word: the kind word alone.
   }
-}
+  void Count(int32_t n) { stream->WriteInteger(n); }
+};
 
 }  // namespace
 
 void DS_WriteValue(MemoryStream* stream, const RValue* value) {
-  RValueArrayPath path;
-  WriteValue(stream, value, &path);
+  TextFormSink sink{stream};
+  RValue_WriteNested(value, sink);
 }
 
 char* DS_StreamToText(MemoryStream* stream) {
@@ -356,6 +339,19 @@ bool DS_TextReader::Open(const char* text, int32_t version) {
   if (length % 2 != 0) return false;
   m_Stream.FromHexString(text);
   return ReadInt() == version;
+}
+
+bool DS_TextHasVersion(const char* text, int32_t version) {
+  if (text == nullptr) return false;
+  uint32_t word = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char c = text[i];
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+    const uint32_t digit = uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    // Byte i / 2, least significant first; its high nibble first.
+    word |= digit << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
+  }
+  return int32_t(word) == version;
 }
 
 bool DS_TextReader::ReadBytes(void* out, int64_t n) {
@@ -407,35 +403,9 @@ bool DS_TextReader::ReadCount(int32_t* out) {
   return *out >= 0 && *out <= DS_MAX_SLOTS;
 }
 
-bool DS_TextReader::ReadArray(RValue* slot, int depth) {
-  if (depth >= RVALUE_MAX_NESTING) return false;
-  const int32_t rowCount = ReadInt();
-  if (rowCount < 0 || rowCount > DS_ARRAY_MAX_ROWS) return false;
-  RValueArray* const array = RValueArray_Create(slot);
-  slot->pArray = array;
-  if (rowCount == 0) return true;
-  // Zero-filled rows past the end of the bytes are rows without items.
-  array->pRows = static_cast<RValueArrayRow*>(MemoryManager::Alloc(
-      uint32_t(rowCount) * uint32_t(sizeof(RValueArrayRow)), __FILE__, __LINE__, MemoryFill::Zero));
-  array->rowCount = rowCount;
-  for (int32_t r = 0; r < rowCount && !AtEnd(); ++r) {
-    const int32_t length = ReadInt();
-    if (length < 0 || length > ARRAY_INDEX_ROW_SIZE) return false;
-    if (length == 0) continue;
-    RValueArrayRow* const row = &array->pRows[r];
-    // Zero-filled items read as real 0 and release cleanly on failure.
-    row->pItems = static_cast<RValue*>(MemoryManager::Alloc(
-        uint32_t(length) * uint32_t(sizeof(RValue)), __FILE__, __LINE__, MemoryFill::Zero));
-    row->length = length;
-    for (int32_t c = 0; c < length && !AtEnd(); ++c) {
-      if (!ReadValueAt(&row->pItems[c], depth + 1)) return false;
-    }
-  }
-  return true;
-}
-
-// The normal layout into a slot that holds no payload.
-bool DS_TextReader::ReadValueAt(RValue* slot, int depth) {
+// The normal layout of one value into a slot that holds no payload; an
+// array's rows follow (RValue_ReadNested).
+bool DS_TextReader::Value(RValue* slot) {
   const int32_t kind = ReadInt();
   slot->v64 = 0;
   slot->kind = uint32_t(kind);
@@ -446,7 +416,7 @@ bool DS_TextReader::ReadValueAt(RValue* slot, int depth) {
     case VALUE_STRING:
       return ReadText(&slot->pString);
     case VALUE_ARRAY:
-      return ReadArray(slot, depth);
+      return true;
     default:
       // A mark claims nothing: a marked real reads as a plain real 0.
       if ((slot->kind & VALUE_KIND_MASK) == VALUE_REAL) slot->kind = VALUE_REAL;
@@ -454,9 +424,19 @@ bool DS_TextReader::ReadValueAt(RValue* slot, int depth) {
   }
 }
 
+bool DS_TextReader::RowCount(int32_t* n) {
+  *n = ReadInt();
+  return *n >= 0 && *n <= DS_ARRAY_MAX_ROWS;
+}
+
+bool DS_TextReader::RowLength(int32_t* n) {
+  *n = ReadInt();
+  return *n >= 0 && *n <= ARRAY_INDEX_ROW_SIZE;
+}
+
 bool DS_TextReader::ReadValue(RValue* slot) {
   RValue_Free(slot);
-  if (!m_Legacy) return ReadValueAt(slot, 0);
+  if (!m_Legacy) return RValue_ReadNested(slot, *this);
   // Legacy: every value has a kind word, a double and a string.
   const int32_t kind = ReadInt();
   slot->kind = uint32_t(kind);

@@ -219,8 +219,8 @@ class DS_NestedReleaser {
 
 // Value encoding: the kind word, then for kind word 0 the double, for 1 the
 // byte length and the bytes, for 2 the row count and each row's length and
-// values; nothing for any other kind word. Arrays that hold themselves, or nest
-// deeper than RVALUE_MAX_NESTING, are written as arrays without rows.
+// values; nothing for any other kind word. Arrays nest to any depth; one that
+// holds itself is written as an array without rows.
 void DS_WriteValue(MemoryStream* stream, const RValue* value);
 // Hex text of what the stream holds before its position (a new block).
 char* DS_StreamToText(MemoryStream* stream);
@@ -232,7 +232,7 @@ char* DS_StreamToText(MemoryStream* stream);
 // a count below 0 or above DS_MAX_SLOTS (for a grid, width x height); an
 // array of more than DS_ARRAY_MAX_ROWS rows or a row of more than
 // ARRAY_INDEX_ROW_SIZE values (as far as game code can index one); a text
-// length below 0; arrays nested deeper than RVALUE_MAX_NESTING.
+// length below 0. Arrays nest to any depth (Code_RValueNested.h).
 class DS_TextReader {
  public:
   // Legacy layout: every value is a kind word, a double and a string.
@@ -253,9 +253,14 @@ class DS_TextReader {
   // slots already hold them.
   bool AtEnd() const { return m_Stream.Remaining() == 0; }
 
+  // The source of RValue_ReadNested: one value's kind word and payload, an
+  // array's counts, and the end of the bytes.
+  bool Value(RValue* slot);
+  bool RowCount(int32_t* n);
+  bool RowLength(int32_t* n);
+  bool Stop() const { return AtEnd(); }
+
  private:
-  bool ReadValueAt(RValue* slot, int depth);
-  bool ReadArray(RValue* slot, int depth);
   bool ReadBytes(void* out, int64_t n);
   double ReadReal();
   bool ReadText(char** out);
@@ -263,6 +268,11 @@ class DS_TextReader {
   MemoryStream m_Stream{0};
   bool m_Legacy;
 };
+
+// Whether a text begins with the version word of a form (its first four
+// bytes as hexadecimal digits of either case): a text that does and is
+// refused is a damaged one of that form, not a text of another form.
+bool DS_TextHasVersion(const char* text, int32_t version);
 
 // Slot arrays {items, count, capacity} (lists and stacks). Assign makes the
 // destination a slot copy of the source; slots past the source's capacity are
