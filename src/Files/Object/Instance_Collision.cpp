@@ -126,7 +126,9 @@ void CInstance::ComputeBoundingBox() {
 }
 
 void Instance_UpdateBoundingBox(CInstance* inst) {
-  if (inst->m_bboxDirty) inst->ComputeBoundingBox();
+  // A skeleton's pose follows its frame and animation, which mark nothing:
+  // its posed box is asked for again before every test.
+  if (inst->m_bboxDirty || Instance_CollisionSkeleton(inst) != nullptr) inst->ComputeBoundingBox();
 }
 
 int Instance_CollideInstance(CInstance* a, CInstance* b, bool precise) {
