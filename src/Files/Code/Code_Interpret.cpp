@@ -837,6 +837,7 @@ int Code_Interpret(CInstance* self, CInstance* other, CCode* code, RValue* resul
   // The first code that fails keeps its self and locals for the report.
   if (status == eEXEC_ERROR && g_pTreeFailure != nullptr && !g_pTreeFailure->held) {
     g_pTreeFailure->held = true;
+    g_pTreeFailure->message = g_ErrorState.pLastCodeError != nullptr ? g_ErrorState.pLastCodeError : "";
     g_pTreeFailure->pSelf = self;
     g_pTreeFailure->pLocals = context.pLocals;
     context.pLocals = nullptr;

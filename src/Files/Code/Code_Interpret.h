@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Files/Code/Code_RValue.h"
 
@@ -59,6 +60,7 @@ struct CodeTreeFailure {
   CInstance* pSelf = nullptr;
   CVariableList* pLocals = nullptr;
   bool held = false;
+  std::string message;  // the failure's message when it was held
   CodeTreeFailure* pOuter = nullptr;
 };
 void Code_Interpret_HoldFailure(CodeTreeFailure* failure);

@@ -464,7 +464,12 @@ __attribute__((noinline)) int ExecuteOnTreeReportErrors(CInstance* self, CInstan
   Code_Interpret_HoldFailure(&failure);
   const int ok = Code_Execute(self, other, code, result);
   if (ok == 0) {
-    Code_RuntimeErrorIn(g_ErrorState.pLastCodeError, false, failure.held ? failure.pSelf : self, failure.pLocals);
+    // The held self and locals are those of the failure reported, unless a
+    // failure the code went on from was held and another one ended it (a
+    // script's failure is reported inside its caller's words).
+    const char* const message = g_ErrorState.pLastCodeError;
+    const bool same = failure.held && message != nullptr && std::strstr(message, failure.message.c_str()) != nullptr;
+    Code_RuntimeErrorIn(message, false, same ? failure.pSelf : self, same ? failure.pLocals : nullptr);
     g_ErrorState.codeError = 0;
   }
   Code_Interpret_ReleaseFailure(&failure);
