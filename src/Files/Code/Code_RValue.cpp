@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -171,59 +170,52 @@ void ScalarToText(char** cursor, char** start, int32_t* capacity, const RValue* 
   }
 }
 
-// The text form of a value, arrays at any depth: the arrays being written
-// are frames of a list on the heap, not calls on the machine stack. An array
-// that holds itself (a[0] = a, or a cycle) is written as "{  }" where it
+// The text form of a value, arrays at any depth (the nested walk): an array
+// is "{ " and its rows, each "{ " with its items between commas and " }, ",
+// then " }"; one that holds itself (a[0] = a, or a cycle) is "{  }" where it
 // comes again inside itself.
-void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
-  struct Frame {
-    const RValueArray* array;
-    int32_t row;
-    int32_t column;  // -1 before the row's "{ "
-  };
-  std::vector<Frame> frames;
-  std::unordered_set<const RValueArray*> open;
-  // Writes a value, or opens an array (a frame) whose rows the loop writes.
-  auto visit = [&](const RValue* v) {
-    if ((v->kind & VALUE_KIND_MASK) != VALUE_ARRAY) {
-      ScalarToText(cursor, start, capacity, v);
+struct TextFormSink : RValueNestedSink {
+  char** cursor;
+  char** start;
+  int32_t* capacity;
+  bool afterItem = false;      // an item of the row stands before the next
+  bool rowCountNext = false;   // the next count is an array's, not a row's
+  static bool Nests(const RValue* value) { return (value->kind & VALUE_KIND_MASK) == VALUE_ARRAY; }
+  void Value(const RValue* value) {
+    if (afterItem) TextBuffer_Append(cursor, start, capacity, ",");
+    if (!Nests(value)) {
+      ScalarToText(cursor, start, capacity, value);
+      afterItem = true;
       return;
     }
     TextBuffer_Append(cursor, start, capacity, "{ ");
-    if (v->pArray != nullptr && open.insert(v->pArray).second) {
-      frames.push_back(Frame{v->pArray, 0, -1});
-    } else {
-      TextBuffer_Append(cursor, start, capacity, " }");
-    }
-  };
-  visit(value);
-  while (!frames.empty()) {
-    Frame& frame = frames.back();
-    if (frame.row >= frame.array->rowCount) {
-      open.erase(frame.array);
-      frames.pop_back();
-      TextBuffer_Append(cursor, start, capacity, " }");
-      continue;
-    }
-    const RValueArrayRow* const row = &frame.array->pRows[frame.row];
-    if (frame.column < 0) {
-      TextBuffer_Append(cursor, start, capacity, "{ ");
-      frame.column = 0;
-    }
-    if (frame.column >= row->length) {
-      TextBuffer_Append(cursor, start, capacity, " }, ");
-      ++frame.row;
-      frame.column = -1;
-      continue;
-    }
-    if (frame.column > 0) TextBuffer_Append(cursor, start, capacity, ",");
-    const RValue* const item = &row->pItems[frame.column++];
-    visit(item);  // may add a frame: `frame` is not used after it
+    rowCountNext = true;
   }
+  void Count(int32_t) {
+    if (rowCountNext) {
+      rowCountNext = false;
+      return;
+    }
+    TextBuffer_Append(cursor, start, capacity, "{ ");
+    afterItem = false;
+  }
+  void RowEnd() { TextBuffer_Append(cursor, start, capacity, " }, "); }
+  void ArrayEnd() {
+    TextBuffer_Append(cursor, start, capacity, " }");
+    afterItem = true;
+  }
+};
+
+void ToText(char** cursor, char** start, int32_t* capacity, const RValue* value) {
+  TextFormSink sink;
+  sink.cursor = cursor;
+  sink.start = start;
+  sink.capacity = capacity;
+  RValue_WriteNested(value, sink);
 }
 
 // The saved-game form of one value (kind word and payload) for the nested walks.
-struct ByteFormSink {
+struct ByteFormSink : RValueNestedSink {
   IValueStream* stream;
   void Value(const RValue* value) {
     // The kind word is tested whole: upper bits set means the kind word alone.
@@ -765,7 +757,7 @@ void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue*
 // Byte form
 
 void RValue_WriteToBuffer(const RValue* value, IValueStream* buffer) {
-  ByteFormSink sink{buffer};
+  ByteFormSink sink{{}, buffer};
   RValue_WriteNested(value, sink);
 }
 

@@ -13,12 +13,21 @@
 #include "Files/Code/Code_RValue.h"
 #include "Memory/MemoryManager.h"
 
-// Writes a value in the nested shape. sink.Value(v) writes the kind word of
-// each value and, for one that is not an array (kind word exactly 2), its
-// payload; sink.Count(n) writes an array's row count and each row's length.
-// A missing array, and one that holds itself through the values being
-// written (a[0] = a, or a cycle of arrays), is written as an array without
-// rows, so the form always ends and always reads back.
+// What a sink of RValue_WriteNested may leave out: a byte form nests for the
+// kind word exactly 2 and marks no ends.
+struct RValueNestedSink {
+  static bool Nests(const RValue* value) { return value->kind == VALUE_ARRAY; }
+  void RowEnd() {}
+  void ArrayEnd() {}
+};
+
+// Writes a value in the nested shape. sink.Value(v) writes each value: for
+// one that does not nest (sink.Nests), the whole value; sink.Count(n) writes
+// an array's row count and each row's length, sink.RowEnd() and
+// sink.ArrayEnd() mark where a row and an array end. A missing array, and
+// one that holds itself through the values being written (a[0] = a, or a
+// cycle of arrays), is written as an array without rows, so the form always
+// ends and always reads back.
 template <typename Sink>
 void RValue_WriteNested(const RValue* value, Sink& sink) {
   struct Frame {
@@ -35,10 +44,11 @@ void RValue_WriteNested(const RValue* value, Sink& sink) {
   std::unordered_set<const RValueArray*> open;
   const auto write = [&](const RValue* v) {
     sink.Value(v);
-    if (v->kind != VALUE_ARRAY) return;
+    if (!sink.Nests(v)) return;
     const RValueArray* const array = v->pArray;
     if (array == nullptr || (array->refCount > 1 && !open.insert(array).second)) {
       sink.Count(0);
+      sink.ArrayEnd();
       return;
     }
     sink.Count(array->rowCount);
@@ -51,6 +61,7 @@ void RValue_WriteNested(const RValue* value, Sink& sink) {
       if (top.row >= top.array->rowCount) {
         if (top.array->refCount > 1) open.erase(top.array);
         stack.pop_back();
+        sink.ArrayEnd();
         continue;
       }
       const int32_t length = top.array->pRows[top.row].length;
@@ -61,6 +72,7 @@ void RValue_WriteNested(const RValue* value, Sink& sink) {
     if (top.column >= top.length) {
       ++top.row;
       top.length = -1;
+      sink.RowEnd();
       continue;
     }
     // May push a frame: `top` is not used after it.

@@ -305,7 +305,7 @@ void DS_NestedReleaser::Run() {
 namespace {
 
 // The text form of one value (kind word and payload) for the nested walk.
-struct TextFormSink {
+struct TextFormSink : RValueNestedSink {
   MemoryStream* stream;
   void Value(const RValue* value) {
     stream->WriteInteger(int32_t(value->kind));
@@ -319,7 +319,7 @@ struct TextFormSink {
 }  // namespace
 
 void DS_WriteValue(MemoryStream* stream, const RValue* value) {
-  TextFormSink sink{stream};
+  TextFormSink sink{{}, stream};
   RValue_WriteNested(value, sink);
 }
 
